@@ -3,11 +3,13 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/ui/WindowUndo.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUndoStack>
 
 namespace tessary {
 
@@ -197,7 +199,19 @@ void CommandRegistry::installMenuBar(MainWindow &window)
         QStringLiteral("file.newFilm"), QStringLiteral("file.openFilm"), kSeparator, QStringLiteral("file.settings"),
         kSeparator});
     file->addAction(window.quitAction());
-    addMenu("Edit", {QStringLiteral("edit.find")});
+    // Undo and Redo take back what the window's views pushed onto its undo stack ("Undo Delete Chat").
+    QMenu *edit = addMenu("Edit", {});
+    QUndoStack *undoStack = windowUndoStack(&window);
+    QAction *undo = undoStack->createUndoAction(edit, text("Undo"));
+    undo->setObjectName(QStringLiteral("edit.undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = undoStack->createRedoAction(edit, text("Redo"));
+    redo->setObjectName(QStringLiteral("edit.redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addAction(undo);
+    edit->addAction(redo);
+    edit->addSeparator();
+    addActions(edit, {QStringLiteral("edit.find")});
     addMenu("View", {QStringLiteral("view.findAnything"), QStringLiteral("view.toggleInspector")});
     QStringList go;
     for (const AppTool tool : appToolsByShortcut())

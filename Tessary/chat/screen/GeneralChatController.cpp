@@ -1,7 +1,9 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/screen/ChatSidebarRules.h"
 
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -88,6 +90,13 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     parts.sleeper = environment.sleeper;
     parts.clock = environment.clock;
     parts.stream = streams->makeClient();
+    parts.pendingDeleteID = [owner = QPointer<AppModel>(&model)]() -> std::optional<QString> {
+        return owner ? owner->pendingChatDeleteID() : std::nullopt;
+    };
+    parts.setPendingDeleteID = [owner = QPointer<AppModel>(&model)](std::optional<QString> id) {
+        if (owner)
+            owner->setPendingChatDeleteID(std::move(id));
+    };
     auto *controller = new GeneralChatController(std::move(parts));
     model.addFeature(controller);
 
@@ -428,8 +437,331 @@ void GeneralChatController::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
-    // A new search starts the paging again.
-    m_list.start([this](CancellationToken token) { return loadChats(false, std::move(token)); });
+    emit listChanged(); // the local title filter applies at once
+    // A new search starts the paging again, once the typing pauses; each key replaces the wait before it.
+    m_list.start([this](CancellationToken token) { return searchAfterPause(std::move(token)); });
+}
+
+QCoro::Task<> GeneralChatController::searchAfterPause(CancellationToken token)
+{
+    if (const std::shared_ptr<Sleeper> sleeper = m_services.sleeper)
+        co_await sleeper->sleepFor(kSearchPause, token);
+    co_await loadChats(false, std::move(token));
+}
+
+void GeneralChatController::retryLoading()
+{
+    m_listFailed = false;
+    emit listChanged();
+    m_list.start([this](CancellationToken token) -> QCoro::Task<> {
+        const QPointer<GeneralChatController> self(this);
+        co_await loadModels(token);
+        if (self && !token.isCancelled())
+            co_await loadChats(false, token);
+    });
+}
+
+QDateTime GeneralChatController::now() const
+{
+    return m_services.clock ? m_services.clock->currentDateTime() : QDateTime::currentDateTimeUtc();
+}
+
+// --- The row menu ---
+
+void GeneralChatController::setError(const std::exception_ptr &failure, std::function<void()> retry)
+{
+    m_error = classifyFailure(failure).message;
+    m_retryLast = std::move(retry);
+    emit threadChanged();
+    emit listChanged();
+}
+
+void GeneralChatController::retryLast()
+{
+    std::function<void()> retry = std::exchange(m_retryLast, {});
+    m_error.reset();
+    emit threadChanged();
+    emit listChanged();
+    if (retry)
+        retry();
+}
+
+QCoro::Task<> GeneralChatController::reloadAfterChange(QString chatID)
+{
+    const QPointer<GeneralChatController> self(this);
+    co_await loadChats(false, CancellationToken());
+    if (!self || !m_selected || m_selected->id != chatID)
+        co_return;
+    // The open chat as the reloaded page has it, or closed when the page no longer holds it.
+    const auto found = std::find_if(m_chats.begin(), m_chats.end(), [&](const Summary &chat) { return chat.id == chatID; });
+    if (found == m_chats.end()) {
+        select(std::nullopt);
+        setMessages({});
+        m_turn.reset();
+    } else {
+        select(*found);
+    }
+    emit threadChanged();
+    emit listChanged();
+}
+
+void GeneralChatController::togglePin(const Summary &chat)
+{
+    m_changes.start(QStringLiteral("pin:") + chat.id,
+        [this, chat](CancellationToken) { return setPinned(chat, !chat.pinned); });
+}
+
+QCoro::Task<> GeneralChatController::setPinned(Summary chat, bool pinned)
+{
+    const QPointer<GeneralChatController> self(this);
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chat.id));
+    arguments.emplace(QStringLiteral("pinned"), JSONValue(pinned));
+    std::exception_ptr failure;
+    try {
+        (void)co_await m_services.callTool(QStringLiteral("chat_pin"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && !isCancellation(failure)) {
+        setError(failure, [this, chat, pinned] {
+            m_changes.start(QStringLiteral("pin:") + chat.id,
+                [this, chat, pinned](CancellationToken) { return setPinned(chat, pinned); });
+        });
+    }
+    co_await reloadAfterChange(chat.id);
+}
+
+void GeneralChatController::beginRename(const Summary &chat)
+{
+    m_newTitle = chat.title;
+    m_renaming = chat;
+    emit renamingChanged();
+}
+
+void GeneralChatController::cancelRename()
+{
+    if (!m_renaming)
+        return;
+    m_renaming.reset();
+    emit renamingChanged();
+}
+
+void GeneralChatController::requestSaveRename()
+{
+    if (!m_renaming || !renameTitle(m_newTitle))
+        return;
+    const Summary chat = *m_renaming;
+    m_changes.start(QStringLiteral("rename:") + chat.id, [this, chat](CancellationToken) { return saveRename(chat); });
+}
+
+QCoro::Task<> GeneralChatController::saveRename(Summary chat)
+{
+    const std::optional<QString> title = renameTitle(m_newTitle);
+    if (!title)
+        co_return; // a blank title sends nothing
+    const QPointer<GeneralChatController> self(this);
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chat.id));
+    arguments.emplace(QStringLiteral("title"), JSONValue(*title));
+    std::exception_ptr failure;
+    try {
+        (void)co_await m_services.callTool(QStringLiteral("chat_rename"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && !isCancellation(failure)) {
+        // The retry sends what the title field holds then.
+        setError(failure, [this, chat] {
+            m_changes.start(QStringLiteral("rename:") + chat.id, [this, chat](CancellationToken) { return saveRename(chat); });
+        });
+    }
+    if (m_renaming && m_renaming->id == chat.id) {
+        m_renaming.reset();
+        emit renamingChanged();
+    }
+    co_await reloadAfterChange(chat.id);
+}
+
+// --- Making a chat generation again ---
+
+void GeneralChatController::cancelRetry()
+{
+    if (!m_retrying)
+        return;
+    m_retrying.reset();
+    emit retryingChanged();
+}
+
+void GeneralChatController::requestRetryQuote(const QString &messageID, JSONValue::Object arguments)
+{
+    m_changes.start(QStringLiteral("retry:") + messageID, [this, messageID, arguments](CancellationToken) {
+        return quoteRetry(messageID, arguments);
+    });
+}
+
+QCoro::Task<> GeneralChatController::quoteRetry(QString messageID, JSONValue::Object arguments)
+{
+    const QPointer<GeneralChatController> self(this);
+    m_retryFailures.erase(messageID);
+    emit threadChanged();
+    JSONValue::Object reply;
+    try {
+        reply = co_await m_services.callTool(QStringLiteral("chat_run_proposal"), arguments, kReadTimeout);
+    } catch (...) {
+        if (self && !isCancellation(std::current_exception())) {
+            m_retryFailures[messageID] = classifyFailure(std::current_exception()).message;
+            emit threadChanged();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const std::optional<double> price = quotedPrice(reply);
+    if (!price) {
+        // Never taken as free: nothing is asked and nothing made.
+        m_retryFailures[messageID] = QStringLiteral("The server did not name a price for this");
+        emit threadChanged();
+        co_return;
+    }
+    arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(quotedOperationID(reply)));
+    m_retrying = RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price};
+    emit retryingChanged();
+}
+
+void GeneralChatController::confirmRetry()
+{
+    if (!m_retrying)
+        return;
+    const RetryRun run = *std::exchange(m_retrying, std::nullopt);
+    emit retryingChanged();
+    m_changes.start(QStringLiteral("retry:") + run.messageID, [this, run](CancellationToken) { return runConfirmedRetry(run); });
+}
+
+QCoro::Task<> GeneralChatController::runConfirmedRetry(RetryRun run)
+{
+    const QPointer<GeneralChatController> self(this);
+    try {
+        (void)co_await m_services.callTool(QStringLiteral("chat_run_proposal"), confirmedRunArguments(run),
+            ChatToolTimeouts::confirmed);
+    } catch (...) {
+        if (self && !isCancellation(std::current_exception())) {
+            m_retryFailures[run.messageID] = classifyFailure(std::current_exception()).message;
+            emit threadChanged();
+        }
+        co_return;
+    }
+    if (self)
+        (void)co_await loadThread(CancellationToken());
+}
+
+// --- Deleting with undo ---
+
+std::optional<QString> GeneralChatController::pendingDeleteID() const
+{
+    return m_services.pendingDeleteID ? m_services.pendingDeleteID() : m_localPendingDeleteID;
+}
+
+std::optional<Summary> GeneralChatController::pendingDelete() const
+{
+    const std::optional<QString> id = pendingDeleteID();
+    if (!id || !m_pendingDelete || m_pendingDelete->id != *id)
+        return std::nullopt;
+    return m_pendingDelete;
+}
+
+void GeneralChatController::setPendingDeleteMark(std::optional<Summary> chat)
+{
+    std::optional<QString> id = chat ? std::optional(chat->id) : std::nullopt;
+    m_pendingDelete = std::move(chat);
+    if (m_services.setPendingDeleteID)
+        m_services.setPendingDeleteID(id);
+    else
+        m_localPendingDeleteID = std::move(id);
+    emit listChanged();
+}
+
+void GeneralChatController::requestDelete(const Summary &chat)
+{
+    // The task's token is cancelled only with the controller, which then sends nothing (a quit sends the mark).
+    m_changes.start(QStringLiteral("delete:") + chat.id,
+        [this, chat](CancellationToken token) { return deleteChat(chat, std::move(token)); });
+}
+
+QCoro::Task<> GeneralChatController::deleteChat(Summary chat, CancellationToken token)
+{
+    const QPointer<GeneralChatController> self(this);
+    // At most one chat waits: an earlier deletion is sent first.
+    if (const std::optional<Summary> earlier = pendingDelete()) {
+        co_await deleteChatNow(*earlier);
+        if (!self)
+            co_return;
+    }
+    setPendingDeleteMark(chat);
+    if (m_selected && m_selected->id == chat.id) {
+        select(std::nullopt);
+        setMessages({});
+        m_turn.reset();
+        emit threadChanged();
+    }
+    emit deletionPending(chat);
+    if (const std::shared_ptr<Sleeper> sleeper = m_services.sleeper) {
+        try {
+            co_await sleeper->sleepFor(kUndoPeriod, token);
+        } catch (const CancellationError &) {
+            // Ended early: goes on at once.
+        }
+    }
+    if (!self)
+        co_return;
+    // Undone, or sent already by a later deletion or the quit: nothing to do.
+    if (pendingDeleteID() == chat.id)
+        co_await deleteChatNow(chat);
+}
+
+std::optional<Summary> GeneralChatController::undoPendingDelete()
+{
+    const std::optional<Summary> chat = pendingDelete();
+    if (!chat)
+        return std::nullopt;
+    setPendingDeleteMark(std::nullopt);
+    requestOpen(*chat);
+    return chat;
+}
+
+QCoro::Task<> GeneralChatController::deleteChatNow(Summary chat)
+{
+    const QPointer<GeneralChatController> self(this);
+    if (pendingDeleteID() == chat.id)
+        setPendingDeleteMark(std::nullopt);
+    emit deletionSent(chat.id);
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chat.id));
+    std::exception_ptr failure;
+    try {
+        (void)co_await m_services.callTool(QStringLiteral("chat_delete"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (!isCancellation(failure)) {
+            // The chat stays listed; "Retry" sends the deletion again.
+            setError(failure, [this, chat] {
+                m_changes.start(QStringLiteral("delete:") + chat.id,
+                    [this, chat](CancellationToken) { return deleteChatNow(chat); });
+            });
+        }
+        co_return;
+    }
+    std::erase_if(m_chats, [&](const Summary &listed) { return listed.id == chat.id; });
+    emit listChanged();
+    co_await loadChats(false, CancellationToken());
 }
 
 void GeneralChatController::requestOpen(const Summary &chat)

@@ -5,6 +5,7 @@
 #include "Tessary/chat/core/ChatModels.h"
 #include "Tessary/chat/core/ChatStreamClient.h"
 #include "Tessary/chat/core/ChatSummaries.h"
+#include "Tessary/chat/screen/ProposalQuote.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
@@ -12,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QMetaObject>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,6 +72,9 @@ public:
     static constexpr std::chrono::seconds kPollLimit{600};
     static constexpr std::chrono::seconds kImagePoll{3};
     static constexpr std::chrono::seconds kOtherPoll{5};
+    // How long a search waits after the last keystroke, and a deletion for its undo.
+    static constexpr std::chrono::milliseconds kSearchPause{300};
+    static constexpr std::chrono::seconds kUndoPeriod{6};
 
     using CallTool = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments,
         double timeout)>;
@@ -85,6 +91,9 @@ public:
         std::shared_ptr<Sleeper> sleeper;
         std::shared_ptr<const Clock> clock;
         std::unique_ptr<ChatStreamClient> stream;
+        // The model's mark of the chat whose deletion waits for its undo (a quit sends it); kept here when absent.
+        std::function<std::optional<QString>()> pendingDeleteID;
+        std::function<void(std::optional<QString>)> setPendingDeleteID;
     };
 
     explicit GeneralChatController(Services services, QObject *parent = nullptr);
@@ -119,8 +128,42 @@ public:
     QCoro::Task<bool> loadThread(CancellationToken token);
     // Started in the controller's own slots, for the views.
     void requestMoreChats();
+    // The search field's text: the loaded chats are narrowed by title at once, and the service is asked for the
+    // query once no key came for kSearchPause (on the sleeper).
     void setQuery(const QString &query);
     void requestOpen(const Summary &chat);
+    // Loads the models and the first page again after a failed load.
+    void retryLoading();
+
+    // --- The row menu. Each change is made on the service and then the first page is loaded again, the open chat
+    // taken from it (or closed when the page no longer holds it); a failure sets the error with a retry.
+    void togglePin(const Summary &chat);
+    QCoro::Task<> setPinned(Summary chat, bool pinned);
+    // The rename sheet: shown while renaming() holds a chat; its field edits newTitle().
+    void beginRename(const Summary &chat);
+    void cancelRename();
+    void setNewTitle(const QString &title) { m_newTitle = title; }
+    [[nodiscard]] const QString &newTitle() const { return m_newTitle; }
+    [[nodiscard]] const std::optional<Summary> &renaming() const { return m_renaming; }
+    // Sends newTitle() as renameTitle() makes it (nothing for a blank one) and closes the sheet when it ends.
+    QCoro::Task<> saveRename(Summary chat);
+    void requestSaveRename();
+    // The last failed action can be tried again (its error is shown).
+    [[nodiscard]] bool canRetry() const { return bool(m_retryLast); }
+    // Clears the error and runs the last failed action again.
+    void retryLast();
+
+    // --- Deleting with undo: the chat leaves the list at once and is deleted on the service after kUndoPeriod
+    // unless undone; a second deletion sends the waiting one first. Not tied to the screen: leaving it does not stop
+    // the wait.
+    void requestDelete(const Summary &chat);
+    QCoro::Task<> deleteChat(Summary chat, CancellationToken token = {});
+    // Takes the deletion back (none when nothing waits any more) and opens the chat.
+    std::optional<Summary> undoPendingDelete();
+    // Sends the deletion now (the mark cleared when it holds this chat).
+    QCoro::Task<> deleteChatNow(Summary chat);
+    // The chat whose deletion waits, while the model's mark holds it.
+    [[nodiscard]] std::optional<Summary> pendingDelete() const;
 
     // --- New chat, commands, hand-off and the model.
     // Starts a new chat draft unless the screen already shows an empty conversation; focuses the composer.
@@ -167,6 +210,23 @@ public:
     [[nodiscard]] bool loadedChats() const { return m_loadedChats; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
 
+    // --- Making a chat generation again: the quote names the price, the person is asked ("Create again for …
+    // cr?") while retrying() holds the priced run, and only the confirmed call, with the quote's op_id, makes it.
+    [[nodiscard]] const std::optional<RetryRun> &retrying() const { return m_retrying; }
+    void cancelRetry();
+    // Failure texts of re-runs by the id of the generation's message.
+    [[nodiscard]] const std::map<QString, QString> &retryFailures() const { return m_retryFailures; }
+    // Asks for the price of running `arguments` (chat_id, message_id, provider, …) again; a quote without a price
+    // files "The server did not name a price for this" under `messageID` and asks nothing.
+    void requestRetryQuote(const QString &messageID, JSONValue::Object arguments);
+    QCoro::Task<> quoteRetry(QString messageID, JSONValue::Object arguments);
+    // The person said "Create": the question closes and the confirmed call is sent.
+    void confirmRetry();
+    QCoro::Task<> runConfirmedRetry(RetryRun run);
+
+    // The time of the controller's clock (the sidebar's sections are made at it).
+    [[nodiscard]] QDateTime now() const;
+
     // What the right-hand pane shows.
     enum class Pane { thread, placeholder, noChat };
     [[nodiscard]] Pane pane() const;
@@ -187,6 +247,12 @@ signals:
     void handoffChanged();
     void searchFocusRequested();
     void composerFocusRequested();
+    void renamingChanged();
+    void retryingChanged();
+    // A deletion began to wait for its undo (the views offer it in the window's Edit menu), and it was sent (the
+    // undo is no longer offered).
+    void deletionPending(const GeneralChat::Summary &chat);
+    void deletionSent(const QString &chatID);
 
 private:
     [[nodiscard]] QString scopeKey() const;
@@ -200,6 +266,11 @@ private:
     void followGeneration();
     QCoro::Task<> pollGeneration(CancellationToken token);
     void resetScreenState();
+    QCoro::Task<> searchAfterPause(CancellationToken token);
+    QCoro::Task<> reloadAfterChange(QString chatID);
+    void setError(const std::exception_ptr &failure, std::function<void()> retry);
+    [[nodiscard]] std::optional<QString> pendingDeleteID() const;
+    void setPendingDeleteMark(std::optional<Summary> chat);
 
     Services m_services;
     std::unique_ptr<ChatStreamClient> m_stream;
@@ -226,6 +297,14 @@ private:
     bool m_listFailed = false;
     bool m_loadedChats = false;
     std::optional<QString> m_error;
+    std::function<void()> m_retryLast;
+    std::optional<Summary> m_renaming;
+    std::optional<RetryRun> m_retrying;
+    std::map<QString, QString> m_retryFailures;
+    QString m_newTitle;
+    // The chat whose deletion waits (its id is the model's mark when the model keeps one, else this one's).
+    std::optional<Summary> m_pendingDelete;
+    std::optional<QString> m_localPendingDeleteID;
 
     std::optional<ChatHandoff> m_handoff;
     std::vector<Summary> m_listCache;
@@ -239,6 +318,9 @@ private:
     TaskSlot m_windowRead;
     TaskSlot m_handoffTask;
     KeyedTaskSlot<QString> m_poll;
+    // Menu changes and deletions, one task per change: kept while the screen goes, cancelled only with the
+    // controller.
+    KeyedTaskSlots<QString> m_changes;
 };
 
 } // namespace tessary::GeneralChat

@@ -1,18 +1,22 @@
 #include "Tessary/chat/ui/GeneralChatView.h"
 
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatScreenSheets.h"
+#include "Tessary/chat/ui/ChatSidebar.h"
+#include "Tessary/chat/ui/FileConsentSheet.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -22,8 +26,6 @@
 namespace tessary::GeneralChat {
 
 namespace {
-
-constexpr int kMoreRole = Qt::UserRole + 1;
 
 void paintBackground(QWidget *widget, NamedColor color)
 {
@@ -54,29 +56,10 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     m_splitter->setChildrenCollapsible(false);
     layout->addWidget(m_splitter);
 
-    // The sidebar slot.
-    m_sidebar = new QWidget(m_splitter);
-    m_sidebar->setObjectName(QStringLiteral("generalChat.sidebar"));
+    // The sidebar.
+    m_sidebar = new ChatSidebar(m_controller, m_model, m_splitter);
     m_sidebar->setFixedWidth(kSidebarWidth);
     paintBackground(m_sidebar, NamedColor::railSurface);
-    auto *side = new QVBoxLayout(m_sidebar);
-    side->setContentsMargins(10, 12, 10, 10);
-    side->setSpacing(8);
-    auto *newChat = new TessaryButton(ButtonKind::secondary, text("New chat"), m_sidebar);
-    newChat->setObjectName(QStringLiteral("generalChat.newChat"));
-    newChat->setIcon(symbolIcon(QStringLiteral("plus")));
-    side->addWidget(newChat);
-    m_search = new QLineEdit(m_sidebar);
-    m_search->setObjectName(QStringLiteral("generalChat.search"));
-    m_search->setPlaceholderText(text("Search chats"));
-    m_search->setClearButtonEnabled(true);
-    side->addWidget(m_search);
-    m_list = new QListWidget(m_sidebar);
-    m_list->setObjectName(QStringLiteral("generalChat.chats"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    side->addWidget(m_list, 1);
 
     // The right-hand pane: the thread slot, the placeholder and the "New chat" view.
     m_pane = new QStackedWidget(m_splitter);
@@ -127,29 +110,16 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     if (!m_controller)
         return;
     GeneralChatController *state = m_controller;
-    connect(newChat, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
+    // A chat model's question before it looks into a folder shows over the chat while it waits; hiding the screen
+    // refuses it.
+    if (m_model) {
+        if (ChatFileAccess *files = ChatFileAccess::of(*m_model))
+            FileConsentBinding::bind(this, files);
+    }
     connect(start, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
-    connect(m_search, &QLineEdit::textEdited, state, &GeneralChatController::setQuery);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (!m_controller)
-            return;
-        if (item->data(kMoreRole).toBool()) {
-            m_controller->requestMoreChats();
-            return;
-        }
-        const QString id = item->data(Qt::UserRole).toString();
-        for (const Summary &chat : m_controller->chats()) {
-            if (chat.id == id) {
-                m_controller->requestOpen(chat);
-                return;
-            }
-        }
-    });
-    connect(state, &GeneralChatController::listChanged, this, &GeneralChatView::updateList);
     connect(state, &GeneralChatController::threadChanged, this, &GeneralChatView::updateThread);
     connect(&state->stream(), &ChatStreamClient::draftChanged, this, &GeneralChatView::updateThread);
-    connect(state, &GeneralChatController::searchFocusRequested, this, [this] { m_search->setFocus(); });
-    updateList();
+    connect(state, &GeneralChatController::searchFocusRequested, this, [this] { searchField()->setFocus(); });
     updateThread();
 }
 
@@ -159,6 +129,7 @@ GeneralChatView::~GeneralChatView()
         return;
     // What the controller announces while it lets the screen go no longer reaches this half-destroyed view.
     disconnect(m_controller, nullptr, this, nullptr);
+    disconnect(m_controller, nullptr, m_sidebar, nullptr);
     disconnect(&m_controller->stream(), nullptr, this, nullptr);
     m_controller->disappear();
 }
@@ -166,8 +137,41 @@ GeneralChatView::~GeneralChatView()
 void GeneralChatView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_controller)
-        m_controller->appear();
+    if (!m_controller)
+        return;
+    if (!m_renameSheet) {
+        // The rename sheet opens over this view's window while the controller renames a chat.
+        const QPointer<GeneralChatController> state = m_controller;
+        m_renameSheet = SheetBinding::bind(window(), state.data(), &GeneralChatController::renamingChanged,
+            SheetBinding::Flag{[state] { return state && state->renaming().has_value(); },
+                [state] {
+                    if (state)
+                        state->cancelRename();
+                }},
+            [state, model = m_model]() -> QWidget * { return makeRenameChatForm(*state, model); });
+        // Going with this view, not the window: a second chat view would bind its own.
+        connect(this, &QObject::destroyed, m_renameSheet, &QObject::deleteLater);
+        // The question before a generation is made again, while the controller holds its priced run.
+        QObject *repeat = SheetBinding::bind(window(), state.data(), &GeneralChatController::retryingChanged,
+            SheetBinding::Flag{[state] { return state && state->retrying().has_value(); },
+                [state] {
+                    if (state)
+                        state->cancelRetry();
+                }},
+            [state, model = m_model]() -> QWidget * { return makeRepeatQuestion(*state, model); });
+        connect(this, &QObject::destroyed, repeat, &QObject::deleteLater);
+    }
+    m_controller->appear();
+}
+
+QLineEdit *GeneralChatView::searchField() const
+{
+    return m_sidebar->searchField();
+}
+
+QWidget *GeneralChatView::sidebarSlot() const
+{
+    return m_sidebar;
 }
 
 void GeneralChatView::hideEvent(QHideEvent *event)
@@ -187,33 +191,6 @@ QString GeneralChatView::text(const char *key) const
 {
     const QString raw = QString::fromUtf8(key);
     return m_model ? m_model->localized(raw) : raw;
-}
-
-void GeneralChatView::updateList()
-{
-    if (!m_controller)
-        return;
-    m_list->clear();
-    // While the service has not answered the query typed, the loaded chats are filtered by title here.
-    const QString query = m_controller->query().trimmed();
-    const bool filter = m_controller->listedQuery() != m_controller->query() && !query.isEmpty();
-    for (const Summary &chat : m_controller->chats()) {
-        if (filter && !chat.title.contains(query, Qt::CaseInsensitive))
-            continue;
-        auto *item = new QListWidgetItem(chat.title, m_list);
-        item->setData(Qt::UserRole, chat.id);
-        if (m_controller->selected() && m_controller->selected()->id == chat.id)
-            item->setSelected(true);
-    }
-    if (m_controller->nextOffset()) {
-        auto *more = new QListWidgetItem(text("Show more"), m_list);
-        more->setData(kMoreRole, true);
-        more->setForeground(namedColor(NamedColor::appMutedText));
-    }
-    if (m_controller->listFailed() && m_controller->chats().empty()) {
-        auto *failed = new QListWidgetItem(text("Chats could not be loaded."), m_list);
-        failed->setForeground(namedColor(NamedColor::appMutedText));
-    }
 }
 
 void GeneralChatView::updateThread()

@@ -7,7 +7,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
@@ -18,9 +17,10 @@ class AppModel;
 
 namespace GeneralChat {
 
+class ChatSidebar;
 class GeneralChatController;
 
-// The general chat's body: the sidebar slot (search and the chats) beside the right-hand pane, which shows the
+// The general chat's body: the sidebar (ChatSidebar: search, the chats and their menus) beside the right-hand pane, which shows the
 // thread of the open chat (or of a new one), the placeholder while the first chat is being chosen, or the "New
 // chat" view. It binds to the controller, which it tells when it comes on screen and goes.
 class GeneralChatView final : public QWidget {
@@ -32,10 +32,10 @@ public:
     GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent = nullptr);
     ~GeneralChatView() override;
 
-    [[nodiscard]] QWidget *sidebarSlot() const { return m_sidebar; }
+    [[nodiscard]] QWidget *sidebarSlot() const;
     [[nodiscard]] QWidget *threadSlot() const { return m_thread; }
-    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
-    [[nodiscard]] QListWidget *chatList() const { return m_list; }
+    [[nodiscard]] QLineEdit *searchField() const;
+    [[nodiscard]] ChatSidebar *sidebar() const { return m_sidebar; }
     // The index of the pane shown: 0 the thread, 1 the placeholder, 2 the "New chat" view.
     [[nodiscard]] int paneIndex() const;
 
@@ -44,16 +44,15 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void updateList();
     void updateThread();
     [[nodiscard]] QString text(const char *key) const;
 
     QPointer<GeneralChatController> m_controller;
     QPointer<AppModel> m_model;
     QSplitter *m_splitter = nullptr;
-    QWidget *m_sidebar = nullptr;
-    QLineEdit *m_search = nullptr;
-    QListWidget *m_list = nullptr;
+    ChatSidebar *m_sidebar = nullptr;
+    // The rename sheet over the window, bound once the view is in its window.
+    QObject *m_renameSheet = nullptr;
     QStackedWidget *m_pane = nullptr;
     QWidget *m_thread = nullptr;
     QLabel *m_threadTitle = nullptr;

@@ -6,6 +6,7 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,78 @@ TEST(GeneralChatProgramService, TheChatDestinationPagesOpensAndFollowsATurnToIts
     goHome->trigger();
     ASSERT_TRUE(waitUntil([&] { return !chat->isShown(); }, 10s));
     EXPECT_EQ(chat->stream().state(), ChatStreamClient::State::Idle);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The sidebar in the program: the pinned chat leads its sections, "Show more" ends the list while the service has
+// more, and a chat deleted from its row menu is offered in the window's Edit menu for its 6 s, then deleted on the
+// stand-in once.
+TEST(GeneralChatProgramService, TheSidebarDeletesAChatAfterItsUndoInTheEditMenu)
+{
+    ProgramOnStandIn standIn(manualTime());
+    standIn.steer("/__generalchat", QJsonObject{{"extraChats", 50}});
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    ChatSidebar *sidebar = view->sidebar();
+    ASSERT_TRUE(waitUntil([&] { return !sidebar->rows().isEmpty(); }, 10s));
+    EXPECT_EQ(sidebar->sectionTitles().front(), QStringLiteral("Pinned"));
+    EXPECT_EQ(sidebar->rows().front()->chat().id, QStringLiteral("chat-1"));
+    const auto shownMore = [&] {
+        for (const QWidget *more : sidebar->findChildren<QWidget *>(QStringLiteral("chat.sidebar.showMore"))) {
+            if (!more->isHidden())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shownMore());
+
+    QAction *undo = nullptr;
+    for (QAction *action : window.menuBar()->findChildren<QAction *>(QStringLiteral("edit.undo")))
+        undo = action;
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    const int deletesBefore = standIn.service.toolCalls(QLatin1String("chat_delete"));
+    Summary second;
+    for (const ChatSidebarRow *row : sidebar->rows()) {
+        if (row->chat().id == QStringLiteral("chat-2"))
+            second = row->chat();
+    }
+    ASSERT_EQ(second.id, QStringLiteral("chat-2"));
+    QMenu menu;
+    sidebar->fillMenu(menu, second);
+    for (QAction *action : menu.actions()) {
+        if (action->objectName() == QLatin1String("chat.menu.delete"))
+            action->trigger();
+    }
+    ASSERT_TRUE(waitUntil([&] { return chat->pendingDelete().has_value(); }, 10s));
+    EXPECT_EQ(standIn.program->model()->pendingChatDeleteID(), QStringLiteral("chat-2"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Delete Chat"));
+
+    auto sleeper = std::static_pointer_cast<TestSleeper>(standIn.program->model()->environment().sleeper);
+    sleeper->advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("chat_delete")) == deletesBefore + 1; }, 30s));
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo once the deletion was sent";
+    EXPECT_FALSE(chat->pendingDelete());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::none_of(chat->chats().begin(), chat->chats().end(),
+            [](const Summary &each) { return each.id == QStringLiteral("chat-2"); });
+    }, 30s));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_delete")), deletesBefore + 1);
+
+    // Leaving the destination stops the open chat's stream before the program goes.
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+1")))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isShown(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return chat->stream().state() == ChatStreamClient::State::Idle; }, 10s));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }

@@ -168,8 +168,9 @@ struct Fixture {
     std::vector<std::shared_ptr<FakeChatSocket>> sockets;
     std::unique_ptr<GeneralChatController> controller;
 
-    Fixture()
+    explicit Fixture(TestSleeper::Mode mode = TestSleeper::Mode::Automatic)
     {
+        sleeper = std::make_shared<TestSleeper>(*clock, mode);
         GeneralChatController::Services services;
         services.callTool = tools.tool();
         services.accountScope = [this] { return scope; };
@@ -696,4 +697,234 @@ TEST(GeneralChatController, TheCachesBelongToTheirAccount)
     f.scope.reset();
     f.controller->accountScopeMayHaveChanged();
     EXPECT_TRUE(f.controller->listCache().empty());
+}
+
+namespace {
+
+std::vector<QString> argumentsOf(const FakeChatTools &tools, const char *tool, const char *key)
+{
+    std::vector<QString> values;
+    for (const auto &call : tools.callsOf(QString::fromLatin1(tool)))
+        values.push_back(textOf(call->arguments, key));
+    return values;
+}
+
+Summary listedChat(const GeneralChatController &controller, const QString &id)
+{
+    for (const Summary &chat : controller.chats()) {
+        if (chat.id == id)
+            return chat;
+    }
+    return summary(id);
+}
+
+} // namespace
+
+TEST(GeneralChatController, ASearchWaitsForTheTypingToPauseAndSendsTheLastQueryOnce)
+{
+    Fixture f(TestSleeper::Mode::Manual);
+    f.controller->appear();
+    settle();
+    const std::size_t before = f.tools.callsOf(QStringLiteral("chat_list")).size();
+    f.controller->setQuery(QStringLiteral("C"));
+    f.sleeper->advance(std::chrono::milliseconds(100));
+    f.controller->setQuery(QStringLiteral("Ch"));
+    f.sleeper->advance(std::chrono::milliseconds(100));
+    f.controller->setQuery(QStringLiteral("Chat 7"));
+    settle();
+    EXPECT_EQ(f.controller->query(), QStringLiteral("Chat 7"));
+    f.sleeper->advance(std::chrono::milliseconds(299));
+    settle();
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_list")).size(), before) << "nothing before the pause";
+    f.sleeper->advance(std::chrono::milliseconds(1));
+    settle();
+    const auto lists = f.tools.callsOf(QStringLiteral("chat_list"));
+    ASSERT_EQ(lists.size(), before + 1);
+    EXPECT_EQ(textOf(lists.back()->arguments, "query"), QStringLiteral("Chat 7"));
+    EXPECT_EQ(f.controller->listedQuery(), QStringLiteral("Chat 7"));
+}
+
+TEST(GeneralChatController, PinningAndRenamingChangeTheServiceThenReloadAndAFailureOffersItsRetry)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    const auto listCalls = [&] { return f.tools.callsOf(QStringLiteral("chat_list")).size(); };
+
+    // Pin: one call with the flag, then the first page again; the open chat stays open.
+    std::size_t lists = listCalls();
+    f.controller->togglePin(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    EXPECT_EQ(argumentsOf(f.tools, "chat_pin", "chat_id"), std::vector<QString>{QStringLiteral("c1")});
+    ASSERT_EQ(f.tools.callsOf(QStringLiteral("chat_pin")).size(), 1u);
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_pin")).front()->arguments.at(QStringLiteral("pinned")), JSONValue(true));
+    EXPECT_EQ(listCalls(), lists + 1);
+    ASSERT_TRUE(f.controller->selected());
+    EXPECT_EQ(f.controller->selected()->id, QStringLiteral("c1"));
+
+    // Rename: a blank title sends nothing; 150 characters with blanks around go as their first 120.
+    f.controller->beginRename(listedChat(*f.controller, QStringLiteral("c1")));
+    EXPECT_EQ(f.controller->newTitle(), QStringLiteral("Chat 1"));
+    f.controller->setNewTitle(QStringLiteral("   "));
+    f.controller->requestSaveRename();
+    settle();
+    EXPECT_TRUE(f.tools.callsOf(QStringLiteral("chat_rename")).empty());
+    EXPECT_TRUE(f.controller->renaming()) << "the sheet stays open";
+    f.controller->setNewTitle(QStringLiteral("  ") + QString(150, QLatin1Char('t')) + QStringLiteral(" "));
+    lists = listCalls();
+    f.controller->requestSaveRename();
+    settle();
+    EXPECT_EQ(argumentsOf(f.tools, "chat_rename", "title"), std::vector<QString>{QString(120, QLatin1Char('t'))});
+    EXPECT_FALSE(f.controller->renaming()) << "the sheet closes when the save ends";
+    EXPECT_EQ(listCalls(), lists + 1);
+
+    // A failed pin: its message with a retry, and the list is reloaded anyway; the retry sends the same change.
+    f.tools.failing.insert(QStringLiteral("chat_pin"));
+    lists = listCalls();
+    f.controller->togglePin(listedChat(*f.controller, QStringLiteral("c2")));
+    settle();
+    EXPECT_TRUE(f.controller->error());
+    EXPECT_TRUE(f.controller->canRetry());
+    EXPECT_EQ(listCalls(), lists + 1);
+    f.tools.failing.clear();
+    f.controller->retryLast();
+    settle();
+    EXPECT_FALSE(f.controller->error());
+    EXPECT_FALSE(f.controller->canRetry());
+    EXPECT_EQ(argumentsOf(f.tools, "chat_pin", "chat_id"),
+        (std::vector<QString>{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c2")}));
+
+    // A change to an open chat the first page does not hold closes it.
+    f.controller->requestOpen(summary(QStringLiteral("c85")));
+    settle();
+    ASSERT_TRUE(f.controller->selected());
+    f.controller->togglePin(summary(QStringLiteral("c85")));
+    settle();
+    EXPECT_FALSE(f.controller->selected());
+}
+
+TEST(GeneralChatController, ADeletionWaitsSixSecondsForItsUndoAndASecondOneSendsTheFirstAtOnce)
+{
+    Fixture f(TestSleeper::Mode::Manual);
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    std::vector<QString> pending;
+    std::vector<QString> sent;
+    QObject::connect(f.controller.get(), &GeneralChatController::deletionPending,
+        [&](const Summary &chat) { pending.push_back(chat.id); });
+    QObject::connect(f.controller.get(), &GeneralChatController::deletionSent, [&](const QString &id) { sent.push_back(id); });
+    const auto deleted = [&] { return argumentsOf(f.tools, "chat_delete", "chat_id"); };
+    const auto advance = [&](int ms) {
+        f.sleeper->advance(std::chrono::milliseconds(ms));
+        settle();
+    };
+
+    // Deleting the open chat closes it at once; undone at 5.9 s nothing is sent and the chat opens again.
+    f.controller->requestDelete(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    ASSERT_TRUE(f.controller->pendingDelete());
+    EXPECT_EQ(f.controller->pendingDelete()->id, QStringLiteral("c1"));
+    EXPECT_FALSE(f.controller->selected());
+    EXPECT_TRUE(f.controller->messages().empty());
+    advance(5900);
+    EXPECT_TRUE(deleted().empty());
+    EXPECT_EQ(f.controller->undoPendingDelete()->id, QStringLiteral("c1"));
+    settle();
+    EXPECT_FALSE(f.controller->pendingDelete());
+    ASSERT_TRUE(f.controller->selected());
+    EXPECT_EQ(f.controller->selected()->id, QStringLiteral("c1"));
+    advance(200);
+    EXPECT_TRUE(deleted().empty()) << "the undone deletion's wait ends and sends nothing";
+
+    // At 6 s one call; then there is nothing to undo.
+    f.controller->requestDelete(listedChat(*f.controller, QStringLiteral("c2")));
+    settle();
+    advance(5999);
+    EXPECT_TRUE(deleted().empty());
+    advance(1);
+    EXPECT_EQ(deleted(), std::vector<QString>{QStringLiteral("c2")});
+    EXPECT_FALSE(f.controller->pendingDelete());
+    EXPECT_FALSE(f.controller->undoPendingDelete());
+
+    // A second deletion while the first waits sends the first at once; each is sent once.
+    f.controller->requestDelete(listedChat(*f.controller, QStringLiteral("c3")));
+    settle();
+    advance(1000);
+    f.controller->requestDelete(listedChat(*f.controller, QStringLiteral("c4")));
+    settle();
+    EXPECT_EQ(deleted(), (std::vector<QString>{QStringLiteral("c2"), QStringLiteral("c3")}));
+    EXPECT_EQ(f.controller->pendingDelete()->id, QStringLiteral("c4"));
+    advance(6000);
+    EXPECT_EQ(deleted(), (std::vector<QString>{QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4")}));
+    EXPECT_EQ(pending, (std::vector<QString>{"c1", "c2", "c3", "c4"}));
+    EXPECT_EQ(sent, (std::vector<QString>{"c2", "c3", "c4"}));
+
+    // A refused deletion: the chat stays listed, with the message and a retry that sends it again.
+    f.tools.failing.insert(QStringLiteral("chat_delete"));
+    f.controller->requestDelete(listedChat(*f.controller, QStringLiteral("c5")));
+    settle();
+    advance(6000);
+    EXPECT_TRUE(f.controller->error());
+    EXPECT_TRUE(f.controller->canRetry());
+    const std::vector<QString> listed = f.chatIDs();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), QStringLiteral("c5")), listed.end());
+    f.tools.failing.clear();
+    f.controller->retryLast();
+    settle();
+    EXPECT_EQ(deleted().back(), QStringLiteral("c5"));
+    EXPECT_EQ(deleted().size(), 5u);
+}
+
+TEST(GeneralChatController, AGenerationIsMadeAgainOnlyAfterItsPriceIsConfirmedWithTheQuotesOperationId)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    const JSONValue::Object quoteArguments = object({{"chat_id", "c1"}, {"message_id", "m-proposal"}, {"provider", "p1"}});
+    f.tools.held.insert(QStringLiteral("chat_run_proposal"));
+    const auto runs = [&] { return f.tools.callsOf(QStringLiteral("chat_run_proposal")); };
+
+    // A quote without a price asks nothing and files the text under the generation's message.
+    f.controller->requestRetryQuote(QStringLiteral("m-gen"), quoteArguments);
+    settle();
+    f.tools.release(QStringLiteral("chat_run_proposal"), object({{"op_id", "op-1"}}));
+    settle();
+    EXPECT_FALSE(f.controller->retrying());
+    EXPECT_EQ(f.controller->retryFailures().at(QStringLiteral("m-gen")), QStringLiteral("The server did not name a price for this"));
+    EXPECT_EQ(runs().size(), 1u);
+
+    // Priced: the question holds the run; Cancel sends nothing more.
+    f.controller->requestRetryQuote(QStringLiteral("m-gen"), quoteArguments);
+    settle();
+    EXPECT_FALSE(f.controller->retryFailures().contains(QStringLiteral("m-gen"))) << "a new run clears the old text";
+    f.tools.release(QStringLiteral("chat_run_proposal"), object({{"cost_credits", "12.5"}, {"op_id", "op-2"}}));
+    settle();
+    ASSERT_TRUE(f.controller->retrying());
+    EXPECT_EQ(f.controller->retrying()->cost, 12.5);
+    f.controller->cancelRetry();
+    settle();
+    EXPECT_FALSE(f.controller->retrying());
+    EXPECT_EQ(runs().size(), 2u);
+
+    // Create: one confirmed call with the quoted price and the quote's op_id, 90 s.
+    f.controller->requestRetryQuote(QStringLiteral("m-gen"), quoteArguments);
+    settle();
+    f.tools.release(QStringLiteral("chat_run_proposal"), object({{"cost_credits", 7.0}, {"op_id", "op-3"}}));
+    settle();
+    f.tools.held.clear();
+    f.controller->confirmRetry();
+    settle();
+    EXPECT_FALSE(f.controller->retrying());
+    ASSERT_EQ(runs().size(), 4u);
+    JSONValue::Object expected = quoteArguments;
+    expected.emplace(QStringLiteral("op_id"), JSONValue(QStringLiteral("op-3")));
+    expected.emplace(QStringLiteral("confirm"), JSONValue(true));
+    expected.emplace(QStringLiteral("expected_cost"), JSONValue(7.0));
+    EXPECT_EQ(runs().back()->arguments, expected);
 }

@@ -1,0 +1,129 @@
+#include "Tessary/chat/ui/ChatScreenSheets.h"
+
+#include "Tessary/chat/screen/ChatSidebarRules.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessary::GeneralChat {
+
+namespace {
+
+QLabel *sheetLabel(const QString &text, qreal px, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setFont(uiFont(px, weight));
+    return label;
+}
+
+} // namespace
+
+QWidget *makeRenameChatForm(GeneralChatController &controller, AppModel *model)
+{
+    const auto text = [model](const char *key) {
+        const QString raw = QString::fromUtf8(key);
+        return model ? model->localized(raw) : raw;
+    };
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("chat.rename"));
+    form->setFixedWidth(380);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    column->addWidget(sheetLabel(text("Rename the chat"), 17, QFont::DemiBold, form));
+    auto *field = new QLineEdit(form);
+    field->setObjectName(QStringLiteral("chat.rename.title"));
+    field->setPlaceholderText(text("Title"));
+    field->setText(controller.newTitle());
+    field->selectAll();
+    column->addWidget(field);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), form);
+    cancel->setObjectName(QStringLiteral("chat.rename.cancel"));
+    auto *save = new TessaryButton(ButtonKind::primary, text("Save"), form);
+    save->setObjectName(QStringLiteral("chat.rename.save"));
+    save->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+
+    const QPointer<GeneralChatController> state(&controller);
+    const auto sync = [save, field] { save->setEnabled(renameTitle(field->text()).has_value()); };
+    sync();
+    QObject::connect(field, &QLineEdit::textEdited, form, [state, sync](const QString &title) {
+        if (state)
+            state->setNewTitle(title);
+        sync();
+    });
+    // Return saves only a title that can be sent; Escape closes the sheet (its reject clears the flag).
+    QObject::connect(field, &QLineEdit::returnPressed, save, &QAbstractButton::click);
+    QObject::connect(save, &QAbstractButton::clicked, form, [state, field] {
+        if (state && renameTitle(field->text()))
+            state->requestSaveRename();
+    });
+    QObject::connect(cancel, &QAbstractButton::clicked, form, [state] {
+        if (state)
+            state->cancelRename();
+    });
+    field->setFocus();
+    return form;
+}
+
+QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model)
+{
+    const auto text = [model](const char *key) {
+        const QString raw = QString::fromUtf8(key);
+        return model ? model->localized(raw) : raw;
+    };
+    const double cost = controller.retrying() ? controller.retrying()->cost : std::nan("");
+    const QString language = model && model->environment().interfaceLanguage ? model->environment().interfaceLanguage()
+                                                                              : QStringLiteral("en");
+    auto *question = new QWidget;
+    question->setObjectName(QStringLiteral("chat.repeat"));
+    question->setFixedWidth(380);
+    auto *column = new QVBoxLayout(question);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    QLabel *title = sheetLabel(repeatQuestionTitle(cost, language), 17, QFont::DemiBold, question);
+    title->setObjectName(QStringLiteral("chat.repeat.title"));
+    column->addWidget(title);
+    column->addWidget(
+        sheetLabel(text("The server confirms the price again before anything is charged."), 13, QFont::Normal, question));
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), question);
+    cancel->setObjectName(QStringLiteral("chat.repeat.cancel"));
+    cancel->setDefault(true);
+    auto *create = new TessaryButton(ButtonKind::primary, text("Create"), question);
+    create->setObjectName(QStringLiteral("chat.repeat.create"));
+    create->setEnabled(std::isfinite(cost) && cost >= 0);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(create);
+    column->addLayout(buttons);
+    const QPointer<GeneralChatController> state(&controller);
+    QObject::connect(create, &QAbstractButton::clicked, question, [state] {
+        if (state)
+            state->confirmRetry();
+    });
+    QObject::connect(cancel, &QAbstractButton::clicked, question, [state] {
+        if (state)
+            state->cancelRetry();
+    });
+    cancel->setFocus();
+    return question;
+}
+
+} // namespace tessary::GeneralChat
