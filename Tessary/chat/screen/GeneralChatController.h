@@ -80,6 +80,8 @@ public:
         double timeout)>;
 
     using ScopeReader = std::function<std::optional<QString>()>;
+    using MarkReader = std::function<std::optional<QString>()>;
+    using MarkWriter = std::function<void(std::optional<QString>)>;
 
     // What the controller works with; attach() fills it from the model's features, tests from fakes.
     struct Services {
@@ -92,8 +94,8 @@ public:
         std::shared_ptr<const Clock> clock;
         std::unique_ptr<ChatStreamClient> stream;
         // The model's mark of the chat whose deletion waits for its undo (a quit sends it); kept here when absent.
-        std::function<std::optional<QString>()> pendingDeleteID;
-        std::function<void(std::optional<QString>)> setPendingDeleteID;
+        MarkReader pendingDeleteID;
+        MarkWriter setPendingDeleteID;
     };
 
     explicit GeneralChatController(Services services, QObject *parent = nullptr);
