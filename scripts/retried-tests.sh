@@ -4,11 +4,12 @@
 # "retried: none" when no test needed it. A test that failed every time is CTest's own to list.
 set -euo pipefail
 awk '
-# A result line: "3/6 Test #5: name ....***Failed  0.03 sec", or without the count on a run again. Whatever the
-# tests print in between never starts with the padded name and its result.
-/^([0-9]+\/[0-9]+ )? *Test +#[0-9]+: [^ ]+ \.*(\*\*\*| +Passed)/ {
+# A result line: "3/6 Test #5: name ....***Failed  0.03 sec" (the count padded to the width of the total, " 3/114"), or
+# without the count on a run again. Whatever the tests print in between never starts with the padded name and its
+# result.
+/^ *([0-9]+\/[0-9]+ )? *Test +#[0-9]+: [^ ]+ \.*(\*\*\*| +Passed)/ {
     line = $0
-    sub(/^([0-9]+\/[0-9]+ )? *Test +#[0-9]+: /, "", line)
+    sub(/^ *([0-9]+\/[0-9]+ )? *Test +#[0-9]+: /, "", line)
     name = line
     sub(/ .*/, "", name)
     result = substr(line, length(name) + 1)

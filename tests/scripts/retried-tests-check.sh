@@ -22,4 +22,7 @@ expect "a run with no retry" "retried: none" \
 # A test that failed every time is not a retry, however often it ran.
 expect "a test that never passed" "retried: none" \
   "$(printf '1/1 Test #1: a ....***Failed 0.1 sec\n    Test #1: a ....***Timeout 0.1 sec\n' | bash "$summary")"
+# With more than nine tests the count is padded to the total's width (" 11/114"): those lines count too.
+expect "a padded count" "retried: b (1 of 2 failed)" \
+  "$(printf ' 9/114 Test #3: b ....***Failed 0.1 sec\n      Test #3: b ....   Passed 0.1 sec\n' | bash "$summary")"
 exit "$status"
