@@ -10,9 +10,10 @@
 //                         "video_url"?: text, "cuts"?: [[start, end]...]} (another device changes the scene's clip
 //                         or cuts now, as the client's next read will show), "failEditOnce": true (the next
 //                         edit_scene call answers an error and changes nothing; the one after goes through),
+//                         "failDeleteOnce": true (the same for the next delete_scene call),
 //                         "failingCastNames": [name...] (set_scene_cast refuses a call naming any of them and
 //                         changes nothing; [] none)}
-//   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...], "failEditOnce",
+//   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...], "failEditOnce", "failDeleteOnce",
 //                         "failingCastNames", "castCalls": [{"uid", "mode", "names"}...] (every set_scene_cast),
 //                         "edits": [{"storyboard_id", "uid", "patch"}...] (every edit_scene that changed a scene)}
 import { z } from 'zod';
@@ -27,6 +28,7 @@ function resetWrites() {
   writes.failBatch = 0;
   writes.batches = 0;
   writes.failEditOnce = false;
+  writes.failDeleteOnce = false;
   writes.failingCastNames = [];
   writes.castCalls = [];
   writes.edits = [];
@@ -245,13 +247,19 @@ export function register(server, { state }) {
       description: 'Removes a scene; confirm must be true.',
       inputSchema: { storyboard_id: z.string(), scene: sceneRef, confirm: z.boolean().optional(), op_id: z.string() },
     },
-    write((film, { scene, confirm }) => {
-      if (confirm !== true) return errorResult('CONFIRM_REQUIRED', 'Removing a scene needs confirm: true.');
-      const index = sceneIndex(film, scene);
-      if (index < 0) return errorResult('NOT_FOUND', 'No such scene.');
-      film.scenes.splice(index, 1);
-      return { ok: true, removed: scene.uid };
-    }),
+    async (args) => {
+      if (writes.failDeleteOnce && !writes.operations.has(args.op_id)) {
+        writes.failDeleteOnce = false;
+        return errorResult('DELETE_FAILED', 'The scene could not be removed right now.');
+      }
+      return write((film, { scene, confirm }) => {
+        if (confirm !== true) return errorResult('CONFIRM_REQUIRED', 'Removing a scene needs confirm: true.');
+        const index = sceneIndex(film, scene);
+        if (index < 0) return errorResult('NOT_FOUND', 'No such scene.');
+        film.scenes.splice(index, 1);
+        return { ok: true, removed: scene.uid };
+      })(args);
+    },
   );
 }
 
@@ -279,6 +287,7 @@ export function sceneWriteRoutes() {
       batches: writes.batches,
       operations: [...writes.operations.keys()],
       failEditOnce: writes.failEditOnce,
+      failDeleteOnce: writes.failDeleteOnce,
       failingCastNames: writes.failingCastNames,
       castCalls: writes.castCalls,
       edits: writes.edits,
@@ -296,6 +305,10 @@ export function sceneWriteRoutes() {
       if (body.failEditOnce !== undefined) {
         if (typeof body.failEditOnce !== 'boolean') throw new SteeringRefusal('failEditOnce is a flag');
         writes.failEditOnce = body.failEditOnce;
+      }
+      if (body.failDeleteOnce !== undefined) {
+        if (typeof body.failDeleteOnce !== 'boolean') throw new SteeringRefusal('failDeleteOnce is a flag');
+        writes.failDeleteOnce = body.failDeleteOnce;
       }
       if (body.failingCastNames !== undefined) {
         if (!Array.isArray(body.failingCastNames) || !body.failingCastNames.every((name) => typeof name === 'string')) {

@@ -3,7 +3,10 @@
 // selection shown once its project is listed), the one list read of an empty list, the load's failure text, and the
 // sheets presented by identity (a second scene replaces the first's sheet; closing clears the field).
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/ui/production/FilmHeader.h"
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storyboard/ui/production/ProductionStageRail.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
@@ -379,6 +382,58 @@ TEST(StoryboardProductionScreen, TheRailsTabsMoveBetweenStagesAndALockedOneDoesN
     // Its export stage, before the film is assembled, opens the export sheet.
     view->runWebStage(QStringLiteral("export"));
     EXPECT_TRUE(view->state().sheets().showingExport);
+}
+
+// The film header follows the model: the summary and pill from the snapshot, the clips still being saved, the
+// activity line; back closes the storyboard.
+TEST(StoryboardProductionScreen, TheFilmHeaderFollowsTheSnapshotTheSavesAndTheActivityLine)
+{
+    Settle settle;
+    Workspace workspace;
+    AppModel &model = *workspace.fixture.model;
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    workspace.select("sb");
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    project.title = QStringLiteral("Made here");
+    project.status = QStringLiteral("draft");
+    project.aspectRatio = QStringLiteral("9:16");
+    QWidget window;
+    window.resize(1200, 700);
+    auto *view = new StoryboardProductionView(&model, project, {}, &window);
+    window.show();
+    ASSERT_NE(view->summaryLabel(), nullptr);
+    EXPECT_EQ(view->summaryLabel()->text(), QStringLiteral("0 scenes · 0:00 · 9:16"));
+    EXPECT_EQ(view->statusPill()->text(), QStringLiteral("Draft"));
+    EXPECT_FALSE(view->statusPill()->isFinished());
+    EXPECT_FALSE(view->savingLabel()->isVisible());
+    EXPECT_FALSE(view->activityLabel()->isVisible());
+
+    StoryboardProjectSnapshot snapshot;
+    snapshot.status = QStringLiteral("Completed");
+    snapshot.sceneCount = 3;
+    snapshot.totalDuration = 605;
+    snapshot.aspectRatio = QStringLiteral("16:9");
+    projects.setStoryboardSnapshot(snapshot);
+    EXPECT_EQ(view->summaryLabel()->text(), QStringLiteral("3 scenes · 10:05 · 16:9"));
+    EXPECT_TRUE(view->statusPill()->isFinished());
+    EXPECT_EQ(view->statusPill()->text(), QStringLiteral("Completed"));
+
+    std::vector<PendingStoryboardImport> saving(3);
+    for (PendingStoryboardImport &pending : saving)
+        pending.id = QUuid::createUuid();
+    model.savedWork().setPendingStoryboardImports(saving);
+    EXPECT_TRUE(view->savingLabel()->isVisible());
+    EXPECT_EQ(view->savingLabel()->text(), QStringLiteral("Saving 3"));
+    model.savedWork().setPendingStoryboardImports({});
+    EXPECT_FALSE(view->savingLabel()->isVisible());
+
+    model.setActivityText(QStringLiteral("Could not remove the scene: the server is busy."));
+    EXPECT_TRUE(view->activityLabel()->isVisible());
+    EXPECT_EQ(view->activityLabel()->toolTip(), QStringLiteral("Could not remove the scene: the server is busy."));
+
+    view->backButton()->click();
+    EXPECT_EQ(projects.selectedStoryboardID(), std::nullopt);
 }
 
 TEST(StoryboardProductionScreen, TheEmbeddedSceneEditorKeepsTheStepsGuard)

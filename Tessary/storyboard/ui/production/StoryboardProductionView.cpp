@@ -7,10 +7,17 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
+#include "Tessary/storyboard/ui/production/FilmHeader.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/ProductionStageRail.h"
@@ -159,7 +166,19 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
         };
         return context;
     });
-    m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), {});
+    // A confirmed deletion runs on in the model's editing while the question closes; its outcome is the model's
+    // activity line, which the header shows.
+    ProductionConfirmationActions actions;
+    actions.deleteScene = [model = m_model](const StoryboardScene &scene) {
+        StoryboardEditing *editing = model ? StoryboardEditing::of(*model) : nullptr;
+        if (!editing)
+            return;
+        [](QPointer<StoryboardEditing> editing, StoryboardScene scene) -> QCoro::Task<> {
+            if (editing)
+                co_await editing->deleteScene(std::move(scene));
+        }(QPointer<StoryboardEditing>(editing), scene);
+    };
+    m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), std::move(actions));
     connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
         if (aspect == ProductionState::Aspect::stage)
             refreshContent();
@@ -215,17 +234,55 @@ void StoryboardProductionView::build()
         m_header->setObjectName(QStringLiteral("productionHeaderBar"));
         m_header->setFixedHeight(56);
         auto *bar = new QHBoxLayout(m_header);
-        bar->setContentsMargins(20, 0, 20, 1);
+        bar->setContentsMargins(16, 0, 20, 1);
+        bar->setSpacing(14);
+        // Back to the storyboard list: the open storyboard closes.
+        m_back = new TessaryButton(ButtonKind::quiet, m_header);
+        m_back->setObjectName(QStringLiteral("productionBack"));
+        m_back->setIcon(symbolIcon(QStringLiteral("chevron.backward")));
+        m_back->setFont(uiFont(13, QFont::Medium));
+        connect(m_back, &QPushButton::clicked, this, [this] {
+            if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr)
+                projects->closeStoryboard();
+        });
+        bar->addWidget(m_back, 0, Qt::AlignVCenter);
+        auto *titles = new QVBoxLayout;
+        titles->setSpacing(3);
+        titles->setContentsMargins(0, 0, 0, 0);
         m_title = new QLabel(m_project.title, m_header);
         m_title->setObjectName(QStringLiteral("productionTitle"));
-        m_title->setFont(uiFont(17, QFont::DemiBold));
+        m_title->setFont(uiFont(16, QFont::DemiBold));
         m_title->setTextFormat(Qt::PlainText);
-        bar->addWidget(m_title, 1);
+        titles->addWidget(m_title);
+        m_summary = new QLabel(m_header);
+        m_summary->setObjectName(QStringLiteral("productionSummary"));
+        m_summary->setFont(uiFont(10, QFont::Medium));
+        m_summary->setTextFormat(Qt::PlainText);
+        m_summary->setForegroundRole(QPalette::PlaceholderText);
+        titles->addWidget(m_summary);
+        bar->addLayout(titles, 0);
+        // The activity line: what the last operation said (a failed deletion has no other report).
+        m_activity = new QLabel(m_header);
+        m_activity->setObjectName(QStringLiteral("productionActivity"));
+        m_activity->setFont(uiFont(11));
+        m_activity->setTextFormat(Qt::PlainText);
+        m_activity->setForegroundRole(QPalette::PlaceholderText);
+        m_activity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_activity->setMinimumWidth(0);
+        bar->addWidget(m_activity, 1);
         // A film started with a director can go back to its story chat.
         m_viewSwitch = new ProjectViewSwitch(m_model.data(), ProjectView::storyboard, m_project, m_header);
         m_viewSwitch->setFixedWidth(ProjectViewSwitch::kWidth);
         bar->addWidget(m_viewSwitch, 0, Qt::AlignVCenter);
         syncViewSwitch();
+        m_statusPill = new FilmStatusPill(m_header);
+        bar->addWidget(m_statusPill, 0, Qt::AlignVCenter);
+        m_saving = new QLabel(m_header);
+        m_saving->setObjectName(QStringLiteral("productionSaving"));
+        m_saving->setFont(uiFont(10, QFont::DemiBold));
+        m_saving->setTextFormat(Qt::PlainText);
+        bar->addWidget(m_saving, 0, Qt::AlignVCenter);
+        m_saving->hide();
         layout->addWidget(m_header);
         // The stages: the rail while the web-style editor is not shown, the web stepper over it while it is.
         m_rail = new ProductionStageRail(this);
@@ -301,6 +358,8 @@ void StoryboardProductionView::followModel()
         connect(projects, &StoryboardProjects::stateChanged, this, changed);
     }
     connect(&m_model->openStoryboard(), &OpenStoryboard::changed, this, changed);
+    connect(m_model, &AppModel::activityTextChanged, this, &StoryboardProductionView::syncFilmHeader);
+    connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::syncFilmHeader);
     if (StoryboardProduction *production = StoryboardProduction::of(*m_model))
         connect(production, &StoryboardProduction::projectVideoChanged, this, changed);
     if (ProviderConnections *connections = ProviderConnections::of(*m_model))
@@ -340,6 +399,7 @@ void StoryboardProductionView::refreshContent()
     m_notice->setVisible(!notice.isEmpty());
     // The films list may name the project's origin after the view was made.
     syncViewSwitch();
+    syncFilmHeader();
     showUnsupported(unsupported ? std::optional<QString>(state.text) : std::nullopt);
     const bool blocked = !notice.isEmpty() || unsupported;
     // The open film's script while the service writes it, or after writing it failed (stand-alone only).
@@ -420,6 +480,31 @@ void StoryboardProductionView::refreshContent()
             ? state.text
             : text("The steps of this stage are not available in this version yet."));
     showFinalFilm(!blocked && !review && !writing && ownFilm && finalVideoURL(projects->storyboardSnapshot()).has_value());
+}
+
+void StoryboardProductionView::syncFilmHeader()
+{
+    if (!m_header)
+        return;
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const bool ownFilm = projects && projects->selectedStoryboardID() == m_project.id;
+    const std::optional<StoryboardProjectSnapshot> snapshot
+        = ownFilm ? projects->storyboardSnapshot() : std::optional<StoryboardProjectSnapshot>();
+    m_summary->setText(filmSummary(text("%lld scenes · %@ · %@"), m_project, snapshot, QLocale(AppLanguage::current())));
+    const FilmStatus status = filmStatus(m_project, snapshot);
+    m_statusPill->setStatus(status.finished, m_model && !status.text.isEmpty() ? m_model->localized(status.text) : status.text);
+    m_statusPill->setVisible(!status.text.isEmpty());
+    const std::size_t saving = m_model ? m_model->savedWork().pendingStoryboardImports().size() : 0;
+    if (saving > 0) {
+        const QColor mint = namedColor(NamedColor::appMint, colorSchemeOf(this));
+        m_saving->setText(text("Saving %lld").replace(QLatin1String("%lld"), QString::number(saving)));
+        setTextColor(m_saving, mint);
+    }
+    m_saving->setVisible(saving > 0);
+    const QString activity = m_model ? m_model->activityText() : QString();
+    m_activity->setToolTip(activity);
+    m_activity->setText(m_activity->fontMetrics().elidedText(activity, Qt::ElideRight, std::max(m_activity->width(), 120)));
+    m_activity->setVisible(!activity.isEmpty());
 }
 
 void StoryboardProductionView::syncStages(bool webShown)

@@ -28,6 +28,8 @@ class MediaDownload;
 class WebStyleLayout;
 class ProjectViewSwitch;
 class ProductionStageRail;
+class FilmStatusPill;
+class TessaryButton;
 class StoryboardWebStepper;
 class ReferenceSlotsBatch;
 class StoryboardProviderBar;
@@ -94,6 +96,13 @@ public:
     // load; the stand-in of the stage content.
     [[nodiscard]] QWidget *headerBar() const { return m_header; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    // The film header's pieces (the stand-alone form): back to the list, the summary line, the model's activity
+    // line, the status pill and the count of clips still being saved.
+    [[nodiscard]] TessaryButton *backButton() const { return m_back; }
+    [[nodiscard]] QLabel *summaryLabel() const { return m_summary; }
+    [[nodiscard]] QLabel *activityLabel() const { return m_activity; }
+    [[nodiscard]] FilmStatusPill *statusPill() const { return m_statusPill; }
+    [[nodiscard]] QLabel *savingLabel() const { return m_saving; }
     // The switch to the film's story chat with its director, in the header of a film started with a director (the
     // stand-alone form only); none otherwise.
     [[nodiscard]] ProjectViewSwitch *viewSwitch() const { return m_viewSwitch; }
@@ -167,6 +176,7 @@ private:
     void openDirectorPicker();
     void syncViewSwitch();
     void syncStages(bool webShown);
+    void syncFilmHeader();
     [[nodiscard]] bool showsScriptReview() const;
     void showUnsupported(const std::optional<QString> &mode);
     void showFinalFilm(bool shown);
@@ -180,7 +190,12 @@ private:
     ProductionSheetPresenter *m_sheets = nullptr;
     ProductionConfirmations *m_confirmations = nullptr;
     QWidget *m_header = nullptr;
+    TessaryButton *m_back = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_activity = nullptr;
+    FilmStatusPill *m_statusPill = nullptr;
+    QLabel *m_saving = nullptr;
     ProductionStageRail *m_rail = nullptr;
     StoryboardWebStepper *m_stepper = nullptr;
     ProjectViewSwitch *m_viewSwitch = nullptr;
