@@ -684,6 +684,8 @@ export function register(server, { state }) {
         status: film.status,
         title: film.title,
         counts: { scenes: film.scenes.length, characters: film.characters.length },
+        // The film's length: its scenes' seconds added up.
+        total_duration: film.scenes.reduce((sum, scene) => sum + (typeof scene.duration === 'number' ? scene.duration : 0), 0),
         ...filmAgentStatus(film.storyboard_id),
       };
       if (film.final_video_url !== undefined) answer.final_video_url = film.final_video_url;

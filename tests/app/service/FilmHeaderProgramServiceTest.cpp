@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,24 +43,13 @@ TEST(FilmHeaderProgramService, ADeletionTheServiceRefusesIsSaidInTheHeaderAndThe
     ASSERT_NO_FATAL_FAILURE(started.start());
     QAService &qa = started.qa;
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
-    ASSERT_TRUE(projects && requests);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    StoryboardProductionView *production = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-        return production && projects->storyboardSnapshot() && projects->storyboardScenes().size() == 6;
-    }, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitUntil([&] { return production->summaryLabel()->text().startsWith(QStringLiteral("6 scenes · ")); }));
-    EXPECT_TRUE(production->summaryLabel()->text().endsWith(QStringLiteral(" · 16:9")))
+    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    ASSERT_EQ(projects->storyboardScenes().size(), 6u);
+    // Six scenes of 30 s in all, in 16:9.
+    ASSERT_TRUE(waitUntil([&] { return production->summaryLabel()->text() == QStringLiteral("6 scenes · 0:30 · 16:9"); }))
         << production->summaryLabel()->text().toStdString();
     EXPECT_TRUE(production->statusPill()->isVisible());
 
@@ -101,15 +91,13 @@ TEST(FilmHeaderProgramService, ADeletionTheServiceRefusesIsSaidInTheHeaderAndThe
     EXPECT_EQ(qa.toolCalls(QLatin1String("delete_scene")), 2);
     for (const StoryboardScene &scene : projects->storyboardScenes())
         EXPECT_NE(scene.uid, doomed.uid);
-    EXPECT_TRUE(waitUntil([&] { return production->summaryLabel()->text().startsWith(QStringLiteral("5 scenes · ")); },
+    // The second scene's 4 s went with it.
+    EXPECT_EQ(doomed.duration, 4);
+    EXPECT_TRUE(waitUntil([&] { return production->summaryLabel()->text() == QStringLiteral("5 scenes · 0:26 · 16:9"); },
         std::chrono::seconds(20)))
         << production->summaryLabel()->text().toStdString();
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(250);
-    }
+    waitForQuietStandIn(qa);
 }

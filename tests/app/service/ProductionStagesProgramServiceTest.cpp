@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,6 @@ int framePricingPasses(const QAService &qa)
     return passes;
 }
 
-// Waits until the stand-in has heard nothing new for a while.
-void waitForQuiet(const QAService &qa)
-{
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(300);
-    }
-}
-
 } // namespace
 
 TEST(ProductionStagesProgramService, TheFramesStageIsPricedOnceAndAgainOnlyWhenAPriceCanChange)
@@ -53,27 +44,13 @@ TEST(ProductionStagesProgramService, TheFramesStageIsPricedOnceAndAgainOnlyWhenA
     ASSERT_NO_FATAL_FAILURE(started.start());
     QAService &qa = started.qa;
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
-    ASSERT_TRUE(projects && requests);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
-    const auto rainy = std::find_if(made.begin(), made.end(),
-        [](const StoryboardProject &project) { return project.title == QLatin1String("Rainy Street"); });
-    ASSERT_NE(rainy, made.end());
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, *rainy});
-    StoryboardProductionView *production = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-        return production && production->state().stage().didResolveInitialStage;
-    }, std::chrono::seconds(30)));
+    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
     // The clip the film is making finishes first, so that no reload moves the prices meanwhile.
     ASSERT_TRUE(waitUntil([&] { return !projects->hasActiveStoryboardWork(); }, std::chrono::seconds(60)));
-    waitForQuiet(qa);
+    waitForQuietStandIn(qa);
 
     // The characters stage under the web stepper: its first stage in progress, nothing priced by the stage.
     EXPECT_EQ(production->state().stage().activeStage, QStringLiteral("characters"));
@@ -86,7 +63,7 @@ TEST(ProductionStagesProgramService, TheFramesStageIsPricedOnceAndAgainOnlyWhenA
     // The frames stage: priced once.
     production->goToStage(QStringLiteral("frames"));
     ASSERT_TRUE(waitUntil([&] { return framePricingPasses(qa) == 1; }, std::chrono::seconds(20)));
-    waitForQuiet(qa);
+    waitForQuietStandIn(qa);
     EXPECT_EQ(framePricingPasses(qa), 1);
 
     // A scene a second longer: its price can change, so once more.
@@ -98,10 +75,10 @@ TEST(ProductionStagesProgramService, TheFramesStageIsPricedOnceAndAgainOnlyWhenA
     // The same scenes again, and the same stage chosen again: the key stays, nothing is sent.
     projects->setStoryboardScenes(scenes);
     production->goToStage(QStringLiteral("frames"));
-    waitForQuiet(qa);
+    waitForQuietStandIn(qa);
     EXPECT_EQ(framePricingPasses(qa), 2);
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();
-    waitForQuiet(qa);
+    waitForQuietStandIn(qa);
 }
