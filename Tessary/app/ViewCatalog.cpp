@@ -72,6 +72,7 @@
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
 #include "Tessary/tools/connections/ConnectionHandoffCard.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/tools/connections/Connections.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
@@ -85,6 +86,7 @@
 #include <QMenuBar>
 #include <algorithm>
 #include <QPointer>
+#include <QDesktopServices>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -751,18 +753,50 @@ ViewSlot studioEntry()
 // names the tool.
 ViewSlot toolRunSheet()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::sheet, "toolRun", "square.grid.2x2", "Run a tool", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const CatalogueService *catalogue = context.model ? CatalogueService::of(*context.model) : nullptr;
+    return featureSheet("toolRun", "square.grid.2x2", "Run a tool", [](AppModel &model, QWidget *parent) -> QWidget * {
+        CatalogueService *catalogue = CatalogueService::of(model);
         if (!catalogue || !catalogue->showingToolRun())
-            return base(context, parent);
-        const QString &id = catalogue->showingToolRun()->id;
+            return nullptr;
+        const CatalogueToolRun request = *catalogue->showingToolRun();
         const auto &tools = catalogue->catalogTools();
-        const auto tool = std::find_if(tools.begin(), tools.end(), [&](const CatalogTool &each) { return each.id == id; });
-        return new PlaceholderView(tool != tools.end() ? tool->icon : QStringLiteral("square.grid.2x2"),
-            tool != tools.end() ? tool->title : id, context.model->localized(QStringLiteral("Run a tool")), parent);
-    };
-    return slot;
+        const auto tool = std::find_if(tools.begin(), tools.end(), [&](const CatalogTool &each) { return each.id == request.id; });
+        if (tool == tools.end())
+            return nullptr;
+        // The run's model belongs to the application model: a run goes on after the sheet closed, and a finished
+        // text stays readable when the sheet is opened again for the same tool and prefill.
+        const QString identity = QStringLiteral("toolRun:") + ToolRunSource::tool(*tool).sheetID() + QLatin1Char('|')
+            + QString::fromUtf8(JSONValue(request.prefill).serialized());
+        auto *runModel = model.findChild<ToolRunModel *>(identity, Qt::FindDirectChildrenOnly);
+        if (!runModel) {
+            runModel = new ToolRunModel(ToolRunSource::tool(*tool), catalogue->toolRunCalls(), model.environment().sleeper, &model);
+            runModel->setObjectName(identity);
+            runModel->keepRunsIn(GenerationRuns::of(model));
+            runModel->localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
+        }
+        ToolRunSheet::Services services;
+        services.upload = [held = QPointer<CatalogueService>(catalogue)](QString path, QString kind) -> QCoro::Task<QUrl> {
+            if (!held)
+                throw std::runtime_error("The catalogue is gone.");
+            co_return co_await held->uploadFile(std::move(path), std::move(kind));
+        };
+        services.fileChooser = model.environment().fileChooser;
+        services.downloadsFolder = model.environment().downloadsFolder;
+        services.openLink = [](const QUrl &url) {
+            if (url.scheme() == QLatin1String("https"))
+                QDesktopServices::openUrl(url);
+        };
+        auto *sheet = new ToolRunSheet(model, *runModel, std::move(services), ToolRunSheet::Options{false, request.prefill}, parent);
+        QObject::connect(sheet, &ToolRunSheet::closeRequested, sheet, [held = QPointer<CatalogueService>(catalogue)] {
+            if (held)
+                held->setShowingToolRun(std::nullopt);
+        });
+        // A model with nothing to keep goes with its sheet; one still running (or holding a result) stays.
+        QObject::connect(sheet, &QObject::destroyed, runModel, [runModel] {
+            if (!runModel->running() && !runModel->result() && !runModel->resultText() && !runModel->resultVoice())
+                runModel->deleteLater();
+        });
+        return sheet;
+    });
 }
 
 // The sheet of the trend the catalogue asks for, by its slug (none, or a slug no longer listed: the place shows

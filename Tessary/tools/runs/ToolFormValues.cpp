@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace tessary {
 
@@ -200,6 +201,59 @@ bool toggleFieldValue(const ToolFormValues &values, const ToolFormField &field)
 void setToggleFieldValue(ToolFormValues &values, const ToolFormField &field, bool on)
 {
     values[field.name] = JSONValue(on);
+}
+
+ToolFormValues seededToolRunValues(const std::vector<ToolFormField> &fields, const std::optional<QString> &toolID,
+    const JSONValue::Object &prefill)
+{
+    ToolFormValues values = initialToolFormValues(fields);
+    const auto isField = [&fields](const QString &name) {
+        return std::any_of(fields.begin(), fields.end(), [&name](const ToolFormField &field) { return field.name == name; });
+    };
+    JSONValue::Object preset;
+    if (toolID == QLatin1String("lip_sync"))
+        preset[QStringLiteral("provider")] = JSONValue(QStringLiteral("sync"));
+    for (const JSONValue::Object *layer : {static_cast<const JSONValue::Object *>(&preset), &prefill}) {
+        for (const auto &[name, value] : *layer) {
+            if (isField(name))
+                values[name] = value;
+        }
+    }
+    return values;
+}
+
+QString optionSourceKey(const std::vector<ToolFormField> &fields, const ToolFormValues &values)
+{
+    std::set<QString> names;
+    for (const ToolFormField &field : fields) {
+        if (!field.optionsFrom)
+            continue;
+        for (const auto &[name, accepted] : field.showWhen)
+            names.insert(name);
+    }
+    QStringList pieces;
+    for (const QString &name : names) {
+        const auto found = values.find(name);
+        QString text;
+        if (found != values.end() && !found->second.asObject() && !found->second.asArray())
+            text = found->second.plainText().value_or(QString());
+        pieces.append(name + QLatin1Char('=') + text);
+    }
+    return pieces.join(QLatin1Char('&'));
+}
+
+std::optional<ToolFormValues> clearedOptionSourcedValues(const QString &previousKey,
+    const std::vector<ToolFormField> &fields, const ToolFormValues &values)
+{
+    const QStringList pieces = previousKey.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    if (std::all_of(pieces.begin(), pieces.end(), [](const QString &piece) { return piece.endsWith(QLatin1Char('=')); }))
+        return std::nullopt;
+    ToolFormValues cleared = values;
+    for (const ToolFormField &field : fields) {
+        if (field.optionsFrom)
+            cleared.erase(field.name);
+    }
+    return cleared;
 }
 
 } // namespace tessary

@@ -25,6 +25,21 @@ namespace tessary {
 // The values of the shown fields: what a quote or a run sends. Hidden fields and names of no field stay home.
 [[nodiscard]] JSONValue::Object toolRunParameters(const ToolFormValues &values, const std::vector<ToolFormField> &fields);
 
+// The values a tool run sheet starts from, once per sheet: every field's default, then the tool's built-in preset
+// (the lip sync tool "lip_sync" starts on the provider "sync"), then the opener's prefill; each preset or prefill
+// entry that names no field is left out. An effect has no preset (no tool id).
+[[nodiscard]] ToolFormValues seededToolRunValues(const std::vector<ToolFormField> &fields,
+    const std::optional<QString> &toolID, const JSONValue::Object &prefill);
+
+// What the option-sourced fields (a voice list that follows a language) hang on: the names their show conditions
+// name, sorted and once each, as "name=text" joined by "&" (the text of a string, number or bool; empty otherwise).
+[[nodiscard]] QString optionSourceKey(const std::vector<ToolFormField> &fields, const ToolFormValues &values);
+// After that key changed from `previousKey`: the values without those of the option-sourced fields (shown or not;
+// no default put back), since their options changed under them. None when nothing is cleared: the key before
+// named no value at all (a first choice keeps a prefilled voice).
+[[nodiscard]] std::optional<ToolFormValues> clearedOptionSourcedValues(const QString &previousKey,
+    const std::vector<ToolFormField> &fields, const ToolFormValues &values);
+
 // The identity of a quote: the parameters by sorted name, each "name=text" joined by "&", then "|" and the
 // sheet's id. A value's text is its display form (a number as the interface language writes it), an object, array
 // or null its JSON text; so equal parameters give equal keys whatever their order.

@@ -2647,7 +2647,9 @@ private:
             waitFor([catalogue] { return catalogue->catalogLoaded(); }, std::chrono::seconds(10));
             const QString id = catalogue->catalogTools().empty() ? QStringLiteral("image_upscale")
                                                                  : catalogue->catalogTools().front().id;
-            catalogue->setShowingToolRun(CatalogueToolRun{id, {}});
+            // A picture field filled (as the asset viewer's upscale hands one over), so Run shows its price.
+            catalogue->setShowingToolRun(CatalogueToolRun{id,
+                {{QStringLiteral("image_url"), JSONValue(QStringLiteral("https://media.vemaris.com/seed/harbour-dusk.png"))}}});
             QPointer<CatalogueService> held(catalogue);
             return [held, loading] {
                 if (held)

@@ -1,20 +1,25 @@
 // All tools and the service tool question in the program as main() puts it together, signed in to the stand-in:
 // the destination shows the service's grid, and a chat model's call of the second provider's tool asks over the main
-// window; allowed once, it runs there and its answer comes back to the chat.
+// window; allowed once, it runs there and its answer comes back to the chat. A tool of the grid opens its run sheet
+// over the window: a picture chosen for it is uploaded, the price shows on Run, and the run ends with its result.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTest>
 
 using namespace tessary;
@@ -22,14 +27,16 @@ using namespace tessary::test;
 
 namespace {
 
-ProgramOnStandIn::Setup allToolsRealTime()
+ProgramOnStandIn::Setup allToolsRealTime(std::shared_ptr<FileChooser> chooser = {})
 {
     const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    return ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
+    return ProgramOnStandIn::Setup{{}, [tls, chooser](AppEnvironment &environment) {
                                        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
                                        environment.makeNetworkAccess = [tls](QObject *parent) {
                                            return new TestCATrustingNetwork(tls, parent);
                                        };
+                                       if (chooser)
+                                           environment.fileChooser = chooser;
                                    },
         {}};
 }
@@ -107,4 +114,58 @@ TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTh
         }
         return true;
     }));
+}
+
+TEST(AllToolsProgramService, AToolOfTheGridRunsFromItsSheetWithAnUploadedPicture)
+{
+    QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("harbour.png"));
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->answers = {picture};
+    ProgramOnStandIn standIn(allToolsRealTime(chooser));
+    Program &program = *standIn.program;
+    AppModel &model = *program.model();
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    root.navigator().open(AppTool::tools);
+    auto *view = qobject_cast<AllToolsView *>(root.detail());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !view->catalogueTiles().empty(); }, std::chrono::seconds(20)));
+    AllToolsTile *upscale = nullptr;
+    for (AllToolsTile *tile : view->catalogueTiles()) {
+        if (tile->title() == u"Upscale")
+            upscale = tile;
+    }
+    ASSERT_NE(upscale, nullptr);
+    upscale->click();
+
+    ToolRunSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (auto *shown = binding->sheet() ? qobject_cast<ToolRunSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = shown;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
+    EXPECT_EQ(sheet->runButton()->text(), QStringLiteral("Run")) << "the picture is still needed";
+    run(sheet->chooseMedia(QStringLiteral("image_url")));
+    const auto stored = sheet->runModel().values().find(QStringLiteral("image_url"));
+    ASSERT_NE(stored, sheet->runModel().values().end());
+    EXPECT_TRUE(stored->second.asString().value_or(QString()).startsWith(QStringLiteral("https://")))
+        << "only the uploaded address is kept";
+    ASSERT_TRUE(waitUntil([&] { return sheet->runButton()->isEnabled(); }, std::chrono::seconds(20)))
+        << sheet->runButton()->text().toStdString();
+    EXPECT_EQ(sheet->runButton()->text(), QStringLiteral("Run · 4 cr"));
+    sheet->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->runModel().result().has_value() || sheet->runModel().failure().has_value(); },
+        std::chrono::seconds(30)));
+    EXPECT_FALSE(sheet->runModel().failure()) << sheet->runModel().failure()->message.toStdString();
+    EXPECT_TRUE(sheet->resultSection()->isVisible());
 }

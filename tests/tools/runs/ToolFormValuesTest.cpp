@@ -223,3 +223,59 @@ TEST(ToolFormValues, QuoteKeysAndStrictNumbers)
         EXPECT_FALSE(strictNumber(QString::fromLatin1(text))) << text;
     EXPECT_FALSE(strictNumber(QString(QChar(u'\0')) + QStringLiteral("1")));
 }
+
+TEST(ToolFormValues, ASheetStartsFromDefaultsThenThePresetThenThePrefill)
+{
+    const auto fields = fieldsOf(R"({"properties":{
+        "provider":{"enum":["sync","other"],"default":"other"}, "quality":{"enum":["low","high"],"default":"low"},
+        "video_url":{"type":"string"}}})");
+    const struct {
+        const char *name;
+        std::optional<QString> tool;
+        JSONValue::Object prefill;
+        ToolFormValues expected;
+    } cases[] = {
+        {"another tool: its defaults", QStringLiteral("upscale"), {},
+            {{"provider", JSONValue("other")}, {"quality", JSONValue("low")}}},
+        {"the lip sync tool's preset", QStringLiteral("lip_sync"), {},
+            {{"provider", JSONValue("sync")}, {"quality", JSONValue("low")}}},
+        {"a prefill wins over the preset; names of no field stay out", QStringLiteral("lip_sync"),
+            {{"provider", JSONValue("other")}, {"video_url", JSONValue("https://c.example/a.mp4")}, {"stray", JSONValue(1)}},
+            {{"provider", JSONValue("other")}, {"quality", JSONValue("low")}, {"video_url", JSONValue("https://c.example/a.mp4")}}},
+        {"an effect has no preset", std::nullopt, {}, {{"provider", JSONValue("other")}, {"quality", JSONValue("low")}}},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(seededToolRunValues(fields, testCase.tool, testCase.prefill), testCase.expected);
+    }
+}
+
+TEST(ToolFormValues, AVoiceListedForALanguageGoesWhenTheLanguageChangesNotWhenItIsFirstChosen)
+{
+    const auto fields = fieldsOf(R"({"properties":{
+        "language":{"enum":["en","de"]}, "style":{"enum":["calm","bright"]},
+        "voice":{"type":"string","x-options-from":"list_voices","x-show-when":{"language":["en","de"],"style":["calm","bright"]}},
+        "text":{"type":"string"}}})");
+    ToolFormValues values{{"voice", JSONValue("narrator")}, {"text", JSONValue("Hello")}};
+    EXPECT_EQ(optionSourceKey(fields, values), QStringLiteral("language=&style="));
+
+    // A first choice: no controlling field had a value, so the prefilled voice stays.
+    const QString none = optionSourceKey(fields, values);
+    values["language"] = JSONValue("en");
+    EXPECT_EQ(optionSourceKey(fields, values), QStringLiteral("language=en&style="));
+    EXPECT_FALSE(clearedOptionSourcedValues(none, fields, values));
+
+    // From one language to another: the voice goes, the rest stays.
+    const QString english = optionSourceKey(fields, values);
+    values["language"] = JSONValue("de");
+    const auto cleared = clearedOptionSourcedValues(english, fields, values);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(*cleared, (ToolFormValues{{"language", JSONValue("de")}, {"text", JSONValue("Hello")}}));
+
+    // An object value has no text; a form without option-sourced fields has an empty key and clears nothing.
+    values["style"] = JSONValue::object({});
+    EXPECT_EQ(optionSourceKey(fields, values), QStringLiteral("language=de&style="));
+    const auto plain = fieldsOf(R"({"properties":{"language":{"enum":["en","de"]}}})");
+    EXPECT_EQ(optionSourceKey(plain, values), QString());
+    EXPECT_FALSE(clearedOptionSourcedValues(QString(), plain, values));
+}

@@ -1,0 +1,274 @@
+// The tool run sheet offscreen over fake service calls: the values seeded once per run model, the shape each
+// control writes, the media field's chooser and upload (only the address kept, other files and failed uploads
+// named, the old value kept), the consent box in front of Run, and the text result's Copy, .txt and .srt.
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/tools/runs/ToolFormValues.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
+#include "tests/tools/runs/ToolRunsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// Quotes at 12 credits; a run answers with `outcome`.
+struct SheetCalls final : ToolRunCalls {
+    QCoro::Task<ToolQuote> quote(CatalogEntryKind, QString, JSONValue::Object params, CancellationToken) override
+    {
+        quoted.push_back(params);
+        co_return ToolQuote{12, QStringLiteral("op-1"), false};
+    }
+    QCoro::Task<ToolOutcome> run(ToolRunRequest request, CancellationToken) override
+    {
+        runs.push_back(request);
+        co_return outcome;
+    }
+    QCoro::Task<ToolOutcome> poll(QString, QString, CancellationToken) override { co_return outcome; }
+
+    ToolOutcome outcome = ToolOutcome::ready(QUrl(QStringLiteral("https://cdn.example.com/out.png")), QStringLiteral("image"));
+    std::vector<JSONValue::Object> quoted;
+    std::vector<ToolRunRequest> runs;
+};
+
+CatalogTool toolOf(const char *json)
+{
+    const std::vector<CatalogTool> tools = catalogTools(JSONValue::parse(QByteArray(json)));
+    if (tools.empty())
+        throw std::runtime_error("no tool");
+    return tools.front();
+}
+
+const char kFormTool[] = R"([{"id":"form_probe","title":"Probe","summary":"Every kind of field","icon":"wand.and.stars",
+  "price":{"kind":"fixed","credits":12},"schema":{"type":"object","required":["caption"],"properties":{
+    "caption":{"type":"string","title":"Caption"},
+    "story":{"type":"string","maxLength":2000,"title":"Story"},
+    "mood":{"type":"string","enum":["calm","bright","dark"],"default":"calm","title":"Mood"},
+    "steps":{"type":"integer","minimum":1,"maximum":10,"default":4,"title":"Steps"},
+    "tags":{"type":"array","items":{"type":"string","enum":["a","b","c"]},"title":"Tags"},
+    "loud":{"type":"boolean","description":"Louder","title":"Loud"},
+    "picture":{"type":"string","format":"uri","x-media":"image","title":"Picture"}}}}])";
+
+struct SheetFixture {
+    explicit SheetFixture(const CatalogTool &tool, JSONValue::Object prefill = {})
+        : model(models.makeModel())
+        , calls(std::make_shared<SheetCalls>())
+        , sleeper(std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Automatic))
+        , chooser(std::make_shared<ScriptedFileChooser>())
+        , runModel(std::make_unique<ToolRunModel>(ToolRunSource::tool(tool), calls, sleeper))
+    {
+        open(std::move(prefill));
+    }
+
+    void open(JSONValue::Object prefill = {})
+    {
+        sheet.reset();
+        ToolRunSheet::Services services;
+        services.fileChooser = chooser;
+        services.downloadsFolder = files.path();
+        services.upload = [this](QString path, QString kind) -> QCoro::Task<QUrl> {
+            uploads.emplace_back(path, kind);
+            if (failUploads)
+                throw std::runtime_error("the upload was refused");
+            co_return QUrl(QStringLiteral("https://cdn.example.com/up/") + QFileInfo(path).fileName());
+        };
+        sheet = std::make_unique<ToolRunSheet>(*model, *runModel, services, ToolRunSheet::Options{false, std::move(prefill)});
+        sheet->show();
+        settle();
+    }
+    void settle()
+    {
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
+    }
+    template <typename Widget>
+    Widget *in(const char *field, const char *name = nullptr) const
+    {
+        QWidget *row = sheet->fieldRow(QString::fromLatin1(field));
+        if (!row)
+            return nullptr;
+        return name ? row->findChild<Widget *>(QString::fromLatin1(name)) : row->findChild<Widget *>();
+    }
+    [[nodiscard]] std::optional<JSONValue> value(const char *name) const
+    {
+        const auto found = runModel->values().find(QString::fromLatin1(name));
+        return found == runModel->values().end() ? std::nullopt : std::optional(found->second);
+    }
+
+    ModelFixture models;
+    std::unique_ptr<AppModel> model;
+    TestClock clock;
+    std::shared_ptr<SheetCalls> calls;
+    std::shared_ptr<TestSleeper> sleeper;
+    std::shared_ptr<ScriptedFileChooser> chooser;
+    std::unique_ptr<ToolRunModel> runModel;
+    QTemporaryDir files;
+    std::vector<std::pair<QString, QString>> uploads;
+    bool failUploads = false;
+    std::unique_ptr<ToolRunSheet> sheet;
+};
+
+} // namespace
+
+TEST(ToolRunSheet, SeedsOnceAndEachControlWritesItsShape)
+{
+    SheetFixture fixture(toolOf(kFormTool), {{"caption", JSONValue("Harbour")}, {"stray", JSONValue(1)}});
+    EXPECT_EQ(fixture.value("caption"), JSONValue("Harbour")) << "the prefill";
+    EXPECT_EQ(fixture.value("mood"), JSONValue("calm")) << "a default";
+    EXPECT_FALSE(fixture.value("stray"));
+    EXPECT_EQ(fixture.sheet->runButton()->text(), QStringLiteral("Run · 12 cr"));
+    EXPECT_TRUE(fixture.sheet->runButton()->isEnabled());
+
+    // The caption typed over and cleared: a string as typed, then no value (so Run waits for it).
+    auto *caption = fixture.in<QLineEdit>("caption");
+    ASSERT_NE(caption, nullptr);
+    caption->selectAll();
+    QTest::keyClicks(caption, QStringLiteral("Quay "));
+    EXPECT_EQ(fixture.value("caption"), JSONValue("Quay "));
+    caption->selectAll();
+    QTest::keyClick(caption, Qt::Key_Backspace);
+    fixture.settle();
+    EXPECT_FALSE(fixture.value("caption"));
+    EXPECT_EQ(fixture.sheet->statusLabel()->text(), QStringLiteral("Caption is needed"));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    QTest::keyClicks(caption, QStringLiteral("Quay"));
+
+    // Three choices: a segmented row writing the option's value.
+    auto *bright = fixture.in<QToolButton>("mood", "ToolRunSheet.segment.bright");
+    ASSERT_NE(bright, nullptr);
+    bright->click();
+    EXPECT_EQ(fixture.value("mood"), JSONValue("bright"));
+    // An integer slider from 1 to 10 writes whole numbers.
+    auto *steps = fixture.in<QSlider>("steps");
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->maximum(), 9);
+    steps->setValue(6);
+    EXPECT_EQ(fixture.value("steps"), JSONValue(7));
+    // Chips keep option order; none chosen removes the value.
+    fixture.in<QToolButton>("tags", "ToolRunSheet.chip.c")->click();
+    fixture.in<QToolButton>("tags", "ToolRunSheet.chip.a")->click();
+    EXPECT_EQ(fixture.value("tags"), JSONValue(JSONValue::Array{JSONValue("a"), JSONValue("c")}));
+    fixture.in<QToolButton>("tags", "ToolRunSheet.chip.a")->click();
+    fixture.in<QToolButton>("tags", "ToolRunSheet.chip.c")->click();
+    EXPECT_FALSE(fixture.value("tags"));
+    // A toggle is labelled with its help and stores a bool.
+    auto *loud = fixture.in<QCheckBox>("loud");
+    ASSERT_NE(loud, nullptr);
+    EXPECT_EQ(loud->text(), QStringLiteral("Louder"));
+    loud->click();
+    EXPECT_EQ(fixture.value("loud"), JSONValue(true));
+
+    // The sheet opened again over the same run keeps every value; a new run starts from the defaults.
+    const ToolFormValues edited = fixture.runModel->values();
+    fixture.open({{"caption", JSONValue("Ignored")}});
+    EXPECT_EQ(fixture.runModel->values(), edited);
+    fixture.runModel = std::make_unique<ToolRunModel>(fixture.runModel->source(), fixture.calls, fixture.sleeper);
+    fixture.open();
+    EXPECT_EQ(fixture.value("mood"), JSONValue("calm"));
+    EXPECT_FALSE(fixture.value("caption"));
+}
+
+TEST(ToolRunSheet, AMediaFieldUploadsThePictureAndKeepsOnlyItsAddress)
+{
+    SheetFixture fixture(toolOf(kFormTool), {{"caption", JSONValue("Harbour")}});
+    const QString png = fixture.files.filePath(QStringLiteral("harbour.png"));
+    const QString note = fixture.files.filePath(QStringLiteral("notes.txt"));
+    for (const QString &path : {png, note}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    fixture.chooser->answers = {note, png, png};
+
+    // A text file is no picture: named, nothing uploaded, nothing stored.
+    run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
+    EXPECT_EQ(fixture.chooser->requests.back().fileTypes, toolMediaFileTypes(QStringLiteral("image")));
+    EXPECT_TRUE(fixture.uploads.empty());
+    ASSERT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
+    EXPECT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture"))->contains(QStringLiteral("notes.txt")));
+    EXPECT_FALSE(fixture.value("picture"));
+
+    run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
+    ASSERT_EQ(fixture.uploads.size(), 1u);
+    EXPECT_EQ(fixture.uploads.front(), std::pair(png, QStringLiteral("image")));
+    EXPECT_EQ(fixture.value("picture"), JSONValue("https://cdn.example.com/up/harbour.png")) << "only the address";
+    EXPECT_FALSE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
+    fixture.settle();
+    EXPECT_EQ(fixture.in<QLabel>("picture", "ToolRunSheet.media.files")->text(), QStringLiteral("harbour.png"));
+
+    // A failed upload is shown on the field and the picture before stays.
+    fixture.failUploads = true;
+    run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
+    EXPECT_EQ(fixture.value("picture"), JSONValue("https://cdn.example.com/up/harbour.png"));
+    ASSERT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
+    fixture.settle();
+    EXPECT_TRUE(fixture.in<QLabel>("picture", "ToolRunSheet.media.failure")->isVisible());
+    saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-pictureField"));
+}
+
+TEST(ToolRunSheet, AFaceToolRunsOnlyWithConsent)
+{
+    SheetFixture fixture(catalogueTool("lip_sync"),
+        {{"video_url", JSONValue("https://cdn.example.com/a.mp4")}, {"audio_url", JSONValue("https://cdn.example.com/a.mp3")}});
+    EXPECT_EQ(fixture.value("provider"), JSONValue("sync")) << "the lip sync preset";
+    ASSERT_NE(fixture.sheet->consentBox(), nullptr);
+    EXPECT_EQ(fixture.sheet->runButton()->text(), QStringLiteral("Run · 12 cr"));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    fixture.sheet->consentBox()->click();
+    EXPECT_TRUE(fixture.sheet->runButton()->isEnabled());
+    EXPECT_TRUE(fixture.calls->runs.empty());
+    fixture.sheet->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.calls->runs.empty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(fixture.calls->runs.front().rightsConfirmed);
+}
+
+TEST(ToolRunSheet, ATextResultIsCopiedAndSavedAndAFailedSaveSaysWhy)
+{
+    SheetFixture fixture(catalogueTool("transcribe"), {{"media_url", JSONValue("https://cdn.example.com/talk.mp3")}});
+    fixture.calls->outcome = ToolOutcome::textResult(QStringLiteral("Every evening the harbour waits."), {});
+    fixture.sheet->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.sheet->copyButton() != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(fixture.sheet->subtitleSaveButton()->isEnabled()) << "no timed words, no subtitles";
+    EXPECT_TRUE(fixture.sheet->textSaveButton()->isEnabled());
+
+    fixture.sheet->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Every evening the harbour waits."));
+    fixture.settle();
+    EXPECT_EQ(fixture.sheet->copyButton()->text(), QStringLiteral("Copied"));
+
+    const QString saved = fixture.files.filePath(QStringLiteral("talk.txt"));
+    fixture.chooser->answers = {saved};
+    run(fixture.sheet->saveResult(QStringLiteral("txt")));
+    EXPECT_EQ(fixture.chooser->requests.back().suggestedName, QStringLiteral("transcript.txt"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Every evening the harbour waits."));
+
+    // Into a place that cannot be written (below a file): the reason shows, the text stays.
+    fixture.chooser->answers = {saved + QStringLiteral("/talk.txt")};
+    run(fixture.sheet->saveResult(QStringLiteral("txt")));
+    fixture.settle();
+    ASSERT_NE(fixture.sheet->failureLabel(), nullptr);
+    EXPECT_TRUE(fixture.sheet->failureLabel()->text().startsWith(QStringLiteral("The file could not be saved")))
+        << fixture.sheet->failureLabel()->text().toStdString();
+    EXPECT_NE(fixture.sheet->copyButton(), nullptr);
+}
