@@ -854,7 +854,7 @@ void ToolRunSheet::rebuildResults()
             auto *hear = new QToolButton(host);
             hear->setAutoRaise(true);
             hear->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            hear->setIcon(symbolIcon(QStringLiteral("play.circle")));
+            hear->setIcon(symbolIcon(QStringLiteral("play.fill")));
             hear->setText(text("Hear it"));
             connect(hear, &QToolButton::clicked, this, [this, target = *voice->preview] {
                 if (m_services.openLink && target.scheme() == QLatin1String("https"))

@@ -41,6 +41,22 @@ ProgramOnStandIn::Setup allToolsRealTime(std::shared_ptr<FileChooser> chooser = 
         {}};
 }
 
+// Starts the program past the welcome and opens All tools once its grid is filled (none when it does not show).
+AllToolsView *openAllTools(ProgramOnStandIn &standIn)
+{
+    Program &program = *standIn.program;
+    program.start();
+    if (!QTest::qWaitForWindowExposed(&program.window()))
+        return nullptr;
+    program.model()->setRequiresWelcome(false);
+    program.model()->setShowsFirstFilmIntro(false);
+    program.window().root().navigator().open(AppTool::tools);
+    auto *view = qobject_cast<AllToolsView *>(program.window().root().detail());
+    if (!view || !waitUntil([&] { return !view->catalogueTiles().empty(); }, std::chrono::seconds(20)))
+        return nullptr;
+    return view;
+}
+
 } // namespace
 
 TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTheWindow)
@@ -48,17 +64,10 @@ TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTh
     ProgramOnStandIn standIn(allToolsRealTime());
     Program &program = *standIn.program;
     AppModel &model = *program.model();
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
-
-    root.navigator().open(AppTool::tools);
-    auto *view = qobject_cast<AllToolsView *>(root.detail());
+    AllToolsView *view = openAllTools(standIn);
     ASSERT_NE(view, nullptr);
+    RootView &root = program.window().root();
     EXPECT_EQ(view->objectName(), QStringLiteral("allTools"));
-    ASSERT_TRUE(waitUntil([&] { return !view->catalogueTiles().empty(); }, std::chrono::seconds(20)));
     EXPECT_NE(view->findChild<QWidget *>(QStringLiteral("allTools.grid")), nullptr);
     // "All" and the service's four groups.
     EXPECT_EQ(view->groupChips().size(), 5u);
@@ -127,16 +136,9 @@ TEST(AllToolsProgramService, AToolOfTheGridRunsFromItsSheetWithAnUploadedPicture
     chooser->answers = {picture};
     ProgramOnStandIn standIn(allToolsRealTime(chooser));
     Program &program = *standIn.program;
-    AppModel &model = *program.model();
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
-    root.navigator().open(AppTool::tools);
-    auto *view = qobject_cast<AllToolsView *>(root.detail());
+    AllToolsView *view = openAllTools(standIn);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !view->catalogueTiles().empty(); }, std::chrono::seconds(20)));
+    RootView &root = program.window().root();
     AllToolsTile *upscale = nullptr;
     for (AllToolsTile *tile : view->catalogueTiles()) {
         if (tile->title() == u"Upscale")
