@@ -1,5 +1,7 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/screen/ChatSidebarRules.h"
+#include "Tessary/chat/screen/ChatThreadRules.h"
+#include "Tessary/platform/FileChooser.h"
 
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/ChatStreams.h"
@@ -585,6 +587,38 @@ QCoro::Task<> GeneralChatController::saveRename(Summary chat)
         emit renamingChanged();
     }
     co_await reloadAfterChange(chat.id);
+}
+
+// --- Exporting ---
+
+void GeneralChatController::requestExport(std::shared_ptr<FileChooser> chooser, QString downloadsFolder)
+{
+    m_changes.start(QStringLiteral("export"), [this, chooser, downloadsFolder](CancellationToken) {
+        return exportChat(chooser, downloadsFolder);
+    });
+}
+
+QCoro::Task<> GeneralChatController::exportChat(std::shared_ptr<FileChooser> chooser, QString downloadsFolder)
+{
+    if (!chooser)
+        co_return;
+    const QPointer<GeneralChatController> self(this);
+    // The thread as it is now is what is written.
+    const std::optional<QString> title = m_selected ? std::optional(m_selected->title) : std::nullopt;
+    const QByteArray text = chatExportText(title, m_messages);
+    FileChooserRequest request;
+    request.startFolder = downloadsFolder;
+    request.fileTypes = {QStringLiteral("md")};
+    request.suggestedName = chatExportFileName(title);
+    const std::optional<QString> path = co_await chooser->saveFile(std::move(request));
+    if (!self || !path)
+        co_return;
+    if (const std::optional<QString> failure = writeChatExport(*path, text)) {
+        m_error = QStringLiteral("The chat could not be exported: ") + *failure;
+        m_retryLast = {};
+        emit threadChanged();
+        emit listChanged();
+    }
 }
 
 // --- Making a chat generation again ---

@@ -31,6 +31,7 @@ namespace tessary {
 class AppModel;
 class Clock;
 class Defaults;
+class FileChooser;
 class Sleeper;
 class ShellRequests;
 } // namespace tessary
@@ -225,6 +226,11 @@ public:
     // The person said "Create": the question closes and the confirmed call is sent.
     void confirmRetry();
     QCoro::Task<> runConfirmedRetry(RetryRun run);
+
+    // --- Exporting the open chat as Markdown: the person picks the place (the downloads folder first, "<title>.md"),
+    // the file is written whole; a failed write shows as the error. Nothing without a chooser or when cancelled.
+    void requestExport(std::shared_ptr<FileChooser> chooser, QString downloadsFolder);
+    QCoro::Task<> exportChat(std::shared_ptr<FileChooser> chooser, QString downloadsFolder);
 
     // The time of the controller's clock (the sidebar's sections are made at it).
     [[nodiscard]] QDateTime now() const;

@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -67,9 +69,20 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     m_thread->setObjectName(QStringLiteral("generalChat.thread"));
     auto *threadLayout = new QVBoxLayout(m_thread);
     threadLayout->setContentsMargins(24, 16, 24, 16);
-    m_threadTitle = plainLabel(QString(), m_thread);
+    m_threadTitle = new QToolButton(m_thread);
+    m_threadTitle->setObjectName(QStringLiteral("chat.thread.title"));
     m_threadTitle->setFont(uiFont(17, QFont::DemiBold));
-    threadLayout->addWidget(m_threadTitle);
+    m_threadTitle->setAutoRaise(true);
+    m_threadTitle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_threadTitle->setPopupMode(QToolButton::InstantPopup);
+    auto *threadMenu = new QMenu(m_threadTitle);
+    threadMenu->setObjectName(QStringLiteral("chat.thread.menu"));
+    connect(threadMenu, &QMenu::aboutToShow, this, [this, threadMenu] {
+        threadMenu->clear();
+        fillThreadMenu(*threadMenu);
+    });
+    m_threadTitle->setMenu(threadMenu);
+    threadLayout->addWidget(m_threadTitle, 0, Qt::AlignLeft);
     auto *scroll = new QScrollArea(m_thread);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -164,6 +177,39 @@ void GeneralChatView::showEvent(QShowEvent *event)
     m_controller->appear();
 }
 
+void GeneralChatView::fillThreadMenu(QMenu &menu)
+{
+    if (!m_controller || !m_controller->selected())
+        return; // a new chat not sent yet has nothing to rename, pin, export or delete
+    const Summary chat = *m_controller->selected();
+    const QPointer<GeneralChatController> controller = m_controller;
+    QAction *rename = menu.addAction(text("Rename…"));
+    rename->setObjectName(QStringLiteral("chat.thread.rename"));
+    connect(rename, &QAction::triggered, this, [controller, chat] {
+        if (controller)
+            controller->beginRename(chat);
+    });
+    QAction *pin = menu.addAction(text(chat.pinned ? "Unpin" : "Pin"));
+    pin->setObjectName(QStringLiteral("chat.thread.pin"));
+    connect(pin, &QAction::triggered, this, [controller, chat] {
+        if (controller)
+            controller->togglePin(chat);
+    });
+    QAction *exportChat = menu.addAction(text("Export…"));
+    exportChat->setObjectName(QStringLiteral("chat.thread.export"));
+    connect(exportChat, &QAction::triggered, this, [this, controller] {
+        if (controller && m_model)
+            controller->requestExport(m_model->environment().fileChooser, m_model->environment().downloadsFolder);
+    });
+    menu.addSeparator();
+    QAction *remove = menu.addAction(text("Delete"));
+    remove->setObjectName(QStringLiteral("chat.thread.delete"));
+    connect(remove, &QAction::triggered, this, [controller, chat] {
+        if (controller)
+            controller->requestDelete(chat);
+    });
+}
+
 QLineEdit *GeneralChatView::searchField() const
 {
     return m_sidebar->searchField();
@@ -209,6 +255,9 @@ void GeneralChatView::updateThread()
         break;
     }
     m_threadTitle->setText(m_controller->selected() ? m_controller->selected()->title : text("New chat"));
+    // A new chat not sent yet has no menu.
+    if (QMenu *menu = m_threadTitle->findChild<QMenu *>(QStringLiteral("chat.thread.menu")))
+        m_threadTitle->setMenu(m_controller->selected() ? menu : nullptr);
     // The thread slot's plain rendering until the thread view fills it: every message, then the streamed answer.
     while (m_messages->count() > 1) {
         QLayoutItem *item = m_messages->takeAt(0);

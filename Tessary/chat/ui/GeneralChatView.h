@@ -6,6 +6,8 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
+class QToolButton;
 class QLineEdit;
 class QSplitter;
 class QStackedWidget;
@@ -38,6 +40,9 @@ public:
     [[nodiscard]] ChatSidebar *sidebar() const { return m_sidebar; }
     // The index of the pane shown: 0 the thread, 1 the placeholder, 2 the "New chat" view.
     [[nodiscard]] int paneIndex() const;
+    [[nodiscard]] QToolButton *threadTitle() const { return m_threadTitle; }
+    // The items of the open chat's menu; none for a new chat not sent yet.
+    void fillThreadMenu(QMenu &menu);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,7 +60,8 @@ private:
     QObject *m_renameSheet = nullptr;
     QStackedWidget *m_pane = nullptr;
     QWidget *m_thread = nullptr;
-    QLabel *m_threadTitle = nullptr;
+    // The open chat's title with its menu (Rename…, Pin or Unpin, Export…, Delete).
+    QToolButton *m_threadTitle = nullptr;
     QVBoxLayout *m_messages = nullptr;
     QLabel *m_streaming = nullptr;
 };

@@ -162,6 +162,13 @@ TEST(GeneralChatProgramService, TheSidebarDeletesAChatAfterItsUndoInTheEditMenu)
         return false;
     };
     EXPECT_TRUE(shownMore());
+    // The open chat's menu over the thread.
+    QMenu threadMenu;
+    view->fillThreadMenu(threadMenu);
+    QStringList threadItems;
+    for (const QAction *action : threadMenu.actions())
+        threadItems << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(threadItems, (QStringList{"Rename…", "Unpin", "Export…", "—", "Delete"}));
 
     QAction *undo = nullptr;
     for (QAction *action : window.menuBar()->findChildren<QAction *>(QStringLiteral("edit.undo")))

@@ -7,9 +7,13 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -927,4 +931,42 @@ TEST(GeneralChatController, AGenerationIsMadeAgainOnlyAfterItsPriceIsConfirmedWi
     expected.emplace(QStringLiteral("confirm"), JSONValue(true));
     expected.emplace(QStringLiteral("expected_cost"), JSONValue(7.0));
     EXPECT_EQ(runs().back()->arguments, expected);
+}
+
+TEST(GeneralChatController, TheOpenChatIsExportedWhereThePersonChoosesAndAFailedWriteIsShown)
+{
+    Fixture f;
+    f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("m1"), QStringLiteral("Hello"))};
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    ASSERT_EQ(f.controller->messages().size(), 1u);
+    QTemporaryDir folder;
+    auto chooser = std::make_shared<test::ScriptedFileChooser>();
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Chat 1.md"));
+    chooser->answers = {path, std::nullopt, QDir(path).filePath(QStringLiteral("under-a-file.md"))};
+
+    f.controller->requestExport(chooser, folder.path());
+    settle();
+    ASSERT_EQ(chooser->requests.size(), 1);
+    EXPECT_EQ(chooser->requests[0].suggestedName, QStringLiteral("Chat 1.md"));
+    EXPECT_EQ(chooser->requests[0].startFolder, folder.path());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("# Chat 1\n\n**Vemaris:** Hello"));
+    EXPECT_FALSE(f.controller->error());
+
+    // Cancelled: nothing written, nothing said.
+    f.controller->requestExport(chooser, folder.path());
+    settle();
+    EXPECT_EQ(chooser->requests.size(), 2);
+    EXPECT_FALSE(f.controller->error());
+
+    // A place that cannot be written: the failure is shown, without a retry.
+    f.controller->requestExport(chooser, folder.path());
+    settle();
+    ASSERT_TRUE(f.controller->error());
+    EXPECT_TRUE(f.controller->error()->startsWith(QStringLiteral("The chat could not be exported: ")));
+    EXPECT_FALSE(f.controller->canRetry());
 }
