@@ -52,6 +52,7 @@
 #include "Tessary/settings/SoftwareUpdateWindow.h"
 #include "Tessary/settings/UsageQueue.h"
 #include "Tessary/platform/async/Completion.h"
+#include "Tessary/platform/async/Resumptions.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/ApplicationUi.h"
@@ -236,6 +237,8 @@ Program::~Program()
     ScenePaidAction::setAcceptsExpectedCost({});
     AgentProductionReadiness::setBoardReferencesControl({});
     m_model.reset();
+    // The tasks the model and its features cancelled as they went unwind now: a quit runs no event loop again.
+    finishPendingResumptions();
     mcp::setClientTextLookup({});
     editlab::TitleRenderer::installSymbolImages(nullptr);
 }

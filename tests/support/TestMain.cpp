@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include "Tessary/platform/async/Resumptions.h"
 #include "tests/support/TestFileFilter.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,10 +39,13 @@ bool keepOnlyTestsOfFiles(const char *list)
     return true;
 }
 
-// Each test starts with the frames its predecessors' exceptions left given back (tests/support/TestSupport.h).
+// Each test starts with the frames its predecessors' exceptions left given back (tests/support/TestSupport.h), and
+// ends with the tasks its objects cancelled as they went unwound, as the program's teardown does: the last test of
+// a process would otherwise leave them to a loop that never runs again.
 class ReleaseUnwoundFramesFirst : public testing::EmptyTestEventListener
 {
     void OnTestStart(const testing::TestInfo &) override { tessary::test::releaseUnwoundFrames(); }
+    void OnTestEnd(const testing::TestInfo &) override { (void)tessary::finishPendingResumptions(); }
 };
 
 } // namespace
