@@ -15,9 +15,17 @@ EditRecipeError EditRecipeError::tooLarge()
     return {Case::tooLarge, {}, {}};
 }
 
-EditRecipeError EditRecipeError::notJSON(const QString &detail)
+EditRecipeError EditRecipeError::notJSON(const QString &where)
 {
-    return {Case::notJSON, {}, detail};
+    return {Case::notJSON, {}, where};
+}
+
+EditRecipeError EditRecipeError::inFile(const QString &fileName) const
+{
+    EditRecipeError named = *this;
+    named.m_fileName = fileName;
+    named.m_what = named.message().toStdString();
+    return named;
 }
 
 EditRecipeError EditRecipeError::invalidMember(const QString &path, const QString &problem)
@@ -46,7 +54,14 @@ QString EditRecipeError::message() const
     case Case::tooLarge:
         return QStringLiteral("The project file is larger than 8 MB.");
     case Case::notJSON:
-        return QStringLiteral("The project file is not valid JSON: ") + m_detail;
+    {
+        // One sentence: which file, and where reading stopped when that is known.
+        QString text = m_fileName.isEmpty() ? QStringLiteral("The project file is not valid JSON")
+                                            : QStringLiteral("The project file “%1” is not valid JSON").arg(m_fileName);
+        if (!m_detail.isEmpty())
+            text += QStringLiteral(": reading stopped at ") + m_detail;
+        return text + u'.';
+    }
     case Case::invalidMember:
         return (m_path.isEmpty() ? QStringLiteral("(project)") : m_path) + QStringLiteral(": ") + m_detail;
     case Case::notFinite:

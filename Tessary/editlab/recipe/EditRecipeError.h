@@ -21,7 +21,8 @@ public:
     };
 
     static EditRecipeError tooLarge();
-    static EditRecipeError notJSON(const QString &detail);
+    // `where`: where reading stopped ("line 3, column 14"), empty when that is not known.
+    static EditRecipeError notJSON(const QString &where);
     static EditRecipeError invalidMember(const QString &path, const QString &problem);
     static EditRecipeError notFinite(const QString &path);
     static EditRecipeError fileNotRead(const QString &detail);
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] Case errorCase() const { return m_case; }
     // The member path ("segments[2].track"; empty for the whole file).
     [[nodiscard]] const QString &path() const { return m_path; }
+    // The same error naming the file it came from (its name, without the folders).
+    [[nodiscard]] EditRecipeError inFile(const QString &fileName) const;
     [[nodiscard]] QString message() const;
     [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
 
@@ -39,6 +42,7 @@ private:
     Case m_case;
     QString m_path;
     QString m_detail;
+    QString m_fileName;
     std::string m_what;
 };
 

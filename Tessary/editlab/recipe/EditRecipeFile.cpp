@@ -8,8 +8,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <type_traits>
@@ -241,6 +244,28 @@ JSONValue write(const Record &value, const Path &path)
 
 } // namespace recipe_fields
 
+namespace {
+
+// Where a JSON reader stops in `bytes`: "line L, column C" (both from 1, the column in characters), or the start
+// of an empty file; empty when Qt's reader takes what the strict one refused.
+QString whereJSONReadingStops(QByteArrayView bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("the start (the file is empty)");
+    QJsonParseError error;
+    (void)QJsonDocument::fromJson(bytes.toByteArray(), &error);
+    if (error.error == QJsonParseError::NoError)
+        return {};
+    const qsizetype offset = std::clamp<qsizetype>(error.offset, 0, bytes.size());
+    const QByteArrayView before = bytes.first(offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+} // namespace
+
 EditRecipe EditRecipe::fromJSON(const JSONValue &value)
 {
     EditRecipe recipe;
@@ -255,8 +280,8 @@ EditRecipe EditRecipe::fromProjectFile(QByteArrayView bytes)
     JSONValue value;
     try {
         value = JSONValue::parse(bytes);
-    } catch (const JSONDecodeError &error) {
-        throw EditRecipeError::notJSON(QString::fromStdString(error.what()));
+    } catch (const JSONDecodeError &) {
+        throw EditRecipeError::notJSON(whereJSONReadingStops(bytes));
     }
     return fromJSON(value);
 }
@@ -310,7 +335,13 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
     const QByteArray bytes = file.read(kLargestProjectFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw EditRecipeError::fileNotRead(file.errorString());
-    return fromProjectFile(bytes);
+    try {
+        return fromProjectFile(bytes);
+    } catch (const EditRecipeError &error) {
+        if (error.errorCase() != EditRecipeError::Case::notJSON)
+            throw;
+        throw error.inFile(QFileInfo(path).fileName());
+    }
 }
 
 void EditRecipe::writeProjectFile(const QString &path) const

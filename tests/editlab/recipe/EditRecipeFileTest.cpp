@@ -118,6 +118,45 @@ TEST(EditRecipeFile, ErrorMessagesNameThePathAndTheProblem)
         QStringLiteral("segments[0].file: expected a text"));
 }
 
+TEST(EditRecipeFile, AFileThatIsNotJSONSaysInOneSentenceWhereReadingStopped)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *message;
+    } files[] = {
+        {"cut short on its third line", "{\"segments\": [\n  {\"file\": \"a.mp4\"},\n  {\"file\": ",
+            "The project file is not valid JSON: reading stopped at line 3, column 12."},
+        {"a stray comma, after a title with accents", "{\"title\": \"Été\", ,}",
+            "The project file is not valid JSON: reading stopped at line 1, column 19."},
+        {"two values", R"({"segments": []} {})", "The project file is not valid JSON: reading stopped at line 1, column 18."},
+        {"empty", "  \n", "The project file is not valid JSON: reading stopped at the start (the file is empty)."},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        const auto error = test::recipeErrorOf(file.text);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), EditRecipeError::Case::notJSON);
+        EXPECT_EQ(error->message().toStdString(), std::string(file.message));
+    }
+
+    // Read from disk, the sentence names the file.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("film.editlab.json"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("{\"segments\": [}");
+    written.close();
+    try {
+        (void)EditRecipe::readProjectFile(path);
+        ADD_FAILURE() << "read";
+    } catch (const EditRecipeError &error) {
+        EXPECT_EQ(error.message().toStdString(),
+            "The project file “film.editlab.json” is not valid JSON: reading stopped at line 1, column 16.");
+        EXPECT_STREQ(error.what(), error.message().toStdString().c_str());
+    }
+}
+
 TEST(EditRecipeFile, NumbersBeyondTheRangeOfDoublesMakeTheFileUnreadable)
 {
     // Read as infinite, such a number would open and then fail every save.
