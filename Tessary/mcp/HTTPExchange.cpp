@@ -208,6 +208,26 @@ bool endedBeforeItsBody(const QNetworkReply &reply, int statusCode, qsizetype bo
     return announced && bodySize < length;
 }
 
+// Whether a reply that ended without any HTTP head was ended by the server after the request went out: the stack
+// ends an HTTP/2 stream the server reset before its head with the reset's code, which it files as no error, a
+// protocol error or a server error. Failures to reach the server at all keep their own kinds.
+bool endedBeforeItsHead(QNetworkReply::NetworkError error, bool errorSignalled)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::NoError:
+        return errorSignalled;
+    case E::ProtocolInvalidOperationError:
+    case E::ProtocolFailure:
+    case E::InternalServerError:
+    case E::ServiceUnavailableError:
+    case E::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A request body that can be read once only. Qt sends a request again by itself when its connection drops
 // before an answer, which would run a priced call twice; it cannot rewind this device, so it fails the reply
 // instead (ContentReSendError) and the caller decides whether a repeat is safe.
@@ -371,7 +391,9 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
         if (*stopReason == StopReason::timedOut)
             throw URLError(URLFailure::timedOut, describe(URLFailure::timedOut));
         if (!status.isValid()) {
-            const URLFailure failure = urlFailureFromReplyError(reply->error());
+            const URLFailure failure = endedBeforeItsHead(reply->error(), *errorSignalled)
+                ? URLFailure::networkConnectionLost
+                : urlFailureFromReplyError(reply->error());
             throw URLError(failure, describe(failure) + u" (" + reply->errorString() + u')');
         }
 

@@ -32,6 +32,8 @@ public:
         http2StreamReset,
         // HTTP/2: a DATA frame with part of the body, then GOAWAY with the given code, then the connection ends.
         http2GoAway,
+        // HTTP/2: RST_STREAM with the given code before any header of the answer.
+        http2ResetBeforeHead,
     };
 
     // `errorCode` is the HTTP/2 error code of a reset or GOAWAY.
@@ -45,7 +47,10 @@ public:
     }
 
     [[nodiscard]] QUrl url() const { return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + u"/mcp"); }
-    [[nodiscard]] bool speaksHTTP2() const { return m_cut == Cut::http2StreamReset || m_cut == Cut::http2GoAway; }
+    [[nodiscard]] bool speaksHTTP2() const
+    {
+        return m_cut == Cut::http2StreamReset || m_cut == Cut::http2GoAway || m_cut == Cut::http2ResetBeforeHead;
+    }
     // The bodies of the requests, in the order they arrived.
     [[nodiscard]] const QList<QByteArray> &requests() const { return m_requests; }
     // The whole reply the server starts to send; only its start ever arrives.
@@ -176,6 +181,10 @@ private:
     {
         enum : quint8 { DATA = 0, HEADERS = 1, RST_STREAM = 3, GOAWAY = 7 };
         enum : quint8 { END_HEADERS = 0x4 };
+        if (m_cut == Cut::http2ResetBeforeHead) {
+            socket->write(frame(RST_STREAM, 0, stream, word(m_errorCode)));
+            return;
+        }
         const QByteArray body = replyBody();
         // ":status: 200" from the static table, then "content-type" (static name 31) as a literal without indexing.
         // No content-length: only the reset says that the body is unfinished.

@@ -221,6 +221,48 @@ TEST(HTTPExchange, AnAnswerEndedBeforeItsBodyIsNeverAWholeOne)
     }
 }
 
+// A stream the server resets before the answer's head, whatever the reset's code: a lost connection, the request
+// sent once; through the MCP client a call that must not be sent twice (a confirmed one) is not sent again.
+TEST(HTTPExchange, AnHTTP2StreamResetBeforeItsHeadIsALostConnection)
+{
+    MCPCredentialServices services;
+    services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &) {
+        return QList<std::pair<QString, QString>>{};
+    };
+    constexpr quint32 kProtocolError = 0x1;
+    constexpr quint32 kRefusedStream = 0x7;
+    for (const quint32 code : {kNoError, kProtocolError, kInternalError, kRefusedStream, kCancel, kEnhanceYourCalm}) {
+        SCOPED_TRACE(code);
+        {
+            test::CuttingServer server(Cut::http2ResetBeforeHead, code);
+            const auto session = sessionFor(server);
+            try {
+                (void)test::run(performHTTPExchange(session.get(), QNetworkRequest(server.url()),
+                    R"({"jsonrpc":"2.0","id":1,"method":"x"})", HTTPExchangeLimits{}, HTTPExchangeOptions{}));
+                ADD_FAILURE() << "a reset stream came back as an answer";
+            } catch (const URLError &error) {
+                EXPECT_EQ(error.failure(), URLFailure::networkConnectionLost) << error.description().toStdString();
+            }
+            EXPECT_EQ(server.requests().size(), 1);
+        }
+        test::CuttingServer server(Cut::http2ResetBeforeHead, code);
+        MCPProvider provider;
+        provider.id = QUuid::createUuid();
+        provider.endpoint = server.url();
+        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
+        MCPClient client(provider, std::nullopt, services, std::nullopt,
+            []() -> QNetworkAccessManager * { return new test::HTTP2PriorKnowledgeSession; });
+        try {
+            test::run(client.request(QStringLiteral("tools/call"), std::nullopt, std::nullopt, false));
+            ADD_FAILURE() << "the reset was read as an answer";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost) << error.message().toStdString();
+            EXPECT_EQ(error.message(), QStringLiteral("The server is not answering."));
+        }
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+}
+
 // Through the MCP client: every cut is a lost connection, the call's one resend goes out with the same id, and
 // the second cut ends the call. The server cuts at a fixed byte, so nothing here depends on timing.
 TEST(HTTPExchange, ARequestCutAtAFixedByteIsALostConnectionAndSentExactlyTwice)
