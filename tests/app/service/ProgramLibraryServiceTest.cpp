@@ -208,6 +208,9 @@ TEST(ProgramLibraryService, AChangeOfTheLibraryJustBeforeTheProgramEndsIsInTheCa
                 connections.selectProvider(main);
                 run(connections.connect(main, programKey(qa), false));
                 ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
+                // The account's cache is read first: a save due while that read still runs is not written at
+                // teardown (it would lose what the read brings), so the change below comes once it is in.
+                ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache(); }));
                 file = library.remoteLibraryStore()->fileURL();
             } else {
                 run(model.restoreSavedWork());
