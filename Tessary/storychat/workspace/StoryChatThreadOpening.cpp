@@ -17,6 +17,10 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/ShellRequests.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -344,6 +348,124 @@ QCoro::Task<std::vector<StoryChatMessage>> StoryChatThreadOpening::selectedFilmM
     state->setBeforeID(page.snapshot.beforeID);
     state->setContext(page.snapshot.contextTokens, page.snapshot.contextHeavy);
     co_return page.snapshot.messages;
+}
+
+void StoryChatThreadOpening::keepShownThread(const QString &scope)
+{
+    if (!m_state || !m_state->selected())
+        return;
+    if (StoryChatLists *lists = StoryChatLists::of(m_state->model())) {
+        lists->keepStoryChatThreadSnapshot(scope, m_state->selected()->id,
+            StoryChatThreadSnapshot{m_state->messages(), m_state->beforeID(), m_state->contextTokens(),
+                m_state->contextHeavy()});
+    }
+}
+
+QCoro::Task<> StoryChatThreadOpening::loadEarlierMessages()
+{
+    QPointer<StoryChatThreadOpening> self(this);
+    QPointer<StoryChatWorkspaceState> state(m_state);
+    if (!state || state->busy() || !state->selected() || !state->beforeID())
+        co_return;
+    const std::optional<QString> scope = state->accountScope();
+    if (!scope)
+        co_return;
+    const QString threadID = state->selected()->id;
+    const quint64 openings = m_openings;
+    state->setBusy(true);
+    JSONValue::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await readTool(kReadThread, JSONValue::Object{{QStringLiteral("thread_id"), JSONValue(threadID)},
+                                                   {QStringLiteral("before_id"), JSONValue(*state->beforeID())}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !state)
+        co_return;
+    // An opening started meanwhile owns the busy flag and the thread shown.
+    if (self->m_openings != openings)
+        co_return;
+    state->setBusy(false);
+    if (!state->selected() || state->selected()->id != threadID || state->accountScope() != scope)
+        co_return;
+    const StoryChatThreadPage page = StoryChatThreadPage::fromReply(reply);
+    if (!failure && !page.hasMessages)
+        failure = std::make_exception_ptr(MCPClientError::invalidResponse());
+    if (failure) {
+        reportReadFailure(failure);
+        co_return;
+    }
+    QSet<QString> shown;
+    for (const StoryChatMessage &message : state->messages())
+        shown.insert(message.id);
+    std::vector<StoryChatMessage> messages;
+    for (const StoryChatMessage &message : page.snapshot.messages) {
+        if (!shown.contains(message.id)) {
+            shown.insert(message.id);
+            messages.push_back(message);
+        }
+    }
+    messages.insert(messages.end(), state->messages().begin(), state->messages().end());
+    state->setMessages(std::move(messages));
+    state->setBeforeID(page.snapshot.beforeID);
+    keepShownThread(*scope);
+}
+
+QCoro::Task<> StoryChatThreadOpening::loadMoreOfMessage(QString messageID)
+{
+    QPointer<StoryChatThreadOpening> self(this);
+    QPointer<StoryChatWorkspaceState> state(m_state);
+    if (!state || state->busy() || !state->selected())
+        co_return;
+    const std::vector<StoryChatMessage> &shown = state->messages();
+    const auto message = std::find_if(shown.begin(), shown.end(),
+        [&](const StoryChatMessage &each) { return each.id == messageID; });
+    if (message == shown.end() || !message->nextOffset)
+        co_return;
+    const std::optional<QString> scope = state->accountScope();
+    if (!scope)
+        co_return;
+    const QString threadID = state->selected()->id;
+    const qint64 offset = *message->nextOffset;
+    const quint64 openings = m_openings;
+    state->setBusy(true);
+    JSONValue::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await readTool(QStringLiteral("storychat_read_message"),
+            JSONValue::Object{{QStringLiteral("thread_id"), JSONValue(threadID)},
+                {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("offset"), JSONValue(double(offset))}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !state || self->m_openings != openings)
+        co_return;
+    state->setBusy(false);
+    if (!state->selected() || state->selected()->id != threadID || state->accountScope() != scope)
+        co_return;
+    if (failure) {
+        reportReadFailure(failure);
+        co_return;
+    }
+    const auto content = reply.find(QStringLiteral("content"));
+    const std::optional<QString> piece = content == reply.end() ? std::nullopt : content->second.asString();
+    if (!piece) {
+        reportReadFailure(std::make_exception_ptr(MCPClientError::invalidResponse()));
+        co_return;
+    }
+    // The message as shown now: gone (the page was replaced meanwhile) means the piece has nowhere to go.
+    std::vector<StoryChatMessage> messages = state->messages();
+    const auto target = std::find_if(messages.begin(), messages.end(),
+        [&](const StoryChatMessage &each) { return each.id == messageID; });
+    if (target == messages.end() || target->nextOffset != offset)
+        co_return;
+    target->content += *piece;
+    const auto next = reply.find(QStringLiteral("next_offset"));
+    const std::optional<qint64> nextOffset = storyChatOffset(next == reply.end() ? nullptr : &next->second);
+    target->nextOffset = nextOffset && *nextOffset > offset ? nextOffset : std::nullopt;
+    state->setMessages(std::move(messages));
+    keepShownThread(*scope);
 }
 
 void StoryChatThreadOpening::retryOpening()

@@ -64,6 +64,15 @@ public:
     // The messages of the film just selected: those an opening of it already put on screen, else its first page.
     QCoro::Task<std::vector<StoryChatMessage>> selectedFilmMessages(StoryChatConversation film, CancellationToken token);
 
+    // The page of the open thread before the loaded messages ("Earlier messages"): put in front, messages already
+    // shown left out, the earlier-page cursor replaced (none ends the paging). Nothing while a read of the thread
+    // runs, without a film or without a cursor. A reply that comes after the film changed is dropped. Never throws.
+    QCoro::Task<> loadEarlierMessages();
+    // The next piece of a long message ("Read the rest"), appended to that message of that thread only; its
+    // `next_offset` continues only when it is a whole number beyond the offset just read. Nothing while a read
+    // runs, without a film or when the message has no more. Never throws.
+    QCoro::Task<> loadMoreOfMessage(QString messageID);
+
     // Whether the stage region shows the opening view: an opening runs for a film other than the one shown, and
     // no new film is being made.
     [[nodiscard]] bool showsOpening() const;
@@ -88,6 +97,8 @@ private:
     // cleared when it is another film.
     void showThread(const StoryChatConversation &film, const StoryChatThreadSnapshot &snapshot);
     void selectOpened(const StoryChatConversation &film);
+    // The thread shown now, as it is kept for the account (after a page or a piece was added).
+    void keepShownThread(const QString &scope);
     // A failed or unreadable thread read: the outage for a lost connection, else the error line; nothing when
     // cancelled.
     void reportReadFailure(const std::exception_ptr &failure);

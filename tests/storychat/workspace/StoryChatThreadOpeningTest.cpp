@@ -7,6 +7,7 @@
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
+#include "Tessary/storychat/workspace/StoryChatMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
@@ -396,4 +397,111 @@ TEST(StoryChatThreadOpening, TheRestoreOpensTheFilmAskedForOrTheLastOrReadsTheOp
         EXPECT_EQ(fixture.selectedThread(), u"th-a");
         EXPECT_EQ(fixture.messageIDs(), QStringList{QStringLiteral("th-a-9")});
     }
+}
+
+TEST(StoryChatThreadOpening, TheFirstChoicesTagOfAMessageGivesItsAnswers)
+{
+    struct Case {
+        const char *content;
+        const char *text;
+        QStringList answers;
+    };
+    const Case cases[] = {
+        {"Pick one:\n[choices: Keep | Change]", "Pick one:", {QStringLiteral("Keep"), QStringLiteral("Change")}},
+        {"[CHOICES : yes|no|]", "", {QStringLiteral("yes"), QStringLiteral("no")}},
+        {"[choices: ]", "", {}},
+        {"Length? [choices: Time: 10 s | 20 s]", "Length?", {QStringLiteral("Time: 10 s"), QStringLiteral("20 s")}},
+        {"[choices]", "[choices]", {}},
+        {"A [choices: x | y] then [choices: z]", "A  then [choices: z]", {QStringLiteral("x"), QStringLiteral("y")}},
+        {"No tag at all.", "No tag at all.", {}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.content);
+        const StoryChatChoices choices = parseChoices(QString::fromUtf8(each.content));
+        EXPECT_EQ(choices.text, QString::fromUtf8(each.text));
+        EXPECT_EQ(choices.answers, each.answers);
+    }
+}
+
+TEST(StoryChatThreadOpening, EarlierPagesGoInFrontOnceAndTheRestOfAMessageGoesOnlyToIt)
+{
+    OpeningFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    fixture.server.handlers[QStringLiteral("storychat_read_thread")] = [](const StoryboardToolCall &call) {
+        const std::optional<QString> before = JSONValue(call.arguments)["before_id"].plainText();
+        if (!before)
+            return textResult(QStringLiteral(R"({"messages": [{"id": "m3", "role": "user", "content": "Three"},
+                {"id": "m4", "role": "assistant", "content": "Four", "next_offset": 4}], "before_id": "m3"})"));
+        return textResult(QStringLiteral(R"({"messages": [{"id": "m1", "role": "user", "content": "One"},
+            {"id": "m2", "role": "assistant", "content": "Two"}, {"id": "m3", "role": "user", "content": "Three"}]})"));
+    };
+    std::vector<QString> pieces{QStringLiteral(R"({"content": " and more", "next_offset": "13"})"),
+        QStringLiteral(R"({"content": " and the end", "next_offset": 2})")};
+    fixture.server.handlers[QStringLiteral("storychat_read_message")] = [&pieces](const StoryboardToolCall &) {
+        const QString next = pieces.front();
+        pieces.erase(pieces.begin());
+        return textResult(next);
+    };
+    fixture.openAndWait("th-a");
+    ASSERT_EQ(fixture.messageIDs(), (QStringList{QStringLiteral("m3"), QStringLiteral("m4")}));
+
+    // Two presses while the first page is read: one read.
+    const auto gate = fixture.hold("storychat_read_thread");
+    auto earlier = fixture.opening->loadEarlierMessages();
+    EXPECT_TRUE(state.busy());
+    run(fixture.opening->loadEarlierMessages());
+    gate->complete();
+    ASSERT_TRUE(waitUntil([&] { return earlier.isReady(); }));
+    EXPECT_EQ(fixture.sent("storychat_read_thread"), 2);
+    EXPECT_EQ(JSONValue(fixture.server.calls.back().arguments)["before_id"], JSONValue(QStringLiteral("m3")));
+    EXPECT_EQ(fixture.messageIDs(),
+        (QStringList{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4")}));
+    // No cursor in that page: the start of the thread, nothing more to read.
+    EXPECT_FALSE(state.beforeID());
+    fixture.gates.clear();
+    run(fixture.opening->loadEarlierMessages());
+    EXPECT_EQ(fixture.sent("storychat_read_thread"), 2);
+
+    // The rest of the long message, piece by piece; an offset that does not move on ends it.
+    run(fixture.opening->loadMoreOfMessage(QStringLiteral("m4")));
+    const JSONValue asked(fixture.server.calls.back().arguments);
+    EXPECT_EQ(asked["message_id"], JSONValue(QStringLiteral("m4")));
+    EXPECT_EQ(asked["offset"], JSONValue(4.0));
+    EXPECT_EQ(state.messages().back().content, u"Four and more");
+    EXPECT_EQ(state.messages().back().nextOffset, 13);
+    run(fixture.opening->loadMoreOfMessage(QStringLiteral("m4")));
+    EXPECT_EQ(state.messages().back().content, u"Four and more and the end");
+    EXPECT_FALSE(state.messages().back().nextOffset);
+    // A complete message, or one not shown, reads nothing.
+    run(fixture.opening->loadMoreOfMessage(QStringLiteral("m4")));
+    run(fixture.opening->loadMoreOfMessage(QStringLiteral("m9")));
+    EXPECT_EQ(fixture.sent("storychat_read_message"), 2);
+    // What was added is kept with the thread.
+    const auto kept = fixture.lists->storyChatThreadSnapshot(*fixture.scope(), QStringLiteral("th-a"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->messages, state.messages());
+}
+
+TEST(StoryChatThreadOpening, APageOrPieceForAFilmNoLongerOpenChangesNothing)
+{
+    OpeningFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    fixture.threadReplies[QStringLiteral("th-a")] = QStringLiteral(R"({"messages": [{"id": "a2", "role": "assistant",
+        "content": "Long", "next_offset": 4}], "before_id": "a1"})");
+    fixture.reply("storychat_read_message", QStringLiteral(R"({"content": " piece"})"));
+    fixture.openAndWait("th-a");
+
+    const auto gate = fixture.hold("storychat_read_message");
+    auto more = fixture.opening->loadMoreOfMessage(QStringLiteral("a2"));
+    // Another film is opened meanwhile (its reads are not held).
+    fixture.gates.erase(QStringLiteral("storychat_read_thread"));
+    auto other = fixture.opening->openThread(WorkspaceStepsFixture::film(QStringLiteral("th-b"), QStringLiteral("sb-b")));
+    gate->complete();
+    ASSERT_TRUE(waitUntil([&] { return more.isReady() && other.isReady(); }));
+    EXPECT_EQ(fixture.selectedThread(), u"th-b");
+    EXPECT_EQ(fixture.messageIDs(), kMessagesOfB);
+    EXPECT_FALSE(state.busy());
+    // Nor did it reach the first film's kept thread.
+    EXPECT_EQ(fixture.lists->storyChatThreadSnapshot(*fixture.scope(), QStringLiteral("th-a"))->messages.front().content,
+        u"Long");
 }
