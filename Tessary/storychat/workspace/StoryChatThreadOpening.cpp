@@ -299,8 +299,9 @@ QCoro::Task<> StoryChatThreadOpening::restoreFilm()
             co_await refreshBalance();
         co_return;
     }
-    // The open film is read again; an idea that never loaded is loaded now, with the director's run.
-    co_await PerfSignposts::measure("director.open", openThread(*state->selected()));
+    // The open film is read again, in place of a read still under way from before the outage (whose lost
+    // connection must not raise the outage again); an idea that never loaded is loaded now, with the director's run.
+    co_await PerfSignposts::measure("director.open", openThread(*state->selected(), true));
     if (!self || !state)
         co_return;
     if (state->selected() && state->idea()->project().empty()) {
