@@ -8,6 +8,7 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/ui/Appearance.h"
@@ -299,7 +300,8 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_body->setObjectName(QStringLiteral("studio.body"));
     column->addWidget(m_body, 1);
     m_library = placeholder(QStringLiteral("studio.library"), QStringLiteral("Library"), m_body);
-    m_player = placeholder(QStringLiteral("studio.player"), QStringLiteral("Player"), m_body);
+    m_player = new PlayerView(document, [this] { return m_playerOnly; }, [this](bool only) { setPlayerOnly(only); },
+                              m_body);
     m_inspector = placeholder(QStringLiteral("studio.inspector"), QStringLiteral("Inspector"), m_body);
     m_timeline = placeholder(QStringLiteral("studio.timeline"), QStringLiteral("Timeline"), m_body);
     m_librarySplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);

@@ -12,4 +12,11 @@ QList<double> previewDuckCurve(const editlab::EditLabDocument &document)
     return {};
 }
 
+editlab::PreviewFrameSink *previewFrameSink(const editlab::EditLabDocument &document)
+{
+    if (const auto *engine = qobject_cast<const editlab::PreviewEngine *>(&document.preview()))
+        return &engine->frameSink();
+    return nullptr;
+}
+
 } // namespace tessary::editstudio

@@ -31,6 +31,9 @@
 #include "Tessary/editstudio/projects/StudioStartCards.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
+#include "Tessary/editstudio/studio/PlayerView.h"
+#include "Tessary/editstudio/timeline/PreviewReach.h"
+#include "Tessary/editlab/preview/PreviewFrameSink.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
 #include "Tessary/directors/DirectorBriefView.h"
 #include "Tessary/directors/DirectorsHome.h"
@@ -1762,9 +1765,18 @@ private:
         host->setAttribute(Qt::WA_DeleteOnClose);
         auto *column = new QVBoxLayout(host);
         column->setContentsMargins(0, 0, 0, 0);
+        // A 9:16 clip in a wide player, paused at 1 s with its title selected.
+        const QString clip = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips/scene-1-ab.mp4"));
+        galleryClip(clip, QSize(360, 640), 4, 200);
         EditRecipe recipe;
         recipe.storyboard = QStringLiteral("film-rainy-street");
-        recipe.segments.append(EditRecipe::Segment{.file = QStringLiteral("scene-1-ab.mp4")});
+        recipe.output = EditRecipe::Output{.width = 1080, .height = 1920, .fps = 30, .file = std::nullopt};
+        recipe.segments.append(EditRecipe::Segment{.file = clip});
+        EditRecipe::Overlay title;
+        title.text = QStringLiteral("Rain on the glass");
+        title.start = 0;
+        title.duration = 4;
+        recipe.overlays = QList<EditRecipe::Overlay>{title};
         auto document = std::make_shared<editlab::EditLabDocument>(
             recipe, QString(), editlab::EditLabEnvironment::forModel(m_model));
         document->setFilmTitle(QStringLiteral("Rainy Street"));
@@ -1775,8 +1787,37 @@ private:
         column->addWidget(studio);
         host->resize(1400, 860);
         host->show();
+        waitFor([&] { return document->hasPreviewTimeline() && document->previewStatus().isEmpty(); },
+            std::chrono::seconds(20));
+        document->setSelection(EditLabSelection::overlay(0));
+        if (auto *player = studio->findChild<editstudio::PlayerView *>()) {
+            // The first session may swap in after the seek: seek again until the frame at 1 s is the one shown.
+            const editlab::PreviewFrameSink *sink = editstudio::previewFrameSink(*document);
+            waitFor([&] {
+                if (std::abs(document->currentTime() - 1) > 0.01)
+                    document->seek(1);
+                return sink && std::abs(sink->frame().seconds - 1) < 0.05 && !sink->frame().image.isNull();
+            }, std::chrono::seconds(20));
+            player->update();
+        }
+        settle();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
+    }
+
+    // A test picture clip made by ffmpeg at `path` (kept when it is there): `size`, `seconds` long, turned by `hue`.
+    static void galleryClip(const QString &path, QSize size, int seconds, int hue)
+    {
+        if (QFileInfo::exists(path))
+            return;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc2=s=%1x%2:r=10:d=%3,hue=h=%4").arg(size.width()).arg(size.height()).arg(seconds).arg(hue),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+        ffmpeg.waitForFinished(60'000);
     }
 
     // The Studio's start screen with three projects in the projects folder (clips made by ffmpeg, dated minutes,
@@ -1800,19 +1841,8 @@ private:
         };
         const QDateTime now = m_model.now();
         for (const Sample &sample : samples) {
-            const QString clip = QDir(folder).filePath(QString::fromLatin1(sample.clip));
-            if (!QFileInfo::exists(clip)) {
-                QProcess ffmpeg;
-                ffmpeg.start(QStringLiteral("ffmpeg"),
-                    {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=s=640x360:r=10:d=%1,hue=h=%2")
-                         .arg(sample.seconds)
-                         .arg(sample.hue),
-                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                     clip});
-                ffmpeg.waitForFinished(60'000);
-            }
+            galleryClip(QDir(folder).filePath(QString::fromLatin1(sample.clip)), QSize(640, 360), sample.seconds,
+                        sample.hue);
             EditRecipe recipe;
             recipe.title = QString::fromUtf8(sample.title);
             if (sample.film)

@@ -12,6 +12,7 @@
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
+#include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/WindowMetrics.h"
@@ -157,4 +158,26 @@ TEST(EditTheCutProgramService, TheStudiosInterchangeItemWritesTheHandedOverFilmW
     const QStringList copies = QDir(QFileInfo(target).absolutePath() + QStringLiteral("/Harbour cut Media"))
                                    .entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(copies.size(), 3) << copies.join(u',').toStdString();
+}
+
+TEST(EditTheCutProgramService, TheHandedOverFilmShowsThePreviewEnginesFirstFrameInThePlayer)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->document(), nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*entry->document()));
+    auto *player = entry->findChild<editstudio::PlayerView *>();
+    ASSERT_NE(player, nullptr);
+    editstudio::EditStudioStage *stage = player->stage();
+    // The engine's sink is the stage's; its first frame is painted in the film's frame.
+    const auto lit = [stage] {
+        const QImage shot = stage->grab().toImage();
+        const QColor middle(shot.pixel(stage->picture().center().toPoint()));
+        return middle.red() + middle.green() + middle.blue() > 60;
+    };
+    EXPECT_TRUE(waitUntil(lit)) << "the picture stayed black";
+    stand.stand.program->window().hide();
 }
