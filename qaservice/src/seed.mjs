@@ -14,6 +14,7 @@ import { featureControlRoute, SteeringRefusal } from './control.mjs';
 import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
+import { seedPictureTool } from './tools/generation.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilmWorlds } from './tools/filmworlds.mjs';
 import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
@@ -327,6 +328,8 @@ export function applySeed(mediaBase, state) {
   addDirector(director.agent, director.passport);
   noteFilmAgent(film.storyboard_id, director.agent.id);
   setGenerations(library);
+  // The account's picture tool, which prices a portrait before drawing it.
+  seedPictureTool(`${mediaBase}/media/seed/still-2.png`);
   seeded = true;
   return {
     films: 3 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,

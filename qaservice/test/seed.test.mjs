@@ -203,6 +203,37 @@ describe('seed', () => {
     assert.equal((await fetch(`${base}/storyboards/no-such-film`)).status, 404);
   });
 
+  test('the seeded picture tool names its price without charging, charges once per op_id and draws a seed picture', async () => {
+    await withSession(async () => {
+      const { tools } = await session.client.listTools();
+      assert.equal(tools.some((tool) => tool.name === 'generate_image'), false);
+    });
+    await controlRequest(base, 'POST', '/__seed', {});
+    await withSession(async () => {
+      const { tools } = await session.client.listTools();
+      const picture = tools.filter((tool) => tool.name === 'generate_image');
+      assert.equal(picture.length, 1);
+      assert.ok('confirm' in picture[0].inputSchema.properties);
+      const quote = await call('generate_image', { prompt: 'A baker at dawn', aspect_ratio: '4:5', confirm: false });
+      assert.deepEqual([quote.confirm_required, quote.cost_credits], [true, 4]);
+      assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 0);
+      const confirmed = { prompt: 'A baker at dawn', confirm: true, op_id: quote.op_id, expected_cost: 4 };
+      const drawn = await call('generate_image', confirmed);
+      await call('generate_image', confirmed);
+      assert.equal(drawn.status, 'completed');
+      assert.ok(drawn.url.startsWith(`${base}/media/seed/`), drawn.url);
+      assert.equal((await fetchMedia(drawn.url)).status, 200);
+      assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 1);
+      const blank = await session.client.callTool({ name: 'generate_image', arguments: { prompt: ' ' } });
+      assert.equal(blank.isError, true);
+    });
+    await controlRequest(base, 'POST', '/__reset', {});
+    await withSession(async () => {
+      const { tools } = await session.client.listTools();
+      assert.equal(tools.some((tool) => tool.name === 'generate_image'), false);
+    });
+  });
+
   test('without a given media base the links name the listener the stand-in was started to seed on', async () => {
     const listener = 'http://127.0.0.1:8931';
     const service = createApp({ key: KEY, describe: () => ({ name: 'seed-test', seedMediaBase: listener }), stateDir: running.stateDir });

@@ -63,8 +63,13 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
     QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
     if (!projects)
         co_return;
+    // The workspace in effect when it is the target's: it follows the provider the person signed in with, where
+    // the configuration's entry names the provider it was written for.
+    const std::optional<WorkspaceConfiguration> current = projects->currentStoryboardWorkspace();
     std::optional<WorkspaceConfiguration> workspace;
-    if (const auto &workspaces = model().configuration().workspaces) {
+    if (current && current->id == target.workspaceID)
+        workspace = current;
+    if (const auto &workspaces = model().configuration().workspaces; !workspace && workspaces) {
         for (const auto &candidate : *workspaces) {
             if (candidate.id == target.workspaceID) {
                 workspace = candidate;
@@ -73,7 +78,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         }
     }
     if (!workspace)
-        workspace = projects->currentStoryboardWorkspace();
+        workspace = current;
     if (!workspace)
         co_return;
     const auto isOpen = [&] {

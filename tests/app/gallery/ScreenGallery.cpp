@@ -321,6 +321,14 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneDetailSheet"),
             QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
                            "frame, clip and sound statuses and the project engine's prices of frame and clip")},
+        {QStringLiteral("scriptPreviewSheet"),
+            QStringLiteral("Rainy Street's script opened from the toolbar's script button, as a sheet over the web-style "
+                           "editor: the header card, the cast chips and the first scene cards")},
+        {QStringLiteral("filmstripSceneSheet"),
+            QStringLiteral("Rainy Street's scene 2 in the scene sheet, opened by a click on its card in the filmstrip")},
+        {QStringLiteral("referenceBatchQuestion"),
+            QStringLiteral("Rainy Street's two proposed references chosen in the suggestions sheet: the question with "
+                           "their count and total over the web-style editor")},
         {QStringLiteral("storyboardHome"),
             QStringLiteral("The storyboards destination with no storyboard open: the new-storyboard wizard of the "
                            "stand-in's whole form scrolled to its first steps (idea, style strip, length and shape)")},
@@ -461,11 +469,12 @@ struct Staged {
 QImage pictureWithSheets(QWidget &window)
 {
     QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // The sheets, and the provider bar's window-modal questions.
+    // The sheets, and the provider bar's and the production view's window-modal questions.
     QList<QDialog *> sheets;
     for (QDialog *dialog : window.findChildren<QDialog *>()) {
         if (qobject_cast<SheetDialog *>(dialog)
-            || (qobject_cast<QMessageBox *>(dialog) && dialog->objectName() == u"providerBarDialog"))
+            || (qobject_cast<QMessageBox *>(dialog)
+                && (dialog->objectName() == u"providerBarDialog" || dialog->objectName() == u"productionConfirmation")))
             sheets << dialog;
     }
     bool dimmed = false;
@@ -684,6 +693,12 @@ public:
             return characterSheet();
         if (scene.id == u"sceneDetailSheet")
             return sceneDetailSheet();
+        if (scene.id == u"scriptPreviewSheet")
+            return scriptPreviewSheet();
+        if (scene.id == u"filmstripSceneSheet")
+            return filmstripSceneSheet();
+        if (scene.id == u"referenceBatchQuestion")
+            return referenceBatchQuestion();
         return Staged{};
     }
 
@@ -1012,6 +1027,93 @@ private:
                 }, std::chrono::seconds(20));
             },
             [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+    }
+
+    // The seeded storyboard's production view in sight, or none.
+    StoryboardProductionView *shownProduction() const
+    {
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        return workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+    }
+
+    // The seeded storyboard open and its script as the toolbar's button shows it, once its rewrite is priced.
+    Staged scriptPreviewSheet()
+    {
+        Staged staged = storyboardScreen();
+        StoryboardProductionView *production = shownProduction();
+        if (!production || !production->webLayout())
+            return staged;
+        production->webLayout()->toolbar()->scriptButton()->click();
+        SheetDialog *dialog = production->sheets().sheet(ProductionSheet::script);
+        if (auto *preview = dialog ? qobject_cast<StoryboardScriptPreview *>(dialog->view()) : nullptr) {
+            waitFor([preview] { return preview->cards().size() >= 2 && preview->regenerateButton()->isEnabled(); },
+                std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, undo] {
+            if (held)
+                held->state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingScript = false; });
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The seeded storyboard open and its second scene's sheet, opened by a click on its filmstrip card.
+    Staged filmstripSceneSheet()
+    {
+        Staged staged = storyboardScreen();
+        StoryboardProductionView *production = shownProduction();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!production || !production->webLayout() || !projects || projects->storyboardScenes().size() < 2)
+            return staged;
+        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+        const QString uid = projects->storyboardScenes().at(1).uid;
+        waitFor([strip, uid] { return strip->card(uid) != nullptr; }, std::chrono::seconds(20));
+        if (auto *card = qobject_cast<StoryboardFilmstripCard *>(strip->card(uid)))
+            card->open();
+        SheetDialog *dialog = production->sheets().sheet(ProductionSheet::scene);
+        if (auto *sheet = dialog ? qobject_cast<SceneDetailDialog *>(dialog->view()) : nullptr) {
+            waitFor([sheet] { return sheet->model().detailsLoaded() && !sheet->model().imagePriceLoading(); },
+                std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, undo] {
+            if (held)
+                held->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The seeded storyboard's two proposals handed to its reference batch: the question once they are priced. The
+    // undo cancels it (nothing is charged).
+    Staged referenceBatchQuestion()
+    {
+        Staged staged = storyboardScreen();
+        StoryboardProductionView *production = shownProduction();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!production || !projects)
+            return staged;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        production->startReferenceBatch(projects->storyboardReferenceBoard().referenceSlots);
+        waitFor([production] { return production->confirmations().box(ProductionConfirmation::referenceBatch); },
+            std::chrono::seconds(20));
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, undo] {
+            if (held) {
+                held->state().editBatches(
+                    [](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = false; });
+            }
+            if (undo)
+                undo();
+        };
+        return staged;
     }
 
     // The storyboards destination with nothing open: the home with the wizard, its workspace carrying the stand-in's

@@ -2,8 +2,9 @@
 // stand-in with a film open whose board proposes three references: the batch prices them as one total and draws
 // them with one charge each; a batch made again after a restart resumes its stored request without a second charge;
 // a changed price stops the run at the first item and the storyboard is read again; a run under another account
-// than the one that priced it is refused and sends nothing. The draw panel prices one proposal on its button, draws
-// it once confirmed and stops waiting at the first check that finds the picture on the board.
+// than the one that priced it is refused and sends nothing, and so is a run whose proposals left the board since.
+// The draw panel prices one proposal on its button, draws it once confirmed and stops waiting at the first check that
+// finds the picture on the board.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/billing/PaidProductionButton.h"
@@ -187,6 +188,27 @@ TEST(ReferenceBatchProgramService, ARunUnderAnotherAccountThanThePricingOneIsRef
     EXPECT_EQ(batch.failure(), QStringLiteral("Sign in again to draw these references."));
     EXPECT_TRUE(batch.items().empty());
     EXPECT_EQ(batch.done(), 0);
+    EXPECT_EQ(stand.service.toolCalls(QLatin1String("storychat_production_action")), sentBefore);
+    EXPECT_TRUE(stand.ledger().isEmpty());
+}
+
+TEST(ReferenceBatchProgramService, ABatchWhoseProposalsLeftTheBoardSincePricingDrawsNothing)
+{
+    BoardOnStandIn stand;
+    ReferenceSlotsBatch batch(*stand.program->model());
+    ASSERT_TRUE(run(batch.quote(stand.proposals(), std::nullopt, QStringLiteral("f1"))));
+    // The board is read again without the second proposal before the person confirms.
+    stand.steer("/__storyboard", {{QStringLiteral("filmSlots"),
+                                     QJsonObject{{QStringLiteral("f1"), QJsonArray{proposal("Tram", "An old green tram with lit windows", 2),
+                                                                      proposal("Umbrella", "A red umbrella, half open", 1)}}}}});
+    run(stand.projects->refreshStoryboards());
+    ASSERT_EQ(stand.proposals().size(), 2u);
+    const int sentBefore = stand.service.toolCalls(QLatin1String("storychat_production_action"));
+    run(batch.run());
+    EXPECT_EQ(batch.failure(),
+        QStringLiteral("The proposals changed since they were priced. Nothing was drawn; choose them again."));
+    EXPECT_TRUE(batch.items().empty());
+    EXPECT_FALSE(batch.busy());
     EXPECT_EQ(stand.service.toolCalls(QLatin1String("storychat_production_action")), sentBefore);
     EXPECT_TRUE(stand.ledger().isEmpty());
 }

@@ -259,6 +259,42 @@ TEST(CharacterDetailController, OnlyTheNewestPriceQuestionCountsAndNoSourceSaysW
         QStringLiteral("Connect an image service and select a model to calculate the portrait price."));
 }
 
+TEST(CharacterDetailController, NoDrawStartsWhileAGenerationIsOnItsWay)
+{
+    ScriptedCast cast;
+    cast.readGate.complete();
+    bool busy = false;
+    int portraits = 0;
+    int views = 0;
+    CharacterDetailServices services = cast.services();
+    services.quotePortrait = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 4.0; };
+    services.generatePortrait = [&](StoryboardCharacter, QString, GenerationSourceOption, bool, bool) { ++portraits; };
+    services.generateView = [&](StoryboardCharacter, QString, GenerationSourceOption) { ++views; };
+    services.generationBusy = [&busy] { return busy; };
+    StoryboardCharacter pictured = mara();
+    pictured.imageURL = QUrl(QStringLiteral("https://media.vemaris.com/mara.png"));
+    const std::vector<GenerationSourceOption> sources{source("flux")};
+    CharacterDetailController controller(pictured, sources, sources.front().identity(), services);
+    run(controller.reload());
+    run(controller.refreshPortraitPrice());
+    controller.setAnglePrompt(QStringLiteral("From behind"));
+    ASSERT_TRUE(controller.canGeneratePortrait());
+    ASSERT_TRUE(controller.canGenerateView());
+
+    // The first press's quote is up: the buttons are off and a second press starts nothing.
+    controller.startPortraitGeneration();
+    busy = true;
+    EXPECT_FALSE(controller.canGeneratePortrait());
+    EXPECT_FALSE(controller.canGenerateView());
+    controller.startPortraitGeneration();
+    controller.startViewGeneration();
+    EXPECT_EQ(portraits, 1);
+    EXPECT_EQ(views, 0);
+    busy = false;
+    controller.startViewGeneration();
+    EXPECT_EQ(views, 1);
+}
+
 TEST(CharacterDetailRules, TheGenerateTitleFollowsThePriceInTheInterfaceLanguage)
 {
     EXPECT_EQ(portraitGenerateTitle(std::nullopt, true, QStringLiteral("en"), {}), QStringLiteral("Calculating\u2026"));

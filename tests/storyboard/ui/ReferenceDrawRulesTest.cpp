@@ -140,6 +140,54 @@ TEST(ReferenceDrawRules, EachPriceEitherAddsItsCreditsOrEndsThePass)
     EXPECT_EQ(referenceBatchSummary(1, 4, QStringLiteral("en")), QStringLiteral("1 reference · 4"));
 }
 
+TEST(ReferenceDrawRules, TheBatchQuestionNamesTheCountAndTheTotalTheItemsSend)
+{
+    const ReferenceBatchQuestion three = referenceBatchQuestion(3, 17, QStringLiteral("en"));
+    EXPECT_EQ(three.title, QStringLiteral("Draw the chosen references?"));
+    EXPECT_TRUE(three.message.startsWith(QLatin1String("3 references, one after another")));
+    EXPECT_EQ(three.confirm, QStringLiteral("Draw 3 references · 17 cr"));
+    EXPECT_EQ(referenceBatchQuestion(1, 1200, QStringLiteral("en")).confirm, QStringLiteral("Draw 1 reference · 1,200 cr"));
+}
+
+TEST(ReferenceDrawRules, TheBatchShowsItsFailureItsPricingAndItsProgressAndNothingWhileIdle)
+{
+    const QString en = QStringLiteral("en");
+    const std::optional<QString> none;
+    const std::optional<QString> failed = QStringLiteral("The price changed to 14 credits.");
+    struct Case {
+        bool busy;
+        int done;
+        qsizetype count;
+        std::optional<QString> failure;
+        std::optional<ReferenceBatchProgress> expected;
+    };
+    const Case cases[] = {
+        {false, 0, 0, none, std::nullopt},
+        {false, 3, 3, none, std::nullopt},
+        {true, 0, 0, none, ReferenceBatchProgress{QStringLiteral("Pricing the references…"), true, false}},
+        {true, 1, 3, none, ReferenceBatchProgress{QStringLiteral("Drawing references · 1 of 3"), true, false}},
+        {true, 5, 3, none, ReferenceBatchProgress{QStringLiteral("Drawing references · 3 of 3"), true, false}},
+        // A failure stays shown, also while the storyboard is read again after the stop.
+        {true, 1, 3, failed, ReferenceBatchProgress{*failed, false, true}},
+        {false, 0, 0, failed, ReferenceBatchProgress{*failed, false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.busy << " " << c.done << "/" << c.count);
+        EXPECT_EQ(referenceBatchProgress(c.busy, c.done, c.count, c.failure, en), c.expected);
+    }
+}
+
+TEST(ReferenceDrawRules, ABatchIsStillProposedOnlyWhileTheBoardHoldsEveryPricedProposal)
+{
+    const std::vector<StoryboardReferenceSlot> board{slot("Tram", "An old green tram"), slot("Sign", "A wet sign")};
+    EXPECT_TRUE(referenceBatchStillProposed({slot("Sign", "A wet sign")}, board));
+    EXPECT_TRUE(referenceBatchStillProposed(board, board));
+    // Drawn meanwhile, or proposed anew with another prompt: the choice is gone.
+    EXPECT_FALSE(referenceBatchStillProposed({slot("Tram", "An old green tram")}, {slot("Sign", "A wet sign")}));
+    EXPECT_FALSE(referenceBatchStillProposed({slot("Tram", "A new red tram")}, board));
+    EXPECT_FALSE(referenceBatchStillProposed(board, {}));
+}
+
 TEST(ReferencePictureWait, StopsAtTheCheckThatFindsThePictureOrGivesUpAfterThirtySix)
 {
     TestClock clock;

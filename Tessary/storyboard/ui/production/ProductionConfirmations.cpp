@@ -1,7 +1,10 @@
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 
 #include <QLocale>
 #include <QMessageBox>
@@ -12,7 +15,7 @@ namespace tessary {
 namespace {
 
 constexpr ProductionConfirmation kAll[] = {ProductionConfirmation::estimate, ProductionConfirmation::portraits,
-    ProductionConfirmation::portraitsFailure, ProductionConfirmation::deleteScene};
+    ProductionConfirmation::portraitsFailure, ProductionConfirmation::deleteScene, ProductionConfirmation::referenceBatch};
 
 } // namespace
 
@@ -55,6 +58,8 @@ bool ProductionConfirmations::isShown(ProductionConfirmation which) const
         return batches.portraitsFailure.has_value();
     case ProductionConfirmation::deleteScene:
         return batches.deletingCardScene.has_value();
+    case ProductionConfirmation::referenceBatch:
+        return batches.confirmingReferenceBatch;
     }
     return false;
 }
@@ -74,6 +79,9 @@ void ProductionConfirmations::reset(ProductionConfirmation which)
             break;
         case ProductionConfirmation::deleteScene:
             batches.deletingCardScene.reset();
+            break;
+        case ProductionConfirmation::referenceBatch:
+            batches.confirmingReferenceBatch = false;
             break;
         }
     });
@@ -97,6 +105,7 @@ void ProductionConfirmations::sync()
 QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
 {
     auto *box = new QMessageBox(m_window);
+    box->setObjectName(QStringLiteral("productionConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     // The platform's cancel gesture and every button end up here; what a button does runs before the reset.
@@ -157,6 +166,21 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
             if (remove)
                 remove(scene);
         });
+        break;
+    }
+    case ProductionConfirmation::referenceBatch: {
+        // The count and the total of the priced items as they are now; the run sends each item's own price.
+        const ReferenceSlotsBatch *batch = m_actions.referenceBatch ? m_actions.referenceBatch() : nullptr;
+        const qsizetype count = batch ? qsizetype(batch->items().size()) : 0;
+        const ReferenceBatchQuestion question
+            = referenceBatchQuestion(count, batch ? batch->totalCredits() : 0, AppLanguage::current());
+        title = question.title;
+        message = question.message;
+        box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
+        if (count > 0) {
+            QPushButton *confirm = add(question.confirm, QMessageBox::AcceptRole, m_actions.runReferenceBatch);
+            confirm->setObjectName(QStringLiteral("referenceBatchConfirm"));
+        }
         break;
     }
     }

@@ -14,9 +14,10 @@ class QWidget;
 namespace tessary {
 
 class AppModel;
+class ReferenceSlotsBatch;
 
 // The production view's confirmations and alerts.
-enum class ProductionConfirmation { estimate, portraits, portraitsFailure, deleteScene };
+enum class ProductionConfirmation { estimate, portraits, portraitsFailure, deleteScene, referenceBatch };
 
 // What their buttons do beyond closing; an empty action only closes. The texts of the estimate come from its owner.
 struct ProductionConfirmationActions {
@@ -30,6 +31,9 @@ struct ProductionConfirmationActions {
     std::function<void(const PortraitsTotal &)> generatePortraits;
     std::function<void(const PortraitsTotal &)> buyPortraits;
     std::function<void(const StoryboardScene &)> deleteScene;
+    // The film's priced reference batch (none: nothing to confirm) and the run of its items once confirmed.
+    std::function<const ReferenceSlotsBatch *()> referenceBatch;
+    std::function<void()> runReferenceBatch;
 };
 
 // Opens each confirmation while its state says so, as a message box over `window` with its title in the body and the

@@ -178,6 +178,14 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
                 co_await editing->deleteScene(std::move(scene));
         }(QPointer<StoryboardEditing>(editing), scene);
     };
+    // A confirmed reference batch draws its priced items (the view's batch, made with the first proposals).
+    actions.referenceBatch = [self = QPointer<StoryboardProductionView>(this)]() -> const ReferenceSlotsBatch * {
+        return self ? self->m_referenceBatch : nullptr;
+    };
+    actions.runReferenceBatch = [self = QPointer<StoryboardProductionView>(this)] {
+        if (self)
+            self->runReferenceBatch();
+    };
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), std::move(actions));
     connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
         if (aspect == ProductionState::Aspect::stage)
@@ -191,8 +199,11 @@ void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferen
 {
     if (!m_model)
         return;
-    if (!m_referenceBatch)
+    if (!m_referenceBatch) {
         m_referenceBatch = new ReferenceSlotsBatch(*m_model, this);
+        if (m_web)
+            m_web->toolbar()->followReferenceBatch(m_referenceBatch);
+    }
     // Drawn with the film's image model, as the board's own draws are.
     const StoryboardProduction *production = StoryboardProduction::of(*m_model);
     const std::optional<QString> imageProvider = production
@@ -207,6 +218,19 @@ void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferen
         if (view && priced)
             view->m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = true; });
     }(self, batch, std::move(proposals), imageProvider, m_project.id);
+}
+
+void StoryboardProductionView::runReferenceBatch()
+{
+    // The question goes first; a batch already drawing takes no second run.
+    m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = false; });
+    if (!m_referenceBatch || m_referenceBatch->busy())
+        return;
+    const QPointer<ReferenceSlotsBatch> batch(m_referenceBatch);
+    [](QPointer<ReferenceSlotsBatch> batch) -> QCoro::Task<> {
+        if (batch)
+            co_await batch->run();
+    }(batch);
 }
 
 StoryboardProductionView::~StoryboardProductionView()

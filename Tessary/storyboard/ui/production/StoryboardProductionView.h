@@ -125,6 +125,8 @@ public:
     // (the batches' confirmingReferenceBatch); none until proposals were first handed over.
     [[nodiscard]] ReferenceSlotsBatch *referenceBatch() const { return m_referenceBatch; }
     void startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals);
+    // Draws the priced batch once its question was confirmed (nothing while it draws already).
+    void runReferenceBatch();
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -11,6 +12,8 @@
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
 #include "Tessary/storyboard/ui/workspace/BatchButtonController.h"
 #include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
@@ -19,12 +22,15 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardStatPills.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -141,6 +147,25 @@ WebToolbar::WebToolbar(AppModel &model, ProductionState &state, BatchRequest &re
     m_exportRow->setContentsMargins(0, 0, 0, 0);
     m_exportRow->setSpacing(10);
     m_row->addWidget(m_exportBox, 0, Qt::AlignVCenter);
+    m_batchStatus = new QWidget(this);
+    m_batchStatus->setObjectName(QStringLiteral("webToolbar.referenceBatch"));
+    auto *status = new QHBoxLayout(m_batchStatus);
+    status->setContentsMargins(4, 0, 0, 0);
+    status->setSpacing(6);
+    m_batchSpinner = new SpinnerView([] { return StoryboardPalette::coral(); }, 1, m_batchStatus);
+    m_batchSpinner->setFixedSize(14, 14);
+    status->addWidget(m_batchSpinner, 0, Qt::AlignVCenter);
+    m_batchText = new QLabel(m_batchStatus);
+    m_batchText->setObjectName(QStringLiteral("webToolbar.referenceBatch.text"));
+    m_batchText->setFont(uiFont(12, QFont::Medium));
+    m_batchText->setTextFormat(Qt::PlainText);
+    m_batchText->setWordWrap(true);
+    m_batchText->setMaximumWidth(360);
+    m_batchText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status->addWidget(m_batchText, 1, Qt::AlignVCenter);
+    m_batchStatus->hide();
+    m_row->addWidget(m_batchStatus, 0, Qt::AlignVCenter);
+    followColorScheme(this, [this](ColorScheme) { redrawReferenceBatch(); });
     m_row->addStretch(1);
     m_row->addSpacing(8);
     m_pills = new StoryboardStatPills(this);
@@ -157,6 +182,31 @@ void WebToolbar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, colorSchemeOf(this));
+}
+
+void WebToolbar::followReferenceBatch(ReferenceSlotsBatch *batch)
+{
+    if (m_referenceBatch)
+        disconnect(m_referenceBatch, nullptr, this, nullptr);
+    m_referenceBatch = batch;
+    if (batch)
+        connect(batch, &ReferenceSlotsBatch::changed, this, &WebToolbar::redrawReferenceBatch);
+    redrawReferenceBatch();
+}
+
+void WebToolbar::redrawReferenceBatch()
+{
+    const ReferenceSlotsBatch *shown = m_referenceBatch.data();
+    const std::optional<ReferenceBatchProgress> progress = shown
+        ? referenceBatchProgress(shown->busy(), shown->done(), qsizetype(shown->items().size()), shown->failure(),
+              AppLanguage::current())
+        : std::nullopt;
+    m_batchStatus->setVisible(progress.has_value());
+    if (!progress)
+        return;
+    m_batchText->setText(progress->text);
+    setTextColor(m_batchText, progress->failed ? StoryboardPalette::red() : secondaryColor(colorSchemeOf(this)));
+    m_batchSpinner->setVisible(progress->running);
 }
 
 StoryboardBatchButton *WebToolbar::batchButton(ToolbarBatch::Kind kind) const
@@ -299,7 +349,19 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
     m_finalVideo = new FinalVideoPanel(model, this);
     m_finalVideo->followOpenStoryboard();
     column->addWidget(m_finalVideo);
-    m_filmstrip = new StoryboardFilmstrip(this);
+    // A scene's card opens the scene's sheet; a card of another scene replaces an open one.
+    StoryboardFilmstrip::Cards cards;
+    cards.make = [this](const StoryboardScene &scene) -> QWidget * {
+        auto *card = new StoryboardFilmstripCard(scene);
+        card->setOnOpen([this](const StoryboardScene &opened) {
+            m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedScene = opened; });
+        });
+        return card;
+    };
+    cards.update = [](QWidget *card, const StoryboardScene &scene) {
+        static_cast<StoryboardFilmstripCard *>(card)->setScene(scene);
+    };
+    m_filmstrip = new StoryboardFilmstrip(std::move(cards), this);
     m_filmstrip->setObjectName(QStringLiteral("webFilmstrip"));
     m_filmstrip->setInsertAfter([this](const std::optional<StoryboardScene> &after) {
         m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.insertion = SceneInsertion{QUuid::createUuid(), after}; });

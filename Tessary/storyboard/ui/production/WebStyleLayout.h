@@ -12,6 +12,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace tessary {
@@ -21,6 +22,7 @@ class BatchRequest;
 class DownloadFileButton;
 class FinalVideoPanel;
 class ProductionState;
+class ReferenceSlotsBatch;
 class StoryboardBatchButton;
 class StoryboardCastPanel;
 class StoryboardFilmstrip;
@@ -79,12 +81,18 @@ public:
     [[nodiscard]] QAbstractButton *exportButton() const;
     [[nodiscard]] DownloadFileButton *downloadButton() const { return m_download; }
     [[nodiscard]] StoryboardStatPills *statPills() const { return m_pills; }
+    // Shows the film's reference batch beside the export controls: its pricing, its drawing ("1 of 3") and its
+    // last failure; hidden while it is idle.
+    void followReferenceBatch(ReferenceSlotsBatch *batch);
+    [[nodiscard]] QWidget *referenceBatchStatus() const { return m_batchStatus; }
+    [[nodiscard]] QLabel *referenceBatchText() const { return m_batchText; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void rebuildExport(const ToolbarExport &controls, const StoryboardProject &project, const std::optional<QUrl> &film);
+    void redrawReferenceBatch();
     [[nodiscard]] QString text(const QString &english) const;
 
     QPointer<AppModel> m_model;
@@ -105,6 +113,10 @@ private:
     ToolbarTileButton *m_exportTile = nullptr;
     DownloadFileButton *m_download = nullptr;
     StoryboardStatPills *m_pills;
+    QPointer<ReferenceSlotsBatch> m_referenceBatch;
+    QWidget *m_batchStatus;
+    QWidget *m_batchSpinner;
+    QLabel *m_batchText;
 };
 
 // The stand-alone film's editor: the toolbar, then the cast panel (none for a "voice_first" film without

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 
+#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
@@ -105,6 +106,48 @@ QString referenceBatchSummary(qsizetype count, double total, const QString &lang
     const QString format = applicationText(
         count == 1 ? QStringLiteral("%lld reference · %@") : QStringLiteral("%lld references · %@"), language);
     return mcp::fillFormat(format, {QString::number(count), formatPrice(total, language)});
+}
+
+ReferenceBatchQuestion referenceBatchQuestion(qsizetype count, double total, const QString &language)
+{
+    const QString number = QString::number(count);
+    ReferenceBatchQuestion question;
+    question.title = applicationText(QStringLiteral("Draw the chosen references?"), language);
+    question.message = mcp::fillFormat(applicationText(count == 1
+            ? QStringLiteral("%lld reference, at the server's price. It is charged once it is drawn.")
+            : QStringLiteral("%lld references, one after another, at the server's price. Each is charged once it is "
+                             "drawn; the batch stops if a price changes."),
+        language), {number});
+    const QString title = mcp::fillFormat(applicationText(count == 1 ? QStringLiteral("Draw %lld reference")
+                                                                     : QStringLiteral("Draw %lld references"),
+                                              language),
+        {number});
+    question.confirm = paidButtonLabel(title, ScenePaidAction::Price::exactly(total), language);
+    return question;
+}
+
+std::optional<ReferenceBatchProgress> referenceBatchProgress(bool busy, int done, qsizetype count,
+    const std::optional<QString> &failure, const QString &language)
+{
+    if (failure)
+        return ReferenceBatchProgress{*failure, false, true};
+    if (!busy)
+        return std::nullopt;
+    if (count == 0)
+        return ReferenceBatchProgress{applicationText(QStringLiteral("Pricing the references…"), language), true, false};
+    return ReferenceBatchProgress{mcp::fillFormat(applicationText(QStringLiteral("Drawing references · %lld of %lld"),
+                                                       language),
+                                      {QString::number(std::min<qsizetype>(done, count)), QString::number(count)}),
+        true, false};
+}
+
+bool referenceBatchStillProposed(const std::vector<StoryboardReferenceSlot> &priced,
+    const std::vector<StoryboardReferenceSlot> &board)
+{
+    return std::all_of(priced.begin(), priced.end(), [&board](const StoryboardReferenceSlot &slot) {
+        return std::any_of(board.begin(), board.end(),
+            [&slot](const StoryboardReferenceSlot &each) { return each.id() == slot.id(); });
+    });
 }
 
 } // namespace tessary

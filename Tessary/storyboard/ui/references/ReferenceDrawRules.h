@@ -57,4 +57,30 @@ struct ReferencePriceStep {
 // "1 reference · 4" / "3 references · 12": the batch's row.
 [[nodiscard]] QString referenceBatchSummary(qsizetype count, double total, const QString &language);
 
+// The question that confirms a priced batch: its title, message and the confirming button's text with the whole
+// credits the items send ("Draw 3 references · 30 cr").
+struct ReferenceBatchQuestion {
+    QString title;
+    QString message;
+    QString confirm;
+    bool operator==(const ReferenceBatchQuestion &) const = default;
+};
+[[nodiscard]] ReferenceBatchQuestion referenceBatchQuestion(qsizetype count, double total, const QString &language);
+
+// What the production view shows of its batch: a failure (until the next pricing pass), the pricing pass, or the
+// run's progress ("Drawing references · 1 of 3"); nothing while idle.
+struct ReferenceBatchProgress {
+    QString text;
+    bool running = false;
+    bool failed = false;
+    bool operator==(const ReferenceBatchProgress &) const = default;
+};
+[[nodiscard]] std::optional<ReferenceBatchProgress> referenceBatchProgress(bool busy, int done, qsizetype count,
+    const std::optional<QString> &failure, const QString &language);
+
+// Whether every priced proposal is still among the board's proposals; the items of a board read again without
+// them are not drawn.
+[[nodiscard]] bool referenceBatchStillProposed(const std::vector<StoryboardReferenceSlot> &priced,
+    const std::vector<StoryboardReferenceSlot> &board);
+
 } // namespace tessary

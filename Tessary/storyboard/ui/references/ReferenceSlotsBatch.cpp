@@ -137,6 +137,7 @@ QCoro::Task<bool> ReferenceSlotsBatch::quote(std::vector<StoryboardReferenceSlot
     }
     const bool ready = !priced.empty();
     m_pricedScope = scope;
+    m_storyboardID = storyboardID;
     setItems(std::move(priced));
     setBusy(false);
     co_return ready;
@@ -154,6 +155,18 @@ QCoro::Task<> ReferenceSlotsBatch::run()
         setItems({});
         setFailure(applicationText(QStringLiteral("Sign in again to draw these references.")));
         co_return;
+    }
+    if (const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
+        std::vector<StoryboardReferenceSlot> priced;
+        for (const Item &item : m_items)
+            priced.push_back(item.slot);
+        if (projects->selectedStoryboardID() != m_storyboardID
+            || !referenceBatchStillProposed(priced, projects->storyboardReferenceBoard().referenceSlots)) {
+            // What the person chose is gone from the board: nothing is drawn in its place.
+            setItems({});
+            setFailure(applicationText(QStringLiteral("The proposals changed since they were priced. Nothing was drawn; choose them again.")));
+            co_return;
+        }
     }
     setBusy(true);
     const QString thread = *m_thread;

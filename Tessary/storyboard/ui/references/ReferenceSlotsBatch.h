@@ -52,7 +52,8 @@ public:
     // confirmation; false for an ignored call, a failure or no proposals.
     QCoro::Task<bool> quote(std::vector<StoryboardReferenceSlot> proposals, std::optional<QString> imageProvider,
         QString storyboardID);
-    // Draws the priced items in order, stops at the first error, then reloads the storyboard.
+    // Draws the priced items in order, stops at the first error, then reloads the storyboard. Items whose proposals
+    // the open storyboard no longer holds (read again since, or another one open) are dropped unsent.
     QCoro::Task<> run();
 
 Q_SIGNALS:
@@ -72,8 +73,9 @@ private:
     std::optional<QString> m_failure;
     int m_done = 0;
     std::optional<QString> m_thread;
-    // The account the items were priced under.
+    // The account the items were priced under, and the storyboard whose board proposed them.
     std::optional<QString> m_pricedScope;
+    QString m_storyboardID;
 };
 
 } // namespace tessary

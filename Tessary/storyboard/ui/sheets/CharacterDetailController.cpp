@@ -153,6 +153,7 @@ CharacterDetailServices CharacterDetailServices::of(AppModel &model)
         if (rendering)
             rendering->generateCharacterAngle(character, prompt, source);
     };
+    services.generationBusy = [rendering] { return rendering && rendering->isGenerationBusy(); };
     services.choosePicture = [chooser = model.environment().fileChooser]() -> QCoro::Task<std::optional<QString>> {
         if (!chooser)
             co_return std::nullopt;
@@ -292,16 +293,21 @@ std::optional<QUrl> CharacterDetailController::referencePicture() const
     return m_portraitOnly ? liveCharacter().imageURL : m_character.pictureURL();
 }
 
+bool CharacterDetailController::generationBusy() const
+{
+    return m_services.generationBusy && m_services.generationBusy();
+}
+
 bool CharacterDetailController::canGenerateView() const
 {
     return selectedSource().has_value() && m_character.pictureURL().has_value()
-        && nonEmptyTrimmed(m_anglePrompt).has_value();
+        && nonEmptyTrimmed(m_anglePrompt).has_value() && !generationBusy();
 }
 
 void CharacterDetailController::startPortraitGeneration()
 {
     const std::optional<GenerationSourceOption> source = selectedSource();
-    if (!source || !m_services.generatePortrait)
+    if (!source || !m_services.generatePortrait || generationBusy())
         return;
     m_services.generatePortrait(m_character, sheetPortraitPrompt(m_form), *source, m_useCurrentPortrait, m_portraitOnly);
 }
@@ -309,7 +315,7 @@ void CharacterDetailController::startPortraitGeneration()
 void CharacterDetailController::startViewGeneration()
 {
     const std::optional<GenerationSourceOption> source = selectedSource();
-    if (!source || !m_services.generateView)
+    if (!source || !m_services.generateView || generationBusy())
         return;
     m_services.generateView(m_character, m_anglePrompt, *source);
 }
@@ -386,7 +392,7 @@ std::optional<GenerationSourceOption> CharacterDetailController::selectedSource(
 bool CharacterDetailController::canGeneratePortrait() const
 {
     return selectedSource().has_value() && m_portraitPrice.has_value()
-        && nonEmptyTrimmed(sheetPortraitPrompt(m_form)).has_value();
+        && nonEmptyTrimmed(sheetPortraitPrompt(m_form)).has_value() && !generationBusy();
 }
 
 QCoro::Task<> CharacterDetailController::refreshPortraitPrice()

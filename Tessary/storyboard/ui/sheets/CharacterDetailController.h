@@ -89,6 +89,8 @@ struct CharacterDetailServices {
     std::function<QCoro::Task<bool>(StoryboardCharacter character, QUrl url)> detachView;
     // The model's clock.
     std::function<QDateTime()> now;
+    // A generation is on its way (its quote asked or shown, or its run): another draw starts nothing meanwhile.
+    std::function<bool()> generationBusy;
 
     // The model's cast editing.
     [[nodiscard]] static CharacterDetailServices of(AppModel &model);
@@ -147,6 +149,8 @@ public:
     [[nodiscard]] const std::optional<QString> &portraitPriceError() const { return m_portraitPriceError; }
     // A portrait can be started: a source, a known price and a prompt that holds more than blanks.
     [[nodiscard]] bool canGeneratePortrait() const;
+    // A generation of the program is on its way (see CharacterDetailServices::generationBusy).
+    [[nodiscard]] bool generationBusy() const;
     // Asks the portrait's price again (the pane first shown, another source, "Retry price check"). Several may be
     // under way: only the answer to the newest counts. Never throws.
     QCoro::Task<> refreshPortraitPrice();

@@ -565,6 +565,8 @@ CharacterDetailSheet *CharacterDetailSheet::make(AppModel &model, const Storyboa
     });
     if (StoryboardProjects *projects = StoryboardProjects::of(model))
         QObject::connect(projects, &StoryboardProjects::openStoryboardChanged, sheet, &CharacterDetailSheet::refreshLive);
+    // The draw buttons follow the program's generation: none starts while one is on its way.
+    QObject::connect(&model, &AppModel::generationChanged, controller, &CharacterDetailController::changed);
     controller->reload();
     return sheet;
 }

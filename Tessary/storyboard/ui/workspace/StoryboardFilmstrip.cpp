@@ -14,7 +14,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -235,7 +237,61 @@ void StoryboardFilmstripCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, colorSchemeOf(this));
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    paintStoryboardCard(painter, box, 20, colorSchemeOf(this));
+    // The keyboard's place: a coral ring inside the card's edge.
+    if (m_open && hasFocus()) {
+        painter.setPen(QPen(StoryboardPalette::coral(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 19, 19);
+    }
+}
+
+void StoryboardFilmstripCard::setOnOpen(std::function<void(const StoryboardScene &scene)> open)
+{
+    m_open = std::move(open);
+    setFocusPolicy(m_open ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(m_open ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void StoryboardFilmstripCard::open()
+{
+    if (m_open)
+        m_open(m_scene);
+}
+
+void StoryboardFilmstripCard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = m_open && event->button() == Qt::LeftButton;
+    if (m_pressed) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void StoryboardFilmstripCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A press that ends outside the card opens nothing.
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click) {
+        event->accept();
+        open();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void StoryboardFilmstripCard::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_open && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        open();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StoryboardFilmstripCard::changeEvent(QEvent *event)

@@ -32,6 +32,11 @@ public:
     // No picture to show: the placeholder stands in its place.
     [[nodiscard]] bool showsPlaceholder() const;
     [[nodiscard]] CachedImageView *picture() const { return m_picture; }
+    // What a click on the card, or Return or Space while it has the focus, does with its scene; none: the card is
+    // only a picture and takes no focus.
+    void setOnOpen(std::function<void(const StoryboardScene &scene)> open);
+    // Opens the card's scene as a click does (nothing without an opener).
+    void open();
 
     [[nodiscard]] QSize sizeHint() const override { return {kWidth, kHeight}; }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -42,11 +47,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void retranslate();
 
     StoryboardScene m_scene;
+    std::function<void(const StoryboardScene &scene)> m_open;
+    bool m_pressed = false;
     CachedImageView *m_picture;
     QLabel *m_title;
     QLabel *m_summary;
