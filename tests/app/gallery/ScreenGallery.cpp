@@ -321,9 +321,6 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneDetailSheet"),
             QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
                            "frame, clip and sound statuses and the project engine's prices of frame and clip")},
-        {QStringLiteral("scriptPreviewSheet"),
-            QStringLiteral("Rainy Street's script opened from the toolbar's script button, as a sheet over the web-style "
-                           "editor: the header card, the cast chips and the first scene cards")},
         {QStringLiteral("filmstripSceneSheet"),
             QStringLiteral("Rainy Street's scene 2 in the scene sheet, opened by a click on its card in the filmstrip")},
         {QStringLiteral("referenceBatchQuestion"),
@@ -693,8 +690,6 @@ public:
             return characterSheet();
         if (scene.id == u"sceneDetailSheet")
             return sceneDetailSheet();
-        if (scene.id == u"scriptPreviewSheet")
-            return scriptPreviewSheet();
         if (scene.id == u"filmstripSceneSheet")
             return filmstripSceneSheet();
         if (scene.id == u"referenceBatchQuestion")
@@ -1034,30 +1029,6 @@ private:
     {
         const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
         return workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-    }
-
-    // The seeded storyboard open and its script as the toolbar's button shows it, once its rewrite is priced.
-    Staged scriptPreviewSheet()
-    {
-        Staged staged = storyboardScreen();
-        StoryboardProductionView *production = shownProduction();
-        if (!production || !production->webLayout())
-            return staged;
-        production->webLayout()->toolbar()->scriptButton()->click();
-        SheetDialog *dialog = production->sheets().sheet(ProductionSheet::script);
-        if (auto *preview = dialog ? qobject_cast<StoryboardScriptPreview *>(dialog->view()) : nullptr) {
-            waitFor([preview] { return preview->cards().size() >= 2 && preview->regenerateButton()->isEnabled(); },
-                std::chrono::seconds(20));
-        }
-        const QPointer<StoryboardProductionView> held(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, undo] {
-            if (held)
-                held->state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingScript = false; });
-            if (undo)
-                undo();
-        };
-        return staged;
     }
 
     // The seeded storyboard open and its second scene's sheet, opened by a click on its filmstrip card.

@@ -6,6 +6,7 @@
 // at that reference with its text.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -82,6 +83,8 @@ struct StreetOpen {
             heard = started.qa.log().size();
             QTest::qWait(250);
         }
+        // The pictures the film's views asked for end before the program goes.
+        EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(60)));
     }
 
     template<typename Sheet>
