@@ -14,7 +14,6 @@ import { featureControlRoute, SteeringRefusal } from './control.mjs';
 import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
-import { seedPictureTool } from './tools/generation.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilmWorlds } from './tools/filmworlds.mjs';
 import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
@@ -299,10 +298,12 @@ export function seedContent(mediaBase, now = Date.now()) {
 let seeded = false;
 
 // The seeded account's creation tools: the service's own generation tools (pictures, clips, music, speech) with
-// their job status tool, each priced before it is charged, as the hosted service serves them; the storyboard's own
+// their job status tool, each priced before it is charged, as the hosted service serves them (a price named both as
+// the sentence with its expected cost and as the credit quote a portrait's price check reads); the storyboard's own
 // tools stay as they are.
 export const SEED_GENERATION_SCENARIO = {
   rawGenerationTools: true, generationPrice: 8, videoPromptName: 'prompt', storyboardRunTools: false,
+  generationQuoteForm: 'messageAndCreditQuote',
 };
 
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
@@ -328,8 +329,6 @@ export function applySeed(mediaBase, state) {
   addDirector(director.agent, director.passport);
   noteFilmAgent(film.storyboard_id, director.agent.id);
   setGenerations(library);
-  // The account's picture tool, which prices a portrait before drawing it.
-  seedPictureTool(`${mediaBase}/media/seed/still-2.png`);
   seeded = true;
   return {
     films: 3 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,

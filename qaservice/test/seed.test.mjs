@@ -203,34 +203,13 @@ describe('seed', () => {
     assert.equal((await fetch(`${base}/storyboards/no-such-film`)).status, 404);
   });
 
-  test('the seeded picture tool names its price without charging, charges once per op_id and draws a seed picture', async () => {
-    await withSession(async () => {
-      const { tools } = await session.client.listTools();
-      assert.equal(tools.some((tool) => tool.name === 'generate_image'), false);
-    });
+  test('the seeded picture tool names its price in both forms without charging', async () => {
     await controlRequest(base, 'POST', '/__seed', {});
     await withSession(async () => {
-      const { tools } = await session.client.listTools();
-      const picture = tools.filter((tool) => tool.name === 'generate_image');
-      assert.equal(picture.length, 1);
-      assert.ok('confirm' in picture[0].inputSchema.properties);
-      const quote = await call('generate_image', { prompt: 'A baker at dawn', aspect_ratio: '4:5', confirm: false });
-      assert.deepEqual([quote.confirm_required, quote.cost_credits], [true, 4]);
+      const quote = await call('generate_image', { prompt: 'A baker at dawn', model: 'flux-pro', aspect_ratio: '4:5', confirm: false });
+      assert.deepEqual([quote.confirm_required, quote.cost_credits, quote.expected_cost], [true, 8, 8]);
+      assert.equal(typeof quote.op_id, 'string');
       assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 0);
-      const confirmed = { prompt: 'A baker at dawn', confirm: true, op_id: quote.op_id, expected_cost: 4 };
-      const drawn = await call('generate_image', confirmed);
-      await call('generate_image', confirmed);
-      assert.equal(drawn.status, 'completed');
-      assert.ok(drawn.url.startsWith(`${base}/media/seed/`), drawn.url);
-      assert.equal((await fetchMedia(drawn.url)).status, 200);
-      assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 1);
-      const blank = await session.client.callTool({ name: 'generate_image', arguments: { prompt: ' ' } });
-      assert.equal(blank.isError, true);
-    });
-    await controlRequest(base, 'POST', '/__reset', {});
-    await withSession(async () => {
-      const { tools } = await session.client.listTools();
-      assert.equal(tools.some((tool) => tool.name === 'generate_image'), false);
     });
   });
 

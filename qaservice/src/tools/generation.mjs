@@ -350,6 +350,13 @@ async function callGenerationTool(tool, args, state) {
       state.generationPreviews.push({ tool: tool.name, arguments: args });
       return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
     }
+    if (form === 'messageAndCreditQuote') {
+      state.generationPreviews.push({ tool: tool.name, arguments: args });
+      return textResult({
+        confirm_required: true, message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price,
+        cost_credits: price, op_id: `op-${randomUUID()}`,
+      });
+    }
     const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
     const named = state.knobs.generationQuotedCost;
     if (named === 'absent') delete quote.expected_cost;
@@ -375,11 +382,11 @@ defineKnob('generationIgnoresConfirmFalse', {
   check: isBoolean,
   description: 'generate_image, generate_video and generate_music start (and charge) the work on confirm: false instead of quoting',
 });
-const QUOTE_FORMS = ['message', 'creditQuote', 'creditQuoteStarted'];
+const QUOTE_FORMS = ['message', 'creditQuote', 'creditQuoteStarted', 'messageAndCreditQuote'];
 defineKnob('generationQuoteForm', {
   defaultValue: 'message',
   check: (value) => QUOTE_FORMS.includes(value),
-  description: `how a priced tool quotes a call without confirm: ${QUOTE_FORMS.join(', ')} (message: a sentence with expected_cost; creditQuote: confirm_required with cost_credits; creditQuoteStarted: the same with started true and a job, charged)`,
+  description: `how a priced tool quotes a call without confirm: ${QUOTE_FORMS.join(', ')} (message: a sentence with expected_cost; creditQuote: confirm_required with cost_credits; creditQuoteStarted: the same with started true and a job, charged; messageAndCreditQuote: both forms in one answer, as the hosted service names a price)`,
 });
 defineKnob('generateImageConfirm', {
   defaultValue: true,
@@ -500,7 +507,6 @@ function ensureGenerationState(state) {
   state.generationPreviews = [];
   state.storyboardWrites = new Map();
   state.onReset(() => {
-    seededPictureURL = null;
     state.generationPreviews.length = 0;
     state.storyboardWrites.clear();
     state.generationJobs.clear();
@@ -559,53 +565,6 @@ function withJobStatus(tool) {
   };
 }
 
-// The seeded account's picture tool: listed (beside the registered tools) once the seed is in place, until a
-// reset. It names its price when asked without confirm and draws one of the seed's own pictures once confirmed,
-// charged once per op_id (GET /__generation counts it like the raw tools' charges).
-export const SEEDED_PICTURE_PRICE = 4;
-let seededPictureURL = null;
-
-export function seedPictureTool(url) {
-  seededPictureURL = url;
-}
-
-const SEEDED_PICTURE_TOOL = {
-  name: 'generate_image',
-  description: 'Draws a picture from a prompt; without confirm it only names the price.',
-  inputSchema: {
-    type: 'object',
-    properties: {
-      prompt: { type: 'string', description: 'What to picture' },
-      model: {
-        type: 'string', enum: ['north-star-still'], default: 'north-star-still',
-        'x-enum-labels': { 'north-star-still': 'North Star Still' },
-      },
-      aspect_ratio: { type: 'string' },
-      num_images: { type: 'integer', minimum: 1, maximum: 1, default: 1 },
-      ...confirmationProperties,
-    },
-    required: ['prompt'],
-  },
-};
-
-function callSeededPicture(args, state) {
-  if (typeof args.prompt !== 'string' || args.prompt.trim() === '') return textResult({ error: 'missing prompt' }, true);
-  if (args.confirm !== true) {
-    state.generationPreviews.push({ tool: SEEDED_PICTURE_TOOL.name, arguments: args });
-    // Both forms a quote is read in: the routing's expected_cost and the credit quote's cost_credits.
-    return textResult({
-      confirm_required: true, message: `Confirm to proceed: this costs ${SEEDED_PICTURE_PRICE} credits.`,
-      expected_cost: SEEDED_PICTURE_PRICE, cost_credits: SEEDED_PICTURE_PRICE, op_id: `op-${randomUUID()}`,
-    });
-  }
-  const opID = typeof args.op_id === 'string' ? args.op_id : '(none)';
-  const entry = state.generationCharges.get(opID) ?? { charges: 0, calls: 0, cost: args.expected_cost ?? null };
-  entry.calls += 1;
-  entry.charges = 1;
-  state.generationCharges.set(opID, entry);
-  return textResult({ status: 'completed', url: seededPictureURL, cost_credits: SEEDED_PICTURE_PRICE });
-}
-
 export function register(server, { state }) {
   ensureGenerationState(state);
   // The handlers the SDK installed for the registered tools; the raw tools come after them in the list.
@@ -618,10 +577,7 @@ export function register(server, { state }) {
   const frameTools = new Map(FRAME_VIDEO_TOOLS.map((tool) => [tool.name, tool]));
   server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
     const listed = await listRegistered(request, extra);
-    if (!state.knobs.rawGenerationTools) {
-      if (!seededPictureURL) return listed;
-      return { ...listed, tools: [...listed.tools.filter((tool) => tool.name !== SEEDED_PICTURE_TOOL.name), SEEDED_PICTURE_TOOL] };
-    }
+    if (!state.knobs.rawGenerationTools) return listed;
     const replaced = (name) => byName.has(name) && (state.knobs.storyboardRunTools || !storyboardNames.has(name));
     const registered = listed.tools.filter((tool) => !replaced(tool.name)).map(withJobStatus);
     const frames = state.knobs.frameVideoTools ? FRAME_VIDEO_TOOLS : [];
@@ -632,8 +588,6 @@ export function register(server, { state }) {
     const name = request.params.name;
     const frames = state.knobs.frameVideoTools && FRAME_VIDEO_NAMES.has(name);
     const tool = state.knobs.rawGenerationTools ? (frames ? frameTools.get(name) : byName.get(name)) : undefined;
-    if (!tool && seededPictureURL && name === SEEDED_PICTURE_TOOL.name)
-      return callSeededPicture(request.params.arguments ?? {}, state);
     const args = request.params.arguments ?? {};
     // The service's generation_status also follows a started generation job, by its job_id.
     if (state.knobs.rawGenerationTools && name === 'generation_status' && typeof args.job_id === 'string'
