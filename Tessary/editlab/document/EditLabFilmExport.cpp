@@ -31,6 +31,7 @@ EditLabFilmExport::EditLabFilmExport(EditLabDocument &document) : QObject(&docum
 {
     setObjectName(QString::fromLatin1(kObjectName));
     // A source cut short would freeze or silence the film where the project shows none: the Studio refuses it.
+    // A segment the project itself asks longer than its clip is made, its warnings in the report.
     m_render = [](const EditRenderer &renderer, const QString &destination) {
         return renderFilm(renderer, destination, {}, {}, ShortSources::fail);
     };

@@ -123,9 +123,18 @@ private:
             = segment.end ? std::min(ticksFromSeconds(*segment.end), source.facts.duration) : source.facts.duration;
         if (last <= first)
             throw mediaError("%@: the segment is empty.", segment.file);
-        const TickRange range = intersection(TickRange{first, last - first}, videoRange(source.facts));
+        TickRange range = intersection(TickRange{first, last - first}, videoRange(source.facts));
         if (range.duration <= 0)
             throw mediaError("%@: the segment is empty.", segment.file);
+        // A segment that asks past the end of its pictures keeps the length it asks for: the last frame is held.
+        if (segment.end) {
+            const Ticks asked = ticksFromSeconds(*segment.end);
+            const Ticks picturesEnd = videoRange(source.facts).end();
+            if (asked > addTicks(picturesEnd, EditRenderer::kShortSourceTolerance)) {
+                range.duration = asked - range.start;
+                m_timeline.pastEnd.append({source.visual.file, secondsFromTicks(picturesEnd), false, *segment.end});
+            }
+        }
         source.visual.sourceRange = range;
         source.visual.streamStart = source.facts.videoStart;
         source.visual.size = source.facts.naturalSize;
@@ -174,7 +183,7 @@ private:
                     addSound(visual.file, source.facts, visual.sourceRange, cursor, visual.speed, segment.gainDB,
                              std::max(previousOverlap, segment.fadeIn.value_or(0)),
                              std::max(m_timeline.overlaps[index], segment.fadeOut.value_or(0)),
-                             segment.role == QStringLiteral("voice"), segment.duckUnder, false);
+                             segment.role == QStringLiteral("voice"), segment.duckUnder, false, segment.end);
                 }
             } else {
                 visual.range = TickRange{cursor, visual.sourceRange.duration};
@@ -190,13 +199,19 @@ private:
 
     void addSound(const QString &file, const MediaFacts &facts, TickRange sourceRange, Ticks at, double speed,
                   const std::optional<double> &gainDB, double fadeIn, double fadeOut, bool voice,
-                  const std::optional<double> &duck, bool leads)
+                  const std::optional<double> &duck, bool leads, const std::optional<double> &askedEnd = {})
     {
         if (!facts.hasAudio)
             return;
-        const TickRange heard = intersection(sourceRange, TickRange{facts.audioStart, facts.audioDuration});
+        const TickRange stream{facts.audioStart, facts.audioDuration};
+        TickRange heard = intersection(sourceRange, stream);
         if (heard.duration <= 0)
             return;
+        // A segment asking past the end of its sound is silent from there to its end.
+        if (askedEnd && sourceRange.end() > addTicks(stream.end(), EditRenderer::kShortSourceTolerance)) {
+            heard.duration = sourceRange.end() - heard.start;
+            m_timeline.pastEnd.append({file, secondsFromTicks(stream.end()), true, *askedEnd});
+        }
         Sound sound;
         sound.file = file;
         // A sound stream that starts later in the file than the span is heard that much later.

@@ -85,6 +85,18 @@ public:
         QList<TickRange> tiles;
     };
 
+    // A source whose data ran out before the length its file states: where in the file (seconds, file time) its
+    // pictures or its sound stop. The film holds the last frame, or is silent, from there.
+    struct ShortSource {
+        QString file;
+        double stopsAt = 0;
+        bool sound = false;
+        // Where in the file the project asked the source to last, when that is past its stated end (a segment
+        // longer than its clip) rather than a file whose data stops before the length it states.
+        std::optional<double> askedTo;
+
+        bool operator==(const ShortSource &) const = default;
+    };
     struct Timeline {
         // One per recipe segment, in recipe order.
         QList<Visual> segments;
@@ -95,19 +107,13 @@ public:
         // The main segments' sounds in segment order, then the layer clips', then the cues' in the order placed.
         QList<Sound> sounds;
         std::optional<MusicBed> music;
+        // Segments that ask for more of their file than its pictures or sound hold: they keep their length, the
+        // last frame held and the sound silent to their end.
+        QList<ShortSource> pastEnd;
         // The end of the main track, which nothing else extends.
         Ticks duration = 0;
     };
 
-    // A source whose data ran out before the length its file states: where in the file (seconds, file time) its
-    // pictures or its sound stop. The film holds the last frame, or is silent, from there.
-    struct ShortSource {
-        QString file;
-        double stopsAt = 0;
-        bool sound = false;
-
-        bool operator==(const ShortSource &) const = default;
-    };
     // How far a source may fall short of its stated length before it counts as cut short: containers round their
     // lengths and sound streams carry encoder padding.
     static constexpr Ticks kShortSourceTolerance = ticksPerSecond / 4;

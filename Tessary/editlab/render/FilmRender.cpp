@@ -249,6 +249,16 @@ QString shortSourceWarning(const EditRenderer::ShortSource &source)
 {
     const QString name = QFileInfo(source.file).fileName();
     const QString time = QString::number(source.stopsAt, 'f', 2);
+    if (source.askedTo) {
+        const QString asked = QString::number(*source.askedTo, 'f', 2);
+        return source.sound
+            ? EditLabTexts::format(QStringLiteral("%@ is shorter than its segment: its sound stops at %@ s of the file, "
+                                                  "and the film is silent from there to %@ s."),
+                                   {name, time, asked})
+            : EditLabTexts::format(QStringLiteral("%@ is shorter than its segment: its pictures stop at %@ s of the "
+                                                  "file, and its last frame is held from there to %@ s."),
+                                   {name, time, asked});
+    }
     return source.sound
         ? EditLabTexts::format(
               QStringLiteral("%@ ends early: its sound stops at %@ s of the file, and the film is silent there."),
@@ -522,11 +532,25 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
                                     : exportComposition(renderer, timeline, mix, picture, sound, cancel);
         if (cancel.isCancelled())
             throw CancellationError();
+        // A segment the project made longer than its source ran out where the timeline said it would: it is
+        // named once, as the longer segment, and is no cut file.
+        QStringList cutWarnings;
+        for (const EditRenderer::ShortSource &source : cutShort) {
+            const bool asked = std::any_of(timeline.pastEnd.cbegin(), timeline.pastEnd.cend(), [&](const auto &known) {
+                return known.file == source.file && known.sound == source.sound;
+            });
+            if (!asked)
+                cutWarnings.append(shortSourceWarning(source));
+        }
+        if (!cutWarnings.isEmpty() && shortSources == ShortSources::fail)
+            throw EditLabError::exportError(cutWarnings.join(QLatin1Char('\n')));
         QStringList warnings;
-        for (const EditRenderer::ShortSource &source : cutShort)
-            warnings.append(shortSourceWarning(source));
-        if (!warnings.isEmpty() && shortSources == ShortSources::fail)
-            throw EditLabError::exportError(warnings.join(QLatin1Char('\n')));
+        for (const EditRenderer::ShortSource &source : timeline.pastEnd) {
+            const QString text = shortSourceWarning(source);
+            if (!warnings.contains(text))
+                warnings.append(text);
+        }
+        warnings += cutWarnings;
 
         QDir().mkpath(target.absolutePath());
         partial = partialFilmPath(target.absoluteFilePath());

@@ -114,7 +114,8 @@ struct FilmRenderSeams {
 // progress callback. A destination that is one of the project's media (projectMediaAt) is refused before anything
 // is written. Honours `cancel` between frames. Blocks: call it off the GUI thread.
 // A source whose pictures or sound end before its stated length is reported in the report's warnings, or with
-// ShortSources::fail refused as an export error naming it (the older film stays).
+// ShortSources::fail refused as an export error naming it (the older film stays). A segment that asks for more of
+// its file than the file holds keeps its length (the timeline's pastEnd) and is a warning either way.
 // Throws EditLabError (the timeline's, the media layer's, the export's) or CancellationError.
 [[nodiscard]] EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination,
                                           const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {},

@@ -427,7 +427,8 @@ void EditStudio::refresh()
     const bool marked = line.kind == Kind::report || line.kind == Kind::failure;
     m_statusSymbol->setVisible(marked);
     if (marked) {
-        const bool report = line.kind == Kind::report;
+        // A film made with warnings is marked as one to look at, not as done.
+        const bool report = line.kind == Kind::report && line.warnings.isEmpty();
         const QString symbol =
             report ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
         const QColor tint = report ? studioColor(StudioColor::successGreen, this) : studioWarningOrange(this);
@@ -446,7 +447,10 @@ void EditStudio::refresh()
     if (line.kind == Kind::running && !line.percentage.isEmpty())
         text = line.percentage + QStringLiteral("  ") + text;
     m_statusText->setKey(text);
-    m_statusText->setToolTip(line.kind == Kind::failure ? line.text : QString());
+    const QString details = line.kind == Kind::failure ? line.text : line.warnings.join(QLatin1Char('\n'));
+    m_statusText->setToolTip(details);
+    m_statusText->setAccessibleDescription(details);
+    m_statusSymbol->setToolTip(details);
     m_play->setVisible(line.kind == Kind::report);
     m_reveal->setVisible(line.kind == Kind::report);
     m_dismiss->setVisible(line.kind == Kind::failure);

@@ -86,6 +86,12 @@ ExportStatusLine exportStatusLine(bool exporting, std::optional<double> progress
         format.replace(QStringLiteral("%.1f"), QLocale().toString(report->finalLoudness.value_or(0), 'f', 1));
         line.text = mcp::fillFormat(format, {minutesSecondsText(report->duration)});
         line.output = report->output;
+        line.warnings = report->warnings;
+        if (!line.warnings.isEmpty())
+            line.text += QStringLiteral(" · ")
+                + (line.warnings.size() == 1 ? studioText(QStringLiteral("1 warning"))
+                                             : mcp::fillFormat(studioText(QStringLiteral("%lld warnings")),
+                                                               {QString::number(line.warnings.size())}));
         return line;
     }
     if (failure) {

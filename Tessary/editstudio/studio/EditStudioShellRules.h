@@ -60,6 +60,9 @@ struct ExportStatusLine {
     QString text;
     // Report: the film file the Play and Show in Folder buttons act on.
     QString output;
+    // Report: the render's warnings (a segment longer than its clip), each as the render wrote it; the text then
+    // counts them ("… · 1 warning").
+    QStringList warnings;
 
     bool operator==(const ExportStatusLine &) const = default;
 };

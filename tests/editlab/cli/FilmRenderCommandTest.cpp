@@ -400,5 +400,75 @@ TEST(FilmRenderProgram, ASourceCutShortIsAWarningOnStderrAndInTheReport)
     EXPECT_TRUE(warnings[0].toString().startsWith(QStringLiteral("%1 ends early: its pictures stop at ").arg(name)));
 }
 
+TEST(FilmRenderProgram, ASegmentLongerThanItsClipKeepsItsLengthWithTheLastFrameHeldAndWarns)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A 2 s clip with sound, and one whose pictures last 2 s and its sound 6 s.
+    const QString whole = testmedia::codedFrames(30, 2, true);
+    const QString picturesShort = testmedia::makeMedia(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=black:s=64x36:r=30:d=2,format=yuv420p,"
+                        "geq=lum='if(lt(Y,H/2),16+6*mod(N,36),16+6*floor(N/36))':cb=128:cr=128"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=6"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"),
+         QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+         QStringLiteral("aac")},
+        QStringLiteral("mp4"));
+    ASSERT_FALSE(whole.isEmpty());
+    ASSERT_FALSE(picturesShort.isEmpty());
+
+    struct Case {
+        QString clip;
+        QStringList warnings;
+    };
+    const QString wholeName = QFileInfo(whole).fileName();
+    const QString shortName = QFileInfo(picturesShort).fileName();
+    const QString pictures = QStringLiteral("%1 is shorter than its segment: its pictures stop at 2.00 s of the file, "
+                                            "and its last frame is held from there to 6.00 s.");
+    const QString sound = QStringLiteral("%1 is shorter than its segment: its sound stops at 2.00 s of the file, and "
+                                         "the film is silent from there to 6.00 s.");
+    const QList<Case> cases{{whole, {pictures.arg(wholeName), sound.arg(wholeName)}},
+                            {picturesShort, {pictures.arg(shortName)}}};
+    for (qsizetype index = 0; index < cases.size(); ++index) {
+        const Case &item = cases[index];
+        SCOPED_TRACE(item.clip.toStdString());
+        EditRecipe recipe;
+        EditRecipe::Segment segment;
+        segment.file = item.clip;
+        segment.start = 0.0;
+        segment.end = 6.0;
+        recipe.segments = {segment};
+        recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+        const QString project = QDir(folder.path()).filePath(QStringLiteral("long.editlab.json"));
+        QFile::remove(project);
+        recipe.writeProjectFile(project);
+        const QString output = QDir(folder.path()).filePath(QStringLiteral("long-%1.mp4").arg(index));
+        const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), output});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+
+        QStringList printed;
+        for (const QString &line : run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("Warning: ")))
+                printed.append(line.mid(9));
+        EXPECT_EQ(printed, item.warnings) << run.errors.toStdString();
+        const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+        EXPECT_EQ(report.value(QStringLiteral("warnings")).toVariant().toStringList(), item.warnings);
+        EXPECT_NEAR(report.value(QStringLiteral("duration")).toDouble(), 6, 1e-6);
+
+        const MediaFacts facts = MediaProbe::probe(output);
+        EXPECT_NEAR(secondsFromTicks(facts.videoDuration), 6, 0.1);
+        EXPECT_NEAR(secondsFromTicks(facts.audioDuration), 6, 0.1);
+        // After 2 s every frame is the clip's last one (frame 59 of 60).
+        VideoFrameSource frames(output, 0);
+        for (const double at : {1.0, 2.1, 3.5, 5.9}) {
+            const std::optional<VideoFrame> frame = frames.frameAt(ticksFromSeconds(at));
+            ASSERT_TRUE(frame.has_value()) << at;
+            EXPECT_EQ(testmedia::frameIndexOf(frame->image), at < 2 ? 30 : 59) << at;
+        }
+    }
+}
+
 } // namespace
 } // namespace tessary::editlab

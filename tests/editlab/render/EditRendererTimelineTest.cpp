@@ -181,7 +181,7 @@ TEST(RenderTimeline, StillsLastTheirSpanAndClipsTheirRangeOverTheirSpeed)
     }
 }
 
-TEST(RenderTimeline, ClipRangesAreCutToTheFileAndItsPictureStream)
+TEST(RenderTimeline, ClipRangesStartInThePictureStreamAndKeepTheEndTheyAsk)
 {
     TableMedia media;
     media.clip(QStringLiteral("a.mp4"), 6);
@@ -191,14 +191,35 @@ TEST(RenderTimeline, ClipRangesAreCutToTheFileAndItsPictureStream)
     facts.videoDuration = ticksFromSeconds(4);
     EditRecipe::Segment segment = timelineSegment(QStringLiteral("a.mp4"));
     segment.start = -3;
-    segment.end = 50;
     EditRecipe recipe;
     recipe.segments = {segment};
-    const Timeline timeline = buildWith(media, recipe);
+
+    // Without an end the segment runs to the end of the pictures, and nothing is past it.
+    Timeline timeline = buildWith(media, recipe);
     EXPECT_EQ(timeline.segments[0].sourceRange, (TickRange{ticksFromSeconds(1), ticksFromSeconds(4)}));
     EXPECT_EQ(timeline.segments[0].streamStart, ticksFromSeconds(1));
     EXPECT_EQ(timeline.segments[0].id, 1);
     EXPECT_DOUBLE_EQ(seconds(timeline.duration), 4);
+    EXPECT_TRUE(timeline.pastEnd.isEmpty());
+
+    // Asked past them it keeps its length (the last frame is held), noted once; within the tolerance it is cut.
+    recipe.segments[0].end = 50;
+    timeline = buildWith(media, recipe);
+    EXPECT_EQ(timeline.segments[0].sourceRange, (TickRange{ticksFromSeconds(1), ticksFromSeconds(49)}));
+    EXPECT_DOUBLE_EQ(seconds(timeline.duration), 49);
+    // Its sound (0…6 s of the file) is heard to the end and silent from there to the segment's end.
+    EXPECT_EQ(timeline.pastEnd, (QList<EditRenderer::ShortSource>{{QStringLiteral("/m/a.mp4"), 5.0, false, 50.0},
+                                                                  {QStringLiteral("/m/a.mp4"), 6.0, true, 50.0}}));
+    ASSERT_EQ(timeline.sounds.size(), 1);
+    EXPECT_EQ(timeline.sounds[0].range, (TickRange{0, ticksFromSeconds(49)}));
+    recipe.segments[0].end = 5.2;
+    timeline = buildWith(media, recipe);
+    EXPECT_EQ(timeline.segments[0].sourceRange, (TickRange{ticksFromSeconds(1), ticksFromSeconds(4)}));
+    EXPECT_TRUE(timeline.pastEnd.isEmpty());
+    // A start past the file's end leaves nothing to show.
+    recipe.segments[0].start = 7;
+    recipe.segments[0].end = 9;
+    EXPECT_THROW((void)buildWith(media, recipe), EditLabError);
 }
 
 TEST(RenderTimeline, OverlapsFollowTheTransitionsAndStillsOverlapToo)

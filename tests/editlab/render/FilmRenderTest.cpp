@@ -479,6 +479,15 @@ TEST(FilmRenderExport, ASourceCutShortIsReportedOrRefusedInsteadOfFrozenInSilenc
     whole.segments[0].file = testmedia::codedFrames(30, 4, true);
     const QString wholeFilm = QDir(folder.path()).filePath(QStringLiteral("whole.mp4"));
     EXPECT_TRUE(renderFilm(EditRenderer(whole, folder.path()), wholeFilm, {}, {}, ShortSources::fail).warnings.isEmpty());
+
+    // A segment the project asks longer than its whole clip is no cut file: the Studio makes the film and warns.
+    EditRecipe longer = whole;
+    longer.segments[0].end = 6.0;
+    const QString longerFilm = QDir(folder.path()).filePath(QStringLiteral("longer.mp4"));
+    const EditRenderReport held = renderFilm(EditRenderer(longer, folder.path()), longerFilm, {}, {}, ShortSources::fail);
+    EXPECT_NEAR(held.duration, 6, 1e-6);
+    ASSERT_EQ(held.warnings.size(), 2) << held.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(held.warnings[0].contains(QStringLiteral("its last frame is held from there to 6.00 s")));
 }
 
 // Two cuts of a clip joined by a 1 s dissolve, 1:00 to 3:00 of the film, at 160 × 120 and 30 fps without sound.

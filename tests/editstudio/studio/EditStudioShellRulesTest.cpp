@@ -101,6 +101,15 @@ TEST(StudioShellRules, ExportStatusPrefersTheRunningRenderThenItsResultThenTheFa
     report.finalLoudness.reset();
     EXPECT_EQ(exportStatusLine(false, std::nullopt, QString(), report, std::nullopt).text,
               QStringLiteral("1:05.3 · 0.0 LUFS"));
+    // A film made with warnings counts them and carries their texts.
+    for (const auto &[count, suffix] : {std::pair{1, " · 1 warning"}, {2, " · 2 warnings"}}) {
+        editlab::EditRenderReport warned = report;
+        for (int index = 0; index < count; ++index)
+            warned.warnings.append(QStringLiteral("clip.mp4 is shorter than its segment %1").arg(index));
+        const ExportStatusLine line = exportStatusLine(false, std::nullopt, QString(), warned, std::nullopt);
+        EXPECT_EQ(line.text, QStringLiteral("1:05.3 · 0.0 LUFS") + QString::fromUtf8(suffix));
+        EXPECT_EQ(line.warnings, warned.warnings);
+    }
 
     const ExportStatusLine failed = exportStatusLine(false, std::nullopt, QString(), std::nullopt, failure);
     EXPECT_EQ(failed.kind, Kind::failure);
