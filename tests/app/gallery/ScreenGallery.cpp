@@ -129,6 +129,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QEventLoop>
@@ -156,6 +157,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <tuple>
 
 namespace tessary::gallery {
@@ -386,12 +388,17 @@ void settleFor(std::chrono::milliseconds time)
 }
 
 // Runs the event loop until `condition` holds or `timeout` passes; whether it held.
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
+    std::source_location where = std::source_location::current())
 {
     QDeadlineTimer deadline(timeout);
     while (!condition()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            // A wait that runs out costs the whole run its length: the log names it.
+            qWarning("gallery: a wait of %lld ms ran out at line %u", static_cast<long long>(timeout.count()),
+                where.line());
             return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (!condition())
             settleFor(std::chrono::milliseconds(25));
@@ -723,7 +730,10 @@ private:
         ShellRequests *requests = ShellRequests::of(m_model);
         if (!projects || !requests)
             return inWindow();
-        // The home reads the list when it is empty.
+        // The list as the home reads it when it is empty; read here too, since nothing on this screen may have
+        // asked for it yet.
+        if (projects->storyboardProjects(ProjectOrigin::storyboard).empty())
+            QCoro::waitFor(projects->loadStoryboardProjects());
         waitFor([projects] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
             std::chrono::seconds(20));
         const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
@@ -3112,8 +3122,11 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     for (const ViewSlot &slot : viewCatalog()) {
         if (!picturesIndex(index++, options))
             continue;
+        QElapsedTimer took;
+        took.start();
         Staged staged = visit.stage(slot);
         visit.settle();
+        qInfo("gallery: place %s took %lld ms", qUtf8Printable(slot.id), static_cast<long long>(took.elapsed()));
         QImage image;
         if (staged.window) {
             image = pictureWithSheets(*staged.window);
@@ -3130,8 +3143,11 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     for (const GalleryScene &scene : galleryScenes()) {
         if (!picturesIndex(index++, options))
             continue;
+        QElapsedTimer took;
+        took.start();
         Staged staged = visit.scene(scene);
         visit.settle();
+        qInfo("gallery: scene %s took %lld ms", qUtf8Printable(scene.id), static_cast<long long>(took.elapsed()));
         QImage image;
         if (staged.window)
             image = pictureWithSheets(*staged.window);

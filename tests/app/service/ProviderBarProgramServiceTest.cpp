@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 using namespace tessary;
@@ -151,7 +152,12 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     const qsizetype reread = calls.lastIndexOf(QStringLiteral("storychat_read_production"));
     const qsizetype priced = calls.lastIndexOf(QStringLiteral("quote_generation"));
     ASSERT_GE(action, 0) << calls.join(u',').toStdString();
-    EXPECT_EQ(calls.count(QStringLiteral("storychat_production_action")), 1);
+    // One action: a call resent after a lost connection carries the same op_id, which the service answers once.
+    QSet<QString> operations;
+    for (const QJsonObject &arguments : argumentsSince(qa, before, QStringLiteral("storychat_production_action")))
+        operations.insert(arguments.value(QStringLiteral("op_id")).toString());
+    EXPECT_EQ(operations.size(), 1) << calls.join(u',').toStdString();
+    EXPECT_FALSE(operations.contains(QString()));
     EXPECT_GT(reread, action);
     EXPECT_GT(priced, reread);
     EXPECT_EQ(bar->state().metadata().at(QStringLiteral("default_lighting")), JSONValue("neon"));
