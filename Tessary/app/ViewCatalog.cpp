@@ -38,6 +38,8 @@
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/storychat/chatwindow/ChatScreen.h"
+#include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/storychat/workspace/StoryChatBriefHandOver.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
@@ -328,6 +330,45 @@ ViewSlot filmWorkspaceSlot()
         StoryChatDirectorCheck::install(*state);
         StoryChatBriefHandOver::install(*state);
         return new StoryChatWorkspaceView(state, parent);
+    };
+    return slot;
+}
+
+// The state of the director chats over `model`: opened on `threadID` when given, its threads' films opened through
+// the shell's film opener when `opensFilms` (the chat window of its own has none), a thread's own window through the
+// shell.
+ChatScreenState *directorChatState(AppModel &model, std::optional<QString> threadID, const RootActions &actions,
+    bool opensFilms)
+{
+    ChatScreenState::Actions chatActions;
+    chatActions.openWindow = actions.openChatWindow;
+    if (opensFilms && actions.openFilm) {
+        chatActions.openFilm = [model = QPointer<AppModel>(&model), open = actions.openFilm](const ChatThread &thread) {
+            StoryChatLists *lists = model ? StoryChatLists::of(*model) : nullptr;
+            if (!lists)
+                return;
+            for (const StoryChatConversation &film : lists->storyChatFilms()) {
+                if (film.id == thread.id || (thread.filmID && film.project.id == *thread.filmID)) {
+                    const StoryChatConversation chosen = film;
+                    open(chosen);
+                    return;
+                }
+            }
+        };
+    }
+    return new ChatScreenState(model, std::move(threadID), std::move(chatActions));
+}
+
+// The chat window of its own, on the thread it was opened for (none: the default thread).
+ViewSlot chatWindowSlot()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", "");
+    slot.factory = [fallback = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return fallback(context, parent);
+        // Its own Ctrl+N and Ctrl+F: the window has no menu bar.
+        return new ChatScreen(directorChatState(*context.model, context.threadID, context.actions, false), true,
+            parent);
     };
     return slot;
 }
@@ -901,10 +942,13 @@ std::vector<ViewSlot> buildCatalog()
             }),
         viewSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat", "Ask anything · free chat included",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
-                // The director chats stand as their place until their own view lands.
-                return new GeneralChat::ChatHome(context.model, [](QWidget *host) -> QWidget * {
-                    return new PlaceholderView(QStringLiteral("bubble.left.and.bubble.right.fill"),
-                        QStringLiteral("Director chats"), QString(), host);
+                // The director chats, when the general chat is not offered: films open in this main window.
+                AppModel *model = context.model;
+                const RootActions &actions = context.actions;
+                return new GeneralChat::ChatHome(model, [model, &actions](QWidget *host) -> QWidget * {
+                    if (!model)
+                        return new QWidget(host);
+                    return new ChatScreen(directorChatState(*model, std::nullopt, actions, true), false, host);
                 }, parent);
             }),
         creationScreen("image", "photo", "Image", "A picture from a prompt", CreationKind::image),
@@ -930,7 +974,7 @@ std::vector<ViewSlot> buildCatalog()
                 palette->followModel(context.model);
                 return palette;
             }),
-        placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
+        chatWindowSlot(),
 
         // The settings window's tabs, in tab order, by their tags.
         generalSettingsTab(),

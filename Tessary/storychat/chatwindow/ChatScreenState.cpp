@@ -1,0 +1,510 @@
+#include "Tessary/storychat/chatwindow/ChatScreenState.h"
+
+#include "Tessary/directors/AccountScopeWatch.h"
+#include "Tessary/directors/DirectorDecisions.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/chatwindow/ChatScreenRules.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <algorithm>
+
+namespace tessary {
+
+ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initialThreadID, Actions actions,
+    QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_initialThreadID(std::move(initialThreadID))
+    , m_actions(std::move(actions))
+{
+    if (m_initialThreadID && m_initialThreadID->isEmpty())
+        m_initialThreadID.reset();
+    const AppEnvironment &environment = model.environment();
+    // The program's one store: the pins, the session's saved request and the receipts are shared with every window.
+    m_defaults = environment.defaults;
+    if (!m_defaults)
+        m_defaults = std::make_shared<MemoryDefaults>();
+    m_sleeper = environment.sleeper;
+    if (!m_sleeper)
+        m_sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    m_bootClock = environment.bootClock;
+    if (!m_bootClock)
+        m_bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+
+    m_session = new StoryChatSession(*m_defaults, *m_sleeper, this);
+    m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
+    m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
+    m_compacting = new SceneFreeAction(*m_defaults, *m_sleeper, this);
+    m_scopeWatch = new AccountScopeWatch(model, this);
+    connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, &ChatScreenState::accountChanged);
+
+    // The director finished a turn in the open thread: its first page again (another thread's turn reloads nothing).
+    connect(m_session, &StoryChatSession::completionChanged, this, [this] {
+        const std::optional<QString> &completed = m_session->completedThreadID();
+        if (completed && m_selected && *completed == m_selected->id)
+            QCoro::connect(reloadSelected(), this, [] {});
+    });
+    if (StoryChatLists *chatLists = lists()) {
+        connect(chatLists, &StoryChatLists::chatThreadsChanged, this, &ChatScreenState::listChanged);
+        connect(chatLists, &StoryChatLists::archivedChatThreadsChanged, this, &ChatScreenState::listChanged);
+    }
+}
+
+ChatScreenState::~ChatScreenState()
+{
+    m_accountTask.cancel();
+    m_decisionsTask.cancel();
+}
+
+StoryChatLists *ChatScreenState::lists() const
+{
+    return m_model ? StoryChatLists::of(*m_model) : nullptr;
+}
+
+std::optional<QString> ChatScreenState::accountScope() const
+{
+    return m_model ? AccountScopeWatch::currentScope(*m_model) : std::nullopt;
+}
+
+WorkspaceToolCaller ChatScreenState::toolCaller(const QString &scope) const
+{
+    return hubToolCaller(QPointer<WorkspaceToolHub>(m_model ? WorkspaceToolHub::of(*m_model) : nullptr), scope);
+}
+
+void ChatScreenState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    startAccountTask();
+    startDecisionsTask();
+}
+
+void ChatScreenState::accountChanged()
+{
+    // Nothing of the account that was signed in stays on screen: the open thread, its messages, the price, the
+    // error and the decisions go before the new account's list is read. An opening under way leaves what it reads.
+    ++m_accountSerial;
+    setBusy(false);
+    setSelected(std::nullopt);
+    setMessages({});
+    m_beforeID.reset();
+    m_contextTokens.reset();
+    m_contextHeavy = false;
+    m_compactNote.reset();
+    m_estimate.reset();
+    emit threadChanged();
+    setError(std::nullopt);
+    m_decisions->reset();
+    m_idea->reset();
+    startAccountTask();
+}
+
+void ChatScreenState::startAccountTask()
+{
+    if (!m_started)
+        return;
+    QPointer<ChatScreenState> self(this);
+    m_accountTask.start(accountScope(), [self](CancellationToken token) -> QCoro::Task<> {
+        if (self)
+            co_await self->loadAccount(std::move(token));
+    });
+}
+
+void ChatScreenState::startDecisionsTask()
+{
+    if (!m_started)
+        return;
+    QStringList ids;
+    for (const StoryChatMessage &message : m_messages)
+        ids << message.id;
+    QPointer<ChatScreenState> self(this);
+    m_decisionsTask.start(ids, [self](CancellationToken token) -> QCoro::Task<> {
+        if (self)
+            co_await self->refreshDecisions(std::move(token));
+    });
+}
+
+QCoro::Task<> ChatScreenState::loadAccount(CancellationToken token)
+{
+    QPointer<ChatScreenState> self(this);
+    StoryChatLists *chatLists = lists();
+    if (!chatLists)
+        co_return;
+    m_session->setScope(accountScope());
+    co_await chatLists->loadChatThreads(false);
+    if (!self || token.isCancelled())
+        co_return;
+    if ((chatLists = lists()))
+        co_await chatLists->loadChatModels();
+    if (!self || token.isCancelled() || !(chatLists = lists()) || m_selected)
+        co_return;
+    if (m_initialThreadID) {
+        const std::vector<ChatThread> &threads = chatLists->chatThreads();
+        const auto found = std::find_if(threads.begin(), threads.end(),
+            [this](const ChatThread &thread) { return thread.id == *m_initialThreadID; });
+        if (found != threads.end()) {
+            co_await open(*found);
+            co_return;
+        }
+    }
+    co_await openDefaultThread();
+}
+
+QCoro::Task<> ChatScreenState::openDefaultThread()
+{
+    StoryChatLists *chatLists = lists();
+    if (!chatLists)
+        co_return;
+    const std::optional<ChatThread> thread =
+        firstChatThreadToOpen(chatLists->chatThreads(), std::nullopt, chatLists->lastStoryChatThreadID());
+    if (thread)
+        co_await open(*thread);
+}
+
+QCoro::Task<> ChatScreenState::open(ChatThread thread)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    const quint64 serial = m_accountSerial;
+    setBusy(true);
+    setError(std::nullopt);
+    setSelected(thread);
+    setMessages({});
+    setEstimate(std::nullopt);
+
+    std::optional<StoryChatThreadPage> page;
+    std::exception_ptr failure;
+    try {
+        StoryChatLists *chatLists = lists();
+        if (!chatLists)
+            throw MCPClientError::invalidResponse();
+        const JSONValue::Object reply = co_await chatLists->callStoryChatReadTool(
+            QStringLiteral("storychat_read_thread"), JSONValue::Object{{QStringLiteral("thread_id"), thread.id}});
+        page = StoryChatThreadPage::fromReply(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Another account signed in meanwhile: what was read is not its conversation.
+    if (!self || serial != m_accountSerial)
+        co_return;
+    if (page) {
+        setMessages(std::move(page->snapshot.messages));
+        m_beforeID = page->snapshot.beforeID;
+        m_contextTokens = page->snapshot.contextTokens;
+        m_contextHeavy = page->snapshot.contextHeavy;
+        m_compactNote.reset();
+        emit threadChanged();
+        if (StoryChatLists *chatLists = lists())
+            chatLists->setLastStoryChatThreadID(thread.id);
+    } else if (!isCancellation(failure)) {
+        setError(actionFailureMessage(failure));
+    }
+
+    m_idea->reset();
+    const std::optional<QString> scope = accountScope();
+    if (scope && thread.filmID)
+        co_await m_idea->load(*scope, thread.id, thread.filmID, false, toolCaller(*scope));
+    if (self && serial == m_accountSerial)
+        setBusy(false);
+}
+
+QCoro::Task<> ChatScreenState::reloadSelected()
+{
+    if (m_selected)
+        co_await open(*m_selected);
+}
+
+QCoro::Task<> ChatScreenState::loadMoreThreads()
+{
+    if (StoryChatLists *chatLists = lists())
+        co_await chatLists->loadChatThreads(true);
+}
+
+QCoro::Task<> ChatScreenState::refreshDecisions(CancellationToken token)
+{
+    const std::optional<QString> scope = accountScope();
+    if (!m_selected || !scope) {
+        m_decisions->reset();
+        co_return;
+    }
+    QStringList ids;
+    for (const StoryChatMessage &message : m_messages) {
+        if (message.cardType == QLatin1String("agent_stop"))
+            ids << message.id;
+    }
+    if (ids.isEmpty()) {
+        m_decisions->reset();
+        co_return;
+    }
+    if (token.isCancelled())
+        co_return;
+    co_await m_decisions->load(m_selected->id, ids, toolCaller(*scope));
+}
+
+QCoro::Task<> ChatScreenState::newChat()
+{
+    QPointer<ChatScreenState> self(this);
+    StoryChatLists *chatLists = lists();
+    if (!chatLists)
+        co_return;
+    QString threadID;
+    try {
+        threadID = co_await chatLists->createFilmThread();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self && !isCancellation(failure))
+            setError(actionFailureMessage(failure));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if ((chatLists = lists())) {
+        const std::vector<ChatThread> &threads = chatLists->chatThreads();
+        const auto found = std::find_if(threads.begin(), threads.end(),
+            [&threadID](const ChatThread &thread) { return thread.id == threadID; });
+        if (found != threads.end())
+            co_await open(*found);
+    }
+    if (self)
+        emit composerFocusRequested();
+}
+
+QString ChatScreenState::pinnedRaw() const
+{
+    return m_defaults->value(QString::fromLatin1(kPinnedKey)).toString();
+}
+
+QSet<QString> ChatScreenState::pinnedIDs() const
+{
+    return pinnedThreadIDs(pinnedRaw());
+}
+
+std::vector<ChatThread::Section> ChatScreenState::sections(const QDateTime &now) const
+{
+    StoryChatLists *chatLists = lists();
+    if (!chatLists)
+        return {};
+    return ChatThread::sections(chatLists->chatThreads(), m_query, pinnedIDs(), now);
+}
+
+void ChatScreenState::togglePin(const ChatThread &thread)
+{
+    const QString before = pinnedRaw();
+    const QString after = togglePinnedThread(before, thread.id);
+    if (after == before)
+        return;
+    m_defaults->setValue(QString::fromLatin1(kPinnedKey), after);
+    m_defaults->sync();
+    emit listChanged();
+}
+
+void ChatScreenState::setChanging(const QString &threadID, bool changing)
+{
+    if (changing)
+        m_changing.insert(threadID);
+    else
+        m_changing.remove(threadID);
+    emit listChanged();
+}
+
+QCoro::Task<> ChatScreenState::rename(ChatThread thread, QString title)
+{
+    const std::optional<QString> sent = renamedChatTitle(title);
+    StoryChatLists *chatLists = lists();
+    if (!sent || !chatLists || isChangingThread(thread.id))
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    setChanging(thread.id, true);
+    std::exception_ptr failure;
+    try {
+        co_await chatLists->renameThread(thread.id, *sent);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setChanging(thread.id, false);
+    if (failure) {
+        if (!isCancellation(failure))
+            setError(actionFailureMessage(failure));
+        co_return;
+    }
+    if (m_selected && m_selected->id == thread.id && (chatLists = lists())) {
+        const std::vector<ChatThread> &threads = chatLists->chatThreads();
+        const auto found = std::find_if(threads.begin(), threads.end(),
+            [&thread](const ChatThread &listed) { return listed.id == thread.id; });
+        if (found != threads.end())
+            setSelected(*found);
+    }
+}
+
+QCoro::Task<> ChatScreenState::archive(ChatThread thread)
+{
+    co_await setArchived(std::move(thread), true);
+}
+
+QCoro::Task<> ChatScreenState::unarchive(ChatThread thread)
+{
+    co_await setArchived(std::move(thread), false);
+}
+
+QCoro::Task<> ChatScreenState::setArchived(ChatThread thread, bool archived)
+{
+    StoryChatLists *chatLists = lists();
+    if (!chatLists || isChangingThread(thread.id))
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    setChanging(thread.id, true);
+    std::exception_ptr failure;
+    try {
+        co_await chatLists->setThreadArchived(thread.id, archived);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setChanging(thread.id, false);
+    if (failure && !isCancellation(failure))
+        setError(actionFailureMessage(failure));
+}
+
+void ChatScreenState::toggleArchived()
+{
+    m_showArchived = !m_showArchived;
+    emit listChanged();
+    if (m_showArchived) {
+        if (StoryChatLists *chatLists = lists())
+            QCoro::connect(chatLists->loadArchivedChatThreads(), this, [] {});
+    }
+}
+
+void ChatScreenState::openInNewWindow(const ChatThread &thread)
+{
+    if (m_actions.openWindow)
+        m_actions.openWindow(thread.id);
+}
+
+bool ChatScreenState::canOpenFilm(const ChatThread &thread) const
+{
+    return thread.filmID.has_value() && bool(m_actions.openFilm);
+}
+
+void ChatScreenState::openFilm(const ChatThread &thread)
+{
+    if (canOpenFilm(thread))
+        m_actions.openFilm(thread);
+}
+
+bool ChatScreenState::takeMenuCommand(bool windowActive)
+{
+    ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr;
+    if (!requests || !windowActive)
+        return false;
+    if (requests->take(AppCommand::find)) {
+        emit searchFocusRequested();
+        return true;
+    }
+    if (requests->take(AppCommand::newChat)) {
+        QCoro::connect(newChat(), this, [] {});
+        return true;
+    }
+    return false;
+}
+
+void ChatScreenState::setSelected(std::optional<ChatThread> thread)
+{
+    if (m_selected == thread)
+        return;
+    m_selected = std::move(thread);
+    emit selectionChanged();
+    emit listChanged();
+}
+
+void ChatScreenState::setMessages(std::vector<StoryChatMessage> messages)
+{
+    if (m_messages == messages)
+        return;
+    m_messages = std::move(messages);
+    emit messagesChanged();
+    startDecisionsTask();
+}
+
+void ChatScreenState::setBeforeID(std::optional<QString> beforeID)
+{
+    if (m_beforeID == beforeID)
+        return;
+    m_beforeID = std::move(beforeID);
+    emit threadChanged();
+}
+
+void ChatScreenState::setCompactNote(std::optional<QString> note)
+{
+    if (m_compactNote == note)
+        return;
+    m_compactNote = std::move(note);
+    emit threadChanged();
+}
+
+void ChatScreenState::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void ChatScreenState::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void ChatScreenState::setEstimate(std::optional<double> estimate)
+{
+    if (m_estimate == estimate)
+        return;
+    m_estimate = estimate;
+    emit threadChanged();
+}
+
+void ChatScreenState::setText(QString text)
+{
+    if (m_text == text)
+        return;
+    m_text = std::move(text);
+    emit composerChanged();
+}
+
+void ChatScreenState::setCreativity(QString creativity)
+{
+    if (m_creativity == creativity)
+        return;
+    m_creativity = std::move(creativity);
+    emit composerChanged();
+}
+
+void ChatScreenState::setQuery(QString query)
+{
+    if (m_query == query)
+        return;
+    m_query = std::move(query);
+    emit listChanged();
+}
+
+} // namespace tessary

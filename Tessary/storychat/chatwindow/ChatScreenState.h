@@ -1,0 +1,204 @@
+#pragma once
+
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
+#include "Tessary/storychat/ChatListValues.h"
+#include "Tessary/storychat/StoryChatValues.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AccountScopeWatch;
+class AppModel;
+class Clock;
+class Defaults;
+class DirectorDecisions;
+class SceneFreeAction;
+class Sleeper;
+class StoryChatIdeaState;
+class StoryChatLists;
+class StoryChatSession;
+
+// The state of one director chat window: the open thread and its first page, the thread list's search, pins and
+// archived block, the window's error line, the composer's text, and the window's own state objects (request
+// session, decisions, idea, compaction), made once over the model's defaults. Lives as long as its view; main
+// thread only.
+//
+// Two tasks are keyed by a value and started when the window shows (start()), and again, cancelling the one running,
+// whenever it changes: the account (the session's scope, the thread list, the chat models, then the thread to open)
+// and the ids of the loaded messages (the director's open decision cards). When the account changes, the open
+// thread, its messages and everything said about them go before the new account's list is read, so another account's
+// conversation never stays on screen.
+class ChatScreenState final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the window that hosts the screen offers: opening a thread's film (empty: the window offers none) and
+    // opening a thread in a chat window of its own.
+    struct Actions {
+        std::function<void(const ChatThread &thread)> openFilm;
+        std::function<void(const QString &threadID)> openWindow;
+    };
+
+    static constexpr char kPinnedKey[] = "chat.pinned";
+
+    ChatScreenState(AppModel &model, std::optional<QString> initialThreadID, Actions actions,
+        QObject *parent = nullptr);
+    ~ChatScreenState() override;
+
+    [[nodiscard]] AppModel &model() const { return *m_model; }
+    [[nodiscard]] StoryChatLists *lists() const;
+    [[nodiscard]] std::optional<QString> accountScope() const;
+    [[nodiscard]] const std::optional<QString> &initialThreadID() const { return m_initialThreadID; }
+    // The workspace tools under `scope`, as an operation of the window captured it when it started.
+    [[nodiscard]] WorkspaceToolCaller toolCaller(const QString &scope) const;
+
+    // State objects.
+    [[nodiscard]] StoryChatSession *session() const { return m_session; }
+    [[nodiscard]] DirectorDecisions *decisions() const { return m_decisions; }
+    [[nodiscard]] StoryChatIdeaState *idea() const { return m_idea; }
+    [[nodiscard]] SceneFreeAction *compacting() const { return m_compacting; }
+
+    // Starts the keyed tasks for the values in force; later changes restart them. Once.
+    void start();
+
+    // The open thread.
+    [[nodiscard]] const std::optional<ChatThread> &selected() const { return m_selected; }
+    [[nodiscard]] const std::vector<StoryChatMessage> &messages() const { return m_messages; }
+    void setMessages(std::vector<StoryChatMessage> messages);
+    [[nodiscard]] const std::optional<QString> &beforeID() const { return m_beforeID; }
+    void setBeforeID(std::optional<QString> beforeID);
+    [[nodiscard]] std::optional<qint64> contextTokens() const { return m_contextTokens; }
+    [[nodiscard]] bool contextHeavy() const { return m_contextHeavy; }
+    [[nodiscard]] const std::optional<QString> &compactNote() const { return m_compactNote; }
+    void setCompactNote(std::optional<QString> note);
+    // A page of the thread or a piece of a long message is being read; opening a thread then does nothing.
+    [[nodiscard]] bool busy() const { return m_busy; }
+    void setBusy(bool busy);
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    void setError(std::optional<QString> error);
+    [[nodiscard]] const std::optional<double> &estimate() const { return m_estimate; }
+    void setEstimate(std::optional<double> estimate);
+
+    // The composer.
+    [[nodiscard]] const QString &text() const { return m_text; }
+    void setText(QString text);
+    [[nodiscard]] const QString &creativity() const { return m_creativity; }
+    void setCreativity(QString creativity);
+
+    // The thread list.
+    [[nodiscard]] const QString &query() const { return m_query; }
+    void setQuery(QString query);
+    [[nodiscard]] bool showArchived() const { return m_showArchived; }
+    [[nodiscard]] QString pinnedRaw() const;
+    [[nodiscard]] QSet<QString> pinnedIDs() const;
+    // The listed threads in their sections for the search text, at `now`.
+    [[nodiscard]] std::vector<ChatThread::Section> sections(const QDateTime &now) const;
+    // A rename, archive or unarchive of the thread is under way (its actions send nothing meanwhile).
+    [[nodiscard]] bool isChangingThread(const QString &threadID) const { return m_changing.contains(threadID); }
+    [[nodiscard]] bool canOpenFilm(const ChatThread &thread) const;
+
+    // Selects the thread and reads its first page, then its film's settings. Nothing while busy. Never throws: a
+    // failed read shows its message and leaves the thread selected without messages.
+    QCoro::Task<> open(ChatThread thread);
+    // The thread read last when listed, else the first; nothing for an empty list.
+    QCoro::Task<> openDefaultThread();
+    // The open thread's first page again.
+    QCoro::Task<> reloadSelected();
+    // The next page of the thread list.
+    QCoro::Task<> loadMoreThreads();
+    // Makes a thread and opens it when the reloaded list holds it, then asks for the composer's focus. A failure
+    // shows its message.
+    QCoro::Task<> newChat();
+
+    void togglePin(const ChatThread &thread);
+    // Sends the trimmed title (nothing for a blank one); the open thread follows the reloaded list. A failure
+    // shows its message. Nothing while a change of the thread runs.
+    QCoro::Task<> rename(ChatThread thread, QString title);
+    // Nothing while a change of the thread runs; a failure shows its message in the error line.
+    QCoro::Task<> archive(ChatThread thread);
+    QCoro::Task<> unarchive(ChatThread thread);
+    // Expands or collapses the archived block; expanding reads the archived threads again.
+    void toggleArchived();
+    void openInNewWindow(const ChatThread &thread);
+    void openFilm(const ChatThread &thread);
+
+    // The menu command posted now, when it is this window's (Find or New chat) and the window is in front: taken
+    // and acted on. Returns whether it was taken.
+    bool takeMenuCommand(bool windowActive);
+
+    // The account task's body: the session's scope, the first page of threads, the chat models, then the thread
+    // the window was opened for, else the default one, unless a thread is selected.
+    QCoro::Task<> loadAccount(CancellationToken token);
+    // The decisions task's body: the open decision cards of the loaded "agent_stop" messages.
+    QCoro::Task<> refreshDecisions(CancellationToken token);
+
+signals:
+    void selectionChanged();
+    void messagesChanged();
+    // beforeID, contextTokens, contextHeavy, compactNote and estimate.
+    void threadChanged();
+    void busyChanged();
+    void errorChanged();
+    void composerChanged();
+    // The search text, the pins, the archived block or the threads being changed.
+    void listChanged();
+    void searchFocusRequested();
+    void composerFocusRequested();
+
+private:
+    void accountChanged();
+    void startAccountTask();
+    void startDecisionsTask();
+    void setSelected(std::optional<ChatThread> thread);
+    void setChanging(const QString &threadID, bool changing);
+    QCoro::Task<> setArchived(ChatThread thread, bool archived);
+
+    QPointer<AppModel> m_model;
+    std::optional<QString> m_initialThreadID;
+    Actions m_actions;
+    std::shared_ptr<Defaults> m_defaults;
+    std::shared_ptr<Sleeper> m_sleeper;
+    std::shared_ptr<Clock> m_bootClock;
+
+    StoryChatSession *m_session;
+    DirectorDecisions *m_decisions;
+    StoryChatIdeaState *m_idea;
+    SceneFreeAction *m_compacting;
+    AccountScopeWatch *m_scopeWatch;
+
+    bool m_started = false;
+    KeyedTaskSlot<std::optional<QString>> m_accountTask;
+    KeyedTaskSlot<QStringList> m_decisionsTask;
+
+    std::optional<ChatThread> m_selected;
+    std::vector<StoryChatMessage> m_messages;
+    std::optional<QString> m_beforeID;
+    std::optional<qint64> m_contextTokens;
+    bool m_contextHeavy = false;
+    std::optional<QString> m_compactNote;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    std::optional<double> m_estimate;
+    QString m_text;
+    QString m_creativity = QStringLiteral("balanced");
+    QString m_query;
+    bool m_showArchived = false;
+    QSet<QString> m_changing;
+    // Counts account changes, so that an opening that began for another account leaves what it read.
+    quint64 m_accountSerial = 0;
+};
+
+} // namespace tessary
