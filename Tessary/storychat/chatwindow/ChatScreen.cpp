@@ -541,8 +541,10 @@ void ChatScreen::rebuildList()
     if (auto *row = qobject_cast<ChatThreadRow *>(focused))
         focusedThread = row->thread().id;
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_moreRow = nullptr;
@@ -680,8 +682,10 @@ void ChatScreen::rebuildTranscript()
         return;
     while (m_transcriptLayout->count() > 1) {
         QLayoutItem *item = m_transcriptLayout->takeAt(0);
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const ColorScheme scheme = currentColorScheme();
