@@ -1,5 +1,6 @@
-// My work at scale: a keystroke in the search field (the query changes, the visible list is read) over 10,000 and
-// 50,000 pieces, beside std::stable_sort of the same list by creation time; and the grid's full layout of 10,000
+// My work at scale: a keystroke in the search field (the query changes, the visible list is read) over 43,000
+// pieces against one frame (a typed word, and the first letter typed into an empty field), and over 10,000 and
+// 50,000 pieces beside std::stable_sort of the same list by creation time; and the grid's full layout of 10,000
 // pieces (a new planner, so every piece is placed), beside masonryArrange of the same heights. Targets: the keystroke
 // within 3 times the sort, the layout within 2 times masonryArrange.
 #include "Tessary/library/core/LibraryMasonryLayout.h"
@@ -86,11 +87,25 @@ void keystroke(LibraryQuery &query, bool &flip)
     benchmark::DoNotOptimize(query.visibleAssets().size());
 }
 
-// The worst keystroke: a query every piece matches, so the whole library is sorted and copied.
+// The worst keystroke: a query every piece matches, so the whole library is visible.
 void keystrokeMatchingAll(LibraryQuery &query, bool &flip)
 {
     query.setSearchText(flip ? QStringLiteral("a") : QStringLiteral("o"));
     flip = !flip;
+    benchmark::DoNotOptimize(query.visibleAssets().size());
+}
+
+// The first letter typed into an empty search field: every piece matches it (the field was cleared, untimed,
+// before).
+void firstLetter(LibraryQuery &query)
+{
+    query.setSearchText(QStringLiteral("a"));
+    benchmark::DoNotOptimize(query.visibleAssets().size());
+}
+
+void clearSearch(LibraryQuery &query)
+{
+    query.setSearchText(QString());
     benchmark::DoNotOptimize(query.visibleAssets().size());
 }
 
@@ -194,6 +209,16 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     // Side by side first: each measure against its reference, and the ratio the target is about.
     const int rounds = 21;
+    // The case the issue of one frame is about: 43,000 pieces, a keystroke within half a frame (8 ms).
+    {
+        const auto query = readyQuery(43000);
+        bool flip = false;
+        const double typed = medianMilliseconds(rounds, [] {}, [&] { keystroke(*query, flip); });
+        const double first = medianMilliseconds(rounds, [&] { clearSearch(*query); }, [&] { firstLetter(*query); });
+        std::printf("43000 pieces: a typed word %.2f ms, the first letter %.2f ms; one frame 16.7 ms; ratios %.2f and "
+                    "%.2f (target 0.5)\n",
+            typed, first, typed / 16.7, first / 16.7);
+    }
     for (const int count : {10000, 50000}) {
         const auto query = readyQuery(count);
         bool flip = false;

@@ -9,6 +9,7 @@
 #include "Tessary/platform/TextForms.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,23 +20,109 @@ struct LibraryQuery::Folded {
     QString title;
     QString prompt;
     QString providerName;
-    QString foldedTitle;
-    QString foldedPrompt;
-    QString foldedProviderName;
+    // The folded title, prompt and service name, one after the other with a separator between them that no folded
+    // text holds: one search finds a needle in any of them.
+    QString joined;
 
     [[nodiscard]] bool sameSources(const GeneratedAsset &asset) const
     {
         return title == asset.title && prompt == asset.prompt && providerName == asset.providerName;
     }
-    [[nodiscard]] bool contains(const QString &needle) const
-    {
-        return foldedTitle.contains(needle) || foldedPrompt.contains(needle) || foldedProviderName.contains(needle);
-    }
 };
+
+namespace {
+
+constexpr QChar kFoldedSeparator(u'\x1f');
+
+QString joinedFolded(const GeneratedAsset &asset)
+{
+    QString joined = searchFolded(asset.title);
+    joined += kFoldedSeparator;
+    joined += searchFolded(asset.prompt);
+    joined += kFoldedSeparator;
+    joined += searchFolded(asset.providerName);
+    return joined;
+}
+
+// Whether `needle` (not empty) is in `haystack`: each place of its first character is found by the library's
+// vectorised character search, then the rest compared. Much quicker than a general substring search for the short
+// needles of a search field over short texts.
+bool containsText(QStringView haystack, QStringView needle)
+{
+    const qsizetype length = needle.size();
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    qsizetype from = 0;
+    const qsizetype last = haystack.size() - length;
+    while (from <= last) {
+        const qsizetype found = haystack.indexOf(first, from);
+        if (found < 0 || found > last)
+            return false;
+        if (haystack.mid(found + 1, length - 1) == rest)
+            return true;
+        from = found + 1;
+    }
+    return false;
+}
+
+// Ends each piece's texts in the base list's one text: no needle without it runs from one piece into the next.
+constexpr QChar kPieceSeparator(u'\x1e');
+
+// Where `needle` (not empty) is found in `text` at `from` or after, or -1: Horspool's search, its shift table keyed
+// by the low byte of a character (a shared slot only makes shifts shorter); a one-character needle goes to the
+// library's vectorised character search.
+class NeedleSearch final {
+public:
+    explicit NeedleSearch(QStringView needle)
+        : m_needle(needle)
+    {
+        const qsizetype length = needle.size();
+        m_shift.fill(length);
+        for (qsizetype index = 0; index + 1 < length; ++index)
+            m_shift[needle[index].unicode() & 0xff] = length - 1 - index;
+    }
+
+    [[nodiscard]] qsizetype find(QStringView text, qsizetype from) const
+    {
+        const qsizetype length = m_needle.size();
+        if (length == 1)
+            return text.indexOf(m_needle.front(), from);
+        const char16_t *data = text.utf16();
+        const char16_t *needle = m_needle.utf16();
+        const char16_t last = needle[length - 1];
+        const qsizetype end = text.size() - length;
+        qsizetype at = from;
+        while (at <= end) {
+            const char16_t here = data[at + length - 1];
+            if (here == last && std::equal(needle, needle + length - 1, data + at))
+                return at;
+            at += m_shift[here & 0xff];
+        }
+        return -1;
+    }
+
+private:
+    QStringView m_needle;
+    std::array<qsizetype, 256> m_shift{};
+};
+
+} // namespace
 
 struct LibraryQuery::Entry {
     QString key;
     std::shared_ptr<const Folded> folded;
+    // The folded texts joined (shared with `folded`), read by every keystroke.
+    QString searchText;
+    // Whether the folded `needle` is in the title, the prompt or the service name; a needle holding the separator
+    // is looked for in each alone.
+    [[nodiscard]] bool contains(const QString &needle) const
+    {
+        if (needle.contains(kFoldedSeparator)) {
+            const QList<QStringView> parts = QStringView(searchText).split(kFoldedSeparator);
+            return std::any_of(parts.begin(), parts.end(), [&needle](QStringView part) { return part.contains(needle); });
+        }
+        return containsText(searchText, needle);
+    }
     // Milliseconds since 1970; `dated` false for a piece without a creation time.
     qint64 time = 0;
     bool dated = false;
@@ -165,7 +252,7 @@ void LibraryQuery::setSearchText(const QString &text)
     if (!sameQuery) {
         // Only the search moved: a longer query can narrow the list already made.
         const bool narrowable = !m_visibleStale || m_onlySearchChanged;
-        invalidate();
+        invalidate(false);
         m_onlySearchChanged = narrowable;
     }
     emit viewStateChanged();
@@ -204,12 +291,12 @@ void LibraryQuery::clearFilters()
     if (!filtered)
         return;
     const bool searched = !trimmedQuery(m_searchText).isEmpty();
-    const bool narrowed = searched || m_kind != LibraryKindFilter::all || m_provider;
+    const bool filteredBase = m_kind != LibraryKindFilter::all || m_provider;
     m_searchText.clear();
     m_kind = LibraryKindFilter::all;
     m_provider.reset();
-    if (narrowed)
-        invalidate();
+    if (searched || filteredBase)
+        invalidate(filteredBase);
     emit viewStateChanged();
 }
 
@@ -227,13 +314,13 @@ void LibraryQuery::setTileWidth(double width)
 const std::vector<GeneratedAsset> &LibraryQuery::visibleAssets() const
 {
     rebuild();
-    return m_visible;
+    return m_visibleIsBase ? m_base : m_visible;
 }
 
 const QStringList &LibraryQuery::visibleKeys() const
 {
     rebuild();
-    return m_visibleKeys;
+    return m_visibleIsBase ? m_baseKeys : m_visibleKeys;
 }
 
 const QStringList &LibraryQuery::providerNames() const
@@ -296,10 +383,11 @@ void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
         if (!known || !known->sameSources(asset))
             known = m_folded.value(entry.key);
         if (!known || !known->sameSources(asset)) {
-            known = std::make_shared<const Folded>(Folded{asset.title, asset.prompt, asset.providerName,
-                searchFolded(asset.title), searchFolded(asset.prompt), searchFolded(asset.providerName)});
+            known = std::make_shared<const Folded>(
+                Folded{asset.title, asset.prompt, asset.providerName, joinedFolded(asset)});
         }
         folded.insert(entry.key, known);
+        entry.searchText = known->joined;
         entry.folded = std::move(known);
         entry.dated = asset.createdAt.isValid();
         entry.time = entry.dated ? asset.createdAt.toMSecsSinceEpoch() : 0;
@@ -310,8 +398,10 @@ void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
     m_providerNames = libraryProviderNames(m_library);
 }
 
-void LibraryQuery::invalidate()
+void LibraryQuery::invalidate(bool baseToo)
 {
+    if (baseToo)
+        m_baseStale = true;
     m_visibleStale = true;
     m_onlySearchChanged = false;
     emit visibleAssetsChanged();
@@ -358,62 +448,114 @@ void LibraryQuery::rankTitles() const
     m_rankedLanguage = language;
 }
 
+void LibraryQuery::rebuildBase() const
+{
+    // The title order follows the interface language: a change of it makes the base again.
+    if (!m_baseStale && !(m_sortOrder == LibrarySortOrder::title && m_baseLanguage != AppLanguage::current()))
+        return;
+    m_baseIndices.clear();
+    for (std::size_t index = 0; index < m_library.size(); ++index) {
+        if (passesFilters(m_entries[index], m_library[index]))
+            m_baseIndices.push_back(qsizetype(index));
+    }
+    // Sorted by one number per piece: later times first (newest), earlier first (oldest), or the title's rank;
+    // undated pieces take the largest number and so come last in both time orders.
+    constexpr qint64 kUndated = std::numeric_limits<qint64>::max();
+    if (m_sortOrder == LibrarySortOrder::title)
+        rankTitles();
+    std::vector<std::pair<qint64, qsizetype>> keyed;
+    keyed.reserve(m_baseIndices.size());
+    for (const qsizetype index : m_baseIndices) {
+        const Entry &entry = m_entries[std::size_t(index)];
+        qint64 key = 0;
+        switch (m_sortOrder) {
+        case LibrarySortOrder::newest:
+            key = entry.dated ? -entry.time : kUndated;
+            break;
+        case LibrarySortOrder::oldest:
+            key = entry.dated ? entry.time : kUndated;
+            break;
+        case LibrarySortOrder::title:
+            key = entry.titleRank;
+            break;
+        }
+        keyed.emplace_back(key, index);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [](const auto &left, const auto &right) { return left.first < right.first; });
+    m_base.clear();
+    m_base.reserve(keyed.size());
+    m_baseKeys.clear();
+    m_baseKeys.reserve(qsizetype(keyed.size()));
+    qsizetype textLength = 0;
+    for (const auto &[key, index] : keyed)
+        textLength += m_entries[std::size_t(index)].searchText.size() + 1;
+    m_baseText.clear();
+    m_baseText.reserve(textLength);
+    m_baseOffsets.clear();
+    m_baseOffsets.reserve(keyed.size() + 1);
+    for (std::size_t position = 0; position < keyed.size(); ++position) {
+        const qsizetype index = keyed[position].second;
+        m_baseIndices[position] = index;
+        m_base.push_back(m_library[std::size_t(index)]);
+        m_baseKeys.push_back(m_entries[std::size_t(index)].key);
+        m_baseOffsets.push_back(m_baseText.size());
+        m_baseText += m_entries[std::size_t(index)].searchText;
+        m_baseText += kPieceSeparator;
+    }
+    m_baseOffsets.push_back(m_baseText.size());
+    m_baseLanguage = AppLanguage::current();
+    m_baseStale = false;
+    // What the search narrowed before was cut from another list.
+    m_onlySearchChanged = false;
+}
+
 void LibraryQuery::rebuild() const
 {
     pullLibrary();
-    if (!m_visibleStale)
+    if (!m_visibleStale && !(m_sortOrder == LibrarySortOrder::title && m_baseLanguage != AppLanguage::current()))
         return;
+    rebuildBase();
     const QString needle = searchFolded(trimmedQuery(m_searchText));
-    if (m_onlySearchChanged && m_builtNeedle && needle.contains(*m_builtNeedle)) {
-        // A longer query keeps a subset of the list, already in order.
-        std::erase_if(m_visibleIndices, [this, &needle](qsizetype index) {
-            return !m_entries[std::size_t(index)].folded->contains(needle);
-        });
+    const bool narrowing = m_onlySearchChanged && m_builtNeedle && needle.contains(*m_builtNeedle);
+    if (needle.isEmpty()) {
+        m_visibleIndices = m_baseIndices;
+    } else if (narrowing && !m_visibleIsBase) {
+        // A longer query keeps a subset of the list already made, in its order.
+        std::erase_if(m_visibleIndices,
+            [this, &needle](qsizetype index) { return !m_entries[std::size_t(index)].contains(needle); });
+    } else if (!needle.contains(kFoldedSeparator) && !needle.contains(kPieceSeparator)) {
+        // Any other query runs once along the base list's one text; each find keeps its piece and goes on at the
+        // next piece.
+        const NeedleSearch search(needle);
+        std::vector<qsizetype> kept;
+        std::size_t position = 0;
+        qsizetype from = 0;
+        for (qsizetype found = search.find(m_baseText, from); found >= 0; found = search.find(m_baseText, from)) {
+            while (m_baseOffsets[position + 1] <= found)
+                ++position;
+            kept.push_back(m_baseIndices[position]);
+            from = m_baseOffsets[++position];
+        }
+        m_visibleIndices = std::move(kept);
     } else {
-        m_visibleIndices.clear();
-        for (std::size_t index = 0; index < m_library.size(); ++index) {
-            const Entry &entry = m_entries[index];
-            if (!passesFilters(entry, m_library[index]))
-                continue;
-            if (!needle.isEmpty() && !entry.folded->contains(needle))
-                continue;
-            m_visibleIndices.push_back(qsizetype(index));
+        std::vector<qsizetype> kept;
+        for (const qsizetype index : m_baseIndices) {
+            if (m_entries[std::size_t(index)].contains(needle))
+                kept.push_back(index);
         }
-        // Sorted by one number per piece: later times first (newest), earlier first (oldest), or the title's rank;
-        // undated pieces take the largest number and so come last in both time orders.
-        constexpr qint64 kUndated = std::numeric_limits<qint64>::max();
-        if (m_sortOrder == LibrarySortOrder::title)
-            rankTitles();
-        std::vector<std::pair<qint64, qsizetype>> keyed;
-        keyed.reserve(m_visibleIndices.size());
-        for (const qsizetype index : m_visibleIndices) {
-            const Entry &entry = m_entries[std::size_t(index)];
-            qint64 key = 0;
-            switch (m_sortOrder) {
-            case LibrarySortOrder::newest:
-                key = entry.dated ? -entry.time : kUndated;
-                break;
-            case LibrarySortOrder::oldest:
-                key = entry.dated ? entry.time : kUndated;
-                break;
-            case LibrarySortOrder::title:
-                key = entry.titleRank;
-                break;
-            }
-            keyed.emplace_back(key, index);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(),
-            [](const auto &left, const auto &right) { return left.first < right.first; });
-        for (std::size_t position = 0; position < keyed.size(); ++position)
-            m_visibleIndices[position] = keyed[position].second;
+        m_visibleIndices = std::move(kept);
     }
+    m_visibleIsBase = m_visibleIndices.size() == m_baseIndices.size();
     m_visible.clear();
-    m_visible.reserve(m_visibleIndices.size());
     m_visibleKeys.clear();
-    m_visibleKeys.reserve(qsizetype(m_visibleIndices.size()));
-    for (const qsizetype index : m_visibleIndices) {
-        m_visible.push_back(m_library[std::size_t(index)]);
-        m_visibleKeys.push_back(m_entries[std::size_t(index)].key);
+    if (!m_visibleIsBase) {
+        m_visible.reserve(m_visibleIndices.size());
+        m_visibleKeys.reserve(qsizetype(m_visibleIndices.size()));
+        for (const qsizetype index : m_visibleIndices) {
+            m_visible.push_back(m_library[std::size_t(index)]);
+            m_visibleKeys.push_back(m_entries[std::size_t(index)].key);
+        }
     }
     m_builtNeedle = needle;
     m_visibleStale = false;

@@ -101,8 +101,11 @@ private:
     void followModel();
     void pullLibrary() const;
     void installLibrary(std::vector<GeneratedAsset> assets) const;
-    void invalidate();
+    // The visible list is to be made again; `baseToo` when more than the search changed (the library, the hidden
+    // keys, a filter or the order), so that the filtered, ordered list the search works on is made again too.
+    void invalidate(bool baseToo = true);
     void rebuild() const;
+    void rebuildBase() const;
     void rankTitles() const;
     [[nodiscard]] bool passesFilters(const Entry &entry, const GeneratedAsset &asset) const;
 
@@ -128,10 +131,23 @@ private:
     std::vector<GeneratedAsset> m_seenLocal;
     quint64 m_seenRemoteRevision = 0;
 
-    // The visible list as positions in m_library, its pieces and keys, and what it was made for.
+    // The list before the search (hidden pieces out, media type and service applied, in the chosen order) as
+    // positions in m_library, its pieces and keys: a keystroke only filters it, in order.
+    mutable std::vector<qsizetype> m_baseIndices;
+    mutable std::vector<GeneratedAsset> m_base;
+    mutable QStringList m_baseKeys;
+    // The base pieces' folded texts, one after the other, each ended by a separator, and where each piece's begin
+    // (one more at the end): a search runs along it once.
+    mutable QString m_baseText;
+    mutable std::vector<qsizetype> m_baseOffsets;
+    mutable bool m_baseStale = true;
+    mutable QString m_baseLanguage;
+    // The visible list as positions in m_library, its pieces and keys, and what it was made for. While the search
+    // keeps every piece of the base list, the base's own pieces and keys are the visible ones (nothing is copied).
     mutable std::vector<qsizetype> m_visibleIndices;
     mutable std::vector<GeneratedAsset> m_visible;
     mutable QStringList m_visibleKeys;
+    mutable bool m_visibleIsBase = false;
     mutable bool m_visibleStale = true;
     // Set when only the search changed since the last build: the folded query it was built with.
     mutable std::optional<QString> m_builtNeedle;

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tessary;
@@ -260,4 +261,57 @@ TEST(LibraryQuery, CardWidthIsKeptWithinItsRange)
     EXPECT_EQ(defaults.value(QString::fromLatin1(kLibraryTileWidthKey)).toDouble(), 420);
     EXPECT_EQ(storeLibraryTileWidth(defaults, 250), 250);
     EXPECT_EQ(defaults.value(QString::fromLatin1(kLibraryTileWidthKey)).toDouble(), 250);
+}
+
+// A keystroke filters the ordered list kept from the last change of the filters, narrows the list shown when the
+// query grows, and shares the kept list when every piece matches: over a run of mixed changes the visible list is
+// always what filtering and ordering the library from scratch gives.
+TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
+{
+    std::vector<GeneratedAsset> assets = library();
+    assets.push_back(queryPiece("dusk2", MediaKind::image, "Dusk again", "harbour lights", "Vemaris", 5));
+    assets.push_back(queryPiece("undated", MediaKind::video, "Quay", "harbour at dawn", "Studio B", 0));
+    assets.back().createdAt = QDateTime();
+    const auto fresh = [&assets](const LibraryQuery &like) {
+        LibraryQuery query;
+        query.setLibraryAssets(assets);
+        query.setHiddenAssetKeys(like.hiddenAssetKeys());
+        query.setSelectedKind(like.selectedKind());
+        query.setSelectedProvider(like.selectedProvider());
+        query.setSortOrder(like.sortOrder());
+        query.setSearchText(like.searchText());
+        return query.visibleKeys();
+    };
+    LibraryQuery query;
+    query.setLibraryAssets(assets);
+    const std::vector<std::function<void()>> steps = {
+        [&] { query.setSearchText(QStringLiteral("h")); },
+        [&] { query.setSearchText(QStringLiteral("ha")); },
+        [&] { query.setSearchText(QStringLiteral("harbour")); },
+        [&] { query.setSelectedKind(LibraryKindFilter::images); },
+        [&] { query.setSearchText(QStringLiteral("harbour l")); },
+        [&] { query.setSearchText(QStringLiteral("h")); },
+        [&] { query.setSortOrder(LibrarySortOrder::oldest); },
+        [&] { query.setSelectedKind(LibraryKindFilter::all); },
+        [&] { query.setSearchText(QStringLiteral("  ")); },
+        [&] { query.setSortOrder(LibrarySortOrder::title); },
+        [&] { query.setSearchText(QStringLiteral("qua")); },
+        [&] { query.setHiddenAssetKeys({QStringLiteral("harbour")}); },
+        [&] { query.setSearchText(QStringLiteral("quay")); },
+        [&] { query.setSelectedProvider(QStringLiteral("Studio B")); },
+        [&] { query.setSearchText(QStringLiteral("o")); },
+        [&] { query.clearFilters(); },
+        [&] { query.setSearchText(QStringLiteral("a")); },
+        [&] {
+            assets.push_back(queryPiece("late", MediaKind::audio, "A late harbour song", "", "Vemaris", 9));
+            query.setLibraryAssets(assets);
+        },
+        [&] { query.setSearchText(QStringLiteral("ar")); },
+    };
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        steps[step]();
+        const QStringList keys = query.visibleKeys();
+        EXPECT_EQ(keys, fresh(query)) << "after step " << step;
+        EXPECT_EQ(ids(query.visibleAssets()), keys) << "after step " << step;
+    }
 }
