@@ -350,11 +350,28 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
 QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider provider, QStringList scopes,
                                                                    CancellationToken token) const
 {
+    return signIn(std::move(provider), std::move(scopes), std::nullopt, std::move(token));
+}
+
+QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider provider, Challenge challenge,
+                                                                   CancellationToken token) const
+{
+    return signIn(std::move(provider), QStringList(), std::move(challenge), std::move(token));
+}
+
+QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::signIn(MCPProvider provider, QStringList scopes,
+                                                                std::optional<Challenge> known,
+                                                                CancellationToken token) const
+{
     const QUrl endpoint = provider.endpoint;
     const std::optional<MCPOAuthClientConfiguration> configuration = provider.authentication.oauth;
 
     // Discovery: nothing local is held yet.
-    const Challenge challenge = co_await probeChallenge(endpoint);
+    Challenge challenge;
+    if (known)
+        challenge = std::move(*known);
+    else
+        challenge = co_await probeChallenge(endpoint);
     token.throwIfCancelled();
     const OAuthProtectedResourceMetadata resourceMetadata =
         co_await discoverProtectedResource(endpoint, challenge.resourceMetadataURL);

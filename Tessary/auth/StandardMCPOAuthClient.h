@@ -62,6 +62,10 @@ public:
     // a first sign-in does.
     [[nodiscard]] QCoro::Task<MCPStoredCredential> authorize(MCPProvider provider, QStringList scopes,
                                                              CancellationToken token) const;
+    // The same sign-in for a server whose challenge is known already (its 401 to a request that carried no
+    // credential): its metadata address and scopes are taken from it, and the server is not asked again.
+    [[nodiscard]] QCoro::Task<MCPStoredCredential> authorize(MCPProvider provider, Challenge challenge,
+                                                             CancellationToken token) const;
 
     // Posts an unauthenticated initialize to the endpoint and reads its WWW-Authenticate answer, whatever the
     // status.
@@ -95,6 +99,8 @@ public:
                                                                  QNetworkAccessManager *session, const Clock &clock);
 
 private:
+    [[nodiscard]] QCoro::Task<MCPStoredCredential> signIn(MCPProvider provider, QStringList scopes,
+                                                          std::optional<Challenge> known, CancellationToken token) const;
     [[nodiscard]] QCoro::Task<std::optional<OAuthProtectedResourceMetadata>> fetchProtectedResourceMetadata(QUrl url) const;
     [[nodiscard]] QCoro::Task<std::optional<OAuthAuthorizationServerMetadata>> fetchAuthorizationServerMetadata(
         QUrl url) const;

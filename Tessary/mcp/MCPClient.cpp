@@ -560,6 +560,15 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
             throw MCPClientError::noAccess(scopes.join(u' '), canStepUp);
         }
     }
+    if (status == 401 && !request.hasRawHeader("Authorization") && (!m_credential || !m_credential->isUsable())) {
+        // A server that let the session open without a credential and asks for one now: a sign-in, not a
+        // refused key.
+        if (const auto header = response->header("WWW-Authenticate"))
+            if (const QString challenge = QString::fromLatin1(*header).trimmed();
+                challenge.startsWith(QLatin1String("Bearer"), Qt::CaseInsensitive)
+                && (challenge.size() == 6 || challenge.at(6).isSpace()))
+                throw MCPClientError::signInAsked(challenge);
+    }
     if (status == 401 || status == 403)
         throw MCPClientError::unauthorized();
     if (isGatewayStatus(status)) {

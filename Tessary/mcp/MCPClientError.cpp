@@ -116,6 +116,18 @@ MCPClientError MCPClientError::invalidEndpoint()
     return MCPClientError(Case::invalidEndpoint, 0, {}, std::nullopt);
 }
 
+MCPClientError MCPClientError::signInAsked(QString challenge)
+{
+    return MCPClientError(Case::unauthorized, 401, std::move(challenge), std::nullopt);
+}
+
+std::optional<QString> MCPClientError::signInChallenge() const
+{
+    if (m_case != Case::unauthorized || m_statusCode != 401)
+        return std::nullopt;
+    return m_text;
+}
+
 QString MCPClientError::message() const
 {
     using namespace mcp;

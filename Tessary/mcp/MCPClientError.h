@@ -47,14 +47,20 @@ public:
     // the new sign-in asked for them was refused again.
     [[nodiscard]] static MCPClientError noAccess(QString what, bool afterNewSignIn);
     [[nodiscard]] static MCPClientError invalidEndpoint();
+    // An `unauthorized` refusal (HTTP 401) of a request that carried no credential, with the server's Bearer
+    // challenge (its WWW-Authenticate value): the server asks for a sign-in. Shown as `unauthorized` is.
+    [[nodiscard]] static MCPClientError signInAsked(QString challenge);
+    // The challenge of a `signInAsked` refusal; none for every other error.
+    [[nodiscard]] std::optional<QString> signInChallenge() const;
 
     [[nodiscard]] Case errorCase() const { return m_case; }
     // Whether a caught failure is the client's lost connection (anything else, this error's other cases included,
     // is not).
     [[nodiscard]] static bool isConnectionLost(const std::exception_ptr &error);
-    // The status code of `transport`, 403 for a `noAccess` refusal (0 for the other cases).
+    // The status code of `transport`, 403 for a `noAccess` refusal, 401 for `signInAsked` (0 for the other cases).
     [[nodiscard]] qint64 statusCode() const { return m_statusCode; }
-    // The body of `transport`, the diagnostic of `connectionLost`, what a `noAccess` refusal names; empty otherwise.
+    // The body of `transport`, the diagnostic of `connectionLost`, what a `noAccess` refusal names, the challenge of
+    // `signInAsked`; empty otherwise.
     [[nodiscard]] const QString &text() const { return m_text; }
     // The payload of `rpc`.
     [[nodiscard]] const std::optional<RPCErrorPayload> &payload() const { return m_payload; }

@@ -19,6 +19,23 @@ namespace {
 constexpr size_t kMaximumCustomHeaders = 8;
 constexpr char kInvalidHeadersReason[] = "invalid name, reserved header, or too many headers";
 
+// The challenge of the latest attempt's failure when the server asked for a sign-in on a request without a
+// credential.
+std::optional<OAuthChallenge> signInChallengeOf(const ProviderConnections &connections, const QUuid &id)
+{
+    const auto found = connections.connectionFailures().find(id);
+    if (found == connections.connectionFailures().end() || !found->second)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(found->second);
+    } catch (const MCPClientError &error) {
+        if (const std::optional<QString> challenge = error.signInChallenge())
+            return OAuthChallenge::fromHeader(*challenge);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 MCPProvider::Authentication authenticationAfterProbe(const MCPProvider::Authentication &chosen,
@@ -134,6 +151,22 @@ QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
     } else {
         const bool given = credential.has_value();
         co_await connections.connect(provider.id, std::move(credential), given, false);
+        if (!self || !m_model || !m_connections)
+            throw CancellationError();
+        // A server that opened the session without a credential and then asked for a sign-in gets the same
+        // sign-in as one that asks on initialize, with what its challenge says; once, so a refusal after it stays
+        // a refusal.
+        if (const std::optional<OAuthChallenge> challenge = signInChallengeOf(*m_connections, provider.id);
+            challenge && !given && authentication.type == Kind::none) {
+            provider.authentication.type = Kind::oauth;
+            std::vector<MCPProvider> list = m_model->providers();
+            for (MCPProvider &entry : list)
+                if (entry.id == provider.id)
+                    entry.authentication = provider.authentication;
+            m_model->setProviders(std::move(list));
+            m_model->generationSourcesMemo().clear();
+            co_await m_connections->authorizeWithOAuth(provider.id, token, challenge);
+        }
     }
     if (!self || !m_model || !m_connections)
         throw CancellationError();

@@ -399,7 +399,8 @@ MCPCredentialServices::AuthorizeScopes ProviderConnections::stepUpSignIn() const
     };
 }
 
-QCoro::Task<> ProviderConnections::authorizeWithOAuth(QUuid providerID, CancellationToken token)
+QCoro::Task<> ProviderConnections::authorizeWithOAuth(QUuid providerID, CancellationToken token,
+    std::optional<OAuthChallenge> challenge)
 {
     QPointer<ProviderConnections> self(this);
     if (!m_model)
@@ -415,7 +416,7 @@ QCoro::Task<> ProviderConnections::authorizeWithOAuth(QUuid providerID, Cancella
     std::exception_ptr failure;
     try {
         if (oauthSignIn) {
-            credential = co_await oauthSignIn(provider, token);
+            credential = co_await oauthSignIn(provider, challenge, token);
         } else {
             const AppEnvironment &environment = m_model->environment();
             if (!environment.browserOpener || !environment.sleeper || !environment.clock)
@@ -424,7 +425,10 @@ QCoro::Task<> ProviderConnections::authorizeWithOAuth(QUuid providerID, Cancella
             std::unique_ptr<QNetworkAccessManager> session(StandardMCPOAuthClient::makeSession());
             const StandardMCPOAuthClient client(
                 session.get(), *environment.browserOpener, *environment.sleeper, *environment.clock);
-            credential = co_await client.authorize(provider, token);
+            if (challenge)
+                credential = co_await client.authorize(provider, *challenge, token);
+            else
+                credential = co_await client.authorize(provider, token);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/auth/OAuthChallenge.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCredentialServices.h"
@@ -85,8 +86,10 @@ public:
 
     // --- OAuth sign-in and tool calls
     // Signs an OAuth provider in through the browser and connects it with the new token set. Never throws:
-    // a cancelled sign-in leaves the provider disconnected, a failed one failed with the error's message.
-    QCoro::Task<> authorizeWithOAuth(QUuid providerID, CancellationToken token = {});
+    // a cancelled sign-in leaves the provider disconnected, a failed one failed with the error's message. With
+    // the challenge of a server that asked for the sign-in, its metadata and scopes are the ones used.
+    QCoro::Task<> authorizeWithOAuth(QUuid providerID, CancellationToken token = {},
+        std::optional<OAuthChallenge> challenge = std::nullopt);
     // The text shown on a provider's row while its sign-in runs (this one's or the managed account sign-in's).
     [[nodiscard]] const std::map<QUuid, QString> &authenticationPhase() const { return m_authenticationPhase; }
     void setAuthenticationPhase(const QUuid &id, std::optional<QString> text);
@@ -123,9 +126,12 @@ public:
     // --- Seams (later parts of the program and tests replace them)
     // Makes the HTTP session of each new client (the client's own default when empty).
     std::function<QNetworkAccessManager *()> mcpSessionFactory;
-    // The browser sign-in of an OAuth provider: a credential holding the new token set. The program's own
-    // OAuth client when empty (it needs the environment's browser opener, sleeper and clock).
-    std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, CancellationToken token)> oauthSignIn;
+    // The browser sign-in of an OAuth provider (with the server's challenge when it asked for the sign-in): a
+    // credential holding the new token set. The program's own OAuth client when empty (it needs the
+    // environment's browser opener, sleeper and clock).
+    std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, std::optional<OAuthChallenge> challenge,
+        CancellationToken token)>
+        oauthSignIn;
     // The same sign-in asking for the scopes a server refused a call for (step-up); the program's own OAuth
     // client when empty.
     std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, QStringList scopes, CancellationToken token)>

@@ -89,6 +89,13 @@ defineKnob('oauthResourceIdentifier', {
     'the "resource" of the protected-resource metadata: the endpoint itself, an address on another origin, or a ' +
     'sibling path on this origin (/mcp, beside /mcp-oauth)',
 });
+defineKnob('oauthAskAfterInitialize', {
+  defaultValue: 'no',
+  check: isOneOf(['no', 'tokenless', 'always']),
+  description:
+    'initialize is answered without a token and the next requests without one get 401 with a Bearer challenge naming ' +
+    'the scope and the resource metadata; "always" refuses them so even with a valid token',
+});
 defineKnob('oauthAuthorizationServers', {
   defaultValue: 'issuer',
   check: isOneOf(['issuer', 'firstInvalid', 'httpFirst', 'tenant']),
@@ -322,7 +329,34 @@ export function oauthRoutes({ state, describe }) {
   // Everything else the SDK's router answers: /authorize, /token, /register and its own metadata.
   router.use((req, res, next) => req.oauthSetup.router(req, res, next));
 
+  // A server that asks for the sign-in only after the session is open.
+  function asksAfterInitialize(req, res) {
+    const mode = state.knobs.oauthAskAfterInitialize;
+    if (mode === 'no') return false;
+    let body;
+    try {
+      body = req.method === 'POST' ? JSON.parse(req.bodyText) : undefined;
+    } catch {
+      body = undefined;
+    }
+    // Only requests after the handshake are refused; the handshake, notifications and streams go on as they are.
+    const asked = body !== undefined && body.id !== undefined && body.method !== 'initialize';
+    if (!asked && !req.headers.authorization) {
+      endpoint.handle(req, res).catch(() => res.destroy());
+      return true;
+    }
+    if (!asked || (req.headers.authorization && mode !== 'always')) return false;
+    const s = req.oauthSetup;
+    const metadata = state.knobs.oauthResourceMetadata === 'challenge' ? PRM_CHALLENGE_ONLY_PATH : PRM_PATH;
+    res
+      .status(401)
+      .set('WWW-Authenticate', `Bearer scope="${OAUTH_SCOPES.join(' ')}", resource_metadata="${s.base}${metadata}"`)
+      .json({ error: 'invalid_token', error_description: 'Sign in to use the tools' });
+    return true;
+  }
+
   router.all(OAUTH_MCP_PATH, (req, res, next) => {
+    if (asksAfterInitialize(req, res)) return;
     const s = req.oauthSetup;
     const bearer = {
       path: s.bearerNamingPath,

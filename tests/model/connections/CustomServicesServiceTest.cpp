@@ -4,12 +4,15 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AuthorizationProbe.h"
+#include "tests/support/RedirectFollowingOpener.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QUrlQuery>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -97,4 +100,73 @@ TEST(CustomServicesService, ACatalogueEntryIsAddedUnderItsNameAndConnected)
     EXPECT_EQ(added.endpoint, fixture.service.httpEndpoint());
     EXPECT_EQ(fixture.model->connectionStatus().at(added.id).state, ConnectionStatus::State::connected);
     EXPECT_EQ(fixture.features->services->connectionState(entry), CustomServices::CatalogConnectionState::connected);
+}
+
+namespace {
+
+// The person's browser, counting the authorization pages it is sent to.
+class CountingOpener final : public BrowserOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return m_browser.open(url);
+    }
+    QList<QUrl> opened;
+
+private:
+    RedirectFollowingOpener m_browser;
+};
+
+} // namespace
+
+TEST(CustomServicesService, AServerAskingForSignInAfterInitializeGetsTheSignInOnceThenItsTools)
+{
+    ServiceFixture fixture;
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(fixture.service.sslConfigurationTrustingTestCa());
+    fixture.useManualTime();
+    const auto browser = std::make_shared<CountingOpener>();
+    fixture.environment.browserOpener = browser;
+    fixture.start();
+    auto &services = *fixture.features->services;
+    const QString endpoint = fixture.service.httpsBase().toString() + QStringLiteral("/mcp-oauth");
+    // The server opens the session without a token and asks for one on tools/list; its metadata lies only where
+    // the challenge says.
+    fixture.service.setScenario(
+        QJsonObject{{"oauthAskAfterInitialize", "tokenless"}, {"oauthResourceMetadata", "challenge"}});
+    const qint64 since = fixture.service.log().isEmpty() ? 0 : fixture.service.log().last().sequence;
+
+    run(services.saveProvider(QStringLiteral("Asks later"), endpoint, MCPProvider::Authentication(Kind::none),
+        std::nullopt));
+    ASSERT_EQ(fixture.model->providers().size(), 1u);
+    const MCPProvider added = fixture.model->providers().back();
+    EXPECT_EQ(added.authentication.type, Kind::oauth);
+    ASSERT_EQ(fixture.model->connectionStatus().at(added.id).state, ConnectionStatus::State::connected);
+    EXPECT_FALSE(fixture.connections->serverInfo().at(added.id).tools.empty());
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_EQ(QUrlQuery(browser->opened[0]).queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("mcp:tools"));
+    // The refused tools/list was sent once more after the sign-in, and the metadata came from the challenge.
+    int toolLists = 0;
+    bool challengeMetadata = false;
+    for (const auto &entry : fixture.service.log(since)) {
+        toolLists += entry.method == QLatin1String("POST") && entry.body.contains("\"tools/list\"") ? 1 : 0;
+        challengeMetadata = challengeMetadata || entry.path.startsWith(QLatin1String("/oauth-meta/resource"));
+    }
+    EXPECT_EQ(toolLists, 2);
+    EXPECT_TRUE(challengeMetadata);
+
+    // A server that refuses even the signed-in token: one sign-in, then the clear refusal, and the entry goes.
+    fixture.service.setScenario(QJsonObject{{"oauthAskAfterInitialize", "always"}});
+    try {
+        run(services.saveProvider(QStringLiteral("Refuses"), endpoint, MCPProvider::Authentication(Kind::none),
+            std::nullopt));
+        ADD_FAILURE() << "accepted";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("This key was not accepted."));
+    }
+    EXPECT_EQ(browser->opened.size(), 2);
+    ASSERT_EQ(fixture.model->providers().size(), 1u);
+    EXPECT_EQ(fixture.model->providers().back().id, added.id);
+    QSslConfiguration::setDefaultConfiguration(previous);
 }

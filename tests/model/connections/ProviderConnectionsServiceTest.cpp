@@ -320,7 +320,7 @@ TEST(ProviderConnectionsService, OAuthSignInShowsItsPhasesAndEndsConnectedDiscon
         ScriptedSignIn script;
         script.accessToken = fixture.service.key();
         script.error = testCase.error;
-        connections.oauthSignIn = [&script](MCPProvider, CancellationToken token) { return scriptedSignIn(script, token); };
+        connections.oauthSignIn = [&script](MCPProvider, std::optional<OAuthChallenge>, CancellationToken token) { return scriptedSignIn(script, token); };
 
         // A provider of another kind, or an unknown id, is left alone.
         run(connections.authorizeWithOAuth(bearer.id));
@@ -465,7 +465,7 @@ TEST(ProviderConnectionsService, TheKeychainKeepsTheCredentialTheFirstConnection
     ASSERT_TRUE(signedIn.oauth);
     fixture.service.setScenario({{QStringLiteral("oauthTokenLifetime"), 3600}});
 
-    connections.oauthSignIn = [signedIn](MCPProvider, CancellationToken) -> QCoro::Task<MCPStoredCredential> {
+    connections.oauthSignIn = [signedIn](MCPProvider, std::optional<OAuthChallenge>, CancellationToken) -> QCoro::Task<MCPStoredCredential> {
         co_return signedIn;
     };
     run(connections.authorizeWithOAuth(provider.id));

@@ -131,7 +131,7 @@ TEST(ConnectionHandoffCard, AFailedConnectShowsTheReasonReportsFailedAndOffersTr
 {
     ConnectionsCardFixture fixture;
     fixture.features.services->probeAuthorization = [](QUrl) -> QCoro::Task<std::optional<bool>> { co_return true; };
-    fixture.features.connections->oauthSignIn = [](MCPProvider, CancellationToken) -> QCoro::Task<MCPStoredCredential> {
+    fixture.features.connections->oauthSignIn = [](MCPProvider, std::optional<OAuthChallenge>, CancellationToken) -> QCoro::Task<MCPStoredCredential> {
         throw MCPClientError::transport(0, QStringLiteral("The sign-in page did not answer."));
         co_return MCPStoredCredential{};
     };
