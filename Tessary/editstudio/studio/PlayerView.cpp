@@ -13,16 +13,15 @@
 #include "Tessary/editstudio/studio/PlayerRules.h"
 #include "Tessary/editstudio/timeline/PreviewReach.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/PopoverMenu.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -262,7 +261,15 @@ EditStudioStage::EditStudioStage(editlab::EditLabDocument &document, QWidget *pa
         followSink();
         update();
     });
+    // The still at the edge a timeline trim drags covers the picture while the trim lasts.
+    connect(&document.trimLive(), &editlab::EditStudioTrimLive::stateChanged, this, [this] { update(); });
+    connect(&document.trimLive(), &editlab::EditStudioTrimLive::edgeFrameChanged, this, [this] { update(); });
     followSink();
+}
+
+bool EditStudioStage::showsEdgeFrame() const
+{
+    return m_document && m_document->trimLive().state() && !m_document->trimLive().edgeFrame().isNull();
 }
 
 void EditStudioStage::followSink()
@@ -315,6 +322,11 @@ void EditStudioStage::paintEvent(QPaintEvent *)
             const QImage image = m_sink->frame().image;
             if (!image.isNull())
                 painter.drawImage(studioFitRect(QSizeF(image.size()), frame), image);
+        }
+        if (showsEdgeFrame()) {
+            const QImage &edge = m_document->trimLive().edgeFrame();
+            painter.fillRect(frame, Qt::black);
+            painter.drawImage(studioFitRect(QSizeF(edge.size()), frame), edge);
         }
     }
     if (m_targeted) {
@@ -501,31 +513,43 @@ PlayerView::PlayerView(editlab::EditLabDocument &document, std::function<bool()>
     auto *right = new QHBoxLayout;
     right->setSpacing(6);
     right->addStretch(1);
-    m_shape = new QToolButton(transport);
+    // The frame shapes, the film's own checked, and the first clip's shape.
+    m_shapeLabel = new StudioLabel(QString(), uiFont(11.5, QFont::Medium), StudioColor::dimText, transport);
+    m_shape = new PopoverMenu(
+        [this] {
+            QList<PopoverMenuItem> items;
+            if (!m_document)
+                return items;
+            const QSizeF film = studioFilmSize(m_document->recipe());
+            for (const StudioFrameShape &shape : studioFrameShapes()) {
+                PopoverMenuItem item;
+                item.title = shape.label;
+                item.checked = film == QSizeF(qreal(shape.width), qreal(shape.height));
+                item.action = [document = m_document, shape] {
+                    if (document)
+                        document->setOutputSize(shape.width, shape.height);
+                };
+                items.append(item);
+            }
+            PopoverMenuItem original;
+            original.title = studioText(QStringLiteral("Original (first clip)"));
+            original.divider = true;
+            original.disabled = m_document->recipe().segments.isEmpty();
+            original.action = [document = m_document] {
+                if (!document || document->recipe().segments.isEmpty())
+                    return;
+                [](QPointer<editlab::EditLabDocument> document, QString clip) -> QCoro::Task<> {
+                    auto matching = document->matchOutputToClip(clip);
+                    co_await matching;
+                }(document, document->recipe().segments.front().file);
+            };
+            items.append(original);
+            return items;
+        },
+        m_shapeLabel, transport);
     m_shape->setObjectName(QStringLiteral("studio.player.shape"));
-    m_shape->setAutoRaise(true);
-    m_shape->setPopupMode(QToolButton::InstantPopup);
-    m_shape->setFont(uiFont(11.5, QFont::Medium));
+    m_shape->setFocusPolicy(Qt::TabFocus);
     m_shape->setToolTip(studioText(QStringLiteral("Frame shape of the film")));
-    // The label alone, as a borderless menu button: no drawn arrow under it.
-    m_shape->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    auto *shapes = new QMenu(m_shape);
-    for (const StudioFrameShape &shape : studioFrameShapes()) {
-        shapes->addAction(shape.label, this, [this, shape] {
-            if (m_document)
-                m_document->setOutputSize(shape.width, shape.height);
-        });
-    }
-    shapes->addSeparator();
-    shapes->addAction(studioText(QStringLiteral("Original (first clip)")), this, [this] {
-        if (!m_document || m_document->recipe().segments.isEmpty())
-            return;
-        [](QPointer<editlab::EditLabDocument> document, QString clip) -> QCoro::Task<> {
-            auto matching = document->matchOutputToClip(clip);
-            co_await matching;
-        }(m_document, m_document->recipe().segments.front().file);
-    });
-    m_shape->setMenu(shapes);
     right->addWidget(m_shape);
     m_bigger = new StudioTool(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Bigger player"),
                               transport);
@@ -560,8 +584,9 @@ void PlayerView::refresh()
     m_status->setKey(m_document->previewStatus());
     m_play->setIcon(symbolIcon(m_document->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                studioColor(StudioColor::strongText, this)));
-    m_shape->setText(editlab::EditLabTexts::format(QStringLiteral("Ratio · %@"),
-                                                   {studioText(m_document->outputAspectText())}));
+    m_shapeLabel->setKey(editlab::EditLabTexts::format(QStringLiteral("Ratio · %@"),
+                                                       {studioText(m_document->outputAspectText())}));
+    m_shape->updateGeometry();
     const bool only = m_playerOnly && m_playerOnly();
     m_bigger->setOn(only);
     m_bigger->setSymbol(only ? QStringLiteral("arrow.down.right.and.arrow.up.left")

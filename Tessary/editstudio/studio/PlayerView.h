@@ -7,7 +7,10 @@
 #include <optional>
 
 class QPushButton;
-class QToolButton;
+
+namespace tessary {
+class PopoverMenu;
+}
 
 namespace tessary::editlab {
 class EditLabDocument;
@@ -67,7 +70,8 @@ private:
 
 // The player's stage: the newest preview frame fitted in the film's frame with black around it (a hint to import
 // while the film has no clip), files and Studio items dropped on it, a click selecting the item under it and a double
-// click on a title opening its text. The canvas box lies over it.
+// click on a title opening its text. While a timeline trim drags an edge, the still at that edge covers the picture.
+// The canvas box lies over it.
 class EditStudioStage final : public QWidget {
     Q_OBJECT
 
@@ -78,6 +82,8 @@ public:
     [[nodiscard]] QRectF picture() const;
     [[nodiscard]] EditStudioCanvasOverlay *overlay() const { return m_overlay; }
     [[nodiscard]] bool isTargeted() const { return m_targeted; }
+    // Whether the still of a timeline trim's edge covers the picture (a trim under way and its still read).
+    [[nodiscard]] bool showsEdgeFrame() const;
 
     // What a drop of files does: all go to the media, the movies also onto the main track.
     void dropFiles(const QStringList &files);
@@ -116,7 +122,7 @@ public:
     [[nodiscard]] EditStudioStage *stage() const { return m_stage; }
     [[nodiscard]] QPushButton *playButton() const { return m_play; }
     [[nodiscard]] StudioTool *biggerTool() const { return m_bigger; }
-    [[nodiscard]] QToolButton *shapeMenu() const { return m_shape; }
+    [[nodiscard]] PopoverMenu *shapeMenu() const { return m_shape; }
     // The transport's two timecodes, as shown.
     [[nodiscard]] QString timecodes() const;
 
@@ -132,7 +138,8 @@ private:
     StudioLabel *m_total = nullptr;
     QPushButton *m_play = nullptr;
     StudioTool *m_bigger = nullptr;
-    QToolButton *m_shape = nullptr;
+    PopoverMenu *m_shape = nullptr;
+    StudioLabel *m_shapeLabel = nullptr;
 };
 
 } // namespace tessary::editstudio

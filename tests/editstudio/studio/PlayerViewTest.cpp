@@ -4,10 +4,13 @@
 // undo step even when it is cancelled.
 
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/preview/PreviewFrameSink.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioTool.h"
 #include "Tessary/editstudio/studio/PlayerRules.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
+#include "Tessary/ui/PopoverMenu.h"
 
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -16,8 +19,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -151,6 +154,21 @@ TEST(PlayerView, AFrameIsPaintedInItsFitWithBlackBarsAndTheTransportActs)
     EXPECT_EQ(colourAt(picture.topLeft() + QPointF(3, 3)), QColor(Qt::red));
     EXPECT_NE(colourAt(QPointF(picture.left() - 20, picture.center().y())), QColor(Qt::red));
 
+    // While a timeline trim drags an edge, its still covers the picture, fitted with black bars of its own; the
+    // live picture comes back when the trim ends.
+    editlab::EditStudioTrimLive &trim = player.document->trimLive();
+    QImage blue(320, 180, QImage::Format_RGBA8888_Premultiplied);
+    blue.fill(Qt::blue);
+    trim.setEdgeFrame(blue);
+    EXPECT_FALSE(stage->showsEdgeFrame()); // no trim under way: the still is not taken
+    trim.setState(editlab::EditStudioTrimLive::State{.start = 0, .length = 2});
+    trim.setEdgeFrame(blue);
+    const QImage edged = stage->grab().toImage();
+    EXPECT_EQ(QColor(edged.pixel(picture.center().toPoint())), QColor(Qt::blue));
+    EXPECT_EQ(QColor(edged.pixel((picture.topLeft() + QPointF(picture.width() / 2, 4)).toPoint())), QColor(Qt::black));
+    trim.setState(std::nullopt);
+    EXPECT_EQ(QColor(stage->grab().toImage().pixel(picture.center().toPoint())), QColor(Qt::red));
+
     // The play button and Space both toggle the preview; the other tools move the playhead.
     player.view->playButton()->click();
     EXPECT_EQ(player.rig.preview->plays, 1);
@@ -169,12 +187,23 @@ TEST(PlayerView, AFrameIsPaintedInItsFitWithBlackBarsAndTheTransportActs)
     bigger->click();
     EXPECT_FALSE(player.playerOnly);
 
-    // A frame shape from the menu sets the output.
-    const QList<QAction *> shapes = player.view->shapeMenu()->menu()->actions();
-    ASSERT_GE(shapes.size(), 8);
-    shapes[0]->trigger();
-    EXPECT_EQ(player.document->recipe().output->width, 1920);
+    // The frame-shape menu checks the film's own shape; a shape chosen from it sets the output.
+    PopoverMenu *shapes = player.view->shapeMenu();
+    EXPECT_EQ(shapes->findChild<StudioLabel *>()->text(), QStringLiteral("Ratio · 9:16"));
+    QTest::mouseClick(shapes, Qt::LeftButton);
+    ASSERT_TRUE(shapes->isOpen());
+    const QList<PopoverMenuRow *> rows = shapes->rows();
+    ASSERT_EQ(rows.size(), qsizetype(studioFrameShapes().size()) + 1);
+    EXPECT_EQ(rows[1]->checkMark(), true);  // 9:16
+    EXPECT_EQ(rows[0]->checkMark(), false);
+    EXPECT_EQ(rows.back()->text(), QStringLiteral("Original (first clip)"));
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_FALSE(shapes->isOpen());
+    ASSERT_TRUE(test::waitUntil([&] { return player.document->recipe().output->width == 1920; }));
     EXPECT_EQ(player.document->recipe().output->height, 1080);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return shapes->findChild<StudioLabel *>()->text() == QStringLiteral("Ratio · 16:9");
+    }));
 }
 
 TEST(PlayerView, ADropImportsEveryFileAndPutsOnlyTheClipsOnTheTrack)
