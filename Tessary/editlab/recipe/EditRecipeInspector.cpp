@@ -4,6 +4,7 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary::editlab::ops {
@@ -246,6 +247,49 @@ QString applyAnimationToAllLabel(const EditRecipe &recipe, const EditLabSelectio
         break;
     }
     return EditLabTexts::localized(QString::fromLatin1(label));
+}
+
+QList<InspectorTab> inspectorTabs(const EditLabSelection &item, const EditRecipe &recipe)
+{
+    const auto tab = [](const char *id, const char *title) {
+        return InspectorTab{QString::fromLatin1(id), QString::fromLatin1(title)};
+    };
+    switch (item.kind()) {
+    case Kind::segment:
+    case Kind::layer:
+        return {tab("video", "Video"), tab("audio", "Audio"), tab("speed", "Speed"), tab("animation", "Animation"),
+                tab("adjust", "Adjust")};
+    case Kind::overlay: {
+        const auto *overlay = itemAt(recipe.overlays, item.index());
+        const std::optional<QString> kind = overlay ? overlay->kind : std::nullopt;
+        if (kind == QStringLiteral("sticker"))
+            return {tab("sticker", "Sticker"), tab("animation", "Animation")};
+        if (kind == QStringLiteral("caption"))
+            return {tab("text", "Caption"), tab("animation", "Animation")};
+        return {tab("text", "Text"), tab("animation", "Animation")};
+    }
+    case Kind::cue:
+        return {tab("audio", "Audio"), tab("speed", "Speed")};
+    case Kind::music:
+        return {tab("music", "Music")};
+    case Kind::effect:
+        return {tab("effect", "Effect")};
+    case Kind::adjustment:
+        return {tab("adjust", "Adjust")};
+    case Kind::transition:
+        return {tab("transition", "Transition")};
+    case Kind::project:
+        break;
+    }
+    return {tab("project", "Draft settings")};
+}
+
+QString currentInspectorTab(const QList<InspectorTab> &tabs, const QString &chosen)
+{
+    if (tabs.isEmpty())
+        return QStringLiteral("project");
+    const bool offered = std::any_of(tabs.begin(), tabs.end(), [&](const InspectorTab &tab) { return tab.id == chosen; });
+    return offered ? chosen : tabs.front().id;
 }
 
 void setStickerSize(EditRecipe &recipe, double size, bool symbol, qsizetype index)

@@ -60,6 +60,23 @@ void applyAnimationToAll(EditRecipe &recipe, const std::optional<EditRecipe::Ani
 // "Apply to all overlays" (a layer), "Apply to all clips" (a segment), else "Apply to all". In the interface language.
 [[nodiscard]] QString applyAnimationToAllLabel(const EditRecipe &recipe, const EditLabSelection &item);
 
+// ---- The inspector's tabs ----
+// One tab of the inspector: the fixed word that names its page and its title (a text key, shown localised).
+struct InspectorTab {
+    QString id;
+    QString title;
+
+    bool operator==(const InspectorTab &other) const = default;
+};
+// The tabs offered for the selection, in order: a clip or layer "video", "audio", "speed", "animation", "adjust"; a
+// sticker "sticker", "animation"; a caption "text" titled "Caption", any other title (an index that names nothing
+// included) "text" titled "Text", then "animation"; a sound "audio", "speed"; an effect, adjustment, transition, the
+// music and the project one tab each ("project" is titled "Draft settings").
+[[nodiscard]] QList<InspectorTab> inspectorTabs(const EditLabSelection &item, const EditRecipe &recipe);
+// The tab shown: the one the person chose last while the list offers it, else the list's first ("project" for an
+// empty list). The choice is kept, so a selection that offers it again shows it again.
+[[nodiscard]] QString currentInspectorTab(const QList<InspectorTab> &tabs, const QString &chosen);
+
 // ---- Stickers, effects, adjustments ----
 // A symbol sticker's size to 0.01, any other title's to a whole point.
 void setStickerSize(EditRecipe &recipe, double size, bool symbol, qsizetype index);

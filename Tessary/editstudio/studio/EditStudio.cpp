@@ -7,6 +7,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/inspector/EditStudioInspector.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
@@ -302,7 +303,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_library = placeholder(QStringLiteral("studio.library"), QStringLiteral("Library"), m_body);
     m_player = new PlayerView(document, [this] { return m_playerOnly; }, [this](bool only) { setPlayerOnly(only); },
                               m_body);
-    m_inspector = placeholder(QStringLiteral("studio.inspector"), QStringLiteral("Inspector"), m_body);
+    m_inspector = new EditStudioInspector(document, m_body);
     m_timeline = placeholder(QStringLiteral("studio.timeline"), QStringLiteral("Timeline"), m_body);
     m_librarySplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);
     m_librarySplitter->setObjectName(QStringLiteral("studio.splitter.library"));

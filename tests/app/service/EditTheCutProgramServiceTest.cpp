@@ -9,6 +9,10 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
+#include "Tessary/editstudio/inspector/EditStudioInspector.h"
+#include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioValues.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
@@ -26,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -179,5 +184,47 @@ TEST(EditTheCutProgramService, TheHandedOverFilmShowsThePreviewEnginesFirstFrame
         return middle.red() + middle.green() + middle.blue() > 60;
     };
     EXPECT_TRUE(waitUntil(lit)) << "the picture stayed black";
+    stand.stand.program->window().hide();
+}
+
+TEST(EditTheCutProgramService, TheInspectorOfTheHandedOverFilmShowsTheTabsOfTheSelection)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    auto *inspector = entry->findChild<editstudio::EditStudioInspector *>();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(inspector->isVisible());
+
+    // A new title is selected: its Text tab shows first.
+    document->addText(std::nullopt, QStringLiteral("Hello"), std::nullopt, 0);
+    ASSERT_TRUE(waitUntil([&] { return inspector->currentTab() == QStringLiteral("text"); }));
+    ASSERT_NE(inspector->tabRow(), nullptr);
+    EXPECT_EQ(inspector->tabs().size(), 2);
+    // Nothing selected: the project's settings under their heading.
+    document->setSelection(EditLabSelection::project());
+    ASSERT_TRUE(waitUntil([&] { return inspector->heading() != nullptr; }));
+    EXPECT_EQ(inspector->heading()->key(), QStringLiteral("Draft settings"));
+
+    // A control bound through the pane shows the value again after an undo.
+    document->setSelection(EditLabSelection::segment(0));
+    QCoreApplication::processEvents();
+    auto *scale = new editstudio::StudioSlider(QStringLiteral("Scale"), 0.05, 4, std::nullopt,
+                                               [](double value) { return editstudio::percentText(value); },
+                                               inspector->currentPage());
+    inspector->bindings().bind(scale, editstudio::liveTransformBinding(EditLabSelection::segment(0),
+                                                                       QStringLiteral("scale"),
+                                                                       &EditRecipe::Keyframe::scale, 1,
+                                                                       editstudio::InspectorRounding::none));
+    scale->slider()->setValue(scale->slider()->value() + 250);
+    ASSERT_GT(document->recipe().segments[0].transform.value_or(EditRecipe::Transform()).scale.value_or(1), 1.2);
+    document->undo();
+    EXPECT_TRUE(waitUntil([&] { return scale->valueText() == QStringLiteral("100%"); }));
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }

@@ -1,0 +1,203 @@
+#include "Tessary/editstudio/inspector/EditStudioInspector.h"
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/kit/StudioTabs.h"
+#include "Tessary/ui/Fonts.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tessary::editstudio {
+
+namespace {
+
+constexpr int kHeadingHeight = 36;
+constexpr int kSideMargin = 14;
+constexpr int kBottomMargin = 20;
+
+QWidget *hairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, studioColor(StudioColor::hairline, parent));
+    line->setPalette(palette);
+    return line;
+}
+
+// The page of a tab whose controls have not landed yet: its title, calmly, at the top of the pane.
+QWidget *placeholderPage(const QString &title)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 24, 0, 0);
+    auto *label = new StudioLabel(title, uiFont(12), StudioColor::mutedGrey, page);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWidget *parent)
+    : QWidget(parent)
+    , m_document(&document)
+    , m_bindings(new InspectorBindings(document, this))
+{
+    setObjectName(QStringLiteral("studio.inspector"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *inside = new QWidget;
+    auto *column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    outer->addWidget(new StudioPanel(inside, this));
+
+    m_top = new QWidget(inside);
+    m_top->setObjectName(QStringLiteral("studio.inspector.top"));
+    auto *topRow = new QVBoxLayout(m_top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->setSpacing(0);
+    column->addWidget(m_top);
+    column->addWidget(hairline(inside));
+
+    m_scroll = new QScrollArea(inside);
+    m_scroll->setObjectName(QStringLiteral("studio.inspector.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(kSideMargin, 0, kSideMargin, kBottomMargin);
+    holderColumn->setSpacing(0);
+    m_pages = new QStackedWidget(holder);
+    m_pages->setObjectName(QStringLiteral("studio.inspector.pages"));
+    holderColumn->addWidget(m_pages);
+    holderColumn->addStretch(1);
+    m_scroll->setWidget(holder);
+    // The pane's own ground shows through (the scroll area would fill its content with the window's).
+    holder->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    connect(&document, &editlab::EditLabDocument::selectionChanged, this, &EditStudioInspector::sync);
+    connect(&document, &editlab::EditLabDocument::recipeChanged, this, &EditStudioInspector::sync);
+    sync();
+}
+
+QString EditStudioInspector::currentTab() const
+{
+    return editlab::ops::currentInspectorTab(m_tabs, m_chosen);
+}
+
+void EditStudioInspector::chooseTab(const QString &tab)
+{
+    m_chosen = tab;
+    if (m_tabRow)
+        m_tabRow->setSelected(currentTab());
+    showCurrent();
+}
+
+QWidget *EditStudioInspector::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void EditStudioInspector::sync()
+{
+    if (!m_document)
+        return;
+    const EditLabSelection target = m_document->selection();
+    const QList<editlab::ops::InspectorTab> tabs = editlab::ops::inspectorTabs(target, m_document->recipe());
+    if (m_target == target && tabs == m_tabs)
+        return;
+    const bool sameTabs = tabs == m_tabs;
+    m_target = target;
+    m_tabs = tabs;
+    // Another item: its pages are made afresh.
+    for (QWidget *page : std::as_const(m_pageOf)) {
+        m_pages->removeWidget(page);
+        page->deleteLater();
+    }
+    m_pageOf.clear();
+    if (!sameTabs || !m_top->layout()->count())
+        rebuildTop();
+    else if (m_tabRow)
+        m_tabRow->setSelected(currentTab());
+    showCurrent();
+}
+
+void EditStudioInspector::rebuildTop()
+{
+    QLayout *layout = m_top->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_tabRow = nullptr;
+    m_heading = nullptr;
+    if (m_tabs.size() >= 2) {
+        std::vector<StudioTabItem> items;
+        for (const editlab::ops::InspectorTab &tab : std::as_const(m_tabs))
+            items.push_back(StudioTabItem{tab.id, tab.title, QString()});
+        auto *holder = new QWidget(m_top);
+        auto *row = new QVBoxLayout(holder);
+        row->setContentsMargins(0, 2, 0, 0);
+        m_tabRow = new StudioTabs(std::move(items), holder);
+        m_tabRow->setObjectName(QStringLiteral("studio.inspector.tabs"));
+        m_tabRow->setSelected(currentTab());
+        connect(m_tabRow, &StudioTabs::selectedChanged, this,
+                [this](const QVariant &value) { chooseTab(value.toString()); });
+        row->addWidget(m_tabRow);
+        layout->addWidget(holder);
+        return;
+    }
+    auto *holder = new QWidget(m_top);
+    holder->setFixedHeight(kHeadingHeight);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+    m_heading = new StudioLabel(m_tabs.isEmpty() ? QString() : m_tabs.front().title, uiFont(12.5, QFont::DemiBold),
+                                StudioColor::accentCoral, holder);
+    m_heading->setObjectName(QStringLiteral("studio.inspector.heading"));
+    row->addWidget(m_heading);
+    row->addStretch(1);
+    layout->addWidget(holder);
+}
+
+void EditStudioInspector::showCurrent()
+{
+    if (!m_document || !m_target)
+        return;
+    const QString tab = currentTab();
+    QWidget *page = m_pageOf.value(tab);
+    if (!page) {
+        page = makePage(tab, *m_target);
+        page->setObjectName(QStringLiteral("studio.inspector.page.") + tab);
+        m_pageOf.insert(tab, page);
+        m_pages->addWidget(page);
+    }
+    m_pages->setCurrentWidget(page);
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelection &item)
+{
+    Q_UNUSED(item);
+    // Each tab's page; those still to come show their title.
+    const auto titled = std::find_if(m_tabs.begin(), m_tabs.end(),
+                                     [&](const editlab::ops::InspectorTab &offered) { return offered.id == tab; });
+    return placeholderPage(titled != m_tabs.end() ? titled->title : QStringLiteral("Draft settings"));
+}
+
+} // namespace tessary::editstudio
