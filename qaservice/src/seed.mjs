@@ -164,6 +164,11 @@ export function seedContent(mediaBase, now = Date.now()) {
       scene(1, { image_status: 'pending', image_prompt: 'An old ladder against a trunk.' }),
     ]),
   ];
+  // The orchard's long conversation: read 20 messages at a time, two long answers in three pieces each, and a last
+  // answer that offers choices.
+  const orchard = others[others.length - 1].thread;
+  orchard.messages = orchardTranscript();
+  orchard.pageSize = 20;
   // A film made in the storyboard editor (no story-chat thread): six scenes in every state a production screen shows,
   // a cast of three, a reference board with proposed slots, and a clip being made that is ready after a few polls.
   const street = {
@@ -293,6 +298,34 @@ export function seedContent(mediaBase, now = Date.now()) {
     links: { [SEED_FILM_ID]: SEED_WORLD_ID },
   };
   return { film, thread, director, library, others, street, unsupported, styles, filmWorlds, referenceLibrary };
+}
+
+// A conversation of 120 messages, the person and the director in turn, as the orchard's thread holds it.
+export const ORCHARD_TRANSCRIPT_LENGTH = 120;
+export function orchardTranscript() {
+  const messages = [];
+  for (let number = 1; number <= ORCHARD_TRANSCRIPT_LENGTH; number += 1) {
+    const person = number % 2 === 1;
+    const message = {
+      id: `msg-orchard-${number}`,
+      role: person ? 'user' : 'assistant',
+      content: person
+        ? `Note ${number}: the ladder should lean a little more to the left.`
+        : `Answer ${number}: I moved the ladder and kept the **snow** on the branches.`,
+      created_at: new Date(Date.UTC(2025, 10, 1, 9, 0, number)).toISOString(),
+    };
+    if (number === 60 || number === 118) {
+      message.content = `Answer ${number}: here is the whole plan for the orchard, scene by scene. `;
+      message.pieces = [
+        'First the trees at dawn, bare and blue under the snow, with the ladder against the oldest trunk. ',
+        'Then the keeper climbs it, and from the top the whole valley opens up below.',
+      ];
+    }
+    if (number === ORCHARD_TRANSCRIPT_LENGTH)
+      message.content = 'Which light do you want for the last scene?\n[choices: Cold dawn | Warm dusk]';
+    messages.push(message);
+  }
+  return messages;
 }
 
 let seeded = false;

@@ -131,6 +131,32 @@ describe('seed', () => {
       assert.deepEqual(threads.slice(1).map((thread) => Math.round(age(thread))), [1, 3, 60]);
       const { messages } = await call('storychat_read_thread', { thread_id: SEED_THREAD_ID });
       assert.deepEqual(messages.map((message) => message.role), ['user', 'assistant', 'user', 'assistant']);
+      // The orchard's long conversation, 20 messages a page back to its start; a long answer read piece by piece.
+      const orchard = [];
+      let before;
+      for (let page = 0; page < 10; page += 1) {
+        const answer = await call('storychat_read_thread', { thread_id: 'th-seed-orchard', ...(before ? { before_id: before } : {}) });
+        orchard.unshift(...answer.messages);
+        before = answer.before_id;
+        if (!before) break;
+      }
+      assert.equal(orchard.length, 120);
+      assert.equal(new Set(orchard.map((message) => message.id)).size, 120);
+      assert.match(orchard[119].content, /\[choices: Cold dawn \| Warm dusk\]/);
+      const long = orchard[59];
+      assert.equal(long.pieces, undefined);
+      let text = long.content;
+      let offset = long.next_offset;
+      let reads = 0;
+      while (offset !== undefined) {
+        const piece = await call('storychat_read_message', { thread_id: 'th-seed-orchard', message_id: long.id, offset });
+        assert.equal(piece.id, long.id);
+        text += piece.content;
+        offset = piece.next_offset;
+        reads += 1;
+      }
+      assert.equal(reads, 2);
+      assert.match(text, /^Answer 60: .*whole valley opens up below\.$/);
       // The film's conversation thread is the seeded one.
       const ensured = await call('storychat_ensure_thread', { storyboard_id: SEED_FILM_ID, purpose: 'conversation' });
       assert.equal(ensured.thread_id, SEED_THREAD_ID);

@@ -5,9 +5,10 @@
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
-#include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
+#include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
+#include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -66,6 +67,10 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     m_rail->setFixedWidth(kRailWidth);
     new QVBoxLayout(m_rail);
     m_rail->layout()->setContentsMargins(0, 0, 0, 0);
+    // The stages of the open film with their progress.
+    m_stageRail = new StoryChatStageRail(*m_state, m_rail);
+    m_rail->layout()->addWidget(m_stageRail);
+    static_cast<QVBoxLayout *>(m_rail->layout())->addStretch(1);
     mainRow->addWidget(m_rail);
     m_railLine = hairline(this, Qt::Vertical);
     mainRow->addWidget(m_railLine);
@@ -110,14 +115,20 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     content->addWidget(m_stage, 1);
     // Who directs the film at the head of the conversation, and the opening of a film while it runs.
     auto *stageColumn = static_cast<QVBoxLayout *>(m_stage->layout());
-    if (StoryChatDirectorAssignment::of(*m_state)) {
-        stageColumn->addWidget(new StoryChatDirectorCard(*m_state, m_stage));
-        if (!m_state->steps().chooseDirector)
-            m_state->steps().chooseDirector = [this] { openDirectorPicker(); };
+    if (StoryChatDirectorAssignment::of(*m_state) && !m_state->steps().chooseDirector)
+        m_state->steps().chooseDirector = [this] { openDirectorPicker(); };
+    // The conversation (with the director card at its head), or the opening of another film while it runs.
+    m_transcript = new StoryChatTranscriptView(*m_state, m_stage);
+    stageColumn->addWidget(m_transcript, 1);
+    if (StoryChatThreadOpening *opening = StoryChatThreadOpening::of(*m_state)) {
+        auto *openingView = new StoryChatOpeningView(*m_state, *opening, m_stage);
+        stageColumn->addWidget(openingView, 1);
+        const auto follow = [this, opening] { m_transcript->setVisible(!opening->showsOpening()); };
+        connect(m_state, &StoryChatWorkspaceState::openingChanged, m_transcript, follow);
+        connect(m_state, &StoryChatWorkspaceState::filmChanged, m_transcript, follow);
+        connect(m_state, &StoryChatWorkspaceState::newFilmChanged, m_transcript, follow);
+        follow();
     }
-    if (StoryChatThreadOpening *opening = StoryChatThreadOpening::of(*m_state))
-        stageColumn->addWidget(new StoryChatOpeningView(*m_state, *opening, m_stage), 1);
-    stageColumn->addStretch(0);
 
     m_requestBar = new QWidget(this);
     m_requestBar->setObjectName(QStringLiteral("storyChatWorkspace.requestBar"));
@@ -173,6 +184,7 @@ void StoryChatWorkspaceView::openDirectorPicker()
 void StoryChatWorkspaceView::setRailCompact(bool compact)
 {
     m_rail->setFixedWidth(compact ? kCompactRailWidth : kRailWidth);
+    m_stageRail->setCompact(compact);
 }
 
 void StoryChatWorkspaceView::refresh()

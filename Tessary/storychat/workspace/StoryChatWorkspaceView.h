@@ -9,6 +9,8 @@ namespace tessary {
 
 class AccountDirectorPicker;
 class SpinnerView;
+class StoryChatStageRail;
+class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
 class TessaryButton;
 
@@ -27,7 +29,10 @@ public:
 
     [[nodiscard]] StoryChatWorkspaceState &state() const { return *m_state; }
     [[nodiscard]] QWidget *railSlot() const { return m_rail; }
+    [[nodiscard]] StoryChatStageRail *stageRail() const { return m_stageRail; }
     [[nodiscard]] QWidget *stageSlot() const { return m_stage; }
+    // The conversation of the open film in the stage pane.
+    [[nodiscard]] StoryChatTranscriptView *transcript() const { return m_transcript; }
     [[nodiscard]] QWidget *requestSlot() const { return m_request; }
     [[nodiscard]] QWidget *outageBanner() const { return m_banner; }
     [[nodiscard]] TessaryButton *retryButton() const { return m_retry; }
@@ -52,12 +57,14 @@ private:
     StoryChatWorkspaceState *m_state;
     QWidget *m_rail;
     QWidget *m_railLine;
+    StoryChatStageRail *m_stageRail;
     QWidget *m_banner;
     SpinnerView *m_spinner;
     QLabel *m_bannerText;
     TessaryButton *m_retry;
     QLabel *m_error;
     QWidget *m_stage;
+    StoryChatTranscriptView *m_transcript = nullptr;
     QWidget *m_requestBar;
     QWidget *m_requestLine;
     QWidget *m_request;

@@ -186,12 +186,40 @@ export function trainingThread(agentID) {
   return thread;
 }
 
+// A long message of a transcript names the rest of its text in `pieces`: a page gives its first piece and the offset
+// where the next one starts, and storychat_read_message reads the rest one piece at a time.
+function firstPiece(message) {
+  if (!Array.isArray(message.pieces) || message.pieces.length === 0) return message;
+  const { pieces, ...shown } = message;
+  return { ...shown, next_offset: shown.content.length };
+}
+
+// The piece of a long message that starts at `offset` (or the text from there to the next piece), with the offset of
+// the one after it; none for a message without pieces.
+function messagePiece(threadID, messageID, offset) {
+  const thread = threadID === undefined ? undefined : findChatThread(threadID);
+  const message = thread?.messages?.find((each) => each.id === String(messageID));
+  if (!message || !Array.isArray(message.pieces)) return undefined;
+  const parts = [message.content, ...message.pieces];
+  let start = 0;
+  for (const part of parts) {
+    const end = start + part.length;
+    if (offset < end) {
+      const answer = { id: message.id, content: parts.join('').slice(offset, end) };
+      if (end < parts.join('').length) answer.next_offset = end;
+      return text(answer);
+    }
+    start = end;
+  }
+  return text({ id: message.id, content: '' });
+}
+
 // A page of a thread's own transcript: the messages before `before_id` (or the newest), two at a time unless the
 // thread names its page size.
 function transcriptPage(thread, beforeID) {
   const end = beforeID === undefined ? thread.messages.length : thread.messages.findIndex((message) => message.id === String(beforeID));
   const start = Math.max(0, end - (thread.pageSize ?? 2));
-  const answer = { messages: thread.messages.slice(start, Math.max(end, 0)) };
+  const answer = { messages: thread.messages.slice(start, Math.max(end, 0)).map(firstPiece) };
   if (start > 0) answer.before_id = thread.messages[start].id;
   // The director's context size, as the thread was given it (any JSON value).
   if (thread.context_tokens !== undefined) answer.context_tokens = thread.context_tokens;
@@ -482,6 +510,7 @@ export function register(server, { state }) {
     },
     async (args) =>
       (args.part === 'presentation' ? presentationPage(args) : undefined) ??
+      messagePiece(args.thread_id, args.message_id, args.offset ?? 0) ??
       text({ id: args.message_id, content: 'The first part of a long answer.'.slice(args.offset ?? 0) }),
   );
 

@@ -343,6 +343,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmDirectorUnavailable"),
             QStringLiteral("The first film when its assigned director is no longer among the account's: the director "
                            "card's coral error with Retry and \"Change agent\"")},
+        {QStringLiteral("filmLongThread"),
+            QStringLiteral("The Orchard in Winter's long conversation at its end: \"Earlier messages\" above, the "
+                           "person's notes and the director's answers, the last one with its two choices")},
         {QStringLiteral("filmOpening"),
             QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
                            "and shot counts and \"Loading the film…\" in the stage pane")},
@@ -679,6 +682,8 @@ public:
             return filmOutage();
         if (scene.id == u"filmDirectorUnavailable")
             return filmDirectorUnavailable();
+        if (scene.id == u"filmLongThread")
+            return filmLongThread();
         if (scene.id == u"filmOpening")
             return filmOpening(false);
         if (scene.id == u"filmOpeningStalled")
@@ -867,6 +872,27 @@ private:
             workspace->state().setAgent(std::nullopt);
             workspace->state().setAgentError(unavailableDirectorText());
         }
+        settle();
+        return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
+    }
+
+    // The seeded film with the long conversation, opened at its end.
+    Staged filmLongThread()
+    {
+        const StoryChatLists *lists = StoryChatLists::of(m_model);
+        std::optional<StoryChatConversation> orchard;
+        for (const StoryChatConversation &film : lists ? lists->storyChatFilms() : std::vector<StoryChatConversation>{}) {
+            if (film.project.title == u"The Orchard in Winter")
+                orchard = film;
+        }
+        if (!orchard)
+            return Staged{};
+        m_root.openFilm(*orchard);
+        waitFor([&] {
+            auto *workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->isVisible() && !workspace->state().messages().empty()
+                && !workspace->state().busy() && !workspace->state().agentLoading();
+        }, std::chrono::seconds(20));
         settle();
         return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }

@@ -20,10 +20,13 @@
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
+#include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/ui/PalettePanel.h"
+#include "Tessary/chat/ui/MarkdownView.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +40,7 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tessary;
@@ -376,5 +380,69 @@ TEST(FilmWorkspaceProgramService, AFilmWithoutADirectorGetsOneThroughThePicker)
         JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(state.selected()->project.id)}},
         *hub->accountScope()));
     EXPECT_EQ(JSONValue(complexity)["agent_id"], JSONValue(QStringLiteral("agent-seed-keeper")));
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, TheLongThreadPagesBackToItsStartAndALongAnswerIsReadToItsEnd)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    StoryChatWorkspaceView *workspace =
+        openFromPalette(started, QStringLiteral("Orchard"), QStringLiteral("The Orchard in Winter"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return state.messages().size() == 20 && !state.busy(); }, std::chrono::seconds(30)));
+    StoryChatTranscriptView *transcript = workspace->transcript();
+    ASSERT_NE(transcript, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return transcript->isVisible(); }));
+    const int pagesRead = started.qa.toolCalls(QLatin1String("storychat_read_thread"));
+
+    // The newest answer offers its choices.
+    StoryChatMessageColumn *column = transcript->messageColumn();
+    const auto rowOf = [&](const QString &id) -> StoryChatTranscriptRow * {
+        const auto index = column->indexOf(id);
+        return index ? column->row(*index) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("msg-orchard-120")) != nullptr; }));
+    const auto &answers = rowOf(QStringLiteral("msg-orchard-120"))->directorText()->answerButtons();
+    ASSERT_EQ(answers.size(), 2U);
+    EXPECT_EQ(answers[0]->text(), u"Cold dawn");
+
+    // "Earlier messages" back to the start of the thread: five more pages.
+    for (int page = 0; page < 5 && transcript->earlierButton()->isVisible(); ++page) {
+        ASSERT_TRUE(waitUntil([&] { return transcript->earlierButton()->isEnabled(); }));
+        QTest::mouseClick(transcript->earlierButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return state.messages().size() == std::size_t(40 + 20 * page) && !state.busy(); },
+            std::chrono::seconds(30)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !transcript->earlierButton()->isVisible(); }));
+    EXPECT_EQ(state.messages().size(), 120U);
+    EXPECT_EQ(state.messages().front().id, u"msg-orchard-1");
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_read_thread")), pagesRead + 5);
+
+    // The long answer in the middle, brought into view and read to its end with "Show more".
+    const auto index = column->indexOf(QStringLiteral("msg-orchard-60"));
+    ASSERT_TRUE(index);
+    transcript->verticalScrollBar()->setValue(column->mapTo(transcript->widget(), QPoint(0, column->rowTop(*index))).y());
+    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("msg-orchard-60")) != nullptr; }));
+    for (int piece = 0; piece < 2; ++piece) {
+        StoryChatTranscriptRow *row = rowOf(QStringLiteral("msg-orchard-60"));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return row->showMoreButton()->isVisible() && row->showMoreButton()->isEnabled(); }));
+        QTest::mouseClick(row->showMoreButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return started.qa.toolCalls(QLatin1String("storychat_read_message")) == piece + 1
+                                       && !state.busy(); },
+            std::chrono::seconds(30)));
+    }
+    const StoryChatMessage &long60 = state.messages()[std::size_t(*index)];
+    EXPECT_TRUE(long60.content.endsWith(u"the whole valley opens up below."));
+    EXPECT_FALSE(long60.nextOffset);
+    ASSERT_TRUE(waitUntil([&] {
+        StoryChatTranscriptRow *row = rowOf(QStringLiteral("msg-orchard-60"));
+        return row && !row->showMoreButton()->isVisible()
+            && row->directorText()->markdown()->source() == long60.content;
+    }));
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
