@@ -136,7 +136,7 @@ TEST(UnsupportedProjectState, TheProductionViewShowsItAndBackToProjectsClosesThe
     settleTurns();
     EXPECT_EQ(fixture.projects->selectedStoryboardID(), std::nullopt);
     EXPECT_EQ(view->unsupportedView(), nullptr);
-    EXPECT_TRUE(view->webScroll()->isVisible());
+    EXPECT_FALSE(view->webScroll()->isVisible());
     settleTurns();
 }
 

@@ -17,12 +17,16 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/WindowMetrics.h"
+#include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <QLabel>
@@ -171,31 +175,40 @@ TEST(StoryboardProductionScreen, ALoadFailureOrAnUnsupportedWorkflowShowsItsText
     StoryboardProject project;
     project.id = QStringLiteral("sb");
     project.title = QStringLiteral("Made here");
+    workspace.select("sb");
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    projects.setStoryboardScenes({sceneNamed("A")});
     StoryboardProductionView view(workspace.fixture.model.get(), project, {});
     view.show();
     EXPECT_FALSE(view.notice()->isVisible());
-    // The stand-alone form's working area is the web-style editor.
+    // The stand-alone form's working area is the web-style editor once the film has scenes.
     ASSERT_NE(view.webScroll(), nullptr);
     EXPECT_TRUE(view.webScroll()->isVisible());
     EXPECT_FALSE(view.stagePlaceholder()->isVisible());
 
-    workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::failed(QStringLiteral("The scenes could not be read.")));
+    // A failed reload keeps the scenes on show; without scenes the failure takes the centre.
+    projects.setStoryboardState(StoryboardWorkspaceState::failed(QStringLiteral("The scenes could not be read.")));
+    EXPECT_TRUE(view.webScroll()->isVisible());
+    EXPECT_FALSE(view.notice()->isVisible());
+    projects.setStoryboardScenes({});
     EXPECT_TRUE(view.notice()->isVisible());
     EXPECT_FALSE(view.webScroll()->isVisible());
     EXPECT_FALSE(view.stagePlaceholder()->isVisible());
     EXPECT_EQ(view.notice()->text(), QStringLiteral("The scenes could not be read."));
 
-    // An unsupported workflow: its own state in place of the notice and the stage.
-    workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
+    // An unsupported workflow: its own state in place of the notice and the stage, scenes or not.
+    projects.setStoryboardScenes({sceneNamed("A")});
+    projects.setStoryboardState(StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
     EXPECT_FALSE(view.notice()->isVisible());
     EXPECT_FALSE(view.stagePlaceholder()->isVisible());
     EXPECT_FALSE(view.webScroll()->isVisible());
     ASSERT_NE(view.unsupportedView(), nullptr);
     EXPECT_TRUE(view.unsupportedView()->isVisible());
 
-    // The embedded form has no header bar of its own.
+    // The embedded form has no header bar of its own, and shows the notice too.
     StoryboardProductionView embedded(workspace.fixture.model.get(), project, {QStringLiteral("script"), {}, {}});
     EXPECT_EQ(embedded.headerBar(), nullptr);
+    ASSERT_NE(embedded.unsupportedView(), nullptr);
 }
 
 TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsTheirField)
@@ -497,4 +510,90 @@ TEST(StoryboardProductionScreen, ConfirmationsShowWhileTheirStateSaysSoAndAnyClo
     state.editBatches([](ProductionState::Batches &batches) { batches.portraitsTotal.reset(); });
     QCoreApplication::processEvents();
     EXPECT_TRUE(held.isNull() || !held->isVisible());
+}
+
+// The embedded form on a wide and a narrow window: one inspector panel moves between its column and the floating
+// inspector and keeps what it shows; the View menu's switch hides it; the content keeps clear of a floating inspector
+// while 560 remain; a scroll request moves the stage to its element and is cleared, also when it names nothing.
+TEST(StoryboardProductionScreen, TheInspectorMovesBetweenColumnAndFloatingAcrossTheNarrowWidth)
+{
+    Settle settle;
+    Workspace workspace;
+    ShellRequests *requests = ShellRequests::attach(*workspace.fixture.model);
+    workspace.select("sb");
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    StoryboardScene first = sceneNamed("s1");
+    first.promptPreview = QStringLiteral("Rain over the tram stop");
+    projects.setStoryboardScenes({first, sceneNamed("s2")});
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    project.title = QStringLiteral("Made here");
+    QWidget window;
+    auto *metrics = new WindowMetrics(&window);
+    metrics->setScreenAreaWidth(1400);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StoryboardProductionView::Options options;
+    options.embeddedStage = QStringLiteral("frames");
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, options, &window);
+    layout->addWidget(view);
+    window.resize(1400, 800);
+    window.show();
+    view->state().setInspector(ProductionState::Inspector{QStringLiteral("s1"), {}, {}, 0, QStringLiteral("all")});
+    ProductionPlaceholder *panel = view->inspector();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(view->inspectorColumn()->isVisible());
+    EXPECT_EQ(panel->parentWidget(), view->inspectorColumn());
+    EXPECT_FALSE(view->floatingInspector()->isVisible());
+    EXPECT_EQ(panel->titleLabel()->text(), QStringLiteral("Scene 1"));
+    EXPECT_EQ(panel->detailLabel()->text(), QStringLiteral("Rain over the tram stop"));
+    EXPECT_EQ(view->stageScroll()->widget()->parentWidget()->parentWidget(), view->stageScroll());
+    EXPECT_EQ(view->inspectorColumn()->width(), 349);
+
+    // Narrow (below 1240): the same panel floats over the trailing side; 1200 − 348 leaves more than 560 clear.
+    window.resize(1200, 800);
+    metrics->setScreenAreaWidth(1200);
+    EXPECT_FALSE(view->inspectorColumn()->isVisible());
+    EXPECT_TRUE(view->floatingInspector()->shown());
+    EXPECT_EQ(view->floatingInspector()->content(), panel);
+    EXPECT_EQ(panel->titleLabel()->text(), QStringLiteral("Scene 1"));
+    ASSERT_TRUE(waitUntil([&] { return view->floatingInspector()->x() == view->workArea()->width() - 348; }));
+    EXPECT_EQ(view->floatingInspector()->width(), 348);
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("productionMainColumn"))->contentsMargins().right(), 348);
+    // Too little room beside it: it floats over the content.
+    window.resize(900, 800);
+    ASSERT_TRUE(waitUntil([&] { return view->width() == 900; }));
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("productionMainColumn"))->contentsMargins().right(), 0);
+
+    // The View menu's switch hides the inspector and shows it again where it belongs.
+    requests->setInspectorVisible(false);
+    EXPECT_FALSE(view->floatingInspector()->shown());
+    ASSERT_TRUE(waitUntil([&] { return !view->floatingInspector()->isVisible(); }));
+    window.resize(1400, 800);
+    metrics->setScreenAreaWidth(1400);
+    EXPECT_FALSE(view->inspectorColumn()->isVisible());
+    requests->setInspectorVisible(true);
+    EXPECT_TRUE(view->inspectorColumn()->isVisible());
+    EXPECT_EQ(panel->parentWidget(), view->inspectorColumn());
+    EXPECT_EQ(view->inspector(), panel);
+
+    // A scroll request: to an element's top, then cleared; one naming nothing leaves the scroll and is cleared too.
+    auto *tall = new QWidget;
+    tall->setFixedHeight(2400);
+    auto *target = new QWidget;
+    target->setFixedHeight(40);
+    view->stageScroll()->contentLayout()->addWidget(tall);
+    view->stageScroll()->contentLayout()->addWidget(target);
+    view->stageScroll()->setElement(QStringLiteral("scene.s2"), target);
+    ASSERT_TRUE(waitUntil([&] { return view->stageScroll()->verticalScrollBar()->maximum() > 2000; }));
+    view->state().editStage([](ProductionState::Stage &stage) { stage.scrollRequest = QStringLiteral("scene.s2"); });
+    EXPECT_FALSE(view->state().stage().scrollRequest);
+    const int expected = std::min(target->mapTo(view->stageScroll()->widget(), QPoint()).y(),
+        view->stageScroll()->verticalScrollBar()->maximum());
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(view->stageScroll()->targetValue(), expected);
+    ASSERT_TRUE(waitUntil([&] { return view->stageScroll()->verticalScrollBar()->value() == expected; }));
+    view->state().editStage([](ProductionState::Stage &stage) { stage.scrollRequest = QStringLiteral("scene.none"); });
+    EXPECT_FALSE(view->state().stage().scrollRequest);
+    EXPECT_EQ(view->stageScroll()->targetValue(), expected);
 }

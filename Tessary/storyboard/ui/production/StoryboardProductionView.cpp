@@ -37,7 +37,11 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/WindowMetrics.h"
+#include "Tessary/storyboard/ui/production/ProductionFrames.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
@@ -188,8 +192,12 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     };
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), std::move(actions));
     connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
-        if (aspect == ProductionState::Aspect::stage)
+        if (aspect == ProductionState::Aspect::stage) {
             refreshContent();
+            followScrollRequest();
+        } else if (aspect == ProductionState::Aspect::inspector) {
+            refreshContent();
+        }
     });
     followModel();
     refreshContent();
@@ -251,6 +259,20 @@ void StoryboardProductionView::build()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The working area under the header block: the main column (the stage scroll or the web-style editor, the
+    // floating dock under it) and the inspector column beside it; the floating inspector lies over it.
+    m_workArea = new QWidget(this);
+    m_workArea->setObjectName(QStringLiteral("productionWorkArea"));
+    auto *mainRow = new QHBoxLayout(m_workArea);
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->setSpacing(0);
+    m_mainColumn = new QWidget(m_workArea);
+    m_mainColumn->setObjectName(QStringLiteral("productionMainColumn"));
+    m_mainColumn->setMinimumSize(0, 0);
+    auto *column = new QVBoxLayout(m_mainColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    mainRow->addWidget(m_mainColumn, 1);
     if (!m_options.embeddedStage) {
         // The header block of the stand-alone form. Its film header (back, summary, status, saving) lands with the
         // film header; until then the bar names the film.
@@ -329,7 +351,7 @@ void StoryboardProductionView::build()
             m_webScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_webScroll->setWidget(m_web);
             m_providerBar = m_web->providerBar();
-            layout->addWidget(m_webScroll, 1);
+            column->addWidget(m_webScroll, 1);
             m_stageDownload = new MediaDownload(FinalVideoPanel::Services::program(*m_model).download, this);
         } else {
             // Without a model: the film's engine and settings bar over the stand-in of the stage.
@@ -338,21 +360,34 @@ void StoryboardProductionView::build()
             frame->setContentsMargins(20, 16, 20, 0);
             m_providerBar = new StoryboardProviderBar(m_model.data(), m_project, m_providerBarFrame);
             frame->addWidget(m_providerBar);
-            layout->addWidget(m_providerBarFrame);
+            column->addWidget(m_providerBarFrame);
         }
     }
-    // The working area: the load's notice, or the stage content (a stand-in until the stages land).
-    m_notice = new QLabel(this);
+    // The stage scroll: the centre of the embedded and the rail forms.
+    m_stageScroll = new ProductionStageScroll(m_mainColumn);
+    column->addWidget(m_stageScroll, 1);
+    m_dock = new ProductionFloatingDock(m_mainColumn);
+    column->addWidget(m_dock);
+    layout->addWidget(m_workArea, 1);
+    QVBoxLayout *stage = m_stageScroll->contentLayout();
+    m_banner = new ProductionFailedBanner(m_stageScroll->widget());
+    m_banner->hide();
+    stage->addWidget(m_banner);
+    // The load's failure in the stand-alone form, and the stage content (a stand-in until the steps land).
+    m_notice = new QLabel(m_stageScroll->widget());
     m_notice->setObjectName(QStringLiteral("productionNotice"));
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setFont(uiFont(14));
     m_notice->setContentsMargins(40, 0, 40, 0);
-    layout->addWidget(m_notice, 1);
-    m_stage = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), QString(), QString(), this);
+    m_notice->setMinimumHeight(430);
+    stage->addWidget(m_notice, 1);
+    m_stage = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), QString(), QString(),
+        m_stageScroll->widget());
     m_stage->setObjectName(QStringLiteral("productionStage"));
-    layout->addWidget(m_stage, 1);
+    m_stage->setMinimumHeight(430);
+    stage->addWidget(m_stage, 1);
     // The finished film's block stands under the stage content until the film inspector takes it. The web-style
     // editor has none: its final video panel shows the film.
     if (!m_web) {
@@ -360,12 +395,38 @@ void StoryboardProductionView::build()
             const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
             if (const auto film = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)
                 openFinalFilm(*film);
-        }, {}, this);
+        }, {}, m_stageScroll->widget());
         m_finalFilm->setFixedWidth(280);
-        layout->addWidget(m_finalFilm, 0, Qt::AlignHCenter);
-        layout->addSpacing(24);
+        stage->addWidget(m_finalFilm, 0, Qt::AlignHCenter);
         m_finalFilm->hide();
     }
+    // The inspector: one panel, in its column beside the content in wide windows, floating over the content's
+    // trailing side in narrow ones.
+    m_inspectorColumn = new QWidget(m_workArea);
+    m_inspectorColumn->setObjectName(QStringLiteral("productionInspectorColumn"));
+    auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
+    inspectorRow->setContentsMargins(0, 0, 0, 0);
+    inspectorRow->setSpacing(0);
+    QFrame *line = makeDivider(m_inspectorColumn);
+    line->setFrameShape(QFrame::VLine);
+    line->setMinimumHeight(0);
+    line->setMaximumHeight(QWIDGETSIZE_MAX);
+    line->setFixedWidth(1);
+    inspectorRow->addWidget(line);
+    m_inspectorColumn->setFixedWidth(int(kInspectorWidth) + 1);
+    mainRow->addWidget(m_inspectorColumn);
+    m_inspectorColumn->hide();
+    m_inspector = new ProductionPlaceholder(QStringLiteral("sidebar.right"), QString(), QString(), m_inspectorColumn);
+    m_inspector->setObjectName(QStringLiteral("productionInspector"));
+    inspectorRow->addWidget(m_inspector, 1);
+    m_floatingInspector = new FloatingInspector(m_workArea);
+}
+
+void StoryboardProductionView::insertStageContent(QWidget *widget, int stretch)
+{
+    QVBoxLayout *stage = m_stageScroll->contentLayout();
+    widget->setParent(m_stageScroll->widget());
+    stage->insertWidget(stage->indexOf(m_stage), widget, stretch);
 }
 
 void StoryboardProductionView::followModel()
@@ -392,8 +453,11 @@ void StoryboardProductionView::followModel()
     connect(&m_model->library(), &LibraryState::changed, m_controller, &ProductionController::inputsChanged);
     // A sheet of this view asks for the film's director (a scene's preparation needs one): the view in sight
     // offers the account's directors and makes the chosen one the film's.
-    if (ShellRequests *requests = ShellRequests::of(*m_model))
+    if (ShellRequests *requests = ShellRequests::of(*m_model)) {
         connect(requests, &ShellRequests::directorPickerRequested, this, &StoryboardProductionView::openDirectorPicker);
+        // The View menu's inspector switch.
+        connect(requests, &ShellRequests::inspectorVisibleChanged, this, &StoryboardProductionView::refreshContent);
+    }
 }
 
 void StoryboardProductionView::openDirectorPicker()
@@ -413,97 +477,185 @@ void StoryboardProductionView::openDirectorPicker()
     picker->open();
 }
 
+ProductionInputs StoryboardProductionView::layoutInputs() const
+{
+    ProductionInputs inputs = m_controller->currentInputs();
+    if (inputs.selectedStoryboardID != m_project.id) {
+        inputs.snapshot.reset();
+        inputs.scenes.clear();
+        inputs.characters.clear();
+    }
+    return inputs;
+}
+
+ProductionLayoutState StoryboardProductionView::layoutState() const
+{
+    ProductionLayoutState view;
+    view.embeddedStage = m_options.embeddedStage;
+    view.activeStage = m_state->stage().activeStage;
+    view.scriptReviewPending = showsScriptReview();
+    const ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr;
+    view.inspectorVisible = requests ? requests->inspectorVisible() : true;
+    const WindowMetrics *metrics = m_metrics ? m_metrics.data() : WindowMetrics::of(this);
+    view.windowNarrow = metrics ? metrics->windowNarrow() : isWindowNarrow(window()->width());
+    view.productionWidth = m_state->stage().productionWidth > 0 ? m_state->stage().productionWidth : width();
+    view.inspector = m_state->inspector();
+    return view;
+}
+
 void StoryboardProductionView::refreshContent()
 {
+    using Main = StageContent::Main;
     const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
     const StoryboardWorkspaceState state = projects ? projects->storyboardState() : StoryboardWorkspaceState{};
-    const bool unsupported = state.which == StoryboardWorkspaceState::Case::unsupportedMode;
-    const QString notice = state.which == StoryboardWorkspaceState::Case::failed ? state.text : QString();
-    m_notice->setText(notice);
-    m_notice->setVisible(!notice.isEmpty());
+    const ProductionInputs inputs = layoutInputs();
+    const ProductionLayoutState view = layoutState();
+    const StageContent content = stageContent(inputs, view);
+    const QString &active = view.activeStage;
     // The films list may name the project's origin after the view was made.
     syncViewSwitch();
     syncFilmHeader();
-    showUnsupported(unsupported ? std::optional<QString>(state.text) : std::nullopt);
-    const bool blocked = !notice.isEmpty() || unsupported;
-    // The open film's script while the service writes it, or after writing it failed (stand-alone only).
-    const bool ownFilm = projects && projects->selectedStoryboardID() == m_project.id;
-    const std::optional<StoryboardProjectSnapshot> &snapshot
-        = ownFilm ? projects->storyboardSnapshot() : std::optional<StoryboardProjectSnapshot>();
-    const std::size_t sceneCount = ownFilm ? projects->storyboardScenes().size() : 0;
-    const bool scriptFailed = snapshot && isScriptFailed(snapshot->status, sceneCount);
-    const bool writing = !m_options.embeddedStage && !blocked && snapshot
-        && (sceneCount == 0 || isScriptBeingWritten(snapshot->status));
+    showUnsupported(content.main == Main::unsupported ? std::optional<QString>(state.text) : std::nullopt);
+    // A failed load: the banner over an embedded step; the needs-attention notice in the stand-alone centre.
+    m_banner->setMessage(content.failedBanner.value_or(QString()));
+    m_banner->setVisible(content.failedBanner.has_value());
+    const bool scriptState = content.main == Main::scriptState;
+    const bool failedLoad = state.which == StoryboardWorkspaceState::Case::failed;
+    m_notice->setText(scriptState && failedLoad ? state.text : QString());
+    m_notice->setVisible(scriptState && failedLoad);
+    // The film's script while the service writes it, or after writing it failed (stand-alone only).
+    const bool loading = state.which == StoryboardWorkspaceState::Case::loading && !inputs.snapshot;
+    const bool writing = scriptState && !failedLoad && !loading && m_model;
     if (writing && !m_scriptProgress) {
         m_scriptProgress = new StoryboardScriptProgress({}, this);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptProgress, 1);
+        insertStageContent(m_scriptProgress, 1);
     }
     if (m_scriptProgress) {
         if (writing) {
-            StoryboardScriptProgress::Inputs inputs;
-            inputs.title = m_project.title;
-            inputs.written = int(std::min<std::size_t>(sceneCount, std::size_t(std::numeric_limits<int>::max())));
-            if (scriptFailed) {
-                inputs.failure = text("Script generation failed. Please try again.");
+            StoryboardScriptProgress::Inputs progress;
+            progress.title = m_project.title;
+            progress.written
+                = int(std::min<std::size_t>(inputs.scenes.size(), std::size_t(std::numeric_limits<int>::max())));
+            if (inputs.snapshot && isScriptFailed(inputs.snapshot->status, inputs.scenes.size())) {
+                progress.failure = text("Script generation failed. Please try again.");
                 // Reads the film again: a script the service wrote meanwhile comes in, and a new attempt started
                 // elsewhere is followed.
                 const QPointer<StoryboardProjects> held(StoryboardProjects::of(*m_model));
                 const StoryboardProject project = m_project;
-                inputs.retry = [held, project] {
+                progress.retry = [held, project] {
                     [](QPointer<StoryboardProjects> projects, StoryboardProject film) -> QCoro::Task<> {
                         if (projects)
                             co_await projects->selectStoryboard(std::move(film));
                     }(held, project);
                 };
             }
-            m_scriptProgress->setInputs(std::move(inputs));
+            m_scriptProgress->setInputs(std::move(progress));
         }
         m_scriptProgress->setVisible(writing);
     }
-    const bool review = !blocked && !writing && showsScriptReview();
+    const bool review = content.main == Main::scriptReview;
     if (review && !m_scriptPreview) {
         m_scriptPreview = new StoryboardScriptPreview(*m_model, m_project, this);
+        m_scriptPreview->setMinimumHeight(600);
         m_scriptPreview->setOnContinue([this] { finishScriptReview(); });
-        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptPreview, 1);
+        insertStageContent(m_scriptPreview, 1);
     }
     if (m_scriptPreview)
         m_scriptPreview->setVisible(review);
-    const bool scriptStep = !m_options.embeddedStage && !blocked && !review && !writing && ownFilm && sceneCount > 0
-        && m_state->stage().activeStage == QLatin1String("script");
+    // The script step: stand-alone on the script stage, or the embedded script stage.
+    const bool embeddedStep = content.main == Main::step;
+    const bool scriptStep = m_model && !inputs.scenes.empty()
+        && (content.main == Main::scriptStep || (embeddedStep && active == QLatin1String("script")));
     if (scriptStep && !m_scriptStep) {
         m_scriptStep = new ScriptStepScenes(*m_model, m_project, this);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptStep, 1);
+        insertStageContent(m_scriptStep, 1);
     }
     if (m_scriptStep)
         m_scriptStep->setVisible(scriptStep);
-    // The stage's own content: the web-style editor where there is one, else the stage's stand-in.
-    const bool content = !blocked && !review && !writing && !scriptStep;
-    m_stage->setVisible(content && !m_web);
+    // The centre's forms: the web-style editor, else the stage scroll.
+    const bool web = content.main == Main::webLayout && m_webScroll;
     if (m_webScroll) {
-        m_webScroll->setVisible(content);
-        if (content)
+        m_webScroll->setVisible(web);
+        if (web)
             m_web->refresh();
     }
-    syncStages(content && m_webScroll);
+    m_stageScroll->setVisible(!web);
+    // The stand-in of a step not built yet, and of the load before anything is read.
+    const bool stepStandIn = (embeddedStep && !scriptStep) || (content.main == Main::webLayout && !m_webScroll)
+        || (scriptState && !failedLoad && !writing);
+    m_stage->setVisible(stepStandIn);
+    m_stage->setTitle(text(stageName(active)));
+    m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
+            ? state.text
+            : text("The steps of this stage are not available in this version yet."));
+    syncStages(web);
     // The video step's switch of the film's board references, made the first time that step shows.
-    const bool videoStep = content && m_model && m_state->stage().activeStage == QLatin1String("videos");
+    const bool videoStep = m_model && active == QLatin1String("videos") && (web || embeddedStep);
     if (videoStep && !m_boardReferences) {
-        m_boardReferences = new QWidget(this);
+        m_boardReferences = new QWidget(m_mainColumn);
         m_boardReferences->setObjectName(QStringLiteral("productionBoardReferences"));
         auto *frame = new QVBoxLayout(m_boardReferences);
         frame->setContentsMargins(20, 16, 20, 0);
         frame->addWidget(makeSceneBoardReferencesToggle(*m_model, m_project.id, m_boardReferences));
-        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_boardReferences);
+        static_cast<QVBoxLayout *>(m_mainColumn->layout())->insertWidget(0, m_boardReferences);
     }
     if (m_boardReferences)
         m_boardReferences->setVisible(videoStep);
     if (m_providerBarFrame)
-        m_providerBarFrame->setVisible(!blocked && !review && !writing);
-    m_stage->setTitle(text(stageName(m_state->stage().activeStage)));
-    m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
-            ? state.text
-            : text("The steps of this stage are not available in this version yet."));
-    showFinalFilm(!blocked && !review && !writing && ownFilm && finalVideoURL(projects->storyboardSnapshot()).has_value());
+        m_providerBarFrame->setVisible(content.main != Main::unsupported && !review && !scriptState);
+    showFinalFilm(embeddedStep && finalVideoURL(inputs.snapshot).has_value());
+    // The floating dock holds the production dock once it lands; until then it has no content and stays hidden.
+    m_dock->setVisible(showsFloatingDock(inputs, view) && m_dock->content());
+    syncInspector(inputs, view);
+}
+
+void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view)
+{
+    const InspectorPlacement placement = inspectorPlacement(inputs, view);
+    // The content keeps clear of a floating inspector while there is room for both.
+    m_mainColumn->setContentsMargins(0, 0, int(inspectorInset(inputs, view)), 0);
+    if (placement != InspectorPlacement::none) {
+        const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+        const StoryboardReferenceBoard &board
+            = projects ? projects->storyboardReferenceBoard() : StoryboardReferenceBoard::empty();
+        const InspectorSummary summary = inspectorSummary(inspectorContent(inputs, view, board), inputs, board);
+        const auto shown = [this](const InspectorText &line) {
+            if (!line.numbers)
+                return line.text;
+            QString filled = text(line.text.toUtf8().constData());
+            for (const qint64 number : *line.numbers) {
+                const qsizetype at = filled.indexOf(QLatin1String("%lld"));
+                if (at < 0)
+                    break;
+                filled.replace(at, 4, QString::number(number));
+            }
+            return filled;
+        };
+        m_inspector->setTitle(shown(summary.title));
+        m_inspector->setDetail(shown(summary.detail));
+    }
+    // One panel: it moves to where the inspector is now, so what it shows stays.
+    auto *columnRow = static_cast<QHBoxLayout *>(m_inspectorColumn->layout());
+    if (placement == InspectorPlacement::column && m_inspector->parentWidget() != m_inspectorColumn) {
+        m_floatingInspector->setContent(nullptr);
+        columnRow->addWidget(m_inspector, 1);
+        m_inspector->show();
+    } else if (placement == InspectorPlacement::floating && m_floatingInspector->content() != m_inspector) {
+        columnRow->removeWidget(m_inspector);
+        m_inspector->setParent(m_floatingInspector);
+        m_floatingInspector->setContent(m_inspector);
+    }
+    m_inspectorColumn->setVisible(placement == InspectorPlacement::column);
+    m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
+}
+
+void StoryboardProductionView::followScrollRequest()
+{
+    const std::optional<QString> request = m_state->stage().scrollRequest;
+    if (!request)
+        return;
+    m_stageScroll->scrollToElement(*request);
+    m_state->editStage([](ProductionState::Stage &stage) { stage.scrollRequest.reset(); });
 }
 
 void StoryboardProductionView::syncFilmHeader()
@@ -748,6 +900,16 @@ void StoryboardProductionView::resizeEvent(QResizeEvent *event)
 
 void StoryboardProductionView::followWindow()
 {
+    // The window's width class (narrow below 1240) decides where the inspector goes.
+    WindowMetrics *metrics = WindowMetrics::of(this);
+    if (metrics != m_metrics) {
+        if (m_metrics)
+            disconnect(m_metrics, nullptr, this, nullptr);
+        m_metrics = metrics;
+        if (metrics)
+            connect(metrics, &WindowMetrics::widthClassChanged, this, &StoryboardProductionView::refreshContent);
+        refreshContent();
+    }
     QWindow *handle = window() ? window()->windowHandle() : nullptr;
     if (handle == m_window)
         return;

@@ -3,6 +3,7 @@
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/ProductionController.h"
+#include "Tessary/storyboard/ui/production/ProductionLayout.h"
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
@@ -37,6 +38,11 @@ class UnsupportedProjectView;
 class StoryboardScriptPreview;
 class StoryboardScriptProgress;
 class ScriptStepScenes;
+class ProductionStageScroll;
+class ProductionFloatingDock;
+class FloatingInspector;
+class ProductionFailedBanner;
+class WindowMetrics;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -153,6 +159,21 @@ public:
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();
 
+    // The working area under the header block: the stage scroll (or the web-style editor) with the floating dock
+    // under it, and the inspector beside it (a column) or over its trailing side (floating, in narrow windows).
+    [[nodiscard]] QWidget *workArea() const { return m_workArea; }
+    [[nodiscard]] ProductionStageScroll *stageScroll() const { return m_stageScroll; }
+    [[nodiscard]] ProductionFloatingDock *floatingDock() const { return m_dock; }
+    [[nodiscard]] QWidget *inspectorColumn() const { return m_inspectorColumn; }
+    [[nodiscard]] FloatingInspector *floatingInspector() const { return m_floatingInspector; }
+    // The inspector's content, in the column or floating (one widget, so what it shows stays as it moves).
+    [[nodiscard]] ProductionPlaceholder *inspector() const { return m_inspector; }
+    [[nodiscard]] ProductionFailedBanner *failedBanner() const { return m_banner; }
+    // The view's side of the layout decisions as it stands now.
+    [[nodiscard]] ProductionLayoutState layoutState() const;
+    // What the decisions read of the model: the film's scenes and snapshot only while this film is the open one.
+    [[nodiscard]] ProductionInputs layoutInputs() const;
+
     // The stage rail under the header while the web-style editor is not shown, and the web stepper over that
     // editor while it is (the stand-alone form only; the stepper only with a model); none in the embedded form.
     [[nodiscard]] ProductionStageRail *stageRail() const { return m_rail; }
@@ -180,6 +201,9 @@ private:
     void syncStages(bool webShown);
     void syncFilmHeader();
     [[nodiscard]] bool showsScriptReview() const;
+    void insertStageContent(QWidget *widget, int stretch = 0);
+    void syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view);
+    void followScrollRequest();
     void showUnsupported(const std::optional<QString> &mode);
     void showFinalFilm(bool shown);
     [[nodiscard]] QString text(const char *english) const;
@@ -218,6 +242,15 @@ private:
     StoryboardScriptProgress *m_scriptProgress = nullptr;
     ScriptStepScenes *m_scriptStep = nullptr;
     QPointer<QWindow> m_window;
+    QPointer<WindowMetrics> m_metrics;
+    QWidget *m_workArea = nullptr;
+    QWidget *m_mainColumn = nullptr;
+    ProductionStageScroll *m_stageScroll = nullptr;
+    ProductionFloatingDock *m_dock = nullptr;
+    QWidget *m_inspectorColumn = nullptr;
+    FloatingInspector *m_floatingInspector = nullptr;
+    ProductionPlaceholder *m_inspector = nullptr;
+    ProductionFailedBanner *m_banner = nullptr;
     QPointer<QDialog> m_directorPicker;
 };
 
