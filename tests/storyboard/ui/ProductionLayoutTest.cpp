@@ -1,4 +1,5 @@
 #include "Tessary/storyboard/ui/production/ProductionLayout.h"
+#include "Tessary/storyboard/ui/production/ProductionSheetRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,34 @@ TEST(ProductionLayout, TheNextBatchIsImagesThenVideosThenExport)
     EXPECT_EQ(nextBatchKind(film({scene("a", true), scene("b")})), QStringLiteral("images"));
     EXPECT_EQ(nextBatchKind(film({scene("a", true), scene("b", true, true)})), QStringLiteral("videos"));
     EXPECT_EQ(nextBatchKind(film({scene("a", true, true)})), QStringLiteral("export"));
+}
+
+TEST(ProductionSheetRequests, EachSheetOpensWithTheViewsArgumentsAndItsFirstState)
+{
+    StoryboardCharacter mara;
+    mara.id = QStringLiteral("c1");
+    StoryboardProject project;
+    project.outputMode = QStringLiteral("first_last_frame");
+    ProductionState::Sources sources{QStringLiteral("P|draw|m1"), {}, {}};
+    const CharacterSheetRequest alone = characterSheetRequest(mara, project, sources, true);
+    EXPECT_TRUE(alone.portraitOnly);
+    EXPECT_EQ(alone.outputMode, QStringLiteral("first_last_frame"));
+    EXPECT_EQ(alone.selectedSourceID, QStringLiteral("P|draw|m1"));
+    EXPECT_FALSE(characterSheetRequest(mara, project, sources, false).portraitOnly);
+
+    EXPECT_EQ(addScenePredecessor({}), std::nullopt);
+    EXPECT_EQ(addScenePredecessor({scene("a"), scene("b")})->id, QStringLiteral("b"));
+
+    // No clip: a player with no source (nothing is opened); a clip through the cache's choice; the playhead at the
+    // first saved cut.
+    StoryboardScene bare = scene("s1");
+    bare.cuts = {{1.5, 3}, {0.25, 1}};
+    const auto cached = [](const QUrl &clip) { return QUrl(QStringLiteral("file:///cache/") + clip.fileName()); };
+    const TrimSheetRequest empty = trimSheetRequest(bare, cached);
+    EXPECT_EQ(empty.source, std::nullopt);
+    EXPECT_EQ(empty.playhead, 1.5);
+    EXPECT_EQ(empty.saved, bare.cuts);
+    const TrimSheetRequest shot = trimSheetRequest(scene("s2", true, true), cached);
+    EXPECT_EQ(shot.source, QUrl(QStringLiteral("file:///cache/s2.mp4")));
+    EXPECT_EQ(shot.playhead, 0);
 }

@@ -3,6 +3,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/ProductionSheetRequests.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
@@ -189,9 +190,10 @@ std::vector<ProductionSheetEntry> buildTable()
                 if (!context.model || !context.sheets.presentedCharacter)
                     return nullptr;
                 AppModel &model = *context.model;
-                return closingItsDialog(CharacterDetailSheet::make(model, *context.sheets.presentedCharacter,
-                    imageSources(model), context.sources.imageSourceID, context.project.outputMode, context.standAlone,
-                    context.openAsset, parent));
+                const CharacterSheetRequest request = characterSheetRequest(*context.sheets.presentedCharacter,
+                    context.project, context.sources, context.standAlone);
+                return closingItsDialog(CharacterDetailSheet::make(model, request.character, imageSources(model),
+                    request.selectedSourceID, request.outputMode, request.portraitOnly, context.openAsset, parent));
             }},
         {reference, "Reference", byValue(&Sheets::presentedReference, [](const StoryboardReferenceCard &card) {
              return card.id;
@@ -319,10 +321,8 @@ std::vector<ProductionSheetEntry> buildTable()
                 if (!context.model)
                     return nullptr;
                 const StoryboardProjects *projects = StoryboardProjects::of(*context.model);
-                std::optional<StoryboardScene> last;
-                if (projects && !projects->storyboardScenes().empty())
-                    last = projects->storyboardScenes().back();
-                return addSceneSheet(*context.model, std::move(last), parent);
+                return addSceneSheet(*context.model,
+                    projects ? addScenePredecessor(projects->storyboardScenes()) : std::nullopt, parent);
             }},
         {exportFilm, "Export Settings", byFlag(&Sheets::showingExport), lowering(&Sheets::showingExport),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
