@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 using namespace tessary;
 
 namespace {
@@ -45,18 +49,23 @@ std::vector<QString> prefixes()
     return texts;
 }
 
+// The view's documents laid out at the width the view gives them (the view is shown at 700 px, as a chat shows it).
+void layOut(MarkdownView &view)
+{
+    for (MarkdownDocument *document : view.documents())
+        benchmark::DoNotOptimize(document->document()->documentLayout()->documentSize());
+}
+
 void MarkdownViewAfterEachPiece(benchmark::State &state)
 {
     const std::vector<QString> texts = prefixes();
     for (auto _ : state) {
         MarkdownView view(PromptBlockServices{});
         view.resize(kWidth, 400);
+        view.show();
         for (const QString &text : texts) {
             view.setSource(text);
-            for (MarkdownDocument *document : view.documents()) {
-                document->document()->setTextWidth(kWidth);
-                benchmark::DoNotOptimize(document->document()->documentLayout()->documentSize());
-            }
+            layOut(view);
         }
     }
 }
@@ -76,6 +85,55 @@ void SetMarkdownAfterEachPiece(benchmark::State &state)
 }
 BENCHMARK(SetMarkdownAfterEachPiece)->Unit(benchmark::kMillisecond);
 
+// The time of each piece on the main thread: the view given the text so far, its documents laid out.
+std::vector<double> pieceTimes(const std::vector<QString> &texts)
+{
+    MarkdownView view(PromptBlockServices{});
+    view.resize(kWidth, 400);
+    view.show();
+    std::vector<double> times;
+    for (const QString &text : texts) {
+        const auto start = std::chrono::steady_clock::now();
+        view.setSource(text);
+        layOut(view);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return times;
+}
+
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// Side by side with one frame (16.7 ms; the target is 4 ms a piece at any length): the 200 pieces, and the answer's
+// last kilobyte streamed word by word after the 19 kB before it.
+void pieceByPiece()
+{
+    const std::vector<double> times = pieceTimes(prefixes());
+    const std::vector<double> last(times.end() - 20, times.end());
+    const auto slow = std::count_if(times.begin(), times.end(), [](double time) { return time > 16.7; });
+    std::printf("200 pieces of about 100 characters: %.2f ms a piece at 19-20 kB (median of the last 20), the slowest "
+                "%.2f ms, %d over one frame; ratio to one frame %.2f (target 0.24)\n",
+        medianOf(last), *std::max_element(times.begin(), times.end()), int(slow), medianOf(last) / 16.7);
+    const QString full = answer();
+    std::vector<QString> words;
+    for (qsizetype at = full.size() - 1000; at < full.size();) {
+        qsizetype next = full.indexOf(u' ', at + 1);
+        at = next < 0 ? full.size() : next;
+        words.push_back(full.left(at));
+    }
+    std::vector<QString> texts{full.left(full.size() - 1000)};
+    texts.insert(texts.end(), words.begin(), words.end());
+    std::vector<double> wordTimes = pieceTimes(texts);
+    wordTimes.erase(wordTimes.begin());
+    std::printf("the last kilobyte word by word (%d words): %.2f ms a word (median), the slowest %.2f ms; ratio to one "
+                "frame %.2f (target 0.24)\n",
+        int(wordTimes.size()), medianOf(wordTimes), *std::max_element(wordTimes.begin(), wordTimes.end()),
+        medianOf(wordTimes) / 16.7);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,6 +141,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    pieceByPiece();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

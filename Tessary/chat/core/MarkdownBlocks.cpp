@@ -170,83 +170,151 @@ Block Block::rule()
     return block;
 }
 
-std::vector<Block> parse(const QString &source)
-{
-    Parse parse;
+namespace {
+
+// The line reader behind parse(): fed the decoded lines in order, it keeps what is open (a paragraph, list or quote
+// being gathered, a fence) and the blocks finished so far.
+class LineReader final {
+public:
+    void feed(const QString &line)
+    {
+        const QString trimmed = trimWhiteSpace(line);
+        if (trimmed.startsWith(QLatin1String("```"))) {
+            if (!m_code) {
+                m_parse.flush();
+                m_code = OpenCode{trimWhiteSpace(trimmed.mid(3)), {}};
+            } else {
+                m_parse.blocks.push_back(Block::code(m_code->language, trimLineBreaks(m_code->lines.join(u'\n'))));
+                m_code.reset();
+            }
+            return;
+        }
+        if (m_code) {
+            m_code->lines.append(line);
+            return;
+        }
+        if (trimmed.isEmpty()) {
+            m_parse.flush();
+            return;
+        }
+        if (isRule(trimmed)) {
+            m_parse.flush();
+            m_parse.blocks.push_back(Block::rule());
+            return;
+        }
+        if (trimmed.startsWith(u'#')) {
+            if (std::optional<Block> found = heading(trimmed)) {
+                m_parse.flush();
+                m_parse.blocks.push_back(std::move(*found));
+                return;
+            }
+        }
+        if (std::optional<QString> item = bulletItem(trimmed)) {
+            if (!m_parse.paragraph.isEmpty() || !m_parse.numbered.isEmpty() || !m_parse.quote.isEmpty())
+                m_parse.flush();
+            m_parse.bullets.append(*item);
+            return;
+        }
+        if (std::optional<QString> item = numberedItem(trimmed)) {
+            if (!m_parse.paragraph.isEmpty() || !m_parse.bullets.isEmpty() || !m_parse.quote.isEmpty())
+                m_parse.flush();
+            m_parse.numbered.append(*item);
+            return;
+        }
+        if (trimmed.startsWith(u'>')) {
+            if (!m_parse.paragraph.isEmpty() || !m_parse.bullets.isEmpty() || !m_parse.numbered.isEmpty())
+                m_parse.flush();
+            m_parse.quote.append(trimWhiteSpace(trimmed.mid(1)));
+            return;
+        }
+        if (line.startsWith(QLatin1String("  "))) {
+            if (!m_parse.bullets.isEmpty()) {
+                m_parse.bullets.last() += u' ' + trimmed;
+                return;
+            }
+            if (!m_parse.numbered.isEmpty()) {
+                m_parse.numbered.last() += u' ' + trimmed;
+                return;
+            }
+        }
+        if (!m_parse.bullets.isEmpty() || !m_parse.numbered.isEmpty() || !m_parse.quote.isEmpty())
+            m_parse.flush();
+        m_parse.paragraph.append(trimmed);
+    }
+
+    // Nothing is open: every block fed so far is finished, and what follows reads as if it began the text.
+    [[nodiscard]] bool atRest() const
+    {
+        return !m_code && m_parse.paragraph.isEmpty() && m_parse.bullets.isEmpty() && m_parse.numbered.isEmpty()
+            && m_parse.quote.isEmpty();
+    }
+    [[nodiscard]] const std::vector<Block> &finished() const { return m_parse.blocks; }
+
+    // The blocks once the text has ended.
+    std::vector<Block> finish()
+    {
+        // A fence left open keeps its lines as written.
+        if (m_code)
+            m_parse.blocks.push_back(Block::code(m_code->language, m_code->lines.join(u'\n')));
+        m_code.reset();
+        m_parse.flush();
+        return std::move(m_parse.blocks);
+    }
+
+private:
     struct OpenCode {
         QString language;
         QStringList lines;
     };
-    std::optional<OpenCode> code;
-    for (const QString &line : decodeEntities(source).split(u'\n')) {
-        const QString trimmed = trimWhiteSpace(line);
-        if (trimmed.startsWith(QLatin1String("```"))) {
-            if (!code) {
-                parse.flush();
-                code = OpenCode{trimWhiteSpace(trimmed.mid(3)), {}};
-            } else {
-                parse.blocks.push_back(Block::code(code->language, trimLineBreaks(code->lines.join(u'\n'))));
-                code.reset();
-            }
-            continue;
-        }
-        if (code) {
-            code->lines.append(line);
-            continue;
-        }
-        if (trimmed.isEmpty()) {
-            parse.flush();
-            continue;
-        }
-        if (isRule(trimmed)) {
-            parse.flush();
-            parse.blocks.push_back(Block::rule());
-            continue;
-        }
-        if (trimmed.startsWith(u'#')) {
-            if (std::optional<Block> found = heading(trimmed)) {
-                parse.flush();
-                parse.blocks.push_back(std::move(*found));
-                continue;
-            }
-        }
-        if (std::optional<QString> item = bulletItem(trimmed)) {
-            if (!parse.paragraph.isEmpty() || !parse.numbered.isEmpty() || !parse.quote.isEmpty())
-                parse.flush();
-            parse.bullets.append(*item);
-            continue;
-        }
-        if (std::optional<QString> item = numberedItem(trimmed)) {
-            if (!parse.paragraph.isEmpty() || !parse.bullets.isEmpty() || !parse.quote.isEmpty())
-                parse.flush();
-            parse.numbered.append(*item);
-            continue;
-        }
-        if (trimmed.startsWith(u'>')) {
-            if (!parse.paragraph.isEmpty() || !parse.bullets.isEmpty() || !parse.numbered.isEmpty())
-                parse.flush();
-            parse.quote.append(trimWhiteSpace(trimmed.mid(1)));
-            continue;
-        }
-        if (line.startsWith(QLatin1String("  "))) {
-            if (!parse.bullets.isEmpty()) {
-                parse.bullets.last() += u' ' + trimmed;
-                continue;
-            }
-            if (!parse.numbered.isEmpty()) {
-                parse.numbered.last() += u' ' + trimmed;
-                continue;
-            }
-        }
-        if (!parse.bullets.isEmpty() || !parse.numbered.isEmpty() || !parse.quote.isEmpty())
-            parse.flush();
-        parse.paragraph.append(trimmed);
+    Parse m_parse;
+    std::optional<OpenCode> m_code;
+};
+
+} // namespace
+
+std::vector<Block> parse(const QString &source)
+{
+    LineReader reader;
+    for (const QString &line : decodeEntities(source).split(u'\n'))
+        reader.feed(line);
+    return reader.finish();
+}
+
+// Entities never hold a line feed, so the text decodes line by line as it does whole; the lines after the last one
+// that left the reader at rest are all that is read again.
+const std::vector<Block> &StreamedBlocks::read(const QString &source)
+{
+    if (m_restLength > source.size() || QStringView(source).left(m_restLength) != QStringView(m_source).left(m_restLength)) {
+        m_restLength = 0;
+        m_settled.clear();
     }
-    // A fence left open keeps its lines as written.
-    if (code)
-        parse.blocks.push_back(Block::code(code->language, code->lines.join(u'\n')));
-    parse.flush();
-    return std::move(parse.blocks);
+    LineReader reader;
+    qsizetype rest = m_restLength;
+    std::size_t settledInTail = 0;
+    qsizetype start = m_restLength;
+    for (;;) {
+        const qsizetype end = source.indexOf(u'\n', start);
+        const QString raw = source.mid(start, end < 0 ? -1 : end - start);
+        for (const QString &line : decodeEntities(raw).split(u'\n'))
+            reader.feed(line);
+        if (end < 0)
+            break;
+        start = end + 1;
+        if (reader.atRest()) {
+            rest = start;
+            settledInTail = reader.finished().size();
+        }
+    }
+    const std::vector<Block> &finished = reader.finished();
+    std::vector<Block> newlySettled(finished.begin(), finished.begin() + std::ptrdiff_t(settledInTail));
+    std::vector<Block> tail = reader.finish();
+    m_blocks = m_settled;
+    m_blocks.insert(m_blocks.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+    m_settled.insert(m_settled.end(), std::make_move_iterator(newlySettled.begin()),
+        std::make_move_iterator(newlySettled.end()));
+    m_restLength = rest;
+    m_source = source;
+    return m_blocks;
 }
 
 QString decodeEntities(QString text)

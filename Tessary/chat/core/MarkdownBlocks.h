@@ -37,6 +37,22 @@ struct Block {
 // The blocks of a whole answer, in reading order.
 [[nodiscard]] std::vector<Block> parse(const QString &source);
 
+// The blocks of an answer that grows at its end as it streams in: each read gives what parse() gives for the whole
+// text, but reads again only from the last line after which every block was complete (a blank line, a heading, a
+// rule, a closed fence). A text that is not the last one grown is read whole.
+class StreamedBlocks final {
+public:
+    const std::vector<Block> &read(const QString &source);
+    [[nodiscard]] const std::vector<Block> &blocks() const { return m_blocks; }
+
+private:
+    QString m_source;
+    // The length of m_source whose blocks are settled, and those blocks.
+    qsizetype m_restLength = 0;
+    std::vector<Block> m_settled;
+    std::vector<Block> m_blocks;
+};
+
 // The nine named entities, then decimal and hexadecimal ones ("&#...;", "&#x...;"; one that names a surrogate, a value
 // beyond U+10FFFF or beyond 32 bits is removed), then "&amp;" last, so "&amp;lt;" gives "&lt;".
 [[nodiscard]] QString decodeEntities(QString text);

@@ -85,12 +85,32 @@ QTextCharFormat inlineRunFormat(const MarkdownBlocks::InlineRun &run, const QTex
 
 void writeMarkdownBlocks(QTextDocument &document, const std::vector<Block> &blocks, qreal fontSize, ColorScheme scheme)
 {
-    document.clear();
-    document.setDocumentMargin(0);
-    document.setDefaultFont(uiFont(fontSize));
-    // The list markers stand in the indent: room for "99." in the body size, 7 px before the text and 4 px before it.
-    document.setIndentWidth(std::ceil(fontSize * 1.9) + 11);
+    writeMarkdownBlocks(document, blocks, fontSize, scheme, 0, nullptr);
+}
+
+void writeMarkdownBlocks(QTextDocument &document, const std::vector<Block> &blocks, qreal fontSize, ColorScheme scheme,
+    std::size_t from, std::vector<int> *starts)
+{
     QTextCursor cursor(&document);
+    if (from == 0 || !starts || starts->size() < from) {
+        from = 0;
+        document.clear();
+        document.setDocumentMargin(0);
+        document.setDefaultFont(uiFont(fontSize));
+        // The list markers stand in the indent: room for "99." in the body size, 7 px before the text and 4 px
+        // before it.
+        document.setIndentWidth(std::ceil(fontSize * 1.9) + 11);
+        cursor = QTextCursor(&document);
+    } else {
+        // Everything from the start of block `from` goes; the empty text block left there takes its first block.
+        cursor.setPosition(starts->at(from));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+    }
+    if (starts)
+        starts->resize(from);
     const QTextCharFormat body = textFormat(uiFont(fontSize), primaryColor(scheme));
     bool first = true;
     const auto startBlock = [&](const QTextBlockFormat &format, const QTextCharFormat &charFormat) {
@@ -102,9 +122,11 @@ void writeMarkdownBlocks(QTextDocument &document, const std::vector<Block> &bloc
             cursor.insertBlock(format, charFormat);
         }
     };
-    for (size_t index = 0; index < blocks.size(); ++index) {
+    for (size_t index = from; index < blocks.size(); ++index) {
         const Block &block = blocks[index];
         const qreal after = index + 1 < blocks.size() ? kBlockSpacing : 0;
+        if (starts)
+            starts->push_back(first ? cursor.position() : cursor.position() + 1);
         QTextBlockFormat format;
         format.setBottomMargin(after);
         format.setLineHeight(kLineSpacing, QTextBlockFormat::LineDistanceHeight);
@@ -198,14 +220,29 @@ MarkdownDocument::MarkdownDocument(std::function<void(const QUrl &)> openLink, Q
 
 void MarkdownDocument::setBlocks(std::vector<Block> blocks, qreal fontSize)
 {
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    if (!qFuzzyCompare(fontSize, m_fontSize) || scheme != m_writtenScheme || m_blockStarts.size() != m_blocks.size()) {
+        m_blocks = std::move(blocks);
+        m_fontSize = fontSize;
+        redraw();
+        return;
+    }
+    // An answer that grows keeps the blocks it had: only those from the last one kept on (whose spacing below
+    // may change) are written again.
+    const auto differ = std::mismatch(m_blocks.begin(), m_blocks.end(), blocks.begin(), blocks.end());
+    const auto kept = std::size_t(differ.first - m_blocks.begin());
+    if (kept == m_blocks.size() && kept == blocks.size())
+        return;
     m_blocks = std::move(blocks);
-    m_fontSize = fontSize;
-    redraw();
+    writeMarkdownBlocks(*document(), m_blocks, m_fontSize, scheme, kept > 0 ? kept - 1 : 0, &m_blockStarts);
+    fitHeight();
+    viewport()->update();
 }
 
 void MarkdownDocument::redraw()
 {
-    writeMarkdownBlocks(*document(), m_blocks, m_fontSize, Appearance::instance().colorScheme());
+    m_writtenScheme = Appearance::instance().colorScheme();
+    writeMarkdownBlocks(*document(), m_blocks, m_fontSize, m_writtenScheme, 0, &m_blockStarts);
     fitHeight();
     viewport()->update();
 }
@@ -308,7 +345,7 @@ void MarkdownView::rebuild(bool redrawAll)
 {
     // The answer's parts: runs of blocks for one document, and single code blocks.
     std::vector<std::variant<std::vector<Block>, Block>> wanted;
-    for (Block &block : MarkdownBlocks::parse(m_source)) {
+    for (Block block : m_reader.read(m_source)) {
         if (block.kind == Block::Kind::code) {
             wanted.emplace_back(std::move(block));
         } else {

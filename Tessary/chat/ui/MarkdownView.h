@@ -29,6 +29,11 @@ namespace tessary {
 // Text goes in through QTextCursor::insertText only; nothing of it is read as markup.
 void writeMarkdownBlocks(QTextDocument &document, const std::vector<MarkdownBlocks::Block> &blocks, qreal fontSize,
     ColorScheme scheme);
+// The same, written again only from block `from` on in a document written before with these blocks' first `from`
+// unchanged; `starts` holds where each block written so far begins and is kept up to date (the whole document is
+// written when it knows fewer than `from`).
+void writeMarkdownBlocks(QTextDocument &document, const std::vector<MarkdownBlocks::Block> &blocks, qreal fontSize,
+    ColorScheme scheme, std::size_t from, std::vector<int> *starts);
 
 // A read-only, selectable document of consecutive blocks of an answer, as high as its text at the width it is
 // given. Links open only through `openLink` and only for http, https and mailto; hovering one shows its target.
@@ -55,6 +60,9 @@ private:
 
     std::function<void(const QUrl &)> m_openLink;
     std::vector<MarkdownBlocks::Block> m_blocks;
+    // Where each of m_blocks begins in the document, and the colours it was written in.
+    std::vector<int> m_blockStarts;
+    ColorScheme m_writtenScheme = ColorScheme::dark;
     qreal m_fontSize = 14;
 };
 
@@ -83,6 +91,7 @@ private:
 
     PromptBlockServices m_services;
     QString m_source;
+    MarkdownBlocks::StreamedBlocks m_reader;
     qreal m_fontSize = 14;
     QVBoxLayout *m_stack = nullptr;
     std::vector<QWidget *> m_parts;

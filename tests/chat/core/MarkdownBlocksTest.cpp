@@ -187,3 +187,28 @@ TEST(MarkdownBlocks, InlineRuns)
         EXPECT_EQ(runs, expected) << source << " gave " << got;
     }
 }
+
+// An answer read as it streams in, one character more each time, gives what reading each text whole gives: across
+// fences (one spelt with entities), entities that decode to line feeds, list continuations, quotes, a wholly bold
+// quote, headings, rules and carriage returns. A text that is not the last one grown is read whole.
+TEST(MarkdownBlocks, AStreamedAnswerReadsAsTheWholeTextAtEveryLength)
+{
+    const QString answer = QStringLiteral(
+        "# Title\n\nFirst paragraph\nstill first &amp; more\n\n- one\n- two\n  continued\n1. first\n2) second\n"
+        "> quoted\n> still\n\n> **A bold prompt**\n\n---\n```image\nA harbour\n\nat dawn\n```\n"
+        "&#96;&#96;&#96;music\nlyrics &#10;\n\n&#96;&#96;&#96;\nafter&#10;&#10;split by entities\r\n\r\n"
+        "## Second\ntext right after a heading\n```\nan open fence\n\n");
+    StreamedBlocks streamed;
+    for (qsizetype length = 0; length <= answer.size(); ++length) {
+        const QString text = answer.left(length);
+        ASSERT_EQ(streamed.read(text), parse(text)) << "at length " << length;
+    }
+    // Pieces of several characters, then an edit in the middle (a text that did not grow from the last).
+    StreamedBlocks pieces;
+    for (qsizetype length = 0; length <= answer.size(); length += 13)
+        ASSERT_EQ(pieces.read(answer.left(length)), parse(answer.left(length))) << "at length " << length;
+    QString edited = answer;
+    edited.replace(QStringLiteral("First paragraph"), QStringLiteral("- now a list"));
+    EXPECT_EQ(pieces.read(edited), parse(edited));
+    EXPECT_EQ(pieces.read(answer.left(20)), parse(answer.left(20)));
+}

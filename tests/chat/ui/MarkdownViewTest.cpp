@@ -344,3 +344,34 @@ TEST(MarkdownView, AnUpdatedAnswerKeepsTheWidgetsOfUnchangedParts)
     ASSERT_EQ(stage.view->parts().size(), 1u);
     EXPECT_EQ(stage.view->parts().front(), parts.front());
 }
+
+// An answer streamed into the view piece by piece is written into its documents as a whole write of the same text
+// would write it (the same text, blocks, lists and formats), though only the blocks from the last one kept on are
+// written again.
+TEST(MarkdownView, AStreamedAnswerWritesWhatAWholeWriteWrites)
+{
+    const QString answer = QStringLiteral(
+        "## Scene 1: the harbour\n\nThe fog lifts over the **pier**; see [the board](https://example.com/a) and "
+        "keep the `blue light`.\n\n1. Fog over the pier\n2. Nets hauled in, *wet*\n\n- Wide shot\n- Close up\n"
+        "  still wet\n\n> Keep it quiet.\n\n---\n\n```image\nA harbour at dawn\n```\n\nAfter the prompt.\n"
+        "- a list right after\n\n### Last\nThe end.");
+    MarkdownView view(PromptBlockServices{});
+    view.resize(600, 400);
+    for (qsizetype length = 1; length <= answer.size(); length += 5) {
+        const QString text = answer.left(length);
+        view.setSource(text);
+        MarkdownView whole(PromptBlockServices{});
+        whole.resize(600, 400);
+        whole.setSource(text);
+        const std::vector<MarkdownDocument *> streamed = view.documents();
+        const std::vector<MarkdownDocument *> written = whole.documents();
+        ASSERT_EQ(streamed.size(), written.size()) << "at length " << length;
+        for (std::size_t index = 0; index < streamed.size(); ++index) {
+            ASSERT_EQ(streamed[index]->blocks(), written[index]->blocks());
+            ASSERT_EQ(streamed[index]->document()->toHtml().toStdString(),
+                written[index]->document()->toHtml().toStdString())
+                << "document " << index << " at length " << length;
+            ASSERT_EQ(streamed[index]->document()->blockCount(), written[index]->document()->blockCount());
+        }
+    }
+}
