@@ -114,9 +114,10 @@ void pieceByPiece()
     const std::vector<double> times = pieceTimes(prefixes());
     const std::vector<double> last(times.end() - 20, times.end());
     const auto slow = std::count_if(times.begin(), times.end(), [](double time) { return time > 16.7; });
+    const auto slowest = std::max_element(times.begin(), times.end());
     std::printf("200 pieces of about 100 characters: %.2f ms a piece at 19-20 kB (median of the last 20), the slowest "
-                "%.2f ms, %d over one frame; ratio to one frame %.2f (target 0.24)\n",
-        medianOf(last), *std::max_element(times.begin(), times.end()), int(slow), medianOf(last) / 16.7);
+                "%.2f ms (piece %d), %d over one frame; ratio to one frame %.2f (target 0.24)\n",
+        medianOf(last), *slowest, int(slowest - times.begin()) + 1, int(slow), medianOf(last) / 16.7);
     const QString full = answer();
     std::vector<QString> words;
     for (qsizetype at = full.size() - 1000; at < full.size();) {
