@@ -47,6 +47,10 @@ void RootView::bindSheets()
                 {[catalogue] { return catalogue->showingTrend().has_value(); },
                     [catalogue] { catalogue->setShowingTrend(std::nullopt); }},
                 sheetView("trend")));
+            m_sheets.push_back(SheetBinding::bind(host, catalogue, &CatalogueService::showingServiceToolChanged,
+                {[catalogue] { return catalogue->showingServiceTool().has_value(); },
+                    [catalogue] { catalogue->setShowingServiceTool(std::nullopt); }},
+                sheetView("serviceTool")));
         }
         // Any close of the question other than its buttons (Escape, the window's close button) refuses the call.
         if (ServiceTools *tools = ServiceTools::of(*model)) {

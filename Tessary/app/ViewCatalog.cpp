@@ -71,9 +71,13 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
+#include "Tessary/tools/catalogue/CatalogVoiceField.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
 #include "Tessary/tools/connections/ConnectionHandoffCard.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/tools/connections/Connections.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -826,6 +830,24 @@ ViewSlot toolRunSheet()
             if (url.scheme() == QLatin1String("https"))
                 QDesktopServices::openUrl(url);
         };
+        // A voice field picks from the catalogue's voice library.
+        services.voicePicker = [held = QPointer<AppModel>(&model)](QString provider, std::optional<QString> search,
+                                   std::function<void(QString)> chosen, QWidget *host) -> ToolRunSheet::Services::VoicePicker {
+            if (!held)
+                return {};
+            auto *field = new CatalogVoiceField(CatalogVoiceField::callsOf(*held), std::move(provider), std::move(search), host);
+            QObject::connect(field, &CatalogVoiceField::selectionChanged, field, [chosen](const QString &voice) { chosen(voice); });
+            QPointer<CatalogVoiceField> shown(field);
+            return {field, [shown](const QString &provider, const QString &selection) {
+                        if (!shown)
+                            return;
+                        const QSignalBlocker blocker(shown.data());
+                        if (shown->provider() != provider)
+                            shown->setProvider(provider);
+                        if (shown->selection() != selection)
+                            shown->setSelection(selection);
+                    }};
+        };
         auto *sheet = new ToolRunSheet(model, *runModel, std::move(services), ToolRunSheet::Options{false, request.prefill}, parent);
         QObject::connect(sheet, &ToolRunSheet::closeRequested, sheet, [held = QPointer<CatalogueService>(catalogue)] {
             if (held)
@@ -838,6 +860,45 @@ ViewSlot toolRunSheet()
         });
         return sheet;
     });
+}
+
+// The sheet of another connected service's tool that the catalogue asks for (none, or a tool no longer listed: the
+// place shows what it is). Each call goes to that service's own connection.
+ViewSlot serviceToolSheet()
+{
+    return featureSheet("serviceTool", "point.3.filled.connected.trianglepath.dotted", "Run a tool",
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            CatalogueService *catalogue = CatalogueService::of(model);
+            if (!catalogue || !catalogue->showingServiceTool())
+                return nullptr;
+            const CatalogueServiceTool request = *catalogue->showingServiceTool();
+            for (const auto &[provider, tools] : catalogue->catalogProviderTools()) {
+                if (provider.id != request.providerID)
+                    continue;
+                const auto tool = std::find_if(tools.begin(), tools.end(), [&](const MCPTool &each) { return each.name == request.tool; });
+                if (tool == tools.end())
+                    return nullptr;
+                ThirdPartyToolSheet::Services services;
+                services.callTool = [held = QPointer<AppModel>(&model)](QUuid providerID, QString name,
+                                        JSONValue::Object arguments) -> QCoro::Task<MCPCallResult> {
+                    ProviderConnections *connections = held ? ProviderConnections::of(*held) : nullptr;
+                    if (!connections)
+                        throw MCPClientError::invalidResponse();
+                    co_return MCPCallResult::fromPayload(
+                        co_await connections->callTool(providerID, std::move(name), std::move(arguments)));
+                };
+                services.fileChooser = model.environment().fileChooser;
+                services.downloadsFolder = model.environment().downloadsFolder;
+                services.localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
+                auto *sheet = new ThirdPartyToolSheet(provider, *tool, std::move(services), parent);
+                QObject::connect(sheet, &ThirdPartyToolSheet::closeRequested, sheet, [held = QPointer<CatalogueService>(catalogue)] {
+                    if (held)
+                        held->setShowingServiceTool(std::nullopt);
+                });
+                return sheet;
+            }
+            return nullptr;
+        });
 }
 
 // The sheet of the trend the catalogue asks for, by its slug (none, or a slug no longer listed: the place shows
@@ -958,7 +1019,14 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
         viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
-                return new AllToolsView(context.model, context.actions.openTool, {}, parent);
+                // Another service's tool opens its own sheet over the window.
+                QPointer<AppModel> model(context.model);
+                return new AllToolsView(context.model, context.actions.openTool,
+                    [model](const MCPProvider &provider, const MCPTool &tool) {
+                        if (CatalogueService *catalogue = model ? CatalogueService::of(*model) : nullptr)
+                            catalogue->setShowingServiceTool(CatalogueServiceTool{provider.id, tool.name});
+                    },
+                    parent);
             }),
         activityScreen(),
 
@@ -1004,6 +1072,7 @@ std::vector<ViewSlot> buildCatalog()
         filmExportSheet(),
         fileConsentSheet(),
         toolRunSheet(),
+        serviceToolSheet(),
         trendSheet(),
         serviceToolConsentSheet(),
         musicActionSheet(),

@@ -30,6 +30,7 @@ import { purchaseRoutes } from './tools/purchases.mjs';
 import { cableRoutes } from './cable.mjs';
 import { generalChatRoutes } from './tools/generalchat.mjs';
 import { NOTES_INFO, NOTES_PATH, notesRoutes, registerNoteTools } from './notes.mjs';
+import { POSTCARDS_INFO, POSTCARDS_PATH, postcardsRoutes, registerPostcardTools } from './postcards.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { directorRunRoutes } from './tools/directorruns.mjs';
@@ -47,6 +48,8 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   const mcp = new McpEndpoint({ state, key });
   // Another service a person may connect, for the chat models' service tools.
   const notesMcp = new McpEndpoint({ state, key, register: registerNoteTools, info: NOTES_INFO });
+  // A connected service whose tools answer with pictures and sounds.
+  const postcardsMcp = new McpEndpoint({ state, key, register: registerPostcardTools, info: POSTCARDS_INFO });
 
   const app = express();
   app.disable('x-powered-by');
@@ -93,6 +96,14 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
       return;
     }
     notesMcp.handle(req, res).catch(next);
+  });
+  app.use(postcardsRoutes());
+  app.all(POSTCARDS_PATH, (req, res, next) => {
+    if (!['POST', 'GET', 'DELETE'].includes(req.method)) {
+      res.status(405).set('Allow', 'GET, POST, DELETE').json({ error: 'method_not_allowed' });
+      return;
+    }
+    postcardsMcp.handle(req, res).catch(next);
   });
   app.use(directorRunRoutes());
   app.use(rawRouter());

@@ -280,6 +280,14 @@ void CatalogueService::setShowingToolRun(std::optional<CatalogueToolRun> run)
     emit toolRunChanged();
 }
 
+void CatalogueService::setShowingServiceTool(std::optional<CatalogueServiceTool> tool)
+{
+    if (m_showingServiceTool == tool)
+        return;
+    m_showingServiceTool = std::move(tool);
+    emit showingServiceToolChanged();
+}
+
 void CatalogueService::setShowingTrend(std::optional<QString> slug)
 {
     if (m_showingTrend == slug)

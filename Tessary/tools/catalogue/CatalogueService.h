@@ -46,6 +46,13 @@ struct CatalogueToolRun {
     bool operator==(const CatalogueToolRun &) const = default;
 };
 
+// A tool of another connected service whose sheet is asked for.
+struct CatalogueServiceTool {
+    QUuid providerID;
+    QString tool;
+    bool operator==(const CatalogueServiceTool &) const = default;
+};
+
 class CatalogueService final : public QObject, public ToolRunCalls {
     Q_OBJECT
 
@@ -88,6 +95,10 @@ public:
     // closes).
     [[nodiscard]] const std::optional<QString> &showingTrend() const { return m_showingTrend; }
     void setShowingTrend(std::optional<QString> slug);
+    // The tool of another service whose sheet is asked for (the shell shows it while set and clears it when the
+    // sheet closes).
+    [[nodiscard]] const std::optional<CatalogueServiceTool> &showingServiceTool() const { return m_showingServiceTool; }
+    void setShowingServiceTool(std::optional<CatalogueServiceTool> tool);
 
     // --- Tool and effect runs. Every call throws MCPClientError::invalidResponse without a workspace, the
     // client's and the call's errors, transport(0, its text) for an error answer, Deadline::Expired when the
@@ -163,6 +174,7 @@ signals:
     void homeDirectorsChanged();
     void toolRunChanged();
     void showingTrendChanged();
+    void showingServiceToolChanged();
 
 private:
     explicit CatalogueService(AppModel &model);
@@ -207,6 +219,7 @@ private:
 
     std::optional<CatalogueToolRun> m_showingToolRun;
     std::optional<QString> m_showingTrend;
+    std::optional<CatalogueServiceTool> m_showingServiceTool;
 
     std::vector<AppTrend> m_trends;
     std::vector<AccountDirector> m_homeDirectors;

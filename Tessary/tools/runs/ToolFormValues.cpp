@@ -256,4 +256,19 @@ std::optional<ToolFormValues> clearedOptionSourcedValues(const QString &previous
     return cleared;
 }
 
+bool isVoiceField(const ToolFormField &field)
+{
+    return field.kind == ToolFormField::Kind::text && field.optionsFrom == QLatin1String("list_voices");
+}
+
+QString voiceFieldProvider(const ToolFormField &field, const std::vector<ToolFormField> &fields, const ToolFormValues &values)
+{
+    for (const auto &[key, allowed] : field.showWhen) {
+        const std::optional<QString> current = currentToolFormText(key, fields, values);
+        if (current && allowed.contains(*current))
+            return *current;
+    }
+    return QStringLiteral("elevenlabs");
+}
+
 } // namespace tessary

@@ -40,6 +40,13 @@ namespace tessary {
 [[nodiscard]] std::optional<ToolFormValues> clearedOptionSourcedValues(const QString &previousKey,
     const std::vector<ToolFormField> &fields, const ToolFormValues &values);
 
+// A voice field: a text field whose options come from the voice library ("list_voices").
+[[nodiscard]] bool isVoiceField(const ToolFormField &field);
+// The voice provider whose library a voice field lists: the first of its show conditions whose field's current text
+// (its value, else that field's default) is one the condition allows; "elevenlabs" when none is.
+[[nodiscard]] QString voiceFieldProvider(const ToolFormField &field, const std::vector<ToolFormField> &fields,
+    const ToolFormValues &values);
+
 // The identity of a quote: the parameters by sorted name, each "name=text" joined by "&", then "|" and the
 // sheet's id. A value's text is its display form (a number as the interface language writes it), an object, array
 // or null its JSON text; so equal parameters give equal keys whatever their order.

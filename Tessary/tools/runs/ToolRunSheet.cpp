@@ -4,6 +4,8 @@
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/tools/runs/PreviewChoiceList.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
 #include "Tessary/tools/runs/TranscriptSubtitles.h"
 #include "Tessary/ui/Appearance.h"
@@ -21,6 +23,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -85,6 +89,39 @@ void markChosen(QAbstractButton *button, bool chosen)
     button->setIcon(chosen ? symbolIcon(QStringLiteral("checkmark"), ink) : QIcon());
     setInk(button, ink);
 }
+
+// Takes file drops onto a media field (the upload then checks their kind).
+class MediaDropTarget final : public QObject {
+public:
+    MediaDropTarget(std::function<void(const QList<QUrl> &)> dropped, QObject *parent)
+        : QObject(parent)
+        , m_dropped(std::move(dropped))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData() && drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+                drop->acceptProposedAction();
+                m_dropped(drop->mimeData()->urls());
+            }
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(const QList<QUrl> &)> m_dropped;
+};
 
 } // namespace
 
@@ -348,6 +385,22 @@ QWidget *ToolRunSheet::control(const ToolFormField &field, QWidget *parent)
     const QPointer<ToolRunModel> run = m_run;
     switch (field.kind) {
     case Kind::text: {
+        if (isVoiceField(field) && m_services.voicePicker) {
+            const auto provider = [run, field] { return voiceFieldProvider(field, run->fields(), run->values()); };
+            Services::VoicePicker picker = m_services.voicePicker(provider(), m_options.voiceSearch,
+                [this, field](const QString &voice) {
+                    edit([&](ToolFormValues &values) { setTextFieldText(values, field, voice); });
+                },
+                parent);
+            if (picker.widget) {
+                picker.widget->setObjectName(QStringLiteral("ToolRunSheet.voice"));
+                m_syncs.push_back([run, field, provider, sync = picker.sync] {
+                    if (sync)
+                        sync(provider(), textFieldText(run->values(), field));
+                });
+                return picker.widget;
+            }
+        }
         if (field.multiline) {
             auto *editor = new QPlainTextEdit(parent);
             editor->setObjectName(QStringLiteral("ToolRunSheet.text"));
@@ -517,7 +570,15 @@ QWidget *ToolRunSheet::choiceControl(const ToolFormField &field, QWidget *parent
         });
         return grid;
     }
-    if (someHint || somePreview || options.size() >= 4) {
+    if (somePreview) {
+        // Options with samples: a list that plays them.
+        auto *list = new PreviewChoiceList(options, m_services.previewPlayer, parent);
+        list->setObjectName(QStringLiteral("ToolRunSheet.previews"));
+        connect(list, &PreviewChoiceList::chosen, this, [choose](const QString &value) { choose(value); });
+        m_syncs.push_back([run, field, list] { list->setSelection(choiceFieldValue(run->values(), field)); });
+        return list;
+    }
+    if (someHint || options.size() >= 4) {
         // A menu: the chosen option's label (the value itself when it names none), each entry with its hint.
         auto *menuButton = new QToolButton(parent);
         menuButton->setObjectName(QStringLiteral("ToolRunSheet.menu"));
@@ -572,6 +633,11 @@ QWidget *ToolRunSheet::mediaControl(const ToolFormField &field, QWidget *parent)
     const QPointer<ToolRunModel> run = m_run;
     auto *holder = new QWidget(parent);
     holder->setObjectName(QStringLiteral("ToolRunSheet.media"));
+    if (field.kind == ToolFormField::Kind::media) {
+        holder->setAcceptDrops(true);
+        holder->installEventFilter(new MediaDropTarget(
+            [this, name = field.name](const QList<QUrl> &urls) { dropMedia(name, urls); }, holder));
+    }
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -647,7 +713,36 @@ QCoro::Task<> ToolRunSheet::chooseMedia(QString fieldName)
         if (picked)
             paths = {*picked};
     }
-    if (!self || !m_run || paths.isEmpty() || !m_uploading.isEmpty())
+    if (!self || paths.isEmpty())
+        co_return;
+    co_await uploadMedia(chosenField, paths);
+}
+
+QCoro::Task<> ToolRunSheet::dropMedia(QString fieldName, QList<QUrl> urls)
+{
+    if (!m_run || urls.isEmpty())
+        co_return;
+    const auto &fields = m_run->fields();
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &each) { return each.name == fieldName; });
+    // A list takes its files through the chooser only; a single field takes the first file dropped.
+    if (field == fields.end() || field->kind != ToolFormField::Kind::media)
+        co_return;
+    const QUrl &first = urls.front();
+    if (!first.isLocalFile()) {
+        m_uploadFailures[fieldName] = text("Only files on this computer can be dropped here.");
+        refresh();
+        co_return;
+    }
+    co_await uploadMedia(*field, {first.toLocalFile()});
+}
+
+QCoro::Task<> ToolRunSheet::uploadMedia(ToolFormField chosenField, QStringList paths)
+{
+    QPointer<ToolRunSheet> self(this);
+    const QString fieldName = chosenField.name;
+    FileChooserRequest request;
+    request.fileTypes = toolMediaFileTypes(chosenField.mediaType);
+    if (!m_run || !m_services.upload || paths.isEmpty() || !m_uploading.isEmpty())
         co_return;
     const QString kind = chosenField.mediaType.isEmpty() ? QStringLiteral("image") : chosenField.mediaType;
     m_uploading = fieldName;
@@ -789,17 +884,11 @@ void ToolRunSheet::rebuildResults()
             player->setFixedHeight(240);
             m_resultsLayout->addWidget(player);
         } else if (kind == QLatin1String("audio")) {
-            auto *link = new QToolButton(host);
-            link->setObjectName(QStringLiteral("ToolRunSheet.result.audio"));
-            link->setAutoRaise(true);
-            link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            link->setIcon(symbolIcon(QStringLiteral("waveform"), namedColor(NamedColor::appAccent, scheme)));
-            link->setText(toolMediaName(url->toString()));
-            connect(link, &QToolButton::clicked, this, [this, target = *url] {
-                if (m_services.openLink && target.scheme() == QLatin1String("https"))
-                    m_services.openLink(target);
-            });
-            m_resultsLayout->addWidget(link, 0, Qt::AlignLeft);
+            // A sound plays in the sheet: the player's bar alone.
+            QWidget *player = makeToolResultPlayer(*url, false, host);
+            player->setObjectName(QStringLiteral("ToolRunSheet.result.audio"));
+            m_resultsLayout->addWidget(player);
+            m_resultsLayout->addWidget(label(toolMediaName(url->toString()), 11, host, QFont::Normal, true));
         } else {
             auto *picture = new CachedImageView(1600, host);
             picture->setObjectName(QStringLiteral("ToolRunSheet.result.picture"));

@@ -24,6 +24,7 @@ namespace tessary {
 
 class AppModel;
 class FileChooser;
+class PlayerEngine;
 
 // The file types a media field's chooser offers, by the kind of media its schema names ("image", "video", "audio";
 // anything else: pictures, clips and sounds).
@@ -46,6 +47,8 @@ public:
         bool inlineForm = false;
         // Values the opener gives, by schema property name (names of no field are left out).
         JSONValue::Object prefill;
+        // What a voice field's picker searches for first.
+        std::optional<QString> voiceSearch;
     };
     struct Services {
         // Uploads a chosen file of a media field ("image", "video", "audio") and gives its address.
@@ -55,6 +58,17 @@ public:
         QString downloadsFolder;
         // Opens an https address with the desktop (other schemes are never opened).
         std::function<void(const QUrl &)> openLink;
+        // The picker of a voice field, for a provider's library: it calls `chosen` with the chosen voice (empty
+        // for none); its `sync` shows the provider and the chosen voice again. A plain text field without it.
+        struct VoicePicker {
+            QWidget *widget = nullptr;
+            std::function<void(const QString &provider, const QString &selection)> sync;
+        };
+        std::function<VoicePicker(QString provider, std::optional<QString> search, std::function<void(QString)> chosen,
+            QWidget *parent)>
+            voicePicker;
+        // The player of option samples (the program's own when empty).
+        std::function<PlayerEngine *(QObject *parent)> previewPlayer;
     };
 
     ToolRunSheet(AppModel &model, ToolRunModel &run, Services services, Options options, QWidget *parent = nullptr);
@@ -77,6 +91,8 @@ public:
     void copyResult();
     QCoro::Task<> saveResult(QString extension);
     QCoro::Task<> chooseMedia(QString fieldName);
+    // Files dropped onto a media field: the first is uploaded when it is of the field's kind (a list takes none).
+    QCoro::Task<> dropMedia(QString fieldName, QList<QUrl> urls);
 
 signals:
     void closeRequested();
@@ -89,6 +105,7 @@ private:
     [[nodiscard]] QWidget *control(const ToolFormField &field, QWidget *parent);
     [[nodiscard]] QWidget *choiceControl(const ToolFormField &field, QWidget *parent);
     [[nodiscard]] QWidget *mediaControl(const ToolFormField &field, QWidget *parent);
+    QCoro::Task<> uploadMedia(ToolFormField field, QStringList paths);
     void edit(const std::function<void(ToolFormValues &)> &change);
     void refresh();
     void rebuildResults();

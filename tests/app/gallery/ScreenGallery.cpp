@@ -49,6 +49,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/StoryboardDraft.h"
@@ -2797,6 +2798,8 @@ private:
         }
         if (id == u"trend")
             return openTrend();
+        if (id == u"serviceTool")
+            return openServiceTool();
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
@@ -2832,6 +2835,60 @@ private:
 
     // The two-photo trend's sheet with both photos in (pictures of My work by their https address), 720p chosen and
     // priced, and the rights box ticked; the undo lowers the request.
+    // The sheet of a connected service's tool (the stand-in's postcards, reached with the service's own key), after a
+    // confirmed call: its text, picture and sound. The undo closes it and takes the service away again.
+    std::function<void()> openServiceTool()
+    {
+        CatalogueService *catalogue = CatalogueService::of(m_model);
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        QUrl endpoint(qEnvironmentVariable("VEMARIS_QA_ENDPOINT"));
+        QFile keyFile(qEnvironmentVariable("VEMARIS_QA_KEY_FILE"));
+        if (!catalogue || !connections || !endpoint.isValid() || !keyFile.open(QIODevice::ReadOnly))
+            return {};
+        endpoint.setPath(QStringLiteral("/postcards-mcp"));
+        const MCPProvider postcards{QUuid::createUuid(), QStringLiteral("Postcards"), endpoint,
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+        auto providers = m_model.providers();
+        providers.push_back(postcards);
+        m_model.setProviders(providers);
+        MCPStoredCredential key;
+        key.secret = QString::fromUtf8(keyFile.readAll()).trimmed();
+        auto connecting = std::make_shared<QCoro::Task<>>(connections->connect(postcards.id, key, false));
+        waitFor([&] { return m_model.hasClient(postcards.id); }, std::chrono::seconds(10));
+        catalogue->setShowingServiceTool(CatalogueServiceTool{postcards.id, QStringLiteral("make_postcard")});
+        ThirdPartyToolSheet *sheet = nullptr;
+        waitFor([&] {
+            for (auto *dialog : m_window.findChildren<SheetDialog *>()) {
+                if (auto *view = dialog->isVisible() ? qobject_cast<ThirdPartyToolSheet *>(dialog->view()) : nullptr)
+                    sheet = view;
+            }
+            return sheet != nullptr;
+        }, std::chrono::seconds(5));
+        std::shared_ptr<QCoro::Task<>> running;
+        if (sheet) {
+            if (auto *greeting = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("greeting")))) {
+                greeting->setText(QStringLiteral("Greetings from the harbour"));
+                emit greeting->textEdited(greeting->text());
+            }
+            running = std::make_shared<QCoro::Task<>>(sheet->run());
+            QPointer<ThirdPartyToolSheet> held(sheet);
+            waitFor([held] { return !held || !held->running(); }, std::chrono::seconds(10));
+        }
+        QPointer<CatalogueService> heldCatalogue(catalogue);
+        QPointer<AppModel> model(&m_model);
+        return [heldCatalogue, model, id = postcards.id, connecting, running] {
+            if (heldCatalogue)
+                heldCatalogue->setShowingServiceTool(std::nullopt);
+            if (!model)
+                return;
+            if (ProviderConnections *held = ProviderConnections::of(*model))
+                held->signOut(id);
+            auto list = model->providers();
+            std::erase_if(list, [&](const MCPProvider &each) { return each.id == id; });
+            model->setProviders(list);
+        };
+    }
+
     std::function<void()> openTrend()
     {
         CatalogueService *catalogue = CatalogueService::of(m_model);

@@ -1,13 +1,16 @@
 // All tools and the service tool question in the program as main() puts it together, signed in to the stand-in:
 // the destination shows the service's grid, and a chat model's call of the second provider's tool asks over the main
 // window; allowed once, it runs there and its answer comes back to the chat. A tool of the grid opens its run sheet
-// over the window: a picture chosen for it is uploaded, the price shows on Run, and the run ends with its result.
+// over the window: a picture chosen for it is uploaded, the price shows on Run, and the run ends with its result. A
+// tool of another connected service opens its own sheet, asks before the call, and its sound can be saved.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -18,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -170,4 +176,81 @@ TEST(AllToolsProgramService, AToolOfTheGridRunsFromItsSheetWithAnUploadedPicture
         std::chrono::seconds(30)));
     EXPECT_FALSE(sheet->runModel().failure()) << sheet->runModel().failure()->message.toStdString();
     EXPECT_TRUE(sheet->resultSection()->isVisible());
+}
+
+TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundIsSaved)
+{
+    QTemporaryDir files;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    const QString saved = files.filePath(QStringLiteral("tune.wav"));
+    chooser->answers = {saved};
+    ProgramOnStandIn standIn(allToolsRealTime(chooser));
+    Program &program = *standIn.program;
+    AppModel &model = *program.model();
+    AllToolsView *view = openAllTools(standIn);
+    ASSERT_NE(view, nullptr);
+    RootView &root = program.window().root();
+
+    // A service whose tools answer with a picture and a sound, connected by the person.
+    QUrl endpoint = standIn.service.httpEndpoint();
+    endpoint.setPath(QStringLiteral("/postcards-mcp"));
+    const MCPProvider postcards{QUuid::createUuid(), QStringLiteral("Postcards"), endpoint,
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    auto providers = model.providers();
+    providers.push_back(postcards);
+    model.setProviders(providers);
+    MCPStoredCredential key;
+    key.secret = standIn.service.key();
+    run(ProviderConnections::of(model)->connect(postcards.id, key, true));
+    AllToolsTile *make = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (AllToolsTile *tile : view->serviceTiles()) {
+            if (tile->title() == u"make_postcard")
+                make = tile;
+        }
+        return make != nullptr;
+    }, std::chrono::seconds(20)));
+    make->click();
+
+    ThirdPartyToolSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (auto *shown = binding->sheet() ? qobject_cast<ThirdPartyToolSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = shown;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
+    EXPECT_FALSE(sheet->runButton()->isEnabled()) << "the greeting is needed";
+    auto *greeting = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("greeting")));
+    ASSERT_NE(greeting, nullptr);
+    greeting->setText(QStringLiteral("Hello from the harbour"));
+    greeting->textEdited(greeting->text());
+    sheet->runButton()->click();
+    EXPECT_TRUE(sheet->question()->isVisible());
+    EXPECT_TRUE(standIn.shown("/__postcards")["calls"].toArray().isEmpty()) << "nothing is called before the yes";
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, std::chrono::seconds(20)));
+    ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+    EXPECT_EQ(*sheet->output(), QStringLiteral("Postcard: Hello from the harbour"));
+    const QJsonArray calls = standIn.shown("/__postcards")["calls"].toArray();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].toObject()["arguments"].toObject()["greeting"].toString(), QStringLiteral("Hello from the harbour"));
+    QCoreApplication::processEvents();
+    const std::vector<ToolResultMedia *> media = sheet->resultMedia();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]->media().mimeType, QStringLiteral("audio/wav"));
+    ASSERT_TRUE(media[1]->filePath());
+    run(media[1]->save());
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("RIFF"));
+    EXPECT_EQ(chooser->requests.back().startFolder, model.environment().downloadsFolder);
+    const QString folder = sheet->mediaFolder();
+    ASSERT_FALSE(folder.isEmpty());
+
+    // Closing the sheet takes its written sound away.
+    sheet->closeRequested();
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(CatalogueService::of(model)->showingServiceTool());
 }

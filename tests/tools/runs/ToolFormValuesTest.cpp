@@ -279,3 +279,26 @@ TEST(ToolFormValues, AVoiceListedForALanguageGoesWhenTheLanguageChangesNotWhenIt
     EXPECT_EQ(optionSourceKey(plain, values), QString());
     EXPECT_FALSE(clearedOptionSourcedValues(QString(), plain, values));
 }
+
+TEST(ToolFormValues, AVoiceFieldListsTheProviderItsConditionsChoose)
+{
+    const auto fields = fieldsOf(R"({"properties":{
+        "provider":{"enum":["elevenlabs","minimax","openai"],"default":"minimax"},
+        "voice":{"type":"string","x-options-from":"list_voices","x-show-when":{"provider":["elevenlabs","minimax"]}},
+        "plain":{"type":"string","x-options-from":"list_voices"},
+        "caption":{"type":"string"}}})");
+    const ToolFormField &voice = named(fields, "voice");
+    EXPECT_TRUE(isVoiceField(voice));
+    EXPECT_FALSE(isVoiceField(named(fields, "caption")));
+    const struct {
+        ToolFormValues values;
+        const char *provider;
+    } cases[] = {
+        {{}, "minimax"},                                           // the controlling field's default
+        {{{"provider", JSONValue("elevenlabs")}}, "elevenlabs"},   // its value
+        {{{"provider", JSONValue("openai")}}, "elevenlabs"},       // a value the condition does not allow
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(voiceFieldProvider(voice, fields, each.values), QString::fromLatin1(each.provider)) << each.provider;
+    EXPECT_EQ(voiceFieldProvider(named(fields, "plain"), fields, {}), QStringLiteral("elevenlabs")) << "no conditions";
+}

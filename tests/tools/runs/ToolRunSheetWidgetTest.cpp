@@ -4,7 +4,9 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
+#include "Tessary/tools/runs/PreviewChoiceList.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
+#include "tests/media/support/FakePlayerEngine.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
@@ -83,6 +85,18 @@ struct SheetFixture {
     {
         sheet.reset();
         ToolRunSheet::Services services;
+        if (voicePickers) {
+            services.voicePicker = [this](QString provider, std::optional<QString>, std::function<void(QString)> chosen,
+                                       QWidget *parent) -> ToolRunSheet::Services::VoicePicker {
+                auto *picker = new QLineEdit(parent);
+                picker->setText(provider);
+                pickerChoose = std::move(chosen);
+                return {picker, [this, picker](const QString &shownProvider, const QString &selection) {
+                            picker->setText(shownProvider);
+                            pickerSelection = selection;
+                        }};
+            };
+        }
         services.fileChooser = chooser;
         services.downloadsFolder = files.path();
         services.upload = [this](QString path, QString kind) -> QCoro::Task<QUrl> {
@@ -124,6 +138,9 @@ struct SheetFixture {
     QTemporaryDir files;
     std::vector<std::pair<QString, QString>> uploads;
     bool failUploads = false;
+    bool voicePickers = false;
+    std::function<void(QString)> pickerChoose;
+    QString pickerSelection;
     std::unique_ptr<ToolRunSheet> sheet;
 };
 
@@ -223,6 +240,104 @@ TEST(ToolRunSheet, AMediaFieldUploadsThePictureAndKeepsOnlyItsAddress)
     fixture.settle();
     EXPECT_TRUE(fixture.in<QLabel>("picture", "ToolRunSheet.media.failure")->isVisible());
     saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-pictureField"));
+}
+
+TEST(ToolRunSheet, ADroppedFileIsTakenOnlyWhenItIsOfTheFieldsKind)
+{
+    SheetFixture fixture(toolOf(kFormTool), {{"caption", JSONValue("Harbour")}});
+    const QString png = fixture.files.filePath(QStringLiteral("harbour.png"));
+    const QString note = fixture.files.filePath(QStringLiteral("notes.txt"));
+    for (const QString &path : {png, note}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    auto *target = fixture.in<QWidget>("picture", "ToolRunSheet.media");
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->acceptDrops());
+    const auto drop = [&](const QList<QUrl> &urls) {
+        run(fixture.sheet->dropMedia(QStringLiteral("picture"), urls));
+        fixture.settle();
+    };
+
+    drop({QUrl::fromLocalFile(note)});
+    EXPECT_TRUE(fixture.uploads.empty());
+    ASSERT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
+    EXPECT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture"))->contains(QStringLiteral("notes.txt")));
+
+    // Only the first of several files; only its address is kept.
+    drop({QUrl::fromLocalFile(png), QUrl::fromLocalFile(note)});
+    ASSERT_TRUE(waitUntil([&] { return fixture.value("picture").has_value(); }, std::chrono::seconds(5)));
+    ASSERT_EQ(fixture.uploads.size(), 1u);
+    EXPECT_EQ(fixture.uploads.front().first, png);
+    EXPECT_EQ(fixture.value("picture"), JSONValue("https://cdn.example.com/up/harbour.png"));
+    EXPECT_FALSE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
+
+    // An address of the web is not a file of this computer.
+    drop({QUrl(QStringLiteral("https://example.com/cat.png"))});
+    EXPECT_EQ(fixture.uploads.size(), 1u);
+    EXPECT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
+}
+
+TEST(ToolRunSheet, AVoiceFieldPicksFromTheLibraryOfTheChosenProvider)
+{
+    const CatalogTool tool = toolOf(R"([{"id":"speak","title":"Speak","summary":"","icon":"waveform","price":{"kind":"free"},
+      "schema":{"type":"object","properties":{
+        "provider":{"type":"string","enum":["elevenlabs","minimax"],"default":"minimax","title":"Provider"},
+        "voice":{"type":"string","x-options-from":"list_voices","x-show-when":{"provider":["elevenlabs","minimax"]},"title":"Voice"}}}}])");
+    SheetFixture fixture(tool);
+    fixture.sheet.reset();
+    fixture.voicePickers = true;
+    fixture.runModel = std::make_unique<ToolRunModel>(ToolRunSource::tool(tool), fixture.calls, fixture.sleeper);
+    fixture.open();
+    auto *picker = fixture.in<QLineEdit>("voice", "ToolRunSheet.voice");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->text(), QStringLiteral("minimax")) << "the provider's default chooses the library";
+    fixture.pickerChoose(QStringLiteral("voice-7"));
+    EXPECT_EQ(fixture.value("voice"), JSONValue("voice-7"));
+    EXPECT_EQ(fixture.pickerSelection, QStringLiteral("voice-7"));
+
+    // Another provider: its library, and the voice of the other one goes.
+    auto *elevenlabs = fixture.in<QWidget>("provider", "ToolRunSheet.segment.elevenlabs");
+    ASSERT_NE(elevenlabs, nullptr);
+    static_cast<QAbstractButton *>(elevenlabs)->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.value("provider"), JSONValue("elevenlabs"));
+    EXPECT_FALSE(fixture.value("voice"));
+    EXPECT_EQ(picker->text(), QStringLiteral("elevenlabs"));
+    EXPECT_EQ(fixture.pickerSelection, QString());
+    fixture.pickerChoose(QString());
+    EXPECT_FALSE(fixture.value("voice")) << "no voice chosen, no value";
+}
+
+TEST(ToolRunSheet, OptionsWithSamplesArePickedFromAListThatPlaysThem)
+{
+    const CatalogTool tool = toolOf(R"([{"id":"narrate","title":"Narrate","summary":"","icon":"waveform","price":{"kind":"free"},
+      "schema":{"type":"object","properties":{"tone":{"type":"string","enum":["warm","crisp"],"title":"Tone",
+        "x-enum-previews":{"warm":"https://cdn.example.com/warm.mp3","crisp":"http://cdn.example.com/crisp.mp3"}}}}}])");
+    SheetFixture fixture(tool);
+    auto *list = fixture.in<PreviewChoiceList>("tone");
+    ASSERT_NE(list, nullptr) << "one option with a sample is enough";
+    list->chooseButton(QStringLiteral("crisp"))->click();
+    EXPECT_EQ(fixture.value("tone"), JSONValue("crisp"));
+    EXPECT_EQ(list->selection(), QStringLiteral("crisp"));
+
+    // Only the https sample is kept, so only that option plays; a second press stops it, its end resets it.
+    PreviewChoiceList direct(fixture.runModel->fields().front().options, [](QObject *owner) -> PlayerEngine * {
+        return new FakePlayerEngine(owner);
+    });
+    direct.togglePreview(QStringLiteral("crisp"));
+    EXPECT_FALSE(direct.playing());
+    direct.togglePreview(QStringLiteral("warm"));
+    EXPECT_EQ(direct.playing(), QStringLiteral("warm"));
+    auto *engine = direct.findChild<FakePlayerEngine *>();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->calls.back(), QStringLiteral("play"));
+    direct.togglePreview(QStringLiteral("warm"));
+    EXPECT_FALSE(direct.playing());
+    direct.togglePreview(QStringLiteral("warm"));
+    emit engine->ended();
+    EXPECT_FALSE(direct.playing());
 }
 
 TEST(ToolRunSheet, AFaceToolRunsOnlyWithConsent)

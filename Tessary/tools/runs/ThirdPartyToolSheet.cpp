@@ -1,0 +1,646 @@
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/media/TessaryVideoPlayer.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Divider.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kSheetWidth = 540;
+constexpr int kSheetHeight = 560;
+constexpr double kUnboundedNumber = 1'000'000;
+
+QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
+{
+    auto *made = new QLabel(content, parent);
+    made->setFont(uiFont(px, weight));
+    made->setWordWrap(true);
+    made->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+        made->setPalette(palette);
+    }
+    return made;
+}
+
+void setInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+// A value's text as a control shows it: a string as it is, a number in the locale's form, a bool as "true" or
+// "false"; nothing for anything else.
+QString valueText(const JSONValue &value)
+{
+    if (const auto string = value.asString())
+        return *string;
+    if (const auto number = value.asNumber())
+        return QLocale().toString(*number, 'g', 15);
+    if (const auto flag = value.asBool())
+        return *flag ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+bool storesList(const ToolFormField &field)
+{
+    return field.kind == ToolFormField::Kind::mediaList || field.kind == ToolFormField::Kind::multiChoice;
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *client = dynamic_cast<const MCPClientError *>(&error))
+        return client->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QString toolResultMediaExtension(const QString &mimeType)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    if (type.isValid() && !type.preferredSuffix().isEmpty())
+        return type.preferredSuffix();
+    return mimeType.startsWith(QLatin1String("image/")) ? QStringLiteral("png") : QStringLiteral("bin");
+}
+
+QString providerFieldText(const ToolFormValues &values, const ToolFormField &field)
+{
+    const auto found = values.find(field.name);
+    if (found == values.end())
+        return {};
+    if (storesList(field)) {
+        const auto *list = found->second.asArray();
+        return list && !list->empty() ? valueText(list->front()) : QString();
+    }
+    return valueText(found->second);
+}
+
+void setProviderFieldText(ToolFormValues &values, const ToolFormField &field, const QString &text)
+{
+    if (text.isEmpty()) {
+        values.erase(field.name);
+        return;
+    }
+    values[field.name] = storesList(field) ? JSONValue(JSONValue::Array{JSONValue(text)}) : JSONValue(text);
+}
+
+void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, const QString &value)
+{
+    // One option at a time, even for a multiple choice; a choice is never taken back to none.
+    values[field.name] = storesList(field) ? JSONValue(JSONValue::Array{JSONValue(value)}) : JSONValue(value);
+}
+
+double providerFieldNumber(const ToolFormValues &values, const ToolFormField &field)
+{
+    if (const auto found = values.find(field.name); found != values.end()) {
+        if (const auto number = found->second.asNumber())
+            return *number;
+        if (const auto string = found->second.asString()) {
+            if (const auto read = strictNumber(*string))
+                return *read;
+        }
+    }
+    return field.minimum.value_or(0);
+}
+
+std::pair<double, double> providerNumberRange(const ToolFormField &field)
+{
+    const double low = field.minimum.value_or(-kUnboundedNumber);
+    const double high = field.maximum.value_or(kUnboundedNumber);
+    return {low, std::max(low, high)};
+}
+
+QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent)
+{
+    TessaryVideoPlayer::Services services = TessaryVideoPlayer::Services::program();
+    if (!video) {
+        // A sound plays without a picture, and on a desktop without a sound device into a silent sink.
+        services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(nullptr, QtPlayerEngine::Content::soundOnly); };
+    }
+    auto *player = new TessaryVideoPlayer(url, TessaryVideoPlayerStyle::full, false, {}, std::nullopt, parent, std::move(services));
+    player->setFixedHeight(video ? 240 : 44);
+    return player;
+}
+
+// --- Written media
+
+ToolResultFiles::ToolResultFiles() = default;
+ToolResultFiles::~ToolResultFiles() = default;
+
+QString ToolResultFiles::folder()
+{
+    if (!m_folder) {
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tessary-result-XXXXXX"));
+        // Only its owner reads what a service sent.
+        if (m_folder->isValid())
+            QFile::setPermissions(m_folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return m_folder->isValid() ? m_folder->path() : QString();
+}
+
+std::optional<QString> ToolResultFiles::write(const QByteArray &bytes, const QString &mimeType)
+{
+    const QString into = folder();
+    if (into.isEmpty())
+        return std::nullopt;
+    const QString path = QDir(into).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
+        + toolResultMediaExtension(mimeType));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return std::nullopt;
+    return path;
+}
+
+// --- One medium of a result
+
+ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &files, std::shared_ptr<FileChooser> chooser,
+    QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent)
+    : QWidget(parent)
+    , m_media(std::move(media))
+    , m_chooser(std::move(chooser))
+    , m_downloadsFolder(std::move(downloadsFolder))
+    , m_text(std::move(text))
+{
+    setObjectName(QStringLiteral("ToolResultMedia"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const bool picture = m_media.mimeType.startsWith(QLatin1String("image/"));
+    QPixmap decoded;
+    if (picture && m_media.data)
+        decoded.loadFromData(*m_media.data);
+    if (!decoded.isNull()) {
+        auto *view = new QLabel(this);
+        view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
+        // Fitted into the result column, at most 300 px high, its shape kept (a small picture grows too).
+        const QSize fitted = decoded.size().scaled(QSize(480, 300), Qt::KeepAspectRatio);
+        const bool growing = fitted.width() > decoded.width();
+        view->setPixmap(decoded.scaled(fitted, Qt::KeepAspectRatio, growing ? Qt::FastTransformation : Qt::SmoothTransformation));
+        column->addWidget(view, 0, Qt::AlignLeft);
+    } else if (picture && m_media.url) {
+        auto *view = new CachedImageView(900, this);
+        view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
+        view->setContentMode(ImageContentMode::fit);
+        view->setPlaceholderColor(namedColor(NamedColor::appField, Appearance::instance().colorScheme()));
+        view->setURL(m_media.url);
+        view->setFixedHeight(300);
+        column->addWidget(view);
+    } else if (!picture) {
+        // Bytes are played from a file of their own; a written file wins over the address.
+        if (m_media.data)
+            m_filePath = files.write(*m_media.data, m_media.mimeType);
+        const std::optional<QUrl> source = m_filePath ? std::optional(QUrl::fromLocalFile(*m_filePath)) : m_media.url;
+        if (source) {
+            QWidget *player = makeToolResultPlayer(*source, m_media.mimeType.startsWith(QLatin1String("video/")), this);
+            player->setObjectName(QStringLiteral("ToolResultMedia.player"));
+            column->addWidget(player);
+        }
+    }
+    if (m_media.data) {
+        m_save = new TessaryButton(ButtonKind::quiet, m_text("Save…"), this);
+        m_save->setObjectName(QStringLiteral("ToolResultMedia.save"));
+        m_save->setFont(uiFont(13, QFont::Medium));
+        m_save->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+        column->addWidget(m_save, 0, Qt::AlignLeft);
+        m_saveFailure = label(QString(), 11, this);
+        m_saveFailure->setObjectName(QStringLiteral("ToolResultMedia.saveFailure"));
+        setInk(m_saveFailure, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+        m_saveFailure->hide();
+        column->addWidget(m_saveFailure);
+    }
+}
+
+QCoro::Task<> ToolResultMedia::save()
+{
+    QPointer<ToolResultMedia> self(this);
+    if (!m_media.data || !m_chooser)
+        co_return;
+    FileChooserRequest request;
+    const QString extension = toolResultMediaExtension(m_media.mimeType);
+    request.suggestedName = QStringLiteral("Result.") + extension;
+    request.startFolder = m_downloadsFolder;
+    const std::shared_ptr<FileChooser> chooser = m_chooser;
+    const std::optional<QString> path = co_await chooser->saveFile(request);
+    if (!self || !path)
+        co_return;
+    QSaveFile file(*path);
+    const QByteArray &bytes = *m_media.data;
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    m_saveFailure->setText(written ? QString() : m_text("The file could not be saved: ") + file.errorString());
+    m_saveFailure->setVisible(!written);
+}
+
+// --- The sheet
+
+ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_provider(std::move(provider))
+    , m_tool(std::move(tool))
+    , m_services(std::move(services))
+    , m_fields(parseToolFormFields(m_tool.inputSchema))
+    , m_values(initialToolFormValues(m_fields))
+    , m_files(std::make_unique<ToolResultFiles>())
+{
+    setObjectName(QStringLiteral("ThirdPartyToolSheet"));
+    setFixedSize(kSheetWidth, kSheetHeight);
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    QLabel *title = label(m_tool.name, 16, this, QFont::DemiBold);
+    title->setObjectName(QStringLiteral("ThirdPartyToolSheet.title"));
+    titles->addWidget(title);
+    titles->addWidget(label(m_provider.name, 11, this, QFont::Normal, true));
+    header->addLayout(titles, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("ThirdPartyToolSheet.close"));
+    close->setAutoRaise(true);
+    close->setIcon(symbolIcon(QStringLiteral("xmark"), primaryColor(scheme)));
+    close->setAccessibleName(text("Close"));
+    close->setToolTip(text("Close"));
+    // Closing leaves a running call to the service; its answer then goes nowhere.
+    connect(close, &QToolButton::clicked, this, &ThirdPartyToolSheet::closeRequested);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+    if (m_tool.description && !m_tool.description->isEmpty())
+        column->addWidget(label(*m_tool.description, 11.5, this, QFont::Normal, true));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ThirdPartyToolSheet.form"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *content = new QWidget(scroll);
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 8, 0);
+    form->setSpacing(12);
+    if (m_fields.empty())
+        form->addWidget(label(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
+    for (const ToolFormField &field : m_fields)
+        form->addWidget(fieldRow(field, content));
+    m_results = new QWidget(content);
+    m_results->setObjectName(QStringLiteral("ThirdPartyToolSheet.results"));
+    m_resultsLayout = new QVBoxLayout(m_results);
+    m_resultsLayout->setContentsMargins(0, 6, 0, 0);
+    m_resultsLayout->setSpacing(8);
+    form->addWidget(m_results);
+    form->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    m_footer = new QWidget(this);
+    auto *footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(10);
+    m_missing = label(QString(), 11, m_footer, QFont::Normal, true);
+    m_missing->setObjectName(QStringLiteral("ThirdPartyToolSheet.missing"));
+    footer->addWidget(m_missing, 10);
+    footer->addStretch(1);
+    m_busy = label(QStringLiteral("…"), 13, m_footer, QFont::Normal, true);
+    footer->addWidget(m_busy);
+    m_runButton = new TessaryButton(ButtonKind::primary, text("Run"), m_footer);
+    m_runButton->setObjectName(QStringLiteral("ThirdPartyToolSheet.run"));
+    m_runButton->setFont(uiFont(13, QFont::Medium));
+    m_runButton->setDefault(true);
+    m_runButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_runButton, &QPushButton::clicked, this, &ThirdPartyToolSheet::askToRun);
+    footer->addWidget(m_runButton);
+    column->addWidget(m_footer);
+
+    // The question: where the call runs, that no price is named, and the whole arguments it sends.
+    m_question = new QWidget(this);
+    m_question->setObjectName(QStringLiteral("ThirdPartyToolSheet.question"));
+    auto *asking = new QVBoxLayout(m_question);
+    asking->setContentsMargins(0, 0, 0, 0);
+    asking->setSpacing(8);
+    asking->addWidget(makeDivider(m_question));
+    m_questionTitle = label(QString(), 13, m_question, QFont::DemiBold);
+    m_questionTitle->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.title"));
+    asking->addWidget(m_questionTitle);
+    asking->addWidget(label(text("This server does not name a price. Whatever it charges, it charges on its side."), 11,
+        m_question, QFont::Normal, true));
+    m_questionArguments = new QPlainTextEdit(m_question);
+    m_questionArguments->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.arguments"));
+    m_questionArguments->setReadOnly(true);
+    m_questionArguments->setFont(monospaceFont(11));
+    m_questionArguments->setFixedHeight(96);
+    asking->addWidget(m_questionArguments);
+    auto *answers = new QHBoxLayout;
+    answers->addStretch(1);
+    m_cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), m_question);
+    m_cancel->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.cancel"));
+    m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { answer(false); });
+    answers->addWidget(m_cancel);
+    m_confirm = new TessaryButton(ButtonKind::primary, text("Run"), m_question);
+    m_confirm->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.run"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] { answer(true); });
+    answers->addWidget(m_confirm);
+    asking->addLayout(answers);
+    m_question->hide();
+    column->addWidget(m_question);
+
+    refresh();
+}
+
+ThirdPartyToolSheet::~ThirdPartyToolSheet()
+{
+    *m_alive = false;
+}
+
+QString ThirdPartyToolSheet::text(const char *key) const
+{
+    return QString::fromUtf8(key);
+}
+
+QString ThirdPartyToolSheet::configured(const char *key) const
+{
+    const QString source = QString::fromUtf8(key);
+    return m_services.localize ? m_services.localize(source) : source;
+}
+
+QString ThirdPartyToolSheet::mediaFolder() const
+{
+    for (ToolResultMedia *each : resultMedia()) {
+        if (each->filePath())
+            return QFileInfo(*each->filePath()).absolutePath();
+    }
+    return {};
+}
+
+std::vector<ToolResultMedia *> ThirdPartyToolSheet::resultMedia() const
+{
+    const QList<ToolResultMedia *> found = m_results->findChildren<ToolResultMedia *>();
+    return {found.begin(), found.end()};
+}
+
+QWidget *ThirdPartyToolSheet::fieldControl(const QString &name) const
+{
+    const auto found = m_controls.find(name);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+void ThirdPartyToolSheet::edit(const std::function<void(ToolFormValues &)> &change)
+{
+    change(m_values);
+    refresh();
+}
+
+QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *parent)
+{
+    using Kind = ToolFormField::Kind;
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("ThirdPartyToolSheet.field.") + field.name);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(5);
+    titleRow->addWidget(label(field.title, 12, row, QFont::Medium));
+    if (field.required)
+        titleRow->addWidget(label(text("required"), 10, row, QFont::Normal, true));
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    QWidget *control = nullptr;
+    switch (field.kind) {
+    case Kind::text:
+    case Kind::media:
+    case Kind::mediaList:
+        if (field.kind == Kind::text && field.multiline) {
+            auto *editor = new QPlainTextEdit(row);
+            editor->setFont(uiFont(12));
+            editor->setMinimumHeight(70);
+            connect(editor, &QPlainTextEdit::textChanged, this, [this, field, editor] {
+                const QString typed = editor->toPlainText();
+                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); });
+            });
+            m_syncs.push_back([this, field, editor] {
+                const QString shown = providerFieldText(m_values, field);
+                if (editor->toPlainText() != shown) {
+                    const QSignalBlocker blocker(editor);
+                    editor->setPlainText(shown);
+                }
+            });
+            control = editor;
+        } else {
+            auto *line = new QLineEdit(row);
+            line->setFont(uiFont(12));
+            if (field.kind != Kind::text)
+                line->setPlaceholderText(text("https://…"));
+            connect(line, &QLineEdit::textEdited, this, [this, field](const QString &typed) {
+                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); });
+            });
+            m_syncs.push_back([this, field, line] {
+                const QString shown = providerFieldText(m_values, field);
+                if (line->text() != shown)
+                    line->setText(shown);
+            });
+            control = line;
+        }
+        break;
+    case Kind::choice:
+    case Kind::multiChoice: {
+        auto *menu = new QComboBox(row);
+        menu->setFont(uiFont(12));
+        menu->setPlaceholderText(text("Choose…"));
+        for (const ToolFormField::Option &option : field.options)
+            menu->addItem(option.label, option.value);
+        connect(menu, &QComboBox::activated, this, [this, field, menu](int index) {
+            const QString value = menu->itemData(index).toString();
+            edit([&](ToolFormValues &values) { setProviderFieldChoice(values, field, value); });
+        });
+        m_syncs.push_back([this, field, menu] {
+            const QSignalBlocker blocker(menu);
+            menu->setCurrentIndex(menu->findData(providerFieldText(m_values, field)));
+        });
+        control = menu;
+        break;
+    }
+    case Kind::number: {
+        auto *stepper = new QDoubleSpinBox(row);
+        stepper->setFont(monospaceFont(12));
+        const auto [low, high] = providerNumberRange(field);
+        stepper->setRange(low, high);
+        stepper->setDecimals(field.isInteger ? 0 : 2);
+        stepper->setSingleStep(1);
+        stepper->setLocale(QLocale());
+        connect(stepper, &QDoubleSpinBox::valueChanged, this, [this, field](double number) {
+            edit([&](ToolFormValues &values) { values[field.name] = JSONValue(number); });
+        });
+        m_syncs.push_back([this, field, stepper] {
+            const QSignalBlocker blocker(stepper);
+            stepper->setValue(providerFieldNumber(m_values, field));
+        });
+        control = stepper;
+        break;
+    }
+    case Kind::toggle: {
+        auto *box = new QCheckBox(row);
+        box->setAccessibleName(field.title);
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            edit([&](ToolFormValues &values) { values[field.name] = JSONValue(on); });
+        });
+        m_syncs.push_back([this, field, box] {
+            const QSignalBlocker blocker(box);
+            const auto found = m_values.find(field.name);
+            box->setChecked(found != m_values.end() && found->second.asBool().value_or(false));
+        });
+        control = box;
+        break;
+    }
+    }
+    control->setObjectName(QStringLiteral("ThirdPartyToolSheet.control.") + field.name);
+    control->setAccessibleName(field.title);
+    m_controls[field.name] = control;
+    column->addWidget(control, 0, field.kind == Kind::number || field.kind == Kind::toggle ? Qt::AlignLeft : Qt::Alignment());
+    if (field.help)
+        column->addWidget(label(*field.help, 10.5, row, QFont::Normal, true));
+    return row;
+}
+
+void ThirdPartyToolSheet::refresh()
+{
+    for (const auto &sync : m_syncs)
+        sync();
+    const std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
+    m_missing->setText(missing.empty() ? QString() : configured("%@ is needed").replace(QLatin1String("%@"), missing.front().title));
+    m_missing->setVisible(!missing.empty());
+    m_busy->setVisible(m_running);
+    m_runButton->setEnabled(!m_running && missing.empty());
+    m_footer->setVisible(!m_question->isVisible());
+}
+
+void ThirdPartyToolSheet::askToRun()
+{
+    if (m_running || !missingRequiredFields(m_values, m_fields).empty())
+        return;
+    m_questionTitle->setText(configured("This runs on %@. Continue?").replace(QLatin1String("%@"), m_provider.name));
+    m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n")
+        + JSONValue(JSONValue::Object(m_values.begin(), m_values.end())).prettyJSONText());
+    m_question->show();
+    m_confirm->setFocus();
+    refresh();
+}
+
+void ThirdPartyToolSheet::answer(bool yes)
+{
+    if (!m_question->isVisible())
+        return;
+    m_question->hide();
+    refresh();
+    if (yes)
+        run();
+}
+
+QCoro::Task<> ThirdPartyToolSheet::run()
+{
+    if (m_running || !m_services.callTool)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_running = true;
+    m_failure.reset();
+    m_output.reset();
+    m_outputMedia.clear();
+    rebuildResults();
+    refresh();
+    const auto call = m_services.callTool;
+    std::optional<MCPCallResult> result;
+    std::optional<QString> failure;
+    try {
+        result = co_await call(m_provider.id, m_tool.name, JSONValue::Object(m_values.begin(), m_values.end()));
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!*alive)
+        co_return;
+    m_running = false;
+    if (result) {
+        m_outputMedia = result->media();
+        const QString output = result->text();
+        m_output = !output.isEmpty() || !m_outputMedia.empty() ? output : text("Done. The server returned no text.");
+    } else {
+        m_failure = failure;
+    }
+    rebuildResults();
+    refresh();
+}
+
+void ThirdPartyToolSheet::rebuildResults()
+{
+    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_outputBox = nullptr;
+    m_failureLabel = nullptr;
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    if (m_output || !m_outputMedia.empty())
+        m_resultsLayout->addWidget(label(text("Result"), 12, m_results, QFont::DemiBold));
+    const auto words = [this](const char *key) { return text(key); };
+    for (const MCPCallResult::Media &media : m_outputMedia) {
+        m_resultsLayout->addWidget(
+            new ToolResultMedia(media, *m_files, m_services.fileChooser, m_services.downloadsFolder, words, m_results));
+    }
+    if (m_output && !m_output->isEmpty()) {
+        m_outputBox = new QPlainTextEdit(m_results);
+        m_outputBox->setObjectName(QStringLiteral("ThirdPartyToolSheet.output"));
+        m_outputBox->setReadOnly(true);
+        m_outputBox->setFont(monospaceFont(11.5));
+        m_outputBox->setPlainText(*m_output);
+        m_outputBox->setMaximumHeight(200);
+        m_resultsLayout->addWidget(m_outputBox);
+    }
+    if (m_failure) {
+        m_failureLabel = label(*m_failure, 11.5, m_results);
+        m_failureLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.failure"));
+        m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setInk(m_failureLabel, namedColor(NamedColor::appCoral, scheme));
+        m_resultsLayout->addWidget(m_failureLabel);
+    }
+    m_results->setVisible(m_resultsLayout->count() > 0);
+}
+
+} // namespace tessary

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/tools/runs/ToolFormValues.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTemporaryDir;
+class QVBoxLayout;
+
+namespace tessary {
+
+class FileChooser;
+
+// The file extension of a result's MIME type: the desktop's preferred one for that type, else "png" for any other
+// picture type and "bin" for anything else.
+[[nodiscard]] QString toolResultMediaExtension(const QString &mimeType);
+
+// The form of another service's tool, read and written as its controls show it: every kind as one text, a list of
+// files or of choices as its first element (an edit stores a list of that one text), a number as itself or a text
+// that reads strictly (else the minimum, else 0), a switch as a stored bool. An empty text removes the value; a
+// chosen option is always stored.
+[[nodiscard]] QString providerFieldText(const ToolFormValues &values, const ToolFormField &field);
+void setProviderFieldText(ToolFormValues &values, const ToolFormField &field, const QString &text);
+void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, const QString &value);
+[[nodiscard]] double providerFieldNumber(const ToolFormValues &values, const ToolFormField &field);
+// The stepper's range: the field's bounds, else ±1,000,000; a minimum above the maximum leaves the minimum alone.
+[[nodiscard]] std::pair<double, double> providerNumberRange(const ToolFormField &field);
+
+// The player of a result: a clip with its picture, anything else as sound alone (the player's bar).
+[[nodiscard]] QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent);
+
+// Where a result's inline media are written to be played: a private folder (owner only) that goes with the sheet.
+class ToolResultFiles {
+public:
+    ToolResultFiles();
+    ~ToolResultFiles();
+    ToolResultFiles(const ToolResultFiles &) = delete;
+    ToolResultFiles &operator=(const ToolResultFiles &) = delete;
+
+    // The folder, made on first use (empty when it cannot be made).
+    [[nodiscard]] QString folder();
+    // Writes the bytes under a new name with the type's extension; none when the write fails.
+    [[nodiscard]] std::optional<QString> write(const QByteArray &bytes, const QString &mimeType);
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+// One picture, sound or clip of a service's tool result: a picture from its bytes or its address (at most 300 px
+// high), else a player for the written file or the address (240 px for a clip, 44 px for anything else), and
+// "Save…" for media that came as bytes, proposed as "Result.<extension>" in Downloads; a failed save says why.
+class ToolResultMedia final : public QWidget {
+    Q_OBJECT
+
+public:
+    ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &files, std::shared_ptr<FileChooser> chooser,
+        QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent = nullptr);
+
+    [[nodiscard]] const MCPCallResult::Media &media() const { return m_media; }
+    // The written file a player plays (none for pictures and media given by address).
+    [[nodiscard]] const std::optional<QString> &filePath() const { return m_filePath; }
+    [[nodiscard]] QPushButton *saveButton() const { return m_save; }
+    [[nodiscard]] QLabel *saveFailureLabel() const { return m_saveFailure; }
+    QCoro::Task<> save();
+
+private:
+    MCPCallResult::Media m_media;
+    std::shared_ptr<FileChooser> m_chooser;
+    QString m_downloadsFolder;
+    std::function<QString(const char *)> m_text;
+    std::optional<QString> m_filePath;
+    QPushButton *m_save = nullptr;
+    QLabel *m_saveFailure = nullptr;
+};
+
+// Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every
+// field shown, with its default; "Run" asks first, every time, naming the service and the tool with the whole
+// arguments, since such a server names no price; then the call, and its text and media, or the failure's text.
+// Closing the sheet ends nothing the service does; its written media go with it.
+class ThirdPartyToolSheet final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        // One call of the provider's tool; throws with the error's text (an error result: its text).
+        std::function<QCoro::Task<MCPCallResult>(QUuid providerID, QString tool, JSONValue::Object arguments)> callTool;
+        std::shared_ptr<FileChooser> fileChooser;
+        QString downloadsFolder;
+        // The configured wording of a text (the application's own when none).
+        std::function<QString(const QString &)> localize;
+    };
+
+    ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Services services, QWidget *parent = nullptr);
+    ~ThirdPartyToolSheet() override;
+
+    [[nodiscard]] const ToolFormValues &values() const { return m_values; }
+    [[nodiscard]] const std::vector<ToolFormField> &fields() const { return m_fields; }
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] const std::optional<QString> &output() const { return m_output; }
+    [[nodiscard]] const std::vector<MCPCallResult::Media> &outputMedia() const { return m_outputMedia; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    // The folder of the written media (empty until one is written).
+    [[nodiscard]] QString mediaFolder() const;
+
+    [[nodiscard]] QPushButton *runButton() const { return m_runButton; }
+    [[nodiscard]] QLabel *missingLabel() const { return m_missing; }
+    // The question asked before a call, with its own Run and Cancel.
+    [[nodiscard]] QWidget *question() const { return m_question; }
+    [[nodiscard]] QLabel *questionTitle() const { return m_questionTitle; }
+    [[nodiscard]] QPlainTextEdit *questionArguments() const { return m_questionArguments; }
+    [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+    [[nodiscard]] QWidget *resultSection() const { return m_results; }
+    [[nodiscard]] std::vector<ToolResultMedia *> resultMedia() const;
+    [[nodiscard]] QPlainTextEdit *outputBox() const { return m_outputBox; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
+    // The control of a field, by its name.
+    [[nodiscard]] QWidget *fieldControl(const QString &name) const;
+
+    // Run: asks the question (nothing is called yet).
+    void askToRun();
+    // The question's answer.
+    void answer(bool run);
+    QCoro::Task<> run();
+
+signals:
+    void closeRequested();
+
+private:
+    [[nodiscard]] QWidget *fieldRow(const ToolFormField &field, QWidget *parent);
+    void edit(const std::function<void(ToolFormValues &)> &change);
+    void refresh();
+    void rebuildResults();
+    [[nodiscard]] QString text(const char *key) const;
+    [[nodiscard]] QString configured(const char *key) const;
+
+    MCPProvider m_provider;
+    MCPTool m_tool;
+    Services m_services;
+    std::vector<ToolFormField> m_fields;
+    ToolFormValues m_values;
+    bool m_running = false;
+    std::optional<QString> m_output;
+    std::vector<MCPCallResult::Media> m_outputMedia;
+    std::optional<QString> m_failure;
+    std::unique_ptr<ToolResultFiles> m_files;
+    // Lives while the sheet does, so a call that ends after the sheet closed writes nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    std::map<QString, QWidget *> m_controls;
+    std::vector<std::function<void()>> m_syncs;
+    QLabel *m_missing = nullptr;
+    QWidget *m_busy = nullptr;
+    QPushButton *m_runButton = nullptr;
+    QWidget *m_footer = nullptr;
+    QWidget *m_question = nullptr;
+    QLabel *m_questionTitle = nullptr;
+    QPlainTextEdit *m_questionArguments = nullptr;
+    QPushButton *m_confirm = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QWidget *m_results = nullptr;
+    QVBoxLayout *m_resultsLayout = nullptr;
+    QPlainTextEdit *m_outputBox = nullptr;
+    QLabel *m_failureLabel = nullptr;
+};
+
+} // namespace tessary

@@ -1,0 +1,281 @@
+// The sheet of another service's tool offscreen over a fake call: the form's read and write rules, the question in
+// front of every call (nothing called before the yes), text, picture and sound results with their private files and
+// "Save…", error results, and the extension a result's type gets.
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const char kPostcardSchema[] = R"({"type":"object","required":["greeting","copies"],"properties":{
+    "greeting":{"type":"string","title":"Greeting"},
+    "style":{"type":"string","enum":["sunny","rainy"],"title":"Style"},
+    "copies":{"type":"integer","minimum":1,"maximum":5,"title":"Copies"},
+    "size":{"type":"number","default":"12","title":"Size"},
+    "pictures":{"type":"array","items":{"type":"string","format":"uri"},"x-media":"image","title":"Pictures"},
+    "tags":{"type":"array","items":{"type":"string","enum":["home","work"]},"title":"Tags"}}})";
+
+MCPProvider postcards()
+{
+    return MCPProvider{QUuid::createUuid(), QStringLiteral("Postcards"), QUrl(QStringLiteral("https://postcards.example.com/mcp")),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+JSONValue payload(const QByteArray &json)
+{
+    return JSONValue::parse(json);
+}
+
+struct SheetFixture {
+    explicit SheetFixture(const char *schema, std::optional<QString> description = std::nullopt)
+        : chooser(std::make_shared<ScriptedFileChooser>())
+    {
+        ThirdPartyToolSheet::Services services;
+        services.callTool = [this](QUuid providerID, QString tool, JSONValue::Object arguments) -> QCoro::Task<MCPCallResult> {
+            calls.push_back({providerID, tool, JSONValue(arguments)});
+            if (failure)
+                throw *failure;
+            co_return MCPCallResult::fromPayload(answer);
+        };
+        services.fileChooser = chooser;
+        services.downloadsFolder = files.path();
+        sheet = std::make_unique<ThirdPartyToolSheet>(provider,
+            MCPTool{QStringLiteral("make_postcard"), description, JSONValue::parse(QByteArray(schema))}, services);
+        sheet->show();
+        settle();
+    }
+    void settle()
+    {
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
+    }
+    // Run, then the question's own Run.
+    void runConfirmed()
+    {
+        sheet->runButton()->click();
+        sheet->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !sheet->running(); }, std::chrono::seconds(5)));
+        settle();
+    }
+    template <typename Widget>
+    Widget *control(const char *name) const
+    {
+        return qobject_cast<Widget *>(sheet->fieldControl(QString::fromLatin1(name)));
+    }
+
+    struct Call {
+        QUuid providerID;
+        QString tool;
+        JSONValue arguments;
+    };
+    MCPProvider provider = postcards();
+    std::shared_ptr<ScriptedFileChooser> chooser;
+    QTemporaryDir files;
+    std::vector<Call> calls;
+    JSONValue answer = payload(R"({"content":[{"type":"text","text":"Postcard: hello"}]})");
+    std::optional<MCPClientError> failure;
+    std::unique_ptr<ThirdPartyToolSheet> sheet;
+};
+
+} // namespace
+
+TEST(ThirdPartyToolSheet, TheFormReadsAndWritesEachKindAsItsControlShowsIt)
+{
+    const std::vector<ToolFormField> fields = parseToolFormFields(JSONValue::parse(QByteArray(kPostcardSchema)));
+    const auto field = [&](const char *name) {
+        return *std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &each) { return each.name == QLatin1String(name); });
+    };
+    ToolFormValues values = initialToolFormValues(fields);
+    // A number whose default is a text reads as that number; a step stores a JSON number.
+    EXPECT_EQ(providerFieldNumber(values, field("size")), 12);
+    EXPECT_EQ(providerFieldNumber(values, field("copies")), 1) << "no value: the minimum";
+    // One address of a file list, one option of a multiple choice: each sent as a list of that one text.
+    setProviderFieldText(values, field("pictures"), QStringLiteral("https://cdn.example.com/a.png"));
+    EXPECT_EQ(values.at(QStringLiteral("pictures")), JSONValue(JSONValue::Array{JSONValue("https://cdn.example.com/a.png")}));
+    EXPECT_EQ(providerFieldText(values, field("pictures")), QStringLiteral("https://cdn.example.com/a.png"));
+    setProviderFieldChoice(values, field("tags"), QStringLiteral("work"));
+    EXPECT_EQ(values.at(QStringLiteral("tags")), JSONValue(JSONValue::Array{JSONValue("work")}));
+    setProviderFieldChoice(values, field("style"), QString());
+    EXPECT_EQ(values.at(QStringLiteral("style")), JSONValue(QString())) << "a choice is never taken back to none";
+    // Text is kept as typed; an empty text removes the name.
+    setProviderFieldText(values, field("greeting"), QStringLiteral("  "));
+    EXPECT_EQ(values.at(QStringLiteral("greeting")), JSONValue("  "));
+    setProviderFieldText(values, field("greeting"), QString());
+    EXPECT_FALSE(values.count(QStringLiteral("greeting")));
+    setProviderFieldText(values, field("pictures"), QString());
+    EXPECT_FALSE(values.count(QStringLiteral("pictures")));
+
+    ToolFormField open;
+    EXPECT_EQ(providerNumberRange(open), std::make_pair(-1'000'000.0, 1'000'000.0));
+    open.minimum = 8;
+    open.maximum = 2;
+    EXPECT_EQ(providerNumberRange(open), std::make_pair(8.0, 8.0));
+}
+
+TEST(ThirdPartyToolSheet, ResultTypesGetTheDesktopsExtension)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"image/webp", "webp"},
+        {"image/png", "png"},
+        {"image/x-unknown", "png"},
+        {"audio/mpeg", "mp3"},
+        {"application/x-foo", "bin"},
+    };
+    for (const auto &[type, extension] : cases)
+        EXPECT_EQ(toolResultMediaExtension(QString::fromLatin1(type)), QString::fromLatin1(extension)) << type;
+}
+
+TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArguments)
+{
+    SheetFixture fixture(kPostcardSchema, QStringLiteral("Makes a postcard."));
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    // Two required fields missing: the first in form order is named and Run waits.
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Copies is needed")) << "the shown minimum is not a value";
+    auto *copies = fixture.control<QAbstractSpinBox>("copies");
+    ASSERT_NE(copies, nullptr);
+    copies->stepUp();
+    EXPECT_EQ(sheet.values().at(QStringLiteral("copies")), JSONValue(2.0));
+    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Greeting is needed"));
+    auto *greeting = fixture.control<QLineEdit>("greeting");
+    ASSERT_NE(greeting, nullptr);
+    greeting->setText(QStringLiteral("   "));
+    greeting->textEdited(greeting->text());
+    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Greeting is needed")) << "spaces alone fill nothing";
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    greeting->setText(QStringLiteral("Greetings from the harbour"));
+    greeting->textEdited(greeting->text());
+    ASSERT_TRUE(sheet.runButton()->isEnabled());
+
+    sheet.runButton()->click();
+    EXPECT_TRUE(fixture.calls.empty()) << "nothing runs before the yes";
+    ASSERT_TRUE(sheet.question()->isVisible());
+    EXPECT_EQ(sheet.questionTitle()->text(), QStringLiteral("This runs on Postcards. Continue?"));
+    const QString arguments = sheet.questionArguments()->toPlainText();
+    EXPECT_TRUE(arguments.startsWith(QStringLiteral("make_postcard\n"))) << arguments.toStdString();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("Greetings from the harbour"))) << arguments.toStdString();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("\"size\" : \"12\""))) << "the default is sent: " << arguments.toStdString();
+    sheet.cancelButton()->click();
+    EXPECT_FALSE(sheet.question()->isVisible());
+    EXPECT_TRUE(fixture.calls.empty());
+
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].providerID, fixture.provider.id);
+    EXPECT_EQ(fixture.calls[0].tool, QStringLiteral("make_postcard"));
+    EXPECT_EQ(fixture.calls[0].arguments,
+        JSONValue::parse(QByteArray(R"({"greeting":"Greetings from the harbour","copies":2,"size":"12"})")));
+    ASSERT_NE(sheet.outputBox(), nullptr);
+    EXPECT_EQ(sheet.outputBox()->toPlainText(), QStringLiteral("Postcard: hello"));
+
+    // The next call asks again.
+    sheet.runButton()->click();
+    EXPECT_TRUE(sheet.question()->isVisible());
+    EXPECT_EQ(fixture.calls.size(), 1u);
+}
+
+TEST(ThirdPartyToolSheet, PicturesAndSoundsShowWithSaveAndTheirFilesGoWithTheSheet)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{}})");
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    const QList<QLabel *> labels = sheet.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+        [](QLabel *each) { return each->text() == QStringLiteral("This tool takes no parameters."); }));
+    EXPECT_TRUE(sheet.runButton()->isEnabled()) << "no parameters, nothing missing";
+    const QByteArray picture = pngBytes();
+    const QByteArray sound("RIFF----WAVEfmt sound bytes");
+    fixture.answer = JSONValue(JSONValue::Object{{QStringLiteral("content"),
+        JSONValue(JSONValue::Array{
+            JSONValue(JSONValue::Object{{QStringLiteral("type"), JSONValue("image")}, {QStringLiteral("mimeType"), JSONValue("image/png")},
+                {QStringLiteral("data"), JSONValue(QString::fromLatin1(picture.toBase64()))}}),
+            JSONValue(JSONValue::Object{{QStringLiteral("type"), JSONValue("audio")}, {QStringLiteral("mimeType"), JSONValue("audio/mpeg")},
+                {QStringLiteral("data"), JSONValue(QString::fromLatin1(sound.toBase64()))}}),
+        })}});
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].arguments, JSONValue(JSONValue::Object{}));
+    EXPECT_EQ(sheet.outputBox(), nullptr) << "media without text: no text box";
+    const std::vector<ToolResultMedia *> media = sheet.resultMedia();
+    ASSERT_EQ(media.size(), 2u);
+    saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-media"));
+
+    // The picture is drawn from its bytes, never written out; it can be saved.
+    EXPECT_NE(media[0]->findChild<QLabel *>(QStringLiteral("ToolResultMedia.picture")), nullptr);
+    EXPECT_FALSE(media[0]->filePath());
+    ASSERT_NE(media[0]->saveButton(), nullptr);
+    // The sound plays from a file of its own in a private folder.
+    ASSERT_TRUE(media[1]->filePath());
+    EXPECT_TRUE(media[1]->filePath()->endsWith(QStringLiteral(".mp3")));
+    QFile written(*media[1]->filePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), sound);
+    const QString folder = sheet.mediaFolder();
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
+    EXPECT_NE(media[1]->findChild<QWidget *>(QStringLiteral("ToolResultMedia.player")), nullptr);
+
+    // Save… proposes "Result.mp3" in Downloads and writes the bytes as they came.
+    const QString saved = fixture.files.filePath(QStringLiteral("tune.mp3"));
+    fixture.chooser->answers = {saved};
+    run(media[1]->save());
+    EXPECT_EQ(fixture.chooser->requests.back().suggestedName, QStringLiteral("Result.mp3"));
+    EXPECT_EQ(fixture.chooser->requests.back().startFolder, fixture.files.path());
+    QFile copy(saved);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), sound);
+    // Below a file nothing can be written: the reason shows.
+    fixture.chooser->answers = {saved + QStringLiteral("/tune.mp3")};
+    run(media[1]->save());
+    EXPECT_FALSE(media[1]->saveFailureLabel()->isHidden());
+    EXPECT_TRUE(media[1]->saveFailureLabel()->text().startsWith(QStringLiteral("The file could not be saved")));
+
+    fixture.sheet.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the written media go with the sheet";
+}
+
+TEST(ThirdPartyToolSheet, AnErrorShowsItsTextAndAnEmptyAnswerSaysSo)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{}})");
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    fixture.answer = payload(R"({"content":[{"type":"text","text":""}]})");
+    fixture.runConfirmed();
+    ASSERT_NE(sheet.outputBox(), nullptr);
+    EXPECT_EQ(sheet.outputBox()->toPlainText(), QStringLiteral("Done. The server returned no text."));
+
+    fixture.failure = MCPClientError::transport(0, QStringLiteral("The postcard press is out of ink."));
+    fixture.runConfirmed();
+    ASSERT_NE(sheet.failureLabel(), nullptr);
+    EXPECT_EQ(sheet.failureLabel()->text(), QStringLiteral("The postcard press is out of ink."));
+    EXPECT_EQ(sheet.outputBox(), nullptr) << "the earlier output is cleared";
+    EXPECT_FALSE(sheet.output());
+    EXPECT_EQ(fixture.calls.size(), 2u);
+}
