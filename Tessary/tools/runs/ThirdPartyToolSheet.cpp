@@ -207,7 +207,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         auto *view = new QLabel(this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
         // Fitted into the result column, at most 300 px high, its shape kept (a small picture grows too).
-        const QSize fitted = decoded.size().scaled(QSize(480, 300), Qt::KeepAspectRatio);
+        const QSize fitted = decoded.size().scaled(QSize(440, 300), Qt::KeepAspectRatio);
         const bool growing = fitted.width() > decoded.width();
         view->setPixmap(decoded.scaled(fitted, Qt::KeepAspectRatio, growing ? Qt::FastTransformation : Qt::SmoothTransformation));
         column->addWidget(view, 0, Qt::AlignLeft);
