@@ -38,6 +38,10 @@
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/ui/AssetActions.h"
+#include "Tessary/library/ui/GenerationFrameServices.h"
+#include "Tessary/media/LocalMediaFiles.h"
+#include "Tessary/media/MediaPreviewDialog.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/storychat/workspace/StoryChatBriefHandOver.h"
@@ -114,6 +118,59 @@ ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, cons
     slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
                        QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
     return slot;
+}
+
+// What the general chat's thread reaches in the program: the answers' prompt blocks, the generation frames, the
+// piece sheet of the window's root, the local copy and preview of a picture, the file actions and drags of the
+// library, the cards under messages from this catalogue, and the report sheet.
+GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
+{
+    GeneralChat::ChatThreadServices services;
+    AppModel *model = context.model;
+    if (!model)
+        return services;
+    const QPointer<AppModel> owner(model);
+    services.markdown = promptBlockServices(*model);
+    services.frameServices = [owner](std::function<void(const GeneratedAsset &)> open, std::function<void()> retry) {
+        return owner ? generationFrameServices(*owner, std::move(open), std::move(retry))
+                     : GeneralChat::ChatGenerationFrameServices{};
+    };
+    services.openAsset = context.actions.openAsset;
+    services.localFile = [](GeneratedAsset asset) -> QCoro::Task<QString> {
+        const QUrl file = co_await localMediaFile(std::move(asset));
+        co_return file.toLocalFile();
+    };
+    services.preview = [](const QString &path, QWidget *over) { MediaPreviewDialog::show(path, over); };
+    services.fileActions = [owner](QMenu *menu, const GeneratedAsset &asset) {
+        if (owner)
+            addAssetFileActions(menu, asset, AssetActionServices::of(*owner));
+    };
+    services.beginDrag = [](QWidget *source, const GeneratedAsset &asset) { return beginAssetDrag(source, asset); };
+    // The cards are made by their places, with the window's actions and metrics the chat's view lives under.
+    const RootActions *actions = &context.actions;
+    WindowMetrics *metrics = &context.metrics;
+    services.makeCard = [owner, actions, metrics](const QString &kind, const QString &chatID,
+                            const GeneralChat::Message &message, std::function<QCoro::Task<>()> refresh,
+                            QWidget *parent) -> QWidget * {
+        if (!owner)
+            return nullptr;
+        const ChatCardContext card{message, std::move(refresh)};
+        ViewContext cardContext{owner.data(), *actions, *metrics, chatID, &card};
+        return makeView(ViewKind::chatCard, kind, cardContext, parent);
+    };
+    services.canReport = [owner] {
+        const Credits *credits = owner ? Credits::of(*owner) : nullptr;
+        return credits && credits->canReportContent();
+    };
+    services.report = [owner](const QString &messageID) {
+        if (AccountSheets *sheets = owner ? AccountSheets::of(*owner) : nullptr)
+            sheets->setReportTarget(ReportTarget{ReportTarget::Kind::message, messageID});
+    };
+    services.localized = [owner](const QString &key) { return owner ? owner->localized(key) : key; };
+    services.language = [language = model->environment().interfaceLanguage] {
+        return language ? language() : QStringLiteral("en");
+    };
+    return services;
 }
 
 // Marks the home screen's first frame each time the view it watches comes on screen (the marks act once).
@@ -1010,7 +1067,7 @@ std::vector<ViewSlot> buildCatalog()
                     if (!model)
                         return new QWidget(host);
                     return new ChatScreen(directorChatState(*model, std::nullopt, actions, true), false, host);
-                }, parent);
+                }, parent, [context]() mutable { return chatThreadServices(context); });
             }),
         creationScreen("image", "photo", "Image", "A picture from a prompt", CreationKind::image),
         creationScreen("video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture", CreationKind::video),

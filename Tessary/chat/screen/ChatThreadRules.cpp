@@ -1,5 +1,7 @@
 #include "Tessary/chat/screen/ChatThreadRules.h"
 
+#include "Tessary/chat/core/StableIDs.h"
+#include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/model/ModelRules.h"
 
 #include <QSaveFile>
@@ -114,6 +116,141 @@ QString chatExportFileName(const std::optional<QString> &title)
     if (name.isEmpty())
         name = QStringLiteral("Chat");
     return name + QStringLiteral(".md");
+}
+
+std::optional<Proposal> precedingProposal(const QString &messageID, const std::vector<Message> &messages)
+{
+    const auto found = std::find_if(messages.begin(), messages.end(),
+        [&](const Message &each) { return each.id == messageID; });
+    if (found == messages.end())
+        return std::nullopt;
+    for (auto it = std::make_reverse_iterator(found + 1); it != messages.rend(); ++it) {
+        if (it->proposal)
+            return it->proposal;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> providerDisplayName(const std::optional<QString> &providerID,
+    const std::vector<Message> &messages)
+{
+    if (!providerID)
+        return std::nullopt;
+    for (const Message &message : messages) {
+        if (!message.proposal)
+            continue;
+        for (const ProposalProvider &provider : message.proposal->providers) {
+            if (provider.id == *providerID)
+                return provider.name;
+        }
+    }
+    return providerID;
+}
+
+namespace {
+
+QString titleOf(const QUrl &url)
+{
+    const QString file = url.fileName();
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return dot > 0 ? file.left(dot) : file;
+}
+
+GeneratedAsset assetOf(const QUrl &url, MediaKind kind, const QDateTime &createdAt)
+{
+    GeneratedAsset asset;
+    asset.createdAt = createdAt;
+    asset.kind = kind;
+    asset.title = titleOf(url);
+    asset.sourceURL = url;
+    asset.providerName = QStringLiteral("Vemaris");
+    return asset;
+}
+
+} // namespace
+
+std::vector<GeneratedAsset> messageAssets(const Message &message, const std::vector<Message> &messages,
+    const QDateTime &now)
+{
+    std::optional<Proposal> proposal;
+    if (message.generation)
+        proposal = precedingProposal(message.id, messages);
+    std::vector<GeneratedAsset> assets;
+    const auto add = [&](const QUrl &url, MediaKind kind) {
+        GeneratedAsset asset = assetOf(url, kind, message.createdAt.value_or(now));
+        asset.id = nameBasedUUID(url);
+        if (const auto id = message.mediaIDs.find(url); id != message.mediaIDs.end())
+            asset.remoteID = id->second;
+        if (message.generation) {
+            asset.prompt = proposal ? proposal->prompt : QString();
+            asset.aspectRatio = message.generation->aspectRatio
+                ? message.generation->aspectRatio
+                : (proposal ? proposal->selectedAspect : std::nullopt);
+        }
+        assets.push_back(std::move(asset));
+    };
+    for (const QUrl &url : message.images)
+        add(url, MediaKind::image);
+    for (const QUrl &url : message.videos)
+        add(url, MediaKind::video);
+    return assets;
+}
+
+std::vector<GeneratedAsset> threadAssets(const std::vector<Message> &messages, const QDateTime &now)
+{
+    std::vector<GeneratedAsset> assets;
+    for (const Message &message : messages) {
+        std::vector<GeneratedAsset> own = messageAssets(message, messages, now);
+        assets.insert(assets.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    return assets;
+}
+
+GeneratedAsset chatAsset(const QUrl &url, MediaKind kind, const QDateTime &now)
+{
+    GeneratedAsset asset = assetOf(url, kind, now);
+    asset.id = QUuid::createUuid();
+    return asset;
+}
+
+std::optional<GeneratedAsset> threadAssetFor(const QUrl &url, const std::vector<GeneratedAsset> &assets)
+{
+    const auto found = std::find_if(assets.begin(), assets.end(),
+        [&](const GeneratedAsset &asset) { return asset.sourceURL == url; });
+    return found == assets.end() ? std::nullopt : std::optional(*found);
+}
+
+const std::vector<ChatStarter> &chatStarters()
+{
+    static const std::vector<ChatStarter> starters{
+        {"A 60-second ad script", "/images/showcase/v3/gen_sneaker_ad.jpg"},
+        {"Ideas for a music video", "/images/showcase/v3/reels/anime_rain.jpg"},
+        {"A picture of a cat astronaut", "/images/showcase/v3/chat/cat_astronaut.jpg"},
+        {"Plan a short film", "/images/showcase/v3/films/film_alien_vegas.jpg"},
+    };
+    return starters;
+}
+
+std::optional<QUrl> starterPictureURL(const ChatStarter &starter)
+{
+    const QStringList &hosts = ContentStorage::service().contentHosts;
+    if (hosts.isEmpty())
+        return std::nullopt;
+    const QUrl url(QStringLiteral("https://") + hosts.first() + QString::fromLatin1(starter.picturePath),
+        QUrl::StrictMode);
+    return url.isValid() ? std::optional(url) : std::nullopt;
+}
+
+bool emptyChatMentionsFreeChat(bool freeChatKnown, bool freeChatOffered)
+{
+    return freeChatKnown || freeChatOffered;
+}
+
+ChatHomeShowing chatHomeShowing(bool offersChatList, bool choseDirectorChats)
+{
+    if (offersChatList)
+        return ChatHomeShowing::general;
+    return choseDirectorChats ? ChatHomeShowing::directors : ChatHomeShowing::notice;
 }
 
 } // namespace tessary::GeneralChat

@@ -162,6 +162,7 @@ void GeneralChatController::disappear()
     m_prepare.cancel();
     m_list.cancel();
     m_open.cancel();
+    m_earlier.cancel();
     m_streamRead.cancel();
     m_windowRead.cancel();
     m_poll.cancel();
@@ -208,6 +209,7 @@ void GeneralChatController::accountScopeMayHaveChanged()
     // The reads of the previous account are dropped with their slots.
     m_list.cancel();
     m_open.cancel();
+    m_earlier.cancel();
     m_streamRead.cancel();
     m_windowRead.cancel();
     m_handoffTask.cancel();
@@ -425,6 +427,59 @@ QCoro::Task<bool> GeneralChatController::loadThread(CancellationToken token)
     emit threadChanged();
     followGeneration();
     co_return true;
+}
+
+void GeneralChatController::requestEarlierMessages()
+{
+    m_earlier.start([this](CancellationToken token) { return loadEarlierMessages(std::move(token)); });
+}
+
+QCoro::Task<> GeneralChatController::loadEarlierMessages(CancellationToken token)
+{
+    if (!m_selected)
+        co_return;
+    const QString scope = m_scope;
+    const QString chatID = m_selected->id;
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chatID));
+    arguments.emplace(QStringLiteral("limit"), JSONValue(double(kFirstPageLimit)));
+    if (!m_messages.empty())
+        arguments.emplace(QStringLiteral("before_id"), JSONValue(m_messages.front().id));
+    JSONValue::Object result;
+    try {
+        result = co_await m_services.callTool(QStringLiteral("chat_read"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        if (!token.isCancelled() && stillFor(scope, token) && stillSelected(chatID))
+            setError(std::current_exception(), [this] { requestEarlierMessages(); });
+        co_return;
+    }
+    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chatID))
+        co_return;
+    ThreadPage page = ThreadPage::fromJSON(JSONValue(result));
+    std::vector<Message> merged;
+    for (Message &message : page.messages) {
+        const bool held = std::any_of(m_messages.begin(), m_messages.end(),
+            [&](const Message &each) { return each.id == message.id; });
+        if (!held)
+            merged.push_back(std::move(message));
+    }
+    merged.insert(merged.end(), m_messages.begin(), m_messages.end());
+    m_hasOlder = page.hasOlder;
+    setMessages(std::move(merged));
+    emit threadChanged();
+}
+
+void GeneralChatController::showFailure(const QString &text)
+{
+    m_error = text;
+    m_retryLast = {};
+    emit threadChanged();
+    emit listChanged();
+}
+
+bool GeneralChatController::freeChatOffered() const
+{
+    return m_services.defaults && m_services.defaults->boolean(QString::fromLatin1(kFreeChatOfferedKey));
 }
 
 void GeneralChatController::requestMoreChats()

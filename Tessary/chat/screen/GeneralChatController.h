@@ -151,6 +151,16 @@ public:
     // Sends newTitle() as renameTitle() makes it (nothing for a blank one) and closes the sheet when it ends.
     QCoro::Task<> saveRename(Summary chat);
     void requestSaveRename();
+    // Reads the page before the first loaded message and puts it in front (a second press reads again); dropped when
+    // another chat opened meanwhile. A failure shows as the error with its retry.
+    void requestEarlierMessages();
+    QCoro::Task<> loadEarlierMessages(CancellationToken token);
+    // Shows a failure that has no retry in the error line (a picture that could not be fetched, for instance).
+    void showFailure(const QString &text);
+    // Whether the weekly free chat was offered by this or an earlier load of the models.
+    [[nodiscard]] bool freeChatOffered() const;
+    // The credits quoted for the last message sent in the open chat; none until one is priced.
+    [[nodiscard]] const std::optional<double> &lastCost() const { return m_lastCost; }
     // The last failed action can be tried again (its error is shown).
     [[nodiscard]] bool canRetry() const { return bool(m_retryLast); }
     // Clears the error and runs the last failed action again.
@@ -305,6 +315,7 @@ private:
     bool m_listFailed = false;
     bool m_loadedChats = false;
     std::optional<QString> m_error;
+    std::optional<double> m_lastCost;
     std::function<void()> m_retryLast;
     std::optional<Summary> m_renaming;
     std::optional<RetryRun> m_retrying;
@@ -322,6 +333,7 @@ private:
     KeyedTaskSlot<QString> m_prepare;
     TaskSlot m_list;
     TaskSlot m_open;
+    TaskSlot m_earlier;
     TaskSlot m_streamRead;
     TaskSlot m_windowRead;
     TaskSlot m_handoffTask;

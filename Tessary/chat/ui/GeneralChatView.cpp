@@ -8,6 +8,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storychat/ChatServices.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -49,7 +49,8 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent)
+GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent,
+    ChatThreadServices services)
     : QWidget(parent), m_controller(controller), m_model(model)
 {
     auto *layout = new QHBoxLayout(this);
@@ -68,13 +69,22 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     m_thread = new QWidget(m_pane);
     m_thread->setObjectName(QStringLiteral("generalChat.thread"));
     auto *threadLayout = new QVBoxLayout(m_thread);
-    threadLayout->setContentsMargins(24, 16, 24, 16);
-    m_threadTitle = new QToolButton(m_thread);
+    threadLayout->setContentsMargins(0, 0, 0, 0);
+    threadLayout->setSpacing(0);
+    // The title bar: 40 high, the open chat's title with its menu in the middle.
+    auto *titleBar = new QWidget(m_thread);
+    titleBar->setFixedHeight(40);
+    auto *titleLine = new QHBoxLayout(titleBar);
+    titleLine->setContentsMargins(12, 0, 12, 0);
+    m_threadTitle = new QToolButton(titleBar);
     m_threadTitle->setObjectName(QStringLiteral("chat.thread.title"));
-    m_threadTitle->setFont(uiFont(17, QFont::DemiBold));
+    m_threadTitle->setFont(uiFont(13, QFont::DemiBold));
     m_threadTitle->setAutoRaise(true);
-    m_threadTitle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_threadTitle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_threadTitle->setLayoutDirection(Qt::RightToLeft); // the chevron after the title
+    m_threadTitle->setIconSize(QSize(9, 9));
     m_threadTitle->setPopupMode(QToolButton::InstantPopup);
+    m_threadTitle->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *threadMenu = new QMenu(m_threadTitle);
     threadMenu->setObjectName(QStringLiteral("chat.thread.menu"));
     connect(threadMenu, &QMenu::aboutToShow, this, [this, threadMenu] {
@@ -82,31 +92,53 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
         fillThreadMenu(*threadMenu);
     });
     m_threadTitle->setMenu(threadMenu);
-    threadLayout->addWidget(m_threadTitle, 0, Qt::AlignLeft);
-    auto *scroll = new QScrollArea(m_thread);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *column = new QWidget(scroll);
-    m_messages = new QVBoxLayout(column);
-    m_messages->setSpacing(12);
-    m_messages->addStretch(1);
-    scroll->setWidget(column);
-    threadLayout->addWidget(scroll, 1);
+    titleLine->addStretch(1);
+    titleLine->addWidget(m_threadTitle);
+    titleLine->addStretch(1);
+    threadLayout->addWidget(titleBar);
 
-    auto *placeholder = new QWidget(m_pane);
-    placeholder->setObjectName(QStringLiteral("generalChat.placeholder"));
-    auto *waiting = new QVBoxLayout(placeholder);
-    auto *loading = plainLabel(text("Loading chats…"), placeholder);
-    loading->setForegroundRole(QPalette::PlaceholderText);
-    waiting->addWidget(loading, 0, Qt::AlignCenter);
+    // The error banner: the failure's text and, when the failed action can be repeated, Retry.
+    m_banner = new QWidget(m_thread);
+    m_banner->setObjectName(QStringLiteral("chat.thread.banner"));
+    auto *bannerLine = new QHBoxLayout(m_banner);
+    bannerLine->setContentsMargins(18, 0, 18, 6);
+    bannerLine->setSpacing(8);
+    m_bannerText = plainLabel(QString(), m_banner);
+    m_bannerText->setObjectName(QStringLiteral("chat.thread.banner.text"));
+    m_bannerText->setFont(uiFont(11));
+    m_bannerText->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral)));
+    auto *retry = new QToolButton(m_banner);
+    retry->setObjectName(QStringLiteral("chat.thread.banner.retry"));
+    retry->setAutoRaise(true);
+    retry->setFont(uiFont(11, QFont::DemiBold));
+    retry->setStyleSheet(textColorRule(namedColor(NamedColor::appAccent)));
+    retry->setCursor(Qt::PointingHandCursor);
+    m_bannerRetry = retry;
+    bannerLine->addStretch(1);
+    bannerLine->addWidget(m_bannerText);
+    bannerLine->addWidget(retry);
+    bannerLine->addStretch(1);
+    m_banner->hide();
+    threadLayout->addWidget(m_banner);
+
+    if (!services.localized && m_model) {
+        const QPointer<AppModel> texts = m_model;
+        services.localized = [texts](const QString &key) { return texts ? texts->localized(key) : key; };
+    }
+    m_threadView = new ChatThreadView(m_controller, std::move(services), m_thread);
+    threadLayout->addWidget(m_threadView, 1);
+
+    // While the chat list or the first chat loads: the thread's skeleton.
+    auto *placeholder = new ThreadSkeleton(m_pane);
 
     auto *noChat = new QWidget(m_pane);
     noChat->setObjectName(QStringLiteral("generalChat.noChat"));
     auto *empty = new QVBoxLayout(noChat);
     empty->setSpacing(10);
     auto *glyph = new QLabel(noChat);
-    glyph->setPixmap(symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill")).pixmap(40, 40));
+    glyph->setPixmap(symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill"), SymbolTone::secondary).pixmap(28, 28));
     auto *start = new TessaryButton(ButtonKind::primary, text("New chat"), noChat);
+    start->setFont(uiFont(13, QFont::Medium));
     start->setObjectName(QStringLiteral("generalChat.noChat.newChat"));
     empty->addStretch(1);
     empty->addWidget(glyph, 0, Qt::AlignHCenter);
@@ -131,7 +163,8 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     }
     connect(start, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
     connect(state, &GeneralChatController::threadChanged, this, &GeneralChatView::updateThread);
-    connect(&state->stream(), &ChatStreamClient::draftChanged, this, &GeneralChatView::updateThread);
+    connect(&state->stream(), &ChatStreamClient::draftChanged, m_threadView, &ChatThreadView::refreshAnswer);
+    connect(retry, &QToolButton::clicked, state, &GeneralChatController::retryLast);
     connect(state, &GeneralChatController::searchFocusRequested, this, [this] { searchField()->setFocus(); });
     updateThread();
 }
@@ -258,44 +291,21 @@ void GeneralChatView::updateThread()
     // A new chat not sent yet has no menu.
     if (QMenu *menu = m_threadTitle->findChild<QMenu *>(QStringLiteral("chat.thread.menu")))
         m_threadTitle->setMenu(m_controller->selected() ? menu : nullptr);
-    // The thread slot's plain rendering until the thread view fills it: every message, then the streamed answer.
-    while (m_messages->count() > 1) {
-        QLayoutItem *item = m_messages->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    int at = 0;
-    for (const Message &message : m_controller->messages()) {
-        QLabel *bubble = plainLabel(message.content, m_thread);
-        bubble->setObjectName(QStringLiteral("generalChat.message"));
-        if (message.role == QLatin1String("user")) {
-            bubble->setAlignment(Qt::AlignRight);
-            bubble->setForegroundRole(QPalette::WindowText);
-        }
-        m_messages->insertWidget(at++, bubble);
-    }
-    const ChatStreamDraft &draft = m_controller->stream().draft();
-    const QString streamed = draft.held + draft.text;
-    if (!streamed.isEmpty()) {
-        QLabel *answer = plainLabel(streamed, m_thread);
-        answer->setObjectName(QStringLiteral("generalChat.streaming"));
-        answer->setForegroundRole(QPalette::PlaceholderText);
-        m_messages->insertWidget(at++, answer);
-    }
-    if (m_controller->error()) {
-        QLabel *failure = plainLabel(*m_controller->error(), m_thread);
-        failure->setObjectName(QStringLiteral("generalChat.error"));
-        QPalette palette = failure->palette();
-        palette.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));
-        failure->setPalette(palette);
-        m_messages->insertWidget(at++, failure);
-    }
+    m_threadTitle->setIcon(m_controller->selected()
+            ? symbolIcon(QStringLiteral("chevron.down"), SymbolTone::secondary)
+            : QIcon());
+    m_bannerText->setText(m_controller->error().value_or(QString()));
+    m_banner->setVisible(m_controller->error().has_value());
+    m_bannerRetry->setText(text("Retry"));
+    m_bannerRetry->setVisible(m_controller->canRetry());
+    m_threadView->refresh();
 }
 
 // --- ChatHome ---
 
-ChatHome::ChatHome(AppModel *model, Factory makeDirectorChats, QWidget *parent)
-    : QWidget(parent), m_model(model), m_makeDirectorChats(std::move(makeDirectorChats))
+ChatHome::ChatHome(AppModel *model, Factory makeDirectorChats, QWidget *parent, ThreadServices threadServices)
+    : QWidget(parent), m_model(model), m_makeDirectorChats(std::move(makeDirectorChats)),
+      m_threadServices(std::move(threadServices))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -323,9 +333,17 @@ void ChatHome::chooseDirectorChats()
 
 void ChatHome::decide()
 {
-    const Showing showing = offersChatList() ? Showing::general
-        : m_directorChats                    ? Showing::directors
-                                             : Showing::notice;
+    const Showing showing = [this] {
+        switch (chatHomeShowing(offersChatList(), m_directorChats)) {
+        case ChatHomeShowing::general:
+            return Showing::general;
+        case ChatHomeShowing::directors:
+            return Showing::directors;
+        case ChatHomeShowing::notice:
+            break;
+        }
+        return Showing::notice;
+    }();
     if (m_decided && showing == m_showing)
         return;
     m_decided = true;
@@ -337,7 +355,8 @@ void ChatHome::decide()
     }
     switch (showing) {
     case Showing::general:
-        m_content = new GeneralChatView(m_model ? GeneralChatController::of(*m_model) : nullptr, m_model, this);
+        m_content = new GeneralChatView(m_model ? GeneralChatController::of(*m_model) : nullptr, m_model, this,
+            m_threadServices ? m_threadServices() : ChatThreadServices{});
         break;
     case Showing::directors:
         m_content = m_makeDirectorChats ? m_makeDirectorChats(this) : new QWidget(this);
@@ -346,19 +365,20 @@ void ChatHome::decide()
         auto *notice = new QWidget(this);
         notice->setObjectName(QStringLiteral("chatHome.notice"));
         auto *column = new QVBoxLayout(notice);
-        column->setSpacing(10);
+        column->setSpacing(14);
         auto *glyph = new QLabel(notice);
-        glyph->setPixmap(symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill")).pixmap(40, 40));
+        glyph->setPixmap(symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill"), SymbolTone::secondary).pixmap(34, 34));
         const auto localized = [this](const char *key) {
             const QString raw = QString::fromUtf8(key);
             return m_model ? m_model->localized(raw) : raw;
         };
-        auto *title = plainLabel(localized("Chat is not available on this service"), notice);
+        auto *title = plainLabel(localized("Chat will be available after the next server update"), notice);
         title->setFont(uiFont(17, QFont::DemiBold));
         title->setAlignment(Qt::AlignHCenter);
-        auto *detail = plainLabel(localized("You can still talk to the film directors."), notice);
+        auto *detail = plainLabel(localized("Until then you can talk to the director of each film."), notice);
         detail->setAlignment(Qt::AlignHCenter);
-        detail->setForegroundRole(QPalette::PlaceholderText);
+        detail->setFont(uiFont(13));
+        detail->setStyleSheet(textColorRule(secondaryColor(currentColorScheme())));
         auto *directors = new TessaryButton(ButtonKind::primary, localized("Director chats"), notice);
         directors->setObjectName(QStringLiteral("chatHome.directorChats"));
         connect(directors, &QPushButton::clicked, this, &ChatHome::chooseDirectorChats);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Tessary/chat/ui/ChatThreadView.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -20,6 +23,7 @@ class AppModel;
 namespace GeneralChat {
 
 class ChatSidebar;
+class ChatThreadView;
 class GeneralChatController;
 
 // The general chat's body: the sidebar (ChatSidebar: search, the chats and their menus) beside the right-hand pane, which shows the
@@ -31,7 +35,8 @@ class GeneralChatView final : public QWidget {
 public:
     static constexpr int kSidebarWidth = 260;
 
-    GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent = nullptr);
+    GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent = nullptr,
+        ChatThreadServices services = {});
     ~GeneralChatView() override;
 
     [[nodiscard]] QWidget *sidebarSlot() const;
@@ -41,6 +46,11 @@ public:
     // The index of the pane shown: 0 the thread, 1 the placeholder, 2 the "New chat" view.
     [[nodiscard]] int paneIndex() const;
     [[nodiscard]] QToolButton *threadTitle() const { return m_threadTitle; }
+    [[nodiscard]] ChatThreadView *threadView() const { return m_threadView; }
+    // The error banner over the thread: its text and its Retry (shown while the failed action can be repeated).
+    [[nodiscard]] QWidget *errorBanner() const { return m_banner; }
+    [[nodiscard]] QLabel *errorText() const { return m_bannerText; }
+    [[nodiscard]] QAbstractButton *errorRetry() const { return m_bannerRetry; }
     // The items of the open chat's menu; none for a new chat not sent yet.
     void fillThreadMenu(QMenu &menu);
 
@@ -62,8 +72,10 @@ private:
     QWidget *m_thread = nullptr;
     // The open chat's title with its menu (Rename…, Pin or Unpin, Export…, Delete).
     QToolButton *m_threadTitle = nullptr;
-    QVBoxLayout *m_messages = nullptr;
-    QLabel *m_streaming = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+    QAbstractButton *m_bannerRetry = nullptr;
+    ChatThreadView *m_threadView = nullptr;
 };
 
 // The view of the chat destination: the general chat when the service offers the chat list; otherwise the director
@@ -76,7 +88,9 @@ public:
     enum class Showing { general, directors, notice };
     using Factory = std::function<QWidget *(QWidget *parent)>;
 
-    ChatHome(AppModel *model, Factory makeDirectorChats, QWidget *parent = nullptr);
+    using ThreadServices = std::function<ChatThreadServices()>;
+
+    ChatHome(AppModel *model, Factory makeDirectorChats, QWidget *parent = nullptr, ThreadServices threadServices = {});
 
     [[nodiscard]] Showing showing() const { return m_showing; }
     [[nodiscard]] QWidget *content() const { return m_content; }
@@ -90,6 +104,7 @@ private:
 
     QPointer<AppModel> m_model;
     Factory m_makeDirectorChats;
+    ThreadServices m_threadServices;
     bool m_directorChats = false;
     Showing m_showing = Showing::notice;
     QWidget *m_content = nullptr;

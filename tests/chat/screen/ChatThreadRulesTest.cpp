@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace tessary::GeneralChat;
 
@@ -160,4 +161,136 @@ TEST(ChatThreadRules, AnExportIsWrittenWholeAndAFailedWriteLeavesNoFile)
         (QStringList{"Folder.md", "Trip.md"}));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("# Trip\n\n"));
+}
+
+namespace {
+
+Message withProposal(const char *id, const char *prompt, std::optional<QString> aspect,
+    std::vector<std::pair<const char *, const char *>> engines, std::optional<QString> chosen = std::nullopt)
+{
+    Message message = said(id, "assistant", "");
+    Proposal proposal;
+    proposal.prompt = QString::fromUtf8(prompt);
+    proposal.selectedAspect = std::move(aspect);
+    proposal.selectedProvider = std::move(chosen);
+    for (const auto &[engine, name] : engines) {
+        ProposalProvider provider;
+        provider.id = QString::fromLatin1(engine);
+        provider.name = QString::fromUtf8(name);
+        proposal.providers.push_back(provider);
+    }
+    message.proposal = proposal;
+    return message;
+}
+
+Message withGeneration(const char *id, std::vector<QUrl> images, std::vector<QUrl> videos = {})
+{
+    Message message = said(id, "assistant", "");
+    message.generation = Generation{};
+    message.images = std::move(images);
+    message.videos = std::move(videos);
+    return message;
+}
+
+} // namespace
+
+TEST(ChatThreadRules, AGenerationTakesPromptAspectAndEngineNameFromTheProposalBeforeIt)
+{
+    const QUrl still(QStringLiteral("https://media.example/a/still-1.png"));
+    const std::vector<Message> thread{
+        withProposal("p1", "A lighthouse", QStringLiteral("9:16"), {{"north", "North Star"}}),
+        withProposal("p2", "A storm", std::nullopt, {{"north", "Northern"}, {"wave", "Wave"}}),
+        withGeneration("g", {still}),
+        withProposal("p3", "Later", QStringLiteral("1:1"), {}),
+    };
+    // The newest proposal at or before the message decides; none for an unknown message or one before any proposal.
+    EXPECT_EQ(precedingProposal(QStringLiteral("g"), thread)->prompt, QStringLiteral("A storm"));
+    EXPECT_EQ(precedingProposal(QStringLiteral("p1"), thread)->prompt, QStringLiteral("A lighthouse"));
+    EXPECT_FALSE(precedingProposal(QStringLiteral("missing"), thread));
+    EXPECT_FALSE(precedingProposal(QStringLiteral("g"), {withGeneration("g", {})}));
+    // The earliest proposal names an engine; an id no proposal offers stands for itself; no id, no name.
+    EXPECT_EQ(providerDisplayName(QStringLiteral("north"), thread), QStringLiteral("North Star"));
+    EXPECT_EQ(providerDisplayName(QStringLiteral("wave"), thread), QStringLiteral("Wave"));
+    EXPECT_EQ(providerDisplayName(QStringLiteral("other"), thread), QStringLiteral("other"));
+    EXPECT_FALSE(providerDisplayName(std::nullopt, thread));
+
+    const std::vector<GeneratedAsset> assets = messageAssets(thread[2], thread, QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].prompt, QStringLiteral("A storm"));
+    EXPECT_FALSE(assets[0].aspectRatio); // neither the generation nor its proposal chose one
+    EXPECT_EQ(assets[0].title, QStringLiteral("still-1"));
+    EXPECT_EQ(assets[0].providerName, QStringLiteral("Vemaris"));
+}
+
+TEST(ChatThreadRules, TheThreadsPiecesKeepTheirIdsAcrossReadsAndAPictureOpensTheEarliestOfItsAddress)
+{
+    const QUrl still(QStringLiteral("https://media.example/a/still-1.png"));
+    const QUrl clip(QStringLiteral("https://media.example/a/clip.mp4"));
+    const QUrl other(QStringLiteral("https://media.example/a/other.png"));
+    Message first = withGeneration("g1", {still}, {clip});
+    first.createdAt = QDateTime(QDate(2026, 2, 3), QTime(18, 0), QTimeZone::utc());
+    first.mediaIDs.emplace(clip, QStringLiteral("media-7"));
+    Message second = said("a2", "assistant");
+    second.images = {still, other};
+    Message person = said("u", "user");
+    person.uploaded = {QUrl(QStringLiteral("https://media.example/mine.png"))};
+    const std::vector<Message> thread{first, second, person};
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::vector<GeneratedAsset> read = threadAssets(thread, now);
+    const std::vector<GeneratedAsset> again = threadAssets(thread, now.addSecs(60));
+    // Pictures before clips within a message, messages in order; the person's own pictures are not pieces.
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[0].sourceURL, still);
+    EXPECT_EQ(read[1].sourceURL, clip);
+    EXPECT_EQ(read[1].kind, MediaKind::video);
+    EXPECT_EQ(read[1].remoteID, QStringLiteral("media-7"));
+    EXPECT_EQ(read[0].createdAt, first.createdAt);
+    EXPECT_EQ(read[3].createdAt, now); // a message without a time
+    for (std::size_t index = 0; index < read.size(); ++index)
+        EXPECT_EQ(read[index].id, again[index].id);
+    // The same address in two messages is one id; a click on either opens the earlier message's piece.
+    EXPECT_EQ(read[0].id, read[2].id);
+    EXPECT_EQ(threadAssetFor(still, read)->prompt, read[0].prompt);
+    EXPECT_EQ(threadAssetFor(still, read)->createdAt, first.createdAt);
+    EXPECT_FALSE(threadAssetFor(person.uploaded[0], read));
+    // The piece of a drag or a menu is new every time.
+    EXPECT_NE(chatAsset(still, MediaKind::image, now).id, chatAsset(still, MediaKind::image, now).id);
+    EXPECT_EQ(chatAsset(still, MediaKind::image, now).sourceURL, still);
+}
+
+TEST(ChatThreadRules, AMessageReadFromTheServiceKeepsOnlyHttpsAndLoopbackMedia)
+{
+    const JSONValue read = JSONValue::parse(QByteArrayLiteral(R"json({"id": "m", "role": "assistant", "content": "",
+        "images": ["https://media.example/a.png", "http://media.example/b.png", "http://127.0.0.1:8080/c.png",
+                   "file:///etc/passwd", "javascript:alert(1)"]})json"));
+    const std::optional<Message> message = Message::fromJSON(read);
+    ASSERT_TRUE(message);
+    const std::vector<GeneratedAsset> assets = messageAssets(*message, {*message}, QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0].sourceURL, QUrl(QStringLiteral("https://media.example/a.png")));
+    EXPECT_EQ(assets[1].sourceURL, QUrl(QStringLiteral("http://127.0.0.1:8080/c.png")));
+}
+
+TEST(ChatThreadRules, TheChatHomeAndTheEmptyChatsWordingFollowWhatTheServiceOffers)
+{
+    struct Case {
+        bool offersChatList;
+        bool choseDirectors;
+        ChatHomeShowing showing;
+    };
+    for (const Case c : {Case{true, false, ChatHomeShowing::general}, Case{true, true, ChatHomeShowing::general},
+             Case{false, true, ChatHomeShowing::directors}, Case{false, false, ChatHomeShowing::notice}}) {
+        SCOPED_TRACE(testing::Message() << c.offersChatList << c.choseDirectors);
+        EXPECT_EQ(chatHomeShowing(c.offersChatList, c.choseDirectors), c.showing);
+    }
+    EXPECT_FALSE(emptyChatMentionsFreeChat(false, false));
+    EXPECT_TRUE(emptyChatMentionsFreeChat(false, true)); // offered on an earlier load, before this one answers
+    EXPECT_TRUE(emptyChatMentionsFreeChat(true, false));
+    ASSERT_EQ(chatStarters().size(), 4u);
+    EXPECT_STREQ(chatStarters()[0].text, "A 60-second ad script");
+    if (const std::optional<QUrl> picture = starterPictureURL(chatStarters()[3])) {
+        EXPECT_EQ(picture->scheme(), QStringLiteral("https"));
+        EXPECT_EQ(picture->path(), QStringLiteral("/images/showcase/v3/films/film_alien_vegas.jpg"));
+    }
 }
