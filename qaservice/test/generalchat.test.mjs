@@ -138,3 +138,32 @@ test('older chats page 40 at a time up to 90, a query searches them all, and cha
   const refused = await controlRequest(base, 'POST', '/__generalchat', { extraChats: -1 });
   assert.match(refused.error, /extraChats/);
 });
+
+test('the media chat puts a thread of every kind on top of the list, with media under the named base', async () => {
+  const refused = await controlRequest(base, 'POST', '/__generalchat', { mediaChat: { mediaBase: 'ftp://x' } });
+  assert.match(refused.error, /mediaChat/);
+  await controlRequest(base, 'POST', '/__generalchat', { mediaChat: { mediaBase: 'http://127.0.0.1:9' } });
+  await withClient(async (call) => {
+    const list = (await call('chat_list', { limit: 40, offset: 0 })).value;
+    assert.deepEqual(list.chats.map((each) => each.chat_id).slice(0, 2), ['chat-media', 'chat-1']);
+    const thread = (await call('chat_read', { chat_id: 'chat-media' })).value.messages;
+    const carried = thread.map((message) => Object.keys(message).filter((key) =>
+      ['uploaded_images', 'images', 'videos', 'music_url', 'proposal', 'generation', 'script', 'film_handoff'].includes(key)));
+    assert.deepEqual(carried, [['uploaded_images'], ['images', 'videos', 'music_url'], [], ['proposal'],
+      ['generation', 'images'], [], ['script'], ['film_handoff']]);
+    assert.equal(thread[1].images[0].url, 'http://127.0.0.1:9/media/seed/scene-1.png');
+  });
+  // Again with true: once in the list, its media on the listener the request came to; false takes it away.
+  await controlRequest(base, 'POST', '/__generalchat', { mediaChat: true });
+  await withClient(async (call) => {
+    const ids = (await call('chat_list', { limit: 40, offset: 0 })).value.chats.map((each) => each.chat_id);
+    assert.equal(ids.filter((id) => id === 'chat-media').length, 1);
+    const thread = (await call('chat_read', { chat_id: 'chat-media' })).value.messages;
+    assert.equal(thread[0].uploaded_images[0], `${base}/media/seed/still-2.png`);
+  });
+  await controlRequest(base, 'POST', '/__generalchat', { mediaChat: false });
+  await withClient(async (call) => {
+    const ids = (await call('chat_list', { limit: 40, offset: 0 })).value.chats.map((each) => each.chat_id);
+    assert.equal(ids.includes('chat-media'), false);
+  });
+});

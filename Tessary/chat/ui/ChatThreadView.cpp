@@ -114,13 +114,18 @@ protected:
         QAbstractButton::showEvent(event);
         if (m_started || !m_picture)
             return;
-        m_started = true;
+        // Only once the empty chat stays on screen: a chat whose first page is on its way shows it for a moment.
         const QPointer<StarterCard> self(this);
-        m_load.start(*m_picture, 420, [self](std::optional<QImage> image) {
-            if (self && image) {
-                self->m_image = QPixmap::fromImage(*image);
-                self->update();
-            }
+        QTimer::singleShot(300, this, [self] {
+            if (!self || self->m_started || !self->isVisible())
+                return;
+            self->m_started = true;
+            self->m_load.start(*self->m_picture, 420, [self](std::optional<QImage> image) {
+                if (self && image) {
+                    self->m_image = QPixmap::fromImage(*image);
+                    self->update();
+                }
+            });
         });
     }
 

@@ -105,6 +105,61 @@ function resetChat() {
 }
 resetChat();
 
+// A chat of every kind a thread shows, on top of the list: the person's message with an attached picture, an answer
+// in Markdown with a picture grid, a clip and a sound, a proposal with the finished generation it made, a film script
+// and a film hand-off. Its media are the seed's fixtures under `mediaBase`.
+function addMediaChat(mediaBase) {
+  const media = (file) => `${mediaBase}/media/seed/${file}`;
+  const record = {
+    chat_id: 'chat-media',
+    title: 'Harbour pictures',
+    pinned: false,
+    messages: [
+      { ...seededMessage('cm-m1', 'user', 'Pictures of the harbour at dawn, like this one?', '2026-02-04T09:00:00Z'), uploaded_images: [media('still-2.png')] },
+      {
+        ...seededMessage('cm-m2', 'assistant', 'Here are **two stills** of the harbour:\n\n- fog over the pier\n- the first light on the nets\n\nAnd a short clip with its theme.', '2026-02-04T09:00:20Z'),
+        images: [{ url: media('scene-1.png'), media_id: 'gen-seed-1' }, media('scene-2.png')],
+        videos: [{ url: media('scene-4.mp4'), media_id: 'gen-seed-4' }],
+        music_url: media('music.mp3'),
+      },
+      seededMessage('cm-m3', 'user', 'Make the lighthouse, tall.', '2026-02-04T09:02:00Z'),
+      {
+        ...seededMessage('cm-m4', 'assistant', 'I can make this picture:', '2026-02-04T09:02:10Z'),
+        proposal: {
+          kind: 'image', prompt: 'A tall lighthouse at dawn, fog rolling over the rocks', status: 'accepted',
+          selected_provider: 'north_star_pro', selected_aspect_ratio: '9:16', charged_credits: 4,
+          providers: [{ id: 'north_star_pro', name: 'North Star Pro', aspect_ratios: ['9:16', '1:1'], quotes: { '1k': { '9:16': 4, '1:1': 4 } } }],
+        },
+      },
+      {
+        ...seededMessage('cm-m5', 'assistant', '', '2026-02-04T09:02:40Z'),
+        generation: { kind: 'image', state: 'completed', aspect_ratio: '9:16', provider: 'north_star_pro' },
+        images: [{ url: media('still-1.png'), media_id: 'gen-seed-3' }],
+      },
+      seededMessage('cm-m6', 'user', 'Write it as a short film.', '2026-02-04T09:04:00Z'),
+      {
+        ...seededMessage('cm-m7', 'assistant', 'A script in three scenes:', '2026-02-04T09:04:30Z'),
+        script: {
+          title: 'The last boat', aspect_ratio: '16:9', style: 'cinematic',
+          characters: [{ name: 'Ada', description: 'The lighthouse keeper.' }],
+          scenes: [
+            { index: 1, image_prompt: 'Fog over the pier at dawn', dialogue: ['Ada: Not yet.'], duration: 4 },
+            { index: 2, image_prompt: 'The lamp turns in the fog', dialogue: [], duration: 4 },
+            { index: 3, image_prompt: 'The last boat comes home', dialogue: ['Ada: There you are.'], duration: 5 },
+          ],
+        },
+      },
+      {
+        ...seededMessage('cm-m8', 'assistant', 'Shall I make it a film with a director?', '2026-02-04T09:05:00Z'),
+        film_handoff: { idea: 'A lighthouse keeper waits in the fog for the last boat.', title: 'The last boat', seconds: 30, aspect_ratio: '16:9' },
+        charged_credits: 2,
+      },
+    ],
+  };
+  chat.records.set(record.chat_id, record);
+  if (!chat.chats.includes(record.chat_id)) chat.chats.unshift(record.chat_id);
+}
+
 // Older chats after the seeded ones, for paging: "Older chat N" (N from 1, newest first), one message each.
 function addOlderChats(count) {
   const start = chat.chats.filter((id) => id.startsWith('chat-older-')).length;
@@ -452,11 +507,14 @@ function isCount(value) {
 // after the listed ones), "chatListDelayMs": n (chat_list answers that much later), "filmHandoff": {chat_id,
 // message_id, handoff} (the message carries the hand-off as film_handoff; chat_make_film marks it made),
 // "connectionHandoff": {chat_id, message_id, handoff} (the message carries it as connection_handoff;
-// chat_connection_status records its arguments and writes the status and provider_name into it)}. GET shows
+// chat_connection_status records its arguments and writes the status and provider_name into it), "mediaChat": true
+// or {"mediaBase": ...} (adds "Harbour pictures", chat-media, on top: a thread of every kind with the seed's media,
+// on the listener this request came to unless named; false takes it away)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
 // tool results, the cancellations and the connection reports.
 export function generalChatRoutes() {
-  return featureControlRoute('/__generalchat', {
+  let requestBase;
+  const route = featureControlRoute('/__generalchat', {
     show: () => ({
       ...chat,
       records: Object.fromEntries(chat.records),
@@ -491,6 +549,16 @@ export function generalChatRoutes() {
         if (!isCount(body.extraChats)) throw new SteeringRefusal('extraChats must be a whole number from 0 to 1000');
         addOlderChats(body.extraChats);
       }
+      if (body.mediaChat === false) {
+        chat.records.delete('chat-media');
+        chat.chats = chat.chats.filter((id) => id !== 'chat-media');
+      } else if (body.mediaChat !== undefined) {
+        const mediaBase = body.mediaChat === true ? requestBase : body.mediaChat?.mediaBase;
+        if (typeof mediaBase !== 'string' || !/^https?:\/\/[^/]+$/.test(mediaBase)) {
+          throw new SteeringRefusal('mediaChat must be true or {"mediaBase": "<scheme and host>"}');
+        }
+        addMediaChat(mediaBase);
+      }
       if (body.chatListDelayMs !== undefined) {
         if (typeof body.chatListDelayMs !== 'number' || body.chatListDelayMs < 0) throw new SteeringRefusal('chatListDelayMs must be a number');
         chat.chatListDelayMs = body.chatListDelayMs;
@@ -518,4 +586,9 @@ export function generalChatRoutes() {
       }
     },
   });
+  // The address the request came to: the media chat's media are served there.
+  return (req, res, next) => {
+    requestBase = `${req.protocol}://${req.headers.host}`;
+    route(req, res, next);
+  };
 }

@@ -12,6 +12,8 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/config/ConnectorsCatalog.h"
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
@@ -301,6 +303,10 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's script stage with the first scene open under its row: its prompt read in "
                            "full, the length, its line, the characters in frame and the rewrite by the agent with an "
                            "instruction typed")},
+        {QStringLiteral("chatMediaThread"),
+            QStringLiteral("The general chat's thread of every kind: the person's message with an attached picture, an "
+                           "answer in Markdown with a picture grid, a clip and a sound, a proposal and its finished "
+                           "picture, a film script and a film hand-off card")},
         {QStringLiteral("scriptProgress"),
             QStringLiteral("A script being written: the loader, 3 of 8 scenes with the bar, the quoted title and the "
                            "two steps; beside it the card of a script that could not be written, with Try again")},
@@ -615,6 +621,8 @@ public:
     {
         if (scene.id == u"musicTracks")
             return musicTracks();
+        if (scene.id == u"chatMediaThread")
+            return chatMediaThread();
         if (scene.id == u"musicForm")
             return musicForm();
         if (scene.id == u"musicFormInspo")
@@ -714,6 +722,54 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The chat destination with the stand-in's media chat open, scrolled to its proposal, once its pictures came.
+    // The undo takes the media chat away and opens the pinned chat again.
+    Staged chatMediaThread()
+    {
+        steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"mediaChat": true})"));
+        m_window.showScreen(QStringLiteral("chat"));
+        auto *chat = GeneralChat::GeneralChatController::of(m_model);
+        const auto undo = [this, chat] {
+            steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"mediaChat": false})"));
+            if (chat) {
+                chat->requestMoreChats();
+                for (const GeneralChat::Summary &each : chat->chats()) {
+                    if (each.id == u"chat-1")
+                        chat->requestOpen(each);
+                }
+            }
+            m_window.showScreen(QStringLiteral("home"));
+        };
+        if (!chat)
+            return inWindow(undo);
+        waitFor([chat] { return chat->loadedChats(); }, std::chrono::seconds(20));
+        chat->retryLoading(); // the list read again, with the media chat on top
+        waitFor([chat] {
+            return std::any_of(chat->chats().begin(), chat->chats().end(),
+                [](const GeneralChat::Summary &each) { return each.id == u"chat-media"; });
+        }, std::chrono::seconds(20));
+        for (const GeneralChat::Summary &each : chat->chats()) {
+            if (each.id == u"chat-media")
+                chat->requestOpen(each);
+        }
+        GeneralChat::ChatThreadView *thread = nullptr;
+        waitFor([&] {
+            auto *view = m_root.detail() ? m_root.detail()->findChild<GeneralChat::GeneralChatView *>() : nullptr;
+            thread = view ? view->threadView() : nullptr;
+            if (!thread || thread->rowIDs().size() != 8)
+                return false;
+            const auto cards = thread->findChildren<GeneralChat::ChatPictureCard *>();
+            return std::all_of(cards.begin(), cards.end(), [](const auto *card) { return card->hasPicture(); });
+        }, std::chrono::seconds(20));
+        settle();
+        if (thread) {
+            if (QWidget *proposal = thread->row(QStringLiteral("cm-m2")))
+                thread->scrollArea()->verticalScrollBar()->setValue(proposal->mapTo(thread->scrollArea()->widget(),
+                    QPoint(0, 0)).y() - 20);
+        }
+        return inWindow(undo);
     }
 
     // The storyboards destination with the seeded storyboard open as the palette opens it (its production view with

@@ -13,6 +13,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include <QAction>
@@ -210,4 +211,59 @@ TEST(GeneralChatProgramService, TheSidebarDeletesAChatAfterItsUndoInTheEditMenu)
     ASSERT_TRUE(waitUntil([&] { return chat->stream().state() == ChatStreamClient::State::Idle; }, 10s));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+}
+
+// The thread of every kind in the program: the stand-in's media chat opens with its rows, its pictures load through
+// the program's pipeline, the film hand-off is the catalogue's card, and a click on a generated picture hands that
+// piece to the window's piece sheet.
+TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInThePieceSheet)
+{
+    ProgramOnStandIn standIn(manualTime());
+    standIn.steer("/__generalchat", QJsonObject{{"mediaChat", true}});
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    const auto media = std::find_if(chat->chats().begin(), chat->chats().end(),
+        [](const Summary &each) { return each.id == QStringLiteral("chat-media"); });
+    ASSERT_NE(media, chat->chats().end());
+    chat->requestOpen(*media);
+    ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread() && chat->messages().size() == 8; }, 30s));
+
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    ChatThreadView *thread = view->threadView();
+    ASSERT_TRUE(waitUntil([&] { return thread->rowIDs().size() == 8; }, 10s));
+    const auto part = [&](const char *row, const char *name) -> QWidget * {
+        QWidget *widget = thread->row(QString::fromLatin1(row));
+        return widget ? widget->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    };
+    EXPECT_TRUE(part("cm-m1", "chat.thread.picture"));
+    EXPECT_TRUE(part("cm-m2", "chat.thread.markdown"));
+    EXPECT_TRUE(part("cm-m2", "chat.thread.video"));
+    EXPECT_TRUE(part("cm-m2", "chat.thread.sound"));
+    EXPECT_TRUE(part("cm-m4", "chat.thread.proposal"));
+    EXPECT_TRUE(part("cm-m5", "chat.thread.frame"));
+    EXPECT_TRUE(part("cm-m7", "chat.thread.script"));
+    QWidget *handoff = part("cm-m8", "chat.thread.filmHandoff");
+    ASSERT_TRUE(handoff);
+    EXPECT_STRNE(handoff->metaObject()->className(), "tessary::PlaceholderView");
+    // The answer that cost something says so.
+    auto *price = qobject_cast<QLabel *>(part("cm-m8", "chat.answer.price"));
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->text(), QStringLiteral("2 cr"));
+
+    auto *card = qobject_cast<ChatPictureCard *>(part("cm-m2", "chat.thread.picture"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(waitUntil([&] { return card->hasPicture(); }, 30s));
+    card->click();
+    ASSERT_TRUE(waitUntil([&] { return root.notifiedAsset().has_value(); }, 10s));
+    EXPECT_EQ(root.notifiedAsset()->sourceURL, card->url());
+    EXPECT_EQ(root.notifiedAsset()->remoteID, QStringLiteral("gen-seed-1"));
+    EXPECT_EQ(root.notifiedAsset()->kind, MediaKind::image);
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_send")), 0);
 }
