@@ -424,8 +424,13 @@ void ChatThreadView::buildEmptyState()
     m_emptyBlurb->setFont(uiFont(13));
     m_emptyBlurb->setAlignment(Qt::AlignHCenter);
     m_emptyBlurb->setMaximumWidth(520);
-    heading->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    heading->addWidget(m_emptyBlurb, 0, Qt::AlignHCenter);
+    heading->addWidget(m_emptyTitle);
+    // The paragraph at most 520 wide, centred: its lines wrap at the width it gets.
+    auto *blurbLine = new QHBoxLayout;
+    blurbLine->addStretch(1);
+    blurbLine->addWidget(m_emptyBlurb, 100);
+    blurbLine->addStretch(1);
+    heading->addLayout(blurbLine);
     column->addLayout(heading);
     auto *starters = new QHBoxLayout;
     starters->setSpacing(12);
@@ -852,6 +857,11 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
             QLabel *label = plainLabel(message.content, bubble);
             label->setObjectName(QStringLiteral("chat.thread.text"));
             label->setFont(uiFont(kAnswerFontSize));
+            // As wide as its longest line, up to the bubble's width: a short message is not wrapped early.
+            int longest = 0;
+            for (const QString &line : message.content.split(u'\n'))
+                longest = std::max(longest, label->fontMetrics().horizontalAdvance(line) + 2);
+            label->setMinimumWidth(std::min(longest, kUserWidth - 32));
             stack->addWidget(label);
         } else {
             auto *markdown = new MarkdownView(m_services.markdown, bubble);
@@ -867,7 +877,7 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
     for (const QUrl &url : message.videos) {
         auto *player = new TessaryVideoPlayer(url, TessaryVideoPlayerStyle::thumbnail, false, {}, std::nullopt, bubble);
         player->setObjectName(QStringLiteral("chat.thread.video"));
-        player->setFixedHeight(kVideoHeight);
+        player->setFixedSize(kVideoHeight * 16 / 9, kVideoHeight);
         if (m_services.imagePipeline)
             player->setImagePipeline(m_services.imagePipeline);
         player->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -879,7 +889,7 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
             if (!menu.isEmpty())
                 menu.exec(player->mapToGlobal(at));
         });
-        stack->addWidget(player);
+        stack->addWidget(player, 0, Qt::AlignLeft);
     }
     if (message.music) {
         const QUrl sound = *message.music;

@@ -327,6 +327,10 @@ TEST(ChatThreadView, AskAgainAndTheStartersFillTheComposerAndSendNothing)
     EXPECT_EQ(fixture.callsOf("chat_send"), 0u);
     EXPECT_EQ(fixture.view->threadTitle()->text(), QStringLiteral("New chat"));
     test::saveUiScreenshot(fixture.window, QStringLiteral("ChatThreadView-emptyChat"));
+    ThreadSkeleton skeleton;
+    skeleton.resize(900, 420);
+    EXPECT_EQ(skeleton.accessibleName(), QStringLiteral("Loading"));
+    test::saveUiScreenshot(skeleton, QStringLiteral("ChatThreadView-skeleton"));
 }
 
 TEST(ChatThreadView, AGeneratedPictureOpensItsPieceAndAnAttachedOneThatCannotBeFetchedSaysSo)
