@@ -22,6 +22,17 @@ constexpr int kHeadingHeight = 36;
 constexpr int kSideMargin = 14;
 constexpr int kBottomMargin = 20;
 
+QWidget *hairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, studioColor(StudioColor::hairline, parent));
+    line->setPalette(palette);
+    return line;
+}
+
 // The page of a tab whose controls have not landed yet: its title, calmly, at the top of the pane.
 QWidget *placeholderPage(const QString &title)
 {
@@ -43,8 +54,13 @@ EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWi
     , m_bindings(new InspectorBindings(document, this))
 {
     setObjectName(QStringLiteral("studio.inspector"));
-    QVBoxLayout *column = studioPaneColumn(this);
-    QWidget *inside = column->parentWidget();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *inside = new QWidget;
+    auto *column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    outer->addWidget(new StudioPanel(inside, this));
 
     m_top = new QWidget(inside);
     m_top->setObjectName(QStringLiteral("studio.inspector.top"));
@@ -52,7 +68,7 @@ EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWi
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->setSpacing(0);
     column->addWidget(m_top);
-    column->addWidget(studioHairline(inside));
+    column->addWidget(hairline(inside));
 
     m_scroll = new QScrollArea(inside);
     m_scroll->setObjectName(QStringLiteral("studio.inspector.scroll"));

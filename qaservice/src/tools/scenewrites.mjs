@@ -85,6 +85,8 @@ function applyPatch(scene, patch) {
   for (const [key, value] of Object.entries(patch ?? {})) scene[PATCH_KEYS[key] ?? key] = value;
 }
 
+export const VIDEO_REF_MODES = ['auto', 'first_frame', 'references', 'continuation', 'last_frame'];
+
 const sceneRef = z.object({ uid: z.string() });
 const line = z.object({ speaker: z.string(), text: z.string() });
 
@@ -105,7 +107,11 @@ function patchSchema(full) {
     voice_hints: z.boolean().optional(),
     video_ref_mode: z.string().optional(),
   };
-  if (full) fields.cuts = z.array(z.array(z.number()).length(2)).optional();
+  if (full) {
+    fields.cuts = z.array(z.array(z.number()).length(2)).optional();
+    // The ways a clip may take the scene's pictures, as the scene editor's picker lists them.
+    fields.video_ref_mode = z.enum(VIDEO_REF_MODES).optional();
+  }
   return z.object(fields);
 }
 

@@ -1,14 +1,19 @@
 // The scene sheet in the program as main() puts it together, signed in to the seeded stand-in: with "Rainy Street"
 // open on the storyboards destination, its first scene opens in the production view's scene sheet, which shows the
 // project engine's prices of its frame and clip, asked without spending; deleting it after the confirmation removes
-// it on the service, closes the sheet and drops it from the list.
+// it on the service, closes the sheet and drops it from the list. Its tabs edit the scene: a new motion prompt, length
+// and two spoken lines saved from the widgets are what the service holds when the sheet opens again, and "Regenerate
+// video" (save first, then the clip) asks the price and starts one clip once it is confirmed.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -18,7 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -89,6 +98,144 @@ TEST(SceneDetailProgramService, OpensASceneWithBothPricesAndDeletesItAfterConfir
     EXPECT_EQ(deletes[0].value(QStringLiteral("confirm")).toBool(), true);
 
     requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(50);
+}
+
+
+namespace {
+
+// The street film open on the storyboards destination, its scenes listed.
+StoryboardProductionView *openStreet(StartedProgramOnStandIn &started)
+{
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    requests->requestTool(AppTool::storyboards);
+    if (!waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+            std::chrono::seconds(30)))
+        return nullptr;
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
+    if (!workspace || !waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
+            std::chrono::seconds(30)))
+        return nullptr;
+    return workspace->production();
+}
+
+SceneDetailDialog *openSceneSheet(StoryboardProductionView &production, const StoryboardScene &scene)
+{
+    production.state().editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
+    SheetDialog *dialog = production.sheets().sheet(ProductionSheet::scene);
+    auto *sheet = dialog ? dialog->findChild<SceneDetailDialog *>() : nullptr;
+    if (!sheet || !waitUntil([&] { return sheet->model().detailsLoaded(); }, std::chrono::seconds(30)))
+        return nullptr;
+    return sheet;
+}
+
+} // namespace
+
+TEST(SceneDetailProgramService, EditsSavedFromTheTabsAreWhatTheServiceHoldsAndTheClipStartsAfterItsPrice)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProductionView *production = openStreet(started);
+    ASSERT_NE(production, nullptr);
+    // A scene none of whose media is being made, so that its clip can be started.
+    StoryboardScene second;
+    for (const StoryboardScene &scene : projects->storyboardScenes()) {
+        if (second.uid.isEmpty() && !projects->isSceneBusy(scene, StoryboardMediaType::image)
+            && !projects->isSceneBusy(scene, StoryboardMediaType::video))
+            second = scene;
+    }
+    ASSERT_FALSE(second.uid.isEmpty());
+    SceneDetailDialog *sheet = openSceneSheet(*production, second);
+    ASSERT_NE(sheet, nullptr);
+
+    // The video input picker lists the modes the service's edit tool names.
+    EXPECT_EQ(sheet->model().videoInputModes(), (QStringList{QStringLiteral("auto"), QStringLiteral("first_frame"),
+                                                    QStringLiteral("references"), QStringLiteral("continuation"),
+                                                    QStringLiteral("last_frame")}));
+
+    // The media tab: the motion prompt and the length; the content tab: two spoken lines.
+    sheet->body().tabBar()->button(SceneInspectorTab::media)->click();
+    SceneMediaPage *media = sheet->body().mediaPage();
+    QPlainTextEdit *motion = media->videoPromptEditor()->editor();
+    motion->selectAll();
+    QTest::keyClicks(motion, QStringLiteral("The camera rises over the wet roofs"));
+    media->durationField()->setValue(7);
+    sheet->body().tabBar()->button(SceneInspectorTab::content)->click();
+    SceneContentPage *content = sheet->body().contentPage();
+    const int before = int(content->lineFields().size());
+    content->addLineButton()->click();
+    content->addLineButton()->click();
+    ASSERT_EQ(content->lineFields().size(), before + 2);
+    QTest::keyClicks(content->speakerFields()[before], QStringLiteral("MIRA"));
+    QTest::keyClicks(content->lineFields()[before], QStringLiteral("It never stops raining here."));
+    QTest::keyClicks(content->speakerFields()[before + 1], QStringLiteral("JONAS"));
+    QTest::keyClicks(content->lineFields()[before + 1], QStringLiteral("Then we stay inside."));
+    ASSERT_TRUE(sheet->body().saveButton()->isEnabled());
+    sheet->body().saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return production->sheets().sheet(ProductionSheet::scene) == nullptr; },
+        std::chrono::seconds(30))) << model.activityText().toStdString();
+
+    // One edit with just what changed: no frame prompt.
+    const auto edits = started.qa.toolArguments(QLatin1String("edit_scene"));
+    ASSERT_EQ(edits.size(), 1u);
+    const QJsonObject patch = edits[0].value(QStringLiteral("patch")).toObject();
+    EXPECT_EQ(patch.value(QStringLiteral("video_prompt")).toString(), QStringLiteral("The camera rises over the wet roofs"));
+    EXPECT_EQ(patch.value(QStringLiteral("duration")).toInt(), 7);
+    EXPECT_FALSE(patch.contains(QStringLiteral("image_prompt")));
+    const QJsonArray lines = patch.value(QStringLiteral("dialogue")).toArray();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_EQ(lines[before].toObject().value(QStringLiteral("speaker")).toString(), QStringLiteral("MIRA"));
+    EXPECT_EQ(lines[before + 1].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Then we stay inside."));
+
+    // Opened again: the service's scene, as saved.
+    StoryboardScene saved;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const StoryboardScene &scene : projects->storyboardScenes()) {
+            if (scene.uid == second.uid)
+                saved = scene;
+        }
+        return saved.duration == 7 && projects->storyboardState().which == StoryboardWorkspaceState::Case::ready;
+    }, std::chrono::seconds(30)));
+    sheet = openSceneSheet(*production, saved);
+    ASSERT_NE(sheet, nullptr);
+    const SceneEdits &reopened = sheet->model().edits();
+    EXPECT_EQ(reopened.videoPrompt, QStringLiteral("The camera rises over the wet roofs"));
+    EXPECT_EQ(reopened.duration, 7);
+    ASSERT_EQ(reopened.dialogue.size(), std::size_t(before + 2));
+    EXPECT_EQ(reopened.dialogue[std::size_t(before)].speaker, QStringLiteral("MIRA"));
+
+    // The clip: nothing to save, so the engine is asked its price, and the clip starts once, after the confirmation.
+    sheet->body().tabBar()->button(SceneInspectorTab::media)->click();
+    TessaryButton *animate = sheet->body().mediaPage()->regenerateButton(true);
+    ASSERT_TRUE(waitUntil([&] { return animate->isEnabled(); }, std::chrono::seconds(30)))
+        << int(sheet->model().regenerateBlock(true)) << " " << animate->text().toStdString() << " " << saved.videoStatus.toStdString()
+        << " " << saved.hasVideo;
+    const auto confirmed = [&] {
+        std::size_t count = 0;
+        for (const auto &arguments : started.qa.toolArguments(QLatin1String("start_scene_generation")))
+            count += arguments.value(QStringLiteral("confirm")).toBool(false) ? 1 : 0;
+        return count;
+    };
+    animate->click();
+    ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    EXPECT_EQ(confirmed(), 0u);
+    EXPECT_EQ(started.qa.toolArguments(QLatin1String("edit_scene")).size(), 1u);
+    GenerationRuns::of(model)->confirmQuote();
+    ASSERT_TRUE(waitUntil([&] { return confirmed() == 1; }, std::chrono::seconds(30))) << model.activityText().toStdString();
+    const auto starts = started.qa.toolArguments(QLatin1String("start_scene_generation"));
+    EXPECT_EQ(starts.back().value(QStringLiteral("kind")).toString(), QStringLiteral("video"));
+    EXPECT_EQ(starts.back().value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")).toString(), second.uid);
+
+    ShellRequests::of(model)->requestTool(AppTool::home);
     projects->closeStoryboard();
     for (int turn = 0; turn < 20; ++turn)
         QTest::qWait(50);

@@ -3,7 +3,10 @@
 // the prices on the media tab, and the deletion's confirmation (Cancel sends nothing, a failure keeps the sheet, a
 // success closes it); the embedded form's Escape closes it.
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -12,9 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QPushButton>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessary;
@@ -50,10 +61,21 @@ GenerationSourceOption engineOption()
     return made;
 }
 
+GenerationSourceOption framesToolOption()
+{
+    GenerationSourceOption made = engineOption();
+    made.toolName = QStringLiteral("frames_tool");
+    made.model = QStringLiteral("m");
+    return made;
+}
+
 struct FakeSceneServices {
     std::vector<StoryboardScene> scenes;
     int deletes = 0;
     bool deleteAnswer = true;
+    std::vector<SceneSave> saves;
+    bool saveAnswer = true;
+    std::optional<QString> chosen;
 
     SceneDetailModel::Services services()
     {
@@ -74,6 +96,28 @@ struct FakeSceneServices {
             ++deletes;
             co_return deleteAnswer;
         };
+        made.saveScene = [this](StoryboardScene, SceneSave save) -> QCoro::Task<bool> {
+            saves.push_back(save);
+            co_return saveAnswer;
+        };
+        made.generate = [](StoryboardScene, StoryboardMediaType, GenerationSourceOption, SceneModelInputs) {};
+        made.videoCapabilities = [](GenerationSourceOption option) -> std::optional<VideoToolCapabilities> {
+            if (option.toolName != QLatin1String("frames_tool"))
+                return std::nullopt;
+            VideoToolCapabilities tool;
+            tool.supportsReferenceImages = true;
+            tool.maximumReferenceImages = 2;
+            tool.supportsReferenceAudios = true;
+            tool.maximumReferenceAudios = 1;
+            tool.supportsFirstFrame = true;
+            tool.supportsNativeAudio = true;
+            return tool;
+        };
+        made.chooseFile = [this](QStringList) -> QCoro::Task<std::optional<QString>> {
+            // A copy: a member named in co_return is moved from.
+            std::optional<QString> answer = chosen;
+            co_return answer;
+        };
         return made;
     }
 
@@ -85,7 +129,7 @@ struct FakeSceneServices {
         setup.project.id = QStringLiteral("p1");
         setup.project.aspectRatio = QStringLiteral("16:9");
         setup.imageSources = {engineOption()};
-        setup.videoSources = {engineOption()};
+        setup.videoSources = {engineOption(), framesToolOption()};
         setup.tab = SceneInspectorTab::media;
         setup.embedded = embedded;
         return new SceneDetailModel(setup, services());
@@ -110,8 +154,9 @@ TEST(SceneDetailDialog, ShowsTheSceneItsMediaAndPrices)
     }));
     EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Scene 1"));
     EXPECT_EQ(sheet.summaryLabel()->text(), QStringLiteral("6 seconds · 16:9 · 1 cast"));
-    EXPECT_EQ(sheet.body().imagePriceLabel()->text(), QStringLiteral("Frame · 4 cr."));
-    EXPECT_EQ(sheet.body().videoPriceLabel()->text(), QStringLiteral("Clip · 30 cr."));
+    SceneMediaPage *media = sheet.body().mediaPage();
+    EXPECT_EQ(media->regenerateButton(false)->text(), QStringLiteral("Regenerate frame · 4 cr."));
+    EXPECT_EQ(media->regenerateButton(true)->text(), QStringLiteral("Regenerate video · 30 cr."));
     QStringList statuses;
     for (QLabel *label : sheet.mediaColumn()->statusLabels())
         statuses.append(label->text());
@@ -122,7 +167,7 @@ TEST(SceneDetailDialog, ShowsTheSceneItsMediaAndPrices)
     sheet.model().setDuration(9);
     sheet.model().setCastIDs({});
     EXPECT_EQ(sheet.summaryLabel()->text(), QStringLiteral("9 seconds · 16:9 · 0 cast"));
-    EXPECT_EQ(sheet.body().videoPriceLabel()->text(), QStringLiteral("Clip · price unavailable"));
+    EXPECT_EQ(media->regenerateButton(true)->text(), QStringLiteral("Regenerate video · price unavailable"));
     sheet.model().setVideoPrompt(QStringLiteral("Edited motion"));
     sheet.mediaColumn()->openVideoButton()->click();
     sheet.mediaColumn()->openFrameButton()->click();
@@ -203,4 +248,126 @@ TEST(SceneDetailEmbedded, EscapeClosesItAndItHasNoHeader)
     EXPECT_EQ(embedded.findChild<QLabel *>(QStringLiteral("sceneDetailTitle")), nullptr);
     QTest::keyClick(&embedded, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST(SceneDetailDialog, ContentTabEditsAndSaveClosesOnlyWhenSaved)
+{
+    installApplicationUi(false);
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+    FakeSceneServices fake;
+    StoryboardScene scene = viewedScene(true, false);
+    scene.dialogue = {{QUuid::createUuid(), QStringLiteral("Ada"), QStringLiteral("Look.")}};
+    SceneDetailDialog sheet(fake.model(scene), {});
+    int closes = 0;
+    QObject::connect(&sheet, &SceneDetailDialog::closeRequested, [&] { ++closes; });
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().detailsLoaded(); }));
+    sheet.body().tabBar()->button(SceneInspectorTab::content)->click();
+    SceneContentPage *content = sheet.body().contentPage();
+
+    // The cast: Ada is in frame; ticking her off and saving sends nobody.
+    ASSERT_EQ(content->castChips().size(), 1);
+    EXPECT_TRUE(content->castChips()[0]->isChecked());
+    content->castChips()[0]->click();
+    EXPECT_TRUE(sheet.model().edits().castIDs.isEmpty());
+    EXPECT_EQ(content->noReferencesLabel()->text(), QStringLiteral("No library references attached to this scene."));
+    EXPECT_EQ(content->referencesButton()->text(), QStringLiteral("Add references"));
+
+    // A line typed, one added and filled.
+    ASSERT_EQ(content->lineFields().size(), 1);
+    content->lineFields()[0]->clear();
+    QTest::keyClicks(content->lineFields()[0], QStringLiteral("Look there."));
+    content->addLineButton()->click();
+    ASSERT_EQ(content->lineFields().size(), 2);
+    QTest::keyClicks(content->speakerFields()[1], QStringLiteral("Bo"));
+    QTest::keyClicks(content->lineFields()[1], QStringLiteral("Where?"));
+    ASSERT_TRUE(waitUntil([&] { return content->lineFields()[1]->isVisible(); }));
+    saveUiScreenshot(sheet, QStringLiteral("SceneDetailDialog-Content"));
+
+    // A failed save keeps the sheet and the edits; then it saves and closes.
+    fake.saveAnswer = false;
+    sheet.body().saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fake.saves.size() == 1 && !sheet.model().saving(); }));
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(content->lineFields()[1]->text(), QStringLiteral("Where?"));
+    fake.saveAnswer = true;
+    sheet.body().saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    ASSERT_EQ(fake.saves.size(), 2u);
+    const SceneSave &saved = fake.saves[1];
+    EXPECT_TRUE(saved.cast.empty());
+    ASSERT_EQ(saved.dialogue.size(), 2u);
+    EXPECT_EQ(saved.dialogue[0].text, QStringLiteral("Look there."));
+    EXPECT_EQ(saved.dialogue[1].speaker, QStringLiteral("Bo"));
+    EXPECT_EQ(saved.dialogue[1].text, QStringLiteral("Where?"));
+
+    // A blank frame prompt: no save.
+    sheet.model().setImagePrompt(QStringLiteral(" "));
+    EXPECT_FALSE(sheet.body().saveButton()->isEnabled());
+}
+
+TEST(SceneDetailDialog, MediaTabShowsTheChosenToolsInputs)
+{
+    installApplicationUi(false);
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+    FakeSceneServices fake;
+    SceneDetailDialog sheet(fake.model(viewedScene(true, false)), {});
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().detailsLoaded(); }));
+    SceneMediaPage *media = sheet.body().mediaPage();
+    EXPECT_EQ(media->regenerateButton(true)->text().section(QStringLiteral(" · "), 0, 0), QStringLiteral("Animate frame"));
+    // The project engine takes no files.
+    EXPECT_TRUE(media->modelInputs()->isHidden());
+    EXPECT_TRUE(media->modelInputs()->roleButtons().isEmpty());
+
+    sheet.model().setVideoSourceID(framesToolOption().identity());
+    SceneModelInputsView *inputs = media->modelInputs();
+    EXPECT_FALSE(inputs->isHidden());
+    QStringList titles;
+    for (TessaryButton *button : inputs->roleButtons())
+        titles.append(button->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Images"), QStringLiteral("Audio"), QStringLiteral("First frame")}));
+    ASSERT_NE(inputs->nativeAudioSwitch(), nullptr);
+
+    // Two pictures picked; the switch flips the model.
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("angle.png"));
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(picture));
+    }
+    fake.chosen = picture;
+    inputs->roleButtons()[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().modelInputs().references.size() == 1; }));
+    ASSERT_EQ(inputs->roleButtons().size(), 3);
+    EXPECT_TRUE(inputs->roleButtons()[2]->isEnabled());
+    EXPECT_EQ(inputs->roleButtons()[2]->text(), QStringLiteral("First frame"));
+    inputs->roleButtons()[2]->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().modelInputs().references.size() == 2; }));
+    EXPECT_EQ(inputs->referenceChips().size(), 2);
+    inputs->nativeAudioSwitch()->click();
+    EXPECT_TRUE(sheet.model().modelInputs().nativeAudio);
+    for (QLabel *mark : inputs->unusedMarks())
+        EXPECT_TRUE(mark->isHidden());
+    // The inspector's scroll area gives the inputs their full height; the picture shows them.
+    QScrollArea *inspector = nullptr;
+    for (QWidget *up = inputs->parentWidget(); up && !inspector; up = up->parentWidget())
+        inspector = qobject_cast<QScrollArea *>(up);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return inspector->widget()->height() >= inspector->widget()->minimumSizeHint().height()
+            && inputs->height() >= inputs->sizeHint().height();
+    }));
+    inspector->ensureWidgetVisible(inputs, 0, 0);
+    saveUiScreenshot(sheet, QStringLiteral("SceneDetailDialog-MediaInputs"));
+
+    // Back to the engine: the files stay, marked unused; removing one drops it.
+    sheet.model().setVideoSourceID(engineOption().identity());
+    ASSERT_EQ(inputs->referenceChips().size(), 2);
+    for (QLabel *mark : inputs->unusedMarks())
+        EXPECT_FALSE(mark->isHidden());
+    EXPECT_EQ(inputs->nativeAudioSwitch(), nullptr);
+    emit inputs->referenceChips()[0]->removeRequested();
+    ASSERT_TRUE(waitUntil([&] { return inputs->referenceChips().size() == 1; }));
 }

@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
@@ -158,7 +159,17 @@ SceneDetailModel::Setup sceneDetailSetup(AppModel &model, const StoryboardProjec
     return setup;
 }
 
-// The scene editor as a sheet; it closes its dialog.
+// The library references of one scene; it closes its dialog.
+QWidget *sceneReferencesSheet(AppModel &model, const StoryboardScene &scene, QWidget *parent)
+{
+    auto *holder = new QObject;
+    SheetOperation *operation = modelOperation(model, holder);
+    auto *sheet = new SceneReferencesSheet(scene, SceneReferencesSheet::Services::of(model), operation, parent);
+    holder->setParent(sheet);
+    return closingItsDialog(sheet);
+}
+
+// The scene editor as a sheet; it closes its dialog, and its references button opens the scene's references over it.
 QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context, const StoryboardScene &scene,
     QWidget *parent)
 {
@@ -169,6 +180,14 @@ QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context
     QObject::connect(sheet, &SceneDetailDialog::closeRequested, sheet, [sheet] {
         if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
             dialog->reject();
+    });
+    const QPointer<AppModel> held(&model);
+    QObject::connect(sheet->body().contentPage(), &SceneContentPage::referencesRequested, sheet, [held, sheet, scene] {
+        if (!held)
+            return;
+        auto *references = new SheetDialog(sheet->window(), sceneReferencesSheet(*held, scene, nullptr));
+        references->setObjectName(QStringLiteral("sceneReferencesOverScene"));
+        references->open();
     });
     return sheet;
 }
@@ -253,13 +272,7 @@ std::vector<ProductionSheetEntry> buildTable()
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model || !context.sheets.cardReferencesScene)
                     return nullptr;
-                AppModel &model = *context.model;
-                auto *holder = new QObject;
-                SheetOperation *operation = modelOperation(model, holder);
-                auto *sheet = new SceneReferencesSheet(*context.sheets.cardReferencesScene,
-                    SceneReferencesSheet::Services::of(model), operation, parent);
-                holder->setParent(sheet);
-                return closingItsDialog(sheet);
+                return sceneReferencesSheet(*context.model, *context.sheets.cardReferencesScene, parent);
             }},
         {insertion, "Add scene", byValue(&Sheets::insertion, [](const SceneInsertion &insertion) {
              return insertion.id.toString(QUuid::WithoutBraces);

@@ -5,6 +5,13 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/FileChooser.h"
+
+#include <QMimeDatabase>
 
 #include <QPointer>
 
@@ -39,6 +46,57 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
         if (!editing)
             co_return false;
         co_return co_await editing->deleteScene(std::move(scene));
+    };
+    services.saveScene = [editing](StoryboardScene scene, SceneSave save) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->editScene(std::move(scene), save.imagePrompt, save.videoPrompt, save.duration,
+            save.dialogue, save.referenceMode, save.ownAudio, save.cast);
+    };
+    const QPointer<StoryboardRendering> rendering(StoryboardRendering::of(model));
+    services.generate = [rendering](StoryboardScene scene, StoryboardMediaType kind, GenerationSourceOption source,
+                            SceneModelInputs inputs) {
+        if (rendering)
+            rendering->generateForScene(scene, kind, source, std::nullopt, std::move(inputs.references),
+                std::move(inputs.elements), std::move(inputs.voices), inputs.nativeAudio);
+    };
+    const QPointer<ProviderConnections> connections(ProviderConnections::of(model));
+    services.videoCapabilities = [rendering, connections](
+                                     GenerationSourceOption source) -> std::optional<VideoToolCapabilities> {
+        if (!rendering || !connections || !rendering->videoCapabilities)
+            return std::nullopt;
+        const auto info = connections->serverInfo().find(source.providerID);
+        if (info == connections->serverInfo().end())
+            return std::nullopt;
+        for (const MCPTool &tool : info->second.tools) {
+            if (tool.name == source.toolName)
+                return rendering->videoCapabilities(source.providerID, tool, source.model);
+        }
+        return std::nullopt;
+    };
+    services.generationBusy = [rendering] { return rendering && rendering->isGenerationBusy(); };
+    services.sceneBusy = [projects](StoryboardScene scene, StoryboardMediaType kind) {
+        return projects && projects->isSceneBusy(scene, kind);
+    };
+    services.chooseFile = [chooser = model.environment().fileChooser](
+                              QStringList types) -> QCoro::Task<std::optional<QString>> {
+        if (!chooser)
+            co_return std::nullopt;
+        FileChooserRequest request;
+        request.fileTypes = std::move(types);
+        co_return co_await chooser->openFile(std::move(request));
+    };
+    services.uploadMedia = [editing](StoryboardScene scene, QString path, StoryboardMediaType kind) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->uploadSceneMedia(std::move(scene), std::move(path), kind);
+    };
+    services.videoInputModes = [editing] {
+        return editing ? editing->storyboardToolOptions(QStringLiteral("editScene"), QStringLiteral("edit_scene"),
+                             {QStringLiteral("properties"), QStringLiteral("patch"), QStringLiteral("properties"),
+                                 QStringLiteral("video_ref_mode"), QStringLiteral("enum")},
+                             {})
+                       : QStringList();
     };
     return services;
 }
@@ -311,6 +369,249 @@ void SceneDetailModel::refreshPrice(StoryboardMediaType kind)
             (image ? m_imagePriceLoading : m_videoPriceLoading) = false;
             emit changed();
         });
+}
+
+std::vector<StoryboardCharacter> SceneDetailModel::characters() const
+{
+    return m_services.characters ? m_services.characters() : std::vector<StoryboardCharacter>{};
+}
+
+QStringList SceneDetailModel::videoInputModes() const
+{
+    return tessary::videoInputModes(m_services.videoInputModes ? m_services.videoInputModes() : QStringList());
+}
+
+bool SceneDetailModel::canSave() const
+{
+    return m_loaded && m_services.saveScene && canSaveScene(m_edits, m_saving);
+}
+
+SceneSave SceneDetailModel::pendingSave() const
+{
+    return sceneSave(m_edits, m_imagePromptFromPreview, base(), characters(), m_setup.embedded);
+}
+
+QCoro::Task<bool> SceneDetailModel::runSave()
+{
+    const QPointer<SceneDetailModel> self(this);
+    m_saving = true;
+    emit changed();
+    bool saved = false;
+    try {
+        saved = co_await m_services.saveScene(m_setup.scene, pendingSave());
+    } catch (...) {
+        saved = false;
+    }
+    if (!self)
+        throw CancellationError();
+    m_saving = false;
+    emit changed();
+    co_return saved;
+}
+
+QCoro::Task<bool> SceneDetailModel::save()
+{
+    if (!canSave())
+        co_return false;
+    const QPointer<SceneDetailModel> self(this);
+    bool saved = false;
+    try {
+        saved = co_await runSave();
+    } catch (const CancellationError &) {
+        co_return false;
+    }
+    if (self && saved)
+        emit closeRequested();
+    co_return saved;
+}
+
+SceneRegenerateBlock SceneDetailModel::regenerateBlock(bool video) const
+{
+    const StoryboardMediaType kind = video ? StoryboardMediaType::video : StoryboardMediaType::image;
+    const bool hasSource = (video ? selectedVideoSource() : selectedImageSource()).has_value() && m_services.generate;
+    return sceneRegenerateBlock(hasSource, video ? m_edits.videoPrompt : m_edits.imagePrompt,
+        m_services.generationBusy && m_services.generationBusy(),
+        m_services.sceneBusy && m_services.sceneBusy(m_setup.scene, kind), m_saving || !m_loaded);
+}
+
+QCoro::Task<bool> SceneDetailModel::saveAndGenerate(bool video)
+{
+    const std::optional<GenerationSourceOption> source = video ? selectedVideoSource() : selectedImageSource();
+    if (!source || regenerateBlock(video) != SceneRegenerateBlock::none || !m_services.saveScene)
+        co_return false;
+    bool saved = false;
+    try {
+        saved = co_await runSave();
+    } catch (const CancellationError &) {
+        co_return false;
+    }
+    if (!saved)
+        co_return false;
+    // The scene as the server holds it after the save's reload, with the prompt just saved; a clip takes only what
+    // the chosen tool accepts.
+    const SceneModelInputs inputs = video ? sentSceneInputs(m_inputs, selectedVideoCapabilities()) : SceneModelInputs{};
+    m_services.generate(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image, *source, inputs);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> SceneDetailModel::chooseFileOf(StoryboardMediaType kind)
+{
+    if (!m_services.chooseFile)
+        co_return std::nullopt;
+    const QPointer<SceneDetailModel> self(this);
+    m_uploadRefusal.reset();
+    emit changed();
+    std::optional<QString> file;
+    try {
+        file = co_await m_services.chooseFile(sceneUploadFileTypes(kind));
+    } catch (...) {
+        file.reset();
+    }
+    if (!self || !file)
+        co_return std::nullopt;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(*file, QMimeDatabase::MatchContent);
+    if (!sceneUploadAccepts(kind, type.name())) {
+        m_uploadRefusal = mcp::clientText(kind == StoryboardMediaType::image ? "This file is not a picture."
+                : kind == StoryboardMediaType::video                        ? "This file is not a video."
+                                                                            : "This file is not a sound.");
+        emit changed();
+        co_return std::nullopt;
+    }
+    co_return file;
+}
+
+QCoro::Task<> SceneDetailModel::upload(StoryboardMediaType kind)
+{
+    if (uploading(kind) || !m_services.chooseFile || !m_services.uploadMedia)
+        co_return;
+    const QPointer<SceneDetailModel> self(this);
+    m_uploads.insert(int(kind));
+    emit changed();
+    const std::optional<QString> file = co_await chooseFileOf(kind);
+    if (!self)
+        co_return;
+    if (file) {
+        try {
+            co_await m_services.uploadMedia(m_setup.scene, *file, kind);
+        } catch (...) {
+            // The upload reports its own failure.
+        }
+        if (!self)
+            co_return;
+    }
+    m_uploads.remove(int(kind));
+    emit changed();
+}
+
+std::optional<VideoToolCapabilities> SceneDetailModel::selectedVideoCapabilities() const
+{
+    const std::optional<GenerationSourceOption> source = selectedVideoSource();
+    if (!source || !m_services.videoCapabilities)
+        return std::nullopt;
+    return m_services.videoCapabilities(*source);
+}
+
+QCoro::Task<> SceneDetailModel::addVideoReference(ReferenceRole role)
+{
+    if (m_choosingInput)
+        co_return;
+    const QPointer<SceneDetailModel> self(this);
+    m_choosingInput = true;
+    const std::optional<QString> file = co_await chooseFileOf(sceneInputFileKind(role));
+    if (!self)
+        co_return;
+    m_choosingInput = false;
+    // The tool may have changed while the file was chosen: its rules are read now.
+    if (file) {
+        if (const std::optional<VideoToolCapabilities> capabilities = selectedVideoCapabilities())
+            addSceneInputReference(m_inputs, *capabilities, role, QUrl::fromLocalFile(*file));
+    }
+    emit changed();
+}
+
+void SceneDetailModel::removeVideoReference(QUuid id)
+{
+    removeSceneInputReference(m_inputs, id);
+    emit changed();
+}
+
+void SceneDetailModel::addKlingElement()
+{
+    if (const std::optional<VideoToolCapabilities> capabilities = selectedVideoCapabilities()) {
+        if (addSceneInputElement(m_inputs, *capabilities))
+            emit changed();
+    }
+}
+
+void SceneDetailModel::setKlingElementName(QUuid id, const QString &name)
+{
+    for (KlingElementDraft &element : m_inputs.elements) {
+        if (element.id == id && element.name != name) {
+            element.name = name;
+            emit changed();
+        }
+    }
+}
+
+QCoro::Task<> SceneDetailModel::addKlingElementFile(QUuid elementID, bool video)
+{
+    if (m_choosingInput || !selectedVideoCapabilities())
+        co_return;
+    const QPointer<SceneDetailModel> self(this);
+    m_choosingInput = true;
+    const std::optional<QString> file =
+        co_await chooseFileOf(video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    if (!self)
+        co_return;
+    m_choosingInput = false;
+    if (file) {
+        if (const std::optional<VideoToolCapabilities> capabilities = selectedVideoCapabilities())
+            addSceneInputElementFile(m_inputs, *capabilities, elementID, video, QUrl::fromLocalFile(*file));
+    }
+    emit changed();
+}
+
+void SceneDetailModel::removeKlingElement(QUuid id)
+{
+    removeSceneInputElement(m_inputs, id);
+    emit changed();
+}
+
+void SceneDetailModel::removeKlingElementFile(QUuid elementID, QUuid id)
+{
+    removeSceneInputElementFile(m_inputs, elementID, id);
+    emit changed();
+}
+
+QCoro::Task<> SceneDetailModel::addVoiceSample()
+{
+    // The limits in effect when the button was pressed.
+    const std::optional<VideoToolCapabilities> capabilities = selectedVideoCapabilities();
+    if (m_choosingInput || !capabilities)
+        co_return;
+    const QPointer<SceneDetailModel> self(this);
+    m_choosingInput = true;
+    const std::optional<QString> file = co_await chooseFileOf(StoryboardMediaType::audio);
+    if (!self)
+        co_return;
+    m_choosingInput = false;
+    if (file)
+        addSceneInputVoice(m_inputs, *capabilities, QUrl::fromLocalFile(*file));
+    emit changed();
+}
+
+void SceneDetailModel::removeVoiceSample(QUuid id)
+{
+    removeSceneInputVoice(m_inputs, id);
+    emit changed();
+}
+
+void SceneDetailModel::setNativeAudio(bool on)
+{
+    if (m_inputs.nativeAudio != on) {
+        m_inputs.nativeAudio = on;
+        emit changed();
+    }
 }
 
 void SceneDetailModel::close()

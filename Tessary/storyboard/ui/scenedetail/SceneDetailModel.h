@@ -4,6 +4,7 @@
 #include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneModelInputs.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -34,6 +35,23 @@ public:
         // The project engine's price of starting the scene's frame or clip; nothing is charged.
         std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
         std::function<QCoro::Task<bool>(StoryboardScene scene)> deleteScene;
+        // Saves the edits (reports its own failure in the status line); true when the server holds them.
+        std::function<QCoro::Task<bool>(StoryboardScene scene, SceneSave save)> saveScene;
+        // Starts the scene's frame or clip on a source with the files given for the tool (a frame: none); the
+        // program follows it from there.
+        std::function<void(StoryboardScene scene, StoryboardMediaType kind, GenerationSourceOption source,
+            SceneModelInputs inputs)> generate;
+        // What a video source's tool accepts; none for the project engine or a tool its server does not list.
+        std::function<std::optional<VideoToolCapabilities>(GenerationSourceOption source)> videoCapabilities;
+        // A generation is on its way anywhere in the program; the scene's own medium is being made.
+        std::function<bool()> generationBusy;
+        std::function<bool(StoryboardScene scene, StoryboardMediaType kind)> sceneBusy;
+        // One local file of these types, none when the person cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QStringList fileTypes)> chooseFile;
+        // Puts a file into the scene as its frame, clip or voice track (reports its own failure).
+        std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)> uploadMedia;
+        // The video input modes the edit tool names (none: the tool names none).
+        std::function<QStringList()> videoInputModes;
 
         [[nodiscard]] static Services of(AppModel &model);
     };
@@ -98,6 +116,42 @@ public:
 
     [[nodiscard]] bool hasUnsavedChanges() const;
 
+    // Saving: the sheet closes on success (the embedded form asks its holder to close it too); a failure keeps
+    // every edit. One save at a time; nothing before the details are loaded or with a blank frame prompt.
+    [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] bool canSave() const;
+    QCoro::Task<bool> save();
+    // Saves, then starts the frame (or the clip) of the scene as the server holds it now on the chosen source;
+    // nothing starts when the save failed.
+    QCoro::Task<bool> saveAndGenerate(bool video);
+    [[nodiscard]] SceneRegenerateBlock regenerateBlock(bool video) const;
+    // Chooses a file and uploads it as the scene's frame, clip or voice track; one upload of a medium at a time,
+    // and a file whose content is not of the medium's kind is refused before anything is sent.
+    QCoro::Task<> upload(StoryboardMediaType kind);
+    [[nodiscard]] bool uploading(StoryboardMediaType kind) const { return m_uploads.contains(int(kind)); }
+    [[nodiscard]] const std::optional<QString> &uploadRefusal() const { return m_uploadRefusal; }
+
+    // The files for the chosen video tool (kept when the tool changes; only what it takes is sent).
+    [[nodiscard]] std::optional<VideoToolCapabilities> selectedVideoCapabilities() const;
+    [[nodiscard]] const SceneModelInputs &modelInputs() const { return m_inputs; }
+    // Chooses a file of the role's kind and adds it by the tool's rules; a cancelled choice, a file of another
+    // kind (refused, said in uploadRefusal()) or a full role change nothing.
+    QCoro::Task<> addVideoReference(ReferenceRole role);
+    void removeVideoReference(QUuid id);
+    void addKlingElement();
+    void setKlingElementName(QUuid id, const QString &name);
+    QCoro::Task<> addKlingElementFile(QUuid elementID, bool video);
+    void removeKlingElement(QUuid id);
+    void removeKlingElementFile(QUuid elementID, QUuid id);
+    QCoro::Task<> addVoiceSample();
+    void removeVoiceSample(QUuid id);
+    void setNativeAudio(bool on);
+    // One file choice for the tool's inputs runs at a time.
+    [[nodiscard]] bool choosingInput() const { return m_choosingInput; }
+    [[nodiscard]] QStringList videoInputModes() const;
+    // The project's characters in its order.
+    [[nodiscard]] std::vector<StoryboardCharacter> characters() const;
+
     // Asks the editor's holder to close it.
     void close();
     // Deletes the scene; closes when the deletion succeeded (true), stays as it is otherwise.
@@ -113,6 +167,11 @@ signals:
 
 private:
     QCoro::Task<> load();
+    // A chosen local file whose content is of the kind; none when cancelled or refused (the refusal is kept).
+    QCoro::Task<std::optional<QString>> chooseFileOf(StoryboardMediaType kind);
+    [[nodiscard]] SceneSave pendingSave() const;
+    // One save of the edits with the saving mark set meanwhile; CancellationError when the editor went meanwhile.
+    QCoro::Task<bool> runSave();
     void applyScene(const StoryboardScene &scene);
     void refreshImagePrice();
     void refreshVideoPrice();
@@ -133,6 +192,11 @@ private:
     bool m_videoPriceLoading = true;
     bool m_dirty = false;
     bool m_deleting = false;
+    bool m_saving = false;
+    QSet<int> m_uploads;
+    std::optional<QString> m_uploadRefusal;
+    SceneModelInputs m_inputs;
+    bool m_choosingInput = false;
     TaskSlot m_load;
     KeyedTaskSlot<QString> m_imagePrice;
     KeyedTaskSlot<QString> m_videoPrice;

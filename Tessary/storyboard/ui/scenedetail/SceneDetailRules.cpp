@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <QUuid>
 
@@ -137,6 +138,99 @@ bool hasUnsavedChanges(const SceneEdits &edits, const StoryboardScene &base,
     if (edits.referenceMode != base.referenceMode || edits.ownAudio != base.ownAudio)
         return true;
     return !embedded && edits.castIDs != sceneCastIDs(base, characters);
+}
+
+SceneSave sceneSave(const SceneEdits &edits, bool imagePromptFromPreview, const StoryboardScene &current,
+    const std::vector<StoryboardCharacter> &characters, bool embedded)
+{
+    SceneSave save;
+    for (const StoryboardCharacter &character : characters) {
+        const bool cast = embedded ? current.inFrame.contains(character.name, Qt::CaseSensitive)
+                                   : edits.castIDs.contains(character.id);
+        if (cast)
+            save.cast.push_back(character);
+    }
+    save.imagePrompt = imagePromptFromPreview ? current.imagePrompt : edits.imagePrompt;
+    save.videoPrompt = edits.videoPrompt;
+    save.duration = std::max<qint64>(edits.duration, 1);
+    save.dialogue = edits.dialogue;
+    save.referenceMode = edits.referenceMode;
+    save.ownAudio = edits.ownAudio;
+    return save;
+}
+
+bool canSaveScene(const SceneEdits &edits, bool saving)
+{
+    return !saving && nonEmptyTrimmed(edits.imagePrompt).has_value();
+}
+
+QStringList videoInputModes(const QStringList &fromSchema)
+{
+    if (!fromSchema.isEmpty())
+        return fromSchema;
+    return {QStringLiteral("auto"), QStringLiteral("first_frame"), QStringLiteral("references"),
+        QStringLiteral("continuation")};
+}
+
+QString videoInputModeName(const QString &mode)
+{
+    QStringList words = QString(mode).replace(u'_', u' ').split(u' ');
+    for (QString &word : words) {
+        if (!word.isEmpty())
+            word = word.left(1).toUpper() + word.mid(1);
+    }
+    return words.join(u' ');
+}
+
+SceneRegenerateBlock sceneRegenerateBlock(bool hasSource, const QString &prompt, bool generationBusy, bool sceneBusy,
+    bool saving)
+{
+    if (!hasSource)
+        return SceneRegenerateBlock::noSource;
+    if (!nonEmptyTrimmed(prompt))
+        return SceneRegenerateBlock::blankPrompt;
+    if (generationBusy)
+        return SceneRegenerateBlock::generationBusy;
+    if (sceneBusy)
+        return SceneRegenerateBlock::sceneBusy;
+    if (saving)
+        return SceneRegenerateBlock::saving;
+    return SceneRegenerateBlock::none;
+}
+
+const char *sceneRegenerateTitle(bool video, const StoryboardScene &scene)
+{
+    if (video)
+        return scene.hasVideo ? "Regenerate video" : "Animate frame";
+    return scene.hasImage ? "Regenerate frame" : "Generate frame";
+}
+
+QStringList sceneUploadFileTypes(StoryboardMediaType kind)
+{
+    switch (kind) {
+    case StoryboardMediaType::video:
+        return {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("webm")};
+    case StoryboardMediaType::audio:
+        return {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aac"),
+            QStringLiteral("ogg")};
+    case StoryboardMediaType::image:
+        break;
+    }
+    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+        QStringLiteral("heic")};
+}
+
+bool sceneUploadAccepts(StoryboardMediaType kind, const QString &mimeType)
+{
+    switch (kind) {
+    case StoryboardMediaType::video:
+        return mimeType.startsWith(QLatin1String("video/"));
+    case StoryboardMediaType::audio:
+        return mimeType.startsWith(QLatin1String("audio/"));
+    case StoryboardMediaType::image:
+        break;
+    }
+    return mimeType.startsWith(QLatin1String("image/"));
 }
 
 GeneratedAsset sceneMediaAsset(const StoryboardScene &scene, const QUrl &url, MediaKind kind, const QString &prompt,

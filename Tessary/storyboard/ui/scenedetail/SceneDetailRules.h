@@ -78,6 +78,42 @@ struct SceneEdits {
 [[nodiscard]] bool hasUnsavedChanges(const SceneEdits &edits, const StoryboardScene &base,
     const std::vector<StoryboardCharacter> &characters, bool embedded, bool loaded);
 
+// --- Saving
+
+// What a save sends: the cast in the project's order (the sheet: the characters it has ticked; embedded: the
+// characters `current` names in frame), the frame prompt (the base's own while the field still holds the preview it
+// was filled with, so that a save of anything else never stores the preview as the prompt), at least one second.
+struct SceneSave {
+    std::vector<StoryboardCharacter> cast;
+    QString imagePrompt;
+    QString videoPrompt;
+    qint64 duration = 1;
+    std::vector<StoryboardDialogueLine> dialogue;
+    QString referenceMode;
+    bool ownAudio = false;
+};
+[[nodiscard]] SceneSave sceneSave(const SceneEdits &edits, bool imagePromptFromPreview, const StoryboardScene &current,
+    const std::vector<StoryboardCharacter> &characters, bool embedded);
+// Save is offered while the frame prompt holds more than blanks and no save runs.
+[[nodiscard]] bool canSaveScene(const SceneEdits &edits, bool saving);
+
+// The video input modes offered: the edit tool's own, else "auto", "first_frame", "references", "continuation";
+// each shown with spaces and capitals ("first_frame" → "First Frame").
+[[nodiscard]] QStringList videoInputModes(const QStringList &fromSchema);
+[[nodiscard]] QString videoInputModeName(const QString &mode);
+
+// Why a regenerate button is off, the first that holds in this order; none: it is on.
+enum class SceneRegenerateBlock { none, noSource, blankPrompt, generationBusy, sceneBusy, saving };
+[[nodiscard]] SceneRegenerateBlock sceneRegenerateBlock(bool hasSource, const QString &prompt, bool generationBusy,
+    bool sceneBusy, bool saving);
+// "Generate frame" / "Regenerate frame" for a frame; "Animate frame" / "Regenerate video" for a clip.
+[[nodiscard]] const char *sceneRegenerateTitle(bool video, const StoryboardScene &scene);
+
+// The file types a scene's upload offers and the content it takes: pictures for a frame, movies for a clip, sounds
+// for a voice track.
+[[nodiscard]] QStringList sceneUploadFileTypes(StoryboardMediaType kind);
+[[nodiscard]] bool sceneUploadAccepts(StoryboardMediaType kind, const QString &mimeType);
+
 // The asset that shows a scene's frame or clip in the asset viewer: "Scene N", the given address and prompt.
 [[nodiscard]] GeneratedAsset sceneMediaAsset(const StoryboardScene &scene, const QUrl &url, MediaKind kind,
     const QString &prompt, const QDateTime &now);

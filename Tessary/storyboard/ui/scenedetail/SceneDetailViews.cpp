@@ -3,6 +3,8 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/EscapeCloses.h"
 #include "Tessary/ui/Fonts.h"
@@ -17,7 +19,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -26,6 +30,17 @@
 namespace tessary {
 
 namespace {
+
+// Keeps a resizable scroll area's contents at their full height as they grow (a tab's inputs added, a dialogue line
+// more): after each change of the editor, once the new rows are shown, the area measures its contents again, so
+// nothing is squeezed or left out of reach.
+void followContents(QScrollArea *area, SceneDetailModel *model)
+{
+    QObject::connect(model, &SceneDetailModel::changed, area, [area] {
+        // New rows show on the next turn of the event loop; the area measures after them.
+        QTimer::singleShot(0, area, [area] { QTimer::singleShot(0, area, [area] { area->setWidgetResizable(true); }); });
+    });
+}
 
 QString text(const char *english)
 {
@@ -216,19 +231,18 @@ SceneInspectorBody::SceneInspectorBody(SceneDetailModel &model, SceneDeleteConfi
     , m_contents(new QStackedWidget(owner))
     , m_footer(new QWidget(owner))
 {
+    m_content = new SceneContentPage(model, m_contents);
+    m_media = new SceneMediaPage(model, m_contents);
     for (const SceneInspectorTab tab : kSceneInspectorTabs) {
-        QWidget *page = sectionPlaceholder(tab, m_contents);
-        if (tab == SceneInspectorTab::media) {
-            auto *layout = static_cast<QVBoxLayout *>(page->layout());
-            auto *prices = makeLabel(text("Project engine prices"), 11, QFont::DemiBold, page);
-            layout->addWidget(prices);
-            m_imagePrice = makeLabel(QString(), 12, QFont::Medium, page);
-            m_imagePrice->setObjectName(QStringLiteral("sceneImagePrice"));
-            m_videoPrice = makeLabel(QString(), 12, QFont::Medium, page);
-            m_videoPrice->setObjectName(QStringLiteral("sceneVideoPrice"));
-            layout->addWidget(m_imagePrice);
-            layout->addWidget(m_videoPrice);
+        if (tab == SceneInspectorTab::content) {
+            m_contents->addWidget(m_content);
+            continue;
         }
+        if (tab == SceneInspectorTab::media) {
+            m_contents->addWidget(m_media);
+            continue;
+        }
+        QWidget *page = sectionPlaceholder(tab, m_contents);
         static_cast<QVBoxLayout *>(page->layout())->addStretch(1);
         m_contents->addWidget(page);
     }
@@ -239,7 +253,20 @@ SceneInspectorBody::SceneInspectorBody(SceneDetailModel &model, SceneDeleteConfi
     m_delete->setIcon(symbolIcon(QStringLiteral("trash")));
     row->addWidget(m_delete);
     row->addStretch(1);
+    m_cancel = new TessaryButton(ButtonKind::quiet, text("Cancel"), m_footer);
+    m_cancel->setObjectName(QStringLiteral("sceneCancelButton"));
+    row->addWidget(m_cancel);
+    m_saveSpinner = new SpinnerView([] { return QColor(Qt::white); }, 1, m_footer);
+    m_saveSpinner->setFixedSize(14, 14);
+    m_saveSpinner->hide();
+    row->addWidget(m_saveSpinner);
+    m_save = new TessaryButton(ButtonKind::primary, text("Save scene"), m_footer);
+    m_save->setObjectName(QStringLiteral("sceneSaveButton"));
+    row->addWidget(m_save);
     connect(m_delete, &QPushButton::clicked, this, &SceneInspectorBody::deleteScene);
+    connect(m_cancel, &QPushButton::clicked, &m_model, &SceneDetailModel::close);
+    connect(m_save, &QPushButton::clicked, this,
+        [this] { [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->save(); }(&m_model); });
     connect(&m_model, &SceneDetailModel::changed, this, &SceneInspectorBody::sync);
     sync();
 }
@@ -259,9 +286,9 @@ void SceneInspectorBody::deleteScene()
 void SceneInspectorBody::sync()
 {
     m_contents->setCurrentIndex(int(m_model.selectedTab()));
-    m_imagePrice->setText(text("Frame") + storyboardPriceSuffix(m_model.imageCost(), m_model.imagePriceLoading()));
-    m_videoPrice->setText(text("Clip") + storyboardPriceSuffix(m_model.videoCost(), m_model.videoPriceLoading()));
-    m_delete->setEnabled(!m_model.isDeleting());
+    m_delete->setEnabled(!m_model.isDeleting() && !m_model.saving());
+    m_save->setEnabled(m_model.canSave());
+    m_saveSpinner->setVisible(m_model.saving());
 }
 
 // --- Media column
@@ -419,6 +446,7 @@ SceneDetailDialog::SceneDetailDialog(SceneDetailModel *model, std::function<void
     holding->setContentsMargins(22, 22, 22, 22);
     holding->addWidget(m_body->contents());
     scroll->setWidget(holder);
+    followContents(scroll, model);
     scroll->viewport()->setAutoFillBackground(false);
     holder->setAutoFillBackground(false);
     pane->addWidget(scroll, 1);

@@ -16,6 +16,8 @@ class QVariantAnimation;
 namespace tessary {
 
 class CachedImageView;
+class SceneContentPage;
+class SceneMediaPage;
 class EscapeCloses;
 class TessaryButton;
 
@@ -48,8 +50,8 @@ private:
 using SceneDeleteConfirmation = std::function<bool(QWidget *parent, const QString &title, const QString &message)>;
 [[nodiscard]] bool askSceneDeletion(QWidget *parent, const QString &title, const QString &message);
 
-// The parts both forms of the scene editor share: the tab bar, the selected tab's contents (its sections; the
-// frame and clip prices on the media tab) and the footer with "Delete scene".
+// The parts both forms of the scene editor share: the tab bar, the selected tab's contents and the footer with
+// "Delete scene", "Cancel" (closes without saving) and "Save scene" (closes once saved, keeps every edit when not).
 class SceneInspectorBody final : public QObject {
     Q_OBJECT
 
@@ -60,8 +62,10 @@ public:
     [[nodiscard]] QStackedWidget *contents() const { return m_contents; }
     [[nodiscard]] QWidget *footer() const { return m_footer; }
     [[nodiscard]] TessaryButton *deleteButton() const { return m_delete; }
-    [[nodiscard]] QLabel *imagePriceLabel() const { return m_imagePrice; }
-    [[nodiscard]] QLabel *videoPriceLabel() const { return m_videoPrice; }
+    [[nodiscard]] TessaryButton *cancelButton() const { return m_cancel; }
+    [[nodiscard]] TessaryButton *saveButton() const { return m_save; }
+    [[nodiscard]] SceneContentPage *contentPage() const { return m_content; }
+    [[nodiscard]] SceneMediaPage *mediaPage() const { return m_media; }
 
     // Asks, then deletes the scene; the model closes the editor when the deletion succeeded.
     void deleteScene();
@@ -76,8 +80,11 @@ private:
     QStackedWidget *m_contents;
     QWidget *m_footer;
     TessaryButton *m_delete;
-    QLabel *m_imagePrice;
-    QLabel *m_videoPrice;
+    TessaryButton *m_cancel;
+    TessaryButton *m_save;
+    QWidget *m_saveSpinner;
+    SceneContentPage *m_content;
+    SceneMediaPage *m_media;
 };
 
 // The media column of the sheet: the frame as large as it fits (a viewfinder without one), "Open frame" and

@@ -1,0 +1,728 @@
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/FlowLayout.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace tessary {
+
+namespace {
+
+QString sectionText(const char *english)
+{
+    return mcp::clientText(english);
+}
+
+QLabel *noteLabel(const QString &content, QWidget *parent)
+{
+    auto *label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(uiFont(10));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A caption over a control, 6 px apart.
+QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *label = new QLabel(caption, holder);
+    label->setFont(uiFont(10, QFont::DemiBold));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(label);
+    column->addWidget(control);
+    return holder;
+}
+
+// A section of a tab, kept at its full height inside the inspector's scroll area.
+SheetSection *tabSection(const QString &title, QWidget *body, QWidget *parent)
+{
+    auto *section = new SheetSection(title, body, parent);
+    section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return section;
+}
+
+TessaryButton *actionButton(ButtonKind kind, const QString &title, const QString &symbol, QWidget *parent)
+{
+    auto *button = new TessaryButton(kind, title, parent);
+    button->setIcon(symbolIcon(symbol));
+    return button;
+}
+
+QString blockTip(SceneRegenerateBlock block)
+{
+    switch (block) {
+    case SceneRegenerateBlock::noSource: return sectionText("Choose a model first.");
+    case SceneRegenerateBlock::blankPrompt: return sectionText("Write a prompt first.");
+    case SceneRegenerateBlock::generationBusy: return sectionText("Another generation is on its way.");
+    case SceneRegenerateBlock::sceneBusy: return sectionText("This scene is being made.");
+    case SceneRegenerateBlock::saving: return sectionText("Saving the scene…");
+    case SceneRegenerateBlock::none: break;
+    }
+    return {};
+}
+
+} // namespace
+
+// --- Model inputs
+
+namespace {
+
+QLabel *inputHeading(const QString &title, QWidget *parent)
+{
+    auto *label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(uiFont(10, QFont::DemiBold));
+    return label;
+}
+
+// A row of buttons or chips that scrolls sideways when it is wider than the sheet; as tall as its items and a
+// scroll bar, so nothing is ever cut.
+class ScrollingRow final : public QScrollArea {
+public:
+    explicit ScrollingRow(int spacing, QWidget *parent)
+        : QScrollArea(parent)
+        , m_inner(new QWidget)
+        , m_row(new QHBoxLayout(m_inner))
+    {
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(spacing);
+        setWidget(m_inner);
+        viewport()->setAutoFillBackground(false);
+        m_inner->setAutoFillBackground(false);
+    }
+    [[nodiscard]] QWidget *inner() const { return m_inner; }
+    void add(QWidget *item) { m_row->addWidget(item, 0, Qt::AlignTop); }
+    // Called once the items are in.
+    void fit()
+    {
+        m_row->addStretch(1);
+        setFixedHeight(m_inner->sizeHint().height() + horizontalScrollBar()->sizeHint().height());
+    }
+
+private:
+    QWidget *m_inner;
+    QHBoxLayout *m_row;
+};
+
+void runTask(QCoro::Task<> task)
+{
+    [](QCoro::Task<> held) -> QCoro::Task<> { co_await std::move(held); }(std::move(task));
+}
+
+} // namespace
+
+SceneModelInputsView::SceneModelInputsView(SceneDetailModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("sceneModelInputs"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_column->setContentsMargins(0, 4, 0, 4);
+    m_column->setSpacing(9);
+    connect(&m_model, &SceneDetailModel::changed, this, [this] {
+        if (shape() != m_shape)
+            rebuild();
+        else if (m_nativeAudio && m_nativeAudio->isChecked() != m_model.modelInputs().nativeAudio) {
+            const QSignalBlocker block(m_nativeAudio);
+            m_nativeAudio->setChecked(m_model.modelInputs().nativeAudio);
+        }
+        const bool free = !m_model.choosingInput();
+        for (TessaryButton *button : m_roleButtons)
+            button->setEnabled(free);
+    });
+    rebuild();
+}
+
+// What the controls are made of: the tool's offer and the files given; a name typed or the switch changes none.
+QString SceneModelInputsView::shape() const
+{
+    QStringList parts;
+    const std::optional<VideoToolCapabilities> capabilities = m_model.selectedVideoCapabilities();
+    if (capabilities) {
+        for (const ReferenceRole role : sceneInputRoles(capabilities))
+            parts.append(rawValue(role));
+        parts.append(QStringLiteral("e%1%2v%3a%4").arg(capabilities->supportsElements).arg(capabilities->supportsElementVideos)
+                         .arg(capabilities->supportsVoiceReferences).arg(capabilities->supportsNativeAudio));
+    }
+    const SceneModelInputs &inputs = m_model.modelInputs();
+    for (const ReferenceAsset &reference : inputs.references)
+        parts.append(reference.id.toString() + (sceneInputUnused(reference, capabilities) ? u'-' : u'+'));
+    for (const KlingElementDraft &element : inputs.elements) {
+        parts.append(element.id.toString());
+        for (const ReferenceAsset &reference : element.references)
+            parts.append(reference.id.toString());
+    }
+    for (const ReferenceAsset &voice : inputs.voices)
+        parts.append(voice.id.toString());
+    return parts.join(u'|');
+}
+
+void SceneModelInputsView::rebuild()
+{
+    m_shape = shape();
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // Out of sight at once: it is deleted on a later turn of the event loop.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_roleButtons.clear();
+    m_referenceChips.clear();
+    m_unusedMarks.clear();
+    m_elementNames.clear();
+    m_voiceChips.clear();
+    m_addElement = nullptr;
+    m_addVoice = nullptr;
+    m_nativeAudio = nullptr;
+
+    const std::optional<VideoToolCapabilities> capabilities = m_model.selectedVideoCapabilities();
+    const SceneModelInputs &inputs = m_model.modelInputs();
+    const std::vector<ReferenceRole> roles = sceneInputRoles(capabilities);
+    // Files kept from another tool still show, so they can be removed.
+    if (!roles.empty() || !inputs.references.empty()) {
+        auto *block = new QWidget(this);
+        auto *blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(8);
+        auto *heading = inputHeading(sectionText("Inputs for this model"), block);
+        heading->setForegroundRole(QPalette::PlaceholderText);
+        blockColumn->addWidget(heading);
+        if (!roles.empty()) {
+            auto *buttons = new ScrollingRow(7, block);
+            for (const ReferenceRole role : roles) {
+                auto *button = actionButton(ButtonKind::secondary, rawValue(role), symbolName(role), buttons->inner());
+                button->setObjectName(QStringLiteral("sceneInputRole"));
+                button->setProperty("role", rawValue(role));
+                connect(button, &QPushButton::clicked, this, [this, role] { runTask(m_model.addVideoReference(role)); });
+                buttons->add(button);
+                m_roleButtons.append(button);
+            }
+            buttons->fit();
+            blockColumn->addWidget(buttons);
+        }
+        if (!inputs.references.empty()) {
+            auto *chips = new ScrollingRow(8, block);
+            for (const ReferenceAsset &reference : inputs.references) {
+                auto *holder = new QWidget(chips->inner());
+                auto *holderColumn = new QVBoxLayout(holder);
+                holderColumn->setContentsMargins(0, 0, 0, 0);
+                holderColumn->setSpacing(2);
+                auto *chip = new StoryboardReferenceChip(reference, holder);
+                connect(chip, &StoryboardReferenceChip::removeRequested, this,
+                    [this, id = reference.id] { m_model.removeVideoReference(id); });
+                holderColumn->addWidget(chip);
+                auto *unused = noteLabel(sectionText("Not used by this model"), holder);
+                unused->setObjectName(QStringLiteral("sceneInputUnused"));
+                unused->setWordWrap(false);
+                unused->setVisible(sceneInputUnused(reference, capabilities));
+                holderColumn->addWidget(unused);
+                chips->add(holder);
+                m_referenceChips.append(chip);
+                m_unusedMarks.append(unused);
+            }
+            chips->fit();
+            blockColumn->addWidget(chips);
+        }
+        m_column->addWidget(block);
+    }
+
+    if (capabilities && capabilities->supportsElements) {
+        auto *block = new QWidget(this);
+        auto *blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(9);
+        auto *header = new QHBoxLayout;
+        auto *titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        titles->addWidget(inputHeading(sectionText("Kling elements"), block));
+        titles->addWidget(noteLabel(sectionText("Keep a person or object consistent across camera angles."), block));
+        header->addLayout(titles, 1);
+        m_addElement = actionButton(ButtonKind::secondary, sectionText("Add element"), QStringLiteral("plus"), block);
+        m_addElement->setObjectName(QStringLiteral("sceneAddElement"));
+        m_addElement->setEnabled(qint64(inputs.elements.size()) < capabilities->maximumElements);
+        connect(m_addElement, &QPushButton::clicked, this, [this] { m_model.addKlingElement(); });
+        header->addWidget(m_addElement, 0, Qt::AlignVCenter);
+        blockColumn->addLayout(header);
+        for (const KlingElementDraft &element : inputs.elements) {
+            auto *card = new SheetSurface(12, block);
+            card->setFill([] { return withOpacity(primaryColor(currentColorScheme()), 0.035); });
+            auto *cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(10, 10, 10, 10);
+            cardColumn->setSpacing(8);
+            auto *row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto *name = new QLineEdit(element.name, card);
+            name->setObjectName(QStringLiteral("sceneElementName"));
+            name->setPlaceholderText(sectionText("Element name"));
+            connect(name, &QLineEdit::textEdited, this,
+                [this, id = element.id](const QString &text) { m_model.setKlingElementName(id, text); });
+            row->addWidget(name, 1);
+            auto *angles = actionButton(ButtonKind::secondary, sectionText("Angles"), QStringLiteral("photo.stack"), card);
+            connect(angles, &QPushButton::clicked, this,
+                [this, id = element.id] { runTask(m_model.addKlingElementFile(id, false)); });
+            row->addWidget(angles);
+            if (capabilities->supportsElementVideos) {
+                auto *video = actionButton(ButtonKind::secondary, sectionText("Video"), QStringLiteral("play.rectangle"), card);
+                connect(video, &QPushButton::clicked, this,
+                    [this, id = element.id] { runTask(m_model.addKlingElementFile(id, true)); });
+                row->addWidget(video);
+            }
+            auto *remove = new TessaryButton(ButtonKind::quiet, card);
+            remove->setIcon(symbolIcon(QStringLiteral("trash")));
+            remove->setAccessibleName(sectionText("Delete"));
+            remove->setToolTip(sectionText("Delete"));
+            connect(remove, &QPushButton::clicked, this, [this, id = element.id] { m_model.removeKlingElement(id); });
+            row->addWidget(remove);
+            cardColumn->addLayout(row);
+            if (!element.references.empty()) {
+                auto *chips = new ScrollingRow(8, card);
+                for (const ReferenceAsset &reference : element.references) {
+                    auto *chip = new StoryboardReferenceChip(reference, chips->inner());
+                    connect(chip, &StoryboardReferenceChip::removeRequested, this,
+                        [this, elementID = element.id, id = reference.id] { m_model.removeKlingElementFile(elementID, id); });
+                    chips->add(chip);
+                }
+                chips->fit();
+                cardColumn->addWidget(chips);
+            }
+            blockColumn->addWidget(card);
+            m_elementNames.append(name);
+        }
+        m_column->addWidget(block);
+    }
+
+    if (capabilities && capabilities->supportsVoiceReferences) {
+        auto *block = new QWidget(this);
+        auto *blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->addWidget(inputHeading(sectionText("Voice samples"), block), 1);
+        m_addVoice = actionButton(ButtonKind::secondary, sectionText("Add sample"), QStringLiteral("waveform.badge.mic"), block);
+        m_addVoice->setObjectName(QStringLiteral("sceneAddVoiceSample"));
+        connect(m_addVoice, &QPushButton::clicked, this, [this] { runTask(m_model.addVoiceSample()); });
+        header->addWidget(m_addVoice, 0, Qt::AlignVCenter);
+        blockColumn->addLayout(header);
+        if (!inputs.voices.empty()) {
+            auto *chips = new ScrollingRow(8, block);
+            for (const ReferenceAsset &voice : inputs.voices) {
+                auto *chip = new StoryboardReferenceChip(voice, chips->inner());
+                connect(chip, &StoryboardReferenceChip::removeRequested, this,
+                    [this, id = voice.id] { m_model.removeVoiceSample(id); });
+                chips->add(chip);
+                m_voiceChips.append(chip);
+            }
+            chips->fit();
+            blockColumn->addWidget(chips);
+        }
+        m_column->addWidget(block);
+    }
+
+    if (capabilities && capabilities->supportsNativeAudio) {
+        m_nativeAudio = new QCheckBox(sectionText("Generate native audio with this video"), this);
+        m_nativeAudio->setObjectName(QStringLiteral("sceneNativeAudio"));
+        m_nativeAudio->setFont(uiFont(11));
+        m_nativeAudio->setChecked(inputs.nativeAudio);
+        connect(m_nativeAudio, &QCheckBox::toggled, this, [this](bool on) { m_model.setNativeAudio(on); });
+        m_column->addWidget(m_nativeAudio);
+    }
+    setVisible(m_column->count() > 0);
+}
+
+// --- Content
+
+SceneContentPage::SceneContentPage(SceneDetailModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("sceneContentPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(21);
+
+    if (!model.isEmbedded()) {
+        auto *cast = new QWidget(this);
+        auto *castColumn = new QVBoxLayout(cast);
+        castColumn->setContentsMargins(0, 0, 0, 0);
+        castColumn->setSpacing(8);
+        m_castHint = noteLabel(sectionText("Add characters to the project before assigning a cast."), cast);
+        castColumn->addWidget(m_castHint);
+        m_castGrid = new QWidget(cast);
+        m_castGrid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        m_castFlow = new FlowLayout(8, m_castGrid);
+        m_castFlow->setContentsMargins(0, 0, 0, 0);
+        castColumn->addWidget(m_castGrid);
+        m_castSection = tabSection(QStringLiteral("Cast"), cast, this);
+        m_castSection->setObjectName(QStringLiteral("sceneCastSection"));
+        column->addWidget(m_castSection);
+    }
+
+    auto *dialogue = new QWidget(this);
+    auto *dialogueColumn = new QVBoxLayout(dialogue);
+    dialogueColumn->setContentsMargins(0, 0, 0, 0);
+    dialogueColumn->setSpacing(8);
+    m_dialogueRows = new QVBoxLayout;
+    m_dialogueRows->setSpacing(8);
+    dialogueColumn->addLayout(m_dialogueRows);
+    m_addLine = actionButton(ButtonKind::secondary, sectionText("Add dialogue line"), QStringLiteral("plus"), dialogue);
+    m_addLine->setObjectName(QStringLiteral("sceneAddDialogueLine"));
+    connect(m_addLine, &QPushButton::clicked, this, [this] {
+        std::vector<StoryboardDialogueLine> lines = m_model.edits().dialogue;
+        lines.push_back(StoryboardDialogueLine{QUuid::createUuid(), QString(), QString()});
+        m_model.setDialogue(std::move(lines));
+        if (!m_lines.isEmpty())
+            m_speakers.back()->setFocus(Qt::OtherFocusReason);
+    });
+    dialogueColumn->addWidget(m_addLine, 0, Qt::AlignLeft);
+    column->addWidget(tabSection(QStringLiteral("Dialogue"), dialogue, this));
+
+    auto *references = new QWidget(this);
+    auto *referencesColumn = new QVBoxLayout(references);
+    referencesColumn->setContentsMargins(0, 0, 0, 0);
+    referencesColumn->setSpacing(8);
+    auto *referencesRow = new QHBoxLayout;
+    referencesRow->addWidget(noteLabel(
+        sectionText("Choose reusable characters, locations, props and style anchors from the Vemaris library."),
+        references), 1);
+    const QStringList names = model.scene().referenceNames;
+    m_references = actionButton(ButtonKind::secondary,
+        sectionText(names.isEmpty() ? "Add references" : "Manage"), QStringLiteral("photo.stack"), references);
+    m_references->setObjectName(QStringLiteral("sceneReferencesButton"));
+    connect(m_references, &QPushButton::clicked, this, &SceneContentPage::referencesRequested);
+    referencesRow->addWidget(m_references, 0, Qt::AlignVCenter);
+    referencesColumn->addLayout(referencesRow);
+    if (names.isEmpty()) {
+        m_noReferences = noteLabel(sectionText("No library references attached to this scene."), references);
+        referencesColumn->addWidget(m_noReferences);
+    } else {
+        auto *chips = new QWidget(references);
+        chips->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        auto *flow = new FlowLayout(6, chips);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const QString &name : names) {
+            auto *chip = new ChipButton(chips);
+            chip->setTitle(name);
+            chip->setPicture(symbolIcon(QStringLiteral("photo")));
+            chip->setFocusPolicy(Qt::NoFocus);
+            flow->addWidget(chip);
+        }
+        referencesColumn->addWidget(chips);
+    }
+    column->addWidget(tabSection(QStringLiteral("Scene references"), references, this));
+    column->addStretch(1);
+
+    connect(&m_model, &SceneDetailModel::changed, this, &SceneContentPage::sync);
+    rebuildCast();
+    sync();
+}
+
+void SceneContentPage::rebuildCast()
+{
+    if (!m_castFlow)
+        return;
+    const std::vector<StoryboardCharacter> characters = m_model.characters();
+    for (ChipButton *chip : m_castChips) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_castChips.clear();
+    m_castHint->setVisible(characters.empty());
+    for (const StoryboardCharacter &character : characters) {
+        auto *chip = new ChipButton(m_castGrid);
+        chip->setObjectName(QStringLiteral("sceneCastChip"));
+        chip->setTitle(character.name);
+        chip->setCheckable(true);
+        chip->setProperty("characterID", character.id);
+        connect(chip, &QAbstractButton::clicked, this, [this, id = character.id] {
+            QSet<QString> cast = m_model.edits().castIDs;
+            if (cast.contains(id))
+                cast.remove(id);
+            else
+                cast.insert(id);
+            m_model.setCastIDs(std::move(cast));
+        });
+        m_castFlow->addWidget(chip);
+        m_castChips.append(chip);
+    }
+}
+
+void SceneContentPage::rebuildDialogue()
+{
+    while (QLayoutItem *item = m_dialogueRows->takeAt(0)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    m_speakers.clear();
+    m_lines.clear();
+    m_removes.clear();
+    m_shownLineIDs.clear();
+    for (const StoryboardDialogueLine &line : m_model.edits().dialogue) {
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto *speaker = new QLineEdit(line.speaker, row);
+        speaker->setObjectName(QStringLiteral("sceneDialogueSpeaker"));
+        speaker->setPlaceholderText(sectionText("Speaker"));
+        speaker->setFixedWidth(125);
+        auto *text = new QLineEdit(line.text, row);
+        text->setObjectName(QStringLiteral("sceneDialogueLine"));
+        text->setPlaceholderText(sectionText("Line"));
+        auto *remove = new TessaryButton(ButtonKind::quiet, row);
+        remove->setIcon(symbolIcon(QStringLiteral("xmark")));
+        remove->setAccessibleName(sectionText("Remove line"));
+        remove->setToolTip(sectionText("Remove line"));
+        layout->addWidget(speaker);
+        layout->addWidget(text, 1);
+        layout->addWidget(remove);
+        for (QLineEdit *field : {speaker, text})
+            connect(field, &QLineEdit::textEdited, this, &SceneContentPage::writeDialogue);
+        connect(remove, &QPushButton::clicked, this, [this, id = line.id] {
+            std::vector<StoryboardDialogueLine> lines = m_model.edits().dialogue;
+            std::erase_if(lines, [&id](const StoryboardDialogueLine &each) { return each.id == id; });
+            m_model.setDialogue(std::move(lines));
+        });
+        m_dialogueRows->addWidget(row);
+        m_speakers.append(speaker);
+        m_lines.append(text);
+        m_removes.append(remove);
+        m_shownLineIDs.append(line.id.toString());
+    }
+}
+
+void SceneContentPage::writeDialogue()
+{
+    std::vector<StoryboardDialogueLine> lines = m_model.edits().dialogue;
+    for (std::size_t index = 0; index < lines.size() && index < std::size_t(m_lines.size()); ++index) {
+        lines[index].speaker = m_speakers[qsizetype(index)]->text();
+        lines[index].text = m_lines[qsizetype(index)]->text();
+    }
+    m_model.setDialogue(std::move(lines));
+}
+
+void SceneContentPage::sync()
+{
+    const SceneEdits &edits = m_model.edits();
+    const bool editable = m_model.detailsLoaded() && !m_model.saving();
+    QStringList ids;
+    for (const StoryboardDialogueLine &line : edits.dialogue)
+        ids.append(line.id.toString());
+    // Rows are made again only when lines come or go: typing keeps its field and cursor.
+    if (ids != m_shownLineIDs)
+        rebuildDialogue();
+    for (qsizetype index = 0; index < m_lines.size(); ++index) {
+        const StoryboardDialogueLine &line = edits.dialogue[std::size_t(index)];
+        if (m_speakers[index]->text() != line.speaker)
+            m_speakers[index]->setText(line.speaker);
+        if (m_lines[index]->text() != line.text)
+            m_lines[index]->setText(line.text);
+        m_speakers[index]->setEnabled(editable);
+        m_lines[index]->setEnabled(editable);
+        m_removes[index]->setEnabled(editable);
+    }
+    m_addLine->setEnabled(editable);
+    if (m_castFlow && m_castChips.size() != qsizetype(m_model.characters().size()))
+        rebuildCast();
+    for (ChipButton *chip : m_castChips) {
+        const bool cast = edits.castIDs.contains(chip->property("characterID").toString());
+        const QSignalBlocker block(chip);
+        chip->setChecked(cast);
+        chip->setPicture(symbolIcon(cast ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle")));
+        chip->setEnabled(editable);
+    }
+}
+
+// --- Media
+
+SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("sceneMediaPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(21);
+    const int editorHeight = model.isEmbedded() ? int(promptEditorHeight(model.edits().imagePrompt)) : 118;
+
+    // Frame.
+    auto *frame = new QWidget(this);
+    auto *frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(6);
+    m_imagePrompt = new LabeledTextEditor(sectionText("Image prompt"), editorHeight, frame);
+    m_imagePrompt->setObjectName(QStringLiteral("sceneImagePrompt"));
+    m_imagePrompt->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_imagePrompt, &LabeledTextEditor::textEdited, this, [this](const QString &text) { m_model.setImagePrompt(text); });
+    frameColumn->addWidget(m_imagePrompt);
+    m_imageSource = new StoryboardSourcePicker(QStringLiteral("Image model"), QStringLiteral("photo"), frame);
+    m_imageSource->setSources(model.imageSources());
+    connect(m_imageSource, &StoryboardSourcePicker::selectionChanged, this,
+        [this](const QString &id) { m_model.setImageSourceID(id); });
+    frameColumn->addWidget(m_imageSource);
+    auto *frameButtons = new QHBoxLayout;
+    frameButtons->setSpacing(9);
+    m_regenerateImage = actionButton(ButtonKind::primary, QString(), QStringLiteral("wand.and.stars"), frame);
+    m_regenerateImage->setObjectName(QStringLiteral("sceneRegenerateFrame"));
+    connect(m_regenerateImage, &QPushButton::clicked, this,
+        [this] { [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->saveAndGenerate(false); }(&m_model); });
+    m_uploadImage = actionButton(ButtonKind::secondary, sectionText("Upload image"), QStringLiteral("square.and.arrow.up"), frame);
+    m_uploadImage->setObjectName(QStringLiteral("sceneUploadImage"));
+    connect(m_uploadImage, &QPushButton::clicked, this, [this] {
+        [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->upload(StoryboardMediaType::image); }(&m_model);
+    });
+    frameButtons->addWidget(m_regenerateImage);
+    frameButtons->addWidget(m_uploadImage);
+    frameButtons->addStretch(1);
+    frameColumn->addLayout(frameButtons);
+    column->addWidget(tabSection(QStringLiteral("Frame"), frame, this));
+
+    // Motion.
+    auto *motion = new QWidget(this);
+    auto *motionColumn = new QVBoxLayout(motion);
+    motionColumn->setContentsMargins(0, 0, 0, 0);
+    motionColumn->setSpacing(6);
+    m_videoPrompt = new LabeledTextEditor(sectionText("Video prompt"), editorHeight, motion);
+    m_videoPrompt->setObjectName(QStringLiteral("sceneVideoPrompt"));
+    m_videoPrompt->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_videoPrompt, &LabeledTextEditor::textEdited, this, [this](const QString &text) { m_model.setVideoPrompt(text); });
+    motionColumn->addWidget(m_videoPrompt);
+    m_videoSource = new StoryboardSourcePicker(QStringLiteral("Video model"), QStringLiteral("play.rectangle"), motion);
+    m_videoSource->setSources(model.videoSources());
+    connect(m_videoSource, &StoryboardSourcePicker::selectionChanged, this,
+        [this](const QString &id) { m_model.setVideoSourceID(id); });
+    motionColumn->addWidget(m_videoSource);
+    m_inputs = new SceneModelInputsView(model, motion);
+    motionColumn->addWidget(m_inputs);
+    auto *motionButtons = new QHBoxLayout;
+    motionButtons->setSpacing(9);
+    m_regenerateVideo = actionButton(ButtonKind::primary, QString(), QStringLiteral("play.fill"), motion);
+    m_regenerateVideo->setObjectName(QStringLiteral("sceneRegenerateVideo"));
+    connect(m_regenerateVideo, &QPushButton::clicked, this,
+        [this] { [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->saveAndGenerate(true); }(&m_model); });
+    m_uploadVideo = actionButton(ButtonKind::secondary, sectionText("Upload video"), QStringLiteral("square.and.arrow.up"), motion);
+    m_uploadVideo->setObjectName(QStringLiteral("sceneUploadVideo"));
+    connect(m_uploadVideo, &QPushButton::clicked, this, [this] {
+        [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->upload(StoryboardMediaType::video); }(&m_model);
+    });
+    motionButtons->addWidget(m_regenerateVideo);
+    motionButtons->addWidget(m_uploadVideo);
+    motionButtons->addStretch(1);
+    motionColumn->addLayout(motionButtons);
+    m_refusal = new QLabel(motion);
+    m_refusal->setObjectName(QStringLiteral("sceneUploadRefusal"));
+    m_refusal->setFont(uiFont(11));
+    m_refusal->setWordWrap(true);
+    m_refusal->setForegroundRole(QPalette::BrightText);
+    motionColumn->addWidget(m_refusal);
+    column->addWidget(tabSection(QStringLiteral("Motion"), motion, this));
+
+    // Timing and source.
+    auto *timing = new QWidget(this);
+    auto *timingRow = new QHBoxLayout(timing);
+    timingRow->setContentsMargins(0, 0, 0, 0);
+    timingRow->setSpacing(12);
+    m_duration = new QSpinBox(timing);
+    m_duration->setObjectName(QStringLiteral("sceneDuration"));
+    m_duration->setRange(0, std::numeric_limits<int>::max());
+    m_duration->setFixedSize(110, 38);
+    m_duration->setAccessibleName(sectionText("Duration in seconds"));
+    connect(m_duration, &QSpinBox::valueChanged, this, [this](int seconds) { m_model.setDuration(seconds); });
+    timingRow->addWidget(captioned(sectionText("Duration in seconds"), m_duration, timing));
+    m_videoInput = new ChipButton(timing);
+    m_videoInput->setObjectName(QStringLiteral("sceneVideoInput"));
+    m_videoInput->setMaximumWidth(250);
+    m_videoInput->setMenuItems([this] {
+        QList<PopoverMenuItem> items;
+        for (const QString &mode : m_model.videoInputModes()) {
+            PopoverMenuItem item;
+            item.title = mcp::clientText(videoInputModeName(mode).toUtf8().constData());
+            item.checked = m_model.edits().referenceMode == mode;
+            item.action = [this, mode] { m_model.setReferenceMode(mode); };
+            items.append(item);
+        }
+        return items;
+    });
+    timingRow->addWidget(captioned(sectionText("Video input"), m_videoInput, timing));
+    timingRow->addStretch(1);
+    column->addWidget(tabSection(QStringLiteral("Timing & source"), timing, this));
+    column->addStretch(1);
+
+    connect(&m_model, &SceneDetailModel::changed, this, &SceneMediaPage::sync);
+    sync();
+}
+
+void SceneMediaPage::sync()
+{
+    const SceneEdits &edits = m_model.edits();
+    const bool editable = m_model.detailsLoaded() && !m_model.saving();
+    m_imagePrompt->setText(edits.imagePrompt);
+    m_videoPrompt->setText(edits.videoPrompt);
+    m_imagePrompt->editor()->setReadOnly(!editable);
+    m_videoPrompt->editor()->setReadOnly(!editable);
+    m_imageSource->setSelection(m_model.selectedImageSource() ? m_model.selectedImageSource()->identity() : QString());
+    m_videoSource->setSelection(m_model.selectedVideoSource() ? m_model.selectedVideoSource()->identity() : QString());
+    const StoryboardScene &scene = m_model.scene();
+    for (const bool video : {false, true}) {
+        TessaryButton *button = video ? m_regenerateVideo : m_regenerateImage;
+        const std::optional<double> cost = video ? m_model.videoCost() : m_model.imageCost();
+        const bool loading = video ? m_model.videoPriceLoading() : m_model.imagePriceLoading();
+        button->setText(sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
+        const SceneRegenerateBlock block = m_model.regenerateBlock(video);
+        button->setEnabled(block == SceneRegenerateBlock::none);
+        button->setToolTip(blockTip(block));
+    }
+    m_uploadImage->setEnabled(!m_model.uploading(StoryboardMediaType::image));
+    m_uploadVideo->setEnabled(!m_model.uploading(StoryboardMediaType::video));
+    // Always in the layout (empty, it takes no room): a wrapped line makes the page's height follow its width as the
+    // other tabs' pages do, and the inspector's scroll area, which sizes its contents by that height when any page
+    // has one, then gives this page all of its height.
+    m_refusal->setText(m_model.uploadRefusal().value_or(QString()));
+    {
+        const QSignalBlocker block(m_duration);
+        const qint64 seconds = std::clamp<qint64>(edits.duration, 0, std::numeric_limits<int>::max());
+        if (m_duration->value() != seconds)
+            m_duration->setValue(int(seconds));
+    }
+    m_duration->setEnabled(editable);
+    const QString mode = edits.referenceMode.isEmpty() ? QStringLiteral("auto") : edits.referenceMode;
+    m_videoInput->setTitle(mcp::clientText(videoInputModeName(mode).toUtf8().constData()));
+    m_videoInput->setEnabled(editable);
+}
+
+} // namespace tessary

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace tessary {
+
+class ChipButton;
+class FlowLayout;
+class LabeledTextEditor;
+class StoryboardReferenceChip;
+class StoryboardSourcePicker;
+class TessaryButton;
+
+// The inputs the chosen video tool takes, under its model picker: a button per role it takes with the files given
+// (a file of a role the tool does not take stays, marked "Not used by this model"), the elements it keeps alike
+// across angles, voice samples and the switch for sound made with the picture. Empty for the project engine.
+class SceneModelInputsView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SceneModelInputsView(SceneDetailModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] QList<TessaryButton *> roleButtons() const { return m_roleButtons; }
+    [[nodiscard]] QList<StoryboardReferenceChip *> referenceChips() const { return m_referenceChips; }
+    // The "Not used by this model" marks, one per chip (hidden when the file is used).
+    [[nodiscard]] QList<QLabel *> unusedMarks() const { return m_unusedMarks; }
+    [[nodiscard]] TessaryButton *addElementButton() const { return m_addElement; }
+    [[nodiscard]] QList<QLineEdit *> elementNameFields() const { return m_elementNames; }
+    [[nodiscard]] TessaryButton *addVoiceButton() const { return m_addVoice; }
+    [[nodiscard]] QList<StoryboardReferenceChip *> voiceChips() const { return m_voiceChips; }
+    [[nodiscard]] QCheckBox *nativeAudioSwitch() const { return m_nativeAudio; }
+
+private:
+    void rebuild();
+    [[nodiscard]] QString shape() const;
+
+    SceneDetailModel &m_model;
+    QVBoxLayout *m_column;
+    QString m_shape;
+    QList<TessaryButton *> m_roleButtons;
+    QList<StoryboardReferenceChip *> m_referenceChips;
+    QList<QLabel *> m_unusedMarks;
+    TessaryButton *m_addElement = nullptr;
+    QList<QLineEdit *> m_elementNames;
+    TessaryButton *m_addVoice = nullptr;
+    QList<StoryboardReferenceChip *> m_voiceChips;
+    QCheckBox *m_nativeAudio = nullptr;
+};
+
+// The Content tab of the scene editor: the cast as chips to tick (the sheet only; the embedded form saves the cast
+// the scene names), the dialogue lines with their speaker, and the scene's library references. Every edit goes to
+// the model, which takes none before the scene's details are loaded.
+class SceneContentPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SceneContentPage(SceneDetailModel &model, QWidget *parent = nullptr);
+
+    // None in the embedded form.
+    [[nodiscard]] QWidget *castSection() const { return m_castSection; }
+    [[nodiscard]] QLabel *castHint() const { return m_castHint; }
+    [[nodiscard]] QList<ChipButton *> castChips() const { return m_castChips; }
+    [[nodiscard]] QList<QLineEdit *> speakerFields() const { return m_speakers; }
+    [[nodiscard]] QList<QLineEdit *> lineFields() const { return m_lines; }
+    [[nodiscard]] QList<TessaryButton *> removeLineButtons() const { return m_removes; }
+    [[nodiscard]] TessaryButton *addLineButton() const { return m_addLine; }
+    [[nodiscard]] TessaryButton *referencesButton() const { return m_references; }
+    [[nodiscard]] QLabel *noReferencesLabel() const { return m_noReferences; }
+
+Q_SIGNALS:
+    // The person asked to choose the scene's library references.
+    void referencesRequested();
+
+private:
+    void sync();
+    void rebuildCast();
+    void rebuildDialogue();
+    void writeDialogue();
+
+    SceneDetailModel &m_model;
+    QWidget *m_castSection = nullptr;
+    QLabel *m_castHint = nullptr;
+    QWidget *m_castGrid = nullptr;
+    FlowLayout *m_castFlow = nullptr;
+    QList<ChipButton *> m_castChips;
+    QVBoxLayout *m_dialogueRows = nullptr;
+    QList<QLineEdit *> m_speakers;
+    QList<QLineEdit *> m_lines;
+    QList<TessaryButton *> m_removes;
+    QStringList m_shownLineIDs;
+    TessaryButton *m_addLine = nullptr;
+    TessaryButton *m_references = nullptr;
+    QLabel *m_noReferences = nullptr;
+};
+
+// The Media tab: the frame's prompt, model, regenerate (saves first, then draws on the chosen model) and upload; the
+// clip's prompt, model, regenerate and upload; the length in seconds and the video input mode. A refused upload file
+// is named under the buttons.
+class SceneMediaPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SceneMediaPage(SceneDetailModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] LabeledTextEditor *imagePromptEditor() const { return m_imagePrompt; }
+    [[nodiscard]] LabeledTextEditor *videoPromptEditor() const { return m_videoPrompt; }
+    [[nodiscard]] StoryboardSourcePicker *imageSourcePicker() const { return m_imageSource; }
+    [[nodiscard]] StoryboardSourcePicker *videoSourcePicker() const { return m_videoSource; }
+    [[nodiscard]] TessaryButton *regenerateButton(bool video) const { return video ? m_regenerateVideo : m_regenerateImage; }
+    [[nodiscard]] TessaryButton *uploadButton(bool video) const { return video ? m_uploadVideo : m_uploadImage; }
+    [[nodiscard]] QSpinBox *durationField() const { return m_duration; }
+    [[nodiscard]] ChipButton *videoInputPicker() const { return m_videoInput; }
+    [[nodiscard]] QLabel *uploadRefusalLabel() const { return m_refusal; }
+    [[nodiscard]] SceneModelInputsView *modelInputs() const { return m_inputs; }
+
+private:
+    void sync();
+
+    SceneDetailModel &m_model;
+    LabeledTextEditor *m_imagePrompt;
+    LabeledTextEditor *m_videoPrompt;
+    StoryboardSourcePicker *m_imageSource;
+    StoryboardSourcePicker *m_videoSource;
+    TessaryButton *m_regenerateImage;
+    TessaryButton *m_regenerateVideo;
+    TessaryButton *m_uploadImage;
+    TessaryButton *m_uploadVideo;
+    QSpinBox *m_duration;
+    ChipButton *m_videoInput;
+    QLabel *m_refusal;
+    SceneModelInputsView *m_inputs;
+};
+
+} // namespace tessary
