@@ -1,5 +1,9 @@
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/ModelRules.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -59,6 +63,67 @@ std::optional<QString> renamedChatTitle(const QString &typed)
 bool canSaveChatTitle(const QString &typed, const ChatThread &thread)
 {
     return renamedChatTitle(typed).has_value() && typed != thread.title;
+}
+
+bool isAmongLastUserMessages(const QString &content, const std::vector<StoryChatMessage> &messages, int count)
+{
+    const QString wanted = content.trimmed();
+    for (auto message = messages.rbegin(); message != messages.rend() && count > 0; ++message) {
+        if (message->role != QLatin1String("user"))
+            continue;
+        --count;
+        if (message->content.trimmed() == wanted)
+            return true;
+    }
+    return false;
+}
+
+std::optional<PendingChatMessage> chatPendingMessage(const std::optional<PendingChatMessage> &outgoing,
+    const std::optional<StoryChatIntent> &sessionPending, const std::optional<QString> &sessionError,
+    const std::optional<LastSentChatMessage> &lastSent, const std::optional<QString> &openThreadID,
+    const std::vector<StoryChatMessage> &messages)
+{
+    if (outgoing)
+        return outgoing;
+    if (!openThreadID)
+        return std::nullopt;
+    if (sessionPending) {
+        if (sessionPending->parameters || sessionPending->threadID != openThreadID
+            || sessionPending->content.trimmed().isEmpty())
+            return std::nullopt;
+        PendingChatMessage shown;
+        // The request's own id, so that its bubble stays the same bubble while it runs.
+        shown.id = QUuid::fromString(sessionPending->id);
+        if (shown.id.isNull())
+            shown.id = QUuid::createUuidV5(QUuid(), sessionPending->id);
+        shown.content = sessionPending->content;
+        shown.failure = sessionError;
+        shown.sent = true;
+        return shown;
+    }
+    if (lastSent && lastSent->threadID == *openThreadID
+        && !isAmongLastUserMessages(lastSent->message.content, messages))
+        return lastSent->message;
+    return std::nullopt;
+}
+
+QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language)
+{
+    if (!option.credits)
+        return QStringLiteral("\u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
+    if (*option.credits <= 0)
+        return QString();
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")), {formatCredits(*option.credits, language)});
+}
+
+QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language)
+{
+    if (!option.credits)
+        return option.label + QStringLiteral(" \u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
+    if (*option.credits <= 0)
+        return option.label;
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ \u00b7 %@ cr")),
+        {option.label, formatCredits(*option.credits, language)});
 }
 
 } // namespace tessary

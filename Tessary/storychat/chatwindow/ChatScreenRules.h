@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Tessary/chat/core/PendingChatMessage.h"
+#include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/storychat/ChatListValues.h"
+#include "Tessary/storychat/StoryChatIntent.h"
+#include "Tessary/storychat/StoryChatValues.h"
 
 #include <QSet>
 #include <QString>
@@ -30,5 +34,32 @@ namespace tessary {
 // Whether the rename sheet's Save is offered: something is left after trimming and the text is not the thread's
 // stored title as it stands.
 [[nodiscard]] bool canSaveChatTitle(const QString &typed, const ChatThread &thread);
+
+// The message last sent from a window and the thread it went to.
+struct LastSentChatMessage {
+    QString threadID;
+    PendingChatMessage message;
+    bool operator==(const LastSentChatMessage &) const = default;
+};
+
+// Whether `content` (trimmed) is the text of one of the last `count` messages of the person in `messages`.
+[[nodiscard]] bool isAmongLastUserMessages(const QString &content, const std::vector<StoryChatMessage> &messages,
+    int count = 4);
+
+// The message the pending bubble of the open thread shows, the first that applies: the window's outgoing message;
+// the session's pending plain request to this thread (a request with creation parameters shows none), with the
+// session's error as its failure; the message last sent to this thread until the thread lists it among the person's
+// last four messages. None otherwise.
+[[nodiscard]] std::optional<PendingChatMessage> chatPendingMessage(const std::optional<PendingChatMessage> &outgoing,
+    const std::optional<StoryChatIntent> &sessionPending, const std::optional<QString> &sessionError,
+    const std::optional<LastSentChatMessage> &lastSent, const std::optional<QString> &openThreadID,
+    const std::vector<StoryChatMessage> &messages);
+
+// A decision option's price after its label ("· 13 cr", whole credits in `language`); "· price not given" when the
+// card names a price that cannot be read; empty for a free option.
+[[nodiscard]] QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language);
+// The option's button in the confirmation: its label, and for a priced option "label · 13 cr"; a price that cannot
+// be read says so.
+[[nodiscard]] QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language);
 
 } // namespace tessary

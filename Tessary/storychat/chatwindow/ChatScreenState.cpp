@@ -11,6 +11,8 @@
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/storychat/StoryChatDecisionRequest.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
@@ -109,6 +111,11 @@ void ChatScreenState::accountChanged()
     setError(std::nullopt);
     m_decisions->reset();
     m_idea->reset();
+    setOutgoing(std::nullopt);
+    setLastSent(std::nullopt);
+    m_pendingDecision.reset();
+    m_heldCommand.reset();
+    emit decisionChanged();
     startAccountTask();
 }
 
@@ -253,6 +260,206 @@ QCoro::Task<> ChatScreenState::refreshDecisions(CancellationToken token)
     if (token.isCancelled())
         co_return;
     co_await m_decisions->load(m_selected->id, ids, toolCaller(*scope));
+}
+
+QCoro::Task<> ChatScreenState::loadEarlier()
+{
+    StoryChatLists *chatLists = lists();
+    if (m_busy || !m_selected || !m_beforeID || !chatLists)
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    const QString threadID = m_selected->id;
+    const quint64 serial = m_accountSerial;
+    setBusy(true);
+    std::optional<StoryChatThreadPage> page;
+    std::exception_ptr failure;
+    try {
+        const JSONValue::Object reply = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"),
+            JSONValue::Object{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("before_id"), *m_beforeID}});
+        page = StoryChatThreadPage::fromReply(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || serial != m_accountSerial)
+        co_return;
+    setBusy(false);
+    if (!m_selected || m_selected->id != threadID)
+        co_return;
+    if (!page) {
+        if (!isCancellation(failure))
+            setError(actionFailureMessage(failure));
+        co_return;
+    }
+    QSet<QString> listed;
+    for (const StoryChatMessage &message : m_messages)
+        listed.insert(message.id);
+    std::vector<StoryChatMessage> joined;
+    for (StoryChatMessage &message : page->snapshot.messages) {
+        if (!listed.contains(message.id)) {
+            listed.insert(message.id);
+            joined.push_back(std::move(message));
+        }
+    }
+    joined.insert(joined.end(), m_messages.begin(), m_messages.end());
+    setMessages(std::move(joined));
+    setBeforeID(page->snapshot.beforeID);
+}
+
+QCoro::Task<> ChatScreenState::readRest(QString messageID)
+{
+    StoryChatLists *chatLists = lists();
+    if (m_busy || !m_selected || !chatLists)
+        co_return;
+    const auto found = std::find_if(m_messages.begin(), m_messages.end(),
+        [&messageID](const StoryChatMessage &message) { return message.id == messageID; });
+    if (found == m_messages.end() || !found->nextOffset)
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    const QString threadID = m_selected->id;
+    const quint64 serial = m_accountSerial;
+    const qint64 offset = *found->nextOffset;
+    setBusy(true);
+    std::optional<JSONValue::Object> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_message"),
+            JSONValue::Object{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("message_id"), messageID},
+                {QStringLiteral("offset"), JSONValue(double(offset))}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || serial != m_accountSerial)
+        co_return;
+    setBusy(false);
+    if (!reply) {
+        if (!isCancellation(failure))
+            setError(actionFailureMessage(failure));
+        co_return;
+    }
+    // The thread or the message is gone meanwhile: the piece belongs to nothing shown.
+    if (!m_selected || m_selected->id != threadID)
+        co_return;
+    std::vector<StoryChatMessage> messages = m_messages;
+    const auto message = std::find_if(messages.begin(), messages.end(),
+        [&messageID](const StoryChatMessage &shown) { return shown.id == messageID; });
+    if (message == messages.end())
+        co_return;
+    const auto member = [&reply](const char *name) -> const JSONValue * {
+        const auto entry = reply->find(QString::fromLatin1(name));
+        return entry == reply->end() ? nullptr : &entry->second;
+    };
+    const JSONValue *content = member("content");
+    if (content && (content->isString() || content->isNumber() || content->isBool()))
+        message->content += content->plainText().value_or(QString());
+    // A next offset is taken only beyond the one just read, so that a service repeating itself ends the reading.
+    const std::optional<qint64> next = storyChatOffset(member("next_offset"));
+    message->nextOffset = next && *next > offset ? next : std::nullopt;
+    setMessages(std::move(messages));
+}
+
+QCoro::Task<> ChatScreenState::stopTurn()
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope)
+        co_return;
+    co_await m_session->cancel(toolCaller(*scope));
+}
+
+QCoro::Task<> ChatScreenState::runSession(QString scope)
+{
+    if (accountScope() != scope)
+        co_return;
+    co_await m_session->perform(toolCaller(scope));
+}
+
+void ChatScreenState::pickDecisionOption(const DirectorDecisions::Card &card, int option)
+{
+    if (option < 0 || option >= int(card.options.size()))
+        return;
+    m_pendingDecision = PendingDecision{card, option};
+    emit decisionChanged();
+}
+
+void ChatScreenState::cancelDecision()
+{
+    if (!m_pendingDecision)
+        return;
+    m_pendingDecision.reset();
+    emit decisionChanged();
+}
+
+QCoro::Task<> ChatScreenState::confirmDecision()
+{
+    if (!m_pendingDecision)
+        co_return;
+    const PendingDecision chosen = *m_pendingDecision;
+    co_await resolveDecision(chosen.card, chosen.option, false);
+}
+
+QCoro::Task<> ChatScreenState::dismissDecision(DirectorDecisions::Card card)
+{
+    co_await resolveDecision(std::move(card), 0, true);
+}
+
+QCoro::Task<> ChatScreenState::resolveDecision(DirectorDecisions::Card card, int option, bool dismiss)
+{
+    cancelDecision();
+    const std::optional<QString> scope = accountScope();
+    if (!m_selected || !scope)
+        co_return;
+    // The command a choice returns must find the session free: a choice is not resolved while a request runs.
+    if (!dismiss && (!storyChatSessionCanTakeRequest(*m_session) || m_heldCommand)) {
+        setError(AppLanguage::localized(
+            QStringLiteral("The director is still busy with another request. Choose again when it has finished.")));
+        co_return;
+    }
+    QPointer<ChatScreenState> self(this);
+    const QString threadID = m_selected->id;
+    const std::optional<QString> command = co_await m_decisions->resolve(std::move(card),
+        dismiss ? std::nullopt : std::optional<int>(option), threadID, *scope, toolCaller(*scope));
+    if (!self || !command || command->trimmed().isEmpty())
+        co_return;
+    const StoryChatLists *chatLists = lists();
+    submitCommand(decisionCommandIntent(*scope, threadID, *command,
+                      chatLists ? chatLists->selectedChatModel() : std::nullopt, m_creativity),
+        *scope);
+}
+
+void ChatScreenState::submitCommand(StoryChatIntent intent, QString scope)
+{
+    try {
+        if (accountScope() != scope)
+            throw CancellationError();
+        m_session->submit(intent);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        // The decision is resolved on the service: its command is kept until the session takes it.
+        m_heldCommand = intent;
+        emit decisionChanged();
+        setError(isCancellation(failure)
+                ? AppLanguage::localized(QStringLiteral("Your choice was recorded, but its request was not sent yet."))
+                : actionFailureMessage(failure));
+        return;
+    }
+    if (m_heldCommand) {
+        m_heldCommand.reset();
+        emit decisionChanged();
+        setError(std::nullopt);
+    }
+    QCoro::connect(runSession(scope), this, [] {});
+}
+
+QCoro::Task<> ChatScreenState::retryHeldCommand()
+{
+    if (!m_heldCommand)
+        co_return;
+    if (!storyChatSessionCanTakeRequest(*m_session)) {
+        setError(AppLanguage::localized(
+            QStringLiteral("The director is still busy with another request. Try again when it has finished.")));
+        co_return;
+    }
+    const StoryChatIntent intent = *m_heldCommand;
+    submitCommand(intent, intent.scope);
 }
 
 QCoro::Task<> ChatScreenState::newChat()
@@ -438,9 +645,34 @@ void ChatScreenState::setMessages(std::vector<StoryChatMessage> messages)
 {
     if (m_messages == messages)
         return;
+    const bool countChanged = messages.size() != m_messages.size();
     m_messages = std::move(messages);
     emit messagesChanged();
+    if (countChanged && !m_session->pending())
+        setLastSent(std::nullopt);
     startDecisionsTask();
+}
+
+void ChatScreenState::setOutgoing(std::optional<PendingChatMessage> outgoing)
+{
+    if (m_outgoing == outgoing)
+        return;
+    m_outgoing = std::move(outgoing);
+    emit pendingChanged();
+}
+
+void ChatScreenState::setLastSent(std::optional<LastSentChatMessage> lastSent)
+{
+    if (m_lastSent == lastSent)
+        return;
+    m_lastSent = std::move(lastSent);
+    emit pendingChanged();
+}
+
+std::optional<PendingChatMessage> ChatScreenState::pendingMessage() const
+{
+    return chatPendingMessage(m_outgoing, m_session->pending(), m_session->error(), m_lastSent,
+        m_selected ? std::optional<QString>(m_selected->id) : std::nullopt, m_messages);
 }
 
 void ChatScreenState::setBeforeID(std::optional<QString> beforeID)

@@ -4,7 +4,9 @@
 #include "Tessary/platform/async/KeyedTaskSlot.h"
 #include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storychat/ChatListValues.h"
+#include "Tessary/storychat/StoryChatIntent.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -24,7 +26,6 @@ class AccountScopeWatch;
 class AppModel;
 class Clock;
 class Defaults;
-class DirectorDecisions;
 class SceneFreeAction;
 class Sleeper;
 class StoryChatIdeaState;
@@ -92,6 +93,48 @@ public:
     [[nodiscard]] const std::optional<double> &estimate() const { return m_estimate; }
     void setEstimate(std::optional<double> estimate);
 
+    // The conversation: the message on its way (being priced or confirmed, or a failed send), the one sent last, and
+    // the message the pending bubble shows now (chatPendingMessage).
+    [[nodiscard]] const std::optional<PendingChatMessage> &outgoing() const { return m_outgoing; }
+    void setOutgoing(std::optional<PendingChatMessage> outgoing);
+    [[nodiscard]] const std::optional<LastSentChatMessage> &lastSent() const { return m_lastSent; }
+    void setLastSent(std::optional<LastSentChatMessage> lastSent);
+    [[nodiscard]] std::optional<PendingChatMessage> pendingMessage() const;
+
+    // The page before the loaded messages ("Earlier messages"): put in front without the messages already listed,
+    // the cursor replaced (none ends the paging). Nothing while busy, without a thread or a cursor; a page for a thread
+    // no longer open is dropped; a failure shows its message and changes nothing else.
+    QCoro::Task<> loadEarlier();
+    // The next piece of a long message ("Read the rest"), appended to that message of the open thread only; its
+    // next offset read with the checked whole-number reader (unreadable: the message is complete). Nothing while busy
+    // or when the message has no more; a piece for a message no longer shown is dropped.
+    QCoro::Task<> readRest(QString messageID);
+    // Asks the service to stop the director's running turn ("Stop"); nothing without an account.
+    QCoro::Task<> stopTurn();
+    // Carries the session's pending request to its end under `scope`.
+    QCoro::Task<> runSession(QString scope);
+
+    // A director's decision. Picking an option only asks for the confirmation (every option, free ones too).
+    struct PendingDecision {
+        DirectorDecisions::Card card;
+        int option = 0;
+        bool operator==(const PendingDecision &) const = default;
+    };
+    [[nodiscard]] const std::optional<PendingDecision> &pendingDecision() const { return m_pendingDecision; }
+    void pickDecisionOption(const DirectorDecisions::Card &card, int option);
+    void cancelDecision();
+    // The confirmation's option button: resolves the card with the option picked.
+    QCoro::Task<> confirmDecision();
+    // "Do nothing": resolves the card as dismissed at once; nothing goes to the director.
+    QCoro::Task<> dismissDecision(DirectorDecisions::Card card);
+    // Resolves a card. An option is resolved only while the session can take a request (else the error line says so
+    // and nothing is resolved); the command the resolution returns goes to the director as a new request, or, when
+    // the session refuses it, is kept with the error line's Retry, which sends the same request (the same op_id).
+    QCoro::Task<> resolveDecision(DirectorDecisions::Card card, int option, bool dismiss);
+    // The command of a resolved decision that waits to be sent, and its retry.
+    [[nodiscard]] const std::optional<StoryChatIntent> &heldCommand() const { return m_heldCommand; }
+    QCoro::Task<> retryHeldCommand();
+
     // The composer.
     [[nodiscard]] const QString &text() const { return m_text; }
     void setText(QString text);
@@ -155,6 +198,10 @@ signals:
     void composerChanged();
     // The search text, the pins, the archived block or the threads being changed.
     void listChanged();
+    // The outgoing and last-sent messages.
+    void pendingChanged();
+    // The decision waiting for its confirmation and the held command.
+    void decisionChanged();
     void searchFocusRequested();
     void composerFocusRequested();
 
@@ -165,6 +212,8 @@ private:
     void setSelected(std::optional<ChatThread> thread);
     void setChanging(const QString &threadID, bool changing);
     QCoro::Task<> setArchived(ChatThread thread, bool archived);
+    // Hands a decision's command to the session and runs it; kept for a retry when the session refuses it.
+    void submitCommand(StoryChatIntent intent, QString scope);
 
     QPointer<AppModel> m_model;
     std::optional<QString> m_initialThreadID;
@@ -197,6 +246,10 @@ private:
     QString m_query;
     bool m_showArchived = false;
     QSet<QString> m_changing;
+    std::optional<PendingChatMessage> m_outgoing;
+    std::optional<LastSentChatMessage> m_lastSent;
+    std::optional<PendingDecision> m_pendingDecision;
+    std::optional<StoryChatIntent> m_heldCommand;
     // Counts account changes, so that an opening that began for another account leaves what it read.
     quint64 m_accountSerial = 0;
 };
