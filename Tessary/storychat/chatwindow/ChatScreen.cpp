@@ -5,6 +5,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/ui/Appearance.h"
@@ -212,6 +213,11 @@ void ChatThreadRow::keyPressEvent(QKeyEvent *event)
 }
 
 ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, QWidget *parent)
+    : ChatScreen(state, ownShortcuts, ChatPictureServices::program(), parent)
+{
+}
+
+ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPictureServices &pictures, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -282,51 +288,18 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, QWidget *paren
     emptyColumn->addStretch(1);
     m_area->addWidget(m_empty);
 
-    m_conversation = new QWidget(area);
-    m_conversation->setObjectName(QStringLiteral("chatScreen.conversation"));
-    auto *conversation = new QVBoxLayout(m_conversation);
-    conversation->setContentsMargins(0, 0, 0, 0);
-    conversation->setSpacing(0);
-    m_title = new QLabel(m_conversation);
-    m_title->setObjectName(QStringLiteral("chatScreen.title"));
-    m_title->setFont(uiFont(14, QFont::DemiBold));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setContentsMargins(20, 14, 20, 6);
-    conversation->addWidget(m_title);
-    m_error = new QLabel(m_conversation);
-    m_error->setObjectName(QStringLiteral("chatScreen.error"));
-    m_error->setFont(uiFont(12));
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setContentsMargins(20, 0, 20, 8);
-    conversation->addWidget(m_error);
-    m_loading = new QLabel(m_conversation);
-    m_loading->setObjectName(QStringLiteral("chatScreen.loading"));
-    m_loading->setFont(uiFont(12));
-    m_loading->setContentsMargins(20, 0, 20, 8);
-    conversation->addWidget(m_loading);
-    m_transcriptScroll = new QScrollArea(m_conversation);
-    m_transcriptScroll->setObjectName(QStringLiteral("chatScreen.transcript"));
-    m_transcriptScroll->setFrameShape(QFrame::NoFrame);
-    m_transcriptScroll->setWidgetResizable(true);
-    m_transcriptScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_transcript = new QWidget(m_transcriptScroll);
-    m_transcriptLayout = new QVBoxLayout(m_transcript);
-    m_transcriptLayout->setContentsMargins(20, 8, 20, 12);
-    m_transcriptLayout->setSpacing(12);
-    m_transcriptLayout->addStretch(1);
-    m_transcriptScroll->setWidget(m_transcript);
-    conversation->addWidget(m_transcriptScroll, 1);
-    m_composer = new QPlainTextEdit(m_conversation);
+    m_conversation = new ChatConversationView(m_state, pictures, area);
+    m_conversation->setOffersFilm(m_state->opensFilms());
+    m_composer = new QPlainTextEdit;
     m_composer->setObjectName(QStringLiteral("chatScreen.composer"));
     m_composer->setFont(uiFont(13));
     m_composer->setFixedHeight(72);
     m_composer->setTabChangesFocus(true);
-    auto *composerRow = new QHBoxLayout;
-    composerRow->setContentsMargins(20, 8, 20, 16);
+    auto *composerBlock = new QWidget;
+    auto *composerRow = new QHBoxLayout(composerBlock);
+    composerRow->setContentsMargins(20, 10, 20, 14);
     composerRow->addWidget(m_composer);
-    conversation->addLayout(composerRow);
+    m_conversation->setComposer(composerBlock);
     m_area->addWidget(m_conversation);
     row->addWidget(area, 1);
 
@@ -346,9 +319,6 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, QWidget *paren
     connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatScreen::maybeLoadMoreThreads);
     connect(m_state, &ChatScreenState::listChanged, this, &ChatScreen::rebuildList);
     connect(m_state, &ChatScreenState::selectionChanged, this, &ChatScreen::refreshConversation);
-    connect(m_state, &ChatScreenState::errorChanged, this, &ChatScreen::refreshConversation);
-    connect(m_state, &ChatScreenState::busyChanged, this, &ChatScreen::refreshConversation);
-    connect(m_state, &ChatScreenState::messagesChanged, this, &ChatScreen::rebuildTranscript);
     connect(m_state, &ChatScreenState::searchFocusRequested, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
@@ -379,7 +349,6 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, QWidget *paren
     changeEvent(nullptr);
     rebuildList();
     refreshConversation();
-    rebuildTranscript();
 }
 
 QString ChatScreen::text(const char *key) const
@@ -399,11 +368,8 @@ void ChatScreen::changeEvent(QEvent *event)
     if (QLabel *empty = m_empty->findChild<QLabel *>(QStringLiteral("chatScreen.emptyText")))
         empty->setText(text("Pick a chat, or start a new one"));
     m_composer->setPlaceholderText(text("Message the director"));
-    m_loading->setText(text("Loading the chat…"));
-    if (event) {
+    if (event)
         rebuildList();
-        rebuildTranscript();
-    }
 }
 
 void ChatScreen::showEvent(QShowEvent *event)
@@ -423,18 +389,13 @@ void ChatScreen::applyColors()
     fill(m_sidebar, namedColor(NamedColor::railSurface, scheme));
     fill(m_list, namedColor(NamedColor::railSurface, scheme));
     fill(m_divider, namedColor(NamedColor::railLine, scheme));
-    fill(m_transcript, namedColor(NamedColor::appBackground, scheme));
     fill(m_search, withOpacity(namedColor(NamedColor::appField, scheme), 1));
     setTextColour(m_search, primaryColor(scheme));
     fill(m_composer, namedColor(NamedColor::appField, scheme));
     setTextColour(m_composer, primaryColor(scheme));
-    setTextColour(m_title, primaryColor(scheme));
-    setTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
-    setTextColour(m_loading, secondaryColor(scheme));
     if (QLabel *empty = m_empty->findChild<QLabel *>(QStringLiteral("chatScreen.emptyText")))
         setTextColour(empty, secondaryColor(scheme));
     rebuildList();
-    rebuildTranscript();
 }
 
 void ChatScreen::fillMenu(QMenu &menu, const ChatThread &thread)
@@ -667,61 +628,12 @@ void ChatScreen::refreshConversation()
 {
     if (!m_state)
         return;
-    const std::optional<ChatThread> &selected = m_state->selected();
-    m_area->setCurrentWidget(selected ? m_conversation : m_empty);
-    m_title->setText(selected ? selected->displayTitle() : QString());
-    const std::optional<QString> &error = m_state->error();
-    m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
-    m_loading->setVisible(m_state->busy() && m_state->messages().empty());
+    m_area->setCurrentWidget(m_state->selected() ? static_cast<QWidget *>(m_conversation) : m_empty);
 }
 
-void ChatScreen::rebuildTranscript()
+QLabel *ChatScreen::errorLine() const
 {
-    if (!m_state)
-        return;
-    while (m_transcriptLayout->count() > 1) {
-        QLayoutItem *item = m_transcriptLayout->takeAt(0);
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    const ColorScheme scheme = currentColorScheme();
-    int index = 0;
-    for (const StoryChatMessage &message : m_state->messages()) {
-        const bool mine = message.role == QLatin1String("user");
-        auto *body = new MarkdownView(promptBlockServices(m_state->model()), m_transcript);
-        body->setObjectName(QStringLiteral("chatScreen.message"));
-        body->setProperty("messageID", message.id);
-        body->setFontSize(13);
-        body->setSource(message.content);
-        if (mine) {
-            auto *bubble = new QWidget(m_transcript);
-            bubble->setObjectName(QStringLiteral("chatScreen.mine"));
-            fill(bubble, namedColor(NamedColor::appCard, scheme));
-            auto *bubbleColumn = new QVBoxLayout(bubble);
-            bubbleColumn->setContentsMargins(12, 8, 12, 8);
-            body->setParent(bubble);
-            bubbleColumn->addWidget(body);
-            bubble->setMaximumWidth(520);
-            auto *line = new QHBoxLayout;
-            line->addStretch(1);
-            line->addWidget(bubble);
-            auto *holder = new QWidget(m_transcript);
-            holder->setLayout(line);
-            line->setContentsMargins(60, 0, 0, 0);
-            m_transcriptLayout->insertWidget(index++, holder);
-        } else {
-            m_transcriptLayout->insertWidget(index++, body);
-        }
-    }
-    refreshConversation();
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar *bar = m_transcriptScroll->verticalScrollBar();
-        bar->setValue(bar->maximum());
-    });
+    return m_conversation->errorLine();
 }
 
 QStringList ChatScreen::sectionTitles() const
@@ -772,18 +684,7 @@ QList<QAbstractButton *> ChatScreen::unarchiveButtons() const
 
 QStringList ChatScreen::shownMessages() const
 {
-    QStringList shown;
-    for (int index = 0; index < m_transcriptLayout->count(); ++index) {
-        QWidget *widget = m_transcriptLayout->itemAt(index)->widget();
-        if (!widget)
-            continue;
-        auto *body = widget->objectName() == QLatin1String("chatScreen.message")
-            ? static_cast<MarkdownView *>(widget)
-            : widget->findChild<MarkdownView *>(QStringLiteral("chatScreen.message"));
-        if (body)
-            shown << body->source();
-    }
-    return shown;
+    return m_conversation->shownMessages();
 }
 
 } // namespace tessary

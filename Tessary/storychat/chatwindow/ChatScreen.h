@@ -18,8 +18,10 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class ChatConversationView;
 class ChatScreenState;
 class SheetDialog;
+struct ChatPictureServices;
 class TessaryButton;
 
 // One thread of the director chat list: the film mark for a film's thread, the title over the last message's
@@ -62,6 +64,8 @@ public:
     static constexpr int kSidebarWidth = 260;
 
     ChatScreen(ChatScreenState *state, bool ownShortcuts, QWidget *parent = nullptr);
+    // The same with the conversation's pictures served by `pictures` (the program's unless given).
+    ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPictureServices &pictures, QWidget *parent = nullptr);
 
     [[nodiscard]] ChatScreenState *state() const { return m_state; }
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
@@ -74,9 +78,9 @@ public:
     // The archived block's rows' titles (empty while collapsed) and their Unarchive buttons.
     [[nodiscard]] QStringList archivedTitles() const;
     [[nodiscard]] QList<QAbstractButton *> unarchiveButtons() const;
-    [[nodiscard]] QLabel *errorLine() const { return m_error; }
+    [[nodiscard]] QLabel *errorLine() const;
     [[nodiscard]] QWidget *emptyState() const { return m_empty; }
-    [[nodiscard]] QWidget *conversation() const { return m_conversation; }
+    [[nodiscard]] ChatConversationView *conversation() const { return m_conversation; }
     // The message bodies shown, oldest first.
     [[nodiscard]] QStringList shownMessages() const;
     // The items of a thread's menu: Open in New Window, Pin or Unpin, Rename…, Open the film (a film's thread in a
@@ -91,7 +95,6 @@ protected:
 
 private:
     void rebuildList();
-    void rebuildTranscript();
     void refreshConversation();
     void applyColors();
     void maybeLoadMoreThreads();
@@ -109,13 +112,7 @@ private:
     QWidget *m_divider = nullptr;
     QStackedLayout *m_area = nullptr;
     QWidget *m_empty = nullptr;
-    QWidget *m_conversation = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_error = nullptr;
-    QLabel *m_loading = nullptr;
-    QScrollArea *m_transcriptScroll = nullptr;
-    QWidget *m_transcript = nullptr;
-    QVBoxLayout *m_transcriptLayout = nullptr;
+    ChatConversationView *m_conversation = nullptr;
     QPlainTextEdit *m_composer = nullptr;
     bool m_started = false;
 };

@@ -152,6 +152,8 @@ public:
     // A rename, archive or unarchive of the thread is under way (its actions send nothing meanwhile).
     [[nodiscard]] bool isChangingThread(const QString &threadID) const { return m_changing.contains(threadID); }
     [[nodiscard]] bool canOpenFilm(const ChatThread &thread) const;
+    // Whether the window can open films at all.
+    [[nodiscard]] bool opensFilms() const { return bool(m_actions.openFilm); }
 
     // Selects the thread and reads its first page, then its film's settings. Nothing while busy. Never throws: a
     // failed read shows its message and leaves the thread selected without messages.

@@ -5,6 +5,7 @@
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "tests/app/service/ProgramOnStandIn.h"

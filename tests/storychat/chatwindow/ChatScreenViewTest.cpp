@@ -1,6 +1,7 @@
 #include "tests/storychat/chatwindow/ChatScreenFixture.h"
 
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
