@@ -47,6 +47,11 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
 
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, this);
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
+    // A priced choice names its price to a service that takes it, so that a changed price is refused, not charged.
+    m_decisions->acceptsExpectedCost = [model = QPointer<AppModel>(&model)] {
+        const WorkspaceToolHub *hub = model ? WorkspaceToolHub::of(*model) : nullptr;
+        return hub && productionActionAcceptsExpectedCost(hub->workspaceTools());
+    };
     m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
     m_compacting = new SceneFreeAction(*m_defaults, *m_sleeper, this);
     m_scopeWatch = new AccountScopeWatch(model, this);

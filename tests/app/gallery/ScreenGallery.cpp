@@ -2646,9 +2646,39 @@ private:
         return sheetOverWindow(new DirectorBriefView(m_model, selection, {}));
     }
 
+    // A director chat of its own for the chat window: the person's message with two pictures, a long answer with its
+    // "Read the rest", and the director's open decision. Not a film's thread, so the film lists stay as seeded. None
+    // when the stand-in cannot be steered.
+    std::optional<QString> stageDirectorChat()
+    {
+        const QUrl endpoint(qEnvironmentVariable("VEMARIS_QA_ENDPOINT"));
+        QUrl origin = endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        if (m_asset && m_asset->sourceURL)
+            origin = m_asset->sourceURL->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        const QString media = origin.toString() + QStringLiteral("/media/seed/");
+        const QString thread = QStringLiteral(R"({"filmThreads": [{"thread_id": "th-gallery-chat", "storyboard_id": "",
+            "title": "Storm scene questions", "pageSize": 20, "messages": [
+              {"id": "gc-1", "role": "user", "content": "Light it like these two stills, colder outside.",
+               "uploaded_images": [{"url": "@scene-1.png", "name": "dusk.png"}, {"url": "@scene-3.png", "name": "cottage.png"}]},
+              {"id": "gc-2", "role": "assistant", "content": "Here is the plan for the storm. The cottage window stays warm while the rain hides the headland; ",
+               "pieces": ["the lamp sweeps once every four seconds, and the boat appears only in the last flash."]},
+              {"id": "gc-3", "role": "assistant", "content": "", "card_type": "agent_stop"}]}]})")
+                                   .replace(QStringLiteral("@"), media);
+        const QByteArray card = QByteArrayLiteral(R"({"cards": {"gc-3": {"card_type": "agent_stop", "metadata": {
+            "title": "", "text": "The storm scene came out too dark to read. Shall I shoot it again?", "scene": 3,
+            "options": [{"label": "Reshoot scene 3", "cost_credits": 12, "primary": true, "result_command": "Reshoot scene 3"},
+                        {"label": "Brighten it", "cost_credits": 0}]}}}})");
+        if (!steerStandIn(QStringLiteral("/__workspace"), thread.toUtf8())
+            || !steerStandIn(QStringLiteral("/__directors"), card))
+            return std::nullopt;
+        // The thread list read a moment ago is reused for a few seconds: the window's own read must see the new one.
+        settleFor(std::chrono::milliseconds(3200));
+        return QStringLiteral("th-gallery-chat");
+    }
+
     Staged chatWindow()
     {
-        const QString thread = m_film ? m_film->id : QString();
+        const QString thread = stageDirectorChat().value_or(m_film ? m_film->id : QString());
         m_program.controller().openChatWindow(thread);
         ChatWindow *window = m_program.controller().chatWindows().window(thread);
         QPointer<ChatWindow> held(window);

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 using namespace tessary;
@@ -62,6 +66,83 @@ TEST(DirectorChatWindowProgramService, AThreadsWindowShowsItsMessagesArchivesItA
     screen->archivedToggle()->click();
     ASSERT_TRUE(waitUntil([screen, title] { return screen->archivedTitles().contains(title); }, std::chrono::seconds(20)));
     EXPECT_FALSE(screen->state()->error());
+    window->close();
+}
+
+// A thread of the seeded account with a long director message served in three pieces and a priced decision.
+void addLongThreadWithADecision(QAService &qa)
+{
+    const QJsonObject thread{{"thread_id", "th-chat-long"}, {"storyboard_id", "6789a1c0f1e2d3c4b5a697ff"},
+        {"title", "Harbour questions"}, {"pageSize", 20},
+        {"messages", QJsonArray{
+            QJsonObject{{"id", "cl-1"}, {"role", "user"}, {"content", "Tell me the whole plan."}},
+            QJsonObject{{"id", "cl-2"}, {"role", "assistant"}, {"content", "First the harbour. "},
+                {"pieces", QJsonArray{"Then the lamp. ", "Then the boat home."}}},
+            QJsonObject{{"id", "cl-stop"}, {"role", "assistant"}, {"content", ""}, {"card_type", "agent_stop"}},
+        }}};
+    (void)qa.controlRequest("POST", QStringLiteral("/__workspace"),
+        QJsonDocument(QJsonObject{{"filmThreads", QJsonArray{thread}}}).toJson(QJsonDocument::Compact));
+    const QJsonObject card{{"card_type", "agent_stop"},
+        {"metadata", QJsonObject{{"title", "Reshoot the storm?"},
+            {"options", QJsonArray{QJsonObject{{"label", "Reshoot"}, {"cost_credits", 6}, {"primary", true},
+                {"result_command", "Reshoot the storm scene"}}}}}}};
+    (void)qa.controlRequest("POST", QStringLiteral("/__directors"),
+        QJsonDocument(QJsonObject{{"cards", QJsonObject{{"cl-stop", card}}}}).toJson(QJsonDocument::Compact));
+}
+
+TEST(DirectorChatWindowProgramService, ALongMessageIsReadToItsEndAndAPricedDecisionChargesOnceAndAsksTheDirectorOnce)
+{
+    StartedProgramOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start());
+    // Added once the program runs; the window reads the thread list again when it opens, after the client's few
+    // seconds of reusing the answer of the same read.
+    addLongThreadWithADecision(stand.qa);
+    QTest::qWait(3500);
+    AppController &shell = stand.program->controller();
+    shell.openChatWindow(QStringLiteral("th-chat-long"));
+    QPointer<ChatWindow> window = shell.chatWindows().window(QStringLiteral("th-chat-long"));
+    ASSERT_TRUE(window);
+    ChatScreen *screen = window->findChild<ChatScreen *>();
+    ASSERT_NE(screen, nullptr);
+    ChatConversationView *conversation = screen->conversation();
+    ASSERT_TRUE(waitUntil([conversation] { return conversation->readRestButtons().size() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(screen->state()->selected()->id, QStringLiteral("th-chat-long"));
+
+    // "Read the rest" until the message is whole: one piece per press.
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_TRUE(waitUntil([conversation] {
+            return !conversation->readRestButtons().isEmpty() && conversation->readRestButtons().front()->isEnabled();
+        }, std::chrono::seconds(20)));
+        conversation->readRestButtons().front()->click();
+        ASSERT_TRUE(waitUntil([screen, press] {
+            return screen->state()->messages().size() > 1
+                && screen->state()->messages()[1].content.count(QStringLiteral("Then")) == press + 1;
+        }, std::chrono::seconds(20)));
+    }
+    EXPECT_TRUE(conversation->readRestButtons().isEmpty());
+    EXPECT_TRUE(conversation->shownMessages().contains(
+        QStringLiteral("First the harbour. Then the lamp. Then the boat home.")));
+
+    // The priced decision: asked, confirmed, charged once, and its command goes to the director as one request.
+    ASSERT_TRUE(waitUntil([conversation] { return conversation->decisionCards().size() == 1; }, std::chrono::seconds(30)));
+    conversation->decisionCards().front()->findChild<QPushButton *>(QStringLiteral("chatScreen.decisionOption"))->click();
+    ASSERT_TRUE(waitUntil([conversation] { return conversation->confirmation() != nullptr; }));
+    auto *choose =
+        conversation->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmDecision.choose"));
+    ASSERT_NE(choose, nullptr);
+    EXPECT_EQ(choose->text(), QStringLiteral("Reshoot \u00b7 6 cr"));
+    choose->click();
+    const auto shown = [&stand](const char *path) {
+        return QJsonDocument::fromJson(stand.qa.controlRequest("GET", QString::fromLatin1(path))).object();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !shown("/__storychat-session")["messages"].toObject().isEmpty(); },
+        std::chrono::seconds(30)));
+    QTest::qWait(300);
+    EXPECT_EQ(shown("/__directors")["charges"].toArray().size(), 1);
+    const QJsonObject messages = shown("/__storychat-session")["messages"].toObject();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.begin()->toObject()["content"].toString(), QStringLiteral("Reshoot the storm scene"));
+    EXPECT_FALSE(screen->state()->heldCommand());
     window->close();
 }
 

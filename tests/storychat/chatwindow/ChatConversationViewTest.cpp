@@ -1,6 +1,7 @@
 // The chat window's conversation offscreen: Stop, the pictures' preview and drag, "Read the rest", the decision card
 // with its confirmation, and the decisions' failure under the cards.
 #include "tests/storychat/chatwindow/ChatScreenFixture.h"
+#include "tests/support/UiScreenshot.h"
 
 #include "Tessary/chat/ui/PendingChatBubble.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -109,6 +110,8 @@ TEST_F(ChatConversationViewTest, StopAsksTheServiceToStopTheRunningTurn)
     EXPECT_EQ(conversation()->statusLine()->text(), QStringLiteral("Thinking\u2026"));
     ASSERT_NE(conversation()->pendingBubble(), nullptr);
     EXPECT_EQ(conversation()->pendingBubble()->message().content, QStringLiteral("Make it rain"));
+    QTest::qWait(50);
+    saveUiScreenshot(*view, QStringLiteral("chatWindow-directorAtWork.dark"));
     conversation()->stopButton()->click();
     ASSERT_TRUE(waitUntil([this] { return sent("storychat_cancel_turn") == 1; }));
     const auto call = std::find_if(server.calls.begin(), server.calls.end(),

@@ -1,0 +1,31 @@
+#include "Tessary/storychat/StoryChatSendDecision.h"
+
+#include "Tessary/billing/SpendRules.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/ModelRules.h"
+
+namespace tessary {
+
+DirectorSendDecision directorSendDecision(std::optional<double> estimate, const SpendRules &rules,
+    std::optional<double> balance, const QString &language)
+{
+    DirectorSendDecision decision;
+    if (!estimate || !rules.allowsWithoutAsking(SpendKind::directorMessage, estimate, balance))
+        return decision;
+    decision.confirm = false;
+    decision.spendNotice = mcp::fillFormat(
+        AppLanguage::localized(QStringLiteral("Sent under your rule for messages to the director: \u2248 %@ cr.")),
+        {formatCredits(*estimate, language)});
+    return decision;
+}
+
+QString directorSendLabel(std::optional<double> estimate, const QString &language)
+{
+    if (!estimate)
+        return AppLanguage::localized(QStringLiteral("Send and pay with credits"));
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("Send \u00b7 \u2248 %@ cr")),
+        {formatCredits(*estimate, language)});
+}
+
+} // namespace tessary
