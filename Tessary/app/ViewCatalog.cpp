@@ -84,6 +84,8 @@
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/tools/connections/Connections.h"
+#include "Tessary/tools/connections/ConnectionsView.h"
+#include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -1027,9 +1029,18 @@ ViewSlot connectionSheet()
     return featureSheet("connection", "person.crop.circle", "Sign in", [](AppModel &model, QWidget *parent) -> QWidget * {
         const ManagedAccountSignIn *signIn = ManagedAccountSignIn::of(model);
         const QUuid selected = model.selectedProviderID();
-        if (!signIn || !signIn->accountConfiguration(selected))
+        if (signIn && signIn->accountConfiguration(selected))
+            return new WelcomeSignInView(model, selected, false, {}, parent);
+        const auto &providers = model.providers();
+        if (std::none_of(providers.begin(), providers.end(), [&](const MCPProvider &each) { return each.id == selected; }))
             return nullptr;
-        return new WelcomeSignInView(model, selected, false, {}, parent);
+        // Any other service signs in the way its kind allows; the sheet closes once it is connected.
+        auto *connection = new ProviderConnectionView(model, selected, parent);
+        QObject::connect(connection, &ProviderConnectionView::closeRequested, connection, [held = QPointer<AppModel>(&model)] {
+            if (held)
+                held->setShowingConnection(false);
+        });
+        return connection;
     });
 }
 
@@ -1107,8 +1118,8 @@ std::vector<ViewSlot> buildCatalog()
         spendingSettingsTab(),
         notificationSettingsTab(),
         defaultsSettingsTab(),
-        placeholderSlot(settingsTab, "connections", "point.3.filled.connected.trianglepath.dotted", "Connections",
-            ""),
+        settingsTabSlot("connections", "point.3.filled.connected.trianglepath.dotted", "Connections",
+            [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * { return new ConnectionsView(model, parent); }),
 
         // The banners over the main window and the items of its top bar.
         placeholderSlot(banner, "languageRestart", "globe", "Language", "Restart Vemaris to finish switching the language."),
@@ -1122,7 +1133,14 @@ std::vector<ViewSlot> buildCatalog()
         webCreditsSheet(),
         connectionSheet(),
         quoteSheet(),
-        placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),
+        featureSheet("providerManager", "gearshape", "Services", [](AppModel &model, QWidget *parent) -> QWidget * {
+            auto *manager = new ProviderManagerView(model, parent);
+            QObject::connect(manager, &ProviderManagerView::closeRequested, manager, [held = QPointer<AppModel>(&model)] {
+                if (ShellRequests *requests = held ? ShellRequests::of(*held) : nullptr)
+                    requests->setShowingProviderManager(false);
+            });
+            return manager;
+        }),
         generationSettingsSheet(),
         renameFilmSheet(),
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),

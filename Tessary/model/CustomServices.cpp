@@ -196,11 +196,11 @@ QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
     m_connections->saveProviders();
 }
 
-QCoro::Task<MCPProvider> CustomServices::addProvider(QUrl url, std::optional<QString> name)
+QCoro::Task<MCPProvider> CustomServices::addProvider(QUrl url, std::optional<QString> name, CancellationToken token)
 {
     QPointer<CustomServices> self(this);
     co_await saveProvider(name.value_or(QString()), url.toString(QUrl::FullyEncoded),
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::oauth), std::nullopt);
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::oauth), std::nullopt, token);
     if (!self || !m_model)
         throw CancellationError();
     const QString wanted = normalizedProviderAddress(url);
@@ -212,11 +212,11 @@ QCoro::Task<MCPProvider> CustomServices::addProvider(QUrl url, std::optional<QSt
     throw MCPClientError::invalidResponse();
 }
 
-QCoro::Task<> CustomServices::connectCatalogEntry(ConnectorsCatalogConfiguration::Entry entry)
+QCoro::Task<> CustomServices::connectCatalogEntry(ConnectorsCatalogConfiguration::Entry entry, CancellationToken token)
 {
     if (!entry.canConnect() || !entry.url)
         throw MCPClientError::invalidEndpoint();
-    co_await addProvider(entry.url->url, entry.name);
+    co_await addProvider(entry.url->url, entry.name, token);
 }
 
 void CustomServices::removeProvider(const MCPProvider &provider)

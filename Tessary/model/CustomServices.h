@@ -46,11 +46,12 @@ public:
     QCoro::Task<> saveProvider(QString name, QString address, MCPProvider::Authentication authentication,
         std::optional<MCPStoredCredential> credential, CancellationToken token = {});
     // Adds an address alone (OAuth unless the server is open) and returns the provider added for it.
-    QCoro::Task<MCPProvider> addProvider(QUrl url, std::optional<QString> name = std::nullopt);
+    QCoro::Task<MCPProvider> addProvider(QUrl url, std::optional<QString> name = std::nullopt, CancellationToken token = {});
     // Adds a catalogue entry's service by its address and name, as `addProvider` does. Throws
     // MCPClientError::invalidEndpoint at once for an entry that cannot be connected (marked "soon", or without an
     // address); otherwise the errors of `addProvider` pass on unchanged.
-    QCoro::Task<> connectCatalogEntry(ConnectorsCatalogConfiguration::Entry entry);
+    // `token` ends this sign-in only.
+    QCoro::Task<> connectCatalogEntry(ConnectorsCatalogConfiguration::Entry entry, CancellationToken token = {});
     // Removes a provider the person added (built-in ones stay), signing it out first.
     void removeProvider(const MCPProvider &provider);
 

@@ -1,0 +1,259 @@
+#include "Tessary/tools/connections/ConnectionsRules.h"
+
+#include "Tessary/tools/connections/MCPConfigImport.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace tessary::connections {
+
+namespace {
+
+using Kind = MCPProvider::Authentication::Kind;
+
+// Blanks and tabs trimmed from both ends (line breaks stay).
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+std::vector<CatalogEntry> shownConnectors(const std::vector<CatalogEntry> &catalog, const QString &query)
+{
+    const QString wanted = trimmedBlanks(query);
+    std::vector<CatalogEntry> shown;
+    if (wanted.isEmpty()) {
+        std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(shown), [](const CatalogEntry &entry) { return entry.canConnect(); });
+        return shown;
+    }
+    std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(shown), [&](const CatalogEntry &entry) {
+        return entry.name.contains(wanted, Qt::CaseInsensitive) || entry.by.contains(wanted, Qt::CaseInsensitive);
+    });
+    std::stable_partition(shown.begin(), shown.end(), [](const CatalogEntry &entry) { return entry.canConnect(); });
+    return shown;
+}
+
+CardControl cardControl(bool connectable, CustomServices::CatalogConnectionState state, bool busy)
+{
+    if (!connectable)
+        return CardControl::none;
+    if (state == CustomServices::CatalogConnectionState::connected)
+        return CardControl::connected;
+    if (busy || state == CustomServices::CatalogConnectionState::signingIn)
+        return CardControl::busy;
+    return CardControl::connect;
+}
+
+RowState rowState(const std::optional<ConnectionStatus> &status, Kind kind)
+{
+    RowState row;
+    if (!status)
+        return row;
+    switch (status->state) {
+    case ConnectionStatus::State::connected:
+        row.status = RowState::Status::connected;
+        row.action = RowState::Action::disconnect;
+        row.tools = status->toolCount;
+        break;
+    case ConnectionStatus::State::failed:
+        row.failure = status->message;
+        if (kind == Kind::oauth) {
+            row.status = RowState::Status::signInAgain;
+            row.action = RowState::Action::signInAgain;
+        } else {
+            row.status = RowState::Status::needsKey;
+        }
+        break;
+    case ConnectionStatus::State::connecting:
+        row.status = RowState::Status::connecting;
+        row.actionEnabled = false;
+        break;
+    case ConnectionStatus::State::disconnected:
+        break;
+    }
+    return row;
+}
+
+bool connectEnabled(Kind kind, bool connecting, const QString &key, const QString &username, const QString &password)
+{
+    if (connecting)
+        return false;
+    switch (kind) {
+    case Kind::oauth:
+        return false;
+    case Kind::basic:
+        return !username.trimmed().isEmpty() && !password.isEmpty();
+    case Kind::providerBootstrap:
+    case Kind::bearer:
+    case Kind::apiKey:
+        return !key.trimmed().isEmpty();
+    case Kind::none:
+        return true;
+    }
+    return false;
+}
+
+bool googleSignInShown(bool nativeOAuth, bool regionalSite, const QString &interfaceLanguage)
+{
+    return nativeOAuth && !regionalSite && !interfaceLanguage.toLower().startsWith(QLatin1String("ru"));
+}
+
+QString kindLabel(Kind kind)
+{
+    switch (kind) {
+    case Kind::oauth:
+        return QStringLiteral("Sign in in the browser");
+    case Kind::providerBootstrap:
+        return QStringLiteral("Provider sign-in");
+    case Kind::bearer:
+        return QStringLiteral("With a key");
+    case Kind::apiKey:
+        return QStringLiteral("With a key in a header");
+    case Kind::basic:
+        return QStringLiteral("Username and password");
+    case Kind::none:
+        return QStringLiteral("No sign-in");
+    }
+    return {};
+}
+
+const std::vector<Kind> &addableKinds()
+{
+    static const std::vector<Kind> kinds{Kind::oauth, Kind::bearer, Kind::apiKey, Kind::basic, Kind::none};
+    return kinds;
+}
+
+QString glyphLetter(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = graphemes.toNextBoundary();
+    return name.left(end > 0 ? end : 1);
+}
+
+AddServiceForm AddServiceForm::starting(const std::optional<QUrl> &url, const std::optional<QString> &name)
+{
+    AddServiceForm form;
+    if (url)
+        form.endpoint = url->toString(QUrl::FullyEncoded);
+    if (name)
+        form.name = *name;
+    return form;
+}
+
+bool AddServiceForm::isAddDisabled(bool connecting) const
+{
+    if (connecting || endpoint == QLatin1String("https://"))
+        return true;
+    switch (kind) {
+    case Kind::bearer:
+    case Kind::apiKey:
+        return credential.trimmed().isEmpty();
+    case Kind::basic:
+        return username.trimmed().isEmpty() || password.isEmpty();
+    case Kind::oauth: {
+        if (oauthClientMetadataURL.isEmpty())
+            return false;
+        const QUrl metadata(oauthClientMetadataURL, QUrl::StrictMode);
+        return !metadata.isValid() || metadata.scheme().toLower() != QLatin1String("https");
+    }
+    case Kind::none:
+    case Kind::providerBootstrap:
+        return false;
+    }
+    return false;
+}
+
+MCPProvider::Authentication AddServiceForm::authentication() const
+{
+    switch (kind) {
+    case Kind::oauth: {
+        MCPOAuthClientConfiguration client;
+        const QString id = oauthClientID.trimmed();
+        if (!id.isEmpty())
+            client.clientID = id;
+        const QString metadata = oauthClientMetadataURL.trimmed();
+        if (!metadata.isEmpty()) {
+            const QUrl read(metadata, QUrl::StrictMode);
+            if (read.isValid() && !read.scheme().isEmpty())
+                client.clientMetadataURL = read;
+        }
+        return MCPProvider::Authentication(Kind::oauth, {}, client);
+    }
+    case Kind::apiKey:
+        return MCPProvider::Authentication(Kind::apiKey, {MCPAuthenticationHeader{headerName, headerPrefix + QStringLiteral("$SECRET")}});
+    default:
+        return MCPProvider::Authentication(kind);
+    }
+}
+
+std::optional<MCPStoredCredential> AddServiceForm::credentialToSave() const
+{
+    MCPStoredCredential saved;
+    switch (kind) {
+    case Kind::bearer:
+    case Kind::apiKey:
+        saved.secret = credential.trimmed();
+        return saved;
+    case Kind::basic:
+        saved.username = username;
+        saved.password = password;
+        return saved;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> AddServiceForm::fillIn(const QString &pasted)
+{
+    const MCPConfigImport::Result result = MCPConfigImport::parse(pasted);
+    if (const auto *problem = std::get_if<MCPConfigImport::Problem>(&result)) {
+        switch (problem->which) {
+        case MCPConfigImport::Problem::Case::runsAProgram:
+            return QStringLiteral("“%1” runs as a program on this computer. Vemaris connects to services on the web: ask the "
+                                  "service for its https address.")
+                .arg(problem->name);
+        case MCPConfigImport::Problem::Case::noAddress:
+            return QStringLiteral("“%1” has no web address in these settings.").arg(problem->name);
+        case MCPConfigImport::Problem::Case::unreadable:
+        case MCPConfigImport::Problem::Case::noServer:
+            return QStringLiteral("These settings could not be read. Paste the whole block, braces included.");
+        }
+    }
+    const auto &server = std::get<MCPConfigImport::Server>(result);
+    if (!server.name.isEmpty())
+        name = server.name;
+    endpoint = server.url;
+    using SignIn = MCPConfigImport::Server::SignIn::Kind;
+    switch (server.signIn.kind) {
+    case SignIn::bearer:
+        kind = Kind::bearer;
+        credential = server.signIn.token;
+        break;
+    case SignIn::header:
+        kind = Kind::apiKey;
+        headerName = server.signIn.headerName;
+        headerPrefix.clear();
+        credential = server.signIn.headerValue;
+        break;
+    case SignIn::browser:
+        kind = Kind::oauth;
+        break;
+    case SignIn::none:
+        kind = Kind::none;
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace tessary::connections

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Tessary/config/ConnectorsCatalog.h"
+#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/model/CustomServices.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+// The rules of the Connections screens, apart from the widgets so that they are checked without them.
+namespace tessary::connections {
+
+using CatalogEntry = ConnectorsCatalogConfiguration::Entry;
+
+// The connectors Discover shows: with no search (blanks and tabs trimmed), the connectable ones in catalogue order;
+// with one, every entry whose name or maker contains it (case ignored), the connectable ones first.
+[[nodiscard]] std::vector<CatalogEntry> shownConnectors(const std::vector<CatalogEntry> &catalog, const QString &query);
+
+// What a connector's card ends with.
+enum class CardControl { none, connected, busy, connect };
+[[nodiscard]] CardControl cardControl(bool connectable, CustomServices::CatalogConnectionState state, bool busy);
+
+// What a provider's row shows and offers for its connection status (none: never tried).
+struct RowState {
+    enum class Status { connected, signInAgain, needsKey, connecting, notConnected };
+    enum class Action { disconnect, signInAgain, connect };
+    Status status = Status::notConnected;
+    Action action = Action::connect;
+    bool actionEnabled = true;
+    qint64 tools = 0;
+    QString failure;
+    bool operator==(const RowState &) const = default;
+};
+[[nodiscard]] RowState rowState(const std::optional<ConnectionStatus> &status, MCPProvider::Authentication::Kind kind);
+
+// Whether the connection sheet's Connect button may be pressed: never while connecting or for a browser sign-in;
+// a user name (trimmed) and a password (as typed) for basic; a key (trimmed) for the key kinds; always for none.
+[[nodiscard]] bool connectEnabled(MCPProvider::Authentication::Kind kind, bool connecting, const QString &key,
+    const QString &username, const QString &password);
+// The managed account's Google sign-in shows where the account offers it, outside the regional site and a Russian
+// interface.
+[[nodiscard]] bool googleSignInShown(bool nativeOAuth, bool regionalSite, const QString &interfaceLanguage);
+
+// The label of a sign-in kind (English; the screens translate it), and the kinds the add form offers.
+[[nodiscard]] QString kindLabel(MCPProvider::Authentication::Kind kind);
+[[nodiscard]] const std::vector<MCPProvider::Authentication::Kind> &addableKinds();
+// The first character of a name as written (a whole character: a surrogate pair or a letter with its marks).
+[[nodiscard]] QString glyphLetter(const QString &name);
+
+// The values of the add-service form.
+struct AddServiceForm {
+    QString name;
+    QString endpoint = QStringLiteral("https://");
+    MCPProvider::Authentication::Kind kind = MCPProvider::Authentication::Kind::oauth;
+    QString credential;
+    QString username;
+    QString password;
+    QString headerName = QStringLiteral("X-Api-Key");
+    QString headerPrefix;
+    QString oauthClientID;
+    QString oauthClientMetadataURL;
+
+    // A new form, with the address and name given (the address's text unchanged).
+    [[nodiscard]] static AddServiceForm starting(const std::optional<QUrl> &url, const std::optional<QString> &name);
+    [[nodiscard]] bool isAddDisabled(bool connecting) const;
+    // What is saved: the kind's authentication (a key header holds "<prefix>$SECRET", never the key) and its
+    // credential (the key trimmed; user name and password as typed; none for the other kinds).
+    [[nodiscard]] MCPProvider::Authentication authentication() const;
+    [[nodiscard]] std::optional<MCPStoredCredential> credentialToSave() const;
+    // "Fill in" from a pasted block: the problem's message (English; nothing changed), or none once applied.
+    [[nodiscard]] std::optional<QString> fillIn(const QString &pasted);
+};
+
+} // namespace tessary::connections

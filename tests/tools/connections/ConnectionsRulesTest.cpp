@@ -1,0 +1,186 @@
+// The rules of the Connections screens: which connectors Discover lists and in what order, what a card and a row
+// offer, when a connection sheet's Connect may be pressed, the add form's gate, what it saves and "Fill in".
+#include "Tessary/tools/connections/ConnectionsRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::connections;
+using Kind = MCPProvider::Authentication::Kind;
+
+namespace {
+
+CatalogEntry entry(const char *id, const char *name, const char *by, const char *url, std::optional<QString> status = std::nullopt)
+{
+    CatalogEntry made;
+    made.id = QString::fromLatin1(id);
+    made.name = QString::fromUtf8(name);
+    made.by = QString::fromUtf8(by);
+    if (url)
+        made.url = ConfigurationURL::parse(QString::fromLatin1(url));
+    made.status = std::move(status);
+    return made;
+}
+
+QStringList ids(const std::vector<CatalogEntry> &entries)
+{
+    QStringList found;
+    for (const CatalogEntry &each : entries)
+        found << each.id;
+    return found;
+}
+
+} // namespace
+
+TEST(ConnectionsRules, DiscoverListsConnectableEntriesAndSearchesNameAndMaker)
+{
+    const std::vector<CatalogEntry> catalog{
+        entry("soon", "Atlas Maps", "Northwind", "https://atlas.example.com/mcp", QStringLiteral("soon")),
+        entry("board", "Storyboard Pro", "Northwind", "https://board.example.com/mcp"),
+        entry("noaddress", "Atlas Notes", "Elsewhere", nullptr),
+        entry("upper", "atlas drive", "Drive Co", "https://drive.example.com/mcp", QStringLiteral("Soon")),
+    };
+    EXPECT_EQ(ids(shownConnectors(catalog, QString())), (QStringList{"board", "upper"})) << "only the exact \"soon\" marks one";
+    EXPECT_EQ(ids(shownConnectors(catalog, QStringLiteral(" \t "))), (QStringList{"board", "upper"}));
+    // Connectable matches first, each group in catalogue order; case is ignored.
+    EXPECT_EQ(ids(shownConnectors(catalog, QStringLiteral("ATLAS"))), (QStringList{"upper", "soon", "noaddress"}));
+    EXPECT_EQ(ids(shownConnectors(catalog, QStringLiteral("northwind"))), (QStringList{"board", "soon"})) << "by the maker";
+    EXPECT_TRUE(shownConnectors(catalog, QStringLiteral("zebra")).empty());
+}
+
+TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
+{
+    using State = CustomServices::CatalogConnectionState;
+    EXPECT_EQ(cardControl(false, State::connected, true), CardControl::none);
+    EXPECT_EQ(cardControl(true, State::connected, true), CardControl::connected);
+    EXPECT_EQ(cardControl(true, State::notConnected, true), CardControl::busy);
+    EXPECT_EQ(cardControl(true, State::signingIn, false), CardControl::busy) << "another screen's sign-in shows too";
+    EXPECT_EQ(cardControl(true, State::notConnected, false), CardControl::connect);
+
+    using Status = RowState::Status;
+    using Action = RowState::Action;
+    const struct {
+        std::optional<ConnectionStatus> status;
+        Kind kind;
+        Status shown;
+        Action action;
+        bool enabled;
+    } rows[] = {
+        {std::nullopt, Kind::bearer, Status::notConnected, Action::connect, true},
+        {ConnectionStatus::connected(12), Kind::oauth, Status::connected, Action::disconnect, true},
+        {ConnectionStatus::failed(QStringLiteral("expired")), Kind::oauth, Status::signInAgain, Action::signInAgain, true},
+        {ConnectionStatus::failed(QStringLiteral("refused")), Kind::apiKey, Status::needsKey, Action::connect, true},
+        {ConnectionStatus::connecting(), Kind::bearer, Status::connecting, Action::connect, false},
+        {ConnectionStatus::disconnected(), Kind::none, Status::notConnected, Action::connect, true},
+    };
+    for (const auto &row : rows) {
+        const RowState state = rowState(row.status, row.kind);
+        EXPECT_EQ(state.status, row.shown);
+        EXPECT_EQ(state.action, row.action);
+        EXPECT_EQ(state.actionEnabled, row.enabled);
+    }
+    EXPECT_EQ(rowState(ConnectionStatus::failed(QStringLiteral("expired")), Kind::oauth).failure, QStringLiteral("expired"));
+}
+
+TEST(ConnectionsRules, ConnectIsEnabledByTheKindsInput)
+{
+    const struct {
+        Kind kind;
+        bool connecting;
+        const char *key, *user, *password;
+        bool enabled;
+    } cases[] = {
+        {Kind::bearer, false, "  k  ", "", "", true},
+        {Kind::apiKey, false, " \n ", "", "", false},
+        {Kind::providerBootstrap, false, "key", "", "", true},
+        {Kind::bearer, true, "key", "", "", false},
+        {Kind::oauth, false, "key", "", "", false},
+        {Kind::basic, false, "", " ", "secret", false},
+        {Kind::basic, false, "", "ann", " ", true},
+        {Kind::basic, false, "", "ann", "", false},
+        {Kind::none, false, "", "", "", true},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(connectEnabled(each.kind, each.connecting, QString::fromLatin1(each.key), QString::fromLatin1(each.user),
+                      QString::fromLatin1(each.password)),
+            each.enabled)
+            << int(each.kind) << " " << each.key << "/" << each.user << "/" << each.password;
+    EXPECT_TRUE(googleSignInShown(true, false, QStringLiteral("en")));
+    EXPECT_FALSE(googleSignInShown(true, false, QStringLiteral("ru-RU")));
+    EXPECT_FALSE(googleSignInShown(true, true, QStringLiteral("en")));
+    EXPECT_FALSE(googleSignInShown(false, false, QStringLiteral("en")));
+}
+
+TEST(ConnectionsRules, TheAddFormsGateAndWhatItSaves)
+{
+    AddServiceForm form = AddServiceForm::starting(std::nullopt, std::nullopt);
+    EXPECT_EQ(form.endpoint, QStringLiteral("https://"));
+    EXPECT_EQ(form.headerName, QStringLiteral("X-Api-Key"));
+    EXPECT_TRUE(form.isAddDisabled(false)) << "no address yet";
+    form.endpoint = QStringLiteral("https://tools.example.com/mcp");
+    EXPECT_FALSE(form.isAddDisabled(false)) << "browser sign-in needs nothing more";
+    EXPECT_TRUE(form.isAddDisabled(true));
+    form.oauthClientMetadataURL = QStringLiteral("http://tools.example.com/client.json");
+    EXPECT_TRUE(form.isAddDisabled(false)) << "client metadata over https only";
+    form.oauthClientMetadataURL = QStringLiteral("https://tools.example.com/client.json");
+    form.oauthClientID = QStringLiteral("  app-7 ");
+    EXPECT_FALSE(form.isAddDisabled(false));
+    const MCPProvider::Authentication oauth = form.authentication();
+    ASSERT_TRUE(oauth.oauth);
+    EXPECT_EQ(oauth.oauth->clientID, QStringLiteral("app-7"));
+    EXPECT_FALSE(form.credentialToSave());
+
+    // A key in a header: the record holds the placeholder, the key only the credential.
+    form.kind = Kind::apiKey;
+    EXPECT_TRUE(form.isAddDisabled(false));
+    form.credential = QStringLiteral("  sk-123\n");
+    form.headerPrefix = QStringLiteral("Token ");
+    EXPECT_FALSE(form.isAddDisabled(false));
+    const MCPProvider::Authentication header = form.authentication();
+    ASSERT_EQ(header.headers.size(), 1u);
+    EXPECT_EQ(header.headers[0].name, QStringLiteral("X-Api-Key"));
+    EXPECT_EQ(header.headers[0].value, QStringLiteral("Token $SECRET"));
+    ASSERT_TRUE(form.credentialToSave());
+    EXPECT_EQ(form.credentialToSave()->secret, QStringLiteral("sk-123"));
+
+    form.kind = Kind::basic;
+    form.username = QStringLiteral(" ann ");
+    EXPECT_TRUE(form.isAddDisabled(false)) << "a password is needed";
+    form.password = QStringLiteral(" pw");
+    ASSERT_TRUE(form.credentialToSave());
+    EXPECT_EQ(form.credentialToSave()->username, QStringLiteral(" ann ")) << "as typed";
+    EXPECT_EQ(form.credentialToSave()->password, QStringLiteral(" pw"));
+
+    EXPECT_EQ(AddServiceForm::starting(QUrl(QStringLiteral("https://x.example.com/mcp/")), QStringLiteral("X")).endpoint,
+        QStringLiteral("https://x.example.com/mcp/"));
+}
+
+TEST(ConnectionsRules, FillInTakesAPastedBlockOrSaysWhyNot)
+{
+    AddServiceForm form = AddServiceForm::starting(std::nullopt, QStringLiteral("Mine"));
+    const auto problem = form.fillIn(QStringLiteral(R"({"mcpServers":{"local":{"command":"npx","args":["srv"]}}})"));
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->contains(QStringLiteral("“local” runs as a program"))) << problem->toStdString();
+    EXPECT_EQ(form.name, QStringLiteral("Mine")) << "nothing changes";
+    EXPECT_TRUE(form.fillIn(QStringLiteral("{ not json")));
+
+    EXPECT_FALSE(form.fillIn(QStringLiteral(
+        R"({"mcpServers":{"films":{"url":"https://films.example.com/mcp","headers":{"Authorization":"Bearer tok-9"}}}})")));
+    EXPECT_EQ(form.name, QStringLiteral("films"));
+    EXPECT_EQ(form.endpoint, QStringLiteral("https://films.example.com/mcp"));
+    EXPECT_EQ(form.kind, Kind::bearer);
+    EXPECT_EQ(form.credential, QStringLiteral("tok-9"));
+}
+
+TEST(ConnectionsRules, LabelsAndGlyphLetters)
+{
+    QStringList labels;
+    for (const Kind kind : addableKinds())
+        labels << kindLabel(kind);
+    EXPECT_EQ(labels, (QStringList{"Sign in in the browser", "With a key", "With a key in a header", "Username and password",
+                          "No sign-in"}));
+    EXPECT_EQ(glyphLetter(QStringLiteral("runway")), QStringLiteral("r")) << "as written";
+    EXPECT_EQ(glyphLetter(QString()), QString());
+    EXPECT_EQ(glyphLetter(QStringLiteral("🎬 Films")), QStringLiteral("🎬"));
+    EXPECT_EQ(glyphLetter(QStringLiteral("e\u0301cole")), QStringLiteral("e\u0301"));
+}

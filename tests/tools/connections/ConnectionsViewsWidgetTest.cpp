@@ -1,0 +1,187 @@
+// The Connections screens offscreen over a signed-in model: the tab lands on Discover without services of one's
+// own and serves a request once, a row's actions and the question before removing a connected service, the
+// connection sheet that trims the key, keeps its fields on failure and closes on a change to connected, and
+// Discover's Cancel, which ends only this view's sign-in.
+#include "Tessary/model/CustomServices.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/tools/connections/ConnectionsView.h"
+#include "Tessary/tools/connections/ProviderViews.h"
+#include "tests/model/connections/ConnectionsTestSupport.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "tests/support/UiScreenshot.h"
+#include "tests/tools/connections/ConnectionsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct ViewsFixture : ConnectionsCardFixture {
+    void settle()
+    {
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
+    }
+    QUuid own(const char *name, const char *address, std::optional<ConnectionStatus> status,
+        MCPProvider::Authentication::Kind kind = MCPProvider::Authentication::Kind::bearer)
+    {
+        auto list = model->providers();
+        MCPProvider provider = ownProvider(name, address);
+        provider.authentication = MCPProvider::Authentication(kind);
+        list.push_back(provider);
+        model->setProviders(list);
+        model->setConnectionStatus(provider.id, status);
+        return provider.id;
+    }
+};
+
+} // namespace
+
+TEST(ConnectionsViews, TheTabLandsOnDiscoverWithoutOwnServicesAndServesARequestOnce)
+{
+    ViewsFixture fixture;
+    auto list = fixture.model->providers();
+    std::erase_if(list, [](const MCPProvider &each) { return !each.isBuiltIn; });
+    fixture.model->setProviders(list);
+    ConnectionsView view(*fixture.model);
+    view.resize(660, 560);
+    view.show();
+    fixture.settle();
+    EXPECT_EQ(view.tab(), ConnectionsView::Tab::discover);
+    saveUiScreenshot(view, QStringLiteral("connections-discover"));
+
+    view.setTab(ConnectionsView::Tab::yours);
+    fixture.connections->setConnectionsRequest(ConnectionsRequest::discover());
+    EXPECT_EQ(view.tab(), ConnectionsView::Tab::discover);
+    EXPECT_FALSE(fixture.connections->connectionsRequest()) << "served once";
+
+    fixture.connections->setConnectionsRequest(
+        ConnectionsRequest::add(QUrl(QStringLiteral("https://films.example.com/mcp")), QStringLiteral("Films")));
+    fixture.settle();
+    auto *form = qobject_cast<AddProviderView *>(view.addForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->addressField()->text(), QStringLiteral("https://films.example.com/mcp"));
+    EXPECT_EQ(form->nameField()->text(), QStringLiteral("Films"));
+    EXPECT_FALSE(fixture.connections->connectionsRequest());
+    emit form->closeRequested();
+}
+
+TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnectedService)
+{
+    ViewsFixture fixture;
+    const QUuid failed = fixture.own("Films", "https://films.example.com/mcp", ConnectionStatus::failed(QStringLiteral("expired")),
+        MCPProvider::Authentication::Kind::oauth);
+    const QUuid connected = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(4));
+    ConnectionsView view(*fixture.model);
+    view.resize(660, 560);
+    view.show();
+    fixture.settle();
+    ASSERT_EQ(view.tab(), ConnectionsView::Tab::yours);
+    std::map<QUuid, ProviderRow *> rows;
+    for (ProviderRow *row : view.rows())
+        rows[row->provider().id] = row;
+    ASSERT_TRUE(rows.count(failed) && rows.count(connected));
+    EXPECT_EQ(rows[failed]->statusLabel()->text(), QStringLiteral("Sign in again"));
+    EXPECT_EQ(rows[failed]->statusLabel()->toolTip(), QStringLiteral("expired"));
+    EXPECT_EQ(rows[failed]->actionButton()->text(), QStringLiteral("Sign in again"));
+    EXPECT_EQ(rows[connected]->statusLabel()->text(), QStringLiteral("4 tools"));
+    EXPECT_FALSE(rows[connected]->disconnectButton()->isHidden());
+    EXPECT_TRUE(rows[connected]->actionButton()->isHidden());
+    for (ProviderRow *row : view.rows()) {
+        if (row->provider().isBuiltIn)
+            EXPECT_EQ(row->removeButton(), nullptr) << "built-in services stay";
+    }
+    saveUiScreenshot(view, QStringLiteral("connections-yours"));
+
+    // A connected service asks first; a refusal keeps it.
+    QStringList asked;
+    bool answer = false;
+    rows[connected]->confirmRemove = [&](const QString &title, const QString &) {
+        asked << title;
+        return answer;
+    };
+    rows[connected]->requestRemove();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Remove Notes?")});
+    EXPECT_TRUE(fixture.model->provider(connected));
+    answer = true;
+    rows[connected]->requestRemove();
+    EXPECT_FALSE(fixture.model->provider(connected));
+    // One that is not connected goes at once.
+    rows[failed]->confirmRemove = [&](const QString &title, const QString &) {
+        asked << title;
+        return false;
+    };
+    rows[failed]->requestRemove();
+    EXPECT_FALSE(fixture.model->provider(failed));
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST(ConnectionsViews, TheConnectionSheetClosesOnlyOnAChangeToConnected)
+{
+    ViewsFixture fixture;
+    const QUuid id = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(2));
+    ProviderConnectionView sheet(*fixture.model, id);
+    int closes = 0;
+    QObject::connect(&sheet, &ProviderConnectionView::closeRequested, [&] { ++closes; });
+    sheet.show();
+    fixture.settle();
+    EXPECT_EQ(closes, 0) << "already connected when it opened";
+    EXPECT_FALSE(sheet.connectButton()->isEnabled()) << "no key typed";
+    sheet.keyField()->setText(QStringLiteral(" \n "));
+    EXPECT_FALSE(sheet.connectButton()->isEnabled());
+    sheet.keyField()->setText(QStringLiteral("  sk-9  "));
+    EXPECT_TRUE(sheet.connectButton()->isEnabled());
+    EXPECT_EQ(sheet.keyField()->echoMode(), QLineEdit::Password);
+    sheet.revealButton()->click();
+    EXPECT_EQ(sheet.keyField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(sheet.revealButton()->accessibleName(), QStringLiteral("Hide key"));
+    sheet.revealButton()->click();
+    EXPECT_EQ(sheet.keyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(sheet.keyField()->text(), QStringLiteral("  sk-9  "));
+
+    fixture.model->setConnectionStatus(id, ConnectionStatus::failed(QStringLiteral("The key was refused.")));
+    fixture.settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(sheet.failureLabel()->isHidden());
+    EXPECT_EQ(sheet.failureLabel()->text(), QStringLiteral("The key was refused."));
+    EXPECT_EQ(sheet.keyField()->text(), QStringLiteral("  sk-9  ")) << "the typed key stays";
+    fixture.model->setConnectionStatus(id, ConnectionStatus::connecting());
+    fixture.settle();
+    EXPECT_FALSE(sheet.connectButton()->isEnabled());
+    fixture.model->setConnectionStatus(id, ConnectionStatus::connected(2));
+    fixture.settle();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(ConnectionsViews, DiscoverCancelEndsOnlyThisViewsSignIn)
+{
+    ViewsFixture fixture;
+    // Every sign-in waits until it is cancelled.
+    ProviderConnections::of(*fixture.model)->oauthSignIn = [](MCPProvider, std::optional<OAuthChallenge>, CancellationToken token) -> QCoro::Task<MCPStoredCredential> {
+        while (!token.isCancelled())
+            co_await systemSleeper().sleepFor(std::chrono::milliseconds(10), token);
+        throw CancellationError();
+    };
+    CustomServices::of(*fixture.model)->probeAuthorization = [](QUrl) -> QCoro::Task<std::optional<bool>> { co_return true; };
+    ConnectorsDiscover discover(*fixture.model, [] {});
+    discover.show();
+    fixture.settle();
+    ASSERT_FALSE(discover.shown().empty());
+    const connections::CatalogEntry first = discover.shown().front();
+    EXPECT_EQ(discover.cardControl(first.id), connections::CardControl::connect);
+    auto connecting = discover.connectEntry(first);
+    fixture.settle();
+    EXPECT_EQ(discover.cardControl(first.id), connections::CardControl::busy);
+    discover.cancelSignIn();
+    fixture.settle();
+    EXPECT_FALSE(discover.connecting());
+    EXPECT_TRUE(discover.failureLabel()->isHidden()) << "a cancellation says nothing";
+}
