@@ -443,8 +443,14 @@ void ConnectionsView::setTab(Tab tab)
     m_tab = tab;
     m_yours->setVisible(tab == Tab::yours);
     m_discover->setVisible(tab == Tab::discover);
-    m_yoursButton->setChecked(tab == Tab::yours);
-    m_discoverButton->setChecked(tab == Tab::discover);
+    // The chosen half in the accent's ink, bold.
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    for (QAbstractButton *segment : {m_yoursButton, m_discoverButton}) {
+        const bool chosen = (segment == m_yoursButton) == (tab == Tab::yours);
+        segment->setChecked(chosen);
+        segment->setFont(uiFont(12, chosen ? QFont::DemiBold : QFont::Normal));
+        setInk(segment, chosen ? namedColor(NamedColor::appAccent, scheme) : primaryColor(scheme));
+    }
 }
 
 std::vector<ProviderRow *> ConnectionsView::rows() const
