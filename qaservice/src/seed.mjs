@@ -100,6 +100,9 @@ export function seedContent(mediaBase, now = Date.now()) {
       output_mode: film.output_mode,
       aspect_ratio: film.aspect_ratio,
     },
+    // The director's context of this film is long: the composer offers to compact it.
+    context_tokens: 48200,
+    context_heavy: true,
     messages: [
       { id: 'msg-seed-1', role: 'user', content: 'A short film about a lighthouse keeper who waits out a storm for the last boat.', created_at: '2026-02-03T18:02:00Z' },
       { id: 'msg-seed-2', role: 'assistant', content: 'Four scenes: dusk over the harbour, the lamp lit, the storm at the cottage, and the boat home at dawn. I drew a first frame for each.', created_at: '2026-02-03T18:03:10Z' },

@@ -157,6 +157,24 @@ describe('seed', () => {
       }
       assert.equal(reads, 2);
       assert.match(text, /^Answer 60: .*whole valley opens up below\.$/);
+      // The seeded film's long director context, compacted by the free action: folded and kept, short afterwards.
+      const heavy = await call('storychat_read_thread', { thread_id: SEED_THREAD_ID });
+      assert.deepEqual([heavy.context_tokens, heavy.context_heavy], [48200, true]);
+      const { turn_id } = await call('storychat_production_action', { thread_id: SEED_THREAD_ID, action: 'compact_context', parameters: {}, op_id: 'op-compact-1' });
+      let status;
+      for (let poll = 0; poll < 10 && status !== 'completed'; poll += 1)
+        ({ status } = await call('storychat_turn_status', { turn_id }));
+      assert.equal(status, 'completed');
+      let resultText = '';
+      for (let offset = 0; offset !== undefined;) {
+        const page = await call('storychat_action_result', { turn_id, offset });
+        resultText += page.content;
+        offset = page.next_offset;
+      }
+      const compacted = JSON.parse(resultText);
+      assert.deepEqual([compacted.folded, compacted.kept], [2, 2]);
+      const light = await call('storychat_read_thread', { thread_id: SEED_THREAD_ID });
+      assert.deepEqual([light.context_tokens, light.context_heavy], [2400, false]);
       // The film's conversation thread is the seeded one.
       const ensured = await call('storychat_ensure_thread', { storyboard_id: SEED_FILM_ID, purpose: 'conversation' });
       assert.equal(ensured.thread_id, SEED_THREAD_ID);

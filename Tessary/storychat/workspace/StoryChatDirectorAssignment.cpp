@@ -106,9 +106,10 @@ QCoro::Task<> StoryChatDirectorAssignment::applyPickedDirector(AccountDirector d
 
     const QString storyboardID = state->selected()->project.id;
     const WorkspaceToolCaller call = toolsOf(state->model(), *scope);
-    const JSONValue::Object reply = co_await call(QStringLiteral("set_film_agent"),
-        JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
-            {QStringLiteral("agent_id"), JSONValue(director.id)}});
+    // The arguments in a local of their own: GCC 12 cannot keep a braced list inside a co_await in a coroutine frame.
+    const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
+        {QStringLiteral("agent_id"), JSONValue(director.id)}};
+    const JSONValue::Object reply = co_await call(QStringLiteral("set_film_agent"), arguments);
     // Another film open now (or none): the assignment was made for the film it was asked for, which reads its
     // director again when it is opened.
     if (!state || !state->selected() || state->selected()->project.id != storyboardID

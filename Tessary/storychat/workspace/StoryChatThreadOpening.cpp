@@ -229,9 +229,10 @@ QCoro::Task<> StoryChatThreadOpening::openThread(StoryChatConversation film, boo
 
     JSONValue::Object reply;
     std::exception_ptr failure;
+    // The arguments in a local of their own: GCC 12 cannot keep a braced list inside a co_await in a coroutine frame.
+    const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(film.id)}};
     try {
-        reply = co_await PerfSignposts::measure("director.thread",
-            readTool(kReadThread, JSONValue::Object{{QStringLiteral("thread_id"), JSONValue(film.id)}}));
+        reply = co_await PerfSignposts::measure("director.thread", readTool(kReadThread, arguments));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -328,8 +329,9 @@ QCoro::Task<std::vector<StoryChatMessage>> StoryChatThreadOpening::selectedFilmM
         co_return std::vector<StoryChatMessage>{};
     JSONValue::Object reply;
     std::exception_ptr failure;
+    const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(film.id)}};
     try {
-        reply = co_await readTool(kReadThread, JSONValue::Object{{QStringLiteral("thread_id"), JSONValue(film.id)}});
+        reply = co_await readTool(kReadThread, arguments);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -376,9 +378,10 @@ QCoro::Task<> StoryChatThreadOpening::loadEarlierMessages()
     state->setBusy(true);
     JSONValue::Object reply;
     std::exception_ptr failure;
+    const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
+        {QStringLiteral("before_id"), JSONValue(*state->beforeID())}};
     try {
-        reply = co_await readTool(kReadThread, JSONValue::Object{{QStringLiteral("thread_id"), JSONValue(threadID)},
-                                                   {QStringLiteral("before_id"), JSONValue(*state->beforeID())}});
+        reply = co_await readTool(kReadThread, arguments);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -433,10 +436,10 @@ QCoro::Task<> StoryChatThreadOpening::loadMoreOfMessage(QString messageID)
     state->setBusy(true);
     JSONValue::Object reply;
     std::exception_ptr failure;
+    const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
+        {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("offset"), JSONValue(double(offset))}};
     try {
-        reply = co_await readTool(QStringLiteral("storychat_read_message"),
-            JSONValue::Object{{QStringLiteral("thread_id"), JSONValue(threadID)},
-                {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("offset"), JSONValue(double(offset))}});
+        reply = co_await readTool(QStringLiteral("storychat_read_message"), arguments);
     } catch (...) {
         failure = std::current_exception();
     }

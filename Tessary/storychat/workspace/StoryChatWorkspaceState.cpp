@@ -385,7 +385,15 @@ bool StoryChatWorkspaceState::canSend() const
         return false;
     if (m_session->pending() || m_session->running())
         return false;
-    return !m_idea->hasUnsavedChanges();
+    return !m_idea->saving() && !m_idea->pending() && !m_idea->hasUnsavedChanges();
+}
+
+void StoryChatWorkspaceState::setDockPanel(std::optional<StoryChatDockPanel> panel)
+{
+    if (panel == m_dockPanel)
+        return;
+    m_dockPanel = panel;
+    emit dockChanged();
 }
 
 bool StoryChatWorkspaceState::send(const QString &text)
@@ -414,18 +422,23 @@ bool StoryChatWorkspaceState::send(const QString &text)
     return true;
 }
 
+WorkspaceToolCaller StoryChatWorkspaceState::workspaceToolCaller(const QString &scope) const
+{
+    QPointer<WorkspaceToolHub> hub(WorkspaceToolHub::of(*m_model));
+    return [hub, scope](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+        if (!hub)
+            throw CancellationError();
+        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), scope);
+    };
+}
+
 QCoro::Task<> StoryChatWorkspaceState::loadIdea(bool force)
 {
     const std::optional<QString> scope = accountScope();
     if (!scope || !m_selected)
         co_return;
-    QPointer<WorkspaceToolHub> hub(WorkspaceToolHub::of(*m_model));
     const QString account = *scope;
-    WorkspaceToolCaller call = [hub, account](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
-        if (!hub)
-            throw CancellationError();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), account);
-    };
+    WorkspaceToolCaller call = workspaceToolCaller(account);
     const std::optional<QString> projectID =
         m_selected->project.id.isEmpty() ? std::nullopt : std::optional<QString>(m_selected->project.id);
     // A forced load reads everything again quietly over what is shown; a plain one shows its progress.

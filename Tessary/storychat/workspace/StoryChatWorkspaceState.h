@@ -5,6 +5,7 @@
 #include "Tessary/directors/DirectorBrief.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storychat/StoryChatValues.h"
 
 #include <QCoroTask>
@@ -38,6 +39,9 @@ struct StoryChatAttachment {
     std::optional<QString> failure;
     bool operator==(const StoryChatAttachment &) const = default;
 };
+
+// The panel the film screen's dock shows over the conversation.
+enum class StoryChatDockPanel { decisions, history };
 
 // What the root view hands the film screen: the brief another screen left for it, and its ways back to the root.
 struct StoryChatWorkspaceInputs {
@@ -165,6 +169,10 @@ public:
     [[nodiscard]] const std::optional<PendingChatMessage> &quotingMessage() const { return m_quotingMessage; }
     void setQuotingMessage(std::optional<PendingChatMessage> message);
 
+    // The open dock panel; none while the dock is closed.
+    [[nodiscard]] std::optional<StoryChatDockPanel> dockPanel() const { return m_dockPanel; }
+    void setDockPanel(std::optional<StoryChatDockPanel> panel);
+
     // Director group.
     [[nodiscard]] const std::optional<AccountDirector> &agent() const { return m_agent; }
     void setAgent(std::optional<AccountDirector> agent);
@@ -201,11 +209,14 @@ public:
 
     // Whether a text may go to the director now, whatever the composer holds: a film is open, an account is signed
     // in, no message waits for its price or confirmation, no request is pending or running and the film settings
-    // are saved.
+    // are saved (none being saved, none waiting to be, none changed).
     [[nodiscard]] bool canSend() const;
     // Sends a text (trimmed) with the pictures uploaded so far: refused (false, nothing happens) without an
     // account, without an open film, without the sendMessage step or when canSend is false.
     bool send(const QString &text);
+
+    // Calls the model's workspace tools under `scope` (cancelled once the model is gone).
+    [[nodiscard]] WorkspaceToolCaller workspaceToolCaller(const QString &scope) const;
 
     // Loads the open film's idea state through the workspace tools under the current account; nothing without an
     // account or an open film.
@@ -225,6 +236,7 @@ signals:
     void threadChanged();
     // busy, openingThreadID and openingStalled.
     void openingChanged();
+    void dockChanged();
 
 private:
     void startAccountTask();
@@ -267,6 +279,7 @@ private:
     QString m_messageText;
     std::vector<StoryChatAttachment> m_attachments;
     std::optional<PendingChatMessage> m_quotingMessage;
+    std::optional<StoryChatDockPanel> m_dockPanel;
     std::optional<AccountDirector> m_agent;
     std::optional<QString> m_agentError;
     bool m_agentLoading = false;

@@ -6,6 +6,7 @@
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
+#include "Tessary/storychat/workspace/StoryChatComposer.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
@@ -141,6 +142,9 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     auto *requestColumn = new QVBoxLayout(m_request);
     requestColumn->setContentsMargins(26, 12, 26, 12);
     requestColumn->setSpacing(10);
+    // What the person writes to the director.
+    m_composer = new StoryChatComposer(*m_state, m_request);
+    requestColumn->addWidget(m_composer);
     barColumn->addWidget(m_request);
     content->addWidget(m_requestBar);
 

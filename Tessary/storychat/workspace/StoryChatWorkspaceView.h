@@ -9,6 +9,7 @@ namespace tessary {
 
 class AccountDirectorPicker;
 class SpinnerView;
+class StoryChatComposer;
 class StoryChatStageRail;
 class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
@@ -34,6 +35,8 @@ public:
     // The conversation of the open film in the stage pane.
     [[nodiscard]] StoryChatTranscriptView *transcript() const { return m_transcript; }
     [[nodiscard]] QWidget *requestSlot() const { return m_request; }
+    // The composer in the request bar (shown while a film is open).
+    [[nodiscard]] StoryChatComposer *composer() const { return m_composer; }
     [[nodiscard]] QWidget *outageBanner() const { return m_banner; }
     [[nodiscard]] TessaryButton *retryButton() const { return m_retry; }
     [[nodiscard]] SpinnerView *retrySpinner() const { return m_spinner; }
@@ -68,6 +71,7 @@ private:
     QWidget *m_requestBar;
     QWidget *m_requestLine;
     QWidget *m_request;
+    StoryChatComposer *m_composer = nullptr;
     QPointer<AccountDirectorPicker> m_picker;
 };
 

@@ -102,7 +102,7 @@ export function register(server, { state }) {
       const run = { turn, action, parameters, thread: thread_id, runs: 1 };
       if (op_id !== undefined) actions.runs.set(op_id, run);
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null, run });
-      const made = actionResultMembers(action, { parameters, op_id, confirm, expected_cost });
+      const made = actionResultMembers(action, { parameters, op_id, confirm, expected_cost, thread_id });
       setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
       if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn, parameters);
       loseReplyIfArmed('storychat_production_action');

@@ -10,7 +10,7 @@ import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { ownDirector, resolveStop } from './directors.mjs';
 import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
-import { registerWorkspaceTool } from './workspace.mjs';
+import { compactChatThread, registerWorkspaceTool } from './workspace.mjs';
 
 const session = {};
 
@@ -74,6 +74,7 @@ export function noteBoardPicture({ storyboard_id, image_url, label, op_id }) {
 export function actionResultMembers(action, run) {
   if (action === 'create_storychat_project') return { storyboard_id: `sbf-${session.nextFilm++}` };
   if (action === 'agent_stop_resolve') return resolveStop(run);
+  if (action === 'compact_context') return compactChatThread(run.thread_id);
   return {};
 }
 

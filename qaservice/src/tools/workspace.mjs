@@ -146,6 +146,17 @@ export function renameChatThread(threadID, title) {
   return renamed;
 }
 
+// A compaction of a thread's director context: the context is short again (as the next read of the thread reports
+// it) and the result names how many messages were folded and kept. Nothing for a thread not found.
+export function compactChatThread(threadID) {
+  const thread = findChatThread(threadID);
+  if (!thread) return {};
+  const count = thread.messages?.length ?? 2;
+  thread.context_tokens = 2400;
+  thread.context_heavy = false;
+  return { folded: Math.max(0, count - 2), kept: Math.min(count, 2) };
+}
+
 // The account in effect.
 export function currentAccount() {
   return hub.account;
@@ -234,6 +245,8 @@ function findChatThread(threadID) {
 // The free scene actions take the scene or character by its place and, to choose one, the medium's address.
 const sceneIndex = { type: 'integer', minimum: 0 };
 const FREE_ACTION_SCHEMAS = {
+  // Folds the older messages of the thread's director context into a summary.
+  compact_context: { type: 'object', properties: {} },
   stop_scene_frame: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
   stop_character_portrait: {
     type: 'object',

@@ -103,6 +103,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -354,6 +355,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmLongThread"),
             QStringLiteral("The Orchard in Winter's long conversation at its end: \"Earlier messages\" above, the "
                            "person's notes and the director's answers, the last one with its two choices")},
+        {QStringLiteral("filmComposer"),
+            QStringLiteral("The first film's composer with two pictures uploaded, a text written, Send enabled and the "
+                           "coral gauge of the director's long context")},
         {QStringLiteral("filmOpening"),
             QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
                            "and shot counts and \"Loading the film…\" in the stage pane")},
@@ -694,6 +698,8 @@ public:
             return filmDirectorUnavailable();
         if (scene.id == u"filmLongThread")
             return filmLongThread();
+        if (scene.id == u"filmComposer")
+            return filmComposer();
         if (scene.id == u"filmOpening")
             return filmOpening(false);
         if (scene.id == u"filmOpeningStalled")
@@ -932,6 +938,48 @@ private:
         }
         settle();
         return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
+    }
+
+    // The first film with two pictures attached in its composer (both uploaded) and a text; the undo empties the
+    // composer again.
+    Staged filmComposer()
+    {
+        if (!m_film)
+            return Staged{};
+        m_root.openFilm(*m_film);
+        QPointer<StoryChatWorkspaceView> workspace;
+        waitFor([&] {
+            workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->isVisible() && !workspace->state().messages().empty()
+                && !workspace->state().busy();
+        }, std::chrono::seconds(20));
+        StoryChatComposerActions *actions = workspace ? StoryChatComposerActions::of(workspace->state()) : nullptr;
+        if (!actions)
+            return Staged{};
+        QStringList pictures;
+        const std::pair<const char *, Qt::GlobalColor> made[] = {{"harbour.png", Qt::darkCyan}, {"lamp.png", Qt::darkYellow}};
+        for (const auto &[name, colour] : made) {
+            const QString path = m_scratch.filePath(QString::fromLatin1(name));
+            QImage image(320, 200, QImage::Format_RGB32);
+            image.fill(colour);
+            image.save(path, "PNG");
+            pictures << path;
+        }
+        actions->addPictures(pictures);
+        workspace->state().setMessageText(QStringLiteral("Use these two for the harbour at dusk."));
+        waitFor([&] {
+            const auto &attached = workspace->state().attachments();
+            return std::all_of(attached.begin(), attached.end(),
+                [](const StoryChatAttachment &each) { return each.uploadedID || each.failure; });
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this, workspace] {
+            if (workspace) {
+                workspace->state().setAttachments({});
+                workspace->state().setMessageText(QString());
+            }
+            m_window.showScreen(QStringLiteral("home"));
+        });
     }
 
     // The seeded film with the long conversation, opened at its end.
@@ -3257,6 +3305,8 @@ private:
     std::optional<GeneratedAsset> m_asset;
     // Where the sample folder of the chat model's folder list lies.
     QTemporaryDir m_sampleFolder;
+    // Pictures the gallery attaches in its scenes.
+    QTemporaryDir m_scratch;
 };
 
 // Whether the program is signed in to the stand-in and holds the seeded film; the reason when not.

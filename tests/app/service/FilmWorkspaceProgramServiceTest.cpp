@@ -21,14 +21,19 @@
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storychat/workspace/StoryChatComposer.h"
+#include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
 #include "Tessary/chat/ui/MarkdownView.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +44,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
@@ -52,14 +58,20 @@ namespace {
 // sleeper lets it (at once); the outage's waits of 30 seconds hold until the test moves their own clock.
 class HeldOutageWaits final : public Sleeper {
 public:
-    explicit HeldOutageWaits(std::shared_ptr<Sleeper> quick) : m_quick(std::move(quick)) {}
+    // `from`: the shortest wait held (the outage's by default).
+    explicit HeldOutageWaits(std::shared_ptr<Sleeper> quick,
+        std::chrono::milliseconds from = StoryChatChangeHandlers::kOutageRetryInterval)
+        : m_quick(std::move(quick))
+        , m_from(from)
+    {
+    }
 
     [[nodiscard]] TestSleeper &held() { return m_held; }
 
 protected:
     QCoro::Task<> doSleep(std::chrono::milliseconds duration, CancellationToken token) override
     {
-        if (duration >= StoryChatChangeHandlers::kOutageRetryInterval)
+        if (duration >= m_from)
             co_await m_held.sleepFor(duration, std::move(token));
         else
             co_await m_quick->sleepFor(duration, std::move(token));
@@ -67,6 +79,7 @@ protected:
 
 private:
     std::shared_ptr<Sleeper> m_quick;
+    std::chrono::milliseconds m_from;
     TestClock m_clock;
     TestSleeper m_held{m_clock, TestSleeper::Mode::Manual};
 };
@@ -444,5 +457,82 @@ TEST(FilmWorkspaceProgramService, TheLongThreadPagesBackToItsStartAndALongAnswer
         return row && !row->showMoreButton()->isVisible()
             && row->directorText()->markdown()->source() == long60.content;
     }));
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, TwoPicturesUploadForTheDirectorAndACompactionShortensTheContext)
+{
+    StartedProgramOnStandIn started;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    // The compaction note's six seconds (and longer waits) hold, so that the note can be read.
+    auto waits = std::make_shared<std::shared_ptr<HeldOutageWaits>>();
+    started.prepare = [chooser, waits](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        *waits = std::make_shared<HeldOutageWaits>(environment.sleeper, StoryChatContextCompaction::kNoteTime);
+        environment.sleeper = *waits;
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return !state.messages().empty() && !state.busy(); }, std::chrono::seconds(30)));
+    StoryChatComposer *composer = workspace->composer();
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return composer->isVisible() && composer->gauge()->isVisible(); }));
+    EXPECT_EQ(composer->gauge()->tokensText(), u"48k");
+    EXPECT_TRUE(composer->gauge()->isHeavy());
+
+    // Two pictures from the file panel, each uploaded at once.
+    QStringList pictures;
+    for (const char *name : {"harbour.png", "lamp.png"}) {
+        const QString path = started.folder.filePath(QString::fromLatin1(name));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        ASSERT_TRUE(image.save(path, "PNG"));
+        pictures << path;
+    }
+    chooser->fileListAnswers.push_back(pictures);
+    const int uploadsBefore = started.qa.toolCalls(QLatin1String("upload_media"));
+    QTest::mouseClick(composer->attachButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return state.attachments().size() == 2
+            && std::all_of(state.attachments().begin(), state.attachments().end(),
+                [](const StoryChatAttachment &each) { return each.uploadedID || each.failure; });
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(state.attachments()[0].failure);
+    EXPECT_FALSE(state.attachments()[1].failure);
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("upload_media")), uploadsBefore + 2);
+    composer->field()->setFocus();
+    QTest::keyClicks(composer->field(), QStringLiteral("Use these two for the harbour"));
+    EXPECT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }));
+
+    // Compact: free, the note of what was folded, and the gauge gone until the thread is read again.
+    const int actionsBefore = started.qa.toolCalls(QLatin1String("storychat_production_action"));
+    QTest::mouseClick(composer->gauge(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !composer->gauge()->isVisible() && composer->statusLine()->isVisible(); },
+        std::chrono::seconds(30)))
+        << state.compacting()->error().value_or(QString()).toStdString();
+    EXPECT_EQ(composer->statusLine()->text(), u"Context compacted: 2 messages folded into a summary, 2 kept word for word.");
+    // Six seconds on, the note goes.
+    ASSERT_TRUE(waitUntil([&] { return (*waits)->held().pendingCount() > 0; }));
+    (*waits)->held().advance(StoryChatContextCompaction::kNoteTime);
+    EXPECT_TRUE(waitUntil([&] { return !composer->statusLine()->isVisible(); }));
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsBefore + 1);
+    // Another film and back: the thread read again reports the shorter context.
+    ASSERT_EQ(openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry")), workspace);
+    ASSERT_TRUE(waitUntil([&] { return state.selected() && state.selected()->id == u"th-seed-ferry" && !state.busy(); },
+        std::chrono::seconds(30)));
+    for (const auto &[id, client] : model.clients())
+        client->forgetSharedReads(QStringLiteral("a later read"));
+    ASSERT_EQ(openLighthouseFromPalette(started), workspace);
+    ASSERT_TRUE(waitUntil([&] {
+        return state.selected() && state.selected()->id == u"th-seed-lighthouse" && composer->gauge()->isVisible()
+            && !state.busy();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(composer->gauge()->tokensText(), u"2k");
+    EXPECT_FALSE(composer->gauge()->isHeavy());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+
+#include <QString>
+
+#include <optional>
+#include <span>
+
+namespace tessary {
+
+// The rules of a composer that writes to a director: what may be sent, how many pictures fit, how the director's
+// context size and a compaction's outcome read. Plain functions, shared by every screen with such a composer.
+struct StoryChatComposerRules {
+    static constexpr int kMaximumPictures = 8;
+    static constexpr qsizetype kMaximumTextLength = 32000;
+
+    // The text and pictures alone: some text (trimmed) or a picture, every picture uploaded (none uploading or
+    // failed), and at most 32,000 characters.
+    [[nodiscard]] static bool contentSendable(const QString &text, std::span<const StoryChatAttachment> attachments);
+    // The film screen's send condition: the workspace's (a film, an account, nothing quoting or pending, the film
+    // settings saved) and the composer's content.
+    [[nodiscard]] static bool canSend(const StoryChatWorkspaceState &state);
+    // How many more pictures fit beside `attached` (never below 0).
+    [[nodiscard]] static int pictureRoom(qsizetype attached);
+
+    // The context size: below 1,000 the plain digits, else the thousands rounded half up and "k" (12,499 → "12k").
+    [[nodiscard]] static QString contextTokensText(qint64 tokens);
+    // The note after a compaction: its `folded` and `kept` counts (numbers or texts that are wholly decimal numbers,
+    // fractions dropped), or "Context compacted." when either cannot be read.
+    [[nodiscard]] static QString compactNote(const JSONValue::Object &result);
+};
+
+} // namespace tessary

@@ -1,0 +1,379 @@
+// The film screen's composer: what may be sent, the context size and the note of a compaction, pictures picked and
+// dropped (only pictures by content, at most eight, each upload applied by its id), the free compaction through the
+// story-chat action tools with its note timed on the test sleeper, and the composer offscreen (Return, Shift+Return,
+// Ctrl+J, the disabled Dictate, the gauge). Pictured to TESSARY_UI_SCREENSHOTS.
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/storychat/workspace/StoryChatComposer.h"
+#include "Tessary/storychat/workspace/StoryChatComposerActions.h"
+#include "Tessary/storychat/workspace/StoryChatComposerRules.h"
+#include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
+#include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
+#include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
+#include "tests/storyboard/actions/FreeActionReceipts.h"
+#include "tests/storychat/workspace/WorkspaceStepsFixture.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+StoryChatAttachment picture(std::optional<QString> uploaded, std::optional<QString> failure = std::nullopt)
+{
+    StoryChatAttachment made;
+    made.file = QUrl::fromLocalFile(QStringLiteral("/tmp/p.png"));
+    made.uploadedID = std::move(uploaded);
+    made.failure = std::move(failure);
+    return made;
+}
+
+// A signed-in film screen with the thread "th-a" open, the send step recording its texts, and the story-chat
+// action tools answering a compaction with `compactResult`.
+struct ComposerFixture : WorkspaceStepsFixture {
+    explicit ComposerFixture(bool manualTime = false)
+        : WorkspaceStepsFixture(true, manualTime)
+    {
+        installApplicationUi(false);
+        setFilms({{QStringLiteral("th-a"), QStringLiteral("sb-a")}});
+        reply("storychat_read_thread", QStringLiteral(R"({"messages": [], "context_tokens": 48200, "context_heavy": true})"));
+        reply("storychat_action_schema", QStringLiteral(R"({"available": true, "input_schema": {"type": "object", "properties": {}}})"));
+        server.handlers[QStringLiteral("storychat_production_action")] = [this](const StoryboardToolCall &) {
+            receiptsWhenSent = freeActionReceiptKeys(*environment.defaults);
+            return textResult(QStringLiteral(R"({"turn_id": "%1"})").arg(++turns));
+        };
+        reply("storychat_turn_status", QStringLiteral(R"({"status": "completed"})"));
+        server.handlers[QStringLiteral("storychat_action_result")] = [this](const StoryboardToolCall &) {
+            QJsonObject page{{"available", true}, {"content", compactResult}};
+            return textResult(QString::fromUtf8(QJsonDocument(page).toJson(QJsonDocument::Compact)));
+        };
+        makeState({}, [this](StoryChatWorkspaceState &made) {
+            opening = StoryChatThreadOpening::install(made);
+            made.steps().sendMessage = [this](StoryChatConversation, QString, QString text,
+                                           std::optional<QStringList> images) -> QCoro::Task<> {
+                sentTexts << text;
+                sentImages.push_back(images.value_or(QStringList{}));
+                co_return;
+            };
+        });
+        actions = StoryChatComposerActions::install(*state);
+        compaction = StoryChatContextCompaction::install(*state);
+    }
+
+    void open()
+    {
+        auto opened = opening->openThread(film(QStringLiteral("th-a"), QStringLiteral("sb-a")));
+        ASSERT_TRUE(waitUntil([&] {
+            if (sleeper && !opened.isReady())
+                sleeper->advance(1s);
+            return opened.isReady();
+        }));
+    }
+
+    // Uploads wait for the test: each file's gate completes with an id, or with a failure for a name in `failing`.
+    void holdUploads()
+    {
+        actions->upload = [this](QString path) -> QCoro::Task<QString> {
+            auto gate = std::make_shared<Completion<>>();
+            uploads[QFileInfo(path).fileName()] = gate;
+            co_await gate->wait();
+            if (failing.contains(QFileInfo(path).fileName()))
+                throw std::runtime_error("The picture is larger than 20 MB.");
+            co_return QStringLiteral("img-") + QFileInfo(path).baseName();
+        };
+    }
+
+    // A small PNG in the temporary folder.
+    QString png(const QString &name, QSize size = {8, 8})
+    {
+        const QString path = folder.filePath(name);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    StoryChatThreadOpening *opening = nullptr;
+    StoryChatComposerActions *actions = nullptr;
+    StoryChatContextCompaction *compaction = nullptr;
+    QStringList sentTexts;
+    std::vector<QStringList> sentImages;
+    std::map<QString, std::shared_ptr<Completion<>>> uploads;
+    QStringList failing;
+    QString compactResult = QStringLiteral(R"({"success": true, "folded": 40, "kept": "8"})");
+    QStringList receiptsWhenSent;
+    int turns = 0;
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST(StoryChatComposerRules, TheTextAndPicturesMaySendOnlyWhenNothingElseWaits)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        std::vector<StoryChatAttachment> pictures;
+        bool sendable;
+    };
+    const Case cases[] = {
+        {"blank", QStringLiteral("  \n "), {}, false},
+        {"32,000 characters", QString(32000, u'a'), {}, true},
+        {"32,001 characters", QString(32001, u'a'), {}, false},
+        {"one uploading, one done", QStringLiteral("Look"), {picture(std::nullopt), picture(QStringLiteral("i1"))}, false},
+        {"a failed picture", QStringLiteral("Look"), {picture(std::nullopt, QStringLiteral("Too big"))}, false},
+        {"a picture alone, uploaded", QString(), {picture(QStringLiteral("i1"))}, true},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(StoryChatComposerRules::contentSendable(each.text, each.pictures), each.sendable) << each.name;
+
+    EXPECT_EQ(StoryChatComposerRules::pictureRoom(6), 2);
+    EXPECT_EQ(StoryChatComposerRules::pictureRoom(9), 0);
+    const std::pair<qint64, const char *> sizes[] = {
+        {999, "999"}, {1000, "1k"}, {1499, "1k"}, {1500, "2k"}, {12345, "12k"}, {12499, "12k"}, {12500, "13k"}};
+    for (const auto &[tokens, shown] : sizes)
+        EXPECT_EQ(StoryChatComposerRules::contextTokensText(tokens), QString::fromLatin1(shown)) << tokens;
+    const std::pair<const char *, const char *> notes[] = {
+        {R"({"folded": 40, "kept": 8})", "Context compacted: 40 messages folded into a summary, 8 kept word for word."},
+        {R"({"folded": "40", "kept": 8.9})", "Context compacted: 40 messages folded into a summary, 8 kept word for word."},
+        {R"({"folded": 40})", "Context compacted."},
+        {R"({"folded": 1e300, "kept": 8})", "Context compacted."},
+        {R"({"folded": [40], "kept": 8})", "Context compacted."},
+    };
+    for (const auto &[result, note] : notes) {
+        const JSONValue parsed = JSONValue::parse(QByteArray(result));
+        ASSERT_TRUE(parsed.asObject()) << result;
+        EXPECT_EQ(StoryChatComposerRules::compactNote(*parsed.asObject()), QString::fromUtf8(note)) << result;
+    }
+}
+
+TEST(StoryChatComposerRules, TheWorkspaceMustBeFreeForAText)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    state.setMessageText(QStringLiteral("Add rain"));
+    EXPECT_FALSE(StoryChatComposerRules::canSend(state)) << "no film open";
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    EXPECT_TRUE(StoryChatComposerRules::canSend(state));
+    state.setQuotingMessage(PendingChatMessage::make(QStringLiteral("Earlier")));
+    EXPECT_FALSE(StoryChatComposerRules::canSend(state)) << "a text waits for its price";
+    state.setQuotingMessage(std::nullopt);
+    StoryChatIdeaSettings changed = state.idea()->settings();
+    changed.aspect = changed.aspect == u"16:9" ? QStringLiteral("9:16") : QStringLiteral("16:9");
+    state.idea()->setSettings(changed);
+    EXPECT_FALSE(StoryChatComposerRules::canSend(state)) << "film settings not saved";
+}
+
+TEST(StoryChatComposerActions, AtMostEightPicturesAreKeptAndEachUploadFindsOnlyItsOwnPicture)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    fixture.holdUploads();
+    fixture.failing << QStringLiteral("p3.png");
+    QStringList paths;
+    for (int number = 1; number <= 9; ++number)
+        paths << fixture.png(QStringLiteral("p%1.png").arg(number));
+    // Neither a text file named as a picture, nor a folder, nor a pipe is one (the pipe is never read).
+    const QString text = fixture.folder.filePath(QStringLiteral("notes.png"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just words\n");
+    file.close();
+    const QString pipe = fixture.folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(fixture.actions->acceptDroppedFiles({QUrl::fromLocalFile(text), QUrl::fromLocalFile(pipe),
+        QUrl::fromLocalFile(fixture.folder.path())}));
+    EXPECT_TRUE(state.attachments().empty());
+
+    EXPECT_EQ(fixture.actions->addPictures(QStringList{text} + paths), 8);
+    ASSERT_EQ(state.attachments().size(), 8U);
+    EXPECT_EQ(fixture.actions->pictureNote(), u"Only 8 pictures fit in one message.");
+    EXPECT_EQ(fixture.uploads.size(), 8U);
+    EXPECT_FALSE(fixture.uploads.contains(QStringLiteral("p9.png")));
+    // Full: a drop of pictures is still taken, and adds nothing.
+    EXPECT_TRUE(fixture.actions->acceptDroppedFiles({QUrl::fromLocalFile(paths.last())}));
+    EXPECT_EQ(state.attachments().size(), 8U);
+
+    // The second is removed while it uploads; its upload ends after that.
+    const QUuid second = state.attachments()[1].id;
+    fixture.actions->removeAttachment(second);
+    EXPECT_FALSE(fixture.actions->pictureNote());
+    for (auto &[name, gate] : fixture.uploads) {
+        if (name != u"p1.png")
+            gate->complete();
+    }
+    ComposerFixture::settle();
+    ASSERT_EQ(state.attachments().size(), 7U);
+    EXPECT_TRUE(std::none_of(state.attachments().begin(), state.attachments().end(),
+        [&](const StoryChatAttachment &each) { return each.id == second; }));
+    EXPECT_FALSE(state.attachments()[0].uploadedID) << "p1 still uploading";
+    EXPECT_EQ(state.attachments()[1].failure, u"The picture is larger than 20 MB.");
+    EXPECT_EQ(state.attachments()[2].uploadedID, u"img-p4");
+    state.setMessageText(QStringLiteral("Like these"));
+    EXPECT_FALSE(StoryChatComposerRules::canSend(state));
+
+    fixture.uploads[QStringLiteral("p1.png")]->complete();
+    ComposerFixture::settle();
+    EXPECT_EQ(state.attachments()[0].uploadedID, u"img-p1");
+    EXPECT_FALSE(StoryChatComposerRules::canSend(state)) << "the failed picture still blocks";
+    fixture.actions->removeAttachment(state.attachments()[1].id);
+    ASSERT_TRUE(StoryChatComposerRules::canSend(state));
+    EXPECT_TRUE(fixture.actions->sendComposed());
+    ComposerFixture::settle();
+    EXPECT_EQ(fixture.sentTexts, QStringList{QStringLiteral("Like these")});
+    ASSERT_EQ(fixture.sentImages.size(), 1U);
+    EXPECT_EQ(fixture.sentImages.front().size(), 6);
+    EXPECT_TRUE(state.attachments().empty());
+}
+
+TEST(StoryChatContextCompaction, TheNoteOfEachCompactionStaysItsSixSecondsAndTheReceiptGoes)
+{
+    ComposerFixture fixture(true);
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    ASSERT_EQ(state.contextTokens(), 48200);
+    const auto compact = [&] {
+        auto task = fixture.compaction->compactContext();
+        EXPECT_TRUE(waitUntil([&] {
+            if (!task.isReady() && fixture.sleeper->pendingCount() > 0 && !fixture.compaction->note())
+                fixture.sleeper->advance(100ms);
+            return task.isReady();
+        }));
+    };
+    compact();
+    EXPECT_EQ(fixture.compaction->note(),
+        u"Context compacted: 40 messages folded into a summary, 8 kept word for word.");
+    // The receipt stood while the action was sent, and is gone now; the size is forgotten until the next read.
+    const QString receipt = SceneFreeAction::receiptKey(QStringLiteral("compact_context"), QStringLiteral("th-a"),
+        *fixture.scope(), QStringLiteral("thread"));
+    EXPECT_TRUE(fixture.receiptsWhenSent.contains(receipt));
+    EXPECT_FALSE(freeActionReceiptKeys(*fixture.environment.defaults).contains(receipt));
+    EXPECT_FALSE(state.contextTokens());
+    EXPECT_FALSE(state.contextHeavy());
+
+    // Four seconds on, a second compaction whose result names no counts.
+    fixture.sleeper->advance(4s);
+    ComposerFixture::settle();
+    ASSERT_TRUE(fixture.compaction->note());
+    fixture.compactResult = QStringLiteral(R"({"success": true})");
+    compact();
+    EXPECT_EQ(fixture.compaction->note(), u"Context compacted.");
+    // The first note's six seconds end: the second note stays until its own end.
+    fixture.sleeper->advance(2s);
+    ComposerFixture::settle();
+    EXPECT_EQ(fixture.compaction->note(), u"Context compacted.");
+    fixture.sleeper->advance(4s);
+    ComposerFixture::settle();
+    EXPECT_FALSE(fixture.compaction->note());
+    EXPECT_EQ(fixture.sent("storychat_production_action"), 2);
+}
+
+TEST(StoryChatComposer, ReturnSendsOnceShiftReturnStartsALineAndCtrlJTogglesTheHistory)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    QWidget window;
+    auto *composer = new StoryChatComposer(state, &window);
+    window.resize(900, 160);
+    composer->resize(880, 140);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ComposerFixture::settle();
+    ASSERT_TRUE(composer->isVisible());
+
+    // The heavy context in coral, with its size.
+    ASSERT_TRUE(composer->gauge()->isVisible());
+    EXPECT_EQ(composer->gauge()->tokensText(), u"48k");
+    EXPECT_TRUE(composer->gauge()->isHeavy());
+    EXPECT_TRUE(composer->gauge()->toolTip().startsWith(u"The director's context is long"));
+    EXPECT_FALSE(composer->dictateButton()->isEnabled());
+    EXPECT_FALSE(composer->dictateButton()->toolTip().isEmpty());
+
+    composer->field()->setFocus();
+    EXPECT_FALSE(composer->sendButton()->isEnabled());
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    EXPECT_TRUE(fixture.sentTexts.isEmpty()) << "nothing to send";
+    QTest::keyClicks(composer->field(), QStringLiteral("More rain"));
+    ComposerFixture::settle();
+    const int oneLine = composer->field()->height();
+    QTest::keyClick(composer->field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(composer->field(), QStringLiteral("and wind"));
+    EXPECT_EQ(state.messageText(), u"More rain\nand wind");
+    EXPECT_TRUE(composer->sendButton()->isEnabled());
+    ComposerFixture::settle();
+    EXPECT_GT(composer->field()->height(), oneLine) << "the field grows with its lines";
+    saveUiScreenshot(window, QStringLiteral("StoryChatComposer"));
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    ComposerFixture::settle();
+    EXPECT_EQ(fixture.sentTexts, QStringList{QStringLiteral("More rain\nand wind")});
+    EXPECT_TRUE(composer->field()->toPlainText().isEmpty());
+    EXPECT_FALSE(composer->sendButton()->isEnabled()) << "the text waits for its price";
+
+    EXPECT_FALSE(state.dockPanel());
+    QTest::keyClick(composer->field(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(state.dockPanel(), StoryChatDockPanel::history);
+    EXPECT_TRUE(composer->historyButton()->isOn());
+    QTest::keyClick(composer->field(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_FALSE(state.dockPanel());
+}
+
+TEST(StoryChatComposer, APictureTooLargeToDecodeIsShownWithoutItsThumbnailAndStillUploads)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    fixture.holdUploads();
+    // 12,000 × 12,000 pixels: decoded whole it would take far more than the decoding limit.
+    const QString huge = fixture.folder.filePath(QStringLiteral("huge.png"));
+    {
+        QImage image(12000, 12000, QImage::Format_Mono);
+        image.fill(0);
+        ASSERT_TRUE(image.save(huge, "PNG"));
+    }
+    const QString small = fixture.png(QStringLiteral("small.png"), {200, 100});
+    StoryChatComposer composer(state);
+    composer.resize(880, 160);
+    composer.show();
+    ASSERT_EQ(fixture.actions->addPictures({huge, small}), 2);
+    ComposerFixture::settle();
+    const std::vector<StoryChatAttachmentCell *> cells = composer.cells();
+    ASSERT_EQ(cells.size(), 2U);
+    ASSERT_TRUE(waitUntil([&] { return cells[0]->thumbnailSettled() && cells[1]->thumbnailSettled(); },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(cells[1]->hasThumbnail());
+    EXPECT_EQ(fixture.uploads.size(), 2U);
+    saveUiScreenshot(composer, QStringLiteral("StoryChatComposerPictures"));
+    QTest::mouseClick(cells[0]->removeButton(), Qt::LeftButton);
+    ComposerFixture::settle();
+    EXPECT_EQ(state.attachments().size(), 1U);
+    EXPECT_EQ(composer.cells().size(), 1U);
+    for (auto &[name, gate] : fixture.uploads)
+        gate->complete();
+    ComposerFixture::settle();
+    EXPECT_EQ(state.attachments().front().uploadedID, u"img-small");
+}
