@@ -59,6 +59,7 @@
 #include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
@@ -311,6 +312,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptProgress"),
             QStringLiteral("A script being written: the loader, 3 of 8 scenes with the bar, the quoted title and the "
                            "two steps; beside it the card of a script that could not be written, with Try again")},
+        {QStringLiteral("batchEstimate"),
+            QStringLiteral("Rainy Street's clips batch short of credits: Confirm this estimate? with the scenes, the "
+                           "engine, the credits and their share of the balance, and Not enough credits · Buy and shoot")},
         {QStringLiteral("addSceneSheet"),
             QStringLiteral("Rainy Street's add-scene sheet after scene 1: slides, two dialogue lines and a motion prompt")},
         {QStringLiteral("characterSheet"),
@@ -676,6 +680,8 @@ public:
             return scriptPreviewSheet();
         if (scene.id == u"scriptProgress")
             return scriptProgress();
+        if (scene.id == u"batchEstimate")
+            return batchEstimate();
         if (scene.id == u"scriptStepEditor")
             return scriptStepEditor();
         if (scene.id == u"referenceDraw")
@@ -1601,6 +1607,38 @@ private:
 
     // The script progress as the production view shows it while a script is written (3 of 8 scenes), and beside it
     // the card of a script that could not be written, in a window of their own.
+    // The storyboards destination on the seeded storyboard's clips, priced, with a balance too small for them and the
+    // estimate's question up. The undo closes it, gives the balance back and returns to the opening stage.
+    Staged batchEstimate()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        Credits *credits = Credits::of(m_model);
+        if (!production || !credits)
+            return staged;
+        const QString before = production->state().stage().activeStage;
+        const std::optional<double> balance = credits->storyChatBalance();
+        production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
+        waitFor([production] { return production->batchEstimate().has_value(); }, std::chrono::seconds(20));
+        credits->setStoryChatBalance(1);
+        production->runStageBatch();
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, before, balance, credits = QPointer<Credits>(credits), undo] {
+            if (held) {
+                if (QMessageBox *box = held->confirmations().box(ProductionConfirmation::estimate))
+                    box->reject();
+                held->state().editStage([&before](ProductionState::Stage &stage) { stage.activeStage = before; });
+            }
+            if (credits)
+                credits->setStoryChatBalance(balance);
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
     Staged scriptProgress()
     {
         auto *host = new QWidget(nullptr, Qt::Window);

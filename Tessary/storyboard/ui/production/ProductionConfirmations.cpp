@@ -124,8 +124,9 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
         title = text("Confirm this estimate?");
         message = m_actions.estimateText ? m_actions.estimateText() : QString();
         const bool short_ = m_actions.estimateExceedsBalance && m_actions.estimateExceedsBalance();
-        add(short_ ? text("Not enough credits · Buy and shoot") : text("Continue with this estimate"),
-            QMessageBox::AcceptRole, short_ ? m_actions.buyAndShoot : m_actions.continueEstimate);
+        if (!m_actions.estimateStartable || m_actions.estimateStartable())
+            add(short_ ? text("Not enough credits · Buy and shoot") : text("Continue with this estimate"),
+                QMessageBox::AcceptRole, short_ ? m_actions.buyAndShoot : m_actions.continueEstimate);
         box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
         break;
     }

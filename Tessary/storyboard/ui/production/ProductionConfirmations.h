@@ -25,6 +25,8 @@ struct ProductionConfirmationActions {
     // shoot" then replaces "Continue with this estimate").
     std::function<QString()> estimateText;
     std::function<bool()> estimateExceedsBalance;
+    // Whether the estimate's question offers a start at all (none: it does); without a price nothing is started.
+    std::function<bool()> estimateStartable;
     std::function<void()> continueEstimate;
     std::function<void()> buyAndShoot;
     std::function<bool(const PortraitsTotal &)> portraitsExceedBalance;

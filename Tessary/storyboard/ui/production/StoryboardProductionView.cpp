@@ -41,6 +41,11 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
+#include "Tessary/storyboard/ui/production/ProductionBatches.h"
+#include "Tessary/storyboard/rendering/StoryboardBatches.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -172,7 +177,7 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     });
     // A confirmed deletion runs on in the model's editing while the question closes; its outcome is the model's
     // activity line, which the header shows.
-    ProductionConfirmationActions actions;
+    ProductionConfirmationActions actions = confirmationActions();
     actions.deleteScene = [model = m_model](const StoryboardScene &scene) {
         StoryboardEditing *editing = model ? StoryboardEditing::of(*model) : nullptr;
         if (!editing)
@@ -195,12 +200,235 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
         if (aspect == ProductionState::Aspect::stage) {
             refreshContent();
             followScrollRequest();
+            followShootETA();
         } else if (aspect == ProductionState::Aspect::inspector) {
             refreshContent();
         }
     });
     followModel();
     refreshContent();
+}
+
+ProductionConfirmationActions StoryboardProductionView::confirmationActions()
+{
+    ProductionConfirmationActions actions;
+    const QPointer<StoryboardProductionView> self(this);
+    actions.estimateText = [self]() -> QString {
+        if (!self || !self->m_model)
+            return {};
+        AppModel &model = *self->m_model;
+        const StoryboardRendering *rendering = StoryboardRendering::of(model);
+        const Credits *credits = Credits::of(model);
+        EstimateInputs inputs;
+        inputs.pricing = rendering ? rendering->storyboardPricing() : std::nullopt;
+        inputs.estimate = self->batchEstimate();
+        const QString &stage = self->m_state->stage().activeStage;
+        if (inputs.pricing && inputs.pricing->engine) {
+            const StoryboardProduction *production = StoryboardProduction::of(model);
+            inputs.engineLabel = stage == QLatin1String("videos") || !production
+                ? *inputs.pricing->engine
+                : production->imageEngineLabel(*inputs.pricing->engine);
+        }
+        inputs.filmCreditsPerSecond = credits ? credits->filmCreditsPerSecond() : std::nullopt;
+        inputs.language = AppLanguage::current();
+        return estimateMessage(inputs, [&model](const QString &english) { return model.localized(english); });
+    };
+    const auto purchaseNeed = [self]() -> std::optional<double> {
+        if (!self || !self->m_model)
+            return std::nullopt;
+        const StoryboardRendering *rendering = StoryboardRendering::of(*self->m_model);
+        const Credits *credits = Credits::of(*self->m_model);
+        return estimatePurchaseNeed(rendering ? rendering->storyboardPricing() : std::nullopt,
+            credits ? credits->storyChatBalance() : std::nullopt);
+    };
+    actions.estimateExceedsBalance = [purchaseNeed] { return purchaseNeed().has_value(); };
+    // A frames or clips batch whose price is not known is never started from the question (a saved batch resumes
+    // without one).
+    actions.estimateStartable = [self] {
+        if (!self || !self->m_model)
+            return false;
+        return !self->m_model->savedWork().storyboardBatchItems().empty()
+            || !isPricedStage(self->m_state->stage().activeStage) || self->batchEstimate().has_value();
+    };
+    actions.continueEstimate = [self] {
+        if (self)
+            self->startBatch();
+    };
+    // After the purchase the same question comes back with fresh numbers; nothing starts by itself.
+    actions.buyAndShoot = [self, purchaseNeed] {
+        const std::optional<double> need = purchaseNeed();
+        if (!self || !need)
+            return;
+        self->buyCredits(*need, [self] {
+            if (self)
+                self->m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingBatch = true; });
+        });
+    };
+    actions.portraitsExceedBalance = [self](const PortraitsTotal &total) {
+        const Credits *credits = self && self->m_model ? Credits::of(*self->m_model) : nullptr;
+        const std::optional<double> balance = credits ? credits->storyChatBalance() : std::nullopt;
+        return balance && total.credits > *balance;
+    };
+    actions.generatePortraits = [self](const PortraitsTotal &total) {
+        if (self)
+            self->startConfirmedPortraits(total.credits);
+    };
+    // After the purchase the portraits are priced anew: characters drawn meanwhile no longer count.
+    actions.buyPortraits = [self](const PortraitsTotal &total) {
+        if (!self)
+            return;
+        self->buyCredits(total.credits, [self] {
+            if (self)
+                self->quotePortraits();
+        });
+    };
+    return actions;
+}
+
+void StoryboardProductionView::buyCredits(double need, std::function<void()> afterPurchase)
+{
+    Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
+    if (!credits)
+        return;
+    credits->setPurchaseNeed(need);
+    credits->setAfterPurchase(std::move(afterPurchase));
+    credits->showBuyCredits();
+}
+
+std::optional<double> StoryboardProductionView::batchEstimate() const
+{
+    const StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
+    if (!rendering)
+        return std::nullopt;
+    const ProductionInputs inputs = m_controller->currentInputs();
+    const QString &stage = m_state->stage().activeStage;
+    return batchEstimateCredits(rendering->storyboardPricing(), inputs, stage,
+        stepBatchSource(stage, m_state->sources(), inputs));
+}
+
+void StoryboardProductionView::runStageBatch()
+{
+    if (m_model && !m_model->savedWork().storyboardBatchItems().empty()) {
+        startBatch();
+        return;
+    }
+    m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingBatch = true; });
+}
+
+void StoryboardProductionView::startBatch()
+{
+    if (!m_model)
+        return;
+    AppModel &model = *m_model;
+    const ProductionInputs inputs = m_controller->currentInputs();
+    const QString stage = m_state->stage().activeStage;
+    const BatchStart start = batchStart(!model.savedWork().storyboardBatchItems().empty(), stage,
+        selectedImageSource(m_state->sources(), inputs), stepBatchSource(stage, m_state->sources(), inputs),
+        batchEstimate());
+    StoryboardBatches *batches = StoryboardBatches::of(model);
+    switch (start.kind) {
+    case BatchStart::Kind::nothing:
+        return;
+    case BatchStart::Kind::resume:
+        model.savedWork().resumeStoryboardBatch();
+        return;
+    case BatchStart::Kind::portraits:
+        if (batches)
+            batches->startPortraitBatch(*start.source, false);
+        return;
+    case BatchStart::Kind::scenes:
+        if (StoryboardProjects *projects = StoryboardProjects::of(model))
+            projects->setBatchApprovedCredits(start.approval);
+        if (batches)
+            batches->startSceneBatch(start.media, *start.source);
+        return;
+    case BatchStart::Kind::exportNotice:
+        model.setActivityText(
+            text("Final assembly needs the Vemaris export operation; scene renders are already safe."));
+        return;
+    }
+}
+
+QCoro::Task<> StoryboardProductionView::quotePortraits()
+{
+    if (!m_model)
+        co_return;
+    const QPointer<StoryboardProductionView> self(this);
+    const ProductionInputs inputs = m_controller->currentInputs();
+    const std::optional<GenerationSourceOption> source = selectedImageSource(m_state->sources(), inputs);
+    GenerationRuns *runs = GenerationRuns::of(*m_model);
+    if (!source || !runs || m_state->batches().portraitsQuoting)
+        co_return;
+    const std::vector<StoryboardCharacter> missing = portraitCandidates(inputs.characters);
+    if (missing.empty()) {
+        m_model->setActivityText(text("Every character already has a picture."));
+        co_return;
+    }
+    m_state->editBatches([](ProductionState::Batches &batches) { batches.portraitsQuoting = true; });
+    const QPointer<GenerationRuns> held(runs);
+    std::optional<PortraitsTotal> total = co_await pricePortraits(missing, *source,
+        [held](GenerationSourceOption option, QString prompt, QString ratio) -> QCoro::Task<double> {
+            if (!held)
+                throw CancellationError();
+            co_return co_await held->quotePortrait(std::move(option), std::move(prompt), std::move(ratio));
+        });
+    if (!self)
+        co_return;
+    m_state->editBatches([&total, this](ProductionState::Batches &batches) {
+        batches.portraitsQuoting = false;
+        if (total)
+            batches.portraitsTotal = total;
+        else
+            batches.portraitsFailure = text("The price of a portrait could not be checked. Nothing was started.");
+    });
+}
+
+void StoryboardProductionView::startConfirmedPortraits(double credits)
+{
+    if (!m_model)
+        return;
+    const std::optional<GenerationSourceOption> source
+        = selectedImageSource(m_state->sources(), m_controller->currentInputs());
+    StoryboardBatches *batches = StoryboardBatches::of(*m_model);
+    if (!source || !batches)
+        return;
+    if (StoryboardProjects *projects = StoryboardProjects::of(*m_model))
+        projects->setBatchApprovedCredits(credits);
+    batches->startPortraitBatch(*source, true);
+}
+
+QCoro::Task<> StoryboardProductionView::loadShootETA()
+{
+    const QPointer<StoryboardProductionView> self(this);
+    m_state->editBatches([](ProductionState::Batches &batches) {
+        batches.shootETA.reset();
+        batches.shootETALoaded = false;
+    });
+    std::optional<qint64> eta;
+    const ProductionInputs inputs = m_controller->currentInputs();
+    if (m_model && m_state->stage().activeStage == QLatin1String("videos") && inputs.accountScope) {
+        const QString film = m_project.id;
+        try {
+            JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(film)},
+                {QStringLiteral("action"), JSONValue(QStringLiteral("status"))}};
+            const ScopedToolCall call = workspaceToolCall(*m_model);
+            const JSONValue::Object reply
+                = co_await call(QStringLiteral("agent_run"), std::move(arguments), *inputs.accountScope);
+            if (!self || !self->m_model)
+                co_return;
+            const StoryboardProjects *projects = StoryboardProjects::of(*self->m_model);
+            eta = shootETA(reply, film, projects ? projects->selectedStoryboardID() : std::nullopt);
+        } catch (...) {
+            // No estimate: the time is left out.
+        }
+    }
+    if (!self)
+        co_return;
+    m_state->editBatches([eta](ProductionState::Batches &batches) {
+        batches.shootETA = eta ? std::optional<int>(int(std::min<qint64>(*eta, std::numeric_limits<int>::max())))
+                               : std::nullopt;
+        batches.shootETALoaded = true;
+    });
 }
 
 void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals)
@@ -351,6 +579,10 @@ void StoryboardProductionView::build()
             m_webScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_webScroll->setWidget(m_web);
             m_providerBar = m_web->providerBar();
+            m_web->setGenerateAllPortraits([self = QPointer<StoryboardProductionView>(this)] {
+                if (self)
+                    self->quotePortraits();
+            });
             column->addWidget(m_webScroll, 1);
             m_stageDownload = new MediaDownload(FinalVideoPanel::Services::program(*m_model).download, this);
         } else {
@@ -436,6 +668,7 @@ void StoryboardProductionView::followModel()
     const auto changed = [this] {
         m_controller->inputsChanged();
         refreshContent();
+        followShootETA();
     };
     if (StoryboardProjects *projects = StoryboardProjects::of(*m_model)) {
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, changed);
@@ -649,6 +882,22 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
     m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
 }
 
+void StoryboardProductionView::followShootETA()
+{
+    if (!m_model || !isVisible() || m_state->stage().activeStage != QLatin1String("videos")) {
+        m_etaTask.cancel();
+        return;
+    }
+    const ProductionInputs inputs = m_controller->currentInputs();
+    const QString key = pricingRequestKey(inputs, m_state->stage().activeStage, m_state->sources()) + u"/eta";
+    m_etaTask.start(key, [self = QPointer<StoryboardProductionView>(this)](CancellationToken) {
+        return [](QPointer<StoryboardProductionView> view) -> QCoro::Task<> {
+            if (view)
+                co_await view->loadShootETA();
+        }(self);
+    });
+}
+
 void StoryboardProductionView::followScrollRequest()
 {
     const std::optional<QString> request = m_state->stage().scrollRequest;
@@ -855,6 +1104,7 @@ void StoryboardProductionView::showEvent(QShowEvent *event)
     followWindow();
     m_controller->setProductionWidth(width());
     m_controller->shown();
+    followShootETA();
     // The web-style editor shows the film's narrator: read once the view is first on screen.
     if (m_web && !m_narratorRead) {
         m_narratorRead = true;
@@ -887,8 +1137,10 @@ void StoryboardProductionView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // A minimised window hides its widgets too; only leaving the screen ends the work.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_controller->hidden();
+        m_etaTask.cancel();
+    }
 }
 
 void StoryboardProductionView::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/platform/async/KeyedTaskSlot.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/ProductionController.h"
@@ -184,6 +185,22 @@ public:
     // or saving the assembled film.
     void runWebStage(const QString &stage);
 
+    // --- Batches
+    // The server's price of the active step's next frames or clips batch (none unless priced for this film, account,
+    // kind and the project engine as the step's source).
+    [[nodiscard]] std::optional<double> batchEstimate() const;
+    // A step's batch action: a saved batch continues at once, anything else asks "Confirm this estimate?" first.
+    void runStageBatch();
+    // The confirmed start of the active step's batch (a saved batch resumes first); frames and clips approve exactly
+    // the confirmed estimate, and no approval without one.
+    void startBatch();
+    // Prices every character without a main picture or portrait, one after another, then asks "Generate
+    // Characters"; the first failed price stops with an alert and nothing started.
+    QCoro::Task<> quotePortraits();
+    // The server's estimate of the remaining shooting time (the video step's "Time"), keyed by the price request
+    // key + "/eta"; nothing is asked off the video step.
+    QCoro::Task<> loadShootETA();
+
     // The director picker opened for a sheet's request, while it is open.
     [[nodiscard]] QDialog *directorPicker() const { return m_directorPicker; }
 
@@ -204,6 +221,10 @@ private:
     void insertStageContent(QWidget *widget, int stretch = 0);
     void syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view);
     void followScrollRequest();
+    void followShootETA();
+    [[nodiscard]] ProductionConfirmationActions confirmationActions();
+    void startConfirmedPortraits(double credits);
+    void buyCredits(double need, std::function<void()> afterPurchase);
     void showUnsupported(const std::optional<QString> &mode);
     void showFinalFilm(bool shown);
     [[nodiscard]] QString text(const char *english) const;
@@ -251,6 +272,7 @@ private:
     FloatingInspector *m_floatingInspector = nullptr;
     ProductionPlaceholder *m_inspector = nullptr;
     ProductionFailedBanner *m_banner = nullptr;
+    KeyedTaskSlot<QString> m_etaTask;
     QPointer<QDialog> m_directorPicker;
 };
 

@@ -396,6 +396,12 @@ void WebStyleLayout::takeBatchRequest()
     m_request->setValue(asked);
 }
 
+void WebStyleLayout::setGenerateAllPortraits(std::function<void()> generate)
+{
+    m_generateAll = std::move(generate);
+    refresh();
+}
+
 CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
 {
     CastPanelModel panel;
@@ -408,6 +414,7 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
     panel.references = projects->storyboardReferenceBoard().cards;
     panel.analyzing = projects->storyboardReferenceBoard().analyzing;
     panel.missingPortraits = inputs.missingPortraits;
+    panel.generateAll = m_generateAll;
     ProductionState *state = &m_state;
     const auto setSheets = [state](auto change) { state->editSheets(change); };
     panel.openNarrator = [setSheets] { setSheets([](ProductionState::Sheets &sheets) { sheets.showingNarrator = true; }); };

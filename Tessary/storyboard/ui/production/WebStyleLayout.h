@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/sheets/WebLayoutRules.h"
 
@@ -141,6 +143,8 @@ public:
     [[nodiscard]] StoryboardFilmstrip *filmstrip() const { return m_filmstrip; }
     [[nodiscard]] const WebCastPanelInputs &castInputs() const { return m_castInputs; }
     [[nodiscard]] BatchRequest &batchRequest() const { return *m_request; }
+    // What the cast panel's "Generate Characters (N)" does: the view's portrait pricing. None: the button is absent.
+    void setGenerateAllPortraits(std::function<void()> generate);
 
 private:
     void takeBatchRequest();
@@ -156,6 +160,7 @@ private:
     FinalVideoPanel *m_finalVideo;
     StoryboardFilmstrip *m_filmstrip;
     WebCastPanelInputs m_castInputs;
+    std::function<void()> m_generateAll;
 };
 
 } // namespace tessary

@@ -1,0 +1,155 @@
+// The production view's batches in the program as main() puts it together, on the seeded stand-in: the cast panel's
+// "Generate Characters" prices the missing portrait, asks with its total and queues it with exactly that approval;
+// a clips batch asks "Confirm this estimate?" with the server's estimate, and its start approves exactly that
+// estimate, while a start without an estimate leaves no earlier approval in force.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+QAbstractButton *buttonStartingWith(QMessageBox *question, const QString &text)
+{
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text().startsWith(text))
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ProductionBatchesProgramService, GenerateCharactersPricesTheMissingPortraitAndQueuesItWithThatApproval)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    ASSERT_NE(production->webLayout(), nullptr);
+    StoryboardCastPanel *panel = production->webLayout()->castPanel();
+    // Pepper has no picture: one portrait is missing.
+    ASSERT_TRUE(waitUntil([&] { return panel->generateAllButton()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(panel->generateAllButton()->text().contains(QStringLiteral("(1)")))
+        << panel->generateAllButton()->text().toStdString();
+    ASSERT_TRUE(model.savedWork().storyboardBatchItems().empty());
+
+    panel->generateAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return production->confirmations().box(ProductionConfirmation::portraits) != nullptr; },
+        std::chrono::seconds(30)))
+        << production->state().batches().portraitsFailure.value_or(QString()).toStdString();
+    const PortraitsTotal total = *production->state().batches().portraitsTotal;
+    EXPECT_EQ(total.count, 1);
+    EXPECT_GT(total.credits, 0);
+    QMessageBox *question = production->confirmations().box(ProductionConfirmation::portraits);
+    EXPECT_EQ(question->text(), QStringLiteral("Generate Characters"));
+    QAbstractButton *generate = buttonStartingWith(question, QStringLiteral("Generate 1 · "));
+    ASSERT_NE(generate, nullptr);
+    generate->click();
+    EXPECT_EQ(projects->batchApprovedCredits(), total.credits);
+    ASSERT_EQ(model.savedWork().storyboardBatchItems().size(), 1u);
+    EXPECT_FALSE(production->state().batches().portraitsTotal);
+    waitForQuietStandIn(started.qa);
+    GenerationRuns::of(model)->cancelStoryboardBatch();
+}
+
+TEST(ProductionBatchesProgramService, AClipsBatchStartsWithTheConfirmedEstimateAndNeverWithAnEarlierApproval)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
+    ASSERT_TRUE(waitUntil([&] { return production->batchEstimate().has_value(); }, std::chrono::seconds(30)));
+    const double estimate = *production->batchEstimate();
+    Credits *credits = Credits::of(model);
+    ASSERT_NE(credits, nullptr);
+
+    // Short of credits: the start becomes the purchase, which brings the same question back once the balance covers
+    // the batch, without pricing it again or starting anything.
+    const std::optional<double> before = credits->storyChatBalance();
+    credits->setStoryChatBalance(1);
+    production->runStageBatch();
+    QMessageBox *shortQuestion = production->confirmations().box(ProductionConfirmation::estimate);
+    ASSERT_NE(shortQuestion, nullptr);
+    QAbstractButton *buy = buttonStartingWith(shortQuestion, QStringLiteral("Not enough credits · Buy and shoot"));
+    ASSERT_NE(buy, nullptr);
+    buy->click();
+    EXPECT_EQ(credits->purchaseNeed(), estimate);
+    EXPECT_TRUE(credits->showingWebCredits());
+    EXPECT_FALSE(production->state().batches().confirmingBatch);
+    credits->setStoryChatBalance(before.value_or(estimate + 100));
+    ASSERT_TRUE(waitUntil([&] { return production->confirmations().box(ProductionConfirmation::estimate) != nullptr; }));
+    EXPECT_TRUE(model.savedWork().storyboardBatchItems().empty());
+    EXPECT_EQ(projects->batchApprovedCredits(), std::nullopt);
+    production->confirmations().box(ProductionConfirmation::estimate)->reject();
+    ASSERT_TRUE(waitUntil([&] { return !production->state().batches().confirmingBatch; }));
+
+    // Priced again after the balance changed: the confirmed start approves exactly the estimate it showed.
+    StoryboardRendering *rendering = StoryboardRendering::of(model);
+    ASSERT_TRUE(waitUntil([&] { return !rendering->storyboardPricingLoading() && production->batchEstimate(); },
+        std::chrono::seconds(30)));
+    const double shown = *production->batchEstimate();
+    production->runStageBatch();
+    QMessageBox *question = production->confirmations().box(ProductionConfirmation::estimate);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("Confirm this estimate?"));
+    EXPECT_TRUE(question->informativeText().contains(QStringLiteral(" credits · "))) << question->informativeText().toStdString();
+    EXPECT_TRUE(question->informativeText().contains(QStringLiteral("Before each scene, the server will check its price")));
+    QAbstractButton *go = buttonStartingWith(question, QStringLiteral("Continue with this estimate"));
+    ASSERT_NE(go, nullptr) << "the seeded balance covers the clips";
+    go->click();
+    EXPECT_EQ(projects->batchApprovedCredits(), shown);
+    EXPECT_FALSE(model.savedWork().storyboardBatchItems().empty());
+    EXPECT_FALSE(production->state().batches().confirmingBatch);
+
+    // With the rest stopped and an approval left over, a start whose price is not known approves nothing.
+    waitForQuietStandIn(started.qa);
+    GenerationRuns::of(model)->cancelStoryboardBatch();
+    ASSERT_TRUE(model.savedWork().storyboardBatchItems().empty());
+    projects->setBatchApprovedCredits(500);
+    std::optional<GenerationSourceOption> provider;
+    for (const GenerationSourceOption &source : rendering->storyboardGenerationSources(CreationKind::video)) {
+        if (!source.isProjectEngine())
+            provider = source;
+    }
+    // A provider's own video tool: the server prices only the project engine.
+    ASSERT_TRUE(provider.has_value());
+    production->state().editSources([&](ProductionState::Sources &sources) { sources.videoSourceID = provider->identity(); });
+    ASSERT_EQ(production->batchEstimate(), std::nullopt);
+    // Asked without a price, the question starts nothing.
+    production->runStageBatch();
+    QMessageBox *unpriced = production->confirmations().box(ProductionConfirmation::estimate);
+    ASSERT_NE(unpriced, nullptr);
+    EXPECT_EQ(unpriced->informativeText(), QStringLiteral("Estimate unavailable. Refresh prices."));
+    ASSERT_EQ(unpriced->buttons().size(), 1);
+    EXPECT_EQ(unpriced->buttons().front()->text(), QStringLiteral("Cancel"));
+    unpriced->reject();
+    production->startBatch();
+    EXPECT_EQ(projects->batchApprovedCredits(), std::nullopt);
+    waitForQuietStandIn(started.qa);
+    GenerationRuns::of(model)->cancelStoryboardBatch();
+}
