@@ -19,6 +19,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -549,6 +550,11 @@ TEST(StoryboardProductionScreen, TheInspectorMovesBetweenColumnAndFloatingAcross
     EXPECT_EQ(panel->detailLabel()->text(), QStringLiteral("Rain over the tram stop"));
     EXPECT_EQ(view->stageScroll()->widget()->parentWidget()->parentWidget(), view->stageScroll());
     EXPECT_EQ(view->inspectorColumn()->width(), 349);
+    // The step's summary bar heads the stage.
+    ASSERT_NE(view->summaryBar(), nullptr);
+    EXPECT_TRUE(view->summaryBar()->isVisible());
+    EXPECT_EQ(view->summaryBar()->model().title, QStringLiteral("Frames"));
+    EXPECT_EQ(view->summaryBar()->model().primary->id, QStringLiteral("draw"));
 
     // Narrow (below 1240): the same panel floats over the trailing side; 1200 − 348 leaves more than 560 clear.
     window.resize(1200, 800);

@@ -42,6 +42,8 @@
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
+#include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/rendering/StoryboardBatches.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -201,7 +203,10 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
             refreshContent();
             followScrollRequest();
             followShootETA();
-        } else if (aspect == ProductionState::Aspect::inspector) {
+        } else if (aspect == ProductionState::Aspect::inspector || aspect == ProductionState::Aspect::sources) {
+            refreshContent();
+        } else if (aspect == ProductionState::Aspect::batches && m_options.embeddedStage) {
+            // The summary bar shows the portraits' pricing and the shooting time.
             refreshContent();
         }
     });
@@ -680,6 +685,12 @@ void StoryboardProductionView::followModel()
     connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::syncFilmHeader);
     if (StoryboardProduction *production = StoryboardProduction::of(*m_model))
         connect(production, &StoryboardProduction::projectVideoChanged, this, changed);
+    // The embedded steps' summary bars follow the prices and the saved batch.
+    if (m_options.embeddedStage) {
+        if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
+            connect(rendering, &StoryboardRendering::pricingChanged, this, &StoryboardProductionView::refreshContent);
+        connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::refreshContent);
+    }
     if (ProviderConnections *connections = ProviderConnections::of(*m_model))
         connect(connections, &ProviderConnections::serverInfoChanged, m_controller, &ProductionController::serverInfoChanged);
     // The account scope follows the connected accounts.
@@ -839,7 +850,107 @@ void StoryboardProductionView::refreshContent()
     showFinalFilm(embeddedStep && finalVideoURL(inputs.snapshot).has_value());
     // The floating dock holds the production dock once it lands; until then it has no content and stays hidden.
     m_dock->setVisible(showsFloatingDock(inputs, view) && m_dock->content());
+    syncSummaryBar(inputs, content.summaryBar);
     syncInspector(inputs, view);
+}
+
+void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bool shown)
+{
+    if (!m_model || (!shown && !m_summaryBar))
+        return;
+    AppModel &model = *m_model;
+    const QString &stage = m_state->stage().activeStage;
+    SummaryBarFacts facts;
+    facts.inputs = inputs;
+    facts.sources = m_state->sources();
+    const StoryboardProjects *projects = StoryboardProjects::of(model);
+    if (projects) {
+        facts.board = projects->storyboardReferenceBoard();
+        facts.addCharacterTool = projects->storyboardHasTool(QStringLiteral("addCharacter"), QStringLiteral("add_character"));
+        facts.addReferenceTool
+            = projects->storyboardHasTool(QStringLiteral("addBoardReference"), QStringLiteral("add_board_reference"));
+    }
+    facts.queuedBatchItems = qint64(model.savedWork().storyboardBatchItems().size());
+    facts.portraitsQuoting = m_state->batches().portraitsQuoting;
+    facts.referenceBatchBusy = m_referenceBatch && m_referenceBatch->busy();
+    if (const StoryboardRendering *rendering = StoryboardRendering::of(model)) {
+        facts.pricing.pricing = rendering->storyboardPricing();
+        facts.pricing.loading = rendering->storyboardPricingLoading();
+        facts.pricing.error = rendering->storyboardPricingError();
+        facts.pricing.generationBusy = rendering->isGenerationBusy();
+    }
+    facts.pricing.batchQueued = facts.queuedBatchItems > 0;
+    facts.estimate = batchEstimate();
+    facts.shootETA = m_state->batches().shootETA;
+    if (const StoryboardProduction *production = StoryboardProduction::of(model)) {
+        facts.frameEngine = production->projectImageProviderLabel().value_or(production->projectImageProvider().value_or(QString()));
+        const ProjectVideoSettings &video = production->projectVideo();
+        facts.videoEngine = video.engineLabel.value_or(video.engine.value_or(QString()));
+        facts.resolution = video.resolution;
+        facts.resolutions = video.resolutions;
+    }
+    facts.language = AppLanguage::current();
+    const QPointer<StoryboardProductionView> self(this);
+    SummaryBarIntents intents;
+    intents.goToStage = [self](const QString &step) {
+        if (self)
+            self->goToStage(step);
+    };
+    intents.showSheet = [self](bool ProductionState::Sheets::*flag) {
+        if (self)
+            self->m_state->editSheets([flag](ProductionState::Sheets &sheets) { sheets.*flag = true; });
+    };
+    intents.drawPortraits = [self] {
+        if (self)
+            self->quotePortraits();
+    };
+    intents.drawProposedReferences = [self] {
+        const StoryboardProjects *board = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
+        if (board)
+            self->startReferenceBatch(board->storyboardReferenceBoard().referenceSlots);
+    };
+    intents.runStageBatch = [self] {
+        if (self)
+            self->runStageBatch();
+    };
+    intents.stopRemaining = [self] {
+        if (GenerationRuns *runs = self && self->m_model ? GenerationRuns::of(*self->m_model) : nullptr)
+            runs->cancelStoryboardBatch();
+    };
+    intents.refreshPrices = [self] {
+        StoryboardRendering *rendering = self && self->m_model ? StoryboardRendering::of(*self->m_model) : nullptr;
+        if (!rendering)
+            return;
+        const StoryboardMediaType kind = self->m_state->stage().activeStage == QLatin1String("videos")
+            ? StoryboardMediaType::video
+            : StoryboardMediaType::image;
+        [](QPointer<StoryboardRendering> held, StoryboardMediaType media) -> QCoro::Task<> {
+            if (held)
+                co_await held->refreshStoryboardPricing(media);
+        }(QPointer<StoryboardRendering>(rendering), kind);
+    };
+    intents.openFilm = [self](const QUrl &film) {
+        if (self)
+            self->openFinalFilm(film);
+    };
+    intents.selectImageSource = [self](const QString &key) {
+        if (self)
+            self->m_state->editSources([&key](ProductionState::Sources &sources) { sources.imageSourceID = key; });
+    };
+    intents.shootAll = m_options.shootAll;
+    std::optional<StepSummaryBarModel> bar
+        = shown ? tessary::summaryBar(stage, facts, intents, [&model](const QString &english) { return model.localized(english); })
+                : std::nullopt;
+    if (bar && !m_summaryBar) {
+        m_summaryBar = new StepSummaryBar(m_stageScroll->widget());
+        m_summaryBar->setObjectName(QStringLiteral("productionSummaryBar"));
+        m_stageScroll->contentLayout()->insertWidget(0, m_summaryBar);
+    }
+    if (!m_summaryBar)
+        return;
+    if (bar)
+        m_summaryBar->setModel(std::move(*bar));
+    m_summaryBar->setVisible(bar.has_value());
 }
 
 void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view)

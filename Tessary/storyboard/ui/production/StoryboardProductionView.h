@@ -44,6 +44,7 @@ class ProductionFloatingDock;
 class FloatingInspector;
 class ProductionFailedBanner;
 class WindowMetrics;
+class StepSummaryBar;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -170,6 +171,8 @@ public:
     // The inspector's content, in the column or floating (one widget, so what it shows stays as it moves).
     [[nodiscard]] ProductionPlaceholder *inspector() const { return m_inspector; }
     [[nodiscard]] ProductionFailedBanner *failedBanner() const { return m_banner; }
+    // The summary bar over the embedded step (none before the first bar was shown).
+    [[nodiscard]] StepSummaryBar *summaryBar() const { return m_summaryBar; }
     // The view's side of the layout decisions as it stands now.
     [[nodiscard]] ProductionLayoutState layoutState() const;
     // What the decisions read of the model: the film's scenes and snapshot only while this film is the open one.
@@ -222,6 +225,7 @@ private:
     void syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view);
     void followScrollRequest();
     void followShootETA();
+    void syncSummaryBar(const ProductionInputs &inputs, bool shown);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -273,6 +277,7 @@ private:
     ProductionPlaceholder *m_inspector = nullptr;
     ProductionFailedBanner *m_banner = nullptr;
     KeyedTaskSlot<QString> m_etaTask;
+    StepSummaryBar *m_summaryBar = nullptr;
     QPointer<QDialog> m_directorPicker;
 };
 

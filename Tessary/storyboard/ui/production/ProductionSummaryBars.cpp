@@ -1,0 +1,332 @@
+#include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
+
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/storyboard/ui/production/FilmHeader.h"
+#include "Tessary/storyboard/ui/production/FilmSelection.h"
+#include "Tessary/storyboard/ui/sheets/FilmSceneCounts.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+using Action = StepSummaryBarModel::Action;
+using Field = StepSummaryBarModel::Field;
+
+QString text(const TextLookup &lookup, const char *english)
+{
+    return lookup(QString::fromUtf8(english));
+}
+
+QString counted(const TextLookup &lookup, const char *format, std::initializer_list<qint64> numbers)
+{
+    QString filled = text(lookup, format);
+    for (const qint64 number : numbers) {
+        const qsizetype at = filled.indexOf(QLatin1String("%lld"));
+        if (at < 0)
+            break;
+        filled.replace(at, 4, QString::number(number));
+    }
+    return filled;
+}
+
+Field field(const char *id, QString label, QString value, QString hint = {})
+{
+    Field made;
+    made.id = QString::fromLatin1(id);
+    made.label = std::move(label);
+    made.value = std::move(value);
+    made.hint = std::move(hint);
+    return made;
+}
+
+Action action(const char *id, QString label, std::function<void()> run, QString hint = {})
+{
+    Action made;
+    made.id = QString::fromLatin1(id);
+    made.label = std::move(label);
+    made.hint = std::move(hint);
+    made.run = std::move(run);
+    return made;
+}
+
+std::function<void()> going(const SummaryBarIntents &intents, const char *stage)
+{
+    return [go = intents.goToStage, stage = QString::fromLatin1(stage)] {
+        if (go)
+            go(stage);
+    };
+}
+
+std::function<void()> opening(const SummaryBarIntents &intents, bool ProductionState::Sheets::*flag)
+{
+    return [show = intents.showSheet, flag] {
+        if (show)
+            show(flag);
+    };
+}
+
+Action next(const SummaryBarIntents &intents, QString label, const char *stage)
+{
+    return action("next", std::move(label), going(intents, stage));
+}
+
+// The chooser of the image source for portraits and references.
+Field imageSourceField(const SummaryBarFacts &facts, const SummaryBarIntents &intents, const TextLookup &lookup,
+    const char *label)
+{
+    const std::optional<GenerationSourceOption> chosen = selectedImageSource(facts.sources, facts.inputs);
+    Field made = field("image.tool", text(lookup, label), chosen ? lookup(chosen->label) : text(lookup, "not connected"),
+        text(lookup, "The price is shown and confirmed before each picture is drawn."));
+    for (const GenerationSourceOption &source : facts.inputs.providerImageSources)
+        made.choices.push_back({source.identity(), lookup(source.label), source.providerName, std::nullopt});
+    if (chosen)
+        made.selected = chosen->identity();
+    made.select = intents.selectImageSource;
+    return made;
+}
+
+QString batchSubtitle(const SummaryBarFacts &facts, const TextLookup &lookup, const char *otherwise)
+{
+    return facts.queuedBatchItems > 0 ? counted(lookup, "%lld remaining", {facts.queuedBatchItems})
+                                      : text(lookup, otherwise);
+}
+
+std::vector<Action> stopRemaining(const SummaryBarFacts &facts, const SummaryBarIntents &intents,
+    const TextLookup &lookup)
+{
+    if (facts.queuedBatchItems <= 0)
+        return {};
+    return {action("stop", text(lookup, "Stop the rest"), intents.stopRemaining,
+        text(lookup, "Scenes already sent keep rendering."))};
+}
+
+std::vector<Action> refreshPrices(const SummaryBarFacts &facts, const SummaryBarIntents &intents,
+    const TextLookup &lookup)
+{
+    Action refresh = action("prices", text(lookup, "Refresh prices from server"), intents.refreshPrices);
+    refresh.disabled = facts.pricing.loading;
+    return {refresh};
+}
+
+std::optional<QString> firstError(std::initializer_list<std::optional<QString>> errors)
+{
+    for (const std::optional<QString> &error : errors) {
+        if (error && !error->isEmpty())
+            return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString filmRuntimeText(const std::vector<StoryboardScene> &scenes)
+{
+    qint64 seconds = 0;
+    for (const StoryboardScene &scene : filmScenes(scenes))
+        seconds += std::max<qint64>(scene.duration, 0);
+    return filmDurationText(seconds);
+}
+
+StepSummaryBarModel scriptBar(const SummaryBarFacts &facts, const SummaryBarIntents &intents, const TextLookup &lookup)
+{
+    StepSummaryBarModel bar;
+    bar.title = text(lookup, "Script");
+    bar.subtitle = text(lookup, "Open a scene to edit its description, dialogue and cast.");
+    const std::vector<StoryboardScene> film = filmScenes(facts.inputs.scenes);
+    bar.fields = {field("scenes", text(lookup, "Scenes"), QString::number(film.size())),
+        field("runtime", text(lookup, "Runtime"), filmRuntimeText(facts.inputs.scenes),
+            text(lookup, "The sum of the scene durations in the film."))};
+    bar.secondary = {action("add", text(lookup, "Add scene"), opening(intents, &ProductionState::Sheets::showingAddScene))};
+    bar.primary = next(intents, text(lookup, "Looks good, next →"), "characters");
+    return bar;
+}
+
+StepSummaryBarModel charactersBar(const SummaryBarFacts &facts, const SummaryBarIntents &intents,
+    const TextLookup &lookup)
+{
+    StepSummaryBarModel bar;
+    bar.title = text(lookup, "Characters");
+    bar.subtitle = text(lookup, "Keep faces, wardrobe and voices consistent across every scene.");
+    const std::vector<StoryboardCharacter> &cast = facts.inputs.characters;
+    const qint64 ready = std::count_if(cast.begin(), cast.end(), stageHasPicture);
+    bar.fields = {imageSourceField(facts, intents, lookup, "Portraits"),
+        field("cards", text(lookup, "Ready"), counted(lookup, "%lld of %lld", {ready, qint64(cast.size())}))};
+    Action add = action("add", text(lookup, "Add character"), opening(intents, &ProductionState::Sheets::showingAddCharacter));
+    add.disabled = !facts.addCharacterTool;
+    bar.secondary = {action("library", text(lookup, "Take a character from another film"),
+                         opening(intents, &ProductionState::Sheets::showingCastLibrary)),
+        add};
+    const qint64 missing = qint64(portraitCandidates(cast).size());
+    if (missing > 0 && selectedImageSource(facts.sources, facts.inputs)) {
+        Action draw = action("draw-all",
+            facts.portraitsQuoting ? text(lookup, "Pricing the portraits…")
+                                   : counted(lookup, "Draw %lld characters", {missing}),
+            intents.drawPortraits);
+        draw.disabled = facts.portraitsQuoting;
+        bar.primary = draw;
+    } else {
+        bar.primary = next(intents, text(lookup, "Looks good, next →"), "references");
+    }
+    return bar;
+}
+
+StepSummaryBarModel referencesBar(const SummaryBarFacts &facts, const SummaryBarIntents &intents,
+    const TextLookup &lookup)
+{
+    StepSummaryBarModel bar;
+    bar.title = text(lookup, "References");
+    bar.subtitle = text(lookup, "Locations, props and visual anchors available to every scene.");
+    const qint64 drawn = qint64(facts.board.cards.size());
+    const qint64 proposed = qint64(facts.board.referenceSlots.size());
+    bar.fields = {imageSourceField(facts, intents, lookup, "Image model"),
+        field("drawn", text(lookup, "Drawn"), QString::number(drawn), text(lookup, "References with a picture, pinned to the film.")),
+        field("proposed", text(lookup, "Proposed"), QString::number(proposed),
+            text(lookup, "Suggested by the agent and not drawn yet."))};
+    Action own = action("own", text(lookup, "Your own reference"), opening(intents, &ProductionState::Sheets::showingAddReference));
+    own.disabled = !facts.addReferenceTool;
+    bar.secondary = {own};
+    const Action frames = next(intents, text(lookup, "On to the frames →"), "frames");
+    if (drawn == 0 || proposed > 0)
+        bar.secondary.push_back(frames);
+    if (proposed >= 2) {
+        Action draw = action("draw-proposed",
+            facts.referenceBatchBusy ? text(lookup, "Pricing the references…")
+                                     : counted(lookup, "Draw %lld proposed", {proposed}),
+            intents.drawProposedReferences);
+        draw.disabled = facts.referenceBatchBusy;
+        bar.primary = draw;
+    } else if (drawn > 0 && proposed == 0) {
+        bar.primary = frames;
+    } else {
+        bar.primary = action("suggest", text(lookup, "Suggest references"),
+            opening(intents, &ProductionState::Sheets::showingSuggestions),
+            text(lookup, "The agent proposes what is missing; the analysis is free. Each drawing shows its price."));
+    }
+    return bar;
+}
+
+StepSummaryBarModel framesBar(const SummaryBarFacts &facts, const SummaryBarIntents &intents, const TextLookup &lookup)
+{
+    StepSummaryBarModel bar;
+    bar.title = text(lookup, "Frames");
+    bar.subtitle = batchSubtitle(facts, lookup,
+        "Every scene keeps its cast, dialogue, references, frame and final clip together.");
+    const ProductionInputs &inputs = facts.inputs;
+    bar.fields.push_back(field("engine", text(lookup, "Frames"),
+        facts.frameEngine.isEmpty() ? text(lookup, "project engine") : facts.frameEngine));
+    const std::optional<GenerationSourceOption> source = selectedFrameSource(facts.sources, inputs);
+    if (inputs.storyboardImageSources.size() >= 2) {
+        Field draw = field("source", text(lookup, "Draw with"), source ? lookup(source->label) : text(lookup, "not connected"));
+        for (const GenerationSourceOption &option : inputs.storyboardImageSources)
+            draw.choices.push_back({option.identity(), lookup(option.label), option.providerName, std::nullopt});
+        if (source)
+            draw.selected = source->identity();
+        // Frames draw with the picture source the film keeps for them.
+        draw.select = intents.selectImageSource;
+        bar.fields.push_back(draw);
+    }
+    if (inputs.snapshot) {
+        const FilmSceneCounts counts = filmSceneCounts(inputs.scenes);
+        const qint64 all = counts.inFilm > 0 ? counts.inFilm : inputs.snapshot->sceneCount;
+        const qint64 drawn = inputs.scenes.empty() ? inputs.snapshot->imageCount : counts.drawn;
+        bar.fields.push_back(field("drawn", text(lookup, "Drawn"), counted(lookup, "%lld of %lld", {drawn, all})));
+        bar.fields.push_back(field("format", text(lookup, "Format"), inputs.snapshot->aspectRatio,
+            text(lookup, "Set for the whole film.")));
+    }
+    bar.secondary = stopRemaining(facts, intents, lookup);
+    bar.secondary.push_back(next(intents, text(lookup, "All frames are good → animate"), "video"));
+    Action draw = frameBatchAction(facts.estimate, facts.pricing, source, lookup, QLocale(facts.language));
+    draw.run = intents.runStageBatch;
+    bar.primary = draw;
+    bar.more = refreshPrices(facts, intents, lookup);
+    bar.note = firstError({facts.writerError, facts.pricing.error});
+    return bar;
+}
+
+StepSummaryBarModel videoBar(const SummaryBarFacts &facts, const SummaryBarIntents &intents, const TextLookup &lookup)
+{
+    StepSummaryBarModel bar;
+    bar.title = text(lookup, "Video");
+    bar.subtitle = batchSubtitle(facts, lookup, "Animate approved frames. Each clip keeps its own duration and cast.");
+    const ProductionInputs &inputs = facts.inputs;
+    bar.fields.push_back(field("engine", text(lookup, "Engine"),
+        facts.videoEngine.isEmpty() ? text(lookup, "project engine") : facts.videoEngine));
+    if (facts.resolution || !facts.resolutions.isEmpty()) {
+        Field resolution = field("resolution", text(lookup, "Resolution"),
+            facts.resolution.value_or(text(lookup, "as the engine")));
+        for (const QString &offered : facts.resolutions)
+            resolution.choices.push_back({offered, offered, std::nullopt, std::nullopt});
+        resolution.selected = facts.resolution;
+        bar.fields.push_back(resolution);
+    }
+    if (inputs.snapshot)
+        bar.fields.push_back(field("shot", text(lookup, "Shot"),
+            counted(lookup, "%lld of %lld", {inputs.snapshot->videoCount, inputs.snapshot->sceneCount})));
+    if (facts.shootETA)
+        bar.fields.push_back(field("eta", text(lookup, "Time"), counted(lookup, "about %lld min", {*facts.shootETA}),
+            text(lookup, "How long the server expects the remaining shoot to take.")));
+    Action scenes = videoBatchAction(facts.estimate, facts.pricing, selectedVideoSource(facts.sources, inputs), lookup,
+        QLocale(facts.language));
+    scenes.run = intents.runStageBatch;
+    bar.secondary = stopRemaining(facts, intents, lookup);
+    if (intents.shootAll) {
+        bar.secondary.push_back(scenes);
+        bar.primary = intents.shootAll;
+    } else {
+        bar.primary = scenes;
+    }
+    bar.more = refreshPrices(facts, intents, lookup);
+    bar.note = firstError({facts.switcherError, facts.writerError, facts.pricing.error});
+    return bar;
+}
+
+StepSummaryBarModel exportBar(const SummaryBarFacts &facts, const SummaryBarIntents &intents, const TextLookup &lookup)
+{
+    StepSummaryBarModel bar;
+    bar.title = text(lookup, "Assembly");
+    const std::vector<StoryboardScene> film = filmScenes(facts.inputs.scenes);
+    const qint64 total = qint64(film.size());
+    const qint64 missing = std::count_if(film.begin(), film.end(), [](const StoryboardScene &scene) { return !scene.hasVideo; });
+    const std::optional<QUrl> finished = finalVideoURL(facts.inputs.snapshot);
+    if (finished)
+        bar.subtitle = text(lookup, "Your film is ready");
+    else if (missing == 0)
+        bar.subtitle = text(lookup, "Your clips are ready to assemble");
+    else
+        bar.subtitle = text(lookup, "Every scene of the film needs a clip first.");
+    bar.fields = {field("shot", text(lookup, "Shot"), counted(lookup, "%lld of %lld", {total - missing, total})),
+        field("runtime", text(lookup, "Runtime"), filmRuntimeText(facts.inputs.scenes))};
+    if (missing > 0)
+        bar.secondary = {next(intents, text(lookup, "Go to Video"), "video")};
+    if (finished) {
+        bar.primary = action("open", text(lookup, "Open film"), [open = intents.openFilm, film = *finished] {
+            if (open)
+                open(film);
+        });
+    }
+    return bar;
+}
+
+std::optional<StepSummaryBarModel> summaryBar(const QString &activeStage, const SummaryBarFacts &facts,
+    const SummaryBarIntents &intents, const TextLookup &lookup)
+{
+    if (activeStage == QLatin1String("script"))
+        return scriptBar(facts, intents, lookup);
+    if (activeStage == QLatin1String("cast"))
+        return charactersBar(facts, intents, lookup);
+    if (activeStage == QLatin1String("references"))
+        return referencesBar(facts, intents, lookup);
+    if (activeStage == QLatin1String("frames"))
+        return framesBar(facts, intents, lookup);
+    if (activeStage == QLatin1String("videos"))
+        return videoBar(facts, intents, lookup);
+    if (activeStage == QLatin1String("export"))
+        return exportBar(facts, intents, lookup);
+    return std::nullopt;
+}
+
+} // namespace tessary
