@@ -9,6 +9,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -454,26 +455,38 @@ QCoro::Task<> StoryChatLists::loadChatModels()
     emit chatModelsChanged();
 }
 
-QCoro::Task<> StoryChatLists::setChatModelPreference(QString modelID, std::optional<QString> threadID)
+QCoro::Task<std::optional<QString>> StoryChatLists::setChatModelPreference(QString modelID,
+    std::optional<QString> threadID)
 {
+    QPointer<StoryChatLists> self(this);
+    const std::optional<QString> previous = m_selectedChatModel;
     m_selectedChatModel = modelID;
     emit chatModelsChanged();
     const auto scope = m_hub->accountScope();
     if (!scope)
-        co_return;
+        co_return std::nullopt;
     JSONValue::Object arguments{
         {QStringLiteral("action"), QStringLiteral("set_model_preference")},
         {QStringLiteral("parameters"), JSONValue::Object{{QStringLiteral("model"), modelID}}},
     };
     if (threadID)
         arguments.emplace(QStringLiteral("thread_id"), *threadID);
+    std::exception_ptr failure;
     try {
         auto calling = m_hub->callWorkspaceTool(QStringLiteral("storychat_production_action"), std::move(arguments),
             *scope);
         co_await calling;
     } catch (...) {
-        // The menu shows the person's choice whatever the service answered.
+        failure = std::current_exception();
     }
+    if (!failure || isCancellation(failure))
+        co_return std::nullopt;
+    // Not recorded: the menu shows what the service still has, unless the person chose again meanwhile.
+    if (self && m_selectedChatModel == modelID) {
+        m_selectedChatModel = previous;
+        emit chatModelsChanged();
+    }
+    co_return actionFailureMessage(failure);
 }
 
 } // namespace tessary

@@ -114,7 +114,10 @@ public:
 
     // Never fail.
     QCoro::Task<> loadChatModels();
-    QCoro::Task<> setChatModelPreference(QString modelID, std::optional<QString> threadID);
+    // Shows the choice at once and records it with the service (the free set_model_preference action). Never
+    // throws: a call the service refuses or that fails brings the earlier choice back (unless another was made
+    // meanwhile) and returns its message; none when it was recorded or there is no account to record it for.
+    QCoro::Task<std::optional<QString>> setChatModelPreference(QString modelID, std::optional<QString> threadID);
 
 signals:
     void chatThreadsChanged();

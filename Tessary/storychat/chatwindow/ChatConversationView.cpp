@@ -749,7 +749,7 @@ void ChatConversationView::syncConfirmation()
         return;
     const std::optional<ChatScreenState::PendingDecision> &pending = m_state->pendingDecision();
     if (!pending) {
-        if (m_confirmation)
+        if (m_confirmation && m_confirmation->isVisible())
             m_confirmation->reject();
         return;
     }

@@ -5,6 +5,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/chatwindow/ChatComposer.h"
 #include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
@@ -290,16 +291,9 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPict
 
     m_conversation = new ChatConversationView(m_state, pictures, area);
     m_conversation->setOffersFilm(m_state->opensFilms());
-    m_composer = new QPlainTextEdit;
-    m_composer->setObjectName(QStringLiteral("chatScreen.composer"));
-    m_composer->setFont(uiFont(13));
-    m_composer->setFixedHeight(72);
-    m_composer->setTabChangesFocus(true);
-    auto *composerBlock = new QWidget;
-    auto *composerRow = new QHBoxLayout(composerBlock);
-    composerRow->setContentsMargins(20, 10, 20, 14);
-    composerRow->addWidget(m_composer);
-    m_conversation->setComposer(composerBlock);
+    m_composerPanel = new ChatComposer(m_state);
+    m_composer = m_composerPanel->field();
+    m_conversation->setComposer(m_composerPanel);
     m_area->addWidget(m_conversation);
     row->addWidget(area, 1);
 
@@ -311,10 +305,6 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPict
     connect(m_newChat, &QPushButton::clicked, this, [this] {
         if (m_state)
             QCoro::connect(m_state->newChat(), this, [] {});
-    });
-    connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_state)
-            m_state->setText(m_composer->toPlainText());
     });
     connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatScreen::maybeLoadMoreThreads);
     connect(m_state, &ChatScreenState::listChanged, this, &ChatScreen::rebuildList);
@@ -367,7 +357,6 @@ void ChatScreen::changeEvent(QEvent *event)
     m_newChat->setAccessibleName(text("New chat"));
     if (QLabel *empty = m_empty->findChild<QLabel *>(QStringLiteral("chatScreen.emptyText")))
         empty->setText(text("Pick a chat, or start a new one"));
-    m_composer->setPlaceholderText(text("Message the director"));
     if (event)
         rebuildList();
 }
@@ -391,8 +380,6 @@ void ChatScreen::applyColors()
     fill(m_divider, namedColor(NamedColor::railLine, scheme));
     fill(m_search, withOpacity(namedColor(NamedColor::appField, scheme), 1));
     setTextColour(m_search, primaryColor(scheme));
-    fill(m_composer, namedColor(NamedColor::appField, scheme));
-    setTextColour(m_composer, primaryColor(scheme));
     if (QLabel *empty = m_empty->findChild<QLabel *>(QStringLiteral("chatScreen.emptyText")))
         setTextColour(empty, secondaryColor(scheme));
     rebuildList();

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class ChatComposer;
 class ChatConversationView;
 class ChatScreenState;
 class SheetDialog;
@@ -71,6 +72,7 @@ public:
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     [[nodiscard]] TessaryButton *newChatButton() const { return m_newChat; }
     [[nodiscard]] QPlainTextEdit *composer() const { return m_composer; }
+    [[nodiscard]] ChatComposer *composerPanel() const { return m_composerPanel; }
     // The section titles shown, top to bottom, and the rows in their order.
     [[nodiscard]] QStringList sectionTitles() const;
     [[nodiscard]] QList<ChatThreadRow *> rows() const;
@@ -114,6 +116,7 @@ private:
     QWidget *m_empty = nullptr;
     ChatConversationView *m_conversation = nullptr;
     QPlainTextEdit *m_composer = nullptr;
+    ChatComposer *m_composerPanel = nullptr;
     bool m_started = false;
 };
 

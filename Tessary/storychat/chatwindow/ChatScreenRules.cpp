@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessary {
 
@@ -124,6 +125,42 @@ QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const
         return option.label;
     return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ \u00b7 %@ cr")),
         {option.label, formatCredits(*option.credits, language)});
+}
+
+QString compactionNote(const JSONValue::Object &result)
+{
+    const auto count = [&result](const char *name) -> std::optional<qint64> {
+        const auto found = result.find(QString::fromLatin1(name));
+        if (found == result.end() || !(found->second.isNumber() || found->second.isString()))
+            return std::nullopt;
+        return storyChatOffset(&found->second);
+    };
+    const std::optional<qint64> folded = count("folded");
+    const std::optional<qint64> kept = count("kept");
+    if (!folded || !kept)
+        return AppLanguage::localized(QStringLiteral("Context compacted."));
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%lld folded, %lld kept word for word")),
+        {QString::number(*folded), QString::number(*kept)});
+}
+
+QString contextMeterText(qint64 tokens, const QString &language)
+{
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("Context %@ tokens")),
+        {formatCompactNumber(double(tokens), language)});
+}
+
+ChatModelMenuEntry chatModelMenuEntry(const ChatModelOption &model, const QString &language)
+{
+    ChatModelMenuEntry entry;
+    entry.label = model.label;
+    if (model.priceTier && *model.priceTier >= 1 && *model.priceTier <= 3)
+        entry.label += QLatin1Char(' ') + QString(int(*model.priceTier), QLatin1Char('$'));
+    if (model.creditsPerMessageEstimate && std::isfinite(*model.creditsPerMessageEstimate)
+        && *model.creditsPerMessageEstimate >= 0) {
+        entry.price = mcp::fillFormat(AppLanguage::localized(QStringLiteral("from %@ cr / message")),
+            {formatCredits(*model.creditsPerMessageEstimate, language)});
+    }
+    return entry;
 }
 
 } // namespace tessary

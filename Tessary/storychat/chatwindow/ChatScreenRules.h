@@ -62,4 +62,19 @@ struct LastSentChatMessage {
 // be read says so.
 [[nodiscard]] QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language);
 
+// The note after a compaction: "18 folded, 6 kept word for word" when the result names both counts as numbers (or
+// texts that are wholly numbers; fractions dropped, values beyond 64 bits unreadable), else "Context compacted.".
+[[nodiscard]] QString compactionNote(const JSONValue::Object &result);
+// The context meter: "Context 12.4K tokens", the count in the compact notation of `language`.
+[[nodiscard]] QString contextMeterText(qint64 tokens, const QString &language);
+
+// A chat model's menu entry: its label and, for a price tier of 1 to 3, as many "$"; its price per message
+// ("from 3 cr / message") when readable.
+struct ChatModelMenuEntry {
+    QString label;
+    QString price;
+    bool operator==(const ChatModelMenuEntry &) const = default;
+};
+[[nodiscard]] ChatModelMenuEntry chatModelMenuEntry(const ChatModelOption &model, const QString &language);
+
 } // namespace tessary

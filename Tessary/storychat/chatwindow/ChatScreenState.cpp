@@ -12,13 +12,19 @@
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/SpendRules.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
+#include "Tessary/storychat/StoryChatSendDecision.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/ui/ShellRequests.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,6 +69,15 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
         if (completed && m_selected && *completed == m_selected->id)
             QCoro::connect(reloadSelected(), this, [] {});
     });
+    uploadPicture = [model = QPointer<AppModel>(&model)](QString path) -> QCoro::Task<QString> {
+        StoryboardEditing *editing = model ? StoryboardEditing::of(*model) : nullptr;
+        if (!editing)
+            throw MCPClientError::invalidResponse();
+        const StoryboardEditing::UploadedPicture uploaded = co_await editing->uploadReferencePicture(std::move(path));
+        co_return uploaded.imageID;
+    };
+    for (const auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::runningChanged})
+        connect(m_session, signal, this, &ChatScreenState::sendingChanged);
     if (StoryChatLists *chatLists = lists()) {
         connect(chatLists, &StoryChatLists::chatThreadsChanged, this, &ChatScreenState::listChanged);
         connect(chatLists, &StoryChatLists::archivedChatThreadsChanged, this, &ChatScreenState::listChanged);
@@ -121,6 +136,11 @@ void ChatScreenState::accountChanged()
     m_pendingDecision.reset();
     m_heldCommand.reset();
     emit decisionChanged();
+    // A message priced for the other account is not this one's to send.
+    m_outgoingIntent.reset();
+    m_confirming = false;
+    m_spendNotice.clear();
+    emit sendingChanged();
     startAccountTask();
 }
 
@@ -230,8 +250,14 @@ QCoro::Task<> ChatScreenState::open(ChatThread thread)
     const std::optional<QString> scope = accountScope();
     if (scope && thread.filmID)
         co_await m_idea->load(*scope, thread.id, thread.filmID, false, toolCaller(*scope));
-    if (self && serial == m_accountSerial)
-        setBusy(false);
+    if (!self || serial != m_accountSerial)
+        co_return;
+    // A film's thread keeps its own manner for the next replies.
+    if (thread.filmID && !m_idea->creativity().isEmpty() && m_creativity != m_idea->creativity()) {
+        m_creativity = m_idea->creativity();
+        emit composerChanged();
+    }
+    setBusy(false);
 }
 
 QCoro::Task<> ChatScreenState::reloadSelected()
@@ -730,10 +756,296 @@ void ChatScreenState::setText(QString text)
 
 void ChatScreenState::setCreativity(QString creativity)
 {
+    if (m_selected && m_selected->filmID)
+        m_idea->setCreativity(creativity);
     if (m_creativity == creativity)
         return;
     m_creativity = std::move(creativity);
     emit composerChanged();
+}
+
+QCoro::Task<> ChatScreenState::attach(QUrl file)
+{
+    if (!file.isLocalFile())
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    StoryChatAttachment attachment;
+    attachment.file = file;
+    const QUuid id = attachment.id;
+    m_attachments.push_back(attachment);
+    emit sendingChanged();
+    std::optional<QString> uploaded;
+    std::exception_ptr failure;
+    try {
+        if (!uploadPicture)
+            throw MCPClientError::invalidResponse();
+        const auto upload = uploadPicture;
+        uploaded = co_await upload(file.toLocalFile());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const auto found = std::find_if(m_attachments.begin(), m_attachments.end(),
+        [&id](const StoryChatAttachment &each) { return each.id == id; });
+    // Removed or sent away meanwhile: the upload finishes into nothing.
+    if (found == m_attachments.end())
+        co_return;
+    if (uploaded && !uploaded->isEmpty()) {
+        found->uploadedID = uploaded;
+    } else {
+        m_attachments.erase(found);
+        if (!isCancellation(failure))
+            setError(failure ? actionFailureMessage(failure) : MCPClientError::invalidResponse().message());
+    }
+    emit sendingChanged();
+}
+
+void ChatScreenState::removeAttachment(const QUuid &id)
+{
+    const auto before = m_attachments.size();
+    std::erase_if(m_attachments, [&id](const StoryChatAttachment &each) { return each.id == id; });
+    if (m_attachments.size() != before)
+        emit sendingChanged();
+}
+
+bool ChatScreenState::canSend() const
+{
+    if (m_session->running() || m_session->pending() || m_outgoing || m_busy || !m_selected)
+        return false;
+    if (m_text.trimmed().isEmpty())
+        return false;
+    return std::none_of(m_attachments.begin(), m_attachments.end(),
+        [](const StoryChatAttachment &each) { return !each.uploadedID; });
+}
+
+QString ChatScreenState::sendLabel() const
+{
+    return m_estimate ? directorSendLabel(m_estimate, AppLanguage::current())
+                      : AppLanguage::localized(QStringLiteral("Send"));
+}
+
+QString ChatScreenState::confirmationLabel() const
+{
+    return directorSendLabel(m_estimate, AppLanguage::current());
+}
+
+QCoro::Task<> ChatScreenState::send()
+{
+    if (!canSend())
+        co_return;
+    const std::optional<QString> scope = accountScope();
+    if (!scope)
+        co_return;
+    const QString content = m_text.trimmed();
+    StoryChatIntent intent;
+    intent.scope = *scope;
+    intent.content = content;
+    intent.threadID = m_selected->id;
+    if (const StoryChatLists *chatLists = lists())
+        intent.model = chatLists->selectedChatModel();
+    intent.creativity = m_creativity;
+    QStringList imageIDs;
+    for (const StoryChatAttachment &attachment : m_attachments) {
+        if (attachment.uploadedID)
+            imageIDs << *attachment.uploadedID;
+    }
+    if (!imageIDs.isEmpty())
+        intent.imageIDs = imageIDs;
+    m_spendNotice.clear();
+    m_outgoingIntent = intent;
+    setOutgoing(PendingChatMessage::make(content));
+    setText(QString());
+    m_attachments.clear();
+    emit sendingChanged();
+    co_await quoteAndSend(std::move(intent));
+}
+
+QCoro::Task<> ChatScreenState::quoteAndSend(StoryChatIntent intent)
+{
+    StoryChatLists *chatLists = lists();
+    if (!chatLists)
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    const quint64 serial = m_accountSerial;
+    setQuoting(true);
+    std::optional<MessageEstimate> priced;
+    std::exception_ptr failure;
+    try {
+        priced = co_await chatLists->estimateMessageAdmission(intent.threadID.value_or(QString()), intent.content,
+            intent.model, intent.creativity, intent.imageIDs.value_or(QStringList()), intent.id + QStringLiteral(".message"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setQuoting(false);
+    if (serial != m_accountSerial || m_outgoingIntent != intent)
+        co_return;
+    if (!priced) {
+        if (m_outgoing && !isCancellation(failure)) {
+            PendingChatMessage failed = *m_outgoing;
+            failed.failure = actionFailureMessage(failure);
+            setOutgoing(failed);
+        }
+        co_return;
+    }
+    // The service started the message already: it is followed under its turn, never sent again.
+    if (priced->started) {
+        if (priced->turnID)
+            m_outgoingIntent->messageTurnID = priced->turnID;
+        submitOutgoing();
+        co_return;
+    }
+    setEstimate(priced->credits);
+    const Credits *credits = Credits::of(*m_model);
+    const DirectorSendDecision decision = credits
+        ? directorSendDecision(priced->credits, credits->spendRules(), credits->storyChatBalance(), AppLanguage::current())
+        : DirectorSendDecision{};
+    if (decision.confirm) {
+        setConfirming(true);
+        co_return;
+    }
+    m_spendNotice = decision.spendNotice;
+    emit sendingChanged();
+    submitOutgoing();
+}
+
+void ChatScreenState::submitOutgoing()
+{
+    if (!m_outgoingIntent)
+        return;
+    const std::optional<QString> scope = accountScope();
+    if (!scope)
+        return;
+    try {
+        if (m_outgoingIntent->scope != *scope)
+            throw MCPClientError::invalidResponse();
+        m_session->submit(*m_outgoingIntent);
+    } catch (...) {
+        if (m_outgoing) {
+            PendingChatMessage failed = *m_outgoing;
+            failed.failure = actionFailureMessage(std::current_exception());
+            setOutgoing(failed);
+        }
+        return;
+    }
+    if (m_outgoing && m_outgoingIntent->threadID) {
+        PendingChatMessage sent = *m_outgoing;
+        sent.id = QUuid::createUuid();
+        sent.images.clear();
+        sent.failure.reset();
+        sent.failureKind.reset();
+        sent.sent = true;
+        setLastSent(LastSentChatMessage{*m_outgoingIntent->threadID, sent});
+    }
+    m_outgoingIntent.reset();
+    setEstimate(std::nullopt);
+    setOutgoing(std::nullopt);
+    emit sendingChanged();
+    QCoro::connect(runSession(*scope), this, [] {});
+}
+
+void ChatScreenState::confirmSend()
+{
+    if (!m_confirming)
+        return;
+    setConfirming(false);
+    submitOutgoing();
+}
+
+void ChatScreenState::discardPending()
+{
+    setConfirming(false);
+    if (m_outgoing && m_text.isEmpty())
+        setText(m_outgoing->content);
+    m_outgoingIntent.reset();
+    setEstimate(std::nullopt);
+    setOutgoing(std::nullopt);
+    emit sendingChanged();
+}
+
+void ChatScreenState::retryPending()
+{
+    if (!m_outgoingIntent) {
+        if (const std::optional<QString> scope = accountScope())
+            QCoro::connect(runSession(*scope), this, [] {});
+        return;
+    }
+    if (m_outgoing && m_outgoing->failure) {
+        PendingChatMessage cleared = *m_outgoing;
+        cleared.clearFailure();
+        setOutgoing(cleared);
+    }
+    QCoro::connect(quoteAndSend(*m_outgoingIntent), this, [] {});
+}
+
+void ChatScreenState::setQuoting(bool quoting)
+{
+    if (m_quoting == quoting)
+        return;
+    m_quoting = quoting;
+    emit sendingChanged();
+}
+
+void ChatScreenState::setConfirming(bool confirming)
+{
+    if (m_confirming == confirming)
+        return;
+    m_confirming = confirming;
+    emit sendingChanged();
+}
+
+QCoro::Task<> ChatScreenState::saveFilmSettings()
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_selected)
+        co_return;
+    co_await m_idea->saveSettings(m_selected->id, toolCaller(*scope));
+}
+
+QCoro::Task<> ChatScreenState::chooseChatModel(QString modelID)
+{
+    StoryChatLists *chatLists = lists();
+    if (!chatLists)
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    const std::optional<QString> thread = m_selected ? std::optional<QString>(m_selected->id) : std::nullopt;
+    const std::optional<QString> failure = co_await chatLists->setChatModelPreference(std::move(modelID), thread);
+    if (self && failure)
+        setError(*failure);
+}
+
+QCoro::Task<> ChatScreenState::compactContext()
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_selected || m_compacting->busy())
+        co_return;
+    QPointer<ChatScreenState> self(this);
+    const QString thread = m_selected->id;
+    const QString action = QStringLiteral("compact_context");
+    const QString key = QStringLiteral("thread");
+    setCompactNote(std::nullopt);
+    co_await m_compacting->run(action, JSONValue::Object{}, thread, *scope, key, toolCaller(*scope));
+    if (!self)
+        co_return;
+    if (!m_compacting->complete()) {
+        // The receipt stays: the next press continues the same operation.
+        if (const std::optional<QString> &failed = m_compacting->error())
+            setError(*failed);
+        co_return;
+    }
+    const JSONValue::Object result = m_compacting->lastResult().value_or(JSONValue::Object{});
+    m_compacting->acknowledge(action, thread, *scope, key);
+    m_contextTokens.reset();
+    m_contextHeavy = false;
+    setCompactNote(compactionNote(result));
+    // The note stays a few seconds; a later compaction's note is its own.
+    const quint64 serial = ++m_compactions;
+    QTimer::singleShot(std::chrono::seconds(6), this, [this, serial] {
+        if (serial == m_compactions)
+            setCompactNote(std::nullopt);
+    });
 }
 
 void ChatScreenState::setQuery(QString query)

@@ -7,6 +7,7 @@
 #include "Tessary/storychat/StoryChatIntent.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -139,7 +142,48 @@ public:
     [[nodiscard]] const QString &text() const { return m_text; }
     void setText(QString text);
     [[nodiscard]] const QString &creativity() const { return m_creativity; }
+    // The manner of the next requests: the idea state keeps it per thread of a film; every request sends it.
     void setCreativity(QString creativity);
+    // The pictures attached in the composer, in drop order: each is uploaded at once; a failed upload leaves the list
+    // and shows its message.
+    [[nodiscard]] const std::vector<StoryChatAttachment> &attachments() const { return m_attachments; }
+    QCoro::Task<> attach(QUrl file);
+    void removeAttachment(const QUuid &id);
+    // How a picture is uploaded: the storyboard editing's reference upload unless set (tests).
+    std::function<QCoro::Task<QString>(QString path)> uploadPicture;
+
+    // Sending with a price. A message may go when nothing runs or waits in the session, no message of this window is
+    // on its way, nothing is being read, a thread is open, the text is not blank and no attached picture is still
+    // uploading (a message never leaves without a picture the person attached).
+    [[nodiscard]] bool canSend() const;
+    [[nodiscard]] bool quoting() const { return m_quoting; }
+    [[nodiscard]] bool confirming() const { return m_confirming; }
+    [[nodiscard]] const std::optional<StoryChatIntent> &outgoingIntent() const { return m_outgoingIntent; }
+    // "Sent under your rule…" after a message a spend rule let go without asking; cleared by the next send.
+    [[nodiscard]] const QString &spendNotice() const { return m_spendNotice; }
+    // The send button's label: the price when one is known, else "Send".
+    [[nodiscard]] QString sendLabel() const;
+    // The confirmation's send button: the price, or "Send and pay with credits" without one.
+    [[nodiscard]] QString confirmationLabel() const;
+    // Prices the composer's message (asked with "confirm" false under the op_id its delivery uses), then sends it
+    // when a spend rule covers the price or asks the person (every other case, also without a readable price).
+    QCoro::Task<> send();
+    QCoro::Task<> quoteAndSend(StoryChatIntent intent);
+    // The confirmation's send button.
+    void confirmSend();
+    // The confirmation's Cancel and the failed bubble's discard: the text goes back into an empty composer.
+    void discardPending();
+    // The pending bubble's retry: prices the kept message again (the same request and op_id), or carries the
+    // session's pending request on.
+    void retryPending();
+
+    // Saves the open film's settings changed in the composer's compact controls; nothing without account or thread.
+    QCoro::Task<> saveFilmSettings();
+    // The model menu's choice, recorded with the service; a refusal brings the earlier choice back and shows why.
+    QCoro::Task<> chooseChatModel(QString modelID);
+    // The free "Compact": folds the open thread's older messages; its note shows for a few seconds; a failure shows
+    // in the error line.
+    QCoro::Task<> compactContext();
 
     // The thread list.
     [[nodiscard]] const QString &query() const { return m_query; }
@@ -204,6 +248,8 @@ signals:
     void pendingChanged();
     // The decision waiting for its confirmation and the held command.
     void decisionChanged();
+    // quoting, confirming, the outgoing intent, the spend notice and the attachments.
+    void sendingChanged();
     void searchFocusRequested();
     void composerFocusRequested();
 
@@ -216,6 +262,10 @@ private:
     QCoro::Task<> setArchived(ChatThread thread, bool archived);
     // Hands a decision's command to the session and runs it; kept for a retry when the session refuses it.
     void submitCommand(StoryChatIntent intent, QString scope);
+    // Hands the outgoing message's request to the session and runs it.
+    void submitOutgoing();
+    void setQuoting(bool quoting);
+    void setConfirming(bool confirming);
 
     QPointer<AppModel> m_model;
     std::optional<QString> m_initialThreadID;
@@ -252,6 +302,12 @@ private:
     std::optional<LastSentChatMessage> m_lastSent;
     std::optional<PendingDecision> m_pendingDecision;
     std::optional<StoryChatIntent> m_heldCommand;
+    std::vector<StoryChatAttachment> m_attachments;
+    std::optional<StoryChatIntent> m_outgoingIntent;
+    bool m_quoting = false;
+    bool m_confirming = false;
+    QString m_spendNotice;
+    quint64 m_compactions = 0;
     // Counts account changes, so that an opening that began for another account leaves what it read.
     quint64 m_accountSerial = 0;
 };

@@ -80,8 +80,10 @@ export function register(server, { state }) {
       },
     },
     async ({ thread_id, action, parameters, confirm, op_id, expected_cost }) => {
-      // A preference is a setting, not a run: it starts no turn.
+      // A preference is a setting, not a run: it starts no turn (and is refused when told to fail).
       if (action === 'set_model_preference') {
+        if (Object.hasOwn(actions.failing, action))
+          return errorResult({ error: 'ACTION_FAILED', detail: actions.failing[action] });
         setChatModelPreference(parameters?.model);
         return text({ ok: true, model: parameters?.model ?? null, thread_id: thread_id ?? null });
       }

@@ -10,7 +10,7 @@ import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { ownDirector, resolveStop } from './directors.mjs';
 import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
-import { compactChatThread, registerWorkspaceTool } from './workspace.mjs';
+import { appendThreadMessages, compactChatThread, registerWorkspaceTool } from './workspace.mjs';
 
 const session = {};
 
@@ -38,6 +38,9 @@ function resetSession() {
   session.failingPictureLabel = null;
   // tool name → how many of its next calls lose their reply after doing their work.
   session.lostReplies = {};
+  // Whether a delivered message and the director's answer (the script's last partial text) join the thread's own
+  // transcript, so that the thread read after the turn shows them.
+  session.appendAnswers = false;
 }
 resetSession();
 
@@ -112,6 +115,13 @@ export function sendMessage({ thread_id, content, op_id }) {
   }
   const turn = startTurn(scriptedAnswer, op_id ?? null);
   if (op_id !== undefined) session.messages.set(op_id, { turn, thread: thread_id, content, calls: 1 });
+  if (session.appendAnswers) {
+    const answer = [...session.messageScript].reverse().find((entry) => typeof entry.partial_text === 'string');
+    appendThreadMessages(thread_id, [
+      { id: `sent-${turn}`, role: 'user', content: String(content ?? '') },
+      { id: `answer-${turn}`, role: 'assistant', content: String(answer?.partial_text ?? '').trim() },
+    ]);
+  }
   return text({ accepted: true, turn_id: turn });
 }
 
@@ -156,7 +166,7 @@ export function register(server, { state }) {
 }
 
 // POST /__storychat-session (loopback only), each member optional: {"messageScript": [answer...],
-// "wrongAgent": bool, "failingPictureLabel": text|null, "lostReplies": {tool: count}}. GET shows the messages and
+// "wrongAgent": bool, "appendAnswers": bool, "failingPictureLabel": text|null, "lostReplies": {tool: count}}. GET shows the messages and
 // board references by op_id, the film agent calls and the stop requests.
 export function storychatSessionRoutes() {
   return featureControlRoute('/__storychat-session', {
@@ -174,6 +184,7 @@ export function storychatSessionRoutes() {
         session.messageScript = body.messageScript;
       }
       if (typeof body.wrongAgent === 'boolean') session.wrongAgent = body.wrongAgent;
+      if (typeof body.appendAnswers === 'boolean') session.appendAnswers = body.appendAnswers;
       if (body.failingPictureLabel === null || typeof body.failingPictureLabel === 'string') session.failingPictureLabel = body.failingPictureLabel;
       if (body.lostReplies !== undefined) {
         if (body.lostReplies === null || typeof body.lostReplies !== 'object' || Array.isArray(body.lostReplies)

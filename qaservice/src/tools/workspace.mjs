@@ -133,6 +133,16 @@ export function addChatThread({
   hub.threads.set(`${hub.account.id}|${storyboard_id}|conversation`, thread_id);
 }
 
+// Appends messages to the transcript of the account's story-chat thread `threadID` (either form of its id), when
+// it has one of its own.
+export function appendThreadMessages(threadID, messages) {
+  for (const thread of hub.chatThreads) {
+    if (String(thread.thread_id) !== String(threadID) || thread.account !== hub.account.id || !thread.messages) continue;
+    thread.messages.push(...messages);
+    thread.updated_at = new Date().toISOString();
+  }
+}
+
 // Gives the account's story-chat thread `threadID` (either form of its id) a new title, as a finished
 // rename_project does; its list entry shows the change as the newest.
 export function renameChatThread(threadID, title) {
@@ -686,6 +696,7 @@ export function register(server, { state }) {
 // account in effect, listed first in this order, their messages read pageSize at a time),
 // "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
+// "chatModels": [{id, label, default, credits_per_message_estimate, price_tier}] (list_chat_models' entries),
 // "selectedChatModel": id|null, "actionAvailable": {action: value answered as "available"}}. GET shows it, with the
 // references create_reference made (one per op_id) and its every call.
 export function workspaceRoutes() {
@@ -740,6 +751,12 @@ export function workspaceRoutes() {
       if (['number', 'text', 'absent'].includes(body.nextOffsetForm)) hub.nextOffsetForm = body.nextOffsetForm;
       if (typeof body.estimateKey === 'string') hub.estimateKey = body.estimateKey;
       if (body.estimateValue !== undefined) hub.estimateValue = body.estimateValue;
+      if (body.chatModels !== undefined) {
+        const valid = Array.isArray(body.chatModels) && body.chatModels.every((entry) => entry !== null
+          && typeof entry === 'object' && typeof entry.id === 'string');
+        if (!valid) throw new SteeringRefusal('chatModels must be an array of {id, label, ...}');
+        hub.chatModels = body.chatModels;
+      }
       if (typeof body.selectedChatModel === 'string' || body.selectedChatModel === null)
         hub.selectedChatModel = body.selectedChatModel;
     },

@@ -2742,7 +2742,12 @@ private:
         if (m_asset && m_asset->sourceURL)
             origin = m_asset->sourceURL->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
         const QString media = origin.toString() + QStringLiteral("/media/seed/");
-        const QString thread = QStringLiteral(R"({"filmThreads": [{"thread_id": "th-gallery-chat", "storyboard_id": "",
+        const QString thread = QStringLiteral(R"({"chatModels": [
+              {"id": "director-fast", "label": "Fast", "default": true, "credits_per_message_estimate": 1, "price_tier": 1},
+              {"id": "director-deep", "label": "Deep", "credits_per_message_estimate": 3, "price_tier": 2},
+              {"id": "director-max", "label": "Maximum", "credits_per_message_estimate": 9, "price_tier": 3}],
+            "selectedChatModel": "director-deep", "estimateValue": 4,
+            "filmThreads": [{"thread_id": "th-gallery-chat", "storyboard_id": "", "context_tokens": 12400,
             "title": "Storm scene questions", "pageSize": 20, "messages": [
               {"id": "gc-1", "role": "user", "content": "Light it like these two stills, colder outside.",
                "uploaded_images": [{"url": "@scene-1.png", "name": "dusk.png"}, {"url": "@scene-3.png", "name": "cottage.png"}]},

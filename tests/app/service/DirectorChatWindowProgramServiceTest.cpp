@@ -5,6 +5,8 @@
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storychat/chatwindow/ChatComposer.h"
 #include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
@@ -16,7 +18,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,6 +147,61 @@ TEST(DirectorChatWindowProgramService, ALongMessageIsReadToItsEndAndAPricedDecis
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.begin()->toObject()["content"].toString(), QStringLiteral("Reshoot the storm scene"));
     EXPECT_FALSE(screen->state()->heldCommand());
+    window->close();
+}
+
+TEST(DirectorChatWindowProgramService, APricedMessageIsConfirmedDeliveredOnceAndAnsweredAndCompactionSaysWhatItFolded)
+{
+    StartedProgramOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start());
+    const auto steer = [&stand](const char *path, const QJsonObject &body) {
+        (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+    steer("/__storychat-session", QJsonObject{{"appendAnswers", true}});
+    steer("/__workspace", QJsonObject{{"estimateValue", 150},
+        {"filmThreads", QJsonArray{QJsonObject{{"thread_id", "th-chat-plain"}, {"storyboard_id", ""},
+            {"title", "Questions for Keeper"}, {"pageSize", 20}, {"context_tokens", 12400}, {"context_heavy", true},
+            {"messages", QJsonArray{QJsonObject{{"id", "cp-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}}}}});
+    QTest::qWait(3500);
+    AppController &shell = stand.program->controller();
+    shell.openChatWindow(QStringLiteral("th-chat-plain"));
+    QPointer<ChatWindow> window = shell.chatWindows().window(QStringLiteral("th-chat-plain"));
+    ASSERT_TRUE(window);
+    ChatScreen *screen = window->findChild<ChatScreen *>();
+    ASSERT_NE(screen, nullptr);
+    ChatComposer *composer = screen->composerPanel();
+    ASSERT_TRUE(waitUntil([composer] { return composer->contextMeter()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(composer->contextMeter()->text(), QStringLiteral("Context 12.4K tokens"));
+    EXPECT_TRUE(composer->menus()->isVisible());
+
+    // Priced at 150 with no rule: asked, then sent once under the op_id it was priced with.
+    composer->field()->setPlainText(QStringLiteral("Make the storm louder."));
+    ASSERT_TRUE(composer->sendButton()->isEnabled());
+    composer->sendButton()->click();
+    ASSERT_TRUE(waitUntil([composer] { return composer->confirmation() != nullptr; }, std::chrono::seconds(20)));
+    auto *send = composer->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmSend.send"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->text(), QStringLiteral("Send \u00b7 \u2248 150 cr"));
+    send->click();
+    ASSERT_TRUE(waitUntil([screen] {
+        return screen->shownMessages().contains(QStringLiteral("Here is the plan.  \nScene one opens on rain."));
+    }, std::chrono::seconds(40)));
+    EXPECT_TRUE(screen->shownMessages().contains(QStringLiteral("Make the storm louder.")));
+    const QJsonObject delivered = QJsonDocument::fromJson(
+        stand.qa.controlRequest("GET", QStringLiteral("/__storychat-session"))).object()["messages"].toObject();
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.begin()->toObject()["calls"].toInt(), 1);
+    EXPECT_EQ(delivered.begin()->toObject()["content"].toString(), QStringLiteral("Make the storm louder."));
+
+    // The free compaction: the note says what it folded.
+    ASSERT_TRUE(waitUntil([composer] { return composer->compactButton()->isVisible(); }, std::chrono::seconds(20)));
+    composer->compactButton()->click();
+    ASSERT_TRUE(waitUntil([composer] { return composer->compactNote()->isVisible(); }, std::chrono::seconds(30)))
+        << screen->state()->error().value_or(QStringLiteral("no error")).toStdString() << " / "
+        << screen->state()->compacting()->error().value_or(QStringLiteral("no runner error")).toStdString();
+    // The thread held three messages then: the stand-in folds all but the last two.
+    EXPECT_EQ(composer->compactNote()->text(), QStringLiteral("1 folded, 2 kept word for word"));
+    EXPECT_FALSE(screen->state()->error());
     window->close();
 }
 

@@ -1,0 +1,291 @@
+// Sending from the chat window: which price sends at once, the send label, the composer's rules, the confirmation's
+// Cancel, a refused submit kept for a retry under the same op_id, the model menu's labels and a refused choice,
+// the compaction note.
+#include "tests/storychat/chatwindow/ChatScreenFixture.h"
+#include "tests/support/UiScreenshot.h"
+
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/SpendRules.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatSendDecision.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/chatwindow/ChatComposer.h"
+#include "Tessary/storychat/chatwindow/ChatScreen.h"
+#include "Tessary/storychat/chatwindow/ChatScreenRules.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace tessary::test {
+namespace {
+
+TEST(DirectorSendDecisionTable, OnlyARuleThatCoversThePriceWithAKnownBalanceSendsWithoutAsking)
+{
+    struct Case {
+        std::optional<double> estimate;
+        std::optional<double> ceiling;
+        std::optional<double> balance;
+        bool confirm;
+        const char *label;
+    };
+    const Case cases[] = {
+        {std::nullopt, 200.0, 500.0, true, "Send and pay with credits"},
+        {150.0, std::nullopt, 500.0, true, "Send \u00b7 \u2248 150 cr"},
+        {150.0, 200.0, 500.0, false, "Send \u00b7 \u2248 150 cr"},
+        {250.0, 200.0, 500.0, true, "Send \u00b7 \u2248 250 cr"},
+        // The rule's half credit; a balance that does not hold it or is unknown asks.
+        {200.4, 200.0, 500.0, false, "Send \u00b7 \u2248 200 cr"},
+        {200.6, 200.0, 500.0, true, "Send \u00b7 \u2248 201 cr"},
+        {150.0, 200.0, 100.0, true, "Send \u00b7 \u2248 150 cr"},
+        {150.0, 200.0, std::nullopt, true, "Send \u00b7 \u2248 150 cr"},
+        {1234.4, 2000.0, 5000.0, false, "Send \u00b7 \u2248 1,234 cr"},
+    };
+    for (const Case &item : cases) {
+        SpendRules rules(std::make_shared<MemoryDefaults>());
+        if (item.ceiling)
+            rules.setLimit(*item.ceiling, SpendKind::directorMessage);
+        const DirectorSendDecision decision =
+            directorSendDecision(item.estimate, rules, item.balance, QStringLiteral("en"));
+        const QString name = QString::number(item.estimate.value_or(-1));
+        EXPECT_EQ(decision.confirm, item.confirm) << name.toStdString();
+        EXPECT_EQ(decision.spendNotice.isEmpty(), item.confirm) << name.toStdString();
+        EXPECT_EQ(directorSendLabel(item.estimate, QStringLiteral("en")), QString::fromUtf8(item.label));
+    }
+    // A rule of another kind covers nothing here.
+    SpendRules other(std::make_shared<MemoryDefaults>());
+    other.setLimit(500, SpendKind::image);
+    EXPECT_TRUE(directorSendDecision(150.0, other, 1000.0, QStringLiteral("en")).confirm);
+}
+
+TEST(ChatModelMenuEntries, TiersOfOneToThreeShowDollarsAndAReadablePriceShowsFromPerMessage)
+{
+    const auto entry = [](std::optional<qint64> tier, std::optional<double> price) {
+        ChatModelOption model;
+        model.id = QStringLiteral("m");
+        model.label = QStringLiteral("Name");
+        model.priceTier = tier;
+        model.creditsPerMessageEstimate = price;
+        return chatModelMenuEntry(model, QStringLiteral("en"));
+    };
+    EXPECT_EQ(entry(2, 3.0), (ChatModelMenuEntry{QStringLiteral("Name $$"), QStringLiteral("from 3 cr / message")}));
+    EXPECT_EQ(entry(1, std::nullopt).label, QStringLiteral("Name $"));
+    for (const std::optional<qint64> tier : {std::optional<qint64>(0), std::optional<qint64>(4), std::optional<qint64>()})
+        EXPECT_EQ(entry(tier, std::nullopt).label, QStringLiteral("Name"));
+    EXPECT_EQ(entry(std::nullopt, std::nullopt).price, QString());
+    EXPECT_EQ(entry(std::nullopt, std::numeric_limits<double>::quiet_NaN()).price, QString());
+}
+
+TEST(ChatCompaction, TheNoteCountsFoldedAndKeptWhenBothAreNumbers)
+{
+    const auto note = [](const char *json) { return compactionNote(*JSONValue::parse(QByteArray(json)).asObject()); };
+    EXPECT_EQ(note(R"({"folded": 18, "kept": 6})"), QStringLiteral("18 folded, 6 kept word for word"));
+    EXPECT_EQ(note(R"({"folded": "18.9", "kept": "6"})"), QStringLiteral("18 folded, 6 kept word for word"));
+    EXPECT_EQ(note(R"({"folded": 18})"), QStringLiteral("Context compacted."));
+    EXPECT_EQ(note(R"({"folded": 18, "kept": true})"), QStringLiteral("Context compacted."));
+    EXPECT_EQ(note(R"({"folded": 1e300, "kept": 2})"), QStringLiteral("Context compacted."));
+    EXPECT_EQ(note("{}"), QStringLiteral("Context compacted."));
+    EXPECT_EQ(contextMeterText(12400, QStringLiteral("en")), QStringLiteral("Context 12.4K tokens"));
+}
+
+struct ChatSendingTest : ChatScreenFixture, ::testing::Test {
+    ChatSendingTest()
+    {
+        addThread("t", "Harbour");
+        reply("storychat_send_message", QStringLiteral(R"({"estimated_admission_credits": 150})"));
+    }
+
+    void openThread()
+    {
+        makeScreen();
+        screen->uploadPicture = [this](QString) -> QCoro::Task<QString> {
+            if (uploadGate)
+                co_await uploadGate->wait();
+            co_return QStringLiteral("img-1");
+        };
+        screen->start();
+        ASSERT_TRUE(waitUntil([this] { return screen->selected() && !screen->busy(); }));
+    }
+
+    [[nodiscard]] std::vector<JSONValue::Object> sends() const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const StoryboardToolCall &call : server.calls) {
+            if (call.name == QLatin1String("storychat_send_message"))
+                found.push_back(call.arguments);
+        }
+        return found;
+    }
+
+    std::shared_ptr<Completion<>> uploadGate;
+};
+
+TEST_F(ChatSendingTest, CanSendWaitsForTextAPictureStillUploadingAndAFreeSession)
+{
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    screen->setText(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(screen->canSend());
+    screen->setText(QStringLiteral("Rain, please"));
+    EXPECT_TRUE(screen->canSend());
+
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("still.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    uploadGate = std::make_shared<Completion<>>();
+    auto attaching = screen->attach(QUrl::fromLocalFile(picture));
+    EXPECT_FALSE(screen->canSend());
+    uploadGate->complete();
+    run(std::move(attaching));
+    ASSERT_EQ(screen->attachments().size(), 1u);
+    EXPECT_TRUE(screen->canSend());
+
+    StoryChatIntent running;
+    running.scope = *scope();
+    running.threadID = QStringLiteral("t");
+    running.content = QStringLiteral("Earlier");
+    screen->session()->submit(running);
+    EXPECT_FALSE(screen->canSend());
+}
+
+TEST_F(ChatSendingTest, APriceAsksFirstAndCancelPutsTheTextBackOnlyIntoAnEmptyComposer)
+{
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    screen->setText(QStringLiteral("  Make it rain  "));
+    run(screen->send());
+    ASSERT_TRUE(screen->confirming());
+    EXPECT_EQ(screen->sendLabel(), QStringLiteral("Send \u00b7 \u2248 150 cr"));
+    ASSERT_EQ(sends().size(), 1u);
+    const JSONValue asked(sends().front());
+    EXPECT_EQ(asked["confirm"].asBool(), false);
+    EXPECT_EQ(asked["content"].plainText(), QStringLiteral("Make it rain"));
+    EXPECT_EQ(asked["op_id"].plainText(), screen->outgoingIntent()->id + QStringLiteral(".message"));
+    EXPECT_FALSE(screen->session()->pending());
+    EXPECT_TRUE(screen->text().isEmpty());
+
+    screen->discardPending();
+    EXPECT_EQ(screen->text(), QStringLiteral("Make it rain"));
+    EXPECT_FALSE(screen->outgoing());
+
+    // Typed anew meanwhile: the new text stays, the old message goes.
+    run(screen->send());
+    ASSERT_TRUE(screen->confirming());
+    screen->setText(QStringLiteral("Something else"));
+    screen->discardPending();
+    EXPECT_EQ(screen->text(), QStringLiteral("Something else"));
+    EXPECT_FALSE(screen->outgoingIntent());
+}
+
+TEST_F(ChatSendingTest, WithoutAKnownBalanceARuleStillAsksAndARefusedSubmitIsRetriedUnderTheSameOpID)
+{
+    Credits::of(*model)->spendRules().setLimit(200, SpendKind::directorMessage);
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    // The balance is not known: the rule alone does not let it go.
+    screen->setText(QStringLiteral("Make it rain"));
+    run(screen->send());
+    EXPECT_TRUE(screen->confirming());
+    screen->discardPending();
+
+    // The confirmed message meets a session that turned to another account: refused, kept, retried as it was.
+    run(screen->send());
+    ASSERT_TRUE(screen->confirming());
+    const QString opID = screen->outgoingIntent()->id + QStringLiteral(".message");
+    screen->session()->setScope(QStringLiteral("elsewhere"));
+    screen->confirmSend();
+    ASSERT_TRUE(screen->outgoing());
+    EXPECT_TRUE(screen->outgoing()->failure);
+    ASSERT_TRUE(screen->outgoingIntent());
+    EXPECT_FALSE(screen->canSend());
+    screen->session()->setScope(*scope());
+    screen->retryPending();
+    ASSERT_TRUE(waitUntil([this] { return screen->confirming(); }));
+    EXPECT_EQ(JSONValue(sends().back())["op_id"].plainText(), opID);
+    screen->confirmSend();
+    ASSERT_TRUE(screen->session()->pending());
+    EXPECT_EQ(screen->session()->pending()->id + QStringLiteral(".message"), opID);
+    EXPECT_FALSE(screen->outgoing());
+    ASSERT_TRUE(screen->lastSent());
+    EXPECT_EQ(screen->lastSent()->message.content, QStringLiteral("Make it rain"));
+}
+
+TEST_F(ChatSendingTest, ARefusedModelChoiceBringsTheEarlierOneBackAndSaysWhy)
+{
+    reply("list_chat_models", QStringLiteral(R"({"models": [{"id": "fast", "label": "Fast"}, {"id": "deep", "label": "Deep",
+        "price_tier": 2, "credits_per_message_estimate": 3}], "selected": "fast"})"));
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    ASSERT_TRUE(waitUntil([this] { return lists->selectedChatModel() == QStringLiteral("fast"); }));
+    server.handlers[QStringLiteral("storychat_production_action")] = [](const StoryboardToolCall &) {
+        return textResult(QStringLiteral("That model is not offered to you."), true);
+    };
+    run(screen->chooseChatModel(QStringLiteral("deep")));
+    EXPECT_EQ(lists->selectedChatModel(), QStringLiteral("fast"));
+    ASSERT_TRUE(screen->error());
+    EXPECT_TRUE(screen->error()->contains(QStringLiteral("not offered")));
+
+    reply("storychat_production_action", QStringLiteral(R"({"ok": true})"));
+    screen->setError(std::nullopt);
+    run(screen->chooseChatModel(QStringLiteral("deep")));
+    EXPECT_EQ(lists->selectedChatModel(), QStringLiteral("deep"));
+    EXPECT_FALSE(screen->error());
+}
+
+TEST_F(ChatSendingTest, AFilmsThreadShowsItsSettingsAnotherTheMenusAndReturnSendsOnce)
+{
+    addThread("f", "Film talk", "sb-9");
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    auto *view = new ChatScreen(screen.release(), true);
+    std::unique_ptr<ChatScreen> owner(view);
+    view->resize(980, 760);
+    view->show();
+    ChatComposer *composer = view->composerPanel();
+    ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }));
+    EXPECT_EQ(view->state()->selected()->id, QStringLiteral("t"));
+    EXPECT_TRUE(composer->menus()->isVisible());
+    EXPECT_FALSE(composer->filmSettings()->isVisible());
+
+    // Return with a blank field does nothing; with text it sends once, however often it is pressed.
+    composer->field()->setFocus();
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    EXPECT_TRUE(sends().empty());
+    composer->field()->setPlainText(QStringLiteral("Rain"));
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->state()->confirming(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(sends().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return composer->confirmation() != nullptr; }));
+    composer->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmSend.cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->state()->confirming(); }));
+    EXPECT_EQ(composer->field()->toPlainText(), QStringLiteral("Rain"));
+
+    const std::vector<ChatThread> threads = lists->chatThreads();
+    const auto film = std::find_if(threads.begin(), threads.end(), [](const ChatThread &t) { return t.id == "f"; });
+    ASSERT_NE(film, threads.end());
+    run(view->state()->open(*film));
+    EXPECT_TRUE(composer->filmSettings()->isVisible());
+    EXPECT_FALSE(composer->menus()->isVisible());
+    QTest::qWait(50);
+    saveUiScreenshot(*view, QStringLiteral("chatWindow-filmComposer.dark"));
+
+    // The model menu of another thread, with its tiers and prices.
+    reply("list_chat_models", QStringLiteral(R"({"models": [{"id": "fast", "label": "Fast", "price_tier": 1,
+        "credits_per_message_estimate": 1}, {"id": "deep", "label": "Deep", "price_tier": 2,
+        "credits_per_message_estimate": 3}, {"id": "max", "label": "Maximum", "price_tier": 3,
+        "credits_per_message_estimate": 9}], "selected": "deep"})"));
+    run(lists->loadChatModels());
+    QMenu menu;
+    composer->fillModelMenu(menu);
+    QStringList entries;
+    for (QAction *action : menu.actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Fast $  \u00b7  from 1 cr / message"),
+        QStringLiteral("Deep $$  \u00b7  from 3 cr / message"), QStringLiteral("Maximum $$$  \u00b7  from 9 cr / message")}));
+    EXPECT_TRUE(menu.actions()[1]->isChecked());
+    saveUiScreenshot(menu, QStringLiteral("chatWindow-modelMenu.dark"));
+}
+
+} // namespace
+} // namespace tessary::test
