@@ -42,6 +42,7 @@
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
+#include "Tessary/storyboard/ui/production/ScriptStepRules.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/rendering/StoryboardBatches.h"
@@ -55,6 +56,8 @@
 
 #include <QHideEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -813,6 +816,7 @@ void StoryboardProductionView::refreshContent()
     if (scriptStep && !m_scriptStep) {
         m_scriptStep = new ScriptStepScenes(*m_model, m_project, this);
         insertStageContent(m_scriptStep, 1);
+        followScriptStep();
     }
     if (m_scriptStep)
         m_scriptStep->setVisible(scriptStep);
@@ -991,6 +995,111 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
     }
     m_inspectorColumn->setVisible(placement == InspectorPlacement::column);
     m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
+}
+
+void StoryboardProductionView::followScriptStep()
+{
+    // Every switch of the open scene goes through the guard, which asks before unsaved edits are dropped.
+    const QPointer<StoryboardProductionView> self(this);
+    ScriptStepScenes::RowActions actions;
+    actions.request = [self](std::optional<QString> target) {
+        if (self)
+            self->m_state->setGuards(requestScriptScene(self->m_state->guards(), target));
+    };
+    actions.close = [self] {
+        if (!self)
+            return;
+        self->m_state->setGuards(closeScriptScene(self->m_state->guards()));
+        if (self->m_scriptStep)
+            self->m_scriptStep->closeScene();
+    };
+    actions.move = [self](const StoryboardScene &scene, bool up) {
+        StoryboardEditing *editing = self && self->m_model ? StoryboardEditing::of(*self->m_model) : nullptr;
+        if (!editing)
+            return;
+        [](QPointer<StoryboardEditing> held, StoryboardScene moved, bool earlier) -> QCoro::Task<> {
+            if (held)
+                co_await held->moveScene(std::move(moved), earlier);
+        }(QPointer<StoryboardEditing>(editing), scene, up);
+    };
+    actions.insertBefore = [self](qsizetype index) {
+        const StoryboardProjects *projects = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
+        if (!projects)
+            return;
+        SceneInsertion insertion;
+        insertion.after = insertBeforePredecessor(projects->storyboardScenes(), index);
+        self->m_state->editSheets([&insertion](ProductionState::Sheets &sheets) { sheets.insertion = insertion; });
+    };
+    actions.insertAfter = [self](const StoryboardScene &scene) {
+        if (!self)
+            return;
+        SceneInsertion insertion;
+        insertion.after = scene;
+        self->m_state->editSheets([&insertion](ProductionState::Sheets &sheets) { sheets.insertion = insertion; });
+    };
+    actions.remove = [self](const StoryboardScene &scene) {
+        if (self)
+            self->m_state->editBatches([&scene](ProductionState::Batches &batches) { batches.deletingCardScene = scene; });
+    };
+    if (const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
+        actions.canInsert = projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene"));
+        actions.canDelete = projects->storyboardHasTool(QStringLiteral("deleteScene"), QStringLiteral("delete_scene"));
+    }
+    m_scriptStep->setRowActions(std::move(actions));
+    connect(m_scriptStep, &ScriptStepScenes::dirtyChanged, this, [this](bool dirty) {
+        ProductionState::Guards guards = m_state->guards();
+        guards.scriptDirty = dirty;
+        m_state->setGuards(std::move(guards));
+    });
+    connect(m_state, &ProductionState::changed, m_scriptStep, [this](ProductionState::Aspect aspect) {
+        if (aspect == ProductionState::Aspect::guards)
+            syncScriptGuard();
+    });
+}
+
+void StoryboardProductionView::syncScriptGuard()
+{
+    if (!m_scriptStep)
+        return;
+    const ProductionState::Guards &guards = m_state->guards();
+    // Only a change of the guard's open scene moves the editor (the step may have been opened directly).
+    if (guards.openScriptScene != m_guardedScene) {
+        m_guardedScene = guards.openScriptScene;
+        if (guards.openScriptScene)
+            m_scriptStep->openScene(*guards.openScriptScene);
+        else
+            m_scriptStep->closeScene();
+    }
+    // The question while a switch waits; any answer or dismissal takes the switch away.
+    if (guards.scriptSwitch && (!m_discardQuestion || m_discardQuestionFor != guards.scriptSwitch->id)) {
+        if (m_discardQuestion)
+            m_discardQuestion->reject();
+        auto *box = new QMessageBox(this);
+        box->setObjectName(QStringLiteral("scriptDiscardQuestion"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setWindowTitle(text("Discard changes?"));
+        box->setText(text("Discard changes?"));
+        box->setInformativeText(text("The scene has edits that are not saved."));
+        QPushButton *discard = box->addButton(text("Discard changes"), QMessageBox::DestructiveRole);
+        QPushButton *keep = box->addButton(text("Keep editing"), QMessageBox::RejectRole);
+        box->setEscapeButton(keep);
+        box->setDefaultButton(keep);
+        const QUuid asked = guards.scriptSwitch->id;
+        connect(box, &QMessageBox::finished, this, [this, box, discard, asked] {
+            const ProductionState::Guards now = m_state->guards();
+            if (!now.scriptSwitch || now.scriptSwitch->id != asked)
+                return;
+            m_state->setGuards(box->clickedButton() == discard ? discardScriptEdits(now) : keepScriptEdits(now));
+        });
+        m_discardQuestion = box;
+        m_discardQuestionFor = asked;
+        box->open();
+    } else if (!guards.scriptSwitch && m_discardQuestion) {
+        QMessageBox *open = m_discardQuestion;
+        m_discardQuestion = nullptr;
+        open->reject();
+    }
 }
 
 void StoryboardProductionView::followShootETA()

@@ -13,12 +13,14 @@
 #include <QDialog>
 #include <QPointer>
 #include <QUrl>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QMessageBox;
 class QScrollArea;
 class QWindow;
 
@@ -225,6 +227,8 @@ private:
     void syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view);
     void followScrollRequest();
     void followShootETA();
+    void followScriptStep();
+    void syncScriptGuard();
     void syncSummaryBar(const ProductionInputs &inputs, bool shown);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
@@ -278,6 +282,9 @@ private:
     ProductionFailedBanner *m_banner = nullptr;
     KeyedTaskSlot<QString> m_etaTask;
     StepSummaryBar *m_summaryBar = nullptr;
+    QPointer<QMessageBox> m_discardQuestion;
+    QUuid m_discardQuestionFor;
+    std::optional<QString> m_guardedScene;
     QPointer<QDialog> m_directorPicker;
 };
 

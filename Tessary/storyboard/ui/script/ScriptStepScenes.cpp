@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneCardLook.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneEditor.h"
+#include "Tessary/storyboard/ui/production/ScriptStepRules.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -11,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,7 +132,38 @@ void ScriptStepScenes::rebuild()
         edit->setIcon(symbolIcon(QStringLiteral("pencil")));
         edit->setToolTip(localText("Edit the scene"));
         const QString uid = scene.uid;
-        connect(edit, &QToolButton::clicked, this, [this, uid] { openScene(uid); });
+        connect(edit, &QToolButton::clicked, this, [this, uid] {
+            if (m_actions.request)
+                m_actions.request(m_open == uid ? std::nullopt : std::optional<QString>(uid));
+            else
+                openScene(uid);
+        });
+        if (m_actions.move) {
+            const qsizetype index = qsizetype(&scene - m_scenes.data());
+            const bool open = m_open == scene.uid;
+            const auto arrow = [&](const char *symbol, const char *tip, bool up, bool enabled) {
+                auto *button = new QToolButton(row);
+                button->setObjectName(up ? QStringLiteral("scriptStepMoveUp") : QStringLiteral("scriptStepMoveDown"));
+                button->setAutoRaise(true);
+                button->setIcon(symbolIcon(QString::fromLatin1(symbol)));
+                button->setToolTip(localText(tip));
+                button->setAccessibleName(localText(tip));
+                button->setEnabled(enabled);
+                const StoryboardScene moved = scene;
+                connect(button, &QToolButton::clicked, this, [this, moved, up] {
+                    if (m_actions.move)
+                        m_actions.move(moved, up);
+                });
+                line->addWidget(button);
+            };
+            arrow("arrow.up", "Move up", true, moveUpEnabled(index, open));
+            arrow("arrow.down", "Move down", false, moveDownEnabled(index, qsizetype(m_scenes.size()), open));
+            row->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(row, &QWidget::customContextMenuRequested, this, [this, row, uid](const QPoint &at) {
+                if (QMenu *menu = rowMenu(uid))
+                    menu->popup(row->mapToGlobal(at));
+            });
+        }
         line->addWidget(edit);
         m_column->addWidget(row);
         if (m_open != scene.uid)
@@ -144,14 +177,20 @@ void ScriptStepScenes::rebuild()
             const QPointer<ScriptStepScenes> self(this);
             m_editor = new ScriptSceneEditor(*m_model, scene, m_project.id,
                 [self](bool dirty) {
-                    if (self)
+                    if (self && self->m_dirty != dirty) {
                         self->m_dirty = dirty;
+                        Q_EMIT self->dirtyChanged(dirty);
+                    }
                 },
                 [self] {
-                    if (self) {
-                        self->closeEditor();
-                        self->rebuild();
+                    if (!self)
+                        return;
+                    if (self->m_actions.close) {
+                        self->m_actions.close();
+                        return;
                     }
+                    self->closeEditor();
+                    self->rebuild();
                 },
                 holder);
             inset->addWidget(m_editor);
@@ -163,6 +202,41 @@ void ScriptStepScenes::rebuild()
     // The scene went away with a reload: its editor closes.
     if (m_open && !openFound)
         closeEditor();
+}
+
+void ScriptStepScenes::setRowActions(RowActions actions)
+{
+    m_actions = std::move(actions);
+    rebuild();
+}
+
+QMenu *ScriptStepScenes::rowMenu(const QString &uid)
+{
+    const auto found = std::find_if(m_scenes.begin(), m_scenes.end(), [&uid](const StoryboardScene &scene) { return scene.uid == uid; });
+    if (found == m_scenes.end() || !m_actions.insertBefore)
+        return nullptr;
+    const StoryboardScene scene = *found;
+    const qsizetype index = qsizetype(found - m_scenes.begin());
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("scriptStepRowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *before = menu->addAction(localText("Insert scene before"), this, [this, index] {
+        if (m_actions.insertBefore)
+            m_actions.insertBefore(index);
+    });
+    before->setEnabled(m_actions.canInsert);
+    QAction *after = menu->addAction(localText("Insert scene after"), this, [this, scene] {
+        if (m_actions.insertAfter)
+            m_actions.insertAfter(scene);
+    });
+    after->setEnabled(m_actions.canInsert);
+    menu->addSeparator();
+    QAction *remove = menu->addAction(localText("Delete scene"), this, [this, scene] {
+        if (m_actions.remove)
+            m_actions.remove(scene);
+    });
+    remove->setEnabled(m_actions.canDelete);
+    return menu;
 }
 
 QList<QWidget *> ScriptStepScenes::rows() const

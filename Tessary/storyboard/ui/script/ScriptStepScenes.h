@@ -6,11 +6,14 @@
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -38,6 +41,26 @@ public:
     [[nodiscard]] bool dirty() const { return m_dirty; }
     [[nodiscard]] QList<QWidget *> rows() const;
 
+    // What the rows ask of the production view. With `request` set, a row's open button asks it (none: close the
+    // open row) instead of switching at once, and the editor's own close asks `close`; the view answers with
+    // openScene/closeScene. Moves, insertions and deletions go to their callbacks; an empty one is not offered.
+    struct RowActions {
+        std::function<void(std::optional<QString> target)> request;
+        std::function<void()> close;
+        std::function<void(const StoryboardScene &scene, bool up)> move;
+        std::function<void(qsizetype index)> insertBefore;
+        std::function<void(const StoryboardScene &scene)> insertAfter;
+        std::function<void(const StoryboardScene &scene)> remove;
+        bool canInsert = false;
+        bool canDelete = false;
+    };
+    void setRowActions(RowActions actions);
+    // The context menu a row offers (insert before, insert after, delete), for keyboard and tests.
+    [[nodiscard]] QMenu *rowMenu(const QString &uid);
+
+Q_SIGNALS:
+    void dirtyChanged(bool dirty);
+
 private:
     void follow();
     void rebuild();
@@ -51,6 +74,7 @@ private:
     QPointer<ScriptSceneEditor> m_editor;
     std::optional<QString> m_open;
     bool m_dirty = false;
+    RowActions m_actions;
 };
 
 } // namespace tessary
