@@ -523,6 +523,20 @@ export function workspaceFilms() {
   return workspace.films;
 }
 
+// A copy of a film under a new id and `title` (its scenes, cast and board copied), placed first in the list as the
+// newest; its id, or null for a film that is not there.
+export function duplicateFilm(id, title) {
+  const film = workspace.films.find((each) => String(each.storyboard_id) === String(id));
+  if (!film) return null;
+  workspace.copies = (workspace.copies ?? 0) + 1;
+  const copy = structuredClone(film);
+  copy.storyboard_id = `${film.storyboard_id}-copy-${workspace.copies}`;
+  copy.title = typeof title === 'string' && title.trim() !== '' ? title : `${film.title} (copy)`;
+  copy.updated_at = new Date().toISOString();
+  workspace.films.unshift(copy);
+  return copy.storyboard_id;
+}
+
 export function findFilm(id) {
   const film = workspace.films.find((each) => String(each.storyboard_id) === String(id));
   if (film) advanceWriting(film);

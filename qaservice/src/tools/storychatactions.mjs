@@ -7,7 +7,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
 import { applyFilmWorldAction } from './filmworlds.mjs';
-import { advanceFilmExport, applyFreeAction } from './storyboard.mjs';
+import { advanceFilmExport, applyFreeAction, duplicateFilm } from './storyboard.mjs';
 import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
 import { filmOfThread, renameChatThread, setActionResult, setChatModelPreference } from './workspace.mjs';
 
@@ -105,6 +105,8 @@ export function register(server, { state }) {
       if (op_id !== undefined) actions.runs.set(op_id, run);
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null, run });
       const made = actionResultMembers(action, { parameters, op_id, confirm, expected_cost, thread_id });
+      // A copy of the thread's film is made when the action is accepted; its result names the copy.
+      if (action === 'duplicate_project') made.storyboard_id = duplicateFilm(filmOfThread(thread_id), parameters?.title);
       setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
       if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn, parameters);
       loseReplyIfArmed('storychat_production_action');

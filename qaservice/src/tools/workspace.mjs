@@ -257,6 +257,8 @@ const sceneIndex = { type: 'integer', minimum: 0 };
 const FREE_ACTION_SCHEMAS = {
   // Folds the older messages of the thread's director context into a summary.
   compact_context: { type: 'object', properties: {} },
+  // A copy of the thread's film under a new title.
+  duplicate_project: { type: 'object', properties: { title: { type: 'string', maxLength: 200 } } },
   stop_scene_frame: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
   stop_character_portrait: {
     type: 'object',

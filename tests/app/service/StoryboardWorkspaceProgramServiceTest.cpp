@@ -13,6 +13,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/PalettePanel.h"

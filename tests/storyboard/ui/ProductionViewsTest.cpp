@@ -12,6 +12,7 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
@@ -164,9 +165,9 @@ TEST(StoryboardWorkspaceScreen, AnEmptyListIsReadOnceAndItsFailureShows)
     };
     view.hide();
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return workspace.fixture.sent("list_films") == 2 && !view.home()->detailLabel()->text().isEmpty()
+    ASSERT_TRUE(waitUntil([&] { return workspace.fixture.sent("list_films") == 2 && view.home()->bodyText()->isVisible()
                                     && workspace.fixture.projects->storyboardState().which == StoryboardWorkspaceState::Case::failed; }));
-    EXPECT_EQ(view.home()->detailLabel()->text(), workspace.fixture.projects->storyboardState().text);
+    EXPECT_EQ(view.home()->bodyText()->text(), workspace.fixture.projects->storyboardState().text);
 }
 
 TEST(StoryboardProductionScreen, ALoadFailureOrAnUnsupportedWorkflowShowsItsText)

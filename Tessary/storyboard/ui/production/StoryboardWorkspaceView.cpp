@@ -4,6 +4,7 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
 #include <QHideEvent>
@@ -17,7 +18,7 @@ namespace tessary {
 
 namespace {
 
-constexpr int kHomeColumnWidth = 900;
+constexpr int kHomeColumnWidth = 820;
 
 } // namespace
 
@@ -46,9 +47,9 @@ StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model,
     m_homePage = new QWidget;
     m_homePage->setObjectName(QStringLiteral("storyboardHomePage"));
     auto *page = new QHBoxLayout(m_homePage);
-    page->setContentsMargins(32, 24, 32, 32);
+    page->setContentsMargins(24, 32, 24, 32);
     auto *column = new QVBoxLayout;
-    column->setSpacing(28);
+    column->setSpacing(30);
     auto *columnBox = new QWidget(m_homePage);
     columnBox->setMaximumWidth(kHomeColumnWidth);
     columnBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -58,10 +59,10 @@ StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model,
         m_wizard = new NewStoryboardView(*m_model, columnBox);
         column->addWidget(m_wizard);
     }
-    m_home = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), text("Storyboard"), QString(),
-        columnBox);
-    m_home->setObjectName(QStringLiteral("storyboardHome"));
-    column->addWidget(m_home);
+    if (m_model) {
+        m_home = new StoryboardRecentStrip(*m_model, columnBox);
+        column->addWidget(m_home);
+    }
     column->addStretch(1);
     page->addWidget(columnBox, 1, Qt::AlignHCenter | Qt::AlignTop);
     scroll->setWidget(m_homePage);
@@ -92,11 +93,6 @@ void StoryboardWorkspaceView::sync()
             m_stack->removeWidget(m_production);
             delete m_production.data();
         }
-        // The home's failure line: a list that could not be read says why, never an empty screen.
-        const StoryboardWorkspaceState state = projects ? projects->storyboardState() : StoryboardWorkspaceState{};
-        const bool failed = state.which == StoryboardWorkspaceState::Case::failed;
-        m_home->setDetail(failed ? state.text
-                                 : text("New storyboards and your recent ones will be here."));
         m_stack->setCurrentIndex(0);
         return;
     }
@@ -113,29 +109,6 @@ void StoryboardWorkspaceView::sync()
         m_production->setProject(*project);
     }
     m_stack->setCurrentWidget(m_production);
-}
-
-void StoryboardWorkspaceView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-    // Once each time the screen comes on screen, and only for an empty list: no retry, no further page.
-    if (!projects || !projects->storyboardProjects().empty())
-        return;
-    const QPointer<StoryboardProjects> held(projects);
-    m_listLoad.start([held](CancellationToken token) -> QCoro::Task<> {
-        if (held)
-            co_await held->loadStoryboardProjects(std::move(token));
-    });
-}
-
-void StoryboardWorkspaceView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_listLoad.cancel();
 }
 
 } // namespace tessary

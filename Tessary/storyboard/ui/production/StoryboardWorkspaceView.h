@@ -14,10 +14,10 @@ namespace tessary {
 
 class AppModel;
 class NewStoryboardView;
+class StoryboardRecentStrip;
 
 // The storyboard workspace's screen: the stand-alone production view of the project the storyboard screens show
-// (StoryboardProjects::storyboardWorkspaceProject()), else the storyboard home. Coming on screen with an empty
-// project list loads it once. Another project makes a new production view. `openAsset` is the shell's asset viewer,
+// (StoryboardProjects::storyboardWorkspaceProject()), else the storyboard home. Another project makes a new production view. `openAsset` is the shell's asset viewer,
 // handed to every production view.
 class StoryboardWorkspaceView final : public QWidget {
     Q_OBJECT
@@ -27,20 +27,17 @@ public:
     StoryboardWorkspaceView(AppModel *model, std::function<void(const GeneratedAsset &asset)> openAsset,
         QWidget *parent = nullptr);
 
-    // The storyboard home: the new-storyboard wizard at its top, then the line where the recent storyboards will
-    // be (the list's failure, when it could not be read); and the production view, when shown.
+    // The storyboard home: the new-storyboard wizard at its top, then the strip of recent storyboards (which reads
+    // the list when it comes on screen with an empty one, and shows its failure); and the production view, when
+    // shown.
     [[nodiscard]] QWidget *homePage() const { return m_homePage; }
     [[nodiscard]] NewStoryboardView *wizard() const { return m_wizard; }
-    [[nodiscard]] ProductionPlaceholder *home() const { return m_home; }
+    [[nodiscard]] StoryboardRecentStrip *home() const { return m_home; }
     [[nodiscard]] StoryboardProductionView *production() const { return m_production; }
     [[nodiscard]] bool showsProduction() const { return m_production != nullptr; }
 
     // Chooses the screen again from what the model holds; the model's changes call it.
     void sync();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     [[nodiscard]] QString text(const char *english) const;
@@ -50,9 +47,8 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_homePage;
     NewStoryboardView *m_wizard = nullptr;
-    ProductionPlaceholder *m_home;
+    StoryboardRecentStrip *m_home = nullptr;
     QPointer<StoryboardProductionView> m_production;
-    TaskSlot m_listLoad;
 };
 
 } // namespace tessary
