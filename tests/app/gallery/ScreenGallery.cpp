@@ -66,6 +66,8 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
@@ -344,6 +346,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("storyboardHome"),
             QStringLiteral("The storyboards destination with no storyboard open: the new-storyboard wizard of the "
                            "stand-in's whole form scrolled to its first steps (idea, style strip, length and shape)")},
+        {QStringLiteral("storyboardRecent"),
+            QStringLiteral("The storyboards destination with no storyboard open, scrolled to the strip of recent "
+                           "storyboards, the menu of Rainy Street's card open")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -694,6 +699,8 @@ public:
             return unsupportedProject();
         if (scene.id == u"storyboardHome")
             return storyboardHome();
+        if (scene.id == u"storyboardRecent")
+            return storyboardRecent();
         if (scene.id == u"referenceSlotSheet")
             return referenceSlotSheet();
         if (scene.id == u"referenceSuggestions")
@@ -1281,6 +1288,43 @@ private:
         }
         return inWindow([this, original] {
             m_model.setConfiguration(original);
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    Staged storyboardRecent()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (projects) {
+            projects->closeStoryboard();
+            projects->setStoryboardViewOfFilm(std::nullopt);
+        }
+        m_window.showScreen(QStringLiteral("storyboards"));
+        StoryboardRecentStrip *strip = nullptr;
+        StoryboardRecentCard *street = nullptr;
+        waitFor([&] {
+            const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+            strip = workspace && !workspace->showsProduction() ? workspace->home() : nullptr;
+            street = nullptr;
+            for (StoryboardRecentCard *card : strip ? strip->cards() : std::vector<StoryboardRecentCard *>{}) {
+                if (card->project().title == u"Rainy Street")
+                    street = card;
+            }
+            return strip && strip->isVisible() && street;
+        }, std::chrono::seconds(20));
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        auto *scroll = workspace ? workspace->findChild<QScrollArea *>(QStringLiteral("storyboardHomeScroll")) : nullptr;
+        if (scroll && strip) {
+            settle();
+            scroll->verticalScrollBar()->setValue(strip->mapTo(scroll->widget(), QPoint(0, 0)).y() - 200);
+            settle();
+        }
+        if (street)
+            street->menu()->setOpen(true);
+        const QPointer<StoryboardRecentCard> held(street);
+        return inWindow([this, held] {
+            if (held)
+                held->menu()->setOpen(false);
             m_window.showScreen(QStringLiteral("home"));
         });
     }
