@@ -181,7 +181,8 @@ void StoryboardRecentCard::refresh()
     m_title->setText(m_project.title);
     setToolTip(m_project.title);
     setAccessibleName(m_project.title);
-    m_scenes->setText(uiText("%lld scenes").replace(QStringLiteral("%lld"), QString::number(m_project.sceneCount)));
+    m_scenes->setText(uiText(m_project.sceneCount == 1 ? "%lld scene" : "%lld scenes")
+                          .replace(QStringLiteral("%lld"), QString::number(m_project.sceneCount)));
     m_status->setStatus(m_project.status);
     const std::optional<QString> age
         = storyboardRelativeDate(m_project.updatedAt, QDateTime::currentDateTimeUtc(), AppLanguage::current());
@@ -247,6 +248,15 @@ void StoryboardRecentCard::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(storyboardCardShape(QRectF(rect()).adjusted(1, 1, -1, -1), kCardRadius));
     }
+}
+
+void StoryboardRecentCard::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    // The menu stands at the top right, 12 px in.
+    m_menu->resize(24, 24);
+    m_menu->move(width() - 12 - m_menu->width(), 12);
+    m_menu->raise();
 }
 
 void StoryboardRecentCard::contextMenuEvent(QContextMenuEvent *event)
