@@ -14,6 +14,7 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/screen/MusicPage.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
@@ -315,37 +316,6 @@ ViewSlot activityScreen()
         "What is running and what finished");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         return context.model ? new ActivityView(*context.model, parent) : base(context, parent);
-    };
-    return slot;
-}
-
-// A creation page (pictures, clips, music): the making controls of the kind at the foot of the page, over the
-// model's draft; without a model (or the runs), what the place is.
-ViewSlot creationScreen(const char *id, const char *symbol, const char *title, const char *subtitle, CreationKind kind)
-{
-    ViewSlot slot = placeholderSlot(ViewKind::screen, id, symbol, title, subtitle);
-    slot.factory = [base = slot.factory, kind](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model || !GenerationRuns::of(*context.model))
-            return base(context, parent);
-        auto *page = new QWidget(parent);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addStretch(1);
-        column->addWidget(new CreateControls(*context.model, kind, page));
-        return page;
-    };
-    return slot;
-}
-
-// The music page: the music form with the page's Create controls, the person's tracks beside it and the player
-// bar at its foot; without a model (or the runs), what the place is.
-ViewSlot musicScreen()
-{
-    ViewSlot slot = placeholderSlot(ViewKind::screen, "music", "music.note", "Music", "A track from a prompt");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model || !GenerationRuns::of(*context.model))
-            return base(context, parent);
-        return new MusicPage(*context.model, MusicPage::Services::program(*context.model), parent);
     };
     return slot;
 }
@@ -853,8 +823,134 @@ ViewSlot studioEntry()
         });
 }
 
-// The run sheet of the catalogue tool or effect asked for. Until the sheet lands, the place shows what it is and
-// names the tool.
+// A catalogue tool's run sheet (or its inline form) over a run model that belongs to the application model: a run
+// goes on after the sheet closed, and a finished text stays readable when the sheet is opened again for the same
+// tool and prefill.
+ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, const CatalogTool &tool, JSONValue::Object prefill,
+    bool inlineForm, QWidget *parent)
+{
+    CatalogueService *catalogueService = &catalogue;
+    // The run's model belongs to the application model: a run goes on after the sheet closed, and a finished
+    // text stays readable when the sheet is opened again for the same tool and prefill.
+    const QString identity = QStringLiteral("toolRun:") + ToolRunSource::tool(tool).sheetID() + QLatin1Char('|')
+        + QString::fromUtf8(JSONValue(prefill).serialized());
+    auto *runModel = model.findChild<ToolRunModel *>(identity, Qt::FindDirectChildrenOnly);
+    if (!runModel) {
+        runModel = new ToolRunModel(ToolRunSource::tool(tool), catalogueService->toolRunCalls(), model.environment().sleeper, &model);
+        runModel->setObjectName(identity);
+        runModel->keepRunsIn(GenerationRuns::of(model));
+        runModel->localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
+    }
+    ToolRunSheet::Services services;
+    services.upload = [held = QPointer<CatalogueService>(catalogueService)](QString path, QString kind) -> QCoro::Task<QUrl> {
+        if (!held)
+            throw std::runtime_error("The catalogue is gone.");
+        co_return co_await held->uploadFile(std::move(path), std::move(kind));
+    };
+    services.fileChooser = model.environment().fileChooser;
+    services.downloadsFolder = model.environment().downloadsFolder;
+    services.openLink = [](const QUrl &url) {
+        if (url.scheme() == QLatin1String("https"))
+            QDesktopServices::openUrl(url);
+    };
+    // A voice field picks from the catalogue's voice library.
+    services.voicePicker = [held = QPointer<AppModel>(&model)](QString provider, std::optional<QString> search,
+                               std::function<void(QString)> chosen, QWidget *host) -> ToolRunSheet::Services::VoicePicker {
+        if (!held)
+            return {};
+        auto *field = new CatalogVoiceField(CatalogVoiceField::callsOf(*held), std::move(provider), std::move(search), host);
+        QObject::connect(field, &CatalogVoiceField::selectionChanged, field, [chosen](const QString &voice) { chosen(voice); });
+        QPointer<CatalogVoiceField> shown(field);
+        return {field, [shown](const QString &provider, const QString &selection) {
+                    if (!shown)
+                        return;
+                    const QSignalBlocker blocker(shown.data());
+                    if (shown->provider() != provider)
+                        shown->setProvider(provider);
+                    if (shown->selection() != selection)
+                        shown->setSelection(selection);
+                }};
+    };
+    auto *sheet = new ToolRunSheet(model, *runModel, std::move(services), ToolRunSheet::Options{inlineForm, prefill, std::nullopt}, parent);
+    // A model with nothing to keep goes with its sheet; one still running (or holding a result) stays.
+    QObject::connect(sheet, &QObject::destroyed, runModel, [runModel] {
+        if (!runModel->running() && !runModel->result() && !runModel->resultText() && !runModel->resultVoice())
+            runModel->deleteLater();
+    });
+    return sheet;
+}
+
+// The voice page's tool: the catalogue's text-to-speech tool as an inline form, once the catalogue lists it (the
+// kind's remembered prompt as its text); a line says so when the service does not offer it.
+QWidget *voiceOverTool(AppModel &model, QWidget *parent)
+{
+    CatalogueService *catalogue = CatalogueService::of(model);
+    if (!catalogue)
+        return nullptr;
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *waiting = new QLabel(model.localized(QStringLiteral("Loading the voice tool…")), holder);
+    layout->addWidget(waiting);
+    const auto fill = [holder, layout, waiting, held = QPointer<AppModel>(&model), service = QPointer<CatalogueService>(catalogue)] {
+        if (!held || !service || holder->findChild<ToolRunSheet *>())
+            return;
+        const auto &tools = service->catalogTools();
+        const auto tool = std::find_if(tools.begin(), tools.end(), [](const CatalogTool &each) { return each.id == u"text_to_speech"; });
+        if (tool == tools.end()) {
+            if (service->catalogLoaded())
+                waiting->setText(held->localized(QStringLiteral("The voice tool is not offered by this service yet.")));
+            return;
+        }
+        JSONValue::Object prefill;
+        if (GenerationRuns *runs = GenerationRuns::of(*held)) {
+            const auto spoken = runs->createPrompts.find(CreationKind::speech);
+            if (spoken != runs->createPrompts.end() && !spoken->second.isEmpty())
+                prefill = JSONValue::Object{{QStringLiteral("text"), JSONValue(spoken->second)}};
+        }
+        waiting->hide();
+        layout->addWidget(makeToolRunSheet(*held, *service, *tool, prefill, true, holder));
+    };
+    QObject::connect(catalogue, &CatalogueService::catalogChanged, holder, fill);
+    fill();
+    if (!catalogue->catalogLoaded()) {
+        [](QPointer<CatalogueService> service) -> QCoro::Task<> {
+            if (service)
+                co_await service->loadCatalogTools();
+        }(QPointer<CatalogueService>(catalogue));
+    }
+    return holder;
+}
+
+// A page of the Create destination for its mode; without a model (or the runs), what the place is.
+ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, const char *subtitle, HomeMode mode)
+{
+    ViewSlot slot = placeholderSlot(ViewKind::screen, id, symbol, title, subtitle);
+    slot.factory = [base = slot.factory, mode](ViewContext &context, QWidget *parent) -> QWidget * {
+        // The making pages work on the runs; the films page needs only the model.
+        if (!context.model || (!mode.isFilm() && !GenerationRuns::of(*context.model)))
+            return base(context, parent);
+        AppModel &model = *context.model;
+        QPointer<AppModel> held(&model);
+        CreateHomeView::Services services;
+        services.openFilm = context.actions.openFilm;
+        services.openAsset = context.actions.openAsset;
+        // An opened brief goes to the root, which opens the film with it.
+        services.onProjectCreated = [held](const StoryChatBrief &brief) {
+            if (DirectorChanges *changes = held ? DirectorChanges::of(*held) : nullptr)
+                changes->setBriefRequest(brief);
+        };
+        services.musicPage = [held](QWidget *host) -> QWidget * {
+            return held ? new MusicPage(*held, MusicPage::Services::program(*held), host) : nullptr;
+        };
+        services.voiceOver = [held](QWidget *host) -> QWidget * { return held ? voiceOverTool(*held, host) : nullptr; };
+        return new CreateHomeView(model, mode, std::move(services), parent);
+    };
+    return slot;
+}
+
+// The run sheet of the catalogue tool or effect asked for (none, or a tool no longer listed: the place shows
+// what it is).
 ViewSlot toolRunSheet()
 {
     return featureSheet("toolRun", "square.grid.2x2", "Run a tool", [](AppModel &model, QWidget *parent) -> QWidget * {
@@ -866,56 +962,10 @@ ViewSlot toolRunSheet()
         const auto tool = std::find_if(tools.begin(), tools.end(), [&](const CatalogTool &each) { return each.id == request.id; });
         if (tool == tools.end())
             return nullptr;
-        // The run's model belongs to the application model: a run goes on after the sheet closed, and a finished
-        // text stays readable when the sheet is opened again for the same tool and prefill.
-        const QString identity = QStringLiteral("toolRun:") + ToolRunSource::tool(*tool).sheetID() + QLatin1Char('|')
-            + QString::fromUtf8(JSONValue(request.prefill).serialized());
-        auto *runModel = model.findChild<ToolRunModel *>(identity, Qt::FindDirectChildrenOnly);
-        if (!runModel) {
-            runModel = new ToolRunModel(ToolRunSource::tool(*tool), catalogue->toolRunCalls(), model.environment().sleeper, &model);
-            runModel->setObjectName(identity);
-            runModel->keepRunsIn(GenerationRuns::of(model));
-            runModel->localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
-        }
-        ToolRunSheet::Services services;
-        services.upload = [held = QPointer<CatalogueService>(catalogue)](QString path, QString kind) -> QCoro::Task<QUrl> {
-            if (!held)
-                throw std::runtime_error("The catalogue is gone.");
-            co_return co_await held->uploadFile(std::move(path), std::move(kind));
-        };
-        services.fileChooser = model.environment().fileChooser;
-        services.downloadsFolder = model.environment().downloadsFolder;
-        services.openLink = [](const QUrl &url) {
-            if (url.scheme() == QLatin1String("https"))
-                QDesktopServices::openUrl(url);
-        };
-        // A voice field picks from the catalogue's voice library.
-        services.voicePicker = [held = QPointer<AppModel>(&model)](QString provider, std::optional<QString> search,
-                                   std::function<void(QString)> chosen, QWidget *host) -> ToolRunSheet::Services::VoicePicker {
-            if (!held)
-                return {};
-            auto *field = new CatalogVoiceField(CatalogVoiceField::callsOf(*held), std::move(provider), std::move(search), host);
-            QObject::connect(field, &CatalogVoiceField::selectionChanged, field, [chosen](const QString &voice) { chosen(voice); });
-            QPointer<CatalogVoiceField> shown(field);
-            return {field, [shown](const QString &provider, const QString &selection) {
-                        if (!shown)
-                            return;
-                        const QSignalBlocker blocker(shown.data());
-                        if (shown->provider() != provider)
-                            shown->setProvider(provider);
-                        if (shown->selection() != selection)
-                            shown->setSelection(selection);
-                    }};
-        };
-        auto *sheet = new ToolRunSheet(model, *runModel, std::move(services), ToolRunSheet::Options{false, request.prefill}, parent);
+        ToolRunSheet *sheet = makeToolRunSheet(model, *catalogue, *tool, request.prefill, false, parent);
         QObject::connect(sheet, &ToolRunSheet::closeRequested, sheet, [held = QPointer<CatalogueService>(catalogue)] {
             if (held)
                 held->setShowingToolRun(std::nullopt);
-        });
-        // A model with nothing to keep goes with its sheet; one still running (or holding a result) stays.
-        QObject::connect(sheet, &QObject::destroyed, runModel, [runModel] {
-            if (!runModel->running() && !runModel->result() && !runModel->resultText() && !runModel->resultVoice())
-                runModel->deleteLater();
         });
         return sheet;
     });
@@ -1053,17 +1103,7 @@ std::vector<ViewSlot> buildCatalog()
     return {
         // The destinations of the main window, by their raw values.
         homeScreen(),
-        viewSlot(screen, "films", "film", "Film", "Scene by scene, with a director",
-            [](ViewContext &context, QWidget *parent) -> QWidget * {
-                if (!context.model)
-                    return nullptr;
-                // An opened brief goes to the root, which opens the film with it.
-                QPointer<AppModel> model(context.model);
-                return new DirectorsHomeView(*context.model, false, [model](const StoryChatBrief &brief) {
-                    if (DirectorChanges *changes = model ? DirectorChanges::of(*model) : nullptr)
-                        changes->setBriefRequest(brief);
-                }, parent);
-            }),
+        createHomeSlot("films", "film", "Film", "Scene by scene, with a director", HomeMode::film()),
         viewSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 // A finished film opens in the shell's asset viewer.
@@ -1080,10 +1120,11 @@ std::vector<ViewSlot> buildCatalog()
                     return new ChatScreen(directorChatState(*model, std::nullopt, actions, true), false, host);
                 }, parent, [context]() mutable { return chatThreadServices(context); });
             }),
-        creationScreen("image", "photo", "Image", "A picture from a prompt", CreationKind::image),
-        creationScreen("video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture", CreationKind::video),
-        musicScreen(),
-        placeholderSlot(screen, "speech", "person.wave.2", "Voice", "Words in a voice"),
+        createHomeSlot("image", "photo", "Image", "A picture from a prompt", HomeMode::making(CreationKind::image)),
+        createHomeSlot("video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture",
+            HomeMode::making(CreationKind::video)),
+        createHomeSlot("music", "music.note", "Music", "A track from a prompt", HomeMode::making(CreationKind::music)),
+        createHomeSlot("speech", "person.wave.2", "Voice", "Words in a voice", HomeMode::making(CreationKind::speech)),
         placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
         viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",
             [](ViewContext &context, QWidget *parent) -> QWidget * {

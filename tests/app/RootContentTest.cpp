@@ -243,7 +243,7 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         c.go(root.navigator());
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
         if (!c.placeholderTitle && root.detailID() == u"films") {
-            EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
+            EXPECT_NE(root.detail()->findChild<DirectorsHomeView *>(), nullptr);
         } else if (!c.placeholderTitle && c.detail == std::string_view("chat")) {
             EXPECT_NE(qobject_cast<GeneralChat::ChatHome *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("video")) {

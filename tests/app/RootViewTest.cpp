@@ -146,7 +146,7 @@ TEST(RootView, AWindowOpeningOnTheWelcomeBuildsTheMainLayoutAfterItsFirstPaintOr
         EXPECT_FALSE(root.mainLayoutBuilt());
         EXPECT_EQ(root.detailID(), QStringLiteral("films"));
         EXPECT_TRUE(root.mainLayoutBuilt());
-        EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
+        EXPECT_NE(root.detail()->findChild<DirectorsHomeView *>(), nullptr);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(RootView, ScreensComeFromTheCatalogueAndChatHidesTheSidebar)
     // The film destination is the start screen in film mode: the "Film" start.
     shell.requests->requestTool(AppTool::films);
     EXPECT_EQ(root.detailID(), QStringLiteral("films"));
-    EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
+    EXPECT_NE(root.detail()->findChild<DirectorsHomeView *>(), nullptr);
     root.navigator().show(RootScreen::film());
     EXPECT_EQ(root.detailID(), QStringLiteral("film"));
     EXPECT_FALSE(root.sidebar()->isVisible());

@@ -1,0 +1,403 @@
+#include "Tessary/create/screen/CreateHomeView.h"
+
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateHome.h"
+#include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/directors/SectionIntro.h"
+#include "Tessary/directors/StyleShelf.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWork.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kColumnWidth = 1080;
+
+QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
+{
+    auto *made = new QLabel(content, parent);
+    made->setFont(uiFont(px, weight));
+    made->setWordWrap(true);
+    made->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+        made->setPalette(palette);
+    }
+    return made;
+}
+
+int pageKey(const HomeMode &mode)
+{
+    return mode.isFilm() ? -1 : int(*mode.make);
+}
+
+QString sectionOf(const HomeMode &mode)
+{
+    if (mode.isFilm())
+        return QStringLiteral("films");
+    switch (*mode.make) {
+    case CreationKind::image:
+        return QStringLiteral("image");
+    case CreationKind::video:
+        return QStringLiteral("video");
+    case CreationKind::music:
+        return QStringLiteral("music");
+    case CreationKind::speech:
+        return QStringLiteral("speech");
+    }
+    return QStringLiteral("image");
+}
+
+const char *titleOf(const HomeMode &mode)
+{
+    if (mode.isFilm())
+        return "Films";
+    switch (*mode.make) {
+    case CreationKind::image:
+        return "Image";
+    case CreationKind::video:
+        return "Video";
+    case CreationKind::music:
+        return "Music";
+    case CreationKind::speech:
+        return "Voice";
+    }
+    return "Image";
+}
+
+bool sameKind(MediaKind media, CreationKind kind)
+{
+    return (kind == CreationKind::video && media == MediaKind::video) || (kind == CreationKind::image && media == MediaKind::image);
+}
+
+// The kind's running work and its recently finished pieces, as a row of tiles.
+class RecentWorkRow final : public QWidget {
+public:
+    RecentWorkRow(AppModel &model, CreationKind kind, std::function<void(const GeneratedAsset &)> open, QWidget *parent)
+        : QWidget(parent)
+        , m_model(&model)
+        , m_kind(kind)
+        , m_open(std::move(open))
+    {
+        setObjectName(QStringLiteral("CreateHomeView.recent"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        m_empty = label(model.localized(QStringLiteral("What you make here shows up here.")), 12, this, QFont::Normal, true);
+        column->addWidget(m_empty);
+        m_row = new QHBoxLayout;
+        m_row->setSpacing(10);
+        column->addLayout(m_row);
+        connect(&model, &AppModel::generationChanged, this, &RecentWorkRow::rebuild);
+        connect(&model.library(), &LibraryState::changed, this, &RecentWorkRow::rebuild);
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        if (!m_model)
+            return;
+        while (QLayoutItem *item = m_row->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        int shown = 0;
+        const ColorScheme scheme = Appearance::instance().colorScheme();
+        for (const PendingGeneration &pending : standalonePendingGenerations(*m_model)) {
+            if (pending.kind != m_kind || shown >= 6)
+                continue;
+            auto *tile = label(m_model->localized(QStringLiteral("Making…")) + QStringLiteral("\n") + pending.prompt, 11, this,
+                QFont::Normal, true);
+            tile->setObjectName(QStringLiteral("CreateHomeView.running"));
+            tile->setFixedSize(160, 120);
+            tile->setAlignment(Qt::AlignCenter);
+            tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 8px;")
+                                    .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
+            m_row->addWidget(tile);
+            ++shown;
+        }
+        for (const GeneratedAsset &asset : recentlyFinishedAssets(*m_model)) {
+            if (!sameKind(asset.kind, m_kind) || shown >= 6)
+                continue;
+            auto *tile = new QToolButton(this);
+            tile->setObjectName(QStringLiteral("CreateHomeView.finished"));
+            tile->setFixedSize(160, 120);
+            tile->setAutoRaise(true);
+            tile->setToolTip(asset.prompt);
+            auto *picture = new CachedImageView(320, tile);
+            picture->setGeometry(0, 0, 160, 120);
+            picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+            picture->setURL(asset.thumbnailURL ? asset.thumbnailURL : asset.sourceURL);
+            connect(tile, &QToolButton::clicked, this, [this, asset] {
+                if (m_open)
+                    m_open(asset);
+            });
+            m_row->addWidget(tile);
+            ++shown;
+        }
+        m_row->addStretch(1);
+        m_empty->setVisible(shown == 0);
+    }
+
+    QPointer<AppModel> m_model;
+    CreationKind m_kind;
+    std::function<void(const GeneratedAsset &)> m_open;
+    QLabel *m_empty = nullptr;
+    QHBoxLayout *m_row = nullptr;
+};
+
+} // namespace
+
+CreateHomeView::CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_mode(mode)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("CreateHomeView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack);
+    m_stack->setCurrentWidget(page(m_mode));
+    applyPageChange();
+    connect(&model, &AppModel::generationChanged, this, &CreateHomeView::refresh);
+    if (StoryChatLists *lists = StoryChatLists::of(model))
+        connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &CreateHomeView::refresh);
+    refresh();
+}
+
+QString CreateHomeView::text(const char *key) const
+{
+    const QString source = QString::fromUtf8(key);
+    return m_model ? m_model->localized(source) : source;
+}
+
+void CreateHomeView::setMode(const HomeMode &mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    m_stack->setCurrentWidget(page(m_mode));
+    applyPageChange();
+    refresh();
+}
+
+void CreateHomeView::applyPageChange()
+{
+    GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+    if (!runs)
+        return;
+    const createhome::PageChange change =
+        createhome::pageChange(m_mode, runs->promptHandedOver, runs->createPrompts, m_model->draft().prompt);
+    if (change.clearHandedOver)
+        runs->promptHandedOver = false;
+    if (change.rememberAsSpeech)
+        runs->createPrompts[CreationKind::speech] = *change.rememberAsSpeech;
+    if (change.prompt && m_model->draft().prompt != *change.prompt) {
+        GenerationDraft draft = m_model->draft();
+        draft.prompt = *change.prompt;
+        m_model->setDraft(std::move(draft));
+    }
+}
+
+QWidget *CreateHomeView::currentPage() const
+{
+    return m_stack->currentWidget();
+}
+
+QWidget *CreateHomeView::page(const HomeMode &mode)
+{
+    const int key = pageKey(mode);
+    if (auto found = m_pages.find(key); found != m_pages.end())
+        return found->second;
+    QWidget *made = makePage(mode);
+    m_pages[key] = made;
+    m_stack->addWidget(made);
+    return made;
+}
+
+QWidget *CreateHomeView::makePage(const HomeMode &mode)
+{
+    AppModel &model = *m_model;
+    auto *pageWidget = new QWidget(m_stack);
+    pageWidget->setObjectName(QStringLiteral("CreateHomeView.page.") + sectionOf(mode));
+    auto *outer = new QVBoxLayout(pageWidget);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *scroll = new QScrollArea(pageWidget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *centring = new QHBoxLayout(content);
+    centring->setContentsMargins(34, 18, 34, 18);
+    auto *columnHost = new QWidget(content);
+    columnHost->setMaximumWidth(kColumnWidth);
+    centring->addWidget(columnHost);
+    auto *column = new QVBoxLayout(columnHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    // The chip of the film in progress.
+    auto *chip = new QToolButton(columnHost);
+    chip->setObjectName(QStringLiteral("CreateHomeView.filmChip"));
+    chip->setAutoRaise(true);
+    chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    chip->setFixedHeight(22);
+    chip->setFont(uiFont(11.5));
+    connect(chip, &QToolButton::clicked, this, [this] {
+        StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
+        if (!lists || !m_services.openFilm)
+            return;
+        if (auto film = createhome::chipFilm(lists->storyChatFilms(), lists->lastStoryChatThreadID()))
+            m_services.openFilm(*film);
+    });
+    column->addWidget(chip, 0, Qt::AlignLeft);
+    QLabel *title = label(text(titleOf(mode)), 26, columnHost, QFont::DemiBold);
+    title->setObjectName(QStringLiteral("CreateHomeView.title"));
+    column->addWidget(title);
+
+    const QString section = sectionOf(mode);
+    std::optional<SectionIntro::Alternative> alternative;
+    if (mode.isFilm()) {
+        alternative = SectionIntro::Alternative{text("Rather write every scene yourself? Storyboard"), [this] {
+                                                    if (ShellRequests *shell = m_model ? ShellRequests::of(*m_model) : nullptr)
+                                                        shell->requestTool(AppTool::storyboards);
+                                                }};
+    }
+    const bool speech = !mode.isFilm() && *mode.make == CreationKind::speech;
+    auto *intro = new SectionIntro(model, section, speech, alternative, true,
+        [this, mode](const ShowcaseItem &item) {
+            GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+            if (!runs)
+                return;
+            if (mode.isFilm()) {
+                // The directors home starts with the example's idea and director (none: the default one).
+                if (DirectorsHome *home = DirectorsHome::of(*m_model))
+                    home->requestDirector(item.director.value_or(QStringLiteral("default")), item.prompt, std::nullopt, std::nullopt);
+                return;
+            }
+            runs->applyShowcaseItem(item, *mode.make == CreationKind::video ? CreationKind::video : *mode.make);
+        },
+        columnHost);
+    column->addWidget(intro);
+
+    QWidget *bottom = nullptr;
+    if (mode.isFilm()) {
+        column->addWidget(new StyleShelf(model, 12, columnHost));
+        column->addWidget(new DirectorsHomeView(model, true, m_services.onProjectCreated, columnHost));
+    } else if (*mode.make == CreationKind::music) {
+        if (m_services.musicPage) {
+            if (QWidget *music = m_services.musicPage(columnHost))
+                column->addWidget(music, 1);
+        } else {
+            bottom = new CreateControls(model, CreationKind::music, pageWidget);
+        }
+    } else if (speech) {
+        QWidget *tool = m_services.voiceOver ? m_services.voiceOver(columnHost) : nullptr;
+        if (tool) {
+            tool->setObjectName(QStringLiteral("CreateHomeView.voiceOver"));
+            column->addWidget(tool, 1);
+        } else {
+            column->addWidget(label(text("The voice tool is not offered by this service yet."), 12, columnHost, QFont::Normal, true));
+        }
+    } else {
+        column->addWidget(new RecentWorkRow(model, *mode.make, m_services.openAsset, columnHost));
+        // The make column: the progress line over the Create controls, fixed under the scrolling page.
+        bottom = new QWidget(pageWidget);
+        bottom->setObjectName(QStringLiteral("CreateHomeView.make"));
+        auto *make = new QVBoxLayout(bottom);
+        make->setContentsMargins(34, 0, 34, 12);
+        make->setSpacing(8);
+        QLabel *progress = label(QString(), 12, bottom, QFont::Normal, true);
+        progress->setObjectName(QStringLiteral("CreateHomeView.progress"));
+        make->addWidget(progress);
+        make->addWidget(new CreateControls(model, *mode.make, bottom));
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    if (bottom)
+        outer->addWidget(bottom);
+    return pageWidget;
+}
+
+CreateControls *CreateHomeView::controls() const
+{
+    return currentPage() ? currentPage()->findChild<CreateControls *>() : nullptr;
+}
+
+QToolButton *CreateHomeView::filmChip() const
+{
+    return currentPage() ? currentPage()->findChild<QToolButton *>(QStringLiteral("CreateHomeView.filmChip")) : nullptr;
+}
+
+QLabel *CreateHomeView::progressLine() const
+{
+    return currentPage() ? currentPage()->findChild<QLabel *>(QStringLiteral("CreateHomeView.progress")) : nullptr;
+}
+
+QWidget *CreateHomeView::recentWork() const
+{
+    return currentPage() ? currentPage()->findChild<QWidget *>(QStringLiteral("CreateHomeView.recent")) : nullptr;
+}
+
+void CreateHomeView::refresh()
+{
+    if (!m_model)
+        return;
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    if (QLabel *progress = progressLine()) {
+        const GenerationState &state = m_model->generationState();
+        using Case = GenerationState::Case;
+        const bool working = state.which == Case::preparing || state.which == Case::quoting || state.which == Case::running;
+        progress->setText(working ? state.text : QString());
+        progress->setVisible(working && !state.text.isEmpty());
+    }
+    if (QToolButton *chip = filmChip()) {
+        StoryChatLists *lists = StoryChatLists::of(*m_model);
+        const std::optional<StoryChatConversation> film =
+            lists ? createhome::chipFilm(lists->storyChatFilms(), lists->lastStoryChatThreadID()) : std::nullopt;
+        chip->setVisible(film.has_value());
+        if (film) {
+            const StoryboardProject &project = film->project;
+            const createhome::ChipProgress progress = createhome::chipProgress(project);
+            QString shown = (progress == createhome::ChipProgress::finished ? text("Open:") : text("Continue:"))
+                + QLatin1Char(' ') + project.title;
+            if (progress != createhome::ChipProgress::finished && project.sceneCount > 0)
+                shown += QStringLiteral("  %1/%2").arg(project.videoCount).arg(project.sceneCount);
+            chip->setText(shown);
+            chip->setToolTip(project.title);
+            const QColor dot = progress == createhome::ChipProgress::finished ? namedColor(NamedColor::systemGreen, scheme)
+                : progress == createhome::ChipProgress::partly                 ? namedColor(NamedColor::appAccent, scheme)
+                                                                               : withOpacity(secondaryColor(scheme), 0.7);
+            chip->setIcon(symbolIcon(QStringLiteral("circle"), dot));
+            chip->setIconSize(QSize(6, 6));
+        }
+    }
+}
+
+} // namespace tessary

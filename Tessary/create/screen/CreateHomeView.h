@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class CreateControls;
+
+// The Create destination: one page per mode (image, video, music, voice, films), each headed by the chip of the
+// film the person is most likely working on, its title and its section's introduction with the "What you can
+// make" strip. The picture and clip pages show the kind's running and recently finished work over the make column
+// (the progress line and the Create controls); the music page holds the music form; the voice page the voice-over
+// tool; the films page the style shelf over the directors home. Opening a page puts the kind's remembered prompt
+// back, unless another screen handed one over.
+class CreateHomeView final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        std::function<void(const StoryChatConversation &film)> openFilm;
+        DirectorsHomeView::ProjectCreated onProjectCreated;
+        // The voice page's tool (none: a line saying it is not offered).
+        std::function<QWidget *(QWidget *parent)> voiceOver;
+        std::function<void(const GeneratedAsset &asset)> openAsset;
+        // The music page's own body (none: the Create controls alone).
+        std::function<QWidget *(QWidget *parent)> musicPage;
+    };
+
+    CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent = nullptr);
+
+    [[nodiscard]] const HomeMode &mode() const { return m_mode; }
+    // Shows another page, with the prompt rules of a page change.
+    void setMode(const HomeMode &mode);
+    [[nodiscard]] QWidget *currentPage() const;
+    [[nodiscard]] CreateControls *controls() const;
+    [[nodiscard]] QToolButton *filmChip() const;
+    [[nodiscard]] QLabel *progressLine() const;
+    [[nodiscard]] QWidget *recentWork() const;
+
+private:
+    [[nodiscard]] QWidget *page(const HomeMode &mode);
+    [[nodiscard]] QWidget *makePage(const HomeMode &mode);
+    void applyPageChange();
+    void refresh();
+    [[nodiscard]] QString text(const char *key) const;
+
+    QPointer<AppModel> m_model;
+    HomeMode m_mode;
+    Services m_services;
+    QStackedWidget *m_stack = nullptr;
+    // The pages made so far, by kind (none: films).
+    std::map<int, QWidget *> m_pages;
+};
+
+} // namespace tessary

@@ -1,0 +1,72 @@
+// The Create destination in the program put together on the stand-in: the Image row shows the Create screen on its
+// picture page with the Create controls, each kind's prompt comes back on its page, the Film row shows the films
+// page with the directors home inside, and the Voice row shows the catalogue's voice-over tool as an inline form.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateHomeView.h"
+#include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/TestCATrustingNetwork.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndTools)
+{
+    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
+                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
+                                                             return new TestCATrustingNetwork(tls, parent);
+                                                         };
+                                                     },
+        {}});
+    Program &program = *standIn.program;
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    GenerationRuns *runs = GenerationRuns::of(model);
+    ASSERT_NE(runs, nullptr);
+    runs->createPrompts[CreationKind::image] = QStringLiteral("A lighthouse at dusk");
+
+    root.navigator().open(AppTool::image);
+    auto *image = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(image, nullptr) << (root.detail() ? root.detail()->metaObject()->className() : "none");
+    EXPECT_EQ(image->mode(), HomeMode::making(CreationKind::image));
+    ASSERT_NE(image->controls(), nullptr);
+    EXPECT_EQ(image->controls()->page(), CreationKind::image);
+    EXPECT_EQ(model.draft().prompt, QStringLiteral("A lighthouse at dusk")) << "the picture prompt came back";
+    EXPECT_NE(image->recentWork(), nullptr);
+
+    root.navigator().open(AppTool::video);
+    auto *video = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(model.draft().prompt, QString()) << "no clip prompt kept";
+
+    root.navigator().open(AppTool::films);
+    auto *films = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(films, nullptr);
+    EXPECT_TRUE(films->mode().isFilm());
+    EXPECT_NE(films->currentPage()->findChild<DirectorsHomeView *>(), nullptr);
+
+    root.navigator().open(AppTool::speech);
+    auto *speech = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(speech, nullptr);
+    ToolRunSheet *voiceOver = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (voiceOver = speech->currentPage()->findChild<ToolRunSheet *>()) != nullptr; },
+        std::chrono::seconds(20)))
+        << "the catalogue's text-to-speech tool";
+    EXPECT_NE(voiceOver->fieldRow(QStringLiteral("text")), nullptr);
+}
