@@ -22,17 +22,6 @@ constexpr int kHeadingHeight = 36;
 constexpr int kSideMargin = 14;
 constexpr int kBottomMargin = 20;
 
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, studioColor(StudioColor::hairline, parent));
-    line->setPalette(palette);
-    return line;
-}
-
 // The page of a tab whose controls have not landed yet: its title, calmly, at the top of the pane.
 QWidget *placeholderPage(const QString &title)
 {
@@ -54,13 +43,8 @@ EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWi
     , m_bindings(new InspectorBindings(document, this))
 {
     setObjectName(QStringLiteral("studio.inspector"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *inside = new QWidget;
-    auto *column = new QVBoxLayout(inside);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    outer->addWidget(new StudioPanel(inside, this));
+    QVBoxLayout *column = studioPaneColumn(this);
+    QWidget *inside = column->parentWidget();
 
     m_top = new QWidget(inside);
     m_top->setObjectName(QStringLiteral("studio.inspector.top"));
@@ -68,7 +52,7 @@ EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWi
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->setSpacing(0);
     column->addWidget(m_top);
-    column->addWidget(hairline(inside));
+    column->addWidget(studioHairline(inside));
 
     m_scroll = new QScrollArea(inside);
     m_scroll->setObjectName(QStringLiteral("studio.inspector.scroll"));

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/editlab/recipe/EditLabRounding.h"
+#include "Tessary/editstudio/kit/StudioValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,15 +36,7 @@ QString percentText(double value, const QLocale &locale)
 
 QString speedText(double value, const QLocale &locale)
 {
-    QString text = fixed(editlab::roundedToStep(value, 0.01), 2, locale);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(locale.zeroDigit()))
-            text.chop(locale.zeroDigit().size());
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text + u'x';
+    return studioNumberText(editlab::roundedToStep(value, 0.01), locale) + u'x';
 }
 
 QString decibelText(double value, const QLocale &locale)

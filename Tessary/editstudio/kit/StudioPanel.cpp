@@ -48,4 +48,27 @@ void StudioPanel::resizeEvent(QResizeEvent *event)
     }
 }
 
+QVBoxLayout *studioPaneColumn(QWidget *pane)
+{
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *inside = new QWidget;
+    auto *column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    outer->addWidget(new StudioPanel(inside, pane));
+    return column;
+}
+
+QWidget *studioHairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, studioColor(StudioColor::hairline, parent));
+    line->setPalette(palette);
+    return line;
+}
+
 } // namespace tessary::editstudio

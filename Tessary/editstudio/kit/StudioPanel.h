@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace tessary::editstudio {
 
 // A Studio pane: its content stretched over a rounded (10 px) panel in the deep fill, clipped to that shape.
@@ -24,5 +26,11 @@ protected:
 private:
     QWidget *m_content = nullptr;
 };
+
+// Lays `pane` out as one Studio panel that fills it and returns the panel's inner column (no margins, no spacing);
+// the column's widget is the parent of the pane's rows.
+[[nodiscard]] QVBoxLayout *studioPaneColumn(QWidget *pane);
+// A 1 px line across a pane in the Studio's hairline colour.
+[[nodiscard]] QWidget *studioHairline(QWidget *parent);
 
 } // namespace tessary::editstudio

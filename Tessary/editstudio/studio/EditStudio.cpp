@@ -10,6 +10,7 @@
 #include "Tessary/editstudio/inspector/EditStudioInspector.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
+#include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/ui/Appearance.h"
@@ -304,7 +305,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_player = new PlayerView(document, [this] { return m_playerOnly; }, [this](bool only) { setPlayerOnly(only); },
                               m_body);
     m_inspector = new EditStudioInspector(document, m_body);
-    m_timeline = placeholder(QStringLiteral("studio.timeline"), QStringLiteral("Timeline"), m_body);
+    m_timeline = new EditStudioTimeline(document, m_defaults, m_body);
     m_librarySplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);
     m_librarySplitter->setObjectName(QStringLiteral("studio.splitter.library"));
     m_inspectorSplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);

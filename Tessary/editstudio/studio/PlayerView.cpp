@@ -44,17 +44,6 @@ bool isTitle(const editlab::EditLabDocument &document, const EditLabSelection &i
     return item.index() >= 0 && item.index() < overlays.size() && !overlays[item.index()].symbol;
 }
 
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, studioColor(StudioColor::hairline, parent));
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 // ---- The canvas box ----
@@ -429,13 +418,8 @@ PlayerView::PlayerView(editlab::EditLabDocument &document, std::function<bool()>
     , m_setPlayerOnly(std::move(setPlayerOnly))
 {
     setObjectName(QStringLiteral("studio.player"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *inside = new QWidget;
-    auto *column = new QVBoxLayout(inside);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    outer->addWidget(new StudioPanel(inside, this));
+    QVBoxLayout *column = studioPaneColumn(this);
+    QWidget *inside = column->parentWidget();
 
     auto *header = new QWidget(inside);
     header->setFixedHeight(34);
@@ -448,11 +432,11 @@ PlayerView::PlayerView(editlab::EditLabDocument &document, std::function<bool()>
     m_status->setObjectName(QStringLiteral("studio.player.status"));
     headerRow->addWidget(m_status);
     column->addWidget(header);
-    column->addWidget(hairline(inside));
+    column->addWidget(studioHairline(inside));
 
     m_stage = new EditStudioStage(document, inside);
     column->addWidget(m_stage, 1);
-    column->addWidget(hairline(inside));
+    column->addWidget(studioHairline(inside));
 
     auto *transport = new QWidget(inside);
     transport->setFixedHeight(40);

@@ -17,6 +17,8 @@
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
+#include "Tessary/editstudio/timeline/EditStudioTimeline.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/WindowMetrics.h"
@@ -30,6 +32,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QSlider>
 
 using namespace tessary;
@@ -225,6 +229,41 @@ TEST(EditTheCutProgramService, TheInspectorOfTheHandedOverFilmShowsTheTabsOfTheS
     ASSERT_GT(document->recipe().segments[0].transform.value_or(EditRecipe::Transform()).scale.value_or(1), 1.2);
     document->undo();
     EXPECT_TRUE(waitUntil([&] { return scale->valueText() == QStringLiteral("100%"); }));
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}
+
+TEST(EditTheCutProgramService, TheTimelineOfTheHandedOverFilmShowsItsLanesAndItsRulerMovesThePlayhead)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    auto *timeline = entry->findChild<editstudio::EditStudioTimeline *>();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(timeline->isVisible());
+    // Every clip of the handed-over film is a block of the main lane.
+    const QList<editstudio::TimelineLayout::Lane> &lanes = timeline->content().lanes();
+    qsizetype main = -1;
+    for (qsizetype i = 0; i < lanes.size(); ++i) {
+        if (lanes[i].kind == editstudio::TimelineLayout::Kind::main)
+            main = i;
+    }
+    ASSERT_GE(main, 0);
+    ASSERT_TRUE(waitUntil([&] { return timeline->content().items(main).size() == document->recipe().segments.size(); }));
+    EXPECT_FALSE(document->recipe().segments.isEmpty());
+
+    // A click on the ruler at 2 s: the real preview's playhead goes there.
+    ASSERT_GT(document->totalDuration(), 2);
+    editstudio::TimelineCanvas *canvas = timeline->canvas();
+    canvas->horizontalScrollBar()->setValue(0);
+    const QPoint at(int(std::lround(canvas->viewX(2))), 12);
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(document->currentTime() - 2) < 2.0 / timeline->pps() + 0.01; }));
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }

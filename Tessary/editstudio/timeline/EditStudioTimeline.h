@@ -1,0 +1,198 @@
+#pragma once
+
+#include "Tessary/editlab/recipe/EditLabSelection.h"
+#include "Tessary/editstudio/timeline/ItemPainter.h"
+#include "Tessary/editstudio/timeline/TimelineLayout.h"
+#include "Tessary/ui/NamedColors.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QSlider;
+
+namespace tessary {
+class Defaults;
+}
+
+namespace tessary::editlab {
+class EditLabDocument;
+}
+
+namespace tessary::editstudio {
+
+class StudioTool;
+class TimelineContent;
+
+// The timeline's drawing surface: the ruler band fixed at the top, one row per lane with its items painted from the
+// layout (no widget per item), markers, the playhead, the rubber band and drop feedback. The ruler scrubs while
+// pressed and seeks exactly on release; a click on a lane selects the project and seeks there, on an item selects
+// it (Shift or Ctrl adds it), on a cut's badge selects that transition; a drag from empty space selects the items of
+// unlocked lanes it meets. Files and Studio items dropped on it are placed by lane. Ctrl- or Alt-wheel and pinches
+// zoom. Main thread.
+class TimelineCanvas final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    TimelineCanvas(editlab::EditLabDocument &document, TimelineContent &content, QWidget *parent = nullptr);
+
+    [[nodiscard]] double pps() const { return m_pps; }
+    void setPps(double pps);
+    [[nodiscard]] double contentWidth() const;
+    [[nodiscard]] double contentHeight() const;
+    // The item under a point of the viewport, and the lane.
+    [[nodiscard]] std::optional<EditLabSelection> itemAt(const QPointF &point) const;
+    // Where a time and a lane's row lie in the viewport now.
+    [[nodiscard]] double viewX(double seconds) const;
+    [[nodiscard]] double viewLaneTop(qsizetype lane) const;
+    [[nodiscard]] const std::optional<QRectF> &marquee() const { return m_marquee; }
+    // Selects the items of unlocked lanes whose blocks meet `rect` (canvas coordinates).
+    void selectInMarquee(const QRectF &rect);
+    // Places dropped files or a Studio item as a drop at a point of the viewport would.
+    void dropFiles(const QStringList &files, const QPointF &point);
+
+signals:
+    // A modifier wheel or a pinch asks for another zoom.
+    void zoomRequested(double pps);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    enum class Press { none, ruler, lane, empty };
+
+    void updateScrollRanges();
+    [[nodiscard]] QPointF toCanvas(const QPointF &point) const;
+    [[nodiscard]] std::optional<qsizetype> transitionAt(const QPointF &point) const;
+    [[nodiscard]] double liveShift(const TimelineLayout::Lane &lane, const TimelineItem &item) const;
+    [[nodiscard]] TimelineItem shown(const TimelineItem &item) const;
+    void paintRuler(QPainter &painter);
+    void paintLanes(QPainter &painter);
+    void paintBlock(QPainter &painter, const QRectF &block, const TimelineItem &item, TimelineLayout::Kind kind,
+                    bool selected, const ItemPainter::ItemFacts &facts, const QFont &labelFont) const;
+    // The block's picture (label and border included), drawn anew only when what it shows changed.
+    const QImage &blockPicture(const TimelineItem &item, TimelineLayout::Kind kind, QSizeF size, bool selected,
+                               const ItemPainter::ItemFacts &facts, const QFont &labelFont);
+
+    // A cut's badge: with or without a transition, selected or not.
+    const QImage &badgePicture(bool hasKind, bool selected);
+
+    struct BlockPicture {
+        TimelineItem item;
+        TimelineLayout::Kind kind = TimelineLayout::Kind::main;
+        QSizeF size;
+        bool selected = false;
+        double pps = 0;
+        std::array<qsizetype, 3> facts{};
+        qreal ratio = 1;
+        ColorScheme scheme = ColorScheme::dark;
+        QImage image;
+    };
+
+    QPointer<editlab::EditLabDocument> m_document;
+    TimelineContent &m_content;
+    double m_pps = 14;
+    Press m_press = Press::none;
+    QPointF m_pressPoint;
+    std::optional<QRectF> m_marquee;
+    bool m_dropTargeted = false;
+    std::optional<double> m_dropX;
+    std::optional<double> m_pinchOrigin;
+    double m_pinchScale = 1;
+    QHash<EditLabSelection, BlockPicture> m_blocks;
+    QHash<int, QImage> m_badges;
+};
+
+// The column of track headers beside the canvas: each lane's symbol, title and its lock, hide and mute switches,
+// level with the lane rows as the canvas scrolls.
+class TimelineHeaders final : public QWidget {
+    Q_OBJECT
+
+public:
+    TimelineHeaders(editlab::EditLabDocument &document, TimelineContent &content, QWidget *parent = nullptr);
+
+    void setOffset(int offset);
+    // The switch of a lane ("lock", "hide", "mute"); none when the lane shows no such switch.
+    [[nodiscard]] QAbstractButton *trackSwitch(const QString &laneKey, const QString &which) const;
+
+private:
+    void rebuild();
+    void refresh();
+
+    QPointer<editlab::EditLabDocument> m_document;
+    TimelineContent &m_content;
+    QWidget *m_column;
+    int m_offset = 0;
+    QList<TimelineLayout::Lane> m_lanes;
+};
+
+// The Studio's timeline pane: the toolbar of editing and zoom tools, a hairline, the track headers and the canvas.
+// The zoom (points per second, 0.5 … 300) and the snapping switch are kept in the settings ("EditStudio.pps",
+// "EditStudio.snap"). The film is fitted to the pane once, when it first has a length; while playing the canvas
+// turns pages so the playhead stays in view; a trim's scroll nudges are applied once each. Main thread.
+class EditStudioTimeline final : public QWidget {
+    Q_OBJECT
+
+public:
+    EditStudioTimeline(editlab::EditLabDocument &document, std::shared_ptr<Defaults> defaults,
+                       QWidget *parent = nullptr);
+    ~EditStudioTimeline() override;
+
+    [[nodiscard]] double pps() const { return m_pps; }
+    void setPps(double pps);
+    void zoomIn();
+    void zoomOut();
+    // Fits the film into the pane's width (nothing for a film without length).
+    void fit();
+    [[nodiscard]] bool snapping() const { return m_snapping; }
+    void toggleSnapping();
+    [[nodiscard]] TimelineCanvas *canvas() const { return m_canvas; }
+    [[nodiscard]] TimelineHeaders *headers() const { return m_headers; }
+    [[nodiscard]] TimelineContent &content() const { return *m_content; }
+    // A toolbar tool by its symbol's name.
+    [[nodiscard]] StudioTool *tool(const QString &symbol) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void firstFit();
+    void refreshTools();
+    void follow();
+    void applyNudge();
+
+    QPointer<editlab::EditLabDocument> m_document;
+    std::shared_ptr<Defaults> m_defaults;
+    std::unique_ptr<TimelineContent> m_content;
+    double m_pps = 14;
+    bool m_snapping = true;
+    bool m_fitted = false;
+    std::optional<qint64> m_page;
+    std::optional<QUuid> m_lastNudge;
+    TimelineCanvas *m_canvas = nullptr;
+    TimelineHeaders *m_headers = nullptr;
+    QSlider *m_zoom = nullptr;
+    QList<StudioTool *> m_tools;
+    std::vector<std::function<void()>> m_toolRefresh;
+};
+
+} // namespace tessary::editstudio
