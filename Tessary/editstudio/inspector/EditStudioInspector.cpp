@@ -22,19 +22,6 @@ constexpr int kHeadingHeight = 36;
 constexpr int kSideMargin = 14;
 constexpr int kBottomMargin = 20;
 
-// The page of a tab whose controls have not landed yet: its title, calmly, at the top of the pane.
-QWidget *placeholderPage(const QString &title)
-{
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 24, 0, 0);
-    auto *label = new StudioLabel(title, uiFont(12), StudioColor::mutedGrey, page);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    column->addStretch(1);
-    return page;
-}
-
 } // namespace
 
 EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWidget *parent)
@@ -181,7 +168,8 @@ QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelectio
     // Each tab's page; those still to come show their title.
     const auto titled = std::find_if(m_tabs.begin(), m_tabs.end(),
                                      [&](const editlab::ops::InspectorTab &offered) { return offered.id == tab; });
-    return placeholderPage(titled != m_tabs.end() ? titled->title : QStringLiteral("Draft settings"));
+    return studioPlaceholderPage(titled != m_tabs.end() ? titled->title : QStringLiteral("Draft settings"),
+                                 QMargins(0, 24, 0, 0));
 }
 
 } // namespace tessary::editstudio

@@ -1,6 +1,8 @@
 #include "Tessary/editstudio/kit/StudioPanel.h"
 
 #include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/ui/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +60,18 @@ QVBoxLayout *studioPaneColumn(QWidget *pane)
     column->setSpacing(0);
     outer->addWidget(new StudioPanel(inside, pane));
     return column;
+}
+
+QWidget *studioPlaceholderPage(const QString &name, const QMargins &margins)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(margins);
+    auto *label = new StudioLabel(name, uiFont(12), StudioColor::mutedGrey, page);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addStretch(1);
+    return page;
 }
 
 QWidget *studioHairline(QWidget *parent)

@@ -30,6 +30,8 @@ private:
 // Lays `pane` out as one Studio panel that fills it and returns the panel's inner column (no margins, no spacing);
 // the column's widget is the parent of the pane's rows.
 [[nodiscard]] QVBoxLayout *studioPaneColumn(QWidget *pane);
+// A page whose controls are still to come: its name (a text key) in muted grey, centred at the top within `margins`.
+[[nodiscard]] QWidget *studioPlaceholderPage(const QString &name, const QMargins &margins);
 // A 1 px line across a pane in the Studio's hairline colour.
 [[nodiscard]] QWidget *studioHairline(QWidget *parent);
 

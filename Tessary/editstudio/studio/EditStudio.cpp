@@ -8,6 +8,7 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/inspector/EditStudioInspector.h"
+#include "Tessary/editstudio/library/EditStudioLibrary.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
@@ -47,16 +48,6 @@ TessaryButton *button(ButtonKind kind, const QString &key, const QString &name, 
     made->setObjectName(name);
     made->setFont(uiFont(13, QFont::Medium));
     return made;
-}
-
-// A pane whose view has not landed yet: the Studio's panel ground and its name, calmly.
-QWidget *placeholder(const QString &name, const QString &key, QWidget *parent)
-{
-    auto *label = new StudioLabel(key, uiFont(12), StudioColor::mutedGrey);
-    label->setAlignment(Qt::AlignCenter);
-    auto *panel = new StudioPanel(label, parent);
-    panel->setObjectName(name);
-    return panel;
 }
 
 } // namespace
@@ -301,7 +292,13 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("studio.body"));
     column->addWidget(m_body, 1);
-    m_library = placeholder(QStringLiteral("studio.library"), QStringLiteral("Library"), m_body);
+    m_library = new EditStudioLibrary(
+        document, m_libraryTab, [this](const QString &tab) { setLibraryTab(tab); },
+        [](const QString &path) {
+            showInFolder(path, QDBusConnection::sessionBus(),
+                         [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
+        },
+        m_body);
     m_player = new PlayerView(document, [this] { return m_playerOnly; }, [this](bool only) { setPlayerOnly(only); },
                               m_body);
     m_inspector = new EditStudioInspector(document, m_body);
@@ -341,6 +338,8 @@ void EditStudio::setLibraryTab(const QString &tab)
     m_libraryTab = chosen;
     if (m_defaults)
         rememberStudioLibraryTab(*m_defaults, m_libraryTab);
+    if (auto *library = qobject_cast<EditStudioLibrary *>(m_library))
+        library->setTab(m_libraryTab);
 }
 
 void EditStudio::setPlayerOnly(bool playerOnly)

@@ -9,9 +9,12 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editstudio/inspector/EditStudioInspector.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
+#include "Tessary/editstudio/library/EditStudioLibrary.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
@@ -264,6 +267,38 @@ TEST(EditTheCutProgramService, TheTimelineOfTheHandedOverFilmShowsItsLanesAndIts
     const QPoint at(int(std::lround(canvas->viewX(2))), 12);
     QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitUntil([&] { return std::abs(document->currentTime() - 2) < 2.0 / timeline->pps() + 0.01; }));
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}
+
+TEST(EditTheCutProgramService, TheMediaTabListsTheHandedOverClipsWithTheirPicturesAndAClickAddsOne)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    auto *media = entry->findChild<editstudio::MediaPanel *>();
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(media->isVisible());
+    // Every clip of the film is a tile, and the real readers give each its pictures and its length.
+    ASSERT_TRUE(waitUntil([&] { return media->shown().size() >= document->recipe().segments.size(); }));
+    EXPECT_EQ(std::count_if(media->shown().begin(), media->shown().end(),
+                            [](const QString &path) { return editlab::isMoviePath(path); }),
+              document->recipe().segments.size());
+    for (const QString &path : media->shown()) {
+        // Clips show their pictures; the narration's sounds their waveform mark.
+        if (editlab::isMoviePath(path)) {
+            EXPECT_TRUE(waitUntil([&] { return !document->thumbnails().value(path).isEmpty(); })) << path.toStdString();
+        }
+        EXPECT_TRUE(waitUntil([&] { return !media->tile(path)->badge().isEmpty(); })) << path.toStdString();
+    }
+    const qsizetype clips = document->recipe().segments.size();
+    emit media->tile(media->shown().front())->activated();
+    ASSERT_TRUE(waitUntil([&] { return document->recipe().segments.size() == clips + 1; }));
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }

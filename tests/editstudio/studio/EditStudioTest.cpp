@@ -4,6 +4,8 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editstudio/kit/StudioTabs.h"
+#include "Tessary/editstudio/library/EditStudioLibrary.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
@@ -126,6 +128,18 @@ TEST(EditStudio, TheLibraryTabIsRememberedAtOnceAndAnUnusableStoredOneIsMedia)
     EXPECT_EQ(studio->libraryTab(), QStringLiteral("audio"));
     EXPECT_EQ(rig.defaults->value(QStringLiteral("EditStudio.libraryTab")).toString(), QStringLiteral("audio"));
     EXPECT_EQ(rig.studio(*document)->libraryTab(), QStringLiteral("audio"));
+
+    // The library pane follows: a stored "captions" reopens it, a click on a tab is written at once.
+    rig.defaults->setValue(QStringLiteral("EditStudio.libraryTab"), QStringLiteral("captions"));
+    auto reopened = rig.studio(*document);
+    auto *library = qobject_cast<EditStudioLibrary *>(reopened->library());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->tab(), QStringLiteral("captions"));
+    QTest::mouseClick(library->tabs()->visibleTabs().at(1), Qt::LeftButton);
+    EXPECT_EQ(rig.defaults->value(QStringLiteral("EditStudio.libraryTab")).toString(), QStringLiteral("audio"));
+    EXPECT_EQ(reopened->libraryTab(), QStringLiteral("audio"));
+    rig.defaults->setValue(QStringLiteral("EditStudio.libraryTab"), QStringLiteral("bogus"));
+    EXPECT_EQ(qobject_cast<EditStudioLibrary *>(rig.studio(*document)->library())->tab(), QStringLiteral("media"));
 
     for (const QVariant &stored : {QVariant(QString()), QVariant(3), QVariant(QStringList{QStringLiteral("text")})}) {
         rig.defaults->setValue(QStringLiteral("EditStudio.libraryTab"), stored);

@@ -1,0 +1,35 @@
+#include "Tessary/editstudio/library/PanelFrame.h"
+
+#include "Tessary/editstudio/kit/StudioChoices.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessary::editstudio {
+
+PanelFrame panelFrame(QWidget *panel, std::vector<StudioChoiceItem> items, const QString &bodyName)
+{
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *rail = new StudioRail(std::move(items), panel);
+    row->addWidget(rail);
+    auto *scroll = new QScrollArea(panel);
+    scroll->setObjectName(bodyName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(14);
+    scroll->setWidget(body);
+    // The pane's own ground shows through (the scroll area would fill its content with the window's).
+    body->setAutoFillBackground(false);
+    row->addWidget(scroll, 1);
+    return {rail, column};
+}
+
+} // namespace tessary::editstudio

@@ -1,0 +1,170 @@
+// The library pane: its tabs and the rule for a stored tab, the media panel's filter and tiles (names, length
+// badges, thumbnails), a click and the context menu's commands putting the file in the film, and a drag's data.
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editstudio/kit/StudioTabs.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
+#include "Tessary/editstudio/library/EditStudioLibrary.h"
+#include "Tessary/editstudio/library/LibraryRules.h"
+#include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessary::editstudio {
+namespace {
+
+using editlab::EditLabDocument;
+using editlab::EditLabThumbnail;
+using editlab::test::MediaRig;
+
+TEST(LibraryRules, TabsFilterAndBadge)
+{
+    QStringList names;
+    for (const LibraryTab &tab : libraryTabs())
+        names.append(tab.id);
+    EXPECT_EQ(names, (QStringList{"media", "audio", "text", "stickers", "effects", "transitions", "captions", "filters",
+                                  "adjustment"}));
+    EXPECT_EQ(libraryTabOrMedia(QStringLiteral("captions")), QStringLiteral("captions"));
+    EXPECT_EQ(libraryTabOrMedia(QStringLiteral("bogus")), QStringLiteral("media"));
+    EXPECT_EQ(libraryTabOrMedia(QStringLiteral("Captions")), QStringLiteral("media"));
+    EXPECT_EQ(libraryTabOrMedia(QString()), QStringLiteral("media"));
+
+    struct Case {
+        const char *path;
+        const char *rail;
+        bool kept;
+    };
+    const Case cases[] = {{"/a/Beach.MOV", "video", true}, {"/a/Beach.MOV", "image", false},
+                          {"/a/p.png", "image", true},     {"/a/p.png", "audio", false},
+                          {"/a/s.m4a", "audio", true},     {"/a/s.m4a", "video", false},
+                          {"/a/s.m4a", "project", true},   {"/a/notes.txt", "project", true},
+                          {"/a/notes.txt", "video", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(mediaMatchesRail(QString::fromLatin1(c.path), QString::fromLatin1(c.rail)), c.kept)
+            << c.path << " " << c.rail;
+
+    EXPECT_EQ(mediaBadge(std::nullopt), std::nullopt);
+    EXPECT_EQ(mediaBadge(0.0), std::nullopt);
+    EXPECT_EQ(mediaBadge(std::nan("")), std::nullopt);
+    EXPECT_EQ(mediaBadge(65.3), QStringLiteral("1:05.3"));
+}
+
+struct PanelRig {
+    MediaRig rig;
+    std::unique_ptr<EditLabDocument> document;
+    QStringList shown;
+    std::unique_ptr<MediaPanel> panel;
+
+    PanelRig()
+    {
+        document = rig.makeWithMedia(EditRecipe::fromProjectFile(QByteArray(R"({
+            "segments": [{"file": "a.png", "end": 4}],
+            "media": ["Beach.mov", "p.png", "s.m4a"]})")),
+                                     rig.path(QStringLiteral("F.editlab.json")));
+        document->refreshPlacements();
+        panel = std::make_unique<MediaPanel>(*document, [this](const QString &path) { shown.append(path); });
+        panel->resize(400, 500);
+        panel->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(MediaPanel, ShowsAFilePerTileWithItsLengthAndPictureAndFiltersByRail)
+{
+    PanelRig pane;
+    EXPECT_TRUE(pane.panel->shown().contains(QStringLiteral("Beach.mov")));
+    EXPECT_TRUE(pane.panel->shown().contains(QStringLiteral("s.m4a")));
+    StudioTile *beach = pane.panel->tile(QStringLiteral("Beach.mov"));
+    ASSERT_NE(beach, nullptr);
+    EXPECT_TRUE(beach->badge().isEmpty()) << "no length known yet";
+
+    // The reader's answers arrive: a length and a thumbnail.
+    const QString resolved = pane.document->resolve(QStringLiteral("Beach.mov"));
+    pane.document->readMedia(QStringLiteral("Beach.mov"));
+    ASSERT_TRUE(test::waitUntil([&] { return pane.rig.readers->durations.contains(resolved); }));
+    pane.rig.readers->durations[resolved].complete(65.3);
+    QImage red(32, 18, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    if (pane.rig.readers->thumbnails.contains(resolved))
+        pane.rig.readers->thumbnails[resolved].complete(QList<EditLabThumbnail>{{0, red}});
+    MediaRig::settle();
+    ASSERT_TRUE(test::waitUntil([&] { return !beach->badge().isEmpty(); }));
+    EXPECT_EQ(beach->badge(), QStringLiteral("1:05.3"));
+
+    pane.panel->setRail(QStringLiteral("audio"));
+    EXPECT_EQ(pane.panel->shown(), (QStringList{QStringLiteral("s.m4a")}));
+    pane.panel->setRail(QStringLiteral("image"));
+    EXPECT_TRUE(pane.panel->shown().contains(QStringLiteral("p.png")));
+    EXPECT_FALSE(pane.panel->shown().contains(QStringLiteral("Beach.mov")));
+}
+
+TEST(MediaPanel, AClickAndTheMenuPutTheFileInTheFilmAndADragCarriesItsAddress)
+{
+    PanelRig pane;
+    pane.document->seek(2);
+    // A click on a picture: a layer at the playhead.
+    const qsizetype layers = pane.document->recipe().layers.value_or(QList<EditRecipe::Layer>()).size();
+    emit pane.panel->tile(QStringLiteral("p.png"))->activated();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return pane.document->recipe().layers.value_or(QList<EditRecipe::Layer>()).size() == layers + 1;
+    }));
+    EXPECT_NEAR(pane.document->recipe().layers->back().at, pane.document->currentTime(), 1e-9);
+
+    const auto texts = [&](const QString &path) {
+        QStringList shown;
+        for (const MediaPanel::Command &command : pane.panel->commands(path))
+            shown.append(command.text);
+        return shown;
+    };
+    EXPECT_EQ(texts(QStringLiteral("Beach.mov")),
+              (QStringList{"Add to main track at the playhead", "Add as overlay (picture in picture)", QString(),
+                           "Show in folder", "Remove from project"}));
+    EXPECT_EQ(texts(QStringLiteral("s.m4a")), (QStringList{"Add to main track at the playhead", "Use as music bed",
+                                                           QString(), "Show in folder", "Remove from project"}));
+    const auto run = [&](const QString &path, const QString &text) {
+        for (const MediaPanel::Command &command : pane.panel->commands(path)) {
+            if (command.text == text)
+                command.run();
+        }
+    };
+    run(QStringLiteral("s.m4a"), QStringLiteral("Use as music bed"));
+    ASSERT_TRUE(pane.document->recipe().music.has_value());
+    EXPECT_TRUE(pane.document->recipe().music->file.endsWith(QStringLiteral("s.m4a")));
+    run(QStringLiteral("Beach.mov"), QStringLiteral("Add as overlay (picture in picture)"));
+    EXPECT_TRUE(pane.document->recipe().layers->back().file.endsWith(QStringLiteral("Beach.mov")));
+    run(QStringLiteral("p.png"), QStringLiteral("Show in folder"));
+    EXPECT_EQ(pane.shown, (QStringList{pane.document->resolve(QStringLiteral("p.png"))}));
+    run(QStringLiteral("p.png"), QStringLiteral("Remove from project"));
+    EXPECT_FALSE(pane.document->recipe().media.value_or(QList<QString>()).contains(QStringLiteral("p.png")));
+
+    std::unique_ptr<QMimeData> data(pane.panel->dragData(QStringLiteral("Beach.mov")));
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls().front().toLocalFile(), pane.document->resolve(QStringLiteral("Beach.mov")));
+}
+
+TEST(EditStudioLibrary, ShowsTheGivenTabAndReportsAChoice)
+{
+    MediaRig rig;
+    auto document = rig.makeWithMedia(EditRecipe{});
+    QStringList chosen;
+    EditStudioLibrary bogus(*document, QStringLiteral("bogus"), [&](const QString &tab) { chosen.append(tab); }, {});
+    EXPECT_EQ(bogus.tab(), QStringLiteral("media"));
+    EXPECT_NE(qobject_cast<MediaPanel *>(bogus.panel()), nullptr);
+
+    EditStudioLibrary library(*document, QStringLiteral("captions"), [&](const QString &tab) { chosen.append(tab); }, {});
+    library.resize(500, 400);
+    library.show();
+    EXPECT_EQ(library.tab(), QStringLiteral("captions"));
+    EXPECT_EQ(library.panel()->objectName(), QStringLiteral("studio.library.panel.captions"));
+    // A click on the first tab shows the media panel and reports it.
+    StudioTabButton *media = library.tabs()->visibleTabs().front();
+    QTest::mouseClick(media, Qt::LeftButton);
+    EXPECT_EQ(chosen, (QStringList{QStringLiteral("media")}));
+    EXPECT_NE(qobject_cast<MediaPanel *>(library.panel()), nullptr);
+}
+
+} // namespace
+} // namespace tessary::editstudio
