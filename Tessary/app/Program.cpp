@@ -542,6 +542,12 @@ void Program::buildShell()
             if (const std::shared_ptr<AnalyticsQueue> analytics = queue.lock())
                 analytics->record(event, {});
         };
+        if (auto *chat = GeneralChat::GeneralChatController::of(*m_model)) {
+            chat->recordEvent = [queue](const QString &event, const QVariantMap &properties) {
+                if (const std::shared_ptr<AnalyticsQueue> analytics = queue.lock())
+                    analytics->record(event, properties);
+            };
+        }
     }
     services.checkBalanceWatch = [](AppModel &model) {
         if (auto *credits = Credits::of(model))

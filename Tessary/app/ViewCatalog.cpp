@@ -169,6 +169,14 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
         if (AccountSheets *sheets = owner ? AccountSheets::of(*owner) : nullptr)
             sheets->setReportTarget(ReportTarget{ReportTarget::Kind::message, messageID});
     };
+    services.buyCredits = [owner] {
+        if (Credits *credits = owner ? Credits::of(*owner) : nullptr)
+            credits->showBuyCredits();
+    };
+    services.openSpendingLimit = [owner] {
+        if (owner)
+            owner->openSettingsWindow(QStringLiteral("spending"));
+    };
     services.localized = [owner](const QString &key) { return owner ? owner->localized(key) : key; };
     services.language = [language = model->environment().interfaceLanguage] {
         return language ? language() : QStringLiteral("en");

@@ -167,3 +167,27 @@ test('the media chat puts a thread of every kind on top of the list, with media 
     assert.equal(ids.includes('chat-media'), false);
   });
 });
+
+test('chat_send estimates as steered, can start the message from the estimate, and a steered turn fails', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { chatEstimate: { cost_credits: 250, typical_high_credits: 320 } });
+  await withClient(async (call) => {
+    const priced = (await call('chat_send', { chat_id: 'chat-2', content: 'Dear one' })).value;
+    assert.equal(priced.cost_credits, 250);
+    assert.equal(priced.typical_high_credits, 320);
+    assert.ok(priced.op_id);
+  });
+  await controlRequest(base, 'POST', '/__generalchat', { chatEstimate: {}, chatSendStarted: true, failNextTurn: true });
+  await withClient(async (call) => {
+    const started = (await call('chat_send', { chat_id: 'chat-2', content: 'Go' })).value;
+    assert.equal(started.started, true);
+    assert.ok(started.turn_id);
+    await call('chat_read', { chat_id: 'chat-2' });
+    const read = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.deepEqual(read.turn, { id: started.turn_id, status: 'failed', error: 'The model could not answer this time.' });
+  });
+  const shown = await controlRequest(base, 'GET', '/__generalchat');
+  assert.equal(shown.estimates.length, 2);
+  assert.equal(shown.sends.length, 1);
+  const refused = await controlRequest(base, 'POST', '/__generalchat', { chatEstimate: [1] });
+  assert.match(refused.error, /chatEstimate/);
+});

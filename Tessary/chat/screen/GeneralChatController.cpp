@@ -1,4 +1,5 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/ChatSidebarRules.h"
 #include "Tessary/chat/screen/ChatThreadRules.h"
 #include "Tessary/platform/FileChooser.h"
@@ -101,6 +102,7 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     };
     auto *controller = new GeneralChatController(std::move(parts));
     model.addFeature(controller);
+    controller->setSending(ChatSendController::install(*controller, model));
 
     // The account follows the providers and their connections while the screen is shown.
     connect(&model, &AppModel::providersChanged, controller, &GeneralChatController::accountScopeMayHaveChanged);
@@ -467,6 +469,45 @@ QCoro::Task<> GeneralChatController::loadEarlierMessages(CancellationToken token
     m_hasOlder = page.hasOlder;
     setMessages(std::move(merged));
     emit threadChanged();
+}
+
+QCoro::Task<JSONValue::Object> GeneralChatController::callTool(QString name, JSONValue::Object arguments, double timeout)
+{
+    if (!m_services.callTool)
+        throw MCPClientError::invalidResponse();
+    co_return co_await m_services.callTool(std::move(name), std::move(arguments), timeout);
+}
+
+void GeneralChatController::adoptCreatedChat(const Summary &chat, const QUuid &draftID)
+{
+    if (!m_isDraft || m_selected || m_draftID != draftID)
+        return;
+    m_isDraft = false;
+    select(chat);
+    emit threadChanged();
+    emit listChanged();
+}
+
+void GeneralChatController::rememberModelFor(const QString &chatID, const std::optional<QString> &modelID)
+{
+    if (m_services.defaults && modelID)
+        saveModelID(*m_services.defaults, modelID, chatID);
+}
+
+void GeneralChatController::setLastCost(std::optional<double> cost)
+{
+    m_lastCost = cost;
+    emit threadChanged();
+}
+
+void GeneralChatController::clearError()
+{
+    if (!m_error && !m_retryLast)
+        return;
+    m_error.reset();
+    m_retryLast = {};
+    emit threadChanged();
+    emit listChanged();
 }
 
 void GeneralChatController::showFailure(const QString &text)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -37,6 +38,8 @@ class ShellRequests;
 } // namespace tessary
 
 namespace tessary::GeneralChat {
+
+class ChatSendController;
 
 // A prompt another screen hands to the general chat: a new chat is started with it and sent at once.
 struct ChatHandoff {
@@ -118,6 +121,19 @@ public:
 
     // --- Sending: the composer's send operation; until it is installed the handed-over text waits in the draft.
     std::function<QCoro::Task<>(GeneralChatController &)> send;
+    // Records a usage event of the chat ("chat_message_sent").
+    std::function<void(const QString &event, const QVariantMap &properties)> recordEvent;
+    // The road of a message (filled by attach; none for a controller made without a model).
+    [[nodiscard]] ChatSendController *sending() const { return m_sending; }
+    void setSending(ChatSendController *sending) { m_sending = sending; }
+    // A general-chat tool call through the controller's service.
+    QCoro::Task<JSONValue::Object> callTool(QString name, JSONValue::Object arguments, double timeout);
+    // A chat made for the new-chat draft `draftID`: opened when that draft is still shown, else left alone.
+    void adoptCreatedChat(const Summary &chat, const QUuid &draftID);
+    // Keeps the model chosen for a chat.
+    void rememberModelFor(const QString &chatID, const std::optional<QString> &modelID);
+    void setLastCost(std::optional<double> cost);
+    void clearError();
 
     // --- Loading.
     // The start sequence: restores the caches, loads the models and the first page, then takes a waiting hand-off
@@ -316,6 +332,7 @@ private:
     bool m_loadedChats = false;
     std::optional<QString> m_error;
     std::optional<double> m_lastCost;
+    ChatSendController *m_sending = nullptr;
     std::function<void()> m_retryLast;
     std::optional<Summary> m_renaming;
     std::optional<RetryRun> m_retrying;

@@ -1,6 +1,7 @@
 #include "Tessary/chat/ui/ChatScreenSheets.h"
 
 #include "Tessary/chat/screen/ChatSidebarRules.h"
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/Fonts.h"
@@ -121,6 +122,49 @@ QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model)
     QObject::connect(cancel, &QAbstractButton::clicked, question, [state] {
         if (state)
             state->cancelRetry();
+    });
+    cancel->setFocus();
+    return question;
+}
+
+QWidget *makeSendQuestion(GeneralChatController &controller, AppModel *model)
+{
+    const auto localized = [model](const QString &key) { return model ? model->localized(key) : key; };
+    const auto text = [&](const char *key) { return localized(QString::fromUtf8(key)); };
+    ChatSendController *sending = controller.sending();
+    auto *question = new QWidget;
+    question->setObjectName(QStringLiteral("chat.sendQuestion"));
+    question->setFixedWidth(380);
+    auto *column = new QVBoxLayout(question);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    QLabel *title = sheetLabel(text("Send this message?"), 17, QFont::DemiBold, question);
+    title->setObjectName(QStringLiteral("chat.sendQuestion.title"));
+    column->addWidget(title);
+    const bool unknown = sending && sending->confirmingWithoutPrice();
+    QLabel *detail = sheetLabel(unknown ? text("The price of this message is unknown. Nothing is spent until you confirm.")
+                                        : text("Nothing is spent until you confirm."),
+        13, QFont::Normal, question);
+    detail->setObjectName(QStringLiteral("chat.sendQuestion.detail"));
+    column->addWidget(detail);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), question);
+    cancel->setObjectName(QStringLiteral("chat.sendQuestion.cancel"));
+    cancel->setDefault(true);
+    auto *send = new TessaryButton(ButtonKind::primary, sending ? sending->confirmLabel(localized) : text("Send"), question);
+    send->setObjectName(QStringLiteral("chat.sendQuestion.send"));
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(send);
+    column->addLayout(buttons);
+    const QPointer<ChatSendController> state(sending);
+    QObject::connect(send, &QAbstractButton::clicked, question, [state] {
+        if (state)
+            state->confirmSend();
+    });
+    QObject::connect(cancel, &QAbstractButton::clicked, question, [state] {
+        if (state)
+            state->cancelConfirmation();
     });
     cancel->setFocus();
     return question;

@@ -17,7 +17,10 @@ class GeneralChatController;
 // The question before a chat generation is made again, for the controller's priced run: "Create again for … cr?",
 // "The server confirms the price again before anything is charged.", "Create" and "Cancel" (the default). A price
 // that cannot be shown reads "Price unknown" and "Create" stays disabled.
-[[nodiscard]] QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model);
+[[nodiscard]] // "Send this message?" over the chat while a priced send waits for the person: "Nothing is spent until you confirm."
+// (or that the price is unknown), Cancel (the default) and the send button with its price.
+[[nodiscard]] QWidget *makeSendQuestion(GeneralChatController &controller, AppModel *model);
+QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model);
 
 } // namespace GeneralChat
 } // namespace tessary

@@ -1,5 +1,6 @@
 #include "Tessary/chat/ui/ChatThreadView.h"
 
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/MarkdownView.h"
 #include "Tessary/chat/ui/PendingChatBubble.h"
@@ -178,6 +179,18 @@ QString shortTime(const QDateTime &time, const QString &language)
 }
 
 } // namespace
+
+std::optional<Model> freeModel(const std::vector<Model> &models, const std::optional<FreeChat> &freeChat)
+{
+    if (freeChat) {
+        const auto named = std::find_if(models.begin(), models.end(),
+            [&](const Model &model) { return model.id == freeChat->model; });
+        if (named != models.end())
+            return *named;
+    }
+    const auto free = std::find_if(models.begin(), models.end(), [](const Model &model) { return model.isFree; });
+    return free == models.end() ? std::nullopt : std::optional(*free);
+}
 
 GenerationFrameInputs generationInputs(const Message &message, const std::vector<Message> &messages)
 {
@@ -679,11 +692,31 @@ void ChatThreadView::syncPending()
             PendingChatBubbleActions actions;
             const QPointer<GeneralChatController> state = m_controller;
             const QUuid id = message.id;
-            actions.retry = [] {};
-            actions.discard = [state, id] {
-                if (state)
+            const auto sending = [state]() -> ChatSendController * { return state ? state->sending() : nullptr; };
+            actions.retry = [sending, id] {
+                if (ChatSendController *send = sending())
+                    send->retryPending(id);
+            };
+            actions.discard = [state, sending, id] {
+                if (ChatSendController *send = sending())
+                    send->discardPending(id);
+                else if (state)
                     state->drafts().removePending(id);
             };
+            actions.sendWithoutBrowser = [sending, id] {
+                if (ChatSendController *send = sending())
+                    send->sendWithoutBrowser(id);
+            };
+            if (const std::optional<Model> free = freeModel(m_controller->models(), m_controller->freeChat())) {
+                const QString modelID = free->id;
+                actions.switchToFree = PendingChatBubbleActions::SwitchToFree{free->label, [sending, id, modelID] {
+                    if (ChatSendController *send = sending())
+                        send->switchToFreeModel(id, modelID);
+                }};
+            }
+            actions.buyCredits = m_services.buyCredits;
+            actions.subscribe = m_services.buyCredits;
+            actions.openSpendingLimit = m_services.openSpendingLimit;
             bubble = new PendingChatBubble(message, std::move(actions), m_pendingBox);
             bubble->setObjectName(QStringLiteral("chat.thread.pending.%1").arg(id.toString(QUuid::WithoutBraces)));
             bubble->setTint(NamedColor::appCoral);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/chat/core/ChatModels.h"
 #include "Tessary/chat/screen/ChatThreadRules.h"
 #include "Tessary/chat/ui/ChatGenerationFrame.h"
 #include "Tessary/chat/ui/PromptBlock.h"
@@ -68,9 +69,15 @@ struct ChatThreadServices {
     std::function<QString(const QString &key)> localized;
     // The interface language as a locale name, for credits and times.
     std::function<QString()> language;
+    // The recovery actions of a message refused for credits or a spending limit (none: not offered).
+    std::function<void()> buyCredits;
+    std::function<void()> openSpendingLimit;
     // Where pictures load from (the program's pipeline when none).
     ImagePipeline *imagePipeline = nullptr;
 };
+
+// The model offered instead of a paid one: the free chat's model when listed, else the first free model; none.
+[[nodiscard]] std::optional<Model> freeModel(const std::vector<Model> &models, const std::optional<FreeChat> &freeChat);
 
 // The generation frame's inputs for a message that carries a generation: its media, the aspect (the generation's,
 // else the preceding proposal's choice, else "1:1"), the engine's name from the thread's proposals, the prompt of

@@ -1,5 +1,6 @@
 #include "Tessary/chat/ui/GeneralChatView.h"
 
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/ChatScreenSheets.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
@@ -206,6 +207,17 @@ void GeneralChatView::showEvent(QShowEvent *event)
                 }},
             [state, model = m_model]() -> QWidget * { return makeRepeatQuestion(*state, model); });
         connect(this, &QObject::destroyed, repeat, &QObject::deleteLater);
+        // The question before a priced message is sent, while the send waits for it.
+        QObject *confirm = SheetBinding::bind(window(), &state->drafts(), &ChatDraftStore::confirmationChanged,
+            SheetBinding::Flag{[state] { return state && state->drafts().confirmingSend(); },
+                [state] {
+                    if (state && state->sending())
+                        state->sending()->cancelConfirmation();
+                    else if (state)
+                        state->drafts().setConfirmingSend(false);
+                }},
+            [state, model = m_model]() -> QWidget * { return makeSendQuestion(*state, model); });
+        connect(this, &QObject::destroyed, confirm, &QObject::deleteLater);
     }
     m_controller->appear();
 }

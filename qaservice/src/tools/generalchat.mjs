@@ -89,6 +89,11 @@ function resetChat() {
   chat.links = [];
   // Confirmed sends and runs by op_id, with what they answered.
   chat.sends = [];
+  // Every chat_send without confirm, as asked; the steered estimate (undefined: the model's price) and start.
+  chat.estimates = [];
+  chat.chatEstimate = undefined;
+  chat.chatSendStarted = false;
+  chat.failNextTurn = false;
   chat.sendsByOp = new Map();
   chat.runs = [];
   chat.runsByOp = new Map();
@@ -204,12 +209,15 @@ function readTurn(record) {
   if (turn.status === 'running') {
     if (turn.readsBeforeAnswer > 0) {
       turn.readsBeforeAnswer--;
+    } else if (turn.fails) {
+      turn.status = 'failed';
+      turn.error = turn.fails;
     } else {
       turn.status = 'complete';
       record.messages.push({ id: nextID('msg'), role: 'assistant', content: turn.answer, created_at: new Date().toISOString() });
     }
   }
-  return { id: turn.id, status: turn.status };
+  return turn.error ? { id: turn.id, status: turn.status, error: turn.error } : { id: turn.id, status: turn.status };
 }
 
 // What the chat socket's subscribers of the chat hear while a turn runs: the answer in app deltas, one web delta
@@ -370,20 +378,33 @@ export function register(server, { state }) {
     },
     async (args) =>
       withChat(args.chat_id, (record) => {
-        if (args.confirm !== true) return text({ ...modelPrice(args.model), op_id: nextID('send-op') });
+        chat.estimates.push(args);
+        const admit = (opID) => {
+          const message = { id: nextID('msg'), role: 'user', content: args.content, created_at: new Date().toISOString() };
+          if (args.image_urls?.length) message.uploaded = args.image_urls;
+          record.messages.push(message);
+          record.turn = { id: nextID('turn'), status: 'running', readsBeforeAnswer: 1, answer: `About "${args.content}": here is a thought.` };
+          if (chat.failNextTurn) {
+            chat.failNextTurn = false;
+            record.turn.fails = 'The model could not answer this time.';
+          }
+          moveToTop(record.chat_id);
+          const answer = { turn_id: record.turn.id, message_id: message.id, status: 'running' };
+          chat.sends.push({ ...args, op_id: opID });
+          chat.sendsByOp.set(opID, answer);
+          streamTurn(record.chat_id, record.turn);
+          return answer;
+        };
+        if (args.confirm !== true) {
+          // A steered estimate: it started the message already, or names the steered price (or none).
+          if (chat.chatSendStarted) return text({ started: true, ...admit(nextID('send-op')) });
+          const price = chat.chatEstimate === undefined ? modelPrice(args.model) : chat.chatEstimate;
+          return text({ op_id: nextID('send-op'), ...price });
+        }
         const opID = args.op_id ?? nextID('send-op');
         const repeated = chat.sendsByOp.get(opID);
         if (repeated) return text(repeated);
-        const message = { id: nextID('msg'), role: 'user', content: args.content, created_at: new Date().toISOString() };
-        if (args.image_urls?.length) message.uploaded = args.image_urls;
-        record.messages.push(message);
-        record.turn = { id: nextID('turn'), status: 'running', readsBeforeAnswer: 1, answer: `About "${args.content}": here is a thought.` };
-        moveToTop(record.chat_id);
-        const answer = { turn_id: record.turn.id, message_id: message.id, status: 'running' };
-        chat.sends.push(args);
-        chat.sendsByOp.set(opID, answer);
-        streamTurn(record.chat_id, record.turn);
-        return text(answer);
+        return text(admit(opID));
       }),
   );
 
@@ -509,7 +530,10 @@ function isCount(value) {
 // "connectionHandoff": {chat_id, message_id, handoff} (the message carries it as connection_handoff;
 // chat_connection_status records its arguments and writes the status and provider_name into it), "mediaChat": true
 // or {"mediaBase": ...} (adds "Harbour pictures", chat-media, on top: a thread of every kind with the seed's media,
-// on the listener this request came to unless named; false takes it away)}. GET shows
+// on the listener this request came to unless named; false takes it away), "chatEstimate": {price keys} or null
+// (what chat_send without confirm answers besides its op_id; null: the model's price), "chatSendStarted": bool (the
+// estimate admits the message and answers started with its turn), "failNextTurn": bool (the next admitted turn fails
+// instead of answering)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
 // tool results, the cancellations and the connection reports.
 export function generalChatRoutes() {
@@ -559,6 +583,15 @@ export function generalChatRoutes() {
         }
         addMediaChat(mediaBase);
       }
+      if (body.chatEstimate !== undefined) {
+        // null: the model's own price; an object: the estimate's price keys as given (none, non-finite texts...).
+        if (body.chatEstimate !== null && (typeof body.chatEstimate !== 'object' || Array.isArray(body.chatEstimate))) {
+          throw new SteeringRefusal('chatEstimate must be null or an object of price keys');
+        }
+        chat.chatEstimate = body.chatEstimate === null ? undefined : { ...body.chatEstimate };
+      }
+      if (typeof body.chatSendStarted === 'boolean') chat.chatSendStarted = body.chatSendStarted;
+      if (typeof body.failNextTurn === 'boolean') chat.failNextTurn = body.failNextTurn;
       if (body.chatListDelayMs !== undefined) {
         if (typeof body.chatListDelayMs !== 'number' || body.chatListDelayMs < 0) throw new SteeringRefusal('chatListDelayMs must be a number');
         chat.chatListDelayMs = body.chatListDelayMs;

@@ -12,6 +12,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/config/ConnectorsCatalog.h"
@@ -153,6 +154,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QSaveFile>
 #include <QTabWidget>
@@ -311,6 +313,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The general chat's thread of every kind: the person's message with an attached picture, an "
                            "answer in Markdown with a picture grid, a clip and a sound, a proposal and its finished "
                            "picture, a film script and a film hand-off card")},
+        {QStringLiteral("chatSendQuestion"),
+            QStringLiteral("A general chat message priced at 250 credits: its pending bubble in the thread and \"Send "
+                           "this message?\" over the window with the price on the send button")},
         {QStringLiteral("scriptProgress"),
             QStringLiteral("A script being written: the loader, 3 of 8 scenes with the bar, the quoted title and the "
                            "two steps; beside it the card of a script that could not be written, with Try again")},
@@ -637,6 +642,8 @@ public:
             return musicTracks();
         if (scene.id == u"chatMediaThread")
             return chatMediaThread();
+        if (scene.id == u"chatSendQuestion")
+            return chatSendQuestion();
         if (scene.id == u"musicForm")
             return musicForm();
         if (scene.id == u"musicFormInspo")
@@ -742,6 +749,35 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The chat destination with a message of the open chat waiting for its price to be confirmed. The undo answers
+    // Cancel (the text goes back into the draft, which is emptied) and lets the stand-in price as before.
+    Staged chatSendQuestion()
+    {
+        steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"chatEstimate": {"cost_credits": 250}})"));
+        m_window.showScreen(QStringLiteral("chat"));
+        auto *chat = GeneralChat::GeneralChatController::of(m_model);
+        const auto undo = [this, chat] {
+            if (chat && chat->sending())
+                chat->sending()->cancelConfirmation();
+            if (chat)
+                chat->setDraftText(QString());
+            steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"chatEstimate": null})"));
+            m_window.showScreen(QStringLiteral("home"));
+        };
+        if (!chat || !chat->sending())
+            return inWindow(undo);
+        waitFor([chat] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); },
+            std::chrono::seconds(20));
+        chat->setDraftText(QStringLiteral("Write the whole film: twelve scenes, with a storyboard for each"));
+        (void)chat->send(*chat);
+        waitFor([this] {
+            auto *send = m_window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+            return send && send->isVisible();
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow(undo);
     }
 
     // The chat destination with the stand-in's media chat open, scrolled to its proposal, once its pictures came.

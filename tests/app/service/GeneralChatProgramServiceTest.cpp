@@ -5,6 +5,7 @@
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QJsonArray>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -266,4 +269,88 @@ TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInTheP
     EXPECT_EQ(root.notifiedAsset()->remoteID, QStringLiteral("gen-seed-1"));
     EXPECT_EQ(root.notifiedAsset()->kind, MediaKind::image);
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_send")), 0);
+}
+
+// A message in a new chat through the program: the chat is made, a price of 250 asks "Send this message?" over the
+// window, Send delivers it once with the price and the estimate's op_id, the answer streams in and the thread is read
+// again with the turn complete. A second message whose delivery answer is lost is sent again under the same op_id:
+// the stand-in admits it once.
+TEST(GeneralChatProgramService, AMessageInANewChatIsConfirmedDeliveredOnceAndAnswered)
+{
+    ProgramOnStandIn standIn(manualTime());
+    standIn.steer("/__generalchat", QJsonObject{{"chatEstimate", QJsonObject{{"cost_credits", 250}}}});
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    ASSERT_NE(chat->sending(), nullptr);
+    // The follow-up's pauses pass as the test waits.
+    auto sleeper = std::static_pointer_cast<TestSleeper>(standIn.program->model()->environment().sleeper);
+    const auto passing = [&](const std::function<bool()> &condition) {
+        return [&, condition] {
+            sleeper->advance(1s);
+            return condition();
+        };
+    };
+
+    chat->startNewChat();
+    chat->setDraftText(QStringLiteral("A film about the tide"));
+    (void)run(chat->send(*chat));
+    QAbstractButton *send = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+        return send && send->isVisible();
+    }, 30s));
+    EXPECT_EQ(send->text(), QStringLiteral("Send · from 250 cr"));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_create")), 1);
+    ASSERT_TRUE(chat->selected());
+    const QString created = chat->selected()->id;
+    EXPECT_EQ(standIn.service.toolArguments(QLatin1String("chat_send")).size(), 1u); // the estimate only
+    send->click();
+
+    const QString answer = QStringLiteral("About \"A film about the tide\": here is a thought.");
+    ASSERT_TRUE(waitUntil([&] { return !chat->messages().empty() && chat->messages().back().content == answer; }, 30s));
+    ASSERT_TRUE(waitUntil(passing([&] { return chat->drafts().pending().empty(); }), 30s));
+    ASSERT_TRUE(chat->turn());
+    EXPECT_EQ(chat->turn()->status, QStringLiteral("complete"));
+    const std::vector<QJsonObject> sends = standIn.service.toolArguments(QLatin1String("chat_send"));
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[1]["chat_id"].toString(), created);
+    EXPECT_EQ(sends[1]["confirm"].toBool(), true);
+    EXPECT_EQ(sends[1]["expected_cost"].toDouble(), 250);
+    EXPECT_TRUE(sends[1]["op_id"].toString().startsWith(QStringLiteral("send-op")));
+    EXPECT_EQ(chat->lastCost(), 250);
+
+    // A message whose delivery answer is lost: Retry sends it again under the same op_id, admitted once.
+    standIn.steer("/__generalchat", QJsonObject{{"chatEstimate", QJsonObject{{"cost_credits", 300}, {"op_id", "kept"}}}});
+    chat->setDraftText(QStringLiteral("And the moon?"));
+    (void)run(chat->send(*chat));
+    ASSERT_TRUE(waitUntil([&] {
+        send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+        return send && send->isVisible();
+    }, 30s));
+    standIn.steer("/__generalchat", QJsonObject{{"dropWrites", 1}});
+    send->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return !chat->drafts().pending().empty() && chat->drafts().pending().front().failure.has_value();
+    }, 60s));
+    chat->sending()->retryPending(chat->drafts().pending().front().id);
+    ASSERT_TRUE(waitUntil(passing([&] { return chat->drafts().pending().empty(); }), 60s));
+    const QJsonObject state = standIn.shown("/__generalchat");
+    int admitted = 0;
+    for (const QJsonValue &each : state["sends"].toArray()) {
+        if (each.toObject()["content"].toString() == QStringLiteral("And the moon?"))
+            ++admitted;
+    }
+    EXPECT_EQ(admitted, 1);
+    std::vector<QString> opIDs;
+    for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+        if (each["content"].toString() == QStringLiteral("And the moon?") && each["confirm"].toBool())
+            opIDs.push_back(each["op_id"].toString());
+    }
+    EXPECT_EQ(opIDs, (std::vector<QString>{QStringLiteral("kept"), QStringLiteral("kept")}));
 }

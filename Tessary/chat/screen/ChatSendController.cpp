@@ -1,0 +1,650 @@
+#include "Tessary/chat/screen/ChatSendController.h"
+
+#include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/core/ChatReading.h"
+#include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelBrowsing.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/ServiceTools.h"
+
+#include <cmath>
+#include <set>
+
+namespace tessary::GeneralChat {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<double> price(const JSONValue::Object &result, QStringView key)
+{
+    const std::optional<double> value = number(result, key);
+    if (!value || !std::isfinite(*value) || *value < 0)
+        return std::nullopt; // not a price; never read as free
+    return value;
+}
+
+bool schemaListsProperty(const JSONValue &schema, const QString &property)
+{
+    const JSONValue::Object *object = schema.asObject();
+    const auto properties = object ? object->find(QStringLiteral("properties")) : JSONValue::Object::const_iterator();
+    if (!object || properties == object->end() || !properties->second.asObject())
+        return false;
+    return properties->second.asObject()->contains(property);
+}
+
+} // namespace
+
+std::optional<JSONValue::Object> chatSendArguments(const QString &draftText, const std::optional<QString> &chatID,
+    bool isDraft, const std::optional<QString> &modelID, const std::vector<ChatAttachment> &attachments,
+    const SendOptions &options)
+{
+    if (!chatID && !isDraft)
+        return std::nullopt;
+    const QString content = draftText.trimmed();
+    if (content.isEmpty())
+        return std::nullopt;
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("content"), JSONValue(content));
+    if (chatID)
+        arguments.emplace(QStringLiteral("chat_id"), JSONValue(*chatID));
+    if (modelID)
+        arguments.emplace(QStringLiteral("model"), JSONValue(*modelID));
+    JSONValue::Array images;
+    for (const ChatAttachment &attachment : attachments) {
+        if (attachment.url)
+            images.push_back(JSONValue(attachment.url->toString(QUrl::FullyEncoded)));
+    }
+    if (!images.empty())
+        arguments.emplace(QStringLiteral("image_urls"), JSONValue(std::move(images)));
+    const auto accepts = [&](const char *property) {
+        return options.accepts && options.accepts(QString::fromLatin1(property));
+    };
+    if (accepts("lang"))
+        arguments.emplace(QStringLiteral("lang"), JSONValue(options.language));
+    if (accepts("cards")) {
+        JSONValue::Array cards{JSONValue(QStringLiteral("film_handoff"))};
+        if (accepts("connections"))
+            cards.push_back(JSONValue(QStringLiteral("connection_handoff")));
+        arguments.emplace(QStringLiteral("cards"), JSONValue(std::move(cards)));
+    }
+    if (accepts("connections") && options.connections)
+        arguments.emplace(QStringLiteral("connections"), options.connections());
+    if (accepts("local_servers"))
+        arguments.emplace(QStringLiteral("local_servers"), JSONValue(true));
+    if (accepts("client_tools") && options.clientTools) {
+        std::vector<JSONValue> tools = options.clientTools();
+        if (!tools.empty())
+            arguments.emplace(QStringLiteral("client_tools"), JSONValue(JSONValue::Array(tools.begin(), tools.end())));
+    }
+    return arguments;
+}
+
+SendEstimate readSendEstimate(const JSONValue::Object &result)
+{
+    SendEstimate estimate;
+    estimate.quote.low = price(result, u"cost_credits");
+    if (!estimate.quote.low)
+        estimate.quote.low = price(result, u"estimate_credits");
+    if (!estimate.quote.low)
+        estimate.quote.low = price(result, u"expected_cost");
+    estimate.quote.high = price(result, u"typical_high_credits");
+    estimate.quote.opID = text(result, u"op_id");
+    const std::optional<QString> turn = idText(result, u"turn_id");
+    const std::optional<QString> started = text(result, u"started");
+    estimate.started = (turn && !turn->isEmpty()) || started == QLatin1String("true");
+    return estimate;
+}
+
+SendDecision sendDecision(const SendQuote &quote, bool sendsFree)
+{
+    const std::optional<double> deciding = quote.high ? quote.high : quote.low;
+    if (!deciding)
+        return sendsFree ? SendDecision::deliver : SendDecision::confirmWithoutPrice;
+    return *deciding >= kConfirmFrom ? SendDecision::confirm : SendDecision::deliver;
+}
+
+QString confirmSendLabel(const std::optional<SendQuote> &quote, const QString &language,
+    const std::function<QString(const QString &)> &localized)
+{
+    const auto text = [&](const char *key) {
+        const QString raw = QString::fromUtf8(key);
+        return localized ? localized(raw) : raw;
+    };
+    if (!quote || !quote->low)
+        return text("Send · Price unknown");
+    if (quote->high && *quote->high > *quote->low) {
+        return text("Send · %1–%2 cr")
+            .arg(formatCredits(*quote->low, language), formatCredits(*quote->high, language));
+    }
+    return text("Send · from %1 cr").arg(formatCredits(*quote->low, language));
+}
+
+JSONValue::Object deliveryArguments(JSONValue::Object arguments, const std::optional<SendQuote> &quote,
+    const QString &opID)
+{
+    arguments.insert_or_assign(QStringLiteral("confirm"), JSONValue(true));
+    if (quote && quote->low)
+        arguments.insert_or_assign(QStringLiteral("expected_cost"), JSONValue(*quote->low));
+    arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(opID));
+    return arguments;
+}
+
+bool isAmbiguousSendFailure(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const MCPClientError &error) {
+        switch (error.errorCase()) {
+        case MCPClientError::Case::connectionLost:
+        case MCPClientError::Case::invalidResponse:
+        case MCPClientError::Case::missingResult:
+            return true;
+        case MCPClientError::Case::transport:
+            // No answer at all, or the server failing on its side: it may have taken the message.
+            return error.statusCode() == 0 || error.statusCode() >= 500;
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    const GenerationFailure::Kind kind = classifyFailure(failure).kind;
+    return kind == GenerationFailure::Kind::timeout || kind == GenerationFailure::Kind::disconnected;
+}
+
+std::optional<QString> createdChatID(const JSONValue::Object &result)
+{
+    if (std::optional<QString> id = text(result, u"chat_id"))
+        return id;
+    const auto chat = result.find(QStringLiteral("chat"));
+    if (chat != result.end() && chat->second.asObject())
+        return text(*chat->second.asObject(), u"chat_id");
+    return std::nullopt;
+}
+
+// --- ChatSendController ---
+
+ChatSendController::ChatSendController(GeneralChatController &chat, Services services, QObject *parent)
+    : QObject(parent), m_chat(chat), m_services(std::move(services))
+{
+    const QPointer<ChatSendController> self(this);
+    m_chat.send = [self](GeneralChatController &) -> QCoro::Task<> {
+        if (self)
+            co_await self->send();
+    };
+    // Every read of the thread registers the jobs its messages announce.
+    connect(&m_chat, &GeneralChatController::threadChanged, this, &ChatSendController::trackChatJobs);
+}
+
+ChatSendController::~ChatSendController()
+{
+    *m_alive = false;
+    m_tasks.cancelAll();
+}
+
+ChatSendController *ChatSendController::install(GeneralChatController &chat, AppModel &model)
+{
+    Services services;
+    const QPointer<AppModel> owner(&model);
+    // The browser of this screen's chats, asked for once the chat is made.
+    const QPointer<GeneralChatController> screen(&chat);
+    services.options = [owner, screen] {
+        SendOptions options;
+        if (!owner)
+            return options;
+        options.language = owner->environment().interfaceLanguage ? owner->environment().interfaceLanguage()
+                                                                  : QStringLiteral("en");
+        options.accepts = [owner](const QString &property) {
+            const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
+            if (!tools)
+                return false;
+            for (const MCPTool &tool : tools->serviceTools()) {
+                if (tool.name == QLatin1String("chat_send"))
+                    return schemaListsProperty(tool.inputSchema, property);
+            }
+            return false;
+        };
+        options.connections = [owner] {
+            const ProviderConnections *connections = owner ? ProviderConnections::of(*owner) : nullptr;
+            return connections ? connections->providerStatusSummary() : JSONValue(JSONValue::Array());
+        };
+        options.clientTools = [owner, screen] {
+            std::vector<JSONValue> tools;
+            if (!owner)
+                return tools;
+            ModelBrowsers *browsers = ModelBrowsers::of(*owner);
+            if (ModelBrowsing *browsing = browsers && screen ? browsers->browsingFor(screen.data()) : nullptr) {
+                std::vector<JSONValue> browser = browsing->toolDefinitions();
+                tools.insert(tools.end(), browser.begin(), browser.end());
+            }
+            const ChatFileAccess *files = ChatFileAccess::of(*owner);
+            if (!files || files->mode() != FileAccessMode::noFiles) {
+                std::vector<JSONValue> folder = localFileToolDefinitions();
+                tools.insert(tools.end(), folder.begin(), folder.end());
+            }
+            if (ServiceTools *service = ServiceTools::of(*owner)) {
+                std::vector<JSONValue> more = service->serviceToolDefinitions(tools);
+                tools.insert(tools.end(), more.begin(), more.end());
+            }
+            return tools;
+        };
+        return options;
+    };
+    services.beginMessage = [owner, screen] {
+        if (!owner)
+            return;
+        if (ChatFileAccess *files = ChatFileAccess::of(*owner))
+            files->clearOnceFolders();
+        ModelBrowsers *browsers = ModelBrowsers::of(*owner);
+        if (ModelBrowsing *browsing = browsers && screen ? browsers->browsingFor(screen.data()) : nullptr)
+            browsing->beginMessage();
+    };
+    services.trackJob = [owner](const Job &job, const QString &prompt) {
+        if (GenerationRuns *runs = owner ? GenerationRuns::of(*owner) : nullptr)
+            runs->trackChatGeneration(job, prompt);
+    };
+    services.recordEvent = [screen](const QString &event, const QVariantMap &properties) {
+        if (screen && screen->recordEvent)
+            screen->recordEvent(event, properties);
+    };
+    services.sleeper = model.environment().sleeper;
+    return new ChatSendController(chat, std::move(services), &chat);
+}
+
+bool ChatSendController::canSend() const
+{
+    if (m_chat.turn() && m_chat.turn()->isInProgress())
+        return false;
+    const std::vector<PendingChatMessage> shown = m_chat.drafts().pendingShownIn(
+        m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt, m_chat.messages());
+    if (std::any_of(shown.begin(), shown.end(), [](const PendingChatMessage &each) { return !each.failure; }))
+        return false;
+    if (m_chat.draftText().trimmed().isEmpty())
+        return false;
+    const std::vector<ChatAttachment> attachments = m_chat.draftAttachments();
+    return std::all_of(attachments.begin(), attachments.end(),
+        [](const ChatAttachment &attachment) { return attachment.url.has_value(); });
+}
+
+QCoro::Task<> ChatSendController::send()
+{
+    if (!canSend())
+        co_return;
+    const std::optional<QString> chatID = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+    const std::vector<ChatAttachment> attachments = m_chat.draftAttachments();
+    std::optional<JSONValue::Object> arguments = chatSendArguments(m_chat.draftText(), chatID, m_chat.isDraft(),
+        m_chat.modelID(), attachments, m_services.options ? m_services.options() : SendOptions{});
+    if (!arguments)
+        co_return;
+    if (m_services.beginMessage)
+        m_services.beginMessage();
+    PendingChatMessage pending;
+    pending.id = QUuid::createUuid();
+    pending.content = text(*arguments, u"content").value_or(QString());
+    for (const ChatAttachment &attachment : attachments) {
+        if (attachment.url)
+            pending.images.push_back(*attachment.url);
+    }
+    const QUuid id = pending.id;
+    m_chat.drafts().addPending(std::move(pending), *arguments);
+    m_chat.setDraftText(QString());
+    m_chat.drafts().setAttachments(m_chat.draftKey(), {});
+    m_chat.clearError();
+    if (m_chat.isDraft() && !m_chat.selected()) {
+        const QUuid draftID = m_chat.draftID();
+        start(id, [this, id, draftID] { return sendInNewChat(id, draftID); });
+    } else {
+        start(id, [this, id] { return estimate(id); });
+    }
+}
+
+void ChatSendController::start(const QUuid &id, std::function<QCoro::Task<>()> work)
+{
+    m_tasks.start(id.toString(), [work = std::move(work)](CancellationToken) { return work(); });
+}
+
+QCoro::Task<Summary> ChatSendController::createChat()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const JSONValue::Object result
+        = co_await m_chat.callTool(QStringLiteral("chat_create"), JSONValue::Object(), kEstimateTimeout);
+    if (alive.expired())
+        throw MCPClientError::invalidResponse();
+    const std::optional<QString> id = createdChatID(result);
+    co_await m_chat.loadChats(false, {});
+    if (alive.expired())
+        throw MCPClientError::invalidResponse();
+    if (id) {
+        for (const Summary &chat : m_chat.chats()) {
+            if (chat.id == *id)
+                co_return chat;
+        }
+    }
+    if (std::optional<Summary> read = Summary::fromJSON(JSONValue(result)))
+        co_return *read;
+    const auto chat = result.find(QStringLiteral("chat"));
+    if (chat != result.end()) {
+        if (std::optional<Summary> read = Summary::fromJSON(chat->second))
+            co_return *read;
+    }
+    throw MCPClientError::invalidResponse();
+}
+
+QCoro::Task<> ChatSendController::sendInNewChat(QUuid pendingID, QUuid draftID)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    Summary chat;
+    try {
+        chat = co_await createChat();
+    } catch (...) {
+        if (!alive.expired())
+            markFailed(pendingID, std::current_exception());
+        co_return;
+    }
+    if (alive.expired())
+        co_return;
+    std::optional<QString> model;
+    if (std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(pendingID)) {
+        arguments->insert_or_assign(QStringLiteral("chat_id"), JSONValue(chat.id));
+        model = text(*arguments, u"model");
+        m_chat.drafts().setPendingArguments(pendingID, std::move(*arguments));
+    }
+    m_chat.rememberModelFor(chat.id, model ? model : m_chat.modelID());
+    // The screen moves to the new chat only while it still shows the draft the message was written in.
+    m_chat.adoptCreatedChat(chat, draftID);
+    co_await estimate(pendingID);
+}
+
+QCoro::Task<> ChatSendController::estimate(QUuid pendingID)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(pendingID);
+    if (!arguments)
+        co_return; // discarded meanwhile
+    // A repeat of a delivery whose outcome is unknown goes out again under the same op_id, unpriced again.
+    if (const auto held = m_deliveryOpIDs.find(pendingID); held != m_deliveryOpIDs.end() && m_ambiguous[pendingID]) {
+        co_await deliver(pendingID);
+        co_return;
+    }
+    JSONValue::Object result;
+    try {
+        result = co_await m_chat.callTool(QStringLiteral("chat_send"), *arguments, kEstimateTimeout);
+    } catch (...) {
+        if (!alive.expired())
+            markFailed(pendingID, std::current_exception());
+        co_return;
+    }
+    if (alive.expired())
+        co_return;
+    const SendEstimate estimate = readSendEstimate(result);
+    if (estimate.started) {
+        // The service took the message already: it is followed, never sent again.
+        if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
+            pending->sent = true;
+            m_chat.drafts().updatePending(*pending);
+        }
+        m_chat.drafts().setQuote(pendingID, std::nullopt);
+        co_await m_chat.loadThread({});
+        if (!alive.expired())
+            co_await followTurn();
+        if (!alive.expired())
+            m_chat.drafts().removePending(pendingID);
+        co_return;
+    }
+    m_chat.drafts().setQuote(pendingID, estimate.quote);
+    const std::optional<QString> model = text(*arguments, u"model");
+    const auto found = std::find_if(m_chat.models().begin(), m_chat.models().end(),
+        [&](const Model &each) { return model && each.id == *model; });
+    const bool free = found != m_chat.models().end() && found->sendsFree(m_chat.freeChat());
+    switch (sendDecision(estimate.quote, free)) {
+    case SendDecision::deliver:
+        co_await deliver(pendingID);
+        co_return;
+    case SendDecision::confirmWithoutPrice:
+        m_withoutPrice = pendingID;
+        [[fallthrough]];
+    case SendDecision::confirm:
+        if (m_withoutPrice != pendingID)
+            m_withoutPrice.reset();
+        m_chat.drafts().setConfirmingID(pendingID);
+        m_chat.drafts().setConfirmingSend(true);
+        co_return;
+    }
+}
+
+void ChatSendController::confirmSend()
+{
+    const std::optional<QUuid> id = m_chat.drafts().confirmingID();
+    m_chat.drafts().setConfirmingSend(false);
+    if (!id)
+        return;
+    m_chat.drafts().setConfirmingID(std::nullopt);
+    m_withoutPrice.reset();
+    const QUuid pendingID = *id;
+    start(pendingID, [this, pendingID] { return deliver(pendingID); });
+}
+
+void ChatSendController::cancelConfirmation()
+{
+    const std::optional<QUuid> id = m_chat.drafts().confirmingID();
+    m_chat.drafts().setConfirmingSend(false);
+    if (!id)
+        return;
+    m_chat.drafts().setConfirmingID(std::nullopt);
+    m_withoutPrice.reset();
+    discardPending(*id);
+}
+
+QString ChatSendController::confirmLabel(const std::function<QString(const QString &)> &localized) const
+{
+    const std::optional<QUuid> id = m_chat.drafts().confirmingID();
+    const SendOptions options = m_services.options ? m_services.options() : SendOptions{};
+    return confirmSendLabel(id ? m_chat.drafts().quote(*id) : std::nullopt,
+        options.language.isEmpty() ? QStringLiteral("en") : options.language, localized);
+}
+
+bool ChatSendController::confirmingWithoutPrice() const
+{
+    return m_withoutPrice && m_withoutPrice == m_chat.drafts().confirmingID();
+}
+
+QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(pendingID);
+    if (!arguments)
+        co_return;
+    const std::optional<SendQuote> quote = m_chat.drafts().quote(pendingID);
+    // The op_id: the one a delivery of unknown outcome carried, else the service's, else a new one kept for repeats.
+    QString opID;
+    if (const auto held = m_deliveryOpIDs.find(pendingID); held != m_deliveryOpIDs.end())
+        opID = held->second;
+    else if (quote && quote->opID && !quote->opID->isEmpty())
+        opID = *quote->opID;
+    else
+        opID = uuidText(QUuid::createUuid());
+    m_deliveryOpIDs[pendingID] = opID;
+    const std::optional<QString> chatID = text(*arguments, u"chat_id");
+    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
+        // What tells the service's copy of this message from an earlier one of the same text.
+        if (!pending->knownMessageIDs) {
+            std::set<QString> known;
+            for (const Message &message : m_chat.messages())
+                known.insert(message.id);
+            pending->knownMessageIDs = std::move(known);
+            pending->sentAt = m_chat.now();
+            m_chat.drafts().updatePending(*pending);
+        }
+    }
+    m_chat.stream().resetFinishedDraft();
+    try {
+        (void)co_await m_chat.callTool(QStringLiteral("chat_send"), deliveryArguments(*arguments, quote, opID),
+            kDeliverTimeout);
+    } catch (...) {
+        if (alive.expired())
+            co_return;
+        const std::exception_ptr failure = std::current_exception();
+        m_ambiguous[pendingID] = isAmbiguousSendFailure(failure);
+        if (!m_ambiguous[pendingID])
+            m_deliveryOpIDs.erase(pendingID); // refused: the next try is priced and numbered anew
+        markFailed(pendingID, failure);
+        co_return;
+    }
+    if (alive.expired())
+        co_return;
+    m_deliveryOpIDs.erase(pendingID);
+    m_ambiguous.erase(pendingID);
+    const std::optional<QString> model = text(*arguments, u"model");
+    if (m_services.recordEvent)
+        m_services.recordEvent(QStringLiteral("chat_message_sent"), {{QStringLiteral("model"), model.value_or(QString())}});
+    m_chat.drafts().setQuote(pendingID, std::nullopt);
+    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
+        pending->sent = true;
+        m_chat.drafts().updatePending(*pending);
+    }
+    const bool shown = m_chat.selected() ? chatID == m_chat.selected()->id : !chatID;
+    if (!shown) {
+        m_chat.drafts().removePending(pendingID);
+        co_return;
+    }
+    m_chat.setLastCost(quote ? quote->low : std::nullopt);
+    co_await m_chat.loadThread({});
+    if (alive.expired())
+        co_return;
+    co_await followTurn();
+    if (alive.expired())
+        co_return;
+    const auto found = std::find_if(m_chat.models().begin(), m_chat.models().end(),
+        [&](const Model &each) { return model && each.id == *model; });
+    if (found != m_chat.models().end() && found->isFree)
+        co_await m_chat.loadModels({});
+    if (alive.expired())
+        co_return;
+    m_chat.drafts().removePending(pendingID);
+    co_await m_chat.loadChats(false, {});
+}
+
+void ChatSendController::markFailed(const QUuid &id, const std::exception_ptr &failure)
+{
+    std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id);
+    if (!pending)
+        return;
+    const GenerationFailure classified = classifyFailure(failure);
+    pending->failure = classified.message;
+    pending->failureKind = classified.kind;
+    pending->requiredCredits = classified.required;
+    m_chat.drafts().updatePending(*pending);
+}
+
+void ChatSendController::retryPending(const QUuid &id)
+{
+    std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id);
+    if (!pending)
+        return;
+    pending->failure.reset();
+    pending->failureKind.reset();
+    m_chat.drafts().updatePending(*pending);
+    start(id, [this, id] { return estimate(id); });
+}
+
+void ChatSendController::discardPending(const QUuid &id)
+{
+    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id)) {
+        // Nothing typed is lost: the text goes back into an empty composer.
+        if (m_chat.draftText().isEmpty())
+            m_chat.setDraftText(pending->content);
+    }
+    m_tasks.cancel(id.toString());
+    m_deliveryOpIDs.erase(id);
+    m_ambiguous.erase(id);
+    m_chat.drafts().removePending(id);
+}
+
+void ChatSendController::sendWithoutBrowser(const QUuid &id)
+{
+    if (std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(id)) {
+        if (arguments->erase(QStringLiteral("client_tools")) > 0)
+            m_chat.drafts().setPendingArguments(id, std::move(*arguments));
+    }
+    // Other arguments: this is a new send, priced and numbered anew.
+    m_deliveryOpIDs.erase(id);
+    m_ambiguous.erase(id);
+    retryPending(id);
+}
+
+void ChatSendController::switchToFreeModel(const QUuid &id, const QString &modelID)
+{
+    m_chat.setModelID(modelID);
+    if (std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(id)) {
+        arguments->insert_or_assign(QStringLiteral("model"), JSONValue(modelID));
+        m_chat.drafts().setPendingArguments(id, std::move(*arguments));
+    }
+    m_deliveryOpIDs.erase(id);
+    m_ambiguous.erase(id);
+    retryPending(id);
+}
+
+std::optional<QString> ChatSendController::deliveryOpID(const QUuid &id) const
+{
+    const auto found = m_deliveryOpIDs.find(id);
+    return found == m_deliveryOpIDs.end() ? std::nullopt : std::optional(found->second);
+}
+
+QCoro::Task<> ChatSendController::followTurn()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<QString> chatID = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+    for (int pass = 0; pass < kFollowPasses; ++pass) {
+        const bool live = m_chat.stream().state() == ChatStreamClient::State::Live;
+        if (m_services.sleeper)
+            co_await m_services.sleeper->sleepFor(live ? 3000ms : 800ms);
+        if (alive.expired())
+            co_return;
+        const std::optional<QString> now = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+        if (now != chatID)
+            co_return;
+        co_await m_chat.loadThread({});
+        if (alive.expired())
+            co_return;
+        if (!m_chat.turn() || !m_chat.turn()->isInProgress())
+            co_return;
+    }
+}
+
+void ChatSendController::trackChatJobs()
+{
+    if (!m_services.trackJob)
+        return;
+    const std::vector<Message> &messages = m_chat.messages();
+    for (std::size_t index = 0; index < messages.size(); ++index) {
+        const Message &message = messages[index];
+        if (!message.job)
+            continue;
+        if (message.generation && message.generation->state == QLatin1String("generating")) {
+            QString prompt;
+            for (std::size_t back = index + 1; back-- > 0;) {
+                if (messages[back].proposal) {
+                    prompt = messages[back].proposal->prompt;
+                    break;
+                }
+            }
+            m_services.trackJob(*message.job, prompt);
+        } else if (message.proposal && message.proposal->status == QLatin1String("started")) {
+            const bool generationLater = std::any_of(messages.begin() + std::ptrdiff_t(index) + 1, messages.end(),
+                [](const Message &each) { return each.generation.has_value(); });
+            if (!generationLater)
+                m_services.trackJob(*message.job, message.proposal->prompt);
+        }
+    }
+}
+
+} // namespace tessary::GeneralChat

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Tessary/chat/core/ChatDraftStore.h"
+#include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/chat/core/ChatSummaries.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+class AppModel;
+class Sleeper;
+} // namespace tessary
+
+namespace tessary::GeneralChat {
+
+class GeneralChatController;
+
+// --- The rules of one message's road.
+
+// What the arguments of chat_send may hold besides the text: asked of the service's chat_send schema, and given by
+// the program.
+struct SendOptions {
+    // Whether chat_send's input schema lists a property.
+    std::function<bool(const QString &property)> accepts;
+    // The interface language ("lang").
+    QString language;
+    // The connected services with their kind, tools and status ("connections").
+    std::function<JSONValue()> connections;
+    // The local tools offered to the chat model ("client_tools"), in their order.
+    std::function<std::vector<JSONValue>()> clientTools;
+};
+
+// The arguments of the first chat_send: the trimmed text (none when blank, or without a chat and not a new chat),
+// chat_id, model, the uploaded pictures' addresses, then lang, cards, connections, local_servers and client_tools
+// only when the schema lists them (client_tools only when there are any).
+[[nodiscard]] std::optional<JSONValue::Object> chatSendArguments(const QString &draftText,
+    const std::optional<QString> &chatID, bool isDraft, const std::optional<QString> &modelID,
+    const std::vector<ChatAttachment> &attachments, const SendOptions &options);
+
+// The price from which a message is confirmed before it is sent.
+inline constexpr double kConfirmFrom = 200;
+
+// What the estimating chat_send answered: the quote (low from cost_credits, else estimate_credits, else expected_cost;
+// high from typical_high_credits; a value that is not a finite number of at least 0 is no price, never 0), and whether
+// the service says it started the message already (a turn_id or started true): that message is followed, never sent
+// again.
+struct SendEstimate {
+    SendQuote quote;
+    bool started = false;
+    bool operator==(const SendEstimate &) const = default;
+};
+[[nodiscard]] SendEstimate readSendEstimate(const JSONValue::Object &result);
+
+// Sent at once, or asked first: the deciding price (high, else low) at kConfirmFrom or more asks; no price at all
+// asks "Price unknown" unless the message goes through the free chat.
+enum class SendDecision { deliver, confirm, confirmWithoutPrice };
+[[nodiscard]] SendDecision sendDecision(const SendQuote &quote, bool sendsFree);
+
+// The confirmation's send button: "Send · %1–%2 cr" for a range, "Send · from %1 cr" for a low price, "Send · Price
+// unknown" without one (texts through `localized`, credits by formatCredits).
+[[nodiscard]] QString confirmSendLabel(const std::optional<SendQuote> &quote, const QString &language,
+    const std::function<QString(const QString &)> &localized = {});
+
+// The confirmed chat_send: the stored arguments with confirm true, expected_cost (the quote's low, when there is one)
+// and op_id.
+[[nodiscard]] JSONValue::Object deliveryArguments(JSONValue::Object arguments, const std::optional<SendQuote> &quote,
+    const QString &opID);
+
+// Whether the service may have done what a failed call asked (a time-out, a lost connection, an answer that could not
+// be read): a repeat must carry the same op_id. A refusal (an error result, a refused request) is definite.
+[[nodiscard]] bool isAmbiguousSendFailure(const std::exception_ptr &failure);
+
+// The new chat's id in chat_create's answer: "chat_id", else "chat"."chat_id" (a text, a number, a flag in text form).
+[[nodiscard]] std::optional<QString> createdChatID(const JSONValue::Object &result);
+
+// --- The road of one message.
+
+// Sends the general chat's messages: the pending bubble at once, the new chat made first when needed, the estimate,
+// the person's confirmation at kConfirmFrom credits or more (or without a price), the delivery once under its op_id,
+// the reloads and the following of the turn. Failures go on the pending message with their kind; Retry after a
+// failure whose outcome is unknown delivers again under the same op_id, after a refusal it estimates again. Owned by
+// the controller, whose `send` it fills; its tasks end with it. Main thread only.
+class ChatSendController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double kEstimateTimeout = 60;
+    static constexpr double kDeliverTimeout = 90;
+    static constexpr int kFollowPasses = 400;
+
+    struct Services {
+        // The program's send options (the schema, the language, the connections, the local tools).
+        std::function<SendOptions()> options;
+        // Before each message: the "once" folders and sites are forgotten, the browser's stop ends.
+        std::function<void()> beginMessage;
+        // A usage event ("chat_message_sent" {model}).
+        std::function<void(const QString &event, const QVariantMap &properties)> recordEvent;
+        // Registers a chat generation's job for tracking (once per job id).
+        std::function<void(const Job &job, const QString &prompt)> trackJob;
+        std::shared_ptr<Sleeper> sleeper;
+    };
+
+    ChatSendController(GeneralChatController &chat, Services services, QObject *parent = nullptr);
+    ~ChatSendController() override;
+
+    // Fills the controller's send, its recovery actions and its thread reads' job registration from the model.
+    static ChatSendController *install(GeneralChatController &chat, AppModel &model);
+
+    // The composer's send: nothing unless the chat can send (no turn under way, no message of this chat on its way,
+    // text that is not blank, every picture uploaded).
+    QCoro::Task<> send();
+    [[nodiscard]] bool canSend() const;
+
+    // The confirmation's two answers.
+    void confirmSend();
+    void cancelConfirmation();
+    [[nodiscard]] QString confirmLabel(const std::function<QString(const QString &)> &localized = {}) const;
+    // Whether the question asks without a price.
+    [[nodiscard]] bool confirmingWithoutPrice() const;
+
+    // The recovery actions of a failed bubble.
+    void retryPending(const QUuid &id);
+    void discardPending(const QUuid &id);
+    void sendWithoutBrowser(const QUuid &id);
+    void switchToFreeModel(const QUuid &id, const QString &modelID);
+
+    // Re-reads the thread every 0.8 s (3 s while the stream is live) while the same chat is shown and its turn is under
+    // way, at most kFollowPasses times.
+    QCoro::Task<> followTurn();
+    // Registers the jobs the loaded messages announce.
+    void trackChatJobs();
+
+    // The operation id a repeat of a pending message's delivery carries (kept after a failure whose outcome is unknown).
+    [[nodiscard]] std::optional<QString> deliveryOpID(const QUuid &id) const;
+
+private:
+    QCoro::Task<> sendInNewChat(QUuid pendingID, QUuid draftID);
+    QCoro::Task<> estimate(QUuid pendingID);
+    QCoro::Task<> deliver(QUuid pendingID);
+    QCoro::Task<Summary> createChat();
+    void markFailed(const QUuid &id, const std::exception_ptr &failure);
+    void start(const QUuid &id, std::function<QCoro::Task<>()> work);
+
+    GeneralChatController &m_chat;
+    Services m_services;
+    // The op_id of a delivery whose outcome is unknown, by pending message.
+    std::map<QUuid, QString> m_deliveryOpIDs;
+    // Whether the last failure of a pending message left its outcome unknown.
+    std::map<QUuid, bool> m_ambiguous;
+    std::optional<QUuid> m_withoutPrice;
+    KeyedTaskSlots<QString> m_tasks;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tessary::GeneralChat

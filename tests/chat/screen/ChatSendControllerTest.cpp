@@ -1,0 +1,353 @@
+// The road of one general chat message over a fake of the chat tools: the arguments by schema, the price rule and
+// its question, the delivery under one op_id (kept after a lost answer, renewed after a refusal), a started estimate
+// followed and never delivered, a new chat made first and opened only while its draft is still shown, and the turn
+// followed until it ends or for 400 passes.
+#include "Tessary/chat/screen/ChatSendController.h"
+
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <stdexcept>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+using tessary::test::waitUntil;
+
+namespace {
+
+void turns(int count = 30)
+{
+    for (int i = 0; i < count; ++i)
+        QCoreApplication::processEvents();
+}
+
+JSONValue::Object object(const char *json)
+{
+    const JSONValue value = JSONValue::parse(QByteArray(json));
+    return value.asObject() ? *value.asObject() : JSONValue::Object();
+}
+
+struct SendFixture {
+    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(*clock);
+    std::vector<std::pair<QString, JSONValue::Object>> calls;
+    JSONValue::Object estimate = object(R"({"cost_credits": 4, "op_id": "op-1"})");
+    // Failures of the next confirmed sends, in order.
+    std::deque<std::exception_ptr> deliveryFaults;
+    QString turnStatus = QStringLiteral("complete");
+    int reads = 0;
+    std::optional<std::function<void()>> beforeCreateAnswers;
+    std::unique_ptr<GeneralChatController> controller;
+    ChatSendController *sending = nullptr;
+    std::vector<std::pair<QString, QVariantMap>> events;
+
+    SendFixture()
+    {
+        GeneralChatController::Services services;
+        services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
+            calls.emplace_back(name, arguments);
+            if (name == QLatin1String("chat_list"))
+                co_return object(R"({"chats": [{"chat_id": "c1", "title": "Harbour", "messages": 1},
+                    {"chat_id": "new", "title": "New Chat", "messages": 0}]})");
+            if (name == QLatin1String("chat_models"))
+                co_return object(R"({"models": [{"id": "deep", "label": "Deep", "default": true}]})");
+            if (name == QLatin1String("chat_read")) {
+                ++reads;
+                JSONValue::Object page = object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}]})");
+                JSONValue::Object turn{{QStringLiteral("id"), JSONValue(QStringLiteral("t1"))},
+                    {QStringLiteral("status"), JSONValue(turnStatus)}};
+                page.emplace(QStringLiteral("turn"), JSONValue(turn));
+                co_return page;
+            }
+            if (name == QLatin1String("chat_create")) {
+                if (beforeCreateAnswers)
+                    (*beforeCreateAnswers)();
+                co_return object(R"({"chat_id": "new"})");
+            }
+            if (name == QLatin1String("chat_send")) {
+                if (!arguments.contains(QStringLiteral("confirm")))
+                    co_return JSONValue::Object(estimate);
+                if (!deliveryFaults.empty()) {
+                    const std::exception_ptr fault = deliveryFaults.front();
+                    deliveryFaults.pop_front();
+                    std::rethrow_exception(fault);
+                }
+                co_return object(R"({"turn_id": "t1", "status": "running"})");
+            }
+            co_return JSONValue::Object();
+        };
+        services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
+        services.defaults = std::make_shared<MemoryDefaults>();
+        services.sleeper = sleeper;
+        services.clock = clock;
+        controller = std::make_unique<GeneralChatController>(std::move(services));
+        ChatSendController::Services send;
+        send.options = [] {
+            SendOptions options;
+            options.language = QStringLiteral("en");
+            return options;
+        };
+        send.recordEvent = [this](const QString &event, const QVariantMap &properties) {
+            events.emplace_back(event, properties);
+        };
+        send.sleeper = sleeper;
+        sending = new ChatSendController(*controller, std::move(send), controller.get());
+        controller->appear();
+        waitUntil([this] { return controller->selected().has_value() && !controller->loadingThread(); },
+            std::chrono::seconds(5));
+        turns();
+    }
+
+    ~SendFixture()
+    {
+        controller->disappear();
+        controller.reset();
+        turns();
+    }
+
+    [[nodiscard]] std::vector<JSONValue::Object> sends(bool confirmed) const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const auto &[name, arguments] : calls) {
+            if (name == QLatin1String("chat_send") && arguments.contains(QStringLiteral("confirm")) == confirmed)
+                found.push_back(arguments);
+        }
+        return found;
+    }
+
+    void type(const char *text)
+    {
+        controller->setDraftText(QString::fromUtf8(text));
+        (void)test::run(controller->send(*controller));
+        turns();
+    }
+};
+
+} // namespace
+
+TEST(ChatSendRules, TheArgumentsNameOnlyWhatTheSchemaLists)
+{
+    SendOptions none;
+    const std::optional<JSONValue::Object> plain = chatSendArguments(QStringLiteral("  Hi there \n"),
+        QStringLiteral("c1"), false, QStringLiteral("deep"),
+        {ChatAttachment{QUrl(QStringLiteral("file:///a.png")), QUrl(QStringLiteral("https://media.example/a.png"))},
+            ChatAttachment{QUrl(QStringLiteral("file:///b.png")), std::nullopt}},
+        none);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(JSONValue(*plain), JSONValue(object(R"({"content": "Hi there", "chat_id": "c1", "model": "deep",
+        "image_urls": ["https://media.example/a.png"]})")));
+
+    SendOptions all;
+    all.accepts = [](const QString &) { return true; };
+    all.language = QStringLiteral("de");
+    all.connections = [] { return JSONValue(JSONValue::Array{JSONValue(QStringLiteral("svc"))}); };
+    all.clientTools = [] { return std::vector<JSONValue>{JSONValue(QStringLiteral("tool"))}; };
+    const std::optional<JSONValue::Object> full
+        = chatSendArguments(QStringLiteral("Hi"), std::nullopt, true, std::nullopt, {}, all);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(JSONValue(*full), JSONValue(object(R"({"content": "Hi", "lang": "de",
+        "cards": ["film_handoff", "connection_handoff"], "connections": ["svc"], "local_servers": true,
+        "client_tools": ["tool"]})")));
+    // Without connections in the schema there is no connection card; an empty tool list is no key.
+    SendOptions some = all;
+    some.accepts = [](const QString &property) { return property != QLatin1String("connections"); };
+    some.clientTools = [] { return std::vector<JSONValue>{}; };
+    const JSONValue::Object partial = *chatSendArguments(QStringLiteral("Hi"), QStringLiteral("c1"), false,
+        std::nullopt, {}, some);
+    EXPECT_EQ(partial.at(QStringLiteral("cards")), object(R"({"a": ["film_handoff"]})").at(QStringLiteral("a")));
+    EXPECT_FALSE(partial.contains(QStringLiteral("client_tools")));
+    EXPECT_FALSE(partial.contains(QStringLiteral("connections")));
+
+    EXPECT_FALSE(chatSendArguments(QStringLiteral("   "), QStringLiteral("c1"), false, std::nullopt, {}, none));
+    EXPECT_FALSE(chatSendArguments(QStringLiteral("Hi"), std::nullopt, false, std::nullopt, {}, none));
+}
+
+TEST(ChatSendRules, ThePriceDecidesWhetherThePersonIsAsked)
+{
+    struct Case {
+        const char *reply;
+        bool sendsFree;
+        SendDecision decision;
+        std::optional<double> low;
+    };
+    const Case cases[] = {
+        {R"({"cost_credits": 199.99})", false, SendDecision::deliver, 199.99},
+        {R"({"cost_credits": 200})", false, SendDecision::confirm, 200},
+        {R"({"cost_credits": 150, "typical_high_credits": 240})", false, SendDecision::confirm, 150},
+        {R"({"estimate_credits": 260})", false, SendDecision::confirm, 260},
+        {R"({"expected_cost": 300, "typical_high_credits": 180})", false, SendDecision::deliver, 300},
+        {R"({"cost_credits": "210"})", false, SendDecision::confirm, 210},
+        {R"({"cost_credits": " 210"})", false, SendDecision::confirmWithoutPrice, std::nullopt},
+        {R"({"cost_credits": "NaN"})", false, SendDecision::confirmWithoutPrice, std::nullopt},
+        {R"({"cost_credits": -5})", false, SendDecision::confirmWithoutPrice, std::nullopt},
+        {R"({})", false, SendDecision::confirmWithoutPrice, std::nullopt},
+        {R"({})", true, SendDecision::deliver, std::nullopt},
+        {R"({"cost_credits": 0})", false, SendDecision::deliver, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        const SendEstimate estimate = readSendEstimate(object(c.reply));
+        EXPECT_EQ(estimate.quote.low, c.low);
+        EXPECT_FALSE(estimate.started);
+        EXPECT_EQ(sendDecision(estimate.quote, c.sendsFree), c.decision);
+    }
+    EXPECT_TRUE(readSendEstimate(object(R"({"turn_id": "t9"})")).started);
+    EXPECT_TRUE(readSendEstimate(object(R"({"started": true, "cost_credits": 900})")).started);
+    EXPECT_EQ(readSendEstimate(object(R"({"op_id": 42})")).quote.opID, QStringLiteral("42"));
+
+    EXPECT_EQ(confirmSendLabel(SendQuote{150.0, 240.0, {}}, QStringLiteral("en")), QStringLiteral("Send · 150–240 cr"));
+    EXPECT_EQ(confirmSendLabel(SendQuote{260.0, std::nullopt, {}}, QStringLiteral("en")), QStringLiteral("Send · from 260 cr"));
+    EXPECT_EQ(confirmSendLabel(SendQuote{260.0, 260.0, {}}, QStringLiteral("en")), QStringLiteral("Send · from 260 cr"));
+    EXPECT_EQ(confirmSendLabel(std::nullopt, QStringLiteral("en")), QStringLiteral("Send · Price unknown"));
+
+    const JSONValue::Object delivered = deliveryArguments(object(R"({"content": "Hi"})"), SendQuote{12.0, 20.0, {}},
+        QStringLiteral("op-7"));
+    EXPECT_EQ(JSONValue(delivered), JSONValue(object(R"({"content": "Hi", "confirm": true, "expected_cost": 12,
+        "op_id": "op-7"})")));
+    EXPECT_FALSE(deliveryArguments({}, std::nullopt, QStringLiteral("x")).contains(QStringLiteral("expected_cost")));
+
+    EXPECT_TRUE(isAmbiguousSendFailure(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone")))));
+    EXPECT_TRUE(isAmbiguousSendFailure(std::make_exception_ptr(MCPClientError::invalidResponse())));
+    EXPECT_FALSE(isAmbiguousSendFailure(std::make_exception_ptr(std::runtime_error("Not enough credits"))));
+
+    EXPECT_EQ(createdChatID(object(R"({"chat_id": 7})")), QStringLiteral("7"));
+    EXPECT_EQ(createdChatID(object(R"({"chat": {"chat_id": "c9"}})")), QStringLiteral("c9"));
+    EXPECT_FALSE(createdChatID(object(R"({})")));
+}
+
+TEST(ChatSendController, ADearMessageWaitsForTheQuestionAndCancelPutsItsTextBack)
+{
+    SendFixture fixture;
+    fixture.estimate = object(R"({"cost_credits": 250, "typical_high_credits": 320, "op_id": "op-dear"})");
+    fixture.type("Write me a whole film");
+    ChatDraftStore &drafts = fixture.controller->drafts();
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    EXPECT_TRUE(drafts.confirmingSend());
+    EXPECT_EQ(fixture.sending->confirmLabel(), QStringLiteral("Send · 250–320 cr"));
+    EXPECT_TRUE(fixture.sends(true).empty());
+    EXPECT_TRUE(fixture.controller->draftText().isEmpty());
+
+    fixture.sending->cancelConfirmation();
+    turns();
+    EXPECT_TRUE(drafts.pending().empty());
+    EXPECT_FALSE(drafts.confirmingSend());
+    EXPECT_EQ(fixture.controller->draftText(), QStringLiteral("Write me a whole film"));
+    EXPECT_TRUE(fixture.sends(true).empty());
+
+    // Asked again and confirmed: one delivery with the quote's price and op_id.
+    fixture.type("Write me a whole film");
+    fixture.sending->confirmSend();
+    waitUntil([&] { return fixture.controller->drafts().pending().empty(); }, std::chrono::seconds(5));
+    ASSERT_EQ(fixture.sends(true).size(), 1u);
+    const JSONValue::Object sent = fixture.sends(true)[0];
+    EXPECT_EQ(sent.at(QStringLiteral("expected_cost")).asNumber(), 250);
+    EXPECT_EQ(sent.at(QStringLiteral("op_id")).asString(), QStringLiteral("op-dear"));
+    EXPECT_EQ(sent.at(QStringLiteral("chat_id")).asString(), QStringLiteral("c1"));
+    EXPECT_EQ(fixture.controller->lastCost(), 250);
+    ASSERT_EQ(fixture.events.size(), 1u);
+    EXPECT_EQ(fixture.events[0].first, QStringLiteral("chat_message_sent"));
+}
+
+TEST(ChatSendController, ALostAnswerIsRetriedUnderTheSameOpIdAndARefusalIsPricedAgain)
+{
+    SendFixture fixture;
+    fixture.estimate = object(R"({"cost_credits": 4})"); // no op_id from the service: one is made and kept
+    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+    fixture.type("Hello");
+    ChatDraftStore &drafts = fixture.controller->drafts();
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    ASSERT_TRUE(drafts.pending()[0].failure);
+    const QUuid id = drafts.pending()[0].id;
+    ASSERT_EQ(fixture.sends(true).size(), 1u);
+    const QString first = fixture.sends(true)[0].at(QStringLiteral("op_id")).asString().value_or(QString());
+    EXPECT_EQ(first.size(), 36);
+
+    fixture.sending->retryPending(id);
+    waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5));
+    ASSERT_EQ(fixture.sends(true).size(), 2u);
+    EXPECT_EQ(fixture.sends(true)[1].at(QStringLiteral("op_id")).asString(), first);
+    EXPECT_EQ(fixture.sends(false).size(), 1u) << "a repeat of an unknown outcome is not priced again";
+
+    // A refusal: the retry asks for a price again and carries the new op_id.
+    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-a"})");
+    fixture.deliveryFaults.push_back(std::make_exception_ptr(std::runtime_error("The price changed")));
+    fixture.type("Again");
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    ASSERT_TRUE(drafts.pending()[0].failure);
+    fixture.estimate = object(R"({"cost_credits": 5, "op_id": "op-b"})");
+    fixture.sending->retryPending(drafts.pending()[0].id);
+    waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5));
+    ASSERT_EQ(fixture.sends(true).size(), 4u);
+    EXPECT_EQ(fixture.sends(true)[2].at(QStringLiteral("op_id")).asString(), QStringLiteral("op-a"));
+    EXPECT_EQ(fixture.sends(true)[3].at(QStringLiteral("op_id")).asString(), QStringLiteral("op-b"));
+    EXPECT_EQ(fixture.sends(true)[3].at(QStringLiteral("expected_cost")).asNumber(), 5);
+    EXPECT_EQ(fixture.sends(false).size(), 3u);
+}
+
+TEST(ChatSendController, AStartedEstimateIsFollowedAndNeverDelivered)
+{
+    SendFixture fixture;
+    fixture.estimate = object(R"({"started": true, "turn_id": "t1", "cost_credits": 500})");
+    const int readsBefore = fixture.reads;
+    fixture.type("Go on");
+    waitUntil([&] { return fixture.controller->drafts().pending().empty(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(fixture.sends(true).empty());
+    EXPECT_FALSE(fixture.controller->drafts().confirmingSend());
+    EXPECT_GT(fixture.reads, readsBefore);
+}
+
+TEST(ChatSendController, ANewChatIsMadeFirstAndOpenedOnlyWhileItsDraftIsStillShown)
+{
+    SendFixture fixture;
+    fixture.controller->startNewChat();
+    fixture.type("A new idea");
+    waitUntil([&] { return fixture.controller->drafts().pending().empty(); }, std::chrono::seconds(5));
+    ASSERT_TRUE(fixture.controller->selected());
+    EXPECT_EQ(fixture.controller->selected()->id, QStringLiteral("new"));
+    EXPECT_FALSE(fixture.controller->isDraft());
+    ASSERT_EQ(fixture.sends(true).size(), 1u);
+    EXPECT_EQ(fixture.sends(true)[0].at(QStringLiteral("chat_id")).asString(), QStringLiteral("new"));
+
+    // The person starts another new chat while the first is being made: the screen stays on the new draft.
+    fixture.controller->startNewChat();
+    GeneralChatController *controller = fixture.controller.get();
+    fixture.beforeCreateAnswers = [controller] { controller->startNewChat(); };
+    const QUuid draft = controller->draftID();
+    fixture.type("Another idea");
+    waitUntil([&] { return fixture.sends(true).size() == 2; }, std::chrono::seconds(5));
+    EXPECT_TRUE(controller->isDraft());
+    EXPECT_FALSE(controller->selected());
+    EXPECT_NE(controller->draftID(), draft);
+}
+
+TEST(ChatSendController, TheFollowingStopsWhenTheTurnEndsAnotherChatOpensOrAfterFourHundredPasses)
+{
+    SendFixture fixture;
+    // A turn that stays running: 400 reads, then it stops.
+    fixture.turnStatus = QStringLiteral("running");
+    const int before = fixture.reads;
+    (void)test::run(fixture.sending->followTurn());
+    EXPECT_EQ(fixture.reads - before, ChatSendController::kFollowPasses);
+
+    // A finished turn: one wait, one read.
+    fixture.turnStatus = QStringLiteral("complete");
+    const int finished = fixture.reads;
+    (void)test::run(fixture.sending->followTurn());
+    EXPECT_EQ(fixture.reads - finished, 1);
+
+    // Another chat opened during the wait: the loop stops without reading.
+    fixture.turnStatus = QStringLiteral("running");
+    fixture.controller->startNewChat();
+    const int switched = fixture.reads;
+    (void)test::run(fixture.sending->followTurn());
+    EXPECT_EQ(fixture.reads - switched, 0);
+}
