@@ -8,10 +8,12 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+#include "tests/qaservice/QAService.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -234,6 +236,74 @@ TEST(SceneDetailProgramService, EditsSavedFromTheTabsAreWhatTheServiceHoldsAndTh
     const auto starts = started.qa.toolArguments(QLatin1String("start_scene_generation"));
     EXPECT_EQ(starts.back().value(QStringLiteral("kind")).toString(), QStringLiteral("video"));
     EXPECT_EQ(starts.back().value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")).toString(), second.uid);
+
+    ShellRequests::of(model)->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(50);
+}
+
+TEST(SceneDetailProgramService, AVoiceoverIsMadeFromTheScenesTwoLines)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        qa.setScenario(QJsonObject{{QStringLiteral("rawGenerationTools"), true}});
+    }));
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProductionView *production = openStreet(started);
+    ASSERT_NE(production, nullptr);
+    // A scene whose sound is a voice track of its own once it has lines (a frame and no clip); Mara has a voice of
+    // the stand-in's speech tool.
+    ASSERT_NE(projects->selectedStoryboardProject(), nullptr);
+    const StoryboardProject streetProject = *projects->selectedStoryboardProject();
+    const StoryboardProject *street = &streetProject;
+    StoryboardCastEditing *cast = StoryboardCastEditing::of(model);
+    ASSERT_NE(cast, nullptr);
+    std::optional<StoryboardCharacter> mara;
+    for (const StoryboardCharacter &each : projects->storyboardCharacters()) {
+        if (each.name == QLatin1String("Mara"))
+            mara = each;
+    }
+    ASSERT_TRUE(mara.has_value());
+    ASSERT_TRUE(run(cast->editCharacter(*mara, JSONValue::Object{{QStringLiteral("voice_id"), JSONValue(QStringLiteral("bright"))},
+        {QStringLiteral("voice_name"), JSONValue(QStringLiteral("Bright"))}}))) << model.activityText().toStdString();
+    run(projects->loadStoryboard(street->id, std::nullopt, true));
+    ASSERT_TRUE(std::any_of(projects->storyboardCharacters().begin(), projects->storyboardCharacters().end(),
+        [](const StoryboardCharacter &each) { return each.voiceID == QLatin1String("bright"); }));
+    std::optional<StoryboardScene> voiced;
+    for (const StoryboardScene &scene : projects->storyboardScenes()) {
+        if (!voiced && sceneAudioMode(street->outputMode, scene, true) == SceneAudioMode::voiceTrack)
+            voiced = scene;
+    }
+    ASSERT_TRUE(voiced.has_value()) << street->outputMode.toStdString();
+    SceneDetailDialog *sheet = openSceneSheet(*production, *voiced);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_FALSE(sheet->model().speechSources().empty());
+
+    sheet->body().tabBar()->button(SceneInspectorTab::content)->click();
+    SceneContentPage *content = sheet->body().contentPage();
+    for (const TessaryButton *remove : content->removeLineButtons())
+        const_cast<TessaryButton *>(remove)->click();
+    ASSERT_TRUE(waitUntil([&] { return content->lineFields().isEmpty(); }));
+    content->addLineButton()->click();
+    content->addLineButton()->click();
+    QTest::keyClicks(content->speakerFields()[0], QStringLiteral("mara"));
+    QTest::keyClicks(content->lineFields()[0], QStringLiteral("The rain kept on."));
+    QTest::keyClicks(content->lineFields()[1], QStringLiteral("Nobody went home."));
+
+    sheet->body().tabBar()->button(SceneInspectorTab::audio)->click();
+    SceneAudioPage *audio = sheet->body().audioPage();
+    ASSERT_NE(audio->voiceoverButton(), nullptr) << int(sheet->model().audioMode());
+    ASSERT_TRUE(audio->voiceoverButton()->isEnabled());
+    audio->voiceoverButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("generate_speech")).empty(); },
+        std::chrono::seconds(30))) << model.activityText().toStdString() << " | "
+        << sheet->model().selectedSpeechSource()->toolName.toStdString() << " | " << model.generationState().text.toStdString()
+        << " | " << int(model.generationState().which) << " quote " << model.showingQuote();
+    const QJsonObject spoken = started.qa.toolArguments(QLatin1String("generate_speech")).front();
+    EXPECT_EQ(spoken.value(QStringLiteral("text")).toString(), QStringLiteral("The rain kept on. Nobody went home."));
+    EXPECT_EQ(spoken.value(QStringLiteral("voice_id")).toString(), QStringLiteral("bright"));
 
     ShellRequests::of(model)->requestTool(AppTool::home);
     projects->closeStoryboard();

@@ -371,3 +371,39 @@ TEST(SceneDetailDialog, MediaTabShowsTheChosenToolsInputs)
     emit inputs->referenceChips()[0]->removeRequested();
     ASSERT_TRUE(waitUntil([&] { return inputs->referenceChips().size() == 1; }));
 }
+
+TEST(SceneDetailDialog, AudioTabShowsTheVoiceTrackOfTheEditedLines)
+{
+    installApplicationUi(false);
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+    FakeSceneServices fake;
+    StoryboardScene scene = viewedScene(true, false);
+    scene.dialogue = {{QUuid::createUuid(), QStringLiteral("Ada"), QStringLiteral("The lamp is out.")},
+        {QUuid::createUuid(), QStringLiteral("narrator"), QStringLiteral("Nobody answered.")}};
+    SceneDetailDialog sheet(fake.model(scene), {});
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().detailsLoaded(); }));
+    sheet.body().tabBar()->button(SceneInspectorTab::audio)->click();
+    SceneAudioPage *audio = sheet.body().audioPage();
+    // A film of another mode: a frame, no clip and spoken lines make a voice track; no speech source yet.
+    EXPECT_EQ(audio->heading()->text(), QStringLiteral("Voiceover"));
+    EXPECT_EQ(audio->cardTitle()->text(), QStringLiteral("Dialogue becomes the voice track"));
+    EXPECT_EQ(audio->lineCount()->text(), QStringLiteral("2 lines"));
+    ASSERT_EQ(audio->speakerLabels().size(), 2);
+    EXPECT_EQ(audio->speakerLabels()[1]->text(), QStringLiteral("narrator"));
+    ASSERT_NE(audio->voiceoverButton(), nullptr);
+    EXPECT_FALSE(audio->voiceoverButton()->isEnabled());
+    ASSERT_NE(audio->hint(), nullptr);
+    EXPECT_EQ(audio->hint()->text(), QStringLiteral("Connect a speech MCP to render this voiceover, or upload a finished track."));
+    EXPECT_TRUE(audio->uploadButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return audio->lineCount()->isVisible(); }));
+    saveUiScreenshot(sheet, QStringLiteral("SceneDetailDialog-Audio"));
+
+    // Lines cleared in Content: clip sound, with the switch for the clip's own sound.
+    sheet.model().setDialogue({});
+    EXPECT_EQ(audio->heading()->text(), QStringLiteral("Clip sound"));
+    ASSERT_NE(audio->ownAudioSwitch(), nullptr);
+    audio->ownAudioSwitch()->click();
+    EXPECT_TRUE(sheet.model().edits().ownAudio);
+    EXPECT_EQ(audio->voiceoverButton(), nullptr);
+}

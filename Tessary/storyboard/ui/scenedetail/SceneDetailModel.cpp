@@ -60,6 +60,11 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
             rendering->generateForScene(scene, kind, source, std::nullopt, std::move(inputs.references),
                 std::move(inputs.elements), std::move(inputs.voices), inputs.nativeAudio);
     };
+    services.generateSpeech = [rendering](StoryboardScene scene, QString text, QString voiceID,
+                                  GenerationSourceOption source) {
+        if (rendering)
+            rendering->generateSpeech(scene, text, voiceID, source);
+    };
     const QPointer<ProviderConnections> connections(ProviderConnections::of(model));
     services.videoCapabilities = [rendering, connections](
                                      GenerationSourceOption source) -> std::optional<VideoToolCapabilities> {
@@ -288,6 +293,40 @@ std::optional<GenerationSourceOption> SceneDetailModel::selectedImageSource() co
 std::optional<GenerationSourceOption> SceneDetailModel::selectedVideoSource() const
 {
     return sourceInEffect(m_setup.videoSourceID, m_setup.videoSources);
+}
+
+std::optional<GenerationSourceOption> SceneDetailModel::selectedSpeechSource() const
+{
+    return sourceInEffect(m_setup.speechSourceID, m_setup.speechSources);
+}
+
+std::vector<StoryboardDialogueLine> SceneDetailModel::spokenLines() const
+{
+    return tessary::spokenLines(m_edits.dialogue);
+}
+
+SceneAudioMode SceneDetailModel::audioMode() const
+{
+    return sceneAudioMode(m_setup.project.outputMode, m_setup.scene, !spokenLines().empty());
+}
+
+std::optional<StoryboardCharacter> SceneDetailModel::voiceCharacter() const
+{
+    return tessary::voiceCharacter(spokenLines(), characters(), m_edits.castIDs);
+}
+
+bool SceneDetailModel::canGenerateVoiceover() const
+{
+    return m_services.generateSpeech && selectedSpeechSource().has_value() && !spokenLines().empty();
+}
+
+void SceneDetailModel::generateVoiceover()
+{
+    if (!canGenerateVoiceover())
+        return;
+    const std::optional<StoryboardCharacter> voice = voiceCharacter();
+    m_services.generateSpeech(m_setup.scene, voiceoverText(spokenLines()), voice ? voice->voiceID : QString(),
+        *selectedSpeechSource());
 }
 
 void SceneDetailModel::setImageSourceID(const QString &id)

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneModelInputs.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneVoiceTrack.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -50,6 +51,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QStringList fileTypes)> chooseFile;
         // Puts a file into the scene as its frame, clip or voice track (reports its own failure).
         std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)> uploadMedia;
+        // Makes the scene's voice track from its lines on a speech source (the program follows it from there).
+        std::function<void(StoryboardScene scene, QString text, QString voiceID, GenerationSourceOption source)> generateSpeech;
         // The video input modes the edit tool names (none: the tool names none).
         std::function<QStringList()> videoInputModes;
 
@@ -101,6 +104,7 @@ public:
     [[nodiscard]] const QString &speechSourceID() const { return m_setup.speechSourceID; }
     [[nodiscard]] std::optional<GenerationSourceOption> selectedImageSource() const;
     [[nodiscard]] std::optional<GenerationSourceOption> selectedVideoSource() const;
+    [[nodiscard]] std::optional<GenerationSourceOption> selectedSpeechSource() const;
     void setImageSourceID(const QString &id);
     void setVideoSourceID(const QString &id);
     void setSpeechSourceID(const QString &id);
@@ -146,6 +150,14 @@ public:
     QCoro::Task<> addVoiceSample();
     void removeVoiceSample(QUuid id);
     void setNativeAudio(bool on);
+    // The Audio tab: the lines that are spoken (as edited), where the scene's sound comes from, and the voice that
+    // renders them. The voiceover starts on the selected speech source with the lines joined and the voice's id
+    // (empty without one); it needs a source and a spoken line.
+    [[nodiscard]] std::vector<StoryboardDialogueLine> spokenLines() const;
+    [[nodiscard]] SceneAudioMode audioMode() const;
+    [[nodiscard]] std::optional<StoryboardCharacter> voiceCharacter() const;
+    [[nodiscard]] bool canGenerateVoiceover() const;
+    void generateVoiceover();
     // One file choice for the tool's inputs runs at a time.
     [[nodiscard]] bool choosingInput() const { return m_choosingInput; }
     [[nodiscard]] QStringList videoInputModes() const;

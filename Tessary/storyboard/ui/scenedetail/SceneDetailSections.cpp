@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
@@ -57,6 +58,19 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
     column->addWidget(label);
     column->addWidget(control);
     return holder;
+}
+
+// Empties a layout whose rows are made again: each row is out of sight at once and deleted on a later turn of the
+// event loop (a row may be the sender of the change that remakes them).
+void clearRows(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
 }
 
 // A section of a tab, kept at its full height inside the inspector's scroll area.
@@ -191,14 +205,7 @@ QString SceneModelInputsView::shape() const
 void SceneModelInputsView::rebuild()
 {
     m_shape = shape();
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of sight at once: it is deleted on a later turn of the event loop.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRows(m_column);
     m_roleButtons.clear();
     m_referenceChips.clear();
     m_unusedMarks.clear();
@@ -481,13 +488,7 @@ void SceneContentPage::rebuildCast()
 
 void SceneContentPage::rebuildDialogue()
 {
-    while (QLayoutItem *item = m_dialogueRows->takeAt(0)) {
-        if (QWidget *row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    clearRows(m_dialogueRows);
     m_speakers.clear();
     m_lines.clear();
     m_removes.clear();
@@ -723,6 +724,277 @@ void SceneMediaPage::sync()
     const QString mode = edits.referenceMode.isEmpty() ? QStringLiteral("auto") : edits.referenceMode;
     m_videoInput->setTitle(mcp::clientText(videoInputModeName(mode).toUtf8().constData()));
     m_videoInput->setEnabled(editable);
+}
+
+// --- Audio
+
+namespace {
+
+QLabel *tabLabel(const QString &content, qreal size, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(uiFont(size, weight));
+    return label;
+}
+
+void paintText(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// The card at the top of an audio panel: a symbol on a tinted square, a title and its explanation.
+SheetSurface *explanationCard(const QString &symbol, const QColor &tint, const QString &title, const QString &body,
+    QLabel *&titleLabel, QWidget *parent)
+{
+    auto *card = new SheetSurface(13, parent);
+    card->setFill([] { return withOpacity(primaryColor(currentColorScheme()), 0.035); });
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(13, 13, 13, 13);
+    row->setSpacing(12);
+    auto *tile = new SheetSurface(10, card);
+    tile->setFill([tint] { return withOpacity(tint, 0.12); });
+    tile->setFixedSize(38, 38);
+    auto *tileRow = new QHBoxLayout(tile);
+    tileRow->setContentsMargins(0, 0, 0, 0);
+    auto *mark = new QLabel(tile);
+    mark->setPixmap(symbolIcon(symbol).pixmap(17, 17));
+    mark->setAlignment(Qt::AlignCenter);
+    tileRow->addWidget(mark);
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    titleLabel = tabLabel(title, 12, QFont::DemiBold, card);
+    auto *explanation = noteLabel(body, card);
+    texts->addWidget(titleLabel);
+    texts->addWidget(explanation);
+    row->addLayout(texts, 1);
+    return card;
+}
+
+} // namespace
+
+SceneAudioPage::SceneAudioPage(SceneDetailModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("sceneAudioPage"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(11);
+    connect(&m_model, &SceneDetailModel::changed, this, [this] {
+        if (shape() != m_shape)
+            rebuild();
+        sync();
+    });
+    rebuild();
+    sync();
+}
+
+// What the panel is made of: the mode, the spoken lines, the voice and the speech model.
+QString SceneAudioPage::shape() const
+{
+    QStringList parts{QString::number(int(m_model.audioMode()))};
+    for (const StoryboardDialogueLine &line : m_model.spokenLines())
+        parts.append(line.speaker + u'\x1f' + line.text);
+    const std::optional<StoryboardCharacter> voice = m_model.voiceCharacter();
+    parts.append(voice ? voice->id : QString());
+    const std::optional<GenerationSourceOption> speech = m_model.selectedSpeechSource();
+    parts.append(speech ? speech->identity() : QString());
+    return parts.join(u'\x1e');
+}
+
+void SceneAudioPage::rebuild()
+{
+    m_shape = shape();
+    clearRows(m_column);
+    m_speakers.clear();
+    m_speechSource = nullptr;
+    m_voiceName = nullptr;
+    m_voiceover = nullptr;
+    m_upload = nullptr;
+    m_ownAudio = nullptr;
+    m_hint = nullptr;
+
+    const StoryboardScene &scene = m_model.scene();
+    const SceneAudioMode mode = m_model.audioMode();
+    const std::vector<StoryboardDialogueLine> spoken = m_model.spokenLines();
+    const char *heading = mode == SceneAudioMode::clipSound ? "Clip sound"
+        : mode == SceneAudioMode::masterTrack               ? "Master voice track"
+        : scene.hasAudio                                    ? "Voiceover ready"
+                                                            : "Voiceover";
+    m_heading = tabLabel(sectionText(heading), 12, QFont::DemiBold, this);
+    m_heading->setObjectName(QStringLiteral("sceneAudioHeading"));
+    m_column->addWidget(m_heading);
+
+    const QString voiceBody = sectionText("The written lines below are rendered with the voices selected on the character "
+                                          "and narrator cards. Voice IDs stay out of the scene editor.");
+    switch (mode) {
+    case SceneAudioMode::masterTrack:
+        m_column->addWidget(explanationCard(QStringLiteral("waveform.path.ecg"), namedColor(NamedColor::appMint),
+            sectionText("This scene follows the master narration"),
+            sectionText("Voice-first projects create one continuous performance for the whole film. Scene timing is cut "
+                        "from that master track, so there is no separate voice generator here."),
+            m_cardTitle, this));
+        break;
+    case SceneAudioMode::clipSound:
+        m_column->addWidget(explanationCard(QStringLiteral("video.badge.waveform"),
+            withOpacity(namedColor(NamedColor::systemBlue), 0.9), sectionText("Sound is created with the video"),
+            sectionText("The video model uses the scene dialogue and each character's voice direction. A separate TTS "
+                        "voice is not selected for this scene."),
+            m_cardTitle, this));
+        m_ownAudio = new QCheckBox(sectionText("Use this clip's sound in the final film"), this);
+        m_ownAudio->setObjectName(QStringLiteral("sceneOwnAudio"));
+        m_ownAudio->setFont(uiFont(11, QFont::Medium));
+        connect(m_ownAudio, &QCheckBox::toggled, this, [this](bool on) { m_model.setOwnAudio(on); });
+        m_column->addWidget(m_ownAudio);
+        break;
+    case SceneAudioMode::voiceTrack:
+        m_column->addWidget(scene.hasAudio
+                ? explanationCard(QStringLiteral("checkmark.waveform"), namedColor(NamedColor::appMint),
+                      sectionText("This scene has a voiceover"), voiceBody, m_cardTitle, this)
+                : explanationCard(QStringLiteral("person.wave.2"), namedColor(NamedColor::appCoral),
+                      sectionText("Dialogue becomes the voice track"), voiceBody, m_cardTitle, this));
+        break;
+    }
+
+    // The spoken lines, read only.
+    auto *summary = new SheetSurface(12, this);
+    summary->setFill([] { return withOpacity(primaryColor(currentColorScheme()), 0.035); });
+    summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto *lines = new QVBoxLayout(summary);
+    lines->setContentsMargins(13, 13, 13, 13);
+    lines->setSpacing(9);
+    auto *top = new QHBoxLayout;
+    top->addWidget(tabLabel(sectionText("Dialogue"), 10, QFont::DemiBold, summary));
+    top->addStretch(1);
+    m_lineCount = tabLabel(mcp::fillFormat(sectionText("%lld lines"), {QString::number(spoken.size())}), 10,
+        QFont::Medium, summary);
+    m_lineCount->setObjectName(QStringLiteral("sceneSpokenLineCount"));
+    m_lineCount->setForegroundRole(QPalette::PlaceholderText);
+    top->addWidget(m_lineCount);
+    lines->addLayout(top);
+    if (spoken.empty()) {
+        auto *none = noteLabel(sectionText("No spoken lines in this scene"), summary);
+        none->setContentsMargins(0, 5, 0, 5);
+        lines->addWidget(none);
+    }
+    for (std::size_t index = 0; index < spoken.size(); ++index) {
+        const StoryboardDialogueLine &line = spoken[index];
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *speaker = tabLabel(speakerLabel(line.speaker), 10, QFont::Bold, summary);
+        speaker->setFixedWidth(92);
+        paintText(speaker, speaksAsNarrator(line.speaker) ? withOpacity(namedColor(NamedColor::studioPurple), 0.9)
+                                                           : namedColor(NamedColor::appCoral));
+        row->addWidget(speaker, 0, Qt::AlignTop);
+        auto *said = tabLabel(line.text, 10, QFont::Normal, summary);
+        said->setWordWrap(true);
+        row->addWidget(said, 1);
+        lines->addLayout(row);
+        m_speakers.append(speaker);
+        if (index + 1 < spoken.size()) {
+            lines->addWidget(makeDivider(summary));
+        }
+    }
+    m_column->addWidget(summary);
+
+    switch (mode) {
+    case SceneAudioMode::masterTrack:
+        m_column->addWidget(noteLabel(sectionText("Edit the words in Content. The master voice and timing are managed "
+                                                  "for the whole storyboard, not scene by scene."), this));
+        break;
+    case SceneAudioMode::clipSound:
+        m_column->addWidget(noteLabel(sectionText("Change a character's delivery in Cast & continuity. After the film is "
+                                                  "assembled, the Voices step can replace speakers across the finished cut."),
+            this));
+        break;
+    case SceneAudioMode::voiceTrack: {
+        if (spoken.empty()) {
+            m_hint = tabLabel(sectionText("Add a dialogue or narration line in Content before generating audio."), 10,
+                QFont::Medium, this);
+            m_hint->setWordWrap(true);
+            paintText(m_hint, namedColor(NamedColor::systemYellow));
+            m_column->addWidget(m_hint);
+        } else {
+            m_speechSource = new StoryboardSourcePicker(QStringLiteral("Voice model"), QStringLiteral("waveform.badge.mic"), this);
+            m_speechSource->setObjectName(QStringLiteral("sceneSpeechSource"));
+            m_speechSource->setSources(m_model.speechSources());
+            connect(m_speechSource, &StoryboardSourcePicker::selectionChanged, this,
+                [this](const QString &id) { m_model.setSpeechSourceID(id); });
+            m_column->addWidget(m_speechSource);
+            if (const std::optional<StoryboardCharacter> voice = m_model.voiceCharacter()) {
+                auto *row = new SheetSurface(9, this);
+                row->setFill([] { return withOpacity(primaryColor(currentColorScheme()), 0.04); });
+                row->setFixedHeight(45);
+                auto *layout = new QHBoxLayout(row);
+                layout->setContentsMargins(12, 0, 12, 0);
+                layout->setSpacing(8);
+                auto *mark = new QLabel(row);
+                mark->setPixmap(symbolIcon(QStringLiteral("person.crop.circle")).pixmap(16, 16));
+                layout->addWidget(mark);
+                auto *names = new QVBoxLayout;
+                names->setSpacing(2);
+                names->addWidget(tabLabel(voice->name, 10, QFont::DemiBold, row));
+                const QString voiceName = voice->voiceName.trimmed();
+                m_voiceName = noteLabel(voiceName.isEmpty() ? sectionText("Character voice") : voiceName, row);
+                m_voiceName->setObjectName(QStringLiteral("sceneVoiceName"));
+                names->addWidget(m_voiceName);
+                layout->addLayout(names, 1);
+                auto *provider = tabLabel(voiceProviderLabel(voice->voiceProvider), 10, QFont::Bold, row);
+                provider->setForegroundRole(QPalette::PlaceholderText);
+                layout->addWidget(provider);
+                m_column->addWidget(row);
+            }
+        }
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(9);
+        m_voiceover = actionButton(ButtonKind::primary,
+            sectionText(scene.hasAudio ? "Regenerate voiceover" : "Generate voiceover"), QStringLiteral("waveform.badge.mic"), this);
+        m_voiceover->setObjectName(QStringLiteral("sceneVoiceoverButton"));
+        connect(m_voiceover, &QPushButton::clicked, this, [this] { m_model.generateVoiceover(); });
+        m_upload = actionButton(ButtonKind::secondary, sectionText(scene.hasAudio ? "Replace audio" : "Upload audio"),
+            QStringLiteral("square.and.arrow.up"), this);
+        m_upload->setObjectName(QStringLiteral("sceneUploadAudio"));
+        connect(m_upload, &QPushButton::clicked, this, [this] {
+            runTask(m_model.upload(StoryboardMediaType::audio));
+        });
+        actions->addWidget(m_voiceover);
+        actions->addWidget(m_upload);
+        actions->addStretch(1);
+        auto *holder = new QWidget(this);
+        holder->setLayout(actions);
+        actions->setContentsMargins(0, 0, 0, 0);
+        m_column->addWidget(holder);
+        if (!spoken.empty() && !m_model.selectedSpeechSource()) {
+            m_hint = noteLabel(sectionText("Connect a speech MCP to render this voiceover, or upload a finished track."), this);
+            m_column->addWidget(m_hint);
+        }
+        break;
+    }
+    }
+    m_column->addStretch(1);
+}
+
+void SceneAudioPage::sync()
+{
+    const bool editable = m_model.detailsLoaded() && !m_model.saving();
+    if (m_ownAudio) {
+        const QSignalBlocker block(m_ownAudio);
+        m_ownAudio->setChecked(m_model.edits().ownAudio);
+        m_ownAudio->setEnabled(editable);
+    }
+    if (m_speechSource) {
+        const std::optional<GenerationSourceOption> speech = m_model.selectedSpeechSource();
+        m_speechSource->setSelection(speech ? speech->identity() : QString());
+    }
+    if (m_voiceover)
+        m_voiceover->setEnabled(m_model.canGenerateVoiceover());
+    if (m_upload)
+        m_upload->setEnabled(!m_model.uploading(StoryboardMediaType::audio));
 }
 
 } // namespace tessary

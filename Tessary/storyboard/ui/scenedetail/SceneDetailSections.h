@@ -142,4 +142,45 @@ private:
     SceneModelInputsView *m_inputs;
 };
 
+// The Audio tab: where the scene's sound comes from (the film's master narration, a voice track of its own, or the
+// clip's sound) with a card saying so, the spoken lines as edited in Content, and for a voice track the speech model,
+// the voice that renders it, "Generate voiceover" and the upload of a finished track; for clip sound the switch for
+// using the clip's own sound in the film. The words are never edited here.
+class SceneAudioPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SceneAudioPage(SceneDetailModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] QLabel *heading() const { return m_heading; }
+    [[nodiscard]] QLabel *cardTitle() const { return m_cardTitle; }
+    [[nodiscard]] QLabel *lineCount() const { return m_lineCount; }
+    [[nodiscard]] QList<QLabel *> speakerLabels() const { return m_speakers; }
+    [[nodiscard]] StoryboardSourcePicker *speechSourcePicker() const { return m_speechSource; }
+    [[nodiscard]] QLabel *voiceName() const { return m_voiceName; }
+    [[nodiscard]] TessaryButton *voiceoverButton() const { return m_voiceover; }
+    [[nodiscard]] TessaryButton *uploadButton() const { return m_upload; }
+    [[nodiscard]] QCheckBox *ownAudioSwitch() const { return m_ownAudio; }
+    [[nodiscard]] QLabel *hint() const { return m_hint; }
+
+private:
+    void rebuild();
+    [[nodiscard]] QString shape() const;
+    void sync();
+
+    SceneDetailModel &m_model;
+    QVBoxLayout *m_column;
+    QString m_shape;
+    QLabel *m_heading = nullptr;
+    QLabel *m_cardTitle = nullptr;
+    QLabel *m_lineCount = nullptr;
+    QList<QLabel *> m_speakers;
+    StoryboardSourcePicker *m_speechSource = nullptr;
+    QLabel *m_voiceName = nullptr;
+    TessaryButton *m_voiceover = nullptr;
+    TessaryButton *m_upload = nullptr;
+    QCheckBox *m_ownAudio = nullptr;
+    QLabel *m_hint = nullptr;
+};
+
 } // namespace tessary

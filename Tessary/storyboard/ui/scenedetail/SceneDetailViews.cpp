@@ -97,21 +97,6 @@ QString sceneTitle(const StoryboardScene &scene)
     return mcp::fillFormat(text("Scene %lld"), {QString::number(sceneNumber(scene.position))});
 }
 
-// The placeholder of a section still to come.
-QWidget *sectionPlaceholder(SceneInspectorTab tab, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(21);
-    auto *heading = makeLabel(text(sceneTabName(tab)), 13, QFont::DemiBold, page);
-    layout->addWidget(heading);
-    auto *note = makeLabel(text("This section is not available yet."), 11, QFont::Normal, page);
-    note->setForegroundRole(QPalette::PlaceholderText);
-    note->setObjectName(QStringLiteral("sectionPlaceholder"));
-    layout->addWidget(note);
-    return page;
-}
 
 } // namespace
 
@@ -233,6 +218,7 @@ SceneInspectorBody::SceneInspectorBody(SceneDetailModel &model, SceneDeleteConfi
 {
     m_content = new SceneContentPage(model, m_contents);
     m_media = new SceneMediaPage(model, m_contents);
+    m_audio = new SceneAudioPage(model, m_contents);
     for (const SceneInspectorTab tab : kSceneInspectorTabs) {
         if (tab == SceneInspectorTab::content) {
             m_contents->addWidget(m_content);
@@ -242,9 +228,7 @@ SceneInspectorBody::SceneInspectorBody(SceneDetailModel &model, SceneDeleteConfi
             m_contents->addWidget(m_media);
             continue;
         }
-        QWidget *page = sectionPlaceholder(tab, m_contents);
-        static_cast<QVBoxLayout *>(page->layout())->addStretch(1);
-        m_contents->addWidget(page);
+        m_contents->addWidget(m_audio);
     }
     auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@ namespace tessary {
 class CachedImageView;
 class SceneContentPage;
 class SceneMediaPage;
+class SceneAudioPage;
 class EscapeCloses;
 class TessaryButton;
 
@@ -66,6 +67,7 @@ public:
     [[nodiscard]] TessaryButton *saveButton() const { return m_save; }
     [[nodiscard]] SceneContentPage *contentPage() const { return m_content; }
     [[nodiscard]] SceneMediaPage *mediaPage() const { return m_media; }
+    [[nodiscard]] SceneAudioPage *audioPage() const { return m_audio; }
 
     // Asks, then deletes the scene; the model closes the editor when the deletion succeeded.
     void deleteScene();
@@ -85,6 +87,7 @@ private:
     QWidget *m_saveSpinner;
     SceneContentPage *m_content;
     SceneMediaPage *m_media;
+    SceneAudioPage *m_audio;
 };
 
 // The media column of the sheet: the frame as large as it fits (a viewfinder without one), "Open frame" and
