@@ -684,16 +684,15 @@ void ChatConversationView::rebuildTail()
     if (const std::optional<PendingChatMessage> pending = m_state->pendingMessage()) {
         PendingChatBubbleActions actions;
         QPointer<ChatScreenState> state(m_state);
+        // Retry prices a failed message again (its same request), or carries the session's request on.
         actions.retry = [state] {
-            if (!state)
-                return;
-            if (const std::optional<QString> scope = state->accountScope())
-                QCoro::connect(state->runSession(*scope), state.data(), [] {});
+            if (state)
+                state->retryPending();
         };
         if (m_state->outgoing() && m_state->outgoing()->failure) {
             actions.discard = [state] {
                 if (state)
-                    state->setOutgoing(std::nullopt);
+                    state->discardPending();
             };
         }
         m_bubble = new PendingChatBubble(*pending, actions);
