@@ -2836,7 +2836,7 @@ private:
               {"id": "gc-3", "role": "assistant", "content": "", "card_type": "agent_stop"}]}]})")
                                    .replace(QStringLiteral("@"), media);
         const QByteArray card = QByteArrayLiteral(R"({"cards": {"gc-3": {"card_type": "agent_stop", "metadata": {
-            "title": "", "text": "The storm scene came out too dark to read. Shall I shoot it again?", "scene": 3,
+            "title": "", "text": "The storm scene came out too dark to read. Shall I shoot it again?", "scene_number": 3,
             "options": [{"label": "Reshoot scene 3", "cost_credits": 12, "primary": true, "result_command": "Reshoot scene 3"},
                         {"label": "Brighten it", "cost_credits": 0}]}}}})");
         if (!steerStandIn(QStringLiteral("/__workspace"), thread.toUtf8())
