@@ -49,6 +49,7 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -365,6 +366,8 @@ ViewSlot filmWorkspaceSlot()
         StoryChatChangeHandlers::install(*state);
         // The opening of a film's thread, before the director check, which wraps the selected film's messages.
         StoryChatThreadOpening::install(*state);
+        // The priced road of a text to the director and the resume of a request left pending.
+        StoryChatSendRoad::install(*state);
         // The director picked for the film or the brief, and the director's open decision cards.
         StoryChatDirectorAssignment::install(*state);
         // The brief hand-over and the director check, on the screen's steps.

@@ -1,6 +1,7 @@
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storychat/workspace/StoryChatMessageText.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ QString StoryChatComposerRules::compactNote(const JSONValue::Object &result)
     const std::optional<qint64> kept = count("kept");
     if (!folded || !kept)
         return AppLanguage::localized(QStringLiteral("Context compacted."));
-    return fillPlaces(AppLanguage::localized(QStringLiteral(
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral(
                           "Context compacted: %lld messages folded into a summary, %lld kept word for word.")),
         {QString::number(*folded), QString::number(*kept)});
 }

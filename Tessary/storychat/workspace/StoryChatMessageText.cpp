@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace tessary {
 
 StoryChatChoices parseChoices(const QString &content)
@@ -27,22 +25,6 @@ StoryChatChoices parseChoices(const QString &content)
     text.remove(match.capturedStart(0), match.capturedLength(0));
     choices.text = text.trimmed();
     return choices;
-}
-
-QString fillPlaces(QString format, const QStringList &values)
-{
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype number = format.indexOf(QLatin1String("%lld"), from);
-        const qsizetype text = format.indexOf(QLatin1String("%@"), from);
-        const qsizetype at = number < 0 ? text : text < 0 ? number : std::min(number, text);
-        if (at < 0)
-            break;
-        const qsizetype length = at == number ? 4 : 2;
-        format.replace(at, length, value);
-        from = at + value.size();
-    }
-    return format;
 }
 
 } // namespace tessary

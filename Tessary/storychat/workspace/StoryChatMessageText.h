@@ -15,7 +15,4 @@ struct StoryChatChoices {
 };
 [[nodiscard]] StoryChatChoices parseChoices(const QString &content);
 
-// A text of the language tables with its "%lld" and "%@" places filled in the order they are written.
-[[nodiscard]] QString fillPlaces(QString format, const QStringList &values);
-
 } // namespace tessary

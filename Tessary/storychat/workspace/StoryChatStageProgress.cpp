@@ -1,6 +1,7 @@
 #include "Tessary/storychat/workspace/StoryChatStageProgress.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatMessageText.h"
@@ -113,11 +114,11 @@ QString stageHelp(StageMark mark, StoryChatStage stage)
     const QString title = storyChatStageTitle(stage);
     switch (mark) {
     case StageMark::done:
-        return fillPlaces(AppLanguage::localized(QStringLiteral("%@ · ready")), {title});
+        return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ · ready")), {title});
     case StageMark::inProgress:
-        return fillPlaces(AppLanguage::localized(QStringLiteral("%@ · in progress")), {title});
+        return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ · in progress")), {title});
     case StageMark::locked:
-        return fillPlaces(AppLanguage::localized(QStringLiteral("%@ · unlocks when every scene is shot")), {title});
+        return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ · unlocks when every scene is shot")), {title});
     case StageMark::none:
         break;
     }

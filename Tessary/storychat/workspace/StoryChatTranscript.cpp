@@ -3,10 +3,12 @@
 #include "Tessary/chat/ui/PendingChatBubble.h"
 #include "Tessary/chat/ui/TypingDots.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
@@ -195,7 +197,7 @@ void StoryChatTranscriptRow::setMessage(const StoryChatMessage &message, std::fu
     }
     m_card->setVisible(message.cardType.has_value());
     if (message.cardType)
-        m_card->setText(fillPlaces(text("Card %@: this action is not connected yet."), {*message.cardType}));
+        m_card->setText(mcp::fillFormat(text("Card %@: this action is not connected yet."), {*message.cardType}));
     m_showMore->setVisible(message.nextOffset.has_value());
     m_showMore->setEnabled(!busy);
     m_role->setText(person ? text("You") : text("Director"));
@@ -208,7 +210,7 @@ void StoryChatTranscriptRow::retranslate()
     if (!m_message.id.isEmpty()) {
         m_role->setText(m_message.role == QLatin1String("user") ? text("You") : text("Director"));
         if (m_message.cardType)
-            m_card->setText(fillPlaces(text("Card %@: this action is not connected yet."), {*m_message.cardType}));
+            m_card->setText(mcp::fillFormat(text("Card %@: this action is not connected yet."), {*m_message.cardType}));
     }
 }
 
@@ -563,6 +565,8 @@ StoryChatTranscriptView::StoryChatTranscriptView(StoryChatWorkspaceState &state,
              &StoryChatWorkspaceState::composerChanged, &StoryChatWorkspaceState::newFilmChanged,
              &StoryChatWorkspaceState::accountChanged})
         connect(&state, signal, this, &StoryChatTranscriptView::scheduleRefresh);
+    if (StoryChatSendRoad *road = StoryChatSendRoad::of(state))
+        connect(road, &StoryChatSendRoad::lastSentChanged, this, &StoryChatTranscriptView::scheduleRefresh);
     StoryChatSession *session = state.session();
     for (auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::runningChanged,
              &StoryChatSession::partialTextChanged, &StoryChatSession::errorChanged})
@@ -628,7 +632,7 @@ void StoryChatTranscriptView::refresh()
     if (!film && draft) {
         m_draftIdea->setText(draft->idea);
         const qint64 seconds = draft->seconds().value_or(0);
-        m_draftLine->setText(fillPlaces(text("%lld min %lld s · %@"),
+        m_draftLine->setText(mcp::fillFormat(text("%lld min %lld s · %@"),
             {QString::number(seconds / 60), QString::number(seconds % 60), draft->aspectRatio}));
     }
     m_earlier->setVisible(film && state.beforeID().has_value());
@@ -662,8 +666,12 @@ void StoryChatTranscriptView::refreshPending()
 {
     StoryChatWorkspaceState &state = *m_state;
     const std::optional<QString> thread = state.selected() ? std::optional(state.selected()->id) : std::nullopt;
-    const std::optional<PendingChatMessage> message = storyChatPendingBubbleMessage(
+    std::optional<PendingChatMessage> message = storyChatPendingBubbleMessage(
         state.quotingMessage(), state.session()->pending(), state.session()->error(), thread);
+    // Else the last text the session took, until the thread changes after its request ended.
+    if (const StoryChatSendRoad *road = StoryChatSendRoad::of(state); !message && road && road->lastSent() && thread
+        && road->lastSent()->first == *thread)
+        message = road->lastSent()->second;
     if (message != m_shownPending) {
         if (!m_shownPending || !message || m_shownPending->id != message->id)
             m_followEnd = true;
@@ -671,8 +679,20 @@ void StoryChatTranscriptView::refreshPending()
         m_bubble = nullptr;
         m_shownPending = message;
         if (message) {
-            // Retry, buying credits and discarding belong to the send road; until it offers them, none shows.
-            m_bubble = new PendingChatBubble(*message, PendingChatBubbleActions{}, m_pendingArea);
+            // Retry and buying credits belong to the send road; without it none shows.
+            PendingChatBubbleActions actions;
+            if (QPointer<StoryChatSendRoad> road = StoryChatSendRoad::of(state)) {
+                actions.retry = [road] {
+                    if (road)
+                        road->retryPending();
+                };
+                const PendingChatMessage shown = *message;
+                actions.buyCredits = [road, shown] {
+                    if (road)
+                        road->buyCreditsForPending(shown);
+                };
+            }
+            m_bubble = new PendingChatBubble(*message, std::move(actions), m_pendingArea);
             m_bubble->setFontSize(13);
             m_pendingColumn->insertWidget(0, m_bubble);
         }

@@ -16,7 +16,13 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
+
 #include <QCoroTask>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,6 +154,10 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     barColumn->addWidget(m_request);
     content->addWidget(m_requestBar);
 
+    // The paid-send question over this screen.
+    if (StoryChatSendRoad *road = StoryChatSendRoad::of(*m_state); road && !road->ask)
+        road->ask = [this](PaidSendQuestion question) { return askPaidSend(std::move(question)); };
+
     connect(m_retry, &QPushButton::clicked, this, [this] {
         // Not re-entrant: a press while a Retry runs finds it recovering and returns.
         QCoro::connect(m_state->retryAfterOutage(), this, [] {});
@@ -157,6 +167,45 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     retranslate();
     restyle();
     refresh();
+}
+
+QCoro::Task<PaidSendChoice> StoryChatWorkspaceView::askPaidSend(PaidSendQuestion question)
+{
+    QPointer<QMessageBox> box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("storyChatWorkspace.paidSend"));
+    const auto closeBox = qScopeGuard([box] {
+        if (box)
+            box->deleteLater();
+    });
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Question);
+    box->setText(question.title);
+    box->setInformativeText(question.message);
+    QAbstractButton *send = box->addButton(question.sendLabel, QMessageBox::AcceptRole);
+    QAbstractButton *remember =
+        question.rememberCeiling ? box->addButton(question.rememberLabel, QMessageBox::AcceptRole) : nullptr;
+    QAbstractButton *cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(qobject_cast<QPushButton *>(send));
+    box->setEscapeButton(cancel);
+    Completion<> answered;
+    QObject context;
+    QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
+    QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
+    box->open();
+    co_await answered.wait();
+    if (!box)
+        co_return PaidSendChoice::cancel;
+    QAbstractButton *clicked = box->clickedButton();
+    if (clicked && clicked == send)
+        co_return PaidSendChoice::send;
+    if (clicked && clicked == remember)
+        co_return PaidSendChoice::sendAndRemember;
+    co_return PaidSendChoice::cancel;
+}
+
+QMessageBox *StoryChatWorkspaceView::paidSendQuestion() const
+{
+    return findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.paidSend"));
 }
 
 AccountDirectorPicker *StoryChatWorkspaceView::directorPicker() const

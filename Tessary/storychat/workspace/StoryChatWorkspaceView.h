@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
+
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QMessageBox;
 
 namespace tessary {
 
@@ -47,6 +51,10 @@ public:
     // goes to the film's director assignment. The state's chooseDirector step.
     void openDirectorPicker();
     [[nodiscard]] AccountDirectorPicker *directorPicker() const;
+    // The paid-send question (window-modal): send, send and remember the ceiling, or cancel. The send road's ask.
+    QCoro::Task<PaidSendChoice> askPaidSend(PaidSendQuestion question);
+    // The question while it shows.
+    [[nodiscard]] QMessageBox *paidSendQuestion() const;
 
 protected:
     void changeEvent(QEvent *event) override;

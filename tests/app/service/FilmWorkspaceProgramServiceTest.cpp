@@ -24,6 +24,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
+#include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -534,5 +535,55 @@ TEST(FilmWorkspaceProgramService, TwoPicturesUploadForTheDirectorAndACompactionS
     }, std::chrono::seconds(30)));
     EXPECT_EQ(composer->gauge()->tokensText(), u"2k");
     EXPECT_FALSE(composer->gauge()->isHeavy());
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, AMessageIsPricedConfirmedAndDeliveredUnderTheSameOperation)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return !state.messages().empty() && !state.busy(); }, std::chrono::seconds(30)));
+    StoryChatComposer *composer = workspace->composer();
+    ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }));
+    const auto sends = [&] { return started.qa.toolArguments(QLatin1String("storychat_send_message")); };
+    const std::size_t sendsBefore = sends().size();
+
+    composer->field()->setFocus();
+    QTest::keyClicks(composer->field(), QStringLiteral("Add a gull over the harbour"));
+    ASSERT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }));
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    // The text waits as the bubble while its price is asked; no rule covers it, so the person is asked.
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QMessageBox *question = workspace->paidSendQuestion();
+    EXPECT_EQ(question->text(), u"Send this request to the director?");
+    EXPECT_EQ(question->informativeText(), u"Charged per reply, usually about 4 cr.");
+    ASSERT_TRUE(state.quotingMessage());
+    EXPECT_EQ(state.quotingMessage()->content, u"Add a gull over the harbour");
+    EXPECT_TRUE(composer->field()->toPlainText().isEmpty());
+    ASSERT_EQ(sends().size(), sendsBefore + 1);
+    EXPECT_NE(sends().back().value(QStringLiteral("confirm")).toBool(), true);
+    QAbstractButton *send = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == u"Send \u00b7 \u2248 4 cr")
+            send = button;
+    }
+    ASSERT_NE(send, nullptr);
+    QTest::mouseClick(send, Qt::LeftButton);
+
+    // Delivered once with the same operation, and followed to its end.
+    ASSERT_TRUE(waitUntil([&] { return state.session()->completedThreadID() && !state.session()->pending(); },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(state.session()->completedThreadID(), u"th-seed-lighthouse");
+    const std::vector<QJsonObject> all = sends();
+    ASSERT_EQ(all.size(), sendsBefore + 2);
+    EXPECT_EQ(all.back().value(QStringLiteral("confirm")).toBool(), true);
+    EXPECT_EQ(all.back().value(QStringLiteral("op_id")), all[sendsBefore].value(QStringLiteral("op_id")));
+    EXPECT_TRUE(all.back().value(QStringLiteral("op_id")).toString().endsWith(u".message"));
+    EXPECT_FALSE(state.quotingMessage());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }

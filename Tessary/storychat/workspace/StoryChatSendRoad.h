@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Tessary/chat/core/PendingChatMessage.h"
+#include "Tessary/storychat/StoryChatIntent.h"
+#include "Tessary/storychat/StoryChatValues.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace tessary {
+
+class StoryChatWorkspaceState;
+
+// What the person answered to a paid send: send, send and remember a ceiling for such messages, or cancel.
+enum class PaidSendChoice { send, sendAndRemember, cancel };
+
+// The paid-send question: its title, message and buttons for a price (none: the price was not given).
+struct PaidSendQuestion {
+    QString title;
+    QString message;
+    QString sendLabel;
+    // "Send and remember up to 60 cr" when a ceiling is offered (a price above 0 for a film's thread); else empty.
+    QString rememberLabel;
+    std::optional<double> rememberCeiling;
+
+    [[nodiscard]] static PaidSendQuestion forEstimate(std::optional<double> estimate, bool forFilmThread,
+        const QString &language);
+};
+
+// The road of a text to the film's director: the request is built from the text and the film's settings, one
+// director reply is priced (`storychat_send_message` without confirmation, op_id = request id + ".message"), sent at
+// once only under the person's rule for director messages (with its notice) and otherwise asked about, then handed
+// to the session and followed to its end, after which the film it finished in opens. A failed price or hand-over
+// stays on the pending bubble with Retry (the same request, so the same op_id) and, for credits, Buy credits. Fills
+// the state's sendMessage and resumePendingRequest steps. A child of the state; main thread only.
+class StoryChatSendRoad final : public QObject {
+    Q_OBJECT
+
+public:
+    using Ask = std::function<QCoro::Task<PaidSendChoice>(PaidSendQuestion question)>;
+
+    static StoryChatSendRoad *install(StoryChatWorkspaceState &state);
+    [[nodiscard]] static StoryChatSendRoad *of(const StoryChatWorkspaceState &state);
+
+    QCoro::Task<> sendMessage(StoryChatConversation film, QString scope, QString text,
+        std::optional<QStringList> imageIDs);
+    QCoro::Task<> quoteAndSubmit(StoryChatIntent intent);
+    // The bubble's Retry: the kept request priced again, or the session's pending request carried on.
+    void retryPending();
+    // The bubble's Buy credits: the need (the failure's amount, else the balance + 1) and the retry after it.
+    void buyCreditsForPending(const PendingChatMessage &message);
+    // Carries the session's pending request to its end and opens the film it finished in.
+    QCoro::Task<> resumePendingRequest();
+
+    [[nodiscard]] const std::optional<StoryChatIntent> &quotingIntent() const { return m_quotingIntent; }
+    // The last text the session took, for the pending bubble until the thread shows it.
+    [[nodiscard]] const std::optional<std::pair<QString, PendingChatMessage>> &lastSent() const { return m_lastSent; }
+
+    // Asks the paid-send question (the screen's dialog; a test answers it).
+    Ask ask;
+
+signals:
+    void lastSentChanged();
+
+private:
+    explicit StoryChatSendRoad(StoryChatWorkspaceState &state);
+
+    void failQuoting(const std::exception_ptr &failure);
+    QCoro::Task<> submit(StoryChatIntent intent);
+    void restoreQuotedText();
+
+    QPointer<StoryChatWorkspaceState> m_state;
+    std::optional<StoryChatIntent> m_quotingIntent;
+    std::optional<std::pair<QString, PendingChatMessage>> m_lastSent;
+};
+
+} // namespace tessary

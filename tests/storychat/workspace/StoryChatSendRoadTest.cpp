@@ -1,0 +1,130 @@
+// The priced road of a text to the film's director: the question's texts for a price, no price and a new film; a
+// price the person's rule covers goes without a question and with the notice; a cancelled question gives the text
+// back; "remember" stores the suggested ceiling and hands the request to the session; a failed price keeps the
+// request for Retry, which asks again under the same operation id.
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/SpendRules.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
+#include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
+#include "Tessary/ui/ApplicationUi.h"
+#include "tests/storychat/workspace/WorkspaceStepsFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The film "th-a" open; storychat_send_message prices with `price` (a reply's JSON), and a delivery fails (the
+// road's follow-up is not what these cases look at).
+struct SendRoadFixture : WorkspaceStepsFixture {
+    SendRoadFixture()
+    {
+        installApplicationUi(false);
+        setFilms({{QStringLiteral("th-a"), QStringLiteral("sb-a")}});
+        reply("storychat_read_thread", QStringLiteral(R"({"messages": []})"));
+        server.handlers[QStringLiteral("storychat_send_message")] = [this](const StoryboardToolCall &call) {
+            const JSONValue arguments(call.arguments);
+            if (arguments["confirm"].asBool() == true)
+                return textResult(QStringLiteral("The service is busy."), true);
+            opIDs << arguments["op_id"].asString().value_or(QString());
+            if (priceFails)
+                return textResult(QStringLiteral("Pricing failed."), true);
+            return textResult(price);
+        };
+        makeState({}, [this](StoryChatWorkspaceState &made) {
+            opening = StoryChatThreadOpening::install(made);
+            road = StoryChatSendRoad::install(made);
+            road->ask = [this](PaidSendQuestion question) -> QCoro::Task<PaidSendChoice> {
+                questions.push_back(question);
+                co_return answer;
+            };
+        });
+        run(opening->openThread(film(QStringLiteral("th-a"), QStringLiteral("sb-a"))));
+        state->session()->setScope(scope());
+    }
+
+    void send(const char *text)
+    {
+        const qsizetype before = opIDs.size();
+        state->setMessageText(QString::fromUtf8(text));
+        ASSERT_TRUE(state->send(state->messageText()));
+        ASSERT_TRUE(waitUntil([&] { return opIDs.size() > before; }));
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    StoryChatThreadOpening *opening = nullptr;
+    StoryChatSendRoad *road = nullptr;
+    std::vector<PaidSendQuestion> questions;
+    PaidSendChoice answer = PaidSendChoice::cancel;
+    QString price = QStringLiteral(R"({"confirm_required": true, "estimated_admission_credits": 37})");
+    bool priceFails = false;
+    QStringList opIDs;
+};
+
+} // namespace
+
+TEST(StoryChatSendRoad, TheQuestionNamesThePriceAndOffersARuleOnlyForAPricedFilmMessage)
+{
+    const PaidSendQuestion priced = PaidSendQuestion::forEstimate(37, true, QStringLiteral("en"));
+    EXPECT_EQ(priced.title, u"Send this request to the director?");
+    EXPECT_EQ(priced.message, u"Charged per reply, usually about 37 cr.");
+    EXPECT_EQ(priced.sendLabel, u"Send \u00b7 \u2248 37 cr");
+    EXPECT_EQ(priced.rememberCeiling, 60.0);
+    EXPECT_TRUE(priced.rememberLabel.contains(u"60"));
+    const PaidSendQuestion unpriced = PaidSendQuestion::forEstimate(std::nullopt, true, QStringLiteral("en"));
+    EXPECT_EQ(unpriced.sendLabel, u"Send and pay with credits");
+    EXPECT_EQ(unpriced.message, u"Charged per reply; the cost depends on the work.");
+    for (const PaidSendQuestion &none : {unpriced, PaidSendQuestion::forEstimate(0, true, QStringLiteral("en")),
+             PaidSendQuestion::forEstimate(37, false, QStringLiteral("en"))})
+        EXPECT_FALSE(none.rememberCeiling);
+}
+
+TEST(StoryChatSendRoad, ACancelledQuestionGivesTheTextBackAndRememberStoresTheCeilingAndSends)
+{
+    SendRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.send("Add a gull"));
+    ASSERT_EQ(fixture.questions.size(), 1U);
+    EXPECT_EQ(fixture.questions.front().sendLabel, u"Send \u00b7 \u2248 37 cr");
+    EXPECT_EQ(state.messageText(), u"Add a gull");
+    EXPECT_FALSE(state.quotingMessage());
+    EXPECT_FALSE(state.session()->pending());
+    ASSERT_EQ(fixture.opIDs.size(), 1);
+    EXPECT_TRUE(fixture.opIDs.front().endsWith(u".message"));
+
+    fixture.answer = PaidSendChoice::sendAndRemember;
+    ASSERT_NO_FATAL_FAILURE(fixture.send("Add a gull"));
+    ASSERT_TRUE(waitUntil([&] { return state.session()->pending().has_value(); }));
+    EXPECT_EQ(state.session()->pending()->content, u"Add a gull");
+    EXPECT_EQ(fixture.credits->spendRules().limits().at(SpendKind::directorMessage), 60.0);
+    EXPECT_FALSE(state.quotingMessage());
+    EXPECT_TRUE(state.messageText().isEmpty());
+}
+
+TEST(StoryChatSendRoad, APriceTheRuleCoversGoesWithoutAQuestionAndAFailedPriceIsRetriedUnderTheSameOperation)
+{
+    SendRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    fixture.priceFails = true;
+    ASSERT_NO_FATAL_FAILURE(fixture.send("Make it night"));
+    ASSERT_TRUE(state.quotingMessage());
+    ASSERT_TRUE(state.quotingMessage()->failure);
+    EXPECT_TRUE(fixture.questions.empty());
+    ASSERT_TRUE(fixture.road->quotingIntent());
+
+    // Retry under a rule that covers the price with the balance known: no question, the notice, the session has it.
+    fixture.credits->spendRules().setLimit(40, SpendKind::directorMessage);
+    fixture.credits->setStoryChatBalance(500);
+    fixture.priceFails = false;
+    fixture.road->retryPending();
+    ASSERT_TRUE(waitUntil([&] { return state.session()->pending().has_value(); }));
+    EXPECT_TRUE(fixture.questions.empty());
+    ASSERT_EQ(fixture.opIDs.size(), 2);
+    EXPECT_EQ(fixture.opIDs[0], fixture.opIDs[1]);
+    EXPECT_EQ(state.session()->pending()->id + u".message", fixture.opIDs[1]);
+    EXPECT_TRUE(fixture.credits->spendNotice().has_value());
+}
