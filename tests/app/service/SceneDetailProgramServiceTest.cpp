@@ -15,17 +15,20 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "tests/qaservice/QAService.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -304,6 +307,57 @@ TEST(SceneDetailProgramService, AVoiceoverIsMadeFromTheScenesTwoLines)
     const QJsonObject spoken = started.qa.toolArguments(QLatin1String("generate_speech")).front();
     EXPECT_EQ(spoken.value(QStringLiteral("text")).toString(), QStringLiteral("The rain kept on. Nobody went home."));
     EXPECT_EQ(spoken.value(QStringLiteral("voice_id")).toString(), QStringLiteral("bright"));
+
+    ShellRequests::of(model)->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(50);
+}
+
+TEST(SceneDetailProgramService, ShootAnywayShowsThePriceThenStartsOneRenderWithIt)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProductionView *production = openStreet(started);
+    ASSERT_NE(production, nullptr);
+    const StoryboardScene scene = projects->storyboardScenes().front();
+    production->state().editSheets([&](ProductionState::Sheets &sheets) {
+        sheets.shootSheet = ShootRequest{scene, ShootRequest::Mode::force};
+    });
+    SheetDialog *dialog = production->sheets().sheet(ProductionSheet::shoot);
+    ASSERT_NE(dialog, nullptr);
+    auto *sheet = dialog->findChild<SceneShootSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Shoot scene 1 anyway?"));
+
+    // Priced when it appears; nothing started yet.
+    ASSERT_TRUE(waitUntil([&] { return sheet->confirmButton()->isVisible() && sheet->confirmButton()->isEnabled(); },
+        std::chrono::seconds(30))) << sheet->failureLabel()->text().toStdString();
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Shoot anyway · 13 cr"));
+    const auto confirmedStarts = [&] {
+        std::vector<QJsonObject> made;
+        for (const auto &arguments : started.qa.toolArguments(QLatin1String("start_scene_generation"))) {
+            if (arguments.value(QStringLiteral("confirm")).toBool(false))
+                made.push_back(arguments);
+        }
+        return made;
+    };
+    EXPECT_TRUE(confirmedStarts().empty());
+    const QString quotedOperation = sheet->model().quote()->operationID;
+    saveUiScreenshot(*sheet, QStringLiteral("SceneShootSheet-Force"));
+
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return production->sheets().sheet(ProductionSheet::shoot) == nullptr; },
+        std::chrono::seconds(30))) << model.activityText().toStdString();
+    const std::vector<QJsonObject> starts = confirmedStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].value(QStringLiteral("force")).toBool(), true);
+    EXPECT_EQ(starts[0].value(QStringLiteral("op_id")).toString(), quotedOperation);
+    EXPECT_EQ(starts[0].value(QStringLiteral("expected_cost")).toDouble(), 13.0);
+    const QJsonObject shown = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__scene-starts"))).object();
+    EXPECT_TRUE(shown.value(QStringLiteral("violations")).toArray().isEmpty());
 
     ShellRequests::of(model)->requestTool(AppTool::home);
     projects->closeStoryboard();

@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
@@ -301,7 +302,15 @@ std::vector<ProductionSheetEntry> buildTable()
                 return makeSceneTakeActionSheet(*context.model, *context.sheets.stoppingScene, std::nullopt, parent);
             }},
         {shoot, "Shoot", byValue(&Sheets::shootSheet, [](const ShootRequest &request) { return request.identity(); }),
-            clearing(&Sheets::shootSheet), {}},
+            clearing(&Sheets::shootSheet),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.shootSheet)
+                    return nullptr;
+                const ShootRequest &request = *context.sheets.shootSheet;
+                return makeSceneShootSheet(*context.model, request.scene,
+                    request.mode == ShootRequest::Mode::edit ? SceneShootModel::Mode::edit : SceneShootModel::Mode::force,
+                    parent);
+            }},
         {report, "Preparation log", byValue(&Sheets::reportScene, sceneID), clearing(&Sheets::reportScene),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model || !context.sheets.reportScene)

@@ -1,0 +1,265 @@
+#include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+QString text(const char *english)
+{
+    return mcp::clientText(english);
+}
+
+void runTask(QCoro::Task<> task)
+{
+    [](QCoro::Task<> held) -> QCoro::Task<> { co_await std::move(held); }(std::move(task));
+}
+
+} // namespace
+
+SceneShootModel::Services SceneShootModel::Services::of(AppModel &model)
+{
+    Services services;
+    const QPointer<StoryboardRendering> rendering(StoryboardRendering::of(model));
+    services.quote = [rendering](StoryboardScene scene, JSONValue::Object extras) -> QCoro::Task<std::pair<double, QString>> {
+        if (!rendering)
+            throw MCPClientError::invalidResponse();
+        co_return co_await rendering->quoteSceneGeneration(std::move(scene), std::move(extras));
+    };
+    services.start = [rendering](StoryboardScene scene, JSONValue::Object extras, QString operationID,
+                         double cost) -> QCoro::Task<> {
+        if (!rendering)
+            throw MCPClientError::invalidResponse();
+        co_await rendering->startSceneGeneration(std::move(scene), std::move(extras), std::move(operationID), cost);
+    };
+    return services;
+}
+
+SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services services, QObject *parent)
+    : QObject(parent)
+    , m_scene(std::move(scene))
+    , m_mode(mode)
+    , m_services(std::move(services))
+{
+}
+
+void SceneShootModel::setInstruction(const QString &text)
+{
+    if (text == m_instruction)
+        return;
+    m_instruction = text;
+    ++m_revision;
+    m_quote.reset();
+    emit changed();
+}
+
+JSONValue::Object SceneShootModel::extraArguments() const
+{
+    if (m_mode == Mode::force)
+        return {{QStringLiteral("force"), JSONValue(true)}};
+    return {{QStringLiteral("edit"), JSONValue(true)}, {QStringLiteral("instruction"), JSONValue(m_instruction.trimmed())}};
+}
+
+bool SceneShootModel::canCheckPrice() const
+{
+    if (m_quoting || m_running || !m_services.quote)
+        return false;
+    return m_mode == Mode::force || !m_instruction.trimmed().isEmpty();
+}
+
+void SceneShootModel::appear()
+{
+    if (m_mode == Mode::force && !m_quote)
+        runTask(checkPrice());
+}
+
+QCoro::Task<> SceneShootModel::checkPrice()
+{
+    if (!canCheckPrice())
+        co_return;
+    const QPointer<SceneShootModel> self(this);
+    const quint64 revision = m_revision;
+    m_quoting = true;
+    m_failure.reset();
+    emit changed();
+    std::optional<Quote> quoted;
+    std::optional<QString> failure;
+    try {
+        const auto [cost, operationID] = co_await m_services.quote(m_scene, extraArguments());
+        // A price that cannot be sent is no price: the start stays out of reach.
+        if (!expectedCostSent(cost))
+            failure = text("The server did not name a price for this tool");
+        else
+            quoted = Quote{cost, operationID};
+    } catch (...) {
+        failure = classifyFailure(std::current_exception()).message;
+    }
+    if (!self)
+        co_return;
+    m_quoting = false;
+    if (revision == m_revision) {
+        m_quote = quoted;
+        m_failure = failure;
+    }
+    emit changed();
+}
+
+QCoro::Task<> SceneShootModel::shoot()
+{
+    if (!m_quote || m_running || !m_services.start)
+        co_return;
+    const QPointer<SceneShootModel> self(this);
+    const Quote quote = *m_quote;
+    m_running = true;
+    m_failure.reset();
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        co_await m_services.start(m_scene, extraArguments(), quote.operationID, quote.cost);
+    } catch (...) {
+        failure = classifyFailure(std::current_exception()).message;
+    }
+    if (!self)
+        co_return;
+    m_running = false;
+    if (failure) {
+        m_failure = failure;
+        m_quote.reset();
+        emit changed();
+        co_return;
+    }
+    emit changed();
+    emit closeRequested();
+}
+
+QString sceneShootConfirmLabel(SceneShootModel::Mode mode, double cost, const QString &language)
+{
+    const double sent = expectedCostSent(cost).value_or(cost);
+    return mcp::fillFormat(text("%@ · %@ cr"),
+        {text(mode == SceneShootModel::Mode::edit ? "Edit clip" : "Shoot anyway"), formatCredits(sent, language)});
+}
+
+SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("sceneShootSheet"));
+    model->setParent(this);
+    setFixedWidth(480);
+    const bool edit = model->mode() == SceneShootModel::Mode::edit;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    const QString number = QString::number(model->scene().position + 1);
+    m_title = new QLabel(mcp::fillFormat(text(edit ? "Edit the clip of scene %lld" : "Shoot scene %lld anyway?"), {number}), this);
+    m_title->setObjectName(QStringLiteral("sceneShootTitle"));
+    m_title->setFont(uiFont(17, QFont::DemiBold));
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    auto *explanation = new QLabel(text(edit ? "Say what to change. The clip is remade from the current one as a new take; "
+                                               "the old one stays in the versions."
+                                             : "It is shot as it is, past the checks that stopped it. Credit and duplicate "
+                                               "checks still apply."),
+        this);
+    explanation->setFont(uiFont(12));
+    explanation->setWordWrap(true);
+    explanation->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(explanation);
+    if (edit) {
+        m_instruction = new QPlainTextEdit(this);
+        m_instruction->setObjectName(QStringLiteral("sceneShootInstruction"));
+        m_instruction->setFont(uiFont(13));
+        m_instruction->setFixedHeight(90);
+        m_instruction->setTabChangesFocus(true);
+        m_instruction->setPlaceholderText(text("What should change in the clip?"));
+        connect(m_instruction, &QPlainTextEdit::textChanged, this,
+            [this] { m_model->setInstruction(m_instruction->toPlainText()); });
+        column->addWidget(m_instruction);
+    }
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("sceneShootFailure"));
+    m_failure->setFont(uiFont(11.5));
+    m_failure->setWordWrap(true);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette salmon = m_failure->palette();
+    salmon.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));
+    m_failure->setPalette(salmon);
+    column->addWidget(m_failure);
+    auto *row = new QHBoxLayout;
+    m_cancel = new TessaryButton(ButtonKind::quiet, text("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("sceneShootCancel"));
+    row->addWidget(m_cancel);
+    row->addStretch(1);
+    m_price = new TessaryButton(ButtonKind::secondary, text("Check the price"), this);
+    m_price->setObjectName(QStringLiteral("sceneShootCheckPrice"));
+    m_confirm = new TessaryButton(ButtonKind::primary, QString(), this);
+    m_confirm->setObjectName(QStringLiteral("sceneShootConfirm"));
+    m_confirm->setAutoDefault(true);
+    m_confirm->setDefault(true);
+    row->addWidget(m_price);
+    row->addWidget(m_confirm);
+    column->addLayout(row);
+
+    const auto closeDialog = [this] {
+        if (auto *dialog = qobject_cast<QDialog *>(window()))
+            dialog->reject();
+    };
+    connect(m_cancel, &QPushButton::clicked, this, closeDialog);
+    connect(m_model, &SceneShootModel::closeRequested, this, closeDialog);
+    connect(m_price, &QPushButton::clicked, this, [this] { runTask(m_model->checkPrice()); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { runTask(m_model->shoot()); });
+    connect(m_model, &SceneShootModel::changed, this, &SceneShootSheet::sync);
+    sync();
+}
+
+void SceneShootSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        m_model->appear();
+    }
+}
+
+void SceneShootSheet::sync()
+{
+    const std::optional<SceneShootModel::Quote> &quote = m_model->quote();
+    m_price->setVisible(!quote);
+    m_price->setEnabled(m_model->canCheckPrice());
+    m_price->setText(text(m_model->quoting() ? "Checking the price…" : "Check the price"));
+    m_confirm->setVisible(quote.has_value());
+    m_confirm->setEnabled(quote.has_value() && !m_model->running());
+    if (quote)
+        m_confirm->setText(sceneShootConfirmLabel(m_model->mode(), quote->cost, AppLanguage::current()));
+    m_failure->setText(m_model->failure().value_or(QString()));
+    m_failure->setVisible(m_model->failure().has_value());
+    if (m_instruction)
+        m_instruction->setReadOnly(m_model->running());
+}
+
+QWidget *makeSceneShootSheet(AppModel &model, const StoryboardScene &scene, SceneShootModel::Mode mode, QWidget *parent)
+{
+    return new SceneShootSheet(new SceneShootModel(scene, mode, SceneShootModel::Services::of(model)), parent);
+}
+
+} // namespace tessary

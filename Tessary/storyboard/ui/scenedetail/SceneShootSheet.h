@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace tessary {
+
+class AppModel;
+class TessaryButton;
+
+// A paid reshoot of one scene's clip: "force" shoots it as it stands, past the checks that stopped it; "edit"
+// remakes it from the current clip as a new take by an instruction. The price is asked first (force: at once; edit:
+// once there is an instruction, and again after any change of it), shown on the confirming button, and the start
+// sends exactly that quote's operation id and cost. A failed start drops the quote. Main thread.
+class SceneShootModel final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Mode { force, edit };
+
+    struct Quote {
+        double cost = 0;
+        QString operationID;
+    };
+
+    // What it calls (the storyboard rendering's by default, fakes in tests); both throw their failures.
+    struct Services {
+        std::function<QCoro::Task<std::pair<double, QString>>(StoryboardScene scene, JSONValue::Object extras)> quote;
+        std::function<QCoro::Task<>(StoryboardScene scene, JSONValue::Object extras, QString operationID, double cost)> start;
+
+        [[nodiscard]] static Services of(AppModel &model);
+    };
+
+    SceneShootModel(StoryboardScene scene, Mode mode, Services services, QObject *parent = nullptr);
+
+    [[nodiscard]] const StoryboardScene &scene() const { return m_scene; }
+    [[nodiscard]] Mode mode() const { return m_mode; }
+    [[nodiscard]] const QString &instruction() const { return m_instruction; }
+    // A change drops the quote (a price asked meanwhile is for the words before and is dropped too).
+    void setInstruction(const QString &text);
+
+    // {force: true}, or {edit: true, instruction: the instruction trimmed}.
+    [[nodiscard]] JSONValue::Object extraArguments() const;
+    // Force: always; edit: with an instruction of more than blanks; never while a price is asked.
+    [[nodiscard]] bool canCheckPrice() const;
+
+    [[nodiscard]] const std::optional<Quote> &quote() const { return m_quote; }
+    [[nodiscard]] bool quoting() const { return m_quoting; }
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+
+    // The sheet came into sight: force mode asks the price.
+    void appear();
+    QCoro::Task<> checkPrice();
+    // Starts the quoted shot; closes on success, drops the quote on failure.
+    QCoro::Task<> shoot();
+
+signals:
+    void changed();
+    void closeRequested();
+
+private:
+    StoryboardScene m_scene;
+    Mode m_mode;
+    Services m_services;
+    QString m_instruction;
+    std::optional<Quote> m_quote;
+    bool m_quoting = false;
+    bool m_running = false;
+    std::optional<QString> m_failure;
+    // Counts the changes of the instruction: a price is kept only for the words it was asked for.
+    quint64 m_revision = 0;
+};
+
+// The shoot sheet (480 wide): the title ("Shoot scene N anyway?" / "Edit the clip of scene N"), what it does, the
+// instruction (edit), the failure, "Cancel" and "Check the price" or the confirming button with the price
+// ("Shoot anyway · 13 cr"). It takes its model.
+class SceneShootSheet final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SceneShootSheet(SceneShootModel *model, QWidget *parent = nullptr);
+
+    [[nodiscard]] SceneShootModel &model() const { return *m_model; }
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QPlainTextEdit *instructionEditor() const { return m_instruction; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    [[nodiscard]] TessaryButton *priceButton() const { return m_price; }
+    [[nodiscard]] TessaryButton *confirmButton() const { return m_confirm; }
+    [[nodiscard]] TessaryButton *cancelButton() const { return m_cancel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+
+    SceneShootModel *m_model;
+    QLabel *m_title;
+    QPlainTextEdit *m_instruction = nullptr;
+    QLabel *m_failure;
+    TessaryButton *m_cancel;
+    TessaryButton *m_price;
+    TessaryButton *m_confirm;
+    bool m_appeared = false;
+};
+
+// The "%@ · %@ cr" label of the confirming button: "Shoot anyway" or "Edit clip" and the whole credits the start
+// sends as its expected cost, in the interface language.
+[[nodiscard]] QString sceneShootConfirmLabel(SceneShootModel::Mode mode, double cost, const QString &language);
+
+[[nodiscard]] QWidget *makeSceneShootSheet(AppModel &model, const StoryboardScene &scene, SceneShootModel::Mode mode,
+    QWidget *parent = nullptr);
+
+} // namespace tessary

@@ -1,0 +1,143 @@
+// The shoot sheet's state over scripted prices and starts: force mode asks the price when it appears, edit mode
+// needs an instruction (sent trimmed), any change of it drops the price (and a price asked meanwhile), the start sends
+// the quote's operation id and cost, a failed start drops the quote and shows the service's words, and a price that
+// cannot be sent never enables the start.
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct ScriptedShots {
+    std::vector<JSONValue::Object> quoted;
+    struct Start {
+        JSONValue::Object extras;
+        QString operationID;
+        double cost;
+    };
+    std::vector<Start> started;
+    double price = 12.5;
+    std::shared_ptr<QPromise<double>> held;
+    bool holdQuotes = false;
+    std::optional<QString> startFailure;
+
+    SceneShootModel::Services services()
+    {
+        SceneShootModel::Services made;
+        made.quote = [this](StoryboardScene, JSONValue::Object extras) -> QCoro::Task<std::pair<double, QString>> {
+            quoted.push_back(extras);
+            const QString operationID = QStringLiteral("op-%1").arg(quoted.size());
+            double answer = price;
+            if (holdQuotes) {
+                held = std::make_shared<QPromise<double>>();
+                held->start();
+                QFuture<double> future = held->future();
+                co_await future;
+                answer = future.result();
+            }
+            co_return std::pair(answer, operationID);
+        };
+        made.start = [this](StoryboardScene, JSONValue::Object extras, QString operationID, double cost) -> QCoro::Task<> {
+            started.push_back({extras, operationID, cost});
+            if (startFailure)
+                throw MCPClientError::transport(0, *startFailure);
+            co_return;
+        };
+        return made;
+    }
+};
+
+StoryboardScene shotScene()
+{
+    StoryboardScene made;
+    made.uid = QStringLiteral("s3");
+    made.id = made.uid;
+    made.position = 2;
+    return made;
+}
+
+} // namespace
+
+TEST(SceneShoot, ForceAsksAtOnceAndStartsWithTheQuotesOperationAndCost)
+{
+    ScriptedShots shots;
+    SceneShootModel model(shotScene(), SceneShootModel::Mode::force, shots.services());
+    int closes = 0;
+    QObject::connect(&model, &SceneShootModel::closeRequested, [&] { ++closes; });
+    model.appear();
+    ASSERT_TRUE(waitUntil([&] { return model.quote().has_value(); }));
+    ASSERT_EQ(shots.quoted.size(), 1u);
+    EXPECT_EQ(JSONValue(shots.quoted[0]), JSONValue(JSONValue::Object{{QStringLiteral("force"), JSONValue(true)}}));
+    EXPECT_EQ(sceneShootConfirmLabel(model.mode(), model.quote()->cost, QStringLiteral("en")), QStringLiteral("Shoot anyway · 13 cr"));
+    run(model.shoot());
+    ASSERT_EQ(shots.started.size(), 1u);
+    EXPECT_EQ(shots.started[0].operationID, QStringLiteral("op-1"));
+    EXPECT_EQ(shots.started[0].cost, 12.5);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(SceneShoot, EditNeedsAnInstructionAndAnyChangeDropsThePrice)
+{
+    ScriptedShots shots;
+    SceneShootModel model(shotScene(), SceneShootModel::Mode::edit, shots.services());
+    model.appear();
+    EXPECT_TRUE(shots.quoted.empty());
+    model.setInstruction(QStringLiteral(" \n "));
+    EXPECT_FALSE(model.canCheckPrice());
+    model.setInstruction(QStringLiteral("  Make it night \n"));
+    ASSERT_TRUE(model.canCheckPrice());
+    run(model.checkPrice());
+    ASSERT_TRUE(model.quote().has_value());
+    EXPECT_EQ(shots.quoted[0].at(QStringLiteral("instruction")), JSONValue(QStringLiteral("Make it night")));
+    EXPECT_EQ(shots.quoted[0].at(QStringLiteral("edit")), JSONValue(true));
+    model.setInstruction(QStringLiteral("Make it dawn"));
+    EXPECT_FALSE(model.quote().has_value());
+
+    // A price asked for the words before is dropped when it comes.
+    shots.holdQuotes = true;
+    auto asking = model.checkPrice();
+    EXPECT_FALSE(model.canCheckPrice());
+    model.setInstruction(QStringLiteral("Make it dusk"));
+    shots.held->addResult(9);
+    shots.held->finish();
+    run(std::move(asking));
+    EXPECT_FALSE(model.quote().has_value());
+    EXPECT_FALSE(model.quoting());
+    EXPECT_TRUE(shots.started.empty());
+}
+
+TEST(SceneShoot, AFailedStartDropsTheQuoteAndAnUnsendablePriceNeverEnablesIt)
+{
+    ScriptedShots shots;
+    shots.startFailure = QStringLiteral("The price changed to 15 credits.");
+    SceneShootModel model(shotScene(), SceneShootModel::Mode::force, shots.services());
+    run(model.checkPrice());
+    ASSERT_TRUE(model.quote().has_value());
+    run(model.shoot());
+    EXPECT_FALSE(model.quote().has_value());
+    ASSERT_TRUE(model.failure().has_value());
+    EXPECT_TRUE(model.failure()->contains(QStringLiteral("The price changed to 15 credits."))) << model.failure()->toStdString();
+    EXPECT_TRUE(model.canCheckPrice());
+
+    for (const double unusable : {std::nan(""), -1.0, 1e300}) {
+        ScriptedShots odd;
+        odd.price = unusable;
+        SceneShootModel priced(shotScene(), SceneShootModel::Mode::force, odd.services());
+        run(priced.checkPrice());
+        EXPECT_FALSE(priced.quote().has_value()) << unusable;
+        EXPECT_TRUE(priced.failure().has_value()) << unusable;
+        run(priced.shoot());
+        EXPECT_TRUE(odd.started.empty());
+    }
+}
