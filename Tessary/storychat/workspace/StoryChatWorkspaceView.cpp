@@ -7,6 +7,7 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
+#include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
@@ -148,7 +149,9 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     auto *requestColumn = new QVBoxLayout(m_request);
     requestColumn->setContentsMargins(26, 12, 26, 12);
     requestColumn->setSpacing(10);
-    // What the person writes to the director.
+    // Where the director's request stands, and what the person writes to the director.
+    m_requestStatus = new StoryChatRequestStatus(*m_state, m_request);
+    requestColumn->addWidget(m_requestStatus);
     m_composer = new StoryChatComposer(*m_state, m_request);
     requestColumn->addWidget(m_composer);
     barColumn->addWidget(m_request);

@@ -14,6 +14,7 @@ namespace tessary {
 class AccountDirectorPicker;
 class SpinnerView;
 class StoryChatComposer;
+class StoryChatRequestStatus;
 class StoryChatStageRail;
 class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] QWidget *requestSlot() const { return m_request; }
     // The composer in the request bar (shown while a film is open).
     [[nodiscard]] StoryChatComposer *composer() const { return m_composer; }
+    // The status of the director's request above the composer.
+    [[nodiscard]] StoryChatRequestStatus *requestStatus() const { return m_requestStatus; }
     [[nodiscard]] QWidget *outageBanner() const { return m_banner; }
     [[nodiscard]] TessaryButton *retryButton() const { return m_retry; }
     [[nodiscard]] SpinnerView *retrySpinner() const { return m_spinner; }
@@ -80,6 +83,7 @@ private:
     QWidget *m_requestLine;
     QWidget *m_request;
     StoryChatComposer *m_composer = nullptr;
+    StoryChatRequestStatus *m_requestStatus = nullptr;
     QPointer<AccountDirectorPicker> m_picker;
 };
 

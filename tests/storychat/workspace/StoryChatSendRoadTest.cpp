@@ -1,16 +1,23 @@
 // The priced road of a text to the film's director: the question's texts for a price, no price and a new film; a
 // price the person's rule covers goes without a question and with the notice; a cancelled question gives the text
 // back; "remember" stores the suggested ceiling and hands the request to the session; a failed price keeps the
-// request for Retry, which asks again under the same operation id.
+// request for Retry, which asks again under the same operation id. The request status: Close, the review question
+// and Stop.
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/storychat/workspace/WorkspaceStepsFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -127,4 +134,67 @@ TEST(StoryChatSendRoad, APriceTheRuleCoversGoesWithoutAQuestionAndAFailedPriceIs
     EXPECT_EQ(fixture.opIDs[0], fixture.opIDs[1]);
     EXPECT_EQ(state.session()->pending()->id + u".message", fixture.opIDs[1]);
     EXPECT_TRUE(fixture.credits->spendNotice().has_value());
+}
+
+TEST(StoryChatRequestStatus, AnEndedRequestOffersCloseAReviewAsksFirstAndStopAsksTheServiceToEndTheTurn)
+{
+    SendRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    QWidget window;
+    auto *status = new StoryChatRequestStatus(state, &window);
+    window.resize(700, 200);
+    window.show();
+    EXPECT_FALSE(status->isVisible()) << "no request";
+    fixture.reply("storychat_cancel_turn", QStringLiteral(R"({"cancel_requested": true})"));
+
+    struct Case {
+        const char *turn;
+        bool review;
+        QString closeText;
+    };
+    const Case cases[] = {
+        {R"({"status":"failed","error_code":"THREAD_BUSY"})", false, QStringLiteral("Close completed request")},
+        {R"({"status":"cancelled","error_code":"INTERNAL"})", true, QStringLiteral("Close completed request")},
+    };
+    for (const Case &each : cases) {
+        StoryChatIntent intent;
+        intent.scope = *fixture.scope();
+        intent.content = QStringLiteral("Add a gull");
+        intent.threadID = QStringLiteral("th-a");
+        intent.messageTurnID = QStringLiteral("turn-9");
+        state.session()->submit(intent);
+        const QString answer = QString::fromUtf8(each.turn);
+        run(state.session()->perform([answer](QString, JSONValue::Object) -> QCoro::Task<JSONValue::Object> {
+            co_return *JSONValue::parse(answer.toUtf8()).asObject();
+        }));
+        const RequestStatusParts parts = RequestStatusParts::of(*state.session());
+        EXPECT_TRUE(parts.shown && parts.stop && parts.close && !parts.resume && !parts.spinner) << each.turn;
+        EXPECT_EQ(parts.review, each.review) << each.turn;
+        ASSERT_TRUE(status->isVisible());
+        EXPECT_TRUE(status->errorLabel()->isVisible());
+        EXPECT_EQ(status->reviewButton()->isVisible(), each.review);
+        EXPECT_EQ(status->closeOrResumeButton()->text(), each.closeText);
+
+        // Stop sends the service's cancel for the message turn.
+        const int cancels = fixture.sent("storychat_cancel_turn");
+        QTest::mouseClick(status->stopButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return fixture.sent("storychat_cancel_turn") == cancels + 1; }));
+
+        QTest::mouseClick(status->closeOrResumeButton(), Qt::LeftButton);
+        if (each.review) {
+            QMessageBox *question = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                question = window.findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.reviewed"));
+                return question && question->isVisible();
+            }));
+            EXPECT_EQ(question->text(), u"Have you reviewed the result?");
+            EXPECT_TRUE(state.session()->pending()) << "nothing is dropped before the answer";
+            for (QAbstractButton *button : question->buttons()) {
+                if (button->text().startsWith(u"I reviewed"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !state.session()->pending(); })) << each.turn;
+        EXPECT_FALSE(status->isVisible());
+    }
 }
