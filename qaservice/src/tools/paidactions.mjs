@@ -165,7 +165,7 @@ const PAID_ACTION_SCHEMAS = {
   // The whole script written again: nothing to say beyond the thread's film.
   regenerate_script: { type: 'object', properties: { storyboard_id: { type: 'string' } } },
   // A copy of the thread's film with its script in another language.
-  translate_project: { type: 'object', properties: { target_language: { type: 'string' } }, required: ['target_language'] },
+  translate_project: { type: 'object', properties: { target_language: { type: 'string' }, storyboard_id: { type: 'string' } } },
   // One picture of the board: a proposal (or a card's suggestion), the image model, the picture it replaces.
   generate_reference: {
     type: 'object',
