@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/inspector/VisualTab.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
@@ -98,6 +99,7 @@ void EditStudioInspector::sync()
     // Another item: its pages are made afresh.
     for (QWidget *page : std::as_const(m_pageOf)) {
         m_pages->removeWidget(page);
+        page->hide();
         page->deleteLater();
     }
     m_pageOf.clear();
@@ -112,8 +114,10 @@ void EditStudioInspector::rebuildTop()
 {
     QLayout *layout = m_top->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_tabRow = nullptr;
@@ -164,7 +168,9 @@ void EditStudioInspector::showCurrent()
 
 QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelection &item)
 {
-    Q_UNUSED(item);
+    using Kind = EditLabSelection::Kind;
+    if (tab == u"video" && (item.kind() == Kind::segment || item.kind() == Kind::layer))
+        return new VisualTab(*m_document, *m_bindings, item);
     // Each tab's page; those still to come show their title.
     const auto titled = std::find_if(m_tabs.begin(), m_tabs.end(),
                                      [&](const editlab::ops::InspectorTab &offered) { return offered.id == tab; });

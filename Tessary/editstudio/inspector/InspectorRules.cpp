@@ -142,4 +142,25 @@ qint64 outputFps(const EditRecipe &recipe)
     return std::max<qint64>(1, recipe.output && recipe.output->fps ? *recipe.output->fps : 30);
 }
 
+double quarterTurn(std::optional<double> rotation)
+{
+    return std::fmod(rotation.value_or(0) + 90, 360);
+}
+
+double alignedOffset(std::optional<double> scale)
+{
+    return scale ? std::max(0.0, (1 - *scale) / 2) : 0;
+}
+
+std::optional<QList<double>> croppedEdge(const std::optional<QList<double>> &crop, int edge, double value)
+{
+    QList<double> edges = crop && crop->size() == 4 ? *crop : QList<double>{0, 0, 0, 0};
+    const int side = std::clamp(edge, 0, 3);
+    const double opposite = edges[(side + 2) % 4];
+    edges[side] = editlab::roundedToStep(std::min(0.95 - opposite, value), editlab::kFinestStep);
+    if (std::all_of(edges.begin(), edges.end(), [](double part) { return part < 0.001; }))
+        return std::nullopt;
+    return edges;
+}
+
 } // namespace tessary::editstudio

@@ -44,4 +44,15 @@ enum class InspectorRounding { none, hundredths, thousandths, wholeDegrees };
 // The output's frame rate for keyframes: 30 where absent, at least 1.
 [[nodiscard]] qint64 outputFps(const EditRecipe &recipe);
 
+// ---- The Video tab's tools ----
+// "Rotate 90°": the live rotation (0 where none) plus 90, as the remainder of a division by 360 with the dividend's
+// sign (300 → 30, -100 → -10).
+[[nodiscard]] double quarterTurn(std::optional<double> rotation);
+// An align tool's offset at the live scale: (1 − s) / 2 towards the edge, 0 for a picture as large as the frame or
+// larger, and 0 without a scale.
+[[nodiscard]] double alignedOffset(std::optional<double> scale);
+// A crop edge set to `value`: each edge leaves at least 5 % beside the opposite one, to 0.001; no crop while every
+// edge is below 0.001.
+[[nodiscard]] std::optional<QList<double>> croppedEdge(const std::optional<QList<double>> &crop, int edge, double value);
+
 } // namespace tessary::editstudio

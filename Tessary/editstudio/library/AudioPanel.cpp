@@ -252,6 +252,7 @@ void AudioPanel::rebuild()
     m_pageRefresh.clear();
     if (m_page) {
         m_column->removeWidget(m_page);
+        m_page->hide();
         m_page->deleteLater();
     }
     m_page = new QWidget(m_column->parentWidget());

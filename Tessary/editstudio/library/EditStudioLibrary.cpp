@@ -461,6 +461,7 @@ void EditStudioLibrary::setTab(const QString &tab)
     m_tabs->setSelected(m_tab);
     QWidget *panel = makePanel(m_tab);
     delete m_column->replaceWidget(m_panel, panel);
+    m_panel->hide();
     m_panel->deleteLater();
     m_panel = panel;
     m_panel->show();

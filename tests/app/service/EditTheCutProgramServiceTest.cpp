@@ -12,6 +12,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editstudio/inspector/EditStudioInspector.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/inspector/VisualTab.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/library/EditStudioLibrary.h"
@@ -299,6 +300,55 @@ TEST(EditTheCutProgramService, TheMediaTabListsTheHandedOverClipsWithTheirPictur
     const qsizetype clips = document->recipe().segments.size();
     emit media->tile(media->shown().front())->activated();
     ASSERT_TRUE(waitUntil([&] { return document->recipe().segments.size() == clips + 1; }));
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}
+
+TEST(EditTheCutProgramService, TheVideoTabsChromaKeyTakesTheGreenOutOfThePausedPicture)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    auto *player = entry->findChild<editstudio::PlayerView *>();
+    ASSERT_NE(player, nullptr);
+    editstudio::EditStudioStage *stage = player->stage();
+    // A pure green point of the paused picture (the test clips' bars).
+    std::optional<QPoint> green;
+    const auto findGreen = [&] {
+        const QImage shot = stage->grab().toImage();
+        const QRect picture = stage->picture().toRect();
+        for (int y = picture.top() + 4; y < picture.bottom() - 4 && !green; y += 3) {
+            for (int x = picture.left() + 4; x < picture.right() - 4 && !green; x += 3) {
+                const QColor c(shot.pixel(x, y));
+                if (c.green() > 200 && c.red() < 50 && c.blue() < 50)
+                    green = QPoint(x, y);
+            }
+        }
+        return green.has_value();
+    };
+    ASSERT_TRUE(waitUntil(findGreen)) << "no green in the paused picture";
+
+    document->setSelection(EditLabSelection::segment(0));
+    auto *tab = entry->findChild<editstudio::VisualTab *>();
+    ASSERT_TRUE(waitUntil([&] { return (tab = entry->findChild<editstudio::VisualTab *>()) != nullptr; }));
+    tab->setPage(QStringLiteral("cutout"));
+    QCoreApplication::processEvents();
+    auto *chroma = entry->findChild<editstudio::StudioBlock *>(QStringLiteral("studio.inspector.video.chroma"));
+    ASSERT_NE(chroma, nullptr);
+    chroma->enabledSwitch()->click();
+    ASSERT_TRUE(document->recipe().segments[0].transform.has_value());
+    ASSERT_TRUE(document->recipe().segments[0].transform->chroma.has_value());
+    EXPECT_EQ(document->recipe().segments[0].transform->chroma->color, QStringLiteral("#00FF00"));
+    // The keyed green is gone from the paused picture.
+    EXPECT_TRUE(waitUntil([&] {
+        const QColor c(stage->grab().toImage().pixel(*green));
+        return !(c.green() > 200 && c.red() < 50 && c.blue() < 50);
+    }));
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }

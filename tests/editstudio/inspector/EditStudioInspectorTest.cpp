@@ -97,6 +97,7 @@ TEST(EditStudioInspector, PagesStayWhileTheSelectionStaysAndBoundControlsFollowU
     InspectorRig pane;
     pane.select(Selection::segment(0));
     QWidget *video = pane.inspector.currentPage();
+    const qsizetype pageBindings = pane.inspector.bindings().count();
     // A control on the page, bound through the pane.
     auto *scale = new StudioSlider(QStringLiteral("Scale"), 0.05, 4, std::nullopt, [](double v) { return QString::number(v); },
                                    video);
@@ -120,7 +121,7 @@ TEST(EditStudioInspector, PagesStayWhileTheSelectionStaysAndBoundControlsFollowU
     pane.select(Selection::segment(1));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
-    EXPECT_EQ(pane.inspector.bindings().count(), 0);
+    EXPECT_EQ(pane.inspector.bindings().count(), pageBindings) << "the new page's own controls only";
 }
 
 } // namespace

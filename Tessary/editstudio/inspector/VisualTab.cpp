@@ -1,0 +1,501 @@
+#include "Tessary/editstudio/inspector/VisualTab.h"
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/recipe/EditLabColor.h"
+#include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/inspector/InspectorRules.h"
+#include "Tessary/editstudio/kit/StudioChoices.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/kit/StudioTool.h"
+#include "Tessary/editstudio/kit/StudioValues.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/PopoverMenu.h"
+
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessary::editstudio {
+
+using editlab::EditLabDocument;
+using Keyframe = EditRecipe::Keyframe;
+using Transform = EditRecipe::Transform;
+
+namespace {
+
+QWidget *column(QWidget *parent, int spacing = 10)
+{
+    auto *content = new QWidget(parent);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return content;
+}
+
+StudioSlider *slider(const char *name, double lower, double upper, StudioSlider::Format format, QWidget *parent)
+{
+    return new StudioSlider(QString::fromLatin1(name), lower, upper, std::nullopt, std::move(format), parent);
+}
+
+const StudioSlider::Format percent = [](double value) { return percentText(value); };
+const StudioSlider::Format degrees = [](double value) { return degreesText(value); };
+
+// A round swatch of a key colour; ringed while it is the key's.
+class Swatch final : public QAbstractButton {
+public:
+    Swatch(QString hex, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_hex(std::move(hex))
+    {
+        setFixedSize(22, 22);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(m_hex);
+        setAccessibleName(m_hex);
+    }
+    [[nodiscard]] const QString &hex() const { return m_hex; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const std::optional<editlab::RGBAColor> color = editlab::colorFromHex(m_hex);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color ? QColor::fromRgbF(float(color->red), float(color->green), float(color->blue))
+                               : QColor(Qt::white));
+        painter.drawEllipse(QRectF(rect()).adjusted(3, 3, -3, -3));
+        if (isChecked() || hasFocus()) {
+            painter.setPen(QPen(studioColor(StudioColor::strongText, this), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+
+private:
+    QString m_hex;
+};
+
+} // namespace
+
+VisualTab::VisualTab(EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
+                     QWidget *parent)
+    : QWidget(parent)
+    , m_document(&document)
+    , m_bindings(bindings)
+    , m_target(target)
+{
+    setObjectName(QStringLiteral("studio.inspector.video"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(0);
+    if (!document.isValid(target))
+        return;
+    m_pages = new StudioSegments({{QStringLiteral("basic"), QStringLiteral("Basic")},
+                                  {QStringLiteral("cutout"), QStringLiteral("Cutout")},
+                                  {QStringLiteral("mask"), QStringLiteral("Mask")},
+                                  {QStringLiteral("crop"), QStringLiteral("Crop")}},
+                                 this);
+    m_pages->setSelected(m_page);
+    connect(m_pages, &StudioSegments::selectedChanged, this, [this](const QVariant &value) { setPage(value.toString()); });
+    layout->addWidget(m_pages);
+    showPage();
+}
+
+void VisualTab::setPage(const QString &page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    if (m_pages)
+        m_pages->setSelected(page);
+    showPage();
+}
+
+void VisualTab::showPage()
+{
+    if (!m_document || !m_pages)
+        return;
+    if (m_current) {
+        layout()->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = m_page == u"cutout" ? cutoutPage() : m_page == u"mask" ? maskPage() : m_page == u"crop" ? cropPage()
+                                                                                                         : basicPage();
+    m_current->setObjectName(QStringLiteral("studio.inspector.video.") + m_page);
+    layout()->addWidget(m_current);
+    m_current->show();
+}
+
+QWidget *VisualTab::basicPage()
+{
+    EditLabDocument &document = *m_document;
+    const EditLabSelection target = m_target;
+    QPointer<EditLabDocument> weak(&document);
+    QWidget *page = column(this, 0);
+
+    // Transform: scale, position, rotation and the tools.
+    QWidget *transform = column(page);
+    auto *scale = slider("Scale", 0.05, 4, percent, transform);
+    scale->setObjectName(QStringLiteral("studio.inspector.video.scale"));
+    m_bindings.bind(scale, liveTransformBinding(target, QStringLiteral("scale"), &Keyframe::scale, 1,
+                                                InspectorRounding::none));
+    transform->layout()->addWidget(scale);
+    auto *position = new QHBoxLayout;
+    position->setSpacing(8);
+    position->addWidget(new StudioLabel(QStringLiteral("Position"), uiFont(12), StudioColor::dimText, transform));
+    position->addStretch(1);
+    auto *x = new StudioNumber(QStringLiteral("X"), 0, 10, transform);
+    x->setObjectName(QStringLiteral("studio.inspector.video.x"));
+    auto *y = new StudioNumber(QStringLiteral("Y"), 0, 10, transform);
+    y->setObjectName(QStringLiteral("studio.inspector.video.y"));
+    m_bindings.bind(x, liveTransformBinding(target, QStringLiteral("x"), &Keyframe::x, 0, InspectorRounding::none,
+                                            InspectorUnit::frameWidth));
+    m_bindings.bind(y, liveTransformBinding(target, QStringLiteral("y"), &Keyframe::y, 0, InspectorRounding::none,
+                                            InspectorUnit::frameHeight));
+    position->addWidget(x);
+    position->addWidget(y);
+    static_cast<QVBoxLayout *>(transform->layout())->addLayout(position);
+    auto *rotate = slider("Rotate", -180, 180, degrees, transform);
+    rotate->setObjectName(QStringLiteral("studio.inspector.video.rotate"));
+    m_bindings.bind(rotate, liveTransformBinding(target, QStringLiteral("rotation"), &Keyframe::rotation, 0,
+                                                 InspectorRounding::wholeDegrees));
+    transform->layout()->addWidget(rotate);
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(2);
+    const auto tool = [&](const char *symbol, const char *tip, std::function<void()> action) {
+        auto *button = new StudioTool(QString::fromLatin1(symbol), QString::fromUtf8(tip), transform);
+        button->setObjectName(QStringLiteral("studio.inspector.video.tool.") + QString::fromLatin1(symbol));
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        tools->addWidget(button);
+        return button;
+    };
+    const auto flip = [weak, target](std::optional<bool> Transform::*field, const char *key) {
+        return [weak, target, field, key] {
+            if (!weak)
+                return;
+            storedTransformBinding(
+                target, QString::fromLatin1(key), [](const Transform &) { return 0.0; },
+                [field](Transform &transform, double) {
+                    if ((transform.*field).value_or(false))
+                        (transform.*field).reset();
+                    else
+                        transform.*field = true;
+                })
+                .write(*weak, 1);
+        };
+    };
+    StudioTool *mirror = tool("arrow.left.and.right.righttriangle.left.righttriangle.right", "Mirror",
+                              flip(&Transform::flipX, "flipX"));
+    StudioTool *flipY = tool("arrow.up.and.down.righttriangle.up.righttriangle.down", "Flip vertically",
+                             flip(&Transform::flipY, "flipY"));
+    m_bindings.onRefresh(mirror, [weak, target, mirror, flipY] {
+        if (!weak)
+            return;
+        const Transform base = baseTransform(weak->recipe(), target);
+        mirror->setOn(base.flipX.value_or(false));
+        flipY->setOn(base.flipY.value_or(false));
+    });
+    const auto live = [weak, target](std::function<void(Keyframe &)> change) {
+        return [weak, target, change] {
+            if (weak)
+                editLiveTransform(*weak, target, std::nullopt, change);
+        };
+    };
+    tool("rotate.right", "Rotate 90°", live([](Keyframe &values) { values.rotation = quarterTurn(values.rotation); }));
+    tools->addSpacing(6);
+    tool("align.horizontal.left", "Align left", live([](Keyframe &values) { values.x = -alignedOffset(values.scale); }));
+    tool("align.horizontal.center", "Centre horizontally", live([](Keyframe &values) { values.x = 0.0; }));
+    tool("align.horizontal.right", "Align right", live([](Keyframe &values) { values.x = alignedOffset(values.scale); }));
+    tool("align.vertical.top", "Align top", live([](Keyframe &values) { values.y = -alignedOffset(values.scale); }));
+    tool("align.vertical.center", "Centre vertically", live([](Keyframe &values) { values.y = 0.0; }));
+    tool("align.vertical.bottom", "Align bottom", live([](Keyframe &values) { values.y = alignedOffset(values.scale); }));
+    tools->addStretch(1);
+    static_cast<QVBoxLayout *>(transform->layout())->addLayout(tools);
+    auto *transformBlock = new StudioBlock(QStringLiteral("Transform"), transform, page);
+    transformBlock->setObjectName(QStringLiteral("studio.inspector.video.transform"));
+    transformBlock->setResettable(true);
+    connect(transformBlock, &StudioBlock::resetRequested, this, [weak, target] {
+        if (weak)
+            editLiveTransform(*weak, target, liveTransformKey(QStringLiteral("reset"), target), [](Keyframe &values) {
+                values.scale = 1.0;
+                values.x = 0.0;
+                values.y = 0.0;
+                values.rotation = 0.0;
+            });
+    });
+    connect(transformBlock, &StudioBlock::keyframeToggled, this, [weak, target] {
+        if (weak)
+            weak->toggleKeyframe(target);
+    });
+    m_bindings.onRefresh(transformBlock, [weak, target, transformBlock] {
+        if (!weak)
+            return;
+        const std::optional<double> local = weak->localTime(target);
+        if (QAbstractButton *button = transformBlock->keyframeButton())
+            button->setVisible(local.has_value());
+        if (!local)
+            return;
+        const std::optional<EditRecipe::Output> &output = weak->recipe().output;
+        const double tolerance = output && output->fps ? 0.75 / double(std::max<qint64>(*output->fps, 1)) : 0.025;
+        const QList<Keyframe> keys = weak->keyframes(target);
+        transformBlock->setKeyframe(std::any_of(keys.begin(), keys.end(), [&](const Keyframe &key) {
+            return std::abs(key.t - *local) < tolerance;
+        }));
+    });
+    page->layout()->addWidget(transformBlock);
+
+    // Blend: the mode and the opacity.
+    QWidget *blend = column(page);
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(new StudioLabel(QStringLiteral("Mode"), uiFont(12), StudioColor::dimText, blend));
+    modeRow->addStretch(1);
+    const std::vector<std::pair<QString, QString>> modes = {
+        {QStringLiteral("normal"), QStringLiteral("Normal")},     {QStringLiteral("multiply"), QStringLiteral("Multiply")},
+        {QStringLiteral("screen"), QStringLiteral("Screen")},     {QStringLiteral("overlay"), QStringLiteral("Overlay")},
+        {QStringLiteral("lighten"), QStringLiteral("Lighten")},   {QStringLiteral("darken"), QStringLiteral("Darken")},
+        {QStringLiteral("add"), QStringLiteral("Add")},           {QStringLiteral("soft-light"), QStringLiteral("Soft light")},
+        {QStringLiteral("difference"), QStringLiteral("Difference")}};
+    const auto storedMode = [weak, target] {
+        return weak ? baseTransform(weak->recipe(), target).blend.value_or(QStringLiteral("normal"))
+                    : QStringLiteral("normal");
+    };
+    auto *modeLabel = new StudioLabel(QString(), uiFont(12, QFont::Medium), StudioColor::strongText);
+    auto *mode = new PopoverMenu(
+        [weak, target, modes, storedMode] {
+            QList<PopoverMenuItem> items;
+            const QString current = storedMode();
+            for (const auto &[value, name] : modes) {
+                PopoverMenuItem item;
+                item.title = studioText(name);
+                item.checked = value == current;
+                item.action = [weak, target, value = value] {
+                    if (!weak)
+                        return;
+                    storedTransformBinding(
+                        target, QStringLiteral("blend"), [](const Transform &) { return 0.0; },
+                        [value](Transform &transform, double) {
+                            if (value == u"normal")
+                                transform.blend.reset();
+                            else
+                                transform.blend = value;
+                        })
+                        .write(*weak, 0);
+                };
+                items.append(item);
+            }
+            return items;
+        },
+        modeLabel, blend);
+    mode->setObjectName(QStringLiteral("studio.inspector.video.mode"));
+    mode->setFocusPolicy(Qt::TabFocus);
+    mode->setToolTip(studioText(QStringLiteral("Mode")));
+    m_bindings.onRefresh(mode, [mode, modeLabel, modes, storedMode] {
+        const QString current = storedMode();
+        const auto found = std::find_if(modes.begin(), modes.end(), [&](const auto &entry) { return entry.first == current; });
+        modeLabel->setKey(found != modes.end() ? found->second : current);
+        mode->updateGeometry();
+    });
+    modeRow->addWidget(mode);
+    static_cast<QVBoxLayout *>(blend->layout())->addLayout(modeRow);
+    auto *opacity = slider("Opacity", 0, 1, percent, blend);
+    opacity->setObjectName(QStringLiteral("studio.inspector.video.opacity"));
+    m_bindings.bind(opacity, liveTransformBinding(target, QStringLiteral("opacity"), &Keyframe::opacity, 1,
+                                                  InspectorRounding::none));
+    blend->layout()->addWidget(opacity);
+    auto *blendBlock = new StudioBlock(QStringLiteral("Blend"), blend, page);
+    blendBlock->setObjectName(QStringLiteral("studio.inspector.video.blend"));
+    blendBlock->setResettable(true);
+    connect(blendBlock, &StudioBlock::resetRequested, this, [weak, target] {
+        if (!weak)
+            return;
+        storedTransformBinding(
+            target, QStringLiteral("blend"), [](const Transform &) { return 0.0; },
+            [](Transform &transform, double) { transform.blend.reset(); })
+            .write(*weak, 0);
+        editLiveTransform(*weak, target, std::nullopt, [](Keyframe &values) { values.opacity = 1.0; });
+    });
+    page->layout()->addWidget(blendBlock);
+
+    // Canvas: fill or fit.
+    QWidget *canvas = column(page);
+    auto *fit = new StudioSegments({{QStringLiteral("fill"), QStringLiteral("Fill")},
+                                    {QStringLiteral("fit"), QStringLiteral("Fit")}},
+                                   canvas);
+    fit->setObjectName(QStringLiteral("studio.inspector.video.fit"));
+    const QString fallback = target.kind() == EditLabSelection::Kind::segment ? QStringLiteral("fill")
+                                                                               : QStringLiteral("fit");
+    connect(fit, &StudioSegments::selectedChanged, this, [weak, target, fallback](const QVariant &value) {
+        if (!weak)
+            return;
+        const QString chosen = value.toString();
+        storedTransformBinding(
+            target, QStringLiteral("fit"), [](const Transform &) { return 0.0; },
+            [chosen, fallback](Transform &transform, double) {
+                if (chosen == fallback)
+                    transform.fit.reset();
+                else
+                    transform.fit = chosen;
+            })
+            .write(*weak, 0);
+    });
+    m_bindings.onRefresh(fit, [weak, target, fit, fallback] {
+        if (!weak)
+            return;
+        const QSignalBlocker blocker(fit);
+        fit->setSelected(baseTransform(weak->recipe(), target).fit.value_or(fallback));
+    });
+    canvas->layout()->addWidget(fit);
+    auto *canvasBlock = new StudioBlock(QStringLiteral("Canvas"), canvas, page);
+    canvasBlock->setObjectName(QStringLiteral("studio.inspector.video.canvas"));
+    page->layout()->addWidget(canvasBlock);
+    return page;
+}
+
+QWidget *VisualTab::cutoutPage()
+{
+    const EditLabSelection target = m_target;
+    QPointer<EditLabDocument> weak(m_document);
+    QWidget *page = column(this, 0);
+
+    QWidget *cutout = column(page);
+    auto *line = new StudioLabel(QStringLiteral("Keeps the people, removes the rest."), uiFont(11.5),
+                                 StudioColor::dimText, cutout);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cutout->layout()->addWidget(line);
+    auto *advice = new StudioLabel(QStringLiteral("Works best with one person standing in front of a plain background."),
+                                   uiFont(11.5), StudioColor::mutedGrey, cutout);
+    advice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cutout->layout()->addWidget(advice);
+    auto *cutoutBlock = new StudioBlock(QStringLiteral("Auto cutout"), cutout, page);
+    cutoutBlock->setObjectName(QStringLiteral("studio.inspector.video.cutout"));
+    m_bindings.bindSwitch(cutoutBlock, storedFlagBinding(target, QStringLiteral("cutout"), &Transform::cutout));
+    page->layout()->addWidget(cutoutBlock);
+
+    QWidget *chroma = column(page);
+    auto *colours = new QHBoxLayout;
+    colours->setSpacing(6);
+    colours->addWidget(new StudioLabel(QStringLiteral("Colour"), uiFont(12), StudioColor::dimText, chroma));
+    colours->addStretch(1);
+    QList<Swatch *> swatches;
+    for (const char *hex : {"#00FF00", "#00B140", "#0047BB"}) {
+        auto *swatch = new Swatch(QString::fromLatin1(hex), chroma);
+        connect(swatch, &QAbstractButton::clicked, this, [weak, target, value = swatch->hex()] {
+            if (!weak)
+                return;
+            storedTransformBinding(
+                target, QStringLiteral("chroma"), [](const Transform &) { return 0.0; },
+                [value](Transform &transform, double) {
+                    if (transform.chroma)
+                        transform.chroma->color = value;
+                })
+                .write(*weak, 0);
+        });
+        colours->addWidget(swatch);
+        swatches.append(swatch);
+    }
+    auto *well = new Swatch(QStringLiteral("#FFFFFF"), chroma);
+    well->setObjectName(QStringLiteral("studio.inspector.video.chromaWell"));
+    well->setToolTip(studioText(QStringLiteral("Pick a colour")));
+    connect(well, &QAbstractButton::clicked, this, [this, weak, target] {
+        if (!weak)
+            return;
+        const Transform base = baseTransform(weak->recipe(), target);
+        const std::optional<editlab::RGBAColor> current =
+            base.chroma ? editlab::colorFromHex(base.chroma->color) : std::nullopt;
+        const QColor start = current ? QColor::fromRgbF(float(current->red), float(current->green), float(current->blue))
+                                     : QColor(Qt::white);
+        const QColor picked = QColorDialog::getColor(start, this, studioText(QStringLiteral("Key colour")));
+        if (!picked.isValid() || !weak)
+            return;
+        const QString hex = editlab::hexString(editlab::RGBAColor{picked.redF(), picked.greenF(), picked.blueF(), 1});
+        storedTransformBinding(
+            target, QStringLiteral("chroma-c"), [](const Transform &) { return 0.0; },
+            [hex](Transform &transform, double) {
+                if (transform.chroma)
+                    transform.chroma->color = hex;
+            })
+            .write(*weak, 0);
+    });
+    colours->addWidget(well);
+    static_cast<QVBoxLayout *>(chroma->layout())->addLayout(colours);
+    auto *intensity = new StudioSlider(QStringLiteral("Intensity"), 0.02, 1, std::nullopt, percent, chroma);
+    intensity->setObjectName(QStringLiteral("studio.inspector.video.chromaIntensity"));
+    m_bindings.bind(intensity, chromaBinding(target, QStringLiteral("chroma-i"), &EditRecipe::Chroma::intensity, 0.4,
+                                             InspectorRounding::hundredths));
+    chroma->layout()->addWidget(intensity);
+    auto *edge = new StudioSlider(QStringLiteral("Edge"), 0.01, 1, std::nullopt, percent, chroma);
+    m_bindings.bind(edge, chromaBinding(target, QStringLiteral("chroma-s"), &EditRecipe::Chroma::shadow, 0.2,
+                                        InspectorRounding::hundredths));
+    chroma->layout()->addWidget(edge);
+    auto *chromaBlock = new StudioBlock(QStringLiteral("Chroma key"), chroma, page);
+    chromaBlock->setObjectName(QStringLiteral("studio.inspector.video.chroma"));
+    InspectorBinding keyed = storedTransformBinding(
+        target, QStringLiteral("chroma"), [](const Transform &transform) { return transform.chroma ? 1.0 : 0.0; },
+        [](Transform &transform, double on) {
+            if (on != 0)
+                transform.chroma = EditRecipe::Chroma{QStringLiteral("#00FF00"), 0.4, 0.2};
+            else
+                transform.chroma.reset();
+        });
+    m_bindings.bindSwitch(chromaBlock, keyed);
+    m_bindings.onRefresh(chromaBlock, [weak, target, chroma, swatches, well] {
+        if (!weak)
+            return;
+        const Transform base = baseTransform(weak->recipe(), target);
+        // The key's controls only while there is a key.
+        for (QWidget *child : chroma->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setVisible(base.chroma.has_value());
+        for (Swatch *swatch : swatches)
+            swatch->setChecked(base.chroma && base.chroma->color.compare(swatch->hex(), Qt::CaseInsensitive) == 0);
+        Q_UNUSED(well);
+    });
+    page->layout()->addWidget(chromaBlock);
+    return page;
+}
+
+QWidget *VisualTab::maskPage()
+{
+    return studioPlaceholderPage(QStringLiteral("Mask"), QMargins(0, 24, 0, 0));
+}
+
+QWidget *VisualTab::cropPage()
+{
+    const EditLabSelection target = m_target;
+    QPointer<EditLabDocument> weak(m_document);
+    QWidget *page = column(this, 0);
+    QWidget *crop = column(page);
+    const char *names[] = {"Left", "Top", "Right", "Bottom"};
+    for (int edge = 0; edge < 4; ++edge) {
+        auto *side = new StudioSlider(QString::fromLatin1(names[edge]), 0, 0.9, std::nullopt, percent, crop);
+        side->setObjectName(QStringLiteral("studio.inspector.video.crop%1").arg(edge));
+        m_bindings.bind(side, storedTransformBinding(
+                                  target, QStringLiteral("crop-%1").arg(edge),
+                                  [edge](const Transform &transform) {
+                                      return transform.crop && transform.crop->size() == 4 ? transform.crop->at(edge) : 0.0;
+                                  },
+                                  [edge](Transform &transform, double value) {
+                                      transform.crop = croppedEdge(transform.crop, edge, value);
+                                  }));
+        crop->layout()->addWidget(side);
+    }
+    auto *block = new StudioBlock(QStringLiteral("Crop"), crop, page);
+    block->setObjectName(QStringLiteral("studio.inspector.video.cropBlock"));
+    block->setResettable(true);
+    connect(block, &StudioBlock::resetRequested, this, [weak, target] {
+        if (!weak)
+            return;
+        storedTransformBinding(
+            target, QStringLiteral("crop"), [](const Transform &) { return 0.0; },
+            [](Transform &transform, double) { transform.crop.reset(); })
+            .write(*weak, 0);
+    });
+    page->layout()->addWidget(block);
+    return page;
+}
+
+} // namespace tessary::editstudio
