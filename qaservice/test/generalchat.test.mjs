@@ -191,3 +191,20 @@ test('chat_send estimates as steered, can start the message from the estimate, a
   const refused = await controlRequest(base, 'POST', '/__generalchat', { chatEstimate: [1] });
   assert.match(refused.error, /chatEstimate/);
 });
+
+test('a turn steered to wait for a client tool names the call and answers once the result comes', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { clientToolWait: { chat_id: 'chat-2', name: 'local_files_read', arguments: { path: '../etc/passwd' } } });
+  await withClient(async (call) => {
+    const waiting = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(waiting.turn.status, 'waiting_client');
+    const pending = waiting.turn.pending_client_tool;
+    assert.deepEqual([pending.name, pending.arguments.path], ['local_files_read', '../etc/passwd']);
+    assert.equal(waiting.messages.at(-1).client_tool.call_id, pending.call_id);
+    await call('chat_tool_result', { chat_id: 'chat-2', call_id: pending.call_id, result: { text: 'no' }, is_error: true });
+    const answered = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(answered.turn.status, 'complete');
+    assert.equal(answered.messages.at(-1).content, 'Thanks, I have what I needed.');
+  });
+  const shown = await controlRequest(base, 'GET', '/__generalchat');
+  assert.equal(shown.toolResults[0].is_error, true);
+});

@@ -1,4 +1,5 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/screen/ChatClientTools.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/ChatSidebarRules.h"
 #include "Tessary/chat/screen/ChatThreadRules.h"
@@ -103,6 +104,7 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     auto *controller = new GeneralChatController(std::move(parts));
     model.addFeature(controller);
     controller->setSending(ChatSendController::install(*controller, model));
+    controller->setClientTools(ChatClientTools::install(*controller, model));
 
     // The account follows the providers and their connections while the screen is shown.
     connect(&model, &AppModel::providersChanged, controller, &GeneralChatController::accountScopeMayHaveChanged);

@@ -39,6 +39,7 @@ class ShellRequests;
 
 namespace tessary::GeneralChat {
 
+class ChatClientTools;
 class ChatSendController;
 
 // A prompt another screen hands to the general chat: a new chat is started with it and sent at once.
@@ -126,6 +127,9 @@ public:
     // The road of a message (filled by attach; none for a controller made without a model).
     [[nodiscard]] ChatSendController *sending() const { return m_sending; }
     void setSending(ChatSendController *sending) { m_sending = sending; }
+    // The chat model's calls of tools on this computer (filled by attach).
+    [[nodiscard]] ChatClientTools *clientTools() const { return m_clientTools; }
+    void setClientTools(ChatClientTools *tools) { m_clientTools = tools; }
     // A general-chat tool call through the controller's service.
     QCoro::Task<JSONValue::Object> callTool(QString name, JSONValue::Object arguments, double timeout);
     // A chat made for the new-chat draft `draftID`: opened when that draft is still shown, else left alone.
@@ -333,6 +337,7 @@ private:
     std::optional<QString> m_error;
     std::optional<double> m_lastCost;
     ChatSendController *m_sending = nullptr;
+    ChatClientTools *m_clientTools = nullptr;
     std::function<void()> m_retryLast;
     std::optional<Summary> m_renaming;
     std::optional<RetryRun> m_retrying;

@@ -206,6 +206,9 @@ function summary(record) {
 function readTurn(record) {
   const turn = record.turn;
   if (!turn) return undefined;
+  if (turn.status === 'waiting_client') {
+    return { id: turn.id, status: turn.status, pending_client_tool: turn.pending };
+  }
   if (turn.status === 'running') {
     if (turn.readsBeforeAnswer > 0) {
       turn.readsBeforeAnswer--;
@@ -457,10 +460,15 @@ export function register(server, { state }) {
     'chat_tool_result',
     {
       description: 'Hands the result of a local tool call back to the chat.',
-      inputSchema: { chat_id: z.string(), call_id: z.string(), result: z.any() },
+      inputSchema: { chat_id: z.string(), call_id: z.string(), result: z.any(), is_error: z.boolean().optional() },
     },
     async (args) => {
       chat.toolResults.push(args);
+      // The waiting turn goes on with an answer once its call is answered.
+      const record = chat.records.get(args.chat_id);
+      if (record?.turn?.status === 'waiting_client' && record.turn.pending?.call_id === args.call_id) {
+        record.turn = { id: record.turn.id, status: 'running', readsBeforeAnswer: 0, answer: 'Thanks, I have what I needed.' };
+      }
       return text({ accepted: true });
     },
   );
@@ -533,7 +541,8 @@ function isCount(value) {
 // on the listener this request came to unless named; false takes it away), "chatEstimate": {price keys} or null
 // (what chat_send without confirm answers besides its op_id; null: the model's price), "chatSendStarted": bool (the
 // estimate admits the message and answers started with its turn), "failNextTurn": bool (the next admitted turn fails
-// instead of answering)}. GET shows
+// instead of answering), "clientToolWait": {chat_id, name, arguments} (the chat's turn waits for that tool call on
+// the person's computer; its chat_tool_result lets the turn answer)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
 // tool results, the cancellations and the connection reports.
 export function generalChatRoutes() {
@@ -592,6 +601,15 @@ export function generalChatRoutes() {
       }
       if (typeof body.chatSendStarted === 'boolean') chat.chatSendStarted = body.chatSendStarted;
       if (typeof body.failNextTurn === 'boolean') chat.failNextTurn = body.failNextTurn;
+      if (body.clientToolWait !== undefined) {
+        // The chat's turn waits for a tool call on the person's computer, shown in the thread as its message.
+        const { chat_id: chatID, name, arguments: toolArguments } = body.clientToolWait ?? {};
+        const record = chat.records.get(chatID);
+        if (!record || typeof name !== 'string') throw new SteeringRefusal('clientToolWait needs the chat_id of a chat and a tool name');
+        const pending = { call_id: nextID('call'), name, arguments: toolArguments ?? {}, status: 'waiting' };
+        record.messages.push({ id: nextID('msg'), role: 'assistant', content: '', created_at: new Date().toISOString(), client_tool: pending });
+        record.turn = { id: nextID('turn'), status: 'waiting_client', pending };
+      }
       if (body.chatListDelayMs !== undefined) {
         if (typeof body.chatListDelayMs !== 'number' || body.chatListDelayMs < 0) throw new SteeringRefusal('chatListDelayMs must be a number');
         chat.chatListDelayMs = body.chatListDelayMs;

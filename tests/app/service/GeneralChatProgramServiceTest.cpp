@@ -5,6 +5,7 @@
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/chat/screen/ChatClientTools.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
@@ -353,4 +354,41 @@ TEST(GeneralChatProgramService, AMessageInANewChatIsConfirmedDeliveredOnceAndAns
             opIDs.push_back(each["op_id"].toString());
     }
     EXPECT_EQ(opIDs, (std::vector<QString>{QStringLiteral("kept"), QStringLiteral("kept")}));
+}
+
+// The chat model asks for a file outside every folder it was given: the program's own file tools refuse it without a
+// question, the refusal goes back once with chat_tool_result, and the turn answers.
+TEST(GeneralChatProgramService, AToolCallForAFileOutsideTheFoldersIsRefusedOnceWithoutAQuestion)
+{
+    ProgramOnStandIn standIn(manualTime());
+    standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+        QJsonObject{{"chat_id", "chat-1"}, {"name", "local_files_read"}, {"arguments", QJsonObject{{"path", "../etc/passwd"}}}}}});
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    ASSERT_NE(chat->clientTools(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("chat_tool_result")) == 1; }, 30s));
+    const std::vector<QJsonObject> results = standIn.service.toolArguments(QLatin1String("chat_tool_result"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["chat_id"].toString(), QStringLiteral("chat-1"));
+    EXPECT_EQ(results[0]["is_error"].toBool(), true);
+    EXPECT_FALSE(results[0]["result"].toObject()["text"].toString().isEmpty());
+    EXPECT_FALSE(results[0]["result"].toObject()["text"].toString().contains(QStringLiteral("root:")));
+    EXPECT_EQ(chat->clientTools()->failedCalls().size(), 1u);
+    // No question was asked of the person.
+    const QWidget *ask = window.findChild<QWidget *>(QStringLiteral("fileConsent.always"));
+    EXPECT_TRUE(!ask || !ask->isVisible());
+    ASSERT_TRUE(waitUntil([&] {
+        return !chat->messages().empty() && chat->messages().back().content == QStringLiteral("Thanks, I have what I needed.");
+    }, 30s));
+    // Later reads take nothing up again.
+    chat->windowActivated();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 1);
 }

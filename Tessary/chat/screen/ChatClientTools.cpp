@@ -1,0 +1,232 @@
+#include "Tessary/chat/screen/ChatClientTools.h"
+
+#include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelBrowsing.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/ServiceTools.h"
+
+#include <QLoggingCategory>
+
+namespace tessary::GeneralChat {
+
+Q_LOGGING_CATEGORY(lcChatTools, "vemaris.chat-tools")
+
+namespace {
+
+using namespace std::chrono_literals;
+
+ClientToolOutput fromLocal(const LocalToolResult &result)
+{
+    ClientToolOutput output;
+    output.text = result.text;
+    output.isError = result.isError;
+    if (result.image) {
+        output.imageBase64 = result.image->base64;
+        output.mimeType = result.image->mime;
+    }
+    return output;
+}
+
+} // namespace
+
+ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(const QString &)> &isServiceTool,
+    const QSet<QString> &browserTools)
+{
+    if (localFileToolNames().contains(name))
+        return ClientToolRunner::files;
+    if (isServiceTool && isServiceTool(name))
+        return ClientToolRunner::service;
+    if (browserTools.contains(name))
+        return ClientToolRunner::browser;
+    return ClientToolRunner::unknown;
+}
+
+ClientToolOutput unknownClientTool(const QString &name)
+{
+    return ClientToolOutput::failure(QStringLiteral("This app has no tool named %1.").arg(name));
+}
+
+JSONValue::Object clientToolResultArguments(const QString &chatID, const QString &callID, const ClientToolOutput &output)
+{
+    JSONValue::Object result;
+    result.emplace(QStringLiteral("text"), JSONValue(output.text));
+    if (output.imageBase64)
+        result.emplace(QStringLiteral("image_base64"), JSONValue(*output.imageBase64));
+    if (output.mimeType)
+        result.emplace(QStringLiteral("mime"), JSONValue(*output.mimeType));
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chatID));
+    arguments.emplace(QStringLiteral("call_id"), JSONValue(callID));
+    arguments.emplace(QStringLiteral("result"), JSONValue(std::move(result)));
+    if (output.isError)
+        arguments.emplace(QStringLiteral("is_error"), JSONValue(true));
+    return arguments;
+}
+
+ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services, QObject *parent)
+    : QObject(parent), m_chat(chat), m_services(std::move(services))
+{
+    connect(&m_chat, &GeneralChatController::threadChanged, this, [this] {
+        followTurn();
+        answerPendingClientTool();
+    });
+}
+
+ChatClientTools::~ChatClientTools()
+{
+    *m_alive = false;
+    m_tasks.cancelAll();
+}
+
+ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel &model)
+{
+    Services services;
+    const QPointer<AppModel> owner(&model);
+    const QPointer<GeneralChatController> screen(&chat);
+    const auto browsing = [owner, screen]() -> ModelBrowsing * {
+        ModelBrowsers *browsers = owner ? ModelBrowsers::of(*owner) : nullptr;
+        return browsers && screen ? browsers->browsingFor(screen.data()) : nullptr;
+    };
+    services.runFiles = [owner](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+        LocalFileTools *files = owner ? LocalFileTools::of(*owner) : nullptr;
+        if (!files)
+            co_return unknownClientTool(call.name);
+        co_return co_await files->runTool(std::move(call));
+    };
+    services.isServiceTool = [owner](const QString &name) {
+        const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
+        return tools && tools->serviceToolRoutes().contains(name);
+    };
+    services.runService = [owner](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+        ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
+        const auto route = tools ? tools->serviceToolRoutes().find(call.name)
+                                 : std::map<QString, ServiceToolRoute>::const_iterator();
+        if (!tools || route == tools->serviceToolRoutes().end())
+            co_return unknownClientTool(call.name);
+        const ServiceToolAnswer answer = co_await tools->runServiceTool(route->second, call.arguments);
+        co_return ClientToolOutput{answer.text, {}, {}, answer.isError};
+    };
+    services.browserTools = [browsing] {
+        QSet<QString> names;
+        if (ModelBrowsing *browser = browsing()) {
+            for (const JSONValue &definition : browser->toolDefinitions()) {
+                if (const JSONValue::Object *object = definition.asObject()) {
+                    const auto name = object->find(QStringLiteral("name"));
+                    if (name != object->end() && name->second.asString())
+                        names.insert(*name->second.asString());
+                }
+            }
+        }
+        return names;
+    };
+    services.runBrowser = [browsing](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+        ModelBrowsing *browser = browsing();
+        if (!browser)
+            co_return unknownClientTool(call.name);
+        const LocalToolResult result = co_await browser->runToolCall(call.callID, call.name, call.arguments);
+        co_return fromLocal(result);
+    };
+    services.stop = [owner, browsing] {
+        if (!owner)
+            return;
+        if (LocalFileTools *files = LocalFileTools::of(*owner))
+            files->stopSearches();
+        if (ChatFileAccess *access = ChatFileAccess::of(*owner))
+            access->denyWaitingQuestion();
+        if (ModelBrowsing *browser = browsing())
+            browser->stop();
+    };
+    services.sleeper = model.environment().sleeper;
+    return new ChatClientTools(chat, std::move(services), &chat);
+}
+
+void ChatClientTools::followTurn()
+{
+    // The model's answer ended, or another chat is open: what still works for it stops.
+    const std::optional<QString> chat = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+    const bool active = m_chat.turn() && m_chat.turn()->isInProgress();
+    const bool moved = m_chatShown && chat != m_chatShown;
+    if ((moved && m_turnWasActive) || (m_turnWasActive && !active && !moved)) {
+        if (m_services.stop)
+            m_services.stop();
+    }
+    m_chatShown = chat;
+    m_turnWasActive = active;
+}
+
+void ChatClientTools::answerPendingClientTool()
+{
+    if (!m_chat.selected())
+        return;
+    const std::optional<Turn> &turn = m_chat.turn();
+    if (!turn || turn->status != QLatin1String("waiting_client") || !turn->pendingClientTool)
+        return;
+    const ClientToolCall call = *turn->pendingClientTool;
+    if (m_answered.contains(call.callID))
+        return;
+    // Taken up before anything waits, so that two reads in a row cannot both start it.
+    m_answered.insert(call.callID);
+    for (const Message &message : m_chat.messages()) {
+        if (message.clientTool && message.clientTool->callID == call.callID && message.createdAt) {
+            qCInfo(lcChatTools, "client tool %s seen %.1fs after the server made it", qUtf8Printable(call.name),
+                double(message.createdAt->msecsTo(m_chat.now())) / 1000.0);
+            break;
+        }
+    }
+    const QString chatID = m_chat.selected()->id;
+    m_tasks.start(call.callID, [this, call, chatID](CancellationToken) { return answer(call, chatID); });
+}
+
+QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    ClientToolOutput output;
+    const QSet<QString> browserTools = m_services.browserTools ? m_services.browserTools() : QSet<QString>();
+    switch (clientToolRunner(call.name, m_services.isServiceTool, browserTools)) {
+    case ClientToolRunner::files:
+        output = m_services.runFiles ? co_await m_services.runFiles(call) : unknownClientTool(call.name);
+        break;
+    case ClientToolRunner::service:
+        output = m_services.runService ? co_await m_services.runService(call) : unknownClientTool(call.name);
+        break;
+    case ClientToolRunner::browser:
+        output = m_services.runBrowser ? co_await m_services.runBrowser(call) : unknownClientTool(call.name);
+        break;
+    case ClientToolRunner::unknown:
+        output = unknownClientTool(call.name);
+        break;
+    }
+    if (alive.expired())
+        co_return;
+    if (output.isError)
+        m_failed[call.callID] = output.text;
+    m_done.insert(call.callID);
+    emit callsChanged();
+
+    const JSONValue::Object arguments = clientToolResultArguments(chatID, call.callID, output);
+    std::exception_ptr lastFailure;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        try {
+            (void)co_await m_chat.callTool(QStringLiteral("chat_tool_result"), arguments, kResultTimeout);
+            lastFailure = nullptr;
+            break;
+        } catch (...) {
+            lastFailure = std::current_exception();
+        }
+        if (alive.expired())
+            co_return;
+        // 1 s, 2 s, then 3 s before giving up.
+        if (m_services.sleeper)
+            co_await m_services.sleeper->sleepFor(std::chrono::seconds(attempt));
+        if (alive.expired())
+            co_return;
+    }
+    if (lastFailure)
+        m_chat.showFailure(classifyFailure(lastFailure).message);
+    co_await m_chat.loadThread({});
+}
+
+} // namespace tessary::GeneralChat

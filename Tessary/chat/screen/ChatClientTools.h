@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+class AppModel;
+class Sleeper;
+} // namespace tessary
+
+namespace tessary::GeneralChat {
+
+class GeneralChatController;
+
+// Which of this computer's runners answers a tool call of the chat model: the folder tools by their names, a
+// connected service's tool by its route, the built-in browser by the names it offers; anything else none.
+enum class ClientToolRunner { files, service, browser, unknown };
+[[nodiscard]] ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(const QString &)> &isServiceTool,
+    const QSet<QString> &browserTools);
+// The answer to a tool name no runner serves: "This app has no tool named <name>.".
+[[nodiscard]] ClientToolOutput unknownClientTool(const QString &name);
+// The arguments of chat_tool_result: chat_id, call_id, result {text, image_base64 and mime only when present}, and
+// is_error true only for a failed run (absent otherwise).
+[[nodiscard]] JSONValue::Object clientToolResultArguments(const QString &chatID, const QString &callID,
+    const ClientToolOutput &output);
+
+// The chat model's calls of tools on this computer in the general chat: after every read of the thread a call the
+// turn waits for ("waiting_client") is taken up once per call id while the program runs, run by its runner (whose
+// consent rules are the only gate), and its outcome sent with chat_tool_result in at most three attempts (1, 2 and
+// 3 s apart on the sleeper; then the failure shows without Retry); the thread is read again in every case. When the
+// turn ends or another chat opens, running searches stop, a waiting folder question is refused and the browser
+// stops. Owned by the controller; its tasks end with it. Main thread only.
+class ChatClientTools final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double kResultTimeout = 60;
+    static constexpr int kAttempts = 3;
+
+    struct Services {
+        std::function<QCoro::Task<ClientToolOutput>(ClientToolCall call)> runFiles;
+        std::function<bool(const QString &name)> isServiceTool;
+        std::function<QCoro::Task<ClientToolOutput>(ClientToolCall call)> runService;
+        // The browser's tool names now, and its run of one call.
+        std::function<QSet<QString>()> browserTools;
+        std::function<QCoro::Task<ClientToolOutput>(ClientToolCall call)> runBrowser;
+        // The model's answer ended or moved elsewhere: searches stop, questions are refused, the browser stops.
+        std::function<void()> stop;
+        std::shared_ptr<Sleeper> sleeper;
+    };
+
+    ChatClientTools(GeneralChatController &chat, Services services, QObject *parent = nullptr);
+    ~ChatClientTools() override;
+
+    // The program's runners: LocalFileTools, the service tools and the screen's browser.
+    static ChatClientTools *install(GeneralChatController &chat, AppModel &model);
+
+    // Takes up the call the open chat's turn waits for, once per call id (after each read of the thread).
+    void answerPendingClientTool();
+    // The call ids whose run has finished, and the failure texts of those that failed (for the thread's rows).
+    [[nodiscard]] const QSet<QString> &doneCalls() const { return m_done; }
+    [[nodiscard]] const std::map<QString, QString> &failedCalls() const { return m_failed; }
+
+signals:
+    void callsChanged();
+
+private:
+    QCoro::Task<> answer(ClientToolCall call, QString chatID);
+    void followTurn();
+
+    GeneralChatController &m_chat;
+    Services m_services;
+    QSet<QString> m_answered;
+    QSet<QString> m_done;
+    std::map<QString, QString> m_failed;
+    std::optional<QString> m_chatShown;
+    bool m_turnWasActive = false;
+    KeyedTaskSlots<QString> m_tasks;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tessary::GeneralChat

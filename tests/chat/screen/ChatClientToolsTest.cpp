@@ -1,0 +1,205 @@
+// The chat model's tool calls on this computer over a fake of the chat tools: a waiting call read three times runs
+// once, each name goes to its runner, the result's shape, its delivery retried 1, 2 and 3 s apart and then shown
+// without Retry, and the stop when the turn ends.
+#include "Tessary/chat/screen/ChatClientTools.h"
+
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+using tessary::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+void turns(int count = 30)
+{
+    for (int i = 0; i < count; ++i)
+        QCoreApplication::processEvents();
+}
+
+JSONValue::Object object(const QByteArray &json)
+{
+    const JSONValue value = JSONValue::parse(json);
+    return value.asObject() ? *value.asObject() : JSONValue::Object();
+}
+
+struct ToolsFixture {
+    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    std::vector<std::pair<QString, JSONValue::Object>> calls;
+    QByteArray turn = R"({"id": "t1", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-1", "name": "local_files_read", "arguments": {"path": "~/Downloads/a.txt"}, "status": "waiting"}})";
+    int resultFailures = 0;
+    std::vector<QString> ran;
+    int stops = 0;
+    std::unique_ptr<GeneralChatController> controller;
+    ChatClientTools *tools = nullptr;
+
+    ToolsFixture()
+    {
+        GeneralChatController::Services services;
+        services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
+            calls.emplace_back(name, arguments);
+            if (name == QLatin1String("chat_list"))
+                co_return object(R"({"chats": [{"chat_id": "c1", "title": "Harbour", "messages": 1},
+                    {"chat_id": "c2", "title": "Storm", "messages": 1}]})");
+            if (name == QLatin1String("chat_read")) {
+                JSONValue::Object page = object(R"({"messages": [{"id": "m1", "role": "user", "content": "Read it"}]})");
+                page.emplace(QStringLiteral("turn"), JSONValue::parse(turn));
+                co_return page;
+            }
+            if (name == QLatin1String("chat_tool_result") && resultFailures > 0) {
+                --resultFailures;
+                throw std::runtime_error("The connection was lost");
+            }
+            co_return JSONValue::Object();
+        };
+        services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
+        services.defaults = std::make_shared<MemoryDefaults>();
+        services.sleeper = sleeper;
+        services.clock = clock;
+        controller = std::make_unique<GeneralChatController>(std::move(services));
+        ChatClientTools::Services runners;
+        const auto runner = [this](const char *which) {
+            return [this, which](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+                ran.push_back(QString::fromLatin1(which) + u':' + call.name);
+                if (call.name == QLatin1String("local_browser_screenshot"))
+                    co_return ClientToolOutput{QStringLiteral("shot"), QStringLiteral("QUJD"), QStringLiteral("image/png"), false};
+                co_return ClientToolOutput::success(QStringLiteral("file text"));
+            };
+        };
+        runners.runFiles = runner("files");
+        runners.runService = runner("service");
+        runners.runBrowser = runner("browser");
+        runners.isServiceTool = [](const QString &name) { return name == QLatin1String("local_notes_add"); };
+        runners.browserTools = [] { return QSet<QString>{QStringLiteral("local_browser_screenshot")}; };
+        runners.stop = [this] { ++stops; };
+        runners.sleeper = sleeper;
+        tools = new ChatClientTools(*controller, std::move(runners), controller.get());
+        controller->appear();
+        waitUntil([this] { return controller->selected().has_value() && !controller->loadingThread(); }, 5s);
+        turns();
+    }
+
+    ~ToolsFixture()
+    {
+        controller->disappear();
+        controller.reset();
+        turns();
+    }
+
+    [[nodiscard]] std::vector<JSONValue::Object> results() const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const auto &[name, arguments] : calls) {
+            if (name == QLatin1String("chat_tool_result"))
+                found.push_back(arguments);
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST(ChatClientToolRules, EachNameGoesToItsRunnerAndTheResultKeepsItsShape)
+{
+    const auto service = [](const QString &name) { return name == QLatin1String("local_notes_add"); };
+    const QSet<QString> browser{QStringLiteral("local_browser_open")};
+    const std::pair<const char *, ClientToolRunner> cases[] = {
+        {"local_files_list", ClientToolRunner::files}, {"local_files_read", ClientToolRunner::files},
+        {"local_files_search", ClientToolRunner::files}, {"local_notes_add", ClientToolRunner::service},
+        {"local_browser_open", ClientToolRunner::browser}, {"local_files_delete", ClientToolRunner::unknown},
+        {"rm -rf", ClientToolRunner::unknown},
+    };
+    for (const auto &[name, runner] : cases)
+        EXPECT_EQ(clientToolRunner(QString::fromLatin1(name), service, browser), runner) << name;
+    EXPECT_EQ(unknownClientTool(QStringLiteral("x")).text, QStringLiteral("This app has no tool named x."));
+    EXPECT_TRUE(unknownClientTool(QStringLiteral("x")).isError);
+
+    EXPECT_EQ(JSONValue(clientToolResultArguments(QStringLiteral("c1"), QStringLiteral("k"), ClientToolOutput::success(QString()))),
+        JSONValue(object(R"({"chat_id": "c1", "call_id": "k", "result": {"text": ""}})")));
+    EXPECT_EQ(JSONValue(clientToolResultArguments(QStringLiteral("c1"), QStringLiteral("k"),
+                  ClientToolOutput{QStringLiteral("no"), QStringLiteral("QUJD"), QStringLiteral("image/png"), true})),
+        JSONValue(object(R"({"chat_id": "c1", "call_id": "k", "is_error": true,
+            "result": {"text": "no", "image_base64": "QUJD", "mime": "image/png"}})")));
+}
+
+TEST(ChatClientTools, AWaitingCallReadThreeTimesRunsOnceAndItsResultGoesBack)
+{
+    ToolsFixture fixture;
+    for (int read = 0; read < 2; ++read) {
+        (void)test::run(fixture.controller->loadThread({}));
+        turns();
+    }
+    EXPECT_EQ(fixture.ran, std::vector<QString>{QStringLiteral("files:local_files_read")});
+    ASSERT_EQ(fixture.results().size(), 1u);
+    EXPECT_EQ(JSONValue(fixture.results()[0]),
+        JSONValue(object(R"({"chat_id": "c1", "call_id": "call-1", "result": {"text": "file text"}})")));
+    EXPECT_TRUE(fixture.tools->doneCalls().contains(QStringLiteral("call-1")));
+    EXPECT_TRUE(fixture.tools->failedCalls().empty());
+
+    // Another call, by a name nothing serves: answered as a failure, once.
+    fixture.turn = R"({"id": "t1", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-2", "name": "local_shell_run", "arguments": "not an object"}})";
+    (void)test::run(fixture.controller->loadThread({}));
+    turns();
+    ASSERT_EQ(fixture.results().size(), 2u);
+    EXPECT_EQ(fixture.results()[1].at(QStringLiteral("is_error")), JSONValue(true));
+    EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-2")),
+        QStringLiteral("This app has no tool named local_shell_run."));
+    EXPECT_EQ(fixture.ran.size(), 1u);
+}
+
+TEST(ChatClientTools, ALostResultIsSentThreeTimesOneTwoAndThreeSecondsApartThenShownWithoutRetry)
+{
+    ToolsFixture fixture;
+    // The first read's call was answered at once; the next one meets a service that does not answer.
+    fixture.turn = R"({"id": "t2", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-3", "name": "local_browser_screenshot", "arguments": {}}})";
+    fixture.resultFailures = 3;
+    const std::size_t before = fixture.results().size();
+    (void)test::run(fixture.controller->loadThread({}));
+    turns();
+    EXPECT_EQ(fixture.results().size() - before, 1u);
+    fixture.sleeper->advance(999ms);
+    turns();
+    EXPECT_EQ(fixture.results().size() - before, 1u);
+    fixture.sleeper->advance(1ms);
+    turns();
+    EXPECT_EQ(fixture.results().size() - before, 2u);
+    fixture.sleeper->advance(2s);
+    turns();
+    EXPECT_EQ(fixture.results().size() - before, 3u);
+    EXPECT_FALSE(fixture.controller->error());
+    fixture.sleeper->advance(3s);
+    turns();
+    EXPECT_EQ(fixture.results().size() - before, 3u);
+    ASSERT_TRUE(fixture.controller->error());
+    EXPECT_FALSE(fixture.controller->canRetry());
+    // Its picture went with every attempt.
+    EXPECT_EQ(fixture.results().back().at(QStringLiteral("result")),
+        JSONValue(object(R"({"text": "shot", "image_base64": "QUJD", "mime": "image/png"})")));
+}
+
+TEST(ChatClientTools, TheEndOfTheTurnStopsWhatStillWorksForIt)
+{
+    ToolsFixture fixture;
+    EXPECT_EQ(fixture.stops, 0);
+    fixture.turn = R"({"id": "t1", "status": "complete"})";
+    (void)test::run(fixture.controller->loadThread({}));
+    turns();
+    EXPECT_EQ(fixture.stops, 1);
+    (void)test::run(fixture.controller->loadThread({}));
+    turns();
+    EXPECT_EQ(fixture.stops, 1) << "only when it ends";
+}
