@@ -11,6 +11,7 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/create/home/HomeView.h"
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
@@ -204,7 +205,7 @@ ViewSlot homeScreen()
 {
     ViewSlot slot = placeholderSlot(ViewKind::screen, "home", "house", "Home", "Everything you can make, and a chat");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        QWidget *view = base(context, parent);
+        QWidget *view = context.model ? new HomeView(*context.model, context.actions.openTool, parent) : base(context, parent);
         view->installEventFilter(new HomeFirstFrameMark(view));
         return view;
     };

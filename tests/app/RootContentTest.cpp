@@ -33,6 +33,7 @@
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "Tessary/create/home/HomeView.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 
@@ -225,7 +226,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         const char *windowTitle;
     };
     const Case cases[] = {
-        {[](RootNavigator &n) { n.open(AppTool::home); }, "home", "Home", "Home"},
+        // Home has landed: its screen.
+        {[](RootNavigator &n) { n.open(AppTool::home); }, "home", nullptr, "Home"},
         // The creation pages show their making controls.
         {[](RootNavigator &n) { n.open(AppTool::video); }, "video", nullptr, "Video"},
         // The directors home has landed: the films destination shows it.
@@ -250,6 +252,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
             const auto *controls = root.detail()->findChild<CreateControls *>();
             ASSERT_NE(controls, nullptr);
             EXPECT_EQ(controls->page(), CreationKind::video);
+        } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("home")) {
+            EXPECT_NE(qobject_cast<HomeView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("activity")) {
             EXPECT_NE(qobject_cast<ActivityView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle) {

@@ -145,9 +145,10 @@ void expectReadableShell(ShellFixture &shell, ColorScheme scheme, const QString 
 {
     SCOPED_TRACE(nameOf(scheme));
     RootView &root = shell.root();
-    root.navigator().open(AppTool::home);
+    // A destination that still shows its placeholder page.
+    root.navigator().open(AppTool::library);
     QImage image = shell.picture();
-    saveUiScreenshot(*shell.window, pictureName + QStringLiteral("-home"));
+    saveUiScreenshot(*shell.window, pictureName + QStringLiteral("-library"));
     QWidget &window = *shell.window;
 
     // The sidebar: its heading and every destination row's title.

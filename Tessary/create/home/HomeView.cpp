@@ -1,0 +1,336 @@
+#include "Tessary/create/home/HomeView.h"
+
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/directors/StyleShelf.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/tools/catalogue/AllTools.h"
+#include "Tessary/tools/catalogue/AllToolsView.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ReturnKey.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
+{
+    auto *made = new QLabel(content, parent);
+    made->setFont(uiFont(px, weight));
+    made->setWordWrap(true);
+    made->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+        made->setPalette(palette);
+    }
+    return made;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+struct CreationTile {
+    CreationKind kind;
+    AppTool tool;
+    const char *symbol;
+    const char *title;
+    const char *summary;
+};
+
+constexpr CreationTile kCreationTiles[] = {
+    {CreationKind::image, AppTool::image, "photo", "Image", "A picture from a prompt"},
+    {CreationKind::video, AppTool::video, "play.rectangle.fill", "Video", "A clip from a prompt or a picture"},
+    {CreationKind::music, AppTool::music, "music.note", "Music", "A track from a prompt"},
+    {CreationKind::speech, AppTool::speech, "person.wave.2", "Voice", "Words in a voice"},
+};
+
+constexpr int kTrendCardWidth = 150;
+constexpr int kTrendCardHeight = 230;
+
+} // namespace
+
+bool homeCanSend(const QString &text, bool uploading)
+{
+    return !uploading && !text.trimmed().isEmpty();
+}
+
+std::optional<QString> homeTilePrice(std::optional<double> credits)
+{
+    if (!credits || !std::isfinite(*credits) || *credits < 0)
+        return std::nullopt;
+    return QStringLiteral("from %1 cr").arg(QLocale().toString(qint64(std::llround(*credits))));
+}
+
+HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent)
+    : QScrollArea(parent)
+    , m_model(&model)
+    , m_openTool(std::move(openTool))
+{
+    setObjectName(QStringLiteral("HomeView"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    auto *page = new QWidget(this);
+    auto *centring = new QHBoxLayout(page);
+    centring->setContentsMargins(34, 28, 34, 28);
+    auto *host = new QWidget(page);
+    host->setMaximumWidth(1080);
+    centring->addWidget(host);
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(22);
+
+    // The header: the question and the chat composer.
+    column->addWidget(label(model.localized(QStringLiteral("What will you make today?")), 28, host, QFont::DemiBold));
+    auto *composerCard = new QWidget(host);
+    composerCard->setObjectName(QStringLiteral("HomeView.composer"));
+    composerCard->setAttribute(Qt::WA_StyledBackground);
+    composerCard->setStyleSheet(QStringLiteral("#HomeView\\.composer { background: %1; border-radius: 18px; }")
+                                    .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
+    auto *composerRow = new QHBoxLayout(composerCard);
+    composerRow->setContentsMargins(16, 12, 12, 12);
+    composerRow->setSpacing(10);
+    m_composer = new QLineEdit(composerCard);
+    m_composer->setObjectName(QStringLiteral("HomeView.message"));
+    m_composer->setFont(uiFont(14));
+    m_composer->setFrame(false);
+    m_composer->setPlaceholderText(model.localized(QStringLiteral("Ask anything, or describe what to make")));
+    connect(m_composer, &QLineEdit::textChanged, this, &HomeView::refreshSend);
+    connect(m_composer, &QLineEdit::returnPressed, this, &HomeView::send);
+    composerRow->addWidget(m_composer, 1);
+    m_send = new TessaryButton(ButtonKind::primary, model.localized(QStringLiteral("Send")), composerCard);
+    m_send->setObjectName(QStringLiteral("HomeView.send"));
+    m_send->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_send, &QPushButton::clicked, this, &HomeView::send);
+    composerRow->addWidget(m_send);
+    column->addWidget(composerCard);
+    column->addWidget(label(model.localized(QStringLiteral("The chat is free; making something shows its price first.")), 11, host,
+        QFont::Normal, true));
+
+    // The program's own creation tiles with their prices.
+    column->addWidget(label(model.localized(QStringLiteral("Make something")), 16, host, QFont::DemiBold));
+    m_creationGrid = new QGridLayout;
+    m_creationGrid->setSpacing(12);
+    column->addLayout(m_creationGrid);
+    refreshPrices();
+
+    // The service's trends.
+    m_trendsBox = new QWidget(host);
+    auto *trendColumn = new QVBoxLayout(m_trendsBox);
+    trendColumn->setContentsMargins(0, 0, 0, 0);
+    trendColumn->setSpacing(10);
+    trendColumn->addWidget(label(model.localized(QStringLiteral("Trending now")), 16, m_trendsBox, QFont::DemiBold));
+    m_trends = new QHBoxLayout;
+    m_trends->setSpacing(12);
+    trendColumn->addLayout(m_trends);
+    column->addWidget(m_trendsBox);
+
+    column->addWidget(new StyleShelf(model, 8, host));
+
+    // The catalogue's tools.
+    m_toolsBox = new QWidget(host);
+    auto *toolsColumn = new QVBoxLayout(m_toolsBox);
+    toolsColumn->setContentsMargins(0, 0, 0, 0);
+    toolsColumn->setSpacing(10);
+    toolsColumn->addWidget(label(model.localized(QStringLiteral("Tools")), 16, m_toolsBox, QFont::DemiBold));
+    m_tools = new QGridLayout;
+    m_tools->setSpacing(12);
+    toolsColumn->addLayout(m_tools);
+    column->addWidget(m_toolsBox);
+    column->addStretch(1);
+    setWidget(page);
+
+    if (CatalogueService *catalogue = CatalogueService::of(model)) {
+        connect(catalogue, &CatalogueService::trendsChanged, this, &HomeView::rebuildTrends);
+        connect(catalogue, &CatalogueService::catalogChanged, this, &HomeView::rebuildTools);
+    }
+    rebuildTrends();
+    rebuildTools();
+    refreshSend();
+}
+
+void HomeView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_loaded || !m_model)
+        return;
+    m_loaded = true;
+    // The trends, the catalogue and the tiles' prices, each once per view; the catalogue keeps what it read.
+    [](QPointer<HomeView> self, QPointer<AppModel> model) -> QCoro::Task<> {
+        CatalogueService *catalogue = model ? CatalogueService::of(*model) : nullptr;
+        if (catalogue) {
+            QPointer<CatalogueService> held(catalogue);
+            co_await catalogue->loadTrends();
+            if (held && !held->catalogLoaded())
+                co_await held->loadCatalogTools();
+        }
+        for (const CreationTile &tile : kCreationTiles) {
+            GenerationRuns *runs = model ? GenerationRuns::of(*model) : nullptr;
+            if (!self || !runs)
+                co_return;
+            std::optional<double> price;
+            try {
+                price = co_await runs->previewPrice(tile.kind);
+            } catch (const std::exception &) {
+                // The tile shows no price.
+            }
+            if (!self)
+                co_return;
+            if (price)
+                self->m_prices[tile.kind] = *price;
+            self->refreshPrices();
+        }
+    }(QPointer<HomeView>(this), m_model);
+}
+
+std::vector<QToolButton *> HomeView::trendCards() const
+{
+    const QList<QToolButton *> found = m_trendsBox->findChildren<QToolButton *>(QStringLiteral("HomeView.trend"));
+    std::vector<QToolButton *> cards;
+    for (QToolButton *card : found) {
+        if (!card->isHidden())
+            cards.push_back(card);
+    }
+    return cards;
+}
+
+std::vector<QAbstractButton *> HomeView::creationTiles() const
+{
+    std::vector<QAbstractButton *> tiles;
+    for (const auto &[kind, tile] : m_creation)
+        tiles.push_back(tile);
+    return tiles;
+}
+
+std::vector<QAbstractButton *> HomeView::toolTiles() const
+{
+    const QList<AllToolsTile *> found = m_toolsBox->findChildren<AllToolsTile *>();
+    std::vector<QAbstractButton *> tiles;
+    for (AllToolsTile *tile : found) {
+        if (!tile->isHidden())
+            tiles.push_back(tile);
+    }
+    return tiles;
+}
+
+void HomeView::rebuildTrends()
+{
+    clearLayout(m_trends);
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    const std::vector<AppTrend> trends = catalogue ? catalogue->trends() : std::vector<AppTrend>{};
+    int shown = 0;
+    for (const AppTrend &trend : trends) {
+        if (shown >= 6)
+            break;
+        auto *card = new QToolButton(m_trendsBox);
+        card->setObjectName(QStringLiteral("HomeView.trend"));
+        card->setFixedSize(kTrendCardWidth, kTrendCardHeight);
+        card->setAutoRaise(true);
+        card->setToolTip(trend.tagline);
+        card->setAccessibleName(trend.title);
+        auto *poster = new CachedImageView(2 * kTrendCardWidth, card);
+        poster->setGeometry(0, 0, kTrendCardWidth, kTrendCardHeight - 28);
+        poster->setAttribute(Qt::WA_TransparentForMouseEvents);
+        poster->setURL(trend.previewPoster);
+        QLabel *title = label(trend.title, 12, card, QFont::DemiBold);
+        title->setGeometry(4, kTrendCardHeight - 26, kTrendCardWidth - 8, 24);
+        title->setWordWrap(false);
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(card, &QToolButton::clicked, this, [this, slug = trend.slug] {
+            if (CatalogueService *held = m_model ? CatalogueService::of(*m_model) : nullptr)
+                held->setShowingTrend(slug);
+        });
+        m_trends->addWidget(card);
+        ++shown;
+    }
+    m_trends->addStretch(1);
+    m_trendsBox->setVisible(shown > 0);
+}
+
+void HomeView::rebuildTools()
+{
+    clearLayout(m_tools);
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    const std::vector<CatalogTool> tools = catalogue ? catalogue->catalogTools() : std::vector<CatalogTool>{};
+    int index = 0;
+    for (const CatalogTool &tool : tools) {
+        if (index >= 8)
+            break;
+        auto *tile = new AllToolsTile(tool.icon, tool.title, tool.summary, tool.priceNote, false, m_toolsBox);
+        connect(tile, &QAbstractButton::clicked, this, [this, tool] {
+            if (m_model)
+                launchCatalogTool(*m_model, tool, {});
+        });
+        m_tools->addWidget(tile, index / 4, index % 4);
+        ++index;
+    }
+    m_toolsBox->setVisible(index > 0);
+}
+
+void HomeView::refreshPrices()
+{
+    if (!m_model)
+        return;
+    // Made again with the price lines known so far.
+    clearLayout(m_creationGrid);
+    m_creation.clear();
+    int index = 0;
+    for (const CreationTile &tile : kCreationTiles) {
+        const auto found = m_prices.find(tile.kind);
+        const std::optional<QString> price = homeTilePrice(found == m_prices.end() ? std::nullopt : std::optional(found->second));
+        auto *button = new AllToolsTile(QString::fromLatin1(tile.symbol), m_model->localized(QString::fromLatin1(tile.title)),
+            m_model->localized(QString::fromLatin1(tile.summary)), price, false, nullptr);
+        button->setObjectName(QStringLiteral("HomeView.create.") + QString::fromLatin1(tile.title).toLower());
+        connect(button, &QAbstractButton::clicked, this, [this, tool = tile.tool] {
+            if (m_openTool)
+                m_openTool(tool);
+        });
+        m_creationGrid->addWidget(button, 0, index++);
+        m_creation[tile.kind] = button;
+    }
+}
+
+void HomeView::refreshSend()
+{
+    m_send->setEnabled(homeCanSend(m_composer->text(), false));
+}
+
+void HomeView::send()
+{
+    GeneralChat::GeneralChatController *chat = m_model ? GeneralChat::GeneralChatController::of(*m_model) : nullptr;
+    if (!chat || !homeCanSend(m_composer->text(), false))
+        return;
+    GeneralChat::ChatHandoff handoff;
+    handoff.text = m_composer->text().trimmed();
+    chat->setHandoff(handoff);
+    m_composer->clear();
+    if (m_openTool)
+        m_openTool(AppTool::chat);
+}
+
+} // namespace tessary

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QAbstractButton;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tessary {
+
+class AppModel;
+
+// What the home screen's chat composer may send: a text that is not blank, while no picture is still uploading.
+[[nodiscard]] bool homeCanSend(const QString &text, bool uploading);
+// The price line of a creation tile: "from N cr" for a known price, none while unknown.
+[[nodiscard]] std::optional<QString> homeTilePrice(std::optional<double> credits);
+
+// The first screen after sign-in: a chat composer that hands its message over to the chat, the service's trends
+// (each opens its sheet), the style shelf, the program's creation tiles with their prices and the catalogue's tools
+// (each opens its run sheet or its destination).
+class HomeView final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent = nullptr);
+
+    [[nodiscard]] QLineEdit *composer() const { return m_composer; }
+    [[nodiscard]] QPushButton *sendButton() const { return m_send; }
+    [[nodiscard]] std::vector<QToolButton *> trendCards() const;
+    [[nodiscard]] std::vector<QAbstractButton *> creationTiles() const;
+    [[nodiscard]] std::vector<QAbstractButton *> toolTiles() const;
+
+    // Hands the typed message to the chat and opens it.
+    void send();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuildTrends();
+    void rebuildTools();
+    void refreshPrices();
+    void refreshSend();
+
+    QPointer<AppModel> m_model;
+    std::function<void(AppTool)> m_openTool;
+    QLineEdit *m_composer = nullptr;
+    QPushButton *m_send = nullptr;
+    QWidget *m_trendsBox = nullptr;
+    QHBoxLayout *m_trends = nullptr;
+    QWidget *m_toolsBox = nullptr;
+    QGridLayout *m_tools = nullptr;
+    QGridLayout *m_creationGrid = nullptr;
+    std::map<CreationKind, QAbstractButton *> m_creation;
+    std::map<CreationKind, double> m_prices;
+    bool m_loaded = false;
+};
+
+} // namespace tessary
