@@ -319,6 +319,10 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptProgress"),
             QStringLiteral("A script being written: the loader, 3 of 8 scenes with the bar, the quoted title and the "
                            "two steps; beside it the card of a script that could not be written, with Try again")},
+        {QStringLiteral("embeddedCastStep"),
+            QStringLiteral("Rainy Street's cast step as the film screen embeds it: the Characters summary bar, the "
+                           "filter chips, the narrator card, the character cards and the add tile, and the inspector "
+                           "column on the first character")},
         {QStringLiteral("batchEstimate"),
             QStringLiteral("Rainy Street's clips batch short of credits: Confirm this estimate? with the scenes, the "
                            "engine, the credits and their share of the balance, and Not enough credits · Buy and shoot")},
@@ -694,6 +698,8 @@ public:
             return scriptProgress();
         if (scene.id == u"batchEstimate")
             return batchEstimate();
+        if (scene.id == u"embeddedCastStep")
+            return embeddedCastStep();
         if (scene.id == u"scriptStepEditor")
             return scriptStepEditor();
         if (scene.id == u"referenceDraw")
@@ -1687,6 +1693,40 @@ private:
 
     // The script progress as the production view shows it while a script is written (3 of 8 scenes), and beside it
     // the card of a script that could not be written, in a window of their own.
+    // The seeded storyboard open, and in a window of its own its production view embedded on the cast stage, the first
+    // character in the inspector. The undo closes the window and the storyboard.
+    Staged embeddedCastStep()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const StoryboardProject *project = projects ? projects->selectedStoryboardProject() : nullptr;
+        if (!project || projects->storyboardCharacters().empty())
+            return screen;
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        StoryboardProductionView::Options options;
+        options.embeddedStage = QStringLiteral("cast");
+        auto *view = new StoryboardProductionView(&m_model, *project, options, host);
+        layout->addWidget(view);
+        host->resize(1440, 900);
+        host->show();
+        view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("cast"); });
+        const QString first = projects->storyboardCharacters().front().id;
+        ProductionState::Inspector inspector = view->state().inspector();
+        inspector.inspectedCharacterID = first;
+        view->state().setInspector(std::move(inspector));
+        QPointer<QWidget> held(host);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
+    }
+
     // The storyboards destination on the seeded storyboard's clips, priced, with a balance too small for them and the
     // estimate's question up. The undo closes it, gives the balance back and returns to the opening stage.
     Staged batchEstimate()

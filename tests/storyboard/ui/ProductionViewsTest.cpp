@@ -21,6 +21,7 @@
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storyboard/ui/production/CastStep.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -603,4 +604,60 @@ TEST(StoryboardProductionScreen, TheInspectorMovesBetweenColumnAndFloatingAcross
     view->state().editStage([](ProductionState::Stage &stage) { stage.scrollRequest = QStringLiteral("scene.none"); });
     EXPECT_FALSE(view->state().stage().scrollRequest);
     EXPECT_EQ(view->stageScroll()->targetValue(), expected);
+}
+
+// The embedded cast stage: the filter chips with their counts, the narrator card only under All, one card per
+// character plus the add tile; a card shows its character in the inspector instead of opening the sheet.
+TEST(StoryboardProductionScreen, TheEmbeddedCastStepFiltersItsCardsAndACardGoesToTheInspector)
+{
+    Settle settle;
+    Workspace workspace;
+    ShellRequests *requests = ShellRequests::attach(*workspace.fixture.model);
+    workspace.select("sb");
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    StoryboardScene line = sceneNamed("s1");
+    line.speakers = {QStringLiteral("Mara")};
+    projects.setStoryboardScenes({line});
+    StoryboardCharacter mara;
+    mara.id = QStringLiteral("c1");
+    mara.name = QStringLiteral("Mara");
+    StoryboardCharacter pepper;
+    pepper.id = QStringLiteral("c2");
+    pepper.name = QStringLiteral("Pepper");
+    projects.setStoryboardCharacters({mara, pepper});
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    StoryboardProductionView::Options options;
+    options.embeddedStage = QStringLiteral("cast");
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, options, &window);
+    layout->addWidget(view);
+    window.resize(1400, 900);
+    window.show();
+    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("cast"); });
+    CastStep *step = view->castStep();
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_FALSE(view->stagePlaceholder()->isVisible());
+    EXPECT_EQ(step->chip(QStringLiteral("all"))->text(), QStringLiteral("All 2"));
+    EXPECT_EQ(step->chip(QStringLiteral("speaking"))->text(), QStringLiteral("Speaking 1"));
+    EXPECT_EQ(step->chip(QStringLiteral("silent"))->text(), QStringLiteral("Silent 1"));
+    ASSERT_EQ(step->cards().size(), 2u);
+    EXPECT_TRUE(step->narratorCard()->isVisible());
+
+    step->chip(QStringLiteral("speaking"))->click();
+    EXPECT_EQ(view->state().inspector().castFilter, QStringLiteral("speaking"));
+    ASSERT_EQ(step->cards().size(), 1u);
+    EXPECT_EQ(step->cards().front()->character().name, QStringLiteral("Mara"));
+    EXPECT_FALSE(step->narratorCard()->isVisible());
+
+    requests->setInspectorVisible(false);
+    step->cards().front()->click();
+    EXPECT_EQ(view->state().inspector().inspectedCharacterID, QStringLiteral("c1"));
+    EXPECT_TRUE(requests->inspectorVisible());
+    EXPECT_FALSE(view->state().sheets().presentedCharacter);
+    EXPECT_EQ(view->inspector()->titleLabel()->text(), QStringLiteral("Mara"));
+    step->addTile()->click();
+    EXPECT_TRUE(view->state().sheets().showingAddCharacter);
 }

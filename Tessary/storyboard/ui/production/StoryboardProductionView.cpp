@@ -43,6 +43,7 @@
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
+#include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/rendering/StoryboardBatches.h"
@@ -820,6 +821,17 @@ void StoryboardProductionView::refreshContent()
     }
     if (m_scriptStep)
         m_scriptStep->setVisible(scriptStep);
+    // The cast and continuity step of the embedded cast stage.
+    const bool castStep = m_model && embeddedStep && active == QLatin1String("cast");
+    if (castStep && !m_castStep) {
+        m_castStep = new CastStep(*m_model, *m_state, m_project, true, [this](const QString &step) { goToStage(step); }, this);
+        insertStageContent(m_castStep, 1);
+    }
+    if (m_castStep) {
+        if (castStep)
+            m_castStep->refresh();
+        m_castStep->setVisible(castStep);
+    }
     // The centre's forms: the web-style editor, else the stage scroll.
     const bool web = content.main == Main::webLayout && m_webScroll;
     if (m_webScroll) {
@@ -829,7 +841,7 @@ void StoryboardProductionView::refreshContent()
     }
     m_stageScroll->setVisible(!web);
     // The stand-in of a step not built yet, and of the load before anything is read.
-    const bool stepStandIn = (embeddedStep && !scriptStep) || (content.main == Main::webLayout && !m_webScroll)
+    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep) || (content.main == Main::webLayout && !m_webScroll)
         || (scriptState && !failedLoad && !writing);
     m_stage->setVisible(stepStandIn);
     m_stage->setTitle(text(stageName(active)));

@@ -47,6 +47,7 @@ class FloatingInspector;
 class ProductionFailedBanner;
 class WindowMetrics;
 class StepSummaryBar;
+class CastStep;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -175,6 +176,8 @@ public:
     [[nodiscard]] ProductionFailedBanner *failedBanner() const { return m_banner; }
     // The summary bar over the embedded step (none before the first bar was shown).
     [[nodiscard]] StepSummaryBar *summaryBar() const { return m_summaryBar; }
+    // The cast and continuity step of the embedded cast stage (none before it first showed).
+    [[nodiscard]] CastStep *castStep() const { return m_castStep; }
     // The view's side of the layout decisions as it stands now.
     [[nodiscard]] ProductionLayoutState layoutState() const;
     // What the decisions read of the model: the film's scenes and snapshot only while this film is the open one.
@@ -285,6 +288,7 @@ private:
     QPointer<QMessageBox> m_discardQuestion;
     QUuid m_discardQuestionFor;
     std::optional<QString> m_guardedScene;
+    CastStep *m_castStep = nullptr;
     QPointer<QDialog> m_directorPicker;
 };
 
