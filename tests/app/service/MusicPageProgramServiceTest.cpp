@@ -44,7 +44,10 @@ TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
     root.navigator().open(AppTool::music);
     MusicPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        page = qobject_cast<MusicPage *>(root.detail());
+        // The music place is the create screen's music page.
+        page = root.detail() ? qobject_cast<MusicPage *>(root.detail()) : nullptr;
+        if (!page && root.detail())
+            page = root.detail()->findChild<MusicPage *>();
         return page != nullptr && page->isVisible();
     }, std::chrono::seconds(10))) << "the music place shows the music page";
     EXPECT_TRUE(page->form()->isVisible());
