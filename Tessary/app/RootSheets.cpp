@@ -64,6 +64,13 @@ void RootView::bindSheets()
             m_sheets.push_back(SheetBinding::bind(host, music, &MusicOperations::showingActionChanged,
                 {[music] { return music->showingAction().has_value(); }, [music] { music->setShowingAction(std::nullopt); }},
                 sheetView("musicAction")));
+            m_sheets.push_back(SheetBinding::bind(host, music, &MusicOperations::showingVoiceCreationChanged,
+                {[music] { return music->showingVoiceCreation().has_value(); },
+                    [music] { music->setShowingVoiceCreation(std::nullopt); }},
+                sheetView("musicVoice")));
+            m_sheets.push_back(SheetBinding::bind(host, music, &MusicOperations::showingLyricsChanged,
+                {[music] { return music->showingLyrics(); }, [music] { music->setShowingLyrics(false); }},
+                sheetView("musicLyrics")));
         }
         if (FilmNarrations *narrations = FilmNarrations::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, narrations, &FilmNarrations::setupFilmChanged,

@@ -60,8 +60,11 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/music/creation/MusicLyricsSheet.h"
 #include "Tessary/music/tracks/MusicActionSheet.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicVoiceCreation.h"
+#include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationPanel.h"
 #include "Tessary/narration/NarrationSetupSheet.h"
@@ -725,6 +728,37 @@ ViewSlot musicActionSheet()
     });
 }
 
+// The making of an own singing voice, while the voice menu asks for it. Its Cancel and Done lower the request; a
+// voice being made goes on being watched by the music operations.
+ViewSlot musicVoiceSheet()
+{
+    return featureSheet("musicVoice", "person.wave.2.fill", "Create a voice", [](AppModel &model, QWidget *parent) -> QWidget * {
+        MusicOperations *music = MusicOperations::of(model);
+        if (!music || !music->showingVoiceCreation())
+            return nullptr;
+        auto *sheet = new MusicVoiceCreateView(model, *music, music->showingVoiceCreation()->track, parent);
+        QObject::connect(sheet, &MusicVoiceCreateView::closeRequested, sheet, [music = QPointer<MusicOperations>(music)] {
+            if (music)
+                music->setShowingVoiceCreation(std::nullopt);
+        });
+        return sheet;
+    });
+}
+
+// The lyrics writer, while the music form asks for it. Cancel and "Use these lyrics" lower the request.
+ViewSlot musicLyricsSheet()
+{
+    return featureSheet("musicLyrics", "text.quote", "Write lyrics", [](AppModel &model, QWidget *parent) -> QWidget * {
+        MusicOperations *music = MusicOperations::of(model);
+        if (!music || !music->showingLyrics())
+            return nullptr;
+        return new MusicLyricsSheet(model, *music->lyricsRun(), [music = QPointer<MusicOperations>(music)] {
+            if (music)
+                music->setShowingLyrics(false);
+        }, parent);
+    });
+}
+
 // The question whether the chat model may use a folder, while one waits (none: the place shows what it is). It
 // answers the model's file access, and closes the sheet it lies in once the question is answered.
 ViewSlot fileConsentSheet()
@@ -1204,6 +1238,8 @@ std::vector<ViewSlot> buildCatalog()
         trendSheet(),
         serviceToolConsentSheet(),
         musicActionSheet(),
+        musicVoiceSheet(),
+        musicLyricsSheet(),
         narrationSetupSheet(),
         deleteAccountSheet(),
         reportContentSheet(),

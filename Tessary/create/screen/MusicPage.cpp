@@ -2,6 +2,7 @@
 
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 
 #include <QFrame>
@@ -52,6 +53,11 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     m_controls = new CreateControls(model, CreationKind::music);
     m_controls->setFieldsElsewhere(true);
     m_form = new MusicStudioForm(model, nullptr, m_controls, formHolder);
+    // "Write lyrics" raises the lyrics writer over the window.
+    connect(m_form, &MusicStudioForm::lyricsRequested, this, [model = QPointer<AppModel>(&model)] {
+        if (MusicOperations *music = model ? MusicOperations::of(*model) : nullptr)
+            music->setShowingLyrics(true);
+    });
     formColumn->addWidget(m_form, 0, Qt::AlignTop | Qt::AlignHCenter);
     formColumn->addStretch(1);
     QScrollArea *formPane = pane(formHolder, this);

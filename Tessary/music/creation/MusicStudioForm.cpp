@@ -8,6 +8,7 @@
 #include "Tessary/music/creation/MusicFormRules.h"
 #include "Tessary/music/creation/MusicInspoRules.h"
 #include "Tessary/music/creation/MusicInspoViews.h"
+#include "Tessary/music/creation/MusicVoiceMenu.h"
 #include "Tessary/music/tracks/MusicActionPricing.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/Defaults.h"
@@ -1063,6 +1064,8 @@ QWidget *MusicStudioForm::inspoBlock()
     row->setSpacing(6);
     if (takesAnyInspo(musicProperties()))
         row->addWidget(inspoMenu(block));
+    if (takesVoice())
+        row->addWidget(new MusicVoiceMenu(*m_model, block));
 
     auto *strip = new QScrollArea(block);
     strip->setObjectName(partName("inspoChips"));

@@ -1,7 +1,12 @@
 #include "Tessary/music/tracks/MusicActionPricing.h"
 
+#include "Tessary/config/AppLanguage.h"
+
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -84,6 +89,23 @@ JSONValue::Object confirmedArguments(JSONValue::Object arguments, const std::opt
     if (confirmation->opID)
         arguments[kOperationIDKey.toString()] = JSONValue(*confirmation->opID);
     return arguments;
+}
+
+std::optional<QString> replyText(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    return found == reply.end() ? std::nullopt : found->second.plainText();
+}
+
+bool replyIsTrue(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    return found != reply.end() && found->second.asBool() == std::optional<bool>(true);
+}
+
+QString wholeCreditsText(double cost)
+{
+    return QLocale(AppLanguage::current()).toString(qint64(std::llround(std::clamp(cost, -9.0e15, 9.0e15))));
 }
 
 } // namespace tessary

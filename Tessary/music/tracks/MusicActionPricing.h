@@ -44,4 +44,11 @@ struct MusicConfirmation {
 [[nodiscard]] JSONValue::Object confirmedArguments(JSONValue::Object arguments,
     const std::optional<MusicConfirmation> &confirmation);
 
+// A member of a music tool's reply read as text (plainText: a number without grouping), none when absent.
+[[nodiscard]] std::optional<QString> replyText(const JSONValue::Object &reply, const char *key);
+// Whether a member of the reply is the boolean true.
+[[nodiscard]] bool replyIsTrue(const JSONValue::Object &reply, const char *key);
+// A price as the sheets show it: whole credits in the interface language's number format ("1,250").
+[[nodiscard]] QString wholeCreditsText(double cost);
+
 } // namespace tessary

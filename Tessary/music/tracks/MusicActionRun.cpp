@@ -13,18 +13,6 @@ namespace tessary {
 
 namespace {
 
-std::optional<QString> memberText(const JSONValue::Object &reply, const char *key)
-{
-    const auto found = reply.find(QString::fromLatin1(key));
-    return found == reply.end() ? std::nullopt : found->second.plainText();
-}
-
-bool isTrue(const JSONValue::Object &reply, const char *key)
-{
-    const auto found = reply.find(QString::fromLatin1(key));
-    return found != reply.end() && found->second.asBool() == std::optional<bool>(true);
-}
-
 std::optional<double> memberNumber(const JSONValue::Object &reply, const char *key)
 {
     const auto found = reply.find(QString::fromLatin1(key));
@@ -119,7 +107,7 @@ QCoro::Task<> MusicActionRun::checkExistingResult()
     } catch (...) {
         co_return;
     }
-    if (!self || m_stage.which != Stage::Case::editing || !isTrue(reply, "ready"))
+    if (!self || m_stage.which != Stage::Case::editing || !replyIsTrue(reply, "ready"))
         co_return;
     std::vector<QUrl> urls = musicResultURLs(JSONValue(reply));
     if (urls.empty())
@@ -193,13 +181,13 @@ QCoro::Task<> MusicActionRun::start()
         co_return;
     m_busy = false;
     // A new price: nothing started; the person confirms the new one, under the new quote's operation id.
-    if (isTrue(reply, "confirm_required")) {
+    if (replyIsTrue(reply, "confirm_required")) {
         if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {
             setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
             co_return;
         }
     }
-    const std::optional<QString> jobID = memberText(reply, "job_id");
+    const std::optional<QString> jobID = replyText(reply, "job_id");
     if (!jobID) {
         fail(text(QStringLiteral("The server started nothing and did not say why")));
         co_return;
@@ -207,7 +195,7 @@ QCoro::Task<> MusicActionRun::start()
     // A new track is followed without an operation, whatever the reply names.
     std::optional<QString> operation;
     if (m_action.returnsFiles()) {
-        operation = memberText(reply, "operation");
+        operation = replyText(reply, "operation");
         if (!operation)
             operation = defaultOperation(m_action);
     }
@@ -249,10 +237,10 @@ QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> opera
         }
         if (!self)
             co_return;
-        if (memberText(reply, "status") == QStringLiteral("failed")) {
-            std::optional<QString> failure = memberText(reply, "error");
+        if (replyText(reply, "status") == QStringLiteral("failed")) {
+            std::optional<QString> failure = replyText(reply, "error");
             if (!failure)
-                failure = memberText(reply, "detail");
+                failure = replyText(reply, "detail");
             fail(musicEngineWording(failure.value_or(text(QStringLiteral("The music service could not do it")))));
             co_return;
         }
@@ -262,7 +250,7 @@ QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> opera
             shown.replace(QLatin1String("%lld"), QString::number(whole)).replace(QLatin1String("%%"), QLatin1String("%"));
             setStage(Stage{Case::waiting, 0, std::nullopt, shown, {}});
         }
-        if (isTrue(reply, "ready")) {
+        if (replyIsTrue(reply, "ready")) {
             if (m_action.returnsFiles()) {
                 setStage(Stage{Case::ready, 0, std::nullopt, {}, musicResultURLs(JSONValue(reply))});
                 co_return;

@@ -202,8 +202,7 @@ QString MusicActionSheet::text(const QString &english) const
 
 QString MusicActionSheet::credits(double cost) const
 {
-    const QString language = AppLanguage::current();
-    return QLocale(language).toString(qint64(std::llround(std::min(std::max(cost, -9.0e15), 9.0e15))));
+    return wholeCreditsText(cost);
 }
 
 QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/music/tracks/MusicActionRun.h"
 
 #include "Tessary/billing/Credits.h"
@@ -253,6 +254,109 @@ void MusicOperations::selectMusicVoice(const std::optional<MusicVoice> &voice)
         draft.musicVoiceID = voice ? voice->voiceID.value_or(QString()) : QString();
         draft.musicVoiceName = voice ? voice->name : QString();
     });
+}
+
+MusicVoiceWatch *MusicOperations::voiceWatch()
+{
+    if (m_voiceWatch)
+        return m_voiceWatch;
+    MusicVoiceWatch::Services services;
+    const QPointer<MusicOperations> self(this);
+    services.load = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->loadMusicVoices();
+    };
+    services.voices = [self] { return self ? self->musicVoices() : std::vector<MusicVoice>{}; };
+    services.chosenVoiceID = [self] { return self && self->m_model ? self->m_model->draft().musicVoiceID : QString(); };
+    services.select = [self](const MusicVoice &voice) {
+        if (self)
+            self->selectMusicVoice(voice);
+    };
+    if (m_model) {
+        services.sleeper = m_model->environment().sleeper;
+        const QPointer<AppModel> model = m_model;
+        services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
+    }
+    m_voiceWatch = new MusicVoiceWatch(std::move(services), this);
+    return m_voiceWatch;
+}
+
+MusicVoiceCreation *MusicOperations::makeVoiceCreation(const MusicVoiceForm &form, QObject *parent)
+{
+    MusicVoiceCreation::Services services;
+    const QPointer<MusicOperations> self(this);
+    services.create = [self](JSONValue::Object arguments,
+                          std::optional<MusicConfirmation> confirmation) -> QCoro::Task<JSONValue::Object> {
+        if (!self)
+            throw MCPClientError::invalidResponse();
+        auto calling = self->callServiceToolConfirmed(QStringLiteral("music_voice_create"), std::move(arguments),
+            std::move(confirmation));
+        JSONValue::Object reply = co_await std::move(calling);
+        co_return reply;
+    };
+    services.upload = [self](QString file) -> QCoro::Task<QUrl> {
+        if (!self || !self->uploadInspiration)
+            throw MCPClientError::invalidResponse();
+        auto uploading = self->uploadInspiration(std::move(file), StoryboardMediaType::audio);
+        QUrl address = co_await std::move(uploading);
+        co_return address;
+    };
+    services.watch = voiceWatch();
+    const QPointer<AppModel> model = m_model;
+    services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
+    return new MusicVoiceCreation(std::move(services), form, parent);
+}
+
+void MusicOperations::setShowingVoiceCreation(std::optional<VoiceCreationRequest> request)
+{
+    if (!request && !m_showingVoiceCreation)
+        return;
+    m_showingVoiceCreation = std::move(request);
+    emit showingVoiceCreationChanged();
+}
+
+MusicLyricsRun *MusicOperations::lyricsRun()
+{
+    if (m_lyricsRun)
+        return m_lyricsRun;
+    MusicLyricsRun::Services services;
+    const QPointer<MusicOperations> self(this);
+    services.call = [self](QString name, JSONValue::Object arguments,
+                        std::optional<MusicConfirmation> confirmation) -> QCoro::Task<JSONValue::Object> {
+        if (!self)
+            throw MCPClientError::invalidResponse();
+        auto calling = self->callServiceToolConfirmed(std::move(name), std::move(arguments), std::move(confirmation));
+        JSONValue::Object reply = co_await std::move(calling);
+        co_return reply;
+    };
+    services.useLyrics = [self](const QString &lyrics, const QString &title) {
+        if (!self)
+            return;
+        self->updateDraft([&](GenerationDraft &draft) {
+            draft.lyrics = lyrics;
+            if (draft.musicTitle.isEmpty())
+                draft.musicTitle = title;
+        });
+    };
+    if (m_model) {
+        services.sleeper = m_model->environment().sleeper;
+        const QPointer<AppModel> model = m_model;
+        services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
+    }
+    m_lyricsRun = new MusicLyricsRun(std::move(services), this);
+    return m_lyricsRun;
+}
+
+void MusicOperations::setShowingLyrics(bool showing)
+{
+    if (showing == m_showingLyrics)
+        return;
+    m_showingLyrics = showing;
+    if (!showing && m_lyricsRun)
+        m_lyricsRun->cancel();
+    if (showing)
+        lyricsRun()->reset();
+    emit showingLyricsChanged();
 }
 
 void MusicOperations::updateDraft(const std::function<void(GenerationDraft &)> &change)

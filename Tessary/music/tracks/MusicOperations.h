@@ -25,6 +25,10 @@ namespace tessary {
 
 class AppModel;
 class MusicActionRun;
+class MusicLyricsRun;
+class MusicVoiceCreation;
+class MusicVoiceWatch;
+struct MusicVoiceForm;
 
 // The music role of the model: the service's music tools (a paid action on a track, first quoted and then started
 // with the quote's price and operation id; the state of a started action; the person's own singing voices) and
@@ -74,6 +78,22 @@ public:
     // Chooses the draft's voice (none clears it).
     void selectMusicVoice(const std::optional<MusicVoice> &voice);
 
+    // The watch of a voice being made, kept while its sheet is closed (one at a time).
+    [[nodiscard]] MusicVoiceWatch *voiceWatch();
+    // The making of a voice from `form`, for a sheet that owns it (`parent`), with the model's watch.
+    [[nodiscard]] MusicVoiceCreation *makeVoiceCreation(const MusicVoiceForm &form, QObject *parent);
+    // The voice creation sheet asked for (by the voice menu's "Create a voice…"), with the track it starts from;
+    // none while no sheet shows.
+    struct VoiceCreationRequest {
+        std::optional<GeneratedAsset> track;
+    };
+    [[nodiscard]] const std::optional<VoiceCreationRequest> &showingVoiceCreation() const { return m_showingVoiceCreation; }
+    void setShowingVoiceCreation(std::optional<VoiceCreationRequest> request);
+    // The lyrics writer (the model keeps its run); opening the sheet anew starts with an empty idea.
+    [[nodiscard]] MusicLyricsRun *lyricsRun();
+    [[nodiscard]] bool showingLyrics() const { return m_showingLyrics; }
+    void setShowingLyrics(bool showing);
+
     // --- Tracks and routes
     // The library's audio tracks, each once: the local and remote library merged (GenerationRuns::libraryAssets),
     // a track kept on this computer listed as its local copy.
@@ -121,6 +141,8 @@ public:
 signals:
     void musicVoicesChanged();
     void showingActionChanged();
+    void showingVoiceCreationChanged();
+    void showingLyricsChanged();
 
 private:
     explicit MusicOperations(AppModel &model);
@@ -134,6 +156,10 @@ private:
     std::vector<MusicVoice> m_voices;
     bool m_voicesLoaded = false;
     std::optional<ShowingAction> m_showingAction;
+    std::optional<VoiceCreationRequest> m_showingVoiceCreation;
+    bool m_showingLyrics = false;
+    QPointer<MusicVoiceWatch> m_voiceWatch;
+    QPointer<MusicLyricsRun> m_lyricsRun;
     // By "<track id>|<action>".
     std::map<QString, QPointer<MusicActionRun>> m_runs;
 };

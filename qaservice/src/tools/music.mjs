@@ -60,6 +60,12 @@ function resetMusic() {
   // job_id → {action, operation, polls, urls}.
   music.jobs = new Map();
   music.voicesCreated = 0;
+  // op_id → {kind: 'voice' | 'lyrics', credits, charges, result}: every confirmed voice or lyrics start, charged once.
+  music.paidStarts = new Map();
+  // voice id → reads of music_voices since it was made (ready after two).
+  music.training = new Map();
+  // task_id → {polls}.
+  music.lyricsTasks = new Map();
 }
 resetMusic();
 
@@ -85,6 +91,19 @@ defineKnob('musicOpIDForm', {
   check: (value) => OP_ID_FORMS.includes(value),
   description: `the op_id of a music_action quote: ${OP_ID_FORMS.join(', ')} (number: a JSON number such as 12345)`,
 });
+
+defineKnob('musicVoiceCreate', {
+  defaultValue: 'normal',
+  check: (value) => ['normal', 'noReplyID'].includes(value),
+  description: 'music_voice_create: "noReplyID" starts the voice without naming its id in the reply (found by its name)',
+});
+defineKnob('musicLyricsOutcome', {
+  defaultValue: 'variants',
+  check: (value) => ['variants', 'fail', 'pending'].includes(value),
+  description: 'music_lyrics_result after one pending answer: two variants, status "FAILED", or pending for ever',
+});
+const VOICE_PRICE = 12;
+const LYRICS_PRICE = 5;
 
 function textResult(value, isError = false) {
   return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
@@ -191,6 +210,84 @@ function musicResult({ job_id: jobID, operation }, state) {
   return textResult({ job_id: jobID, status: 'ready', ready: true, progress: 100, urls, ...(job.operation ? { operation: job.operation } : {}) });
 }
 
+// The voices as listed: a voice in training is ready after its second read.
+function readVoices() {
+  for (const [id, reads] of music.training) {
+    music.training.set(id, reads + 1);
+    if (reads + 1 >= 2) {
+      music.training.delete(id);
+      music.voices = music.voices.map((voice) => (voice.id === id ? { ...voice, ready: true } : voice));
+    }
+  }
+  return music.voices;
+}
+
+// A confirmed paid start: the same op_id twice is the same start, charged once.
+function paidStart(kind, args, credits, start) {
+  const opID = args.op_id === undefined ? undefined : String(args.op_id);
+  const taken = opID === undefined ? undefined : music.paidStarts.get(opID);
+  if (taken) {
+    taken.calls += 1;
+    return taken.result;
+  }
+  if (opID === undefined || !music.quotes.has(opID) || args.expected_cost !== credits) {
+    return quote(kind, credits, { knobs: { musicOpIDForm: 'text' } });
+  }
+  const result = start();
+  music.paidStarts.set(opID, { kind, credits, calls: 1, charges: 1, result });
+  spendCredits(credits);
+  return result;
+}
+
+function createVoice(args, state) {
+  const hasTrack = typeof args.track_id === 'string' && args.track_id !== '';
+  const hasUpload = typeof args.upload_url === 'string' && args.upload_url !== '';
+  if (!hasTrack && !hasUpload) return textResult({ error: 'MISSING_SOURCE', detail: 'Name a track or an upload.' }, true);
+  const start = () => {
+    music.voicesCreated += 1;
+    const voice = {
+      id: `voice-${randomUUID()}`, voice_id: `persona-${randomUUID()}`, name: args.name ?? 'New voice',
+      description: args.description ?? '', ready: false,
+    };
+    music.voices = [...music.voices, voice];
+    music.training.set(voice.id, 0);
+    return state.knobs.musicVoiceCreate === 'noReplyID' ? { status: 'training' } : { id: voice.id, status: 'training' };
+  };
+  // A voice from one of the account's songs is free; a recording is priced first.
+  if (!hasUpload) return textResult(start());
+  if (args.confirm !== true) return textResult(quote('voice', VOICE_PRICE, state));
+  return textResult(paidStart('voice', args, VOICE_PRICE, start));
+}
+
+function writeLyrics(args) {
+  if (typeof args.prompt !== 'string' || args.prompt.trim() === '') {
+    return textResult({ error: 'MISSING_PROMPT', detail: 'Say what the song is about.' }, true);
+  }
+  if (args.confirm !== true) return textResult(quote('lyrics', LYRICS_PRICE, { knobs: { musicOpIDForm: 'text' } }));
+  return textResult(paidStart('lyrics', args, LYRICS_PRICE, () => {
+    const taskID = `lyrics-${randomUUID()}`;
+    music.lyricsTasks.set(taskID, { polls: 0, prompt: args.prompt });
+    return { task_id: taskID, status: 'pending' };
+  }));
+}
+
+function lyricsResult(taskID, state) {
+  const task = music.lyricsTasks.get(taskID);
+  if (!task) return textResult({ error: 'UNKNOWN_TASK', detail: `No lyrics task ${taskID}.` }, true);
+  task.polls += 1;
+  const outcome = state.knobs.musicLyricsOutcome;
+  if (task.polls <= 1 || outcome === 'pending') return textResult({ task_id: taskID, status: 'pending' });
+  if (outcome === 'fail') return textResult({ task_id: taskID, status: 'FAILED' });
+  return textResult({
+    task_id: taskID, status: 'SUCCESS',
+    variants: [
+      { title: 'Night Drive', text: `City lights are calling\nWe keep on driving home\n(${task.prompt})` },
+      'not a variant',
+      { title: '', text: 'Under the neon\nwe sing along' },
+    ],
+  });
+}
+
 // GET /__music: prices, voices, quotes and charges by op_id, jobs by id. POST {voices?, prices?} replaces them.
 export function musicRoutes() {
   return featureControlRoute('/__music', {
@@ -202,6 +299,7 @@ export function musicRoutes() {
       totalCharges: [...music.charges.values()].reduce((sum, entry) => sum + entry.charges, 0),
       jobs: Object.fromEntries(music.jobs),
       voicesCreated: music.voicesCreated,
+      paidStarts: Object.fromEntries(music.paidStarts),
     }),
     apply: (body) => {
       const unknown = Object.keys(body).find((key) => key !== 'voices' && key !== 'prices');
@@ -236,20 +334,32 @@ export function register(server, { state }) {
   server.registerTool(
     'music_voices',
     { description: 'Lists the account\'s own singing voices.', inputSchema: {} },
-    async () => textResult({ voices: music.voices }),
+    async () => textResult({ voices: readVoices() }),
   );
   server.registerTool(
     'music_voice_create',
     {
-      description: 'Makes an own singing voice from a track.',
-      inputSchema: { track_id: z.string(), name: z.string().optional(), description: z.string().optional() },
+      description: 'Makes an own singing voice from a track (free) or from an uploaded recording (call without confirm for the price).',
+      inputSchema: {
+        track_id: z.string().optional(), upload_url: z.string().optional(), name: z.string().optional(),
+        description: z.string().optional(), vocal_start: z.number().optional(), vocal_end: z.number().optional(),
+        confirm: z.boolean().optional(), expected_cost: z.number().optional(), op_id: z.string().optional(),
+      },
     },
-    async ({ name }) => {
-      music.voicesCreated += 1;
-      const voice = { id: `voice-${randomUUID()}`, voice_id: `persona-${randomUUID()}`, name: name ?? 'New voice', ready: false };
-      music.voices = [...music.voices, voice];
-      return textResult({ voice, status: 'training' });
+    async (args) => createVoice(args, state),
+  );
+  server.registerTool(
+    'music_lyrics',
+    {
+      description: 'Writes lyrics from an idea. Call without confirm for the price.',
+      inputSchema: { prompt: z.string(), confirm: z.boolean().optional(), expected_cost: z.number().optional(), op_id: z.string().optional() },
     },
+    async (args) => writeLyrics(args),
+  );
+  server.registerTool(
+    'music_lyrics_result',
+    { description: 'Reports the lyrics of a started writing.', inputSchema: { task_id: z.string() } },
+    async ({ task_id: taskID }) => lyricsResult(taskID, state),
   );
 
   // music_action through the low-level handlers, ahead of those already installed.

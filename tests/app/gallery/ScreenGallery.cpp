@@ -120,6 +120,8 @@
 #include "Tessary/music/tracks/MusicActionRun.h"
 #include "Tessary/music/tracks/MusicActionSheet.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicVoiceCreation.h"
+#include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
@@ -3066,6 +3068,10 @@ private:
             return openServiceToolConsent();
         if (id == u"musicAction")
             return openMusicAction();
+        if (id == u"musicVoice")
+            return openMusicVoice();
+        if (id == u"musicLyrics")
+            return openMusicLyrics();
         if (id == u"narrationSetup" && m_film) {
             FilmNarrations *narrations = FilmNarrations::of(m_model);
             if (!narrations)
@@ -3338,6 +3344,57 @@ private:
         return [held, reading] {
             if (held)
                 held->setShowingAction(std::nullopt);
+        };
+    }
+
+    // The making of a voice from a recording, asked for by the voice menu: the fields filled and the price named.
+    std::function<void()> openMusicVoice()
+    {
+        MusicOperations *music = MusicOperations::of(m_model);
+        if (!music)
+            return {};
+        music->setShowingVoiceCreation(MusicOperations::VoiceCreationRequest{});
+        MusicVoiceCreateView *view = nullptr;
+        waitFor([&] {
+            view = m_window.findChild<MusicVoiceCreateView *>();
+            return view != nullptr;
+        }, std::chrono::seconds(10));
+        if (view) {
+            MusicVoiceForm form = view->creation()->form();
+            form.source = MusicVoiceForm::Source::recording;
+            form.description = QStringLiteral("Warm folk tenor, a little breathy");
+            view->creation()->setForm(form);
+            view->creation()->chooseRecording(QStringLiteral("/home/me/Music/harbour-take-3.wav"));
+            for (auto *field : view->findChildren<QLineEdit *>(QStringLiteral("MusicVoiceCreate.name")))
+                field->setText(QStringLiteral("My tenor"));
+            for (auto *field : view->findChildren<QLineEdit *>(QStringLiteral("MusicVoiceCreate.description")))
+                field->setText(form.description);
+        }
+        QPointer<MusicOperations> held(music);
+        return [held] {
+            if (held)
+                held->setShowingVoiceCreation(std::nullopt);
+        };
+    }
+
+    // The lyrics writer with an idea priced by the stand-in, its confirmation waiting. (Confirming would spend the
+    // seeded account's credits, which the later storyboard scenes read; the variant cards are pictured by the
+    // sheet's own test.)
+    std::function<void()> openMusicLyrics()
+    {
+        MusicOperations *music = MusicOperations::of(m_model);
+        if (!music)
+            return {};
+        waitFor([music] { return music->serviceHasTool(QStringLiteral("music_lyrics")); }, std::chrono::seconds(20));
+        music->setShowingLyrics(true);
+        MusicLyricsRun *run = music->lyricsRun();
+        run->setIdea(QStringLiteral("A folk song about the harbour lights coming on at dusk"));
+        auto pricing = std::make_shared<QCoro::Task<>>(run->askPrice());
+        waitFor([run] { return run->stage().which == MusicLyricsRun::Stage::Case::quoted; }, std::chrono::seconds(10));
+        QPointer<MusicOperations> held(music);
+        return [held, pricing] {
+            if (held)
+                held->setShowingLyrics(false);
         };
     }
 

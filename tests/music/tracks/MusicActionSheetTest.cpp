@@ -172,13 +172,13 @@ TEST(MusicActionSheet, TheVoicePickerOffersToCreateAVoiceWhileKeepingTheChosenOn
         SheetDialog *creation = sheet->voiceCreationSheet();
         EXPECT_EQ(creation->parentWidget(), &window);
         ASSERT_NE(creation->view(), nullptr);
-        EXPECT_EQ(creation->view()->objectName(), QStringLiteral("MusicVoiceCreation.sheet"));
-        EXPECT_EQ(creation->findChild<QLabel *>(QStringLiteral("MusicVoiceCreation.title"))->text(),
+        EXPECT_EQ(creation->view()->objectName(), QStringLiteral("MusicVoiceCreate.sheet"));
+        EXPECT_EQ(creation->findChild<QLabel *>(QStringLiteral("MusicVoiceCreate.title"))->text(),
             QStringLiteral("Create a voice"));
         // Asked again while it shows: still the one sheet.
         sheet->createVoice();
         EXPECT_EQ(sheet->voiceCreationSheet(), creation);
-        creation->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreation.close"))->click();
+        creation->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreate.dismiss"))->click();
         EXPECT_EQ(sheet->voiceCreationSheet(), nullptr);
         // Nothing was sent for it: the voices were read once, no price was asked.
         EXPECT_EQ(f.calls.size(), 1u);

@@ -1,0 +1,537 @@
+#include "Tessary/music/tracks/MusicVoiceWork.h"
+
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/routing/MusicEngineWording.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+// Spaces and tabs only, as the fields are trimmed.
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && (text[first] == u' ' || text[first] == u'\t'))
+        ++first;
+    while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    return classifyFailure(error).message;
+}
+
+} // namespace
+
+std::vector<MusicVoice> choosableVoices(const std::vector<MusicVoice> &voices)
+{
+    std::vector<MusicVoice> listed;
+    std::copy_if(voices.begin(), voices.end(), std::back_inserter(listed),
+        [](const MusicVoice &voice) { return voice.ready && voice.voiceID && !voice.voiceID->isEmpty(); });
+    return listed;
+}
+
+std::vector<MusicVoice> voicesInProgress(const std::vector<MusicVoice> &voices)
+{
+    std::vector<MusicVoice> listed;
+    std::copy_if(voices.begin(), voices.end(), std::back_inserter(listed),
+        [](const MusicVoice &voice) { return !voice.ready; });
+    return listed;
+}
+
+std::optional<double> typedSeconds(const QString &typed)
+{
+    QString text = trimmedBlanks(typed);
+    text.replace(u',', u'.');
+    static const QRegularExpression decimal(QStringLiteral(R"(^-?(?:\d+(?:\.\d*)?|\.\d+)$)"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool read = false;
+    const double value = text.toDouble(&read);
+    return read && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<QString> missingField(const MusicVoiceForm &form)
+{
+    using Source = MusicVoiceForm::Source;
+    if (trimmedBlanks(form.name).isEmpty())
+        return QStringLiteral("Name");
+    if (trimmedBlanks(form.description).isEmpty())
+        return QStringLiteral("Description");
+    if (form.source == Source::track && form.trackID.isEmpty())
+        return QStringLiteral("Track");
+    if (form.source == Source::recording && (!form.recording || form.recording->isEmpty()))
+        return QStringLiteral("Recording");
+    const std::optional<double> start = typedSeconds(form.start);
+    const std::optional<double> end = typedSeconds(form.end);
+    // A span read as 10.000000001 s is still ten seconds: the test allows for the decimal reading of both ends.
+    constexpr double slack = 1e-9;
+    if (!start || !end || *start < 0 || *end - *start < kShortestSinging - slack
+        || *end - *start > kLongestSinging + slack)
+        return QString::fromUtf8("10–30 seconds of singing");
+    return std::nullopt;
+}
+
+JSONValue::Object arguments(const MusicVoiceForm &form, const std::optional<QUrl> &uploadURL)
+{
+    JSONValue::Object arguments;
+    arguments[QStringLiteral("name")] = JSONValue(trimmedBlanks(form.name));
+    arguments[QStringLiteral("description")] = JSONValue(trimmedBlanks(form.description));
+    const std::optional<double> start = typedSeconds(form.start);
+    const std::optional<double> end = typedSeconds(form.end);
+    if (start && end) {
+        arguments[QStringLiteral("vocal_start")] = JSONValue(*start);
+        arguments[QStringLiteral("vocal_end")] = JSONValue(*end);
+    }
+    if (form.source == MusicVoiceForm::Source::track)
+        arguments[QStringLiteral("track_id")] = JSONValue(form.trackID);
+    if (uploadURL)
+        arguments[QStringLiteral("upload_url")] = JSONValue(uploadURL->toString(QUrl::FullyEncoded));
+    return arguments;
+}
+
+std::optional<MusicVoice> createdVoice(const std::vector<MusicVoice> &voices, const std::optional<QString> &id,
+    const QString &name)
+{
+    if (id && !id->isEmpty()) {
+        const auto byID = std::find_if(voices.begin(), voices.end(), [&](const MusicVoice &voice) { return voice.id == *id; });
+        if (byID != voices.end())
+            return *byID;
+    }
+    const QString wanted = trimmedBlanks(name);
+    const auto byName = std::find_if(voices.begin(), voices.end(), [&](const MusicVoice &voice) { return voice.name == wanted; });
+    if (byName != voices.end())
+        return *byName;
+    return std::nullopt;
+}
+
+// --- MusicVoiceWatch
+
+MusicVoiceWatch::MusicVoiceWatch(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+void MusicVoiceWatch::setState(State state, QString failure)
+{
+    if (m_state == state && m_failure == failure)
+        return;
+    m_state = state;
+    m_failure = std::move(failure);
+    emit changed();
+}
+
+void MusicVoiceWatch::start(std::optional<QString> voiceID, QString name)
+{
+    setState(State::waiting);
+    m_task.start([self = QPointer<MusicVoiceWatch>(this), voiceID = std::move(voiceID), name = std::move(name)](
+                     CancellationToken token) -> QCoro::Task<> {
+        if (self)
+            co_await self->watch(voiceID, name, token);
+    });
+}
+
+void MusicVoiceWatch::stop()
+{
+    m_task.cancel();
+}
+
+QCoro::Task<> MusicVoiceWatch::watch(std::optional<QString> voiceID, QString name, CancellationToken token)
+{
+    QPointer<MusicVoiceWatch> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+    // The person's choice when the watch began: a voice chosen meanwhile is never replaced.
+    const QString chosenAtStart = m_services.chosenVoiceID ? m_services.chosenVoiceID() : QString();
+    setState(State::waiting);
+    bool readyWithoutID = false;
+    for (int pass = 0; pass < kMaximumPasses; ++pass) {
+        if (sleeper) {
+            try {
+                co_await sleeper->sleepFor(kPassInterval, token);
+            } catch (...) {
+            }
+        }
+        if (!self || token.isCancelled())
+            co_return;
+        if (m_services.load)
+            co_await m_services.load();
+        if (!self || token.isCancelled())
+            co_return;
+        const std::optional<MusicVoice> voice =
+            createdVoice(m_services.voices ? m_services.voices() : std::vector<MusicVoice>{}, voiceID, name);
+        if (!voice)
+            continue;
+        if (voice->error && !voice->error->isEmpty()) {
+            setState(State::failed, musicEngineWording(*voice->error));
+            co_return;
+        }
+        if (!voice->ready)
+            continue;
+        if (!voice->voiceID || voice->voiceID->isEmpty()) {
+            readyWithoutID = true;
+            continue;
+        }
+        const QString chosenNow = m_services.chosenVoiceID ? m_services.chosenVoiceID() : QString();
+        if (chosenNow == chosenAtStart && m_services.select)
+            m_services.select(*voice);
+        setState(State::ready);
+        co_return;
+    }
+    if (readyWithoutID) {
+        const QString english = QStringLiteral("The voice is ready but the service gave no id to sing it with: it "
+                                               "cannot be used yet.");
+        setState(State::failed, m_services.text ? m_services.text(english) : english);
+    }
+}
+
+// --- MusicVoiceCreation
+
+MusicVoiceCreation::MusicVoiceCreation(Services services, MusicVoiceForm form, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_form(std::move(form))
+{
+}
+
+QString MusicVoiceCreation::text(const QString &english) const
+{
+    return m_services.text ? m_services.text(english) : english;
+}
+
+bool MusicVoiceCreation::editable() const
+{
+    return m_stage.which == Stage::Case::editing || m_stage.which == Stage::Case::failed;
+}
+
+void MusicVoiceCreation::setStage(Stage stage)
+{
+    if (stage == m_stage)
+        return;
+    m_stage = std::move(stage);
+    emit changed();
+}
+
+void MusicVoiceCreation::fail(const QString &text)
+{
+    setStage(Stage{Stage::Case::failed, 0, std::nullopt, text});
+}
+
+void MusicVoiceCreation::setForm(MusicVoiceForm form)
+{
+    if (form == m_form)
+        return;
+    m_form = std::move(form);
+    emit changed();
+}
+
+void MusicVoiceCreation::chooseRecording(const QString &file)
+{
+    m_form.recording = file;
+    m_uploadedURL.reset();
+    emit changed();
+}
+
+QCoro::Task<> MusicVoiceCreation::begin()
+{
+    using Case = Stage::Case;
+    QPointer<MusicVoiceCreation> self(this);
+    if (!editable() || missingField(m_form))
+        co_return;
+    if (m_form.source == MusicVoiceForm::Source::track) {
+        co_await confirm(std::nullopt);
+        co_return;
+    }
+    if (!m_uploadedURL && m_form.recording) {
+        setStage(Stage{Case::uploading});
+        std::exception_ptr failure;
+        QUrl uploaded;
+        try {
+            if (!m_services.upload)
+                throw std::runtime_error("no upload");
+            uploaded = co_await m_services.upload(*m_form.recording);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            fail(failureText(failure));
+            co_return;
+        }
+        m_uploadedURL = uploaded;
+    }
+    setStage(Stage{Case::checking});
+    JSONValue::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_services.create(arguments(m_form, m_uploadedURL), std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        fail(failureText(failure));
+        co_return;
+    }
+    const std::optional<MusicConfirmation> quote = musicConfirmation(reply);
+    if (!replyIsTrue(reply, "confirm_required") || !quote) {
+        fail(text(QStringLiteral("The server did not name a price for this action")));
+        co_return;
+    }
+    setStage(Stage{Case::quoted, quote->cost, quote->opID});
+}
+
+QCoro::Task<> MusicVoiceCreation::confirm(std::optional<MusicConfirmation> quote)
+{
+    using Case = Stage::Case;
+    QPointer<MusicVoiceCreation> self(this);
+    setStage(Stage{Case::starting});
+    const bool recording = m_form.source == MusicVoiceForm::Source::recording;
+    JSONValue::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_services.create(arguments(m_form, recording ? m_uploadedURL : std::nullopt), quote);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        fail(failureText(failure));
+        co_return;
+    }
+    if (replyIsTrue(reply, "confirm_required")) {
+        if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
+            setStage(Stage{Case::quoted, again->cost, again->opID});
+            co_return;
+        }
+    }
+    setStage(Stage{Case::waiting});
+    if (m_services.watch) {
+        followWatch();
+        m_services.watch->start(replyText(reply, "id"), m_form.name);
+    }
+}
+
+void MusicVoiceCreation::followWatch()
+{
+    if (m_watching || !m_services.watch)
+        return;
+    m_watching = true;
+    connect(m_services.watch, &MusicVoiceWatch::changed, this, [this] {
+        const MusicVoiceWatch *watch = m_services.watch;
+        if (!watch || m_stage.which != Stage::Case::waiting)
+            return;
+        if (watch->state() == MusicVoiceWatch::State::ready)
+            setStage(Stage{Stage::Case::ready});
+        else if (watch->state() == MusicVoiceWatch::State::failed)
+            fail(watch->failure());
+    });
+}
+
+// --- MusicLyricsRun
+
+MusicLyricsRun::MusicLyricsRun(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+MusicLyricsRun::~MusicLyricsRun()
+{
+    m_polling.cancel();
+}
+
+QString MusicLyricsRun::text(const QString &english) const
+{
+    return m_services.text ? m_services.text(english) : english;
+}
+
+void MusicLyricsRun::setStage(Stage stage)
+{
+    if (stage == m_stage)
+        return;
+    m_stage = std::move(stage);
+    emit changed();
+}
+
+void MusicLyricsRun::setIdea(const QString &idea)
+{
+    const QString kept = graphemePrefix(idea, kIdeaLimit);
+    if (kept == m_idea)
+        return;
+    m_idea = kept;
+    emit changed();
+}
+
+bool MusicLyricsRun::canAskPrice() const
+{
+    const bool stage = m_stage.which == Stage::Case::editing || m_stage.which == Stage::Case::failed;
+    return stage && !m_idea.trimmed().isEmpty();
+}
+
+void MusicLyricsRun::reset()
+{
+    m_polling.cancel();
+    m_idea.clear();
+    m_variants.clear();
+    m_stage = Stage{};
+    emit changed();
+}
+
+JSONValue::Object MusicLyricsRun::promptArguments() const
+{
+    JSONValue::Object arguments;
+    arguments[QStringLiteral("prompt")] = JSONValue(m_idea.trimmed());
+    return arguments;
+}
+
+QCoro::Task<> MusicLyricsRun::askPrice()
+{
+    using Case = Stage::Case;
+    QPointer<MusicLyricsRun> self(this);
+    if (!canAskPrice())
+        co_return;
+    setStage(Stage{Case::checking});
+    JSONValue::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_services.call(QStringLiteral("music_lyrics"), promptArguments(), std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setStage(Stage{Case::failed, 0, std::nullopt, failureText(failure)});
+        co_return;
+    }
+    if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {
+        setStage(Stage{Case::quoted, quote->cost, quote->opID});
+        co_return;
+    }
+    setStage(Stage{Case::failed, 0, std::nullopt, text(QStringLiteral("The server did not name a price for this action"))});
+}
+
+QCoro::Task<> MusicLyricsRun::confirm()
+{
+    using Case = Stage::Case;
+    QPointer<MusicLyricsRun> self(this);
+    if (m_stage.which != Case::quoted)
+        co_return;
+    const MusicConfirmation quote{m_stage.cost, m_stage.opID};
+    setStage(Stage{Case::writing});
+    JSONValue::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_services.call(QStringLiteral("music_lyrics"), promptArguments(), quote);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setStage(Stage{Case::failed, 0, std::nullopt, failureText(failure)});
+        co_return;
+    }
+    if (replyIsTrue(reply, "confirm_required")) {
+        if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
+            setStage(Stage{Case::quoted, again->cost, again->opID});
+            co_return;
+        }
+    }
+    const std::optional<QString> taskID = replyText(reply, "task_id");
+    if (!taskID) {
+        setStage(Stage{Case::failed, 0, std::nullopt, text(QStringLiteral("The server started nothing and did not say why"))});
+        co_return;
+    }
+    m_polling.start([self, taskID = *taskID](CancellationToken token) -> QCoro::Task<> {
+        if (self)
+            co_await self->poll(taskID, token);
+    });
+}
+
+QCoro::Task<> MusicLyricsRun::poll(QString taskID, CancellationToken token)
+{
+    using Case = Stage::Case;
+    QPointer<MusicLyricsRun> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+    for (int attempt = 1; attempt <= kMaximumPolls; ++attempt) {
+        if (sleeper) {
+            try {
+                co_await sleeper->sleepFor(kPollInterval, token);
+            } catch (...) {
+            }
+        }
+        if (!self || token.isCancelled())
+            co_return;
+        JSONValue::Object arguments;
+        arguments[QStringLiteral("task_id")] = JSONValue(taskID);
+        JSONValue::Object reply;
+        bool answered = true;
+        try {
+            reply = co_await m_services.call(QStringLiteral("music_lyrics_result"), arguments, std::nullopt);
+        } catch (...) {
+            answered = false;
+        }
+        if (!self)
+            co_return;
+        if (answered) {
+            if (replyText(reply, "status").value_or(QString()).toUpper().contains(QLatin1String("FAIL"))) {
+                setStage(Stage{Case::failed, 0, std::nullopt, text(QStringLiteral("The music service could not do it"))});
+                co_return;
+            }
+            std::vector<Variant> found = variantsOf(reply);
+            if (!found.empty()) {
+                m_variants = std::move(found);
+                setStage(Stage{Case::ready});
+                emit changed();
+                co_return;
+            }
+        }
+    }
+    setStage(Stage{Case::failed, 0, std::nullopt, text(QStringLiteral("Still working. Try again in a minute."))});
+}
+
+void MusicLyricsRun::cancel()
+{
+    m_polling.cancel();
+}
+
+void MusicLyricsRun::useVariant(const Variant &variant)
+{
+    if (m_services.useLyrics)
+        m_services.useLyrics(graphemePrefix(variant.text, 5000), graphemePrefix(variant.title, kTitleLimit));
+}
+
+std::vector<MusicLyricsRun::Variant> MusicLyricsRun::variantsOf(const JSONValue::Object &reply)
+{
+    std::vector<Variant> variants;
+    const auto listed = reply.find(u"variants");
+    if (listed == reply.end() || !listed->second.asArray())
+        return variants;
+    for (const JSONValue &element : *listed->second.asArray()) {
+        const JSONValue::Object *object = element.asObject();
+        if (!object || object->empty())
+            continue;
+        const std::optional<QString> body = replyText(*object, "text");
+        if (!body || body->isEmpty())
+            continue;
+        variants.push_back(Variant{replyText(*object, "title").value_or(QString()), *body});
+    }
+    return variants;
+}
+
+} // namespace tessary
