@@ -217,8 +217,8 @@ export function seedContent(mediaBase, now = Date.now()) {
           dynamics: { cuts: 2, cuts_per_min: 24, longest_static_s: 3.25 },
         },
         takes: [
-          { url: media('scene-4.mp4'), created_at: '2026-02-03T17:50:00Z', current: false },
-          { url: media('scene-4.mp4') + '?take=2', created_at: '2026-02-03T17:58:00Z', current: false },
+          { url: media('scene-4.mp4'), created_at: '2026-02-03T17:50:00Z', current: false, v: 1 },
+          { url: media('scene-4.mp4') + '?take=2', created_at: '2026-02-03T17:58:00Z', current: false, v: 2 },
           { older_takes_hidden: 1 },
         ],
       }),

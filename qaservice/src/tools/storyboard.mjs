@@ -457,7 +457,8 @@ export const NO_AGENT_DETAIL = 'This film has no agent yet: call set_film_agent 
 
 // A scene in full: as seeded, with the agent's report as it stands ("agent_prep": its steps with their audit
 // findings, "earlier_steps_hidden"; "agent_check": the footage check; "takes", each with "older_takes_hidden" where
-// the service left older ones out). A scene with a clip and no seeded takes has its clip as the one take in the film.
+// the service left older ones out). A scene with a clip and no seeded takes has its clip as the one take in the film; of seeded takes, the one whose
+// address is the scene's clip is current.
 // Like the service, the full read also carries the brief's frame-prompt preview and says whether the frame prompt
 // it gives is only a part ("image_prompt_partial") or was cut short ("image_prompt_truncated"), each false unless a
 // scene is seeded otherwise.
@@ -470,6 +471,9 @@ function fullScene(film, found) {
   if (detail.image_prompt_truncated === undefined) detail.image_prompt_truncated = false;
   if (detail.takes === undefined && typeof found.video_url === 'string') {
     detail.takes = [{ url: found.video_url, created_at: found.video_created_at ?? film.updated_at, current: true }];
+  } else if (Array.isArray(detail.takes) && detail.takes.some((take) => take?.url === found.video_url)) {
+    // A take put into the film (select_scene_take) is the current one from then on.
+    detail.takes = detail.takes.map((take) => (take?.url === undefined ? take : { ...take, current: take.url === found.video_url }));
   }
   return detail;
 }

@@ -364,3 +364,35 @@ TEST(SceneDetailProgramService, ShootAnywayShowsThePriceThenStartsOneRenderWithI
     for (int turn = 0; turn < 20; ++turn)
         QTest::qWait(50);
 }
+
+TEST(SceneDetailProgramService, AnOlderTakeChosenInTheStripIsTheOneInTheFilmOnTheNextRead)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProductionView *production = openStreet(started);
+    ASSERT_NE(production, nullptr);
+    // The third scene keeps two takes, neither in the film.
+    const StoryboardScene tram = projects->storyboardScenes().at(2);
+    SceneDetailDialog *sheet = openSceneSheet(*production, tram);
+    ASSERT_NE(sheet, nullptr);
+    sheet->body().tabBar()->button(SceneInspectorTab::media)->click();
+    SceneVersionStrip *strip = sheet->body().mediaPage()->versionStrip(true);
+    ASSERT_TRUE(waitUntil([&] { return strip->loaded(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(strip->versions().size(), 2u);
+    EXPECT_EQ(strip->versions()[0].number, 1);
+    EXPECT_FALSE(strip->versions()[0].current);
+
+    strip->chips()[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return !strip->choosing(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(strip->failureLabel()->isHidden()) << strip->failureLabel()->text().toStdString();
+    ASSERT_EQ(strip->versions().size(), 2u);
+    EXPECT_TRUE(strip->versions()[0].current);
+    EXPECT_FALSE(strip->versions()[1].current);
+
+    ShellRequests::of(model)->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(50);
+}

@@ -21,7 +21,10 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QCoroFuture>
+#include <QFuture>
 #include <QImage>
+#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -406,4 +409,90 @@ TEST(SceneDetailDialog, AudioTabShowsTheVoiceTrackOfTheEditedLines)
     audio->ownAudioSwitch()->click();
     EXPECT_TRUE(sheet.model().edits().ownAudio);
     EXPECT_EQ(audio->voiceoverButton(), nullptr);
+}
+
+TEST(SceneDetailDialog, VersionStripChoosesOneVersionAtATimeAndReadsAgain)
+{
+    installApplicationUi(false);
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+    FakeSceneServices fake;
+    // The service's takes: the first in the film; a choice answers when the test says so.
+    int reads = 0;
+    QString current = QStringLiteral("https://127.0.0.1:1/media/take-1.mp4");
+    std::vector<QString> chosen;
+    std::shared_ptr<QPromise<std::optional<QString>>> answer;
+    SceneDetailModel::Services services = fake.services();
+    services.sceneDetails = [&](StoryboardScene, bool) -> QCoro::Task<std::optional<JSONValue::Object>> {
+        ++reads;
+        JSONValue::Array takes;
+        for (int number = 1; number <= 3; ++number) {
+            const QString url = QStringLiteral("https://127.0.0.1:1/media/take-%1.mp4").arg(number);
+            takes.push_back(JSONValue(JSONValue::Object{{QStringLiteral("url"), JSONValue(url)},
+                {QStringLiteral("v"), JSONValue(double(number))}, {QStringLiteral("current"), JSONValue(url == current)}}));
+        }
+        co_return JSONValue::Object{{QStringLiteral("takes"), JSONValue(takes)}};
+    };
+    services.selectSceneTake = [&](StoryboardScene, QString url, bool frame) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_FALSE(frame);
+        chosen.push_back(url);
+        answer = std::make_shared<QPromise<std::optional<QString>>>();
+        answer->start();
+        QFuture<std::optional<QString>> future = answer->future();
+        co_await future;
+        const std::optional<QString> result = future.result();
+        if (!result)
+            current = url;
+        co_return result;
+    };
+    SceneDetailModel::Setup setup;
+    setup.scene = viewedScene(true, true);
+    setup.imageSources = {engineOption()};
+    setup.videoSources = {engineOption()};
+    setup.tab = SceneInspectorTab::media;
+    fake.scenes = {setup.scene};
+    SceneDetailDialog sheet(new SceneDetailModel(setup, services), {});
+    sheet.show();
+    SceneVersionStrip *strip = sheet.body().mediaPage()->versionStrip(true);
+    ASSERT_TRUE(waitUntil([&] { return strip->loaded(); }));
+    ASSERT_EQ(strip->chips().size(), 3);
+    EXPECT_EQ(strip->chips()[0]->property("current").toBool(), true);
+    EXPECT_EQ(strip->chips()[1]->text(), QStringLiteral("v2"));
+    EXPECT_FALSE(sheet.body().mediaPage()->versionStrip(false)->showsVersions());
+    EXPECT_TRUE(strip->showsVersions());
+
+    // The one in the film: nothing. Another: one choice, the rest wait.
+    strip->chips()[0]->click();
+    EXPECT_TRUE(chosen.empty());
+    strip->chips()[1]->click();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(strip->choosing().has_value());
+    for (QAbstractButton *chip : strip->chips())
+        EXPECT_FALSE(chip->isEnabled());
+    run(strip->choose(QStringLiteral("https://127.0.0.1:1/media/take-3.mp4")));
+    EXPECT_EQ(chosen.size(), 1u);
+
+    // A failure is said and the detail read again; a later success clears it.
+    const int readsBefore = reads;
+    answer->addResult(QStringLiteral("That take is gone."));
+    answer->finish();
+    ASSERT_TRUE(waitUntil([&] { return !strip->choosing(); }));
+    EXPECT_EQ(reads, readsBefore + 1);
+    EXPECT_EQ(strip->failureLabel()->text(), QStringLiteral("That take is gone."));
+    EXPECT_EQ(strip->chips()[0]->property("current").toBool(), true);
+    strip->chips()[2]->click();
+    answer->addResult(std::nullopt);
+    answer->finish();
+    ASSERT_TRUE(waitUntil([&] { return !strip->choosing(); }));
+    EXPECT_EQ(reads, readsBefore + 2);
+    EXPECT_TRUE(strip->failureLabel()->isHidden());
+    EXPECT_EQ(strip->chips()[2]->property("current").toBool(), true);
+    ASSERT_TRUE(waitUntil([&] { return strip->chips()[2]->isVisible(); }));
+    for (QWidget *up = strip->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            ASSERT_TRUE(waitUntil([&] { return scroll->widget()->height() >= scroll->widget()->minimumSizeHint().height(); }));
+            scroll->ensureWidgetVisible(strip, 0, 0);
+            break;
+        }
+    }
+    saveUiScreenshot(sheet, QStringLiteral("SceneDetailDialog-Versions"));
 }

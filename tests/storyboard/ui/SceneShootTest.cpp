@@ -4,10 +4,12 @@
 // cannot be sent never enables the start.
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneVersions.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoroFuture>
 #include <QFuture>
+#include <QLocale>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -140,4 +142,41 @@ TEST(SceneShoot, AFailedStartDropsTheQuoteAndAnUnsendablePriceNeverEnablesIt)
         run(priced.shoot());
         EXPECT_TRUE(odd.started.empty());
     }
+}
+
+// --- The version reader
+
+TEST(SceneVersions, TakesAndFramesAreReadEntryByEntry)
+{
+    const JSONValue detail = JSONValue::parse(QByteArrayLiteral(R"({
+        "takes": [
+            {"url": "https://cdn.example/a.mp4", "v": 3.9, "current": true},
+            {"url": "https://cdn.example/b.mp4", "v": "4"},
+            {"url": "https://cdn.example/c.mp4", "v": " 4", "current": "true"},
+            {"url": "https://cdn.example/d.mp4", "v": 1e300},
+            {"url": 12345, "v": "nan"},
+            {"url": null, "v": 5},
+            {"v": 6},
+            "not an entry",
+            {"url": true}
+        ],
+        "frames": {"url": "x"}
+    })"));
+    ASSERT_TRUE(detail.asObject());
+    // A number address is its plain digits whatever the interface language.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    const std::vector<SceneVersion> takes = sceneVersions(*detail.asObject(), true);
+    const std::vector<SceneVersion> expected{
+        {QStringLiteral("https://cdn.example/a.mp4"), 3, true},
+        {QStringLiteral("https://cdn.example/b.mp4"), 4, false},
+        {QStringLiteral("https://cdn.example/c.mp4"), 0, false},
+        {QStringLiteral("https://cdn.example/d.mp4"), 0, false},
+        {QStringLiteral("12345"), 0, false},
+        {QStringLiteral("true"), 0, false},
+    };
+    QLocale::setDefault(before);
+    EXPECT_EQ(takes, expected);
+    EXPECT_TRUE(sceneVersions(*detail.asObject(), false).empty());
+    EXPECT_TRUE(sceneVersions(std::nullopt, true).empty());
 }

@@ -60,6 +60,17 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
             rendering->generateForScene(scene, kind, source, std::nullopt, std::move(inputs.references),
                 std::move(inputs.elements), std::move(inputs.voices), inputs.nativeAudio);
     };
+    const QPointer<StoryboardProduction> production(StoryboardProduction::of(model));
+    services.sceneDetails = [production](StoryboardScene scene, bool refresh) -> QCoro::Task<std::optional<JSONValue::Object>> {
+        if (!production)
+            co_return std::nullopt;
+        co_return co_await production->sceneDetails(std::move(scene), refresh);
+    };
+    services.selectSceneTake = [production](StoryboardScene scene, QString url, bool frame) -> QCoro::Task<std::optional<QString>> {
+        if (!production)
+            co_return mcp::clientText("The scene could not be changed.");
+        co_return co_await production->selectSceneTake(std::move(scene), std::move(url), frame);
+    };
     services.generateSpeech = [rendering](StoryboardScene scene, QString text, QString voiceID,
                                   GenerationSourceOption source) {
         if (rendering)

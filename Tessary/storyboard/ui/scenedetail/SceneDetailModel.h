@@ -53,6 +53,10 @@ public:
         std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)> uploadMedia;
         // Makes the scene's voice track from its lines on a speech source (the program follows it from there).
         std::function<void(StoryboardScene scene, QString text, QString voiceID, GenerationSourceOption source)> generateSpeech;
+        // The scene's detail object (refresh: read afresh, else a copy read for the same media); none when it cannot
+        // be had. Puts a kept take (frame false) or frame into the film: the failure text, or none.
+        std::function<QCoro::Task<std::optional<JSONValue::Object>>(StoryboardScene scene, bool refresh)> sceneDetails;
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, QString url, bool frame)> selectSceneTake;
         // The video input modes the edit tool names (none: the tool names none).
         std::function<QStringList()> videoInputModes;
 
@@ -76,6 +80,7 @@ public:
     SceneDetailModel(Setup setup, Services services, QObject *parent = nullptr);
 
     [[nodiscard]] const StoryboardScene &scene() const { return m_setup.scene; }
+    [[nodiscard]] const Services &services() const { return m_services; }
     [[nodiscard]] const StoryboardProject &project() const { return m_setup.project; }
     [[nodiscard]] bool isEmbedded() const { return m_setup.embedded; }
 

@@ -611,6 +611,8 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     frameButtons->addWidget(m_uploadImage);
     frameButtons->addStretch(1);
     frameColumn->addLayout(frameButtons);
+    m_frameVersions = new SceneVersionStrip(model, false, frame);
+    frameColumn->addWidget(m_frameVersions);
     column->addWidget(tabSection(QStringLiteral("Frame"), frame, this));
 
     // Motion.
@@ -645,6 +647,8 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     motionButtons->addWidget(m_uploadVideo);
     motionButtons->addStretch(1);
     motionColumn->addLayout(motionButtons);
+    m_clipVersions = new SceneVersionStrip(model, true, motion);
+    motionColumn->addWidget(m_clipVersions);
     m_refusal = new QLabel(motion);
     m_refusal->setObjectName(QStringLiteral("sceneUploadRefusal"));
     m_refusal->setFont(uiFont(11));
@@ -995,6 +999,135 @@ void SceneAudioPage::sync()
         m_voiceover->setEnabled(m_model.canGenerateVoiceover());
     if (m_upload)
         m_upload->setEnabled(!m_model.uploading(StoryboardMediaType::audio));
+}
+
+// --- Versions
+
+SceneVersionStrip::SceneVersionStrip(SceneDetailModel &model, bool clip, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_clip(clip)
+{
+    setObjectName(clip ? QStringLiteral("sceneClipVersions") : QStringLiteral("sceneFrameVersions"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The strip itself stays in the layout (with no height while empty), so that it is shown with its tab and reads.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_body = new QWidget(this);
+    outer->addWidget(m_body);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(4);
+    auto *title = new QLabel(sectionText(clip ? "Clip versions" : "Frame versions"), m_body);
+    title->setFont(uiFont(11));
+    title->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(title);
+    m_row = new QWidget(m_body);
+    m_chipRow = new QHBoxLayout(m_row);
+    m_chipRow->setContentsMargins(0, 0, 0, 0);
+    m_chipRow->setSpacing(6);
+    column->addWidget(m_row);
+    m_failure = new QLabel(m_body);
+    m_failure->setObjectName(QStringLiteral("sceneVersionFailure"));
+    m_failure->setFont(uiFont(10.5));
+    m_failure->setWordWrap(true);
+    QPalette salmon = m_failure->palette();
+    salmon.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));
+    m_failure->setPalette(salmon);
+    column->addWidget(m_failure);
+    rebuild();
+}
+
+bool SceneVersionStrip::showsVersions() const
+{
+    return !m_body->isHidden();
+}
+
+void SceneVersionStrip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        runTask(load());
+    }
+}
+
+QCoro::Task<> SceneVersionStrip::load()
+{
+    const auto &read = m_model.services().sceneDetails;
+    if (!read)
+        co_return;
+    const QPointer<SceneVersionStrip> self(this);
+    std::optional<JSONValue::Object> detail;
+    try {
+        detail = co_await read(m_model.scene(), false);
+    } catch (...) {
+        detail.reset();
+    }
+    if (!self)
+        co_return;
+    m_versions = sceneVersions(detail, m_clip);
+    m_loaded = true;
+    rebuild();
+}
+
+QCoro::Task<> SceneVersionStrip::choose(QString url)
+{
+    const auto chosen = std::find_if(m_versions.begin(), m_versions.end(),
+        [&url](const SceneVersion &version) { return version.url == url; });
+    const auto &select = m_model.services().selectSceneTake;
+    const auto &read = m_model.services().sceneDetails;
+    if (m_choosing || chosen == m_versions.end() || chosen->current || !select || !read)
+        co_return;
+    const QPointer<SceneVersionStrip> self(this);
+    m_choosing = url;
+    rebuild();
+    std::optional<QString> failure;
+    try {
+        failure = co_await select(m_model.scene(), url, !m_clip);
+    } catch (...) {
+        failure = sectionText("The version could not be chosen.");
+    }
+    if (!self)
+        co_return;
+    m_failureText = failure;
+    // Read again whatever came of it: the strip shows what the service holds.
+    std::optional<JSONValue::Object> detail;
+    try {
+        detail = co_await read(m_model.scene(), true);
+    } catch (...) {
+        detail.reset();
+    }
+    if (!self)
+        co_return;
+    m_versions = sceneVersions(detail, m_clip);
+    m_choosing.reset();
+    rebuild();
+}
+
+void SceneVersionStrip::rebuild()
+{
+    clearRows(m_chipRow);
+    m_chips.clear();
+    for (const SceneVersion &version : m_versions) {
+        const bool busy = m_choosing == version.url;
+        auto *chip = new ChipButton(m_row);
+        chip->setObjectName(QStringLiteral("sceneVersionChip"));
+        chip->setTitle(busy ? QStringLiteral("…") : QStringLiteral("v%1").arg(version.number));
+        chip->setToolTip(sectionText(version.current ? "In the film" : "Use this version · free"));
+        chip->setAccessibleName(chip->title() + QStringLiteral(", ") + chip->toolTip());
+        chip->setProperty("current", version.current);
+        if (version.current)
+            chip->setColors(QColor(Qt::white), namedColor(NamedColor::appCoral));
+        chip->setEnabled(!m_choosing);
+        connect(chip, &QAbstractButton::clicked, this, [this, url = version.url] { runTask(choose(url)); });
+        m_chipRow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    m_chipRow->addStretch(1);
+    m_failure->setText(m_failureText.value_or(QString()));
+    m_failure->setVisible(m_failureText.has_value());
+    m_body->setVisible(m_versions.size() >= 2);
 }
 
 } // namespace tessary

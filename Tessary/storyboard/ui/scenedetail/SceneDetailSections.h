@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneVersions.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -18,6 +21,7 @@ namespace tessary {
 class ChipButton;
 class FlowLayout;
 class LabeledTextEditor;
+class SceneVersionStrip;
 class StoryboardReferenceChip;
 class StoryboardSourcePicker;
 class TessaryButton;
@@ -123,6 +127,7 @@ public:
     [[nodiscard]] ChipButton *videoInputPicker() const { return m_videoInput; }
     [[nodiscard]] QLabel *uploadRefusalLabel() const { return m_refusal; }
     [[nodiscard]] SceneModelInputsView *modelInputs() const { return m_inputs; }
+    [[nodiscard]] SceneVersionStrip *versionStrip(bool clip) const { return clip ? m_clipVersions : m_frameVersions; }
 
 private:
     void sync();
@@ -140,6 +145,49 @@ private:
     ChipButton *m_videoInput;
     QLabel *m_refusal;
     SceneModelInputsView *m_inputs;
+    SceneVersionStrip *m_frameVersions;
+    SceneVersionStrip *m_clipVersions;
+};
+
+// The kept versions of the scene's clip (takes) or frame, shown once there are two: a "vN" chip each, the one in the
+// film marked, any other put into the film for free with a press (one choice at a time; the detail object is read
+// again after it, whatever came of it, and a failure is said under the chips). Reads the detail when first shown.
+class SceneVersionStrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    SceneVersionStrip(SceneDetailModel &model, bool clip, QWidget *parent = nullptr);
+
+    [[nodiscard]] const std::vector<SceneVersion> &versions() const { return m_versions; }
+    [[nodiscard]] QList<QAbstractButton *> chips() const { return m_chips; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    [[nodiscard]] const std::optional<QString> &choosing() const { return m_choosing; }
+    [[nodiscard]] bool loaded() const { return m_loaded; }
+    // Shown with two versions or more.
+    [[nodiscard]] bool showsVersions() const;
+
+    QCoro::Task<> load();
+    // Puts the version into the film; nothing while another choice runs or for the one in the film.
+    QCoro::Task<> choose(QString url);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+
+    SceneDetailModel &m_model;
+    bool m_clip;
+    std::vector<SceneVersion> m_versions;
+    std::optional<QString> m_choosing;
+    std::optional<QString> m_failureText;
+    QWidget *m_body;
+    QWidget *m_row;
+    QHBoxLayout *m_chipRow;
+    QList<QAbstractButton *> m_chips;
+    QLabel *m_failure;
+    bool m_started = false;
+    bool m_loaded = false;
 };
 
 // The Audio tab: where the scene's sound comes from (the film's master narration, a voice track of its own, or the
