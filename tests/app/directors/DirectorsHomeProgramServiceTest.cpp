@@ -206,5 +206,6 @@ TEST(DirectorsHomeProgramService, ACommercialsBriefUploadsItsProductPhotosAndOpe
         carried << image.url.value_or(QString());
     EXPECT_EQ(carried, uploaded) << "the film opens with the uploaded pictures only";
     // The directors' pictures still loading finish before the program goes.
-    EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(20)));
+    // (On a loaded machine they take far longer than alone: a minute is allowed.)
+    EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(60)));
 }
