@@ -352,3 +352,36 @@ TEST(EditTheCutProgramService, TheVideoTabsChromaKeyTakesTheGreenOutOfThePausedP
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }
+
+TEST(EditTheCutProgramService, TheSpeedTabReversesAClipWithTheRealMediaJob)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    auto *inspector = entry->findChild<editstudio::EditStudioInspector *>();
+    ASSERT_NE(inspector, nullptr);
+    document->setSelection(EditLabSelection::segment(0));
+    inspector->chooseTab(QStringLiteral("speed"));
+    QCoreApplication::processEvents();
+    auto *reverse = inspector->findChild<QAbstractButton *>(QStringLiteral("studio.inspector.speed.reverse"));
+    ASSERT_NE(reverse, nullptr);
+    const QString forward = document->recipe().segments[0].file;
+    bool sawProgress = false;
+    QObject::connect(document, &editlab::EditLabDocument::jobsChanged, [&] {
+        sawProgress = sawProgress || document->processing().value_or(QString()).startsWith(QStringLiteral("Reversing"));
+    });
+    reverse->click();
+    ASSERT_TRUE(waitUntil([&] { return document->recipe().segments[0].reversedFrom.has_value(); },
+                          std::chrono::seconds(120)));
+    EXPECT_EQ(document->recipe().segments[0].reversedFrom, forward);
+    EXPECT_NE(document->recipe().segments[0].file, forward);
+    EXPECT_TRUE(sawProgress) << "the job named its progress";
+    EXPECT_TRUE(waitUntil([&] { return reverse->text() == QStringLiteral("Play forwards again"); }));
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}
