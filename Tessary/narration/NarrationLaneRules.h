@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Tessary/storyboard/data/SceneNarration.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tessary {
+
+// The rules of a scene's narration row: where its take sits in the scene, whether and how it can be dragged, its
+// status text and colour. Lengths and offsets in seconds; a scene's length is its whole seconds, at least 1.
+
+[[nodiscard]] double sceneSeconds(int duration);
+// The latest start the take can have: the scene's length less the take's (the scene's length when unknown), not
+// below 0.
+[[nodiscard]] double largestOffset(double scene, const SceneNarration &take);
+// The offset shown: the one being dragged, else the stored one, never past the largest.
+[[nodiscard]] double shownOffset(double scene, const SceneNarration &take, std::optional<double> dragged);
+// A take being voiced ("processing", "pending", "queued").
+[[nodiscard]] bool isBusyTake(const SceneNarration &take);
+// A slice of the film's narration track rather than a take of the scene's own.
+[[nodiscard]] bool isTrackSlice(const SceneNarration &take);
+// Room left in the scene, a recording, not busy, not a track slice.
+[[nodiscard]] bool canDrag(double scene, const SceneNarration &take);
+// The offset a pointer at `x` on a track `width` wide asks for: the pointer holds the middle of the take.
+[[nodiscard]] double draggedOffset(double scene, const SceneNarration &take, double x, double width);
+// What a drop at `dragged` sends: nothing within 0.05 s of the stored offset, else the offset to the hundredth.
+[[nodiscard]] std::optional<double> droppedOffset(const SceneNarration &take, double dragged);
+
+// The take bar on a track `width` wide: its left edge and its width (none without a recording).
+struct NarrationBar {
+    double x = 0;
+    double width = 0;
+    bool operator==(const NarrationBar &) const = default;
+};
+[[nodiscard]] std::optional<NarrationBar> narrationBar(double scene, const SceneNarration &take, double shown, double width);
+
+// "3.0s · +2.5s", "voicing…", "failed", "to voice", "9.0s · 1.0s too long", "… · out of date"; the English words
+// pass through `text` (the interface language's lookup).
+[[nodiscard]] QString narrationStatusText(double scene, const SceneNarration &take, double shown,
+    const std::function<QString(const QString &)> &text = {});
+enum class NarrationStatusTone { good, warning, failed };
+[[nodiscard]] NarrationStatusTone narrationStatusTone(double scene, const SceneNarration &take);
+[[nodiscard]] QColor narrationStatusColor(NarrationStatusTone tone);
+
+// --- The preview: the clip with its voice laid over it, stepped every 50 ms.
+
+struct NarrationPreviewTake {
+    double offset = 0;
+    double voiceLength = 0;
+    bool fromTrack = false;
+    double duck = 0;
+};
+// What one tick does at clip time `t` (seconds) with the clip's duration when known: the voice started at a
+// position, paused, left alone; whether the voice speaks afterwards; the clip's volume; whether the clip loops.
+struct NarrationPreviewTick {
+    std::optional<double> playVoiceAt;
+    bool pauseVoice = false;
+    bool speaking = false;
+    double clipVolume = 1;
+    bool loop = false;
+    bool operator==(const NarrationPreviewTick &) const = default;
+};
+inline constexpr double kVoiceTail = 0.15;
+inline constexpr double kLoopMargin = 0.05;
+[[nodiscard]] NarrationPreviewTick narrationPreviewTick(const NarrationPreviewTake &take, double t,
+    std::optional<double> clipDuration, bool speaking);
+// "Voice 100% · scene 32% under it · in at 2.5s" (the format through `text`).
+[[nodiscard]] QString narrationPreviewCaption(double volume, double duck, double offset,
+    const std::function<QString(const QString &)> &text = {});
+// The voice player's volume: the take's level, at most full.
+[[nodiscard]] double narrationVoiceVolume(double volume);
+
+} // namespace tessary
