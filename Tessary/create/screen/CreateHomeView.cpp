@@ -11,6 +11,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/tools/catalogue/WorkFeed.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -138,14 +139,18 @@ private:
             m_row->addWidget(tile);
             ++shown;
         }
-        for (const GeneratedAsset &asset : recentlyFinishedAssets(*m_model)) {
-            if (!sameKind(asset.kind, m_kind) || shown >= 6)
-                continue;
+        // The person's own pieces of this kind as the work feed shows them (a film once, by its newest clip).
+        const QString kind = m_kind == CreationKind::video ? QStringLiteral("video") : QStringLiteral("image");
+        const QDateTime now = m_model->now();
+        for (const workfeed::Item &item : workfeed::items(workfeed::assets(kind, {}, m_model->library().assets()), 6)) {
+            if (shown >= 6)
+                break;
+            const GeneratedAsset &asset = item.asset;
             auto *tile = new QToolButton(this);
             tile->setObjectName(QStringLiteral("CreateHomeView.finished"));
             tile->setFixedSize(160, 120);
             tile->setAutoRaise(true);
-            tile->setToolTip(asset.prompt);
+            tile->setToolTip(item.filmTitle.value_or(asset.prompt) + QStringLiteral("\n") + m_model->localized(item.subtitle(now)));
             auto *picture = new CachedImageView(320, tile);
             picture->setGeometry(0, 0, 160, 120);
             picture->setAttribute(Qt::WA_TransparentForMouseEvents);
