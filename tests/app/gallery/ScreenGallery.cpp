@@ -378,6 +378,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmComposer"),
             QStringLiteral("The first film's composer with two pictures uploaded, a text written, Send enabled and the "
                            "coral gauge of the director's long context")},
+        {QStringLiteral("filmPaidSend"),
+            QStringLiteral("A text to the first film's director waiting as the pending bubble while the paid-send "
+                           "question asks: \"Send · ≈ 4 cr\", remember up to a ceiling, or Cancel")},
         {QStringLiteral("filmOpening"),
             QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
                            "and shot counts and \"Loading the film…\" in the stage pane")},
@@ -513,7 +516,8 @@ QImage pictureWithSheets(QWidget &window)
     for (QDialog *dialog : window.findChildren<QDialog *>()) {
         if (qobject_cast<SheetDialog *>(dialog)
             || (qobject_cast<QMessageBox *>(dialog)
-                && (dialog->objectName() == u"providerBarDialog" || dialog->objectName() == u"productionConfirmation")))
+                && (dialog->objectName() == u"providerBarDialog" || dialog->objectName() == u"productionConfirmation"
+                    || dialog->objectName() == u"storyChatWorkspace.paidSend")))
             sheets << dialog;
     }
     bool dimmed = false;
@@ -728,6 +732,8 @@ public:
             return filmLongThread();
         if (scene.id == u"filmComposer")
             return filmComposer();
+        if (scene.id == u"filmPaidSend")
+            return filmPaidSend();
         if (scene.id == u"filmOpening")
             return filmOpening(false);
         if (scene.id == u"filmOpeningStalled")
@@ -997,19 +1003,26 @@ private:
         return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }
 
+    // Opens a film on the film screen and waits until its thread and director show; the screen's view, or null.
+    QPointer<StoryChatWorkspaceView> openFilmWithItsThread(const StoryChatConversation &film)
+    {
+        m_root.openFilm(film);
+        QPointer<StoryChatWorkspaceView> workspace;
+        waitFor([&] {
+            workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->isVisible() && !workspace->state().messages().empty()
+                && !workspace->state().busy() && !workspace->state().agentLoading();
+        }, std::chrono::seconds(20));
+        return workspace;
+    }
+
     // The first film with two pictures attached in its composer (both uploaded) and a text; the undo empties the
     // composer again.
     Staged filmComposer()
     {
         if (!m_film)
             return Staged{};
-        m_root.openFilm(*m_film);
-        QPointer<StoryChatWorkspaceView> workspace;
-        waitFor([&] {
-            workspace = m_root.findChild<StoryChatWorkspaceView *>();
-            return workspace && workspace->isVisible() && !workspace->state().messages().empty()
-                && !workspace->state().busy();
-        }, std::chrono::seconds(20));
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
         StoryChatComposerActions *actions = workspace ? StoryChatComposerActions::of(workspace->state()) : nullptr;
         if (!actions)
             return Staged{};
@@ -1039,6 +1052,29 @@ private:
         });
     }
 
+    // The first film with a text sent to its director, priced and asked about; the undo cancels the question.
+    Staged filmPaidSend()
+    {
+        if (!m_film)
+            return Staged{};
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        if (!workspace)
+            return Staged{};
+        workspace->state().setMessageText(QStringLiteral("Add a gull over the harbour at dusk."));
+        workspace->state().send(workspace->state().messageText());
+        waitFor([&] { return workspace && workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this, workspace] {
+            if (workspace) {
+                if (QMessageBox *question = workspace->paidSendQuestion())
+                    question->reject();
+                QCoreApplication::processEvents();
+                workspace->state().setMessageText(QString());
+            }
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
     // The seeded film with the long conversation, opened at its end.
     Staged filmLongThread()
     {
@@ -1050,12 +1086,7 @@ private:
         }
         if (!orchard)
             return Staged{};
-        m_root.openFilm(*orchard);
-        waitFor([&] {
-            auto *workspace = m_root.findChild<StoryChatWorkspaceView *>();
-            return workspace && workspace->isVisible() && !workspace->state().messages().empty()
-                && !workspace->state().busy() && !workspace->state().agentLoading();
-        }, std::chrono::seconds(20));
+        openFilmWithItsThread(*orchard);
         settle();
         return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }
