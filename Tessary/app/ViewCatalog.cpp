@@ -872,17 +872,17 @@ ViewSlot studioEntry()
 // A catalogue tool's run sheet (or its inline form) over a run model that belongs to the application model: a run
 // goes on after the sheet closed, and a finished text stays readable when the sheet is opened again for the same
 // tool and prefill.
-ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, const CatalogTool &tool, JSONValue::Object prefill,
+ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, const ToolRunSource &source, JSONValue::Object prefill,
     bool inlineForm, QWidget *parent)
 {
     CatalogueService *catalogueService = &catalogue;
     // The run's model belongs to the application model: a run goes on after the sheet closed, and a finished
     // text stays readable when the sheet is opened again for the same tool and prefill.
-    const QString identity = QStringLiteral("toolRun:") + ToolRunSource::tool(tool).sheetID() + QLatin1Char('|')
+    const QString identity = QStringLiteral("toolRun:") + source.sheetID() + QLatin1Char('|')
         + QString::fromUtf8(JSONValue(prefill).serialized());
     auto *runModel = model.findChild<ToolRunModel *>(identity, Qt::FindDirectChildrenOnly);
     if (!runModel) {
-        runModel = new ToolRunModel(ToolRunSource::tool(tool), catalogueService->toolRunCalls(), model.environment().sleeper, &model);
+        runModel = new ToolRunModel(source, catalogueService->toolRunCalls(), model.environment().sleeper, &model);
         runModel->setObjectName(identity);
         runModel->keepRunsIn(GenerationRuns::of(model));
         runModel->localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
@@ -955,7 +955,7 @@ QWidget *voiceOverTool(AppModel &model, QWidget *parent)
                 prefill = JSONValue::Object{{QStringLiteral("text"), JSONValue(spoken->second)}};
         }
         waiting->hide();
-        layout->addWidget(makeToolRunSheet(*held, *service, *tool, prefill, true, holder));
+        layout->addWidget(makeToolRunSheet(*held, *service, ToolRunSource::tool(*tool), prefill, true, holder));
     };
     QObject::connect(catalogue, &CatalogueService::catalogChanged, holder, fill);
     fill();
@@ -1004,11 +1004,21 @@ ViewSlot toolRunSheet()
         if (!catalogue || !catalogue->showingToolRun())
             return nullptr;
         const CatalogueToolRun request = *catalogue->showingToolRun();
-        const auto &tools = catalogue->catalogTools();
-        const auto tool = std::find_if(tools.begin(), tools.end(), [&](const CatalogTool &each) { return each.id == request.id; });
-        if (tool == tools.end())
+        std::optional<ToolRunSource> source;
+        if (request.effect) {
+            const auto &effects = catalogue->effects();
+            const auto effect = std::find_if(effects.begin(), effects.end(), [&](const CatalogEffect &each) { return each.slug == request.id; });
+            if (effect != effects.end())
+                source = ToolRunSource::effect(*effect);
+        } else {
+            const auto &tools = catalogue->catalogTools();
+            const auto tool = std::find_if(tools.begin(), tools.end(), [&](const CatalogTool &each) { return each.id == request.id; });
+            if (tool != tools.end())
+                source = ToolRunSource::tool(*tool);
+        }
+        if (!source)
             return nullptr;
-        ToolRunSheet *sheet = makeToolRunSheet(model, *catalogue, *tool, request.prefill, false, parent);
+        ToolRunSheet *sheet = makeToolRunSheet(model, *catalogue, *source, request.prefill, false, parent);
         QObject::connect(sheet, &ToolRunSheet::closeRequested, sheet, [held = QPointer<CatalogueService>(catalogue)] {
             if (held)
                 held->setShowingToolRun(std::nullopt);

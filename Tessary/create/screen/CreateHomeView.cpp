@@ -11,6 +11,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/catalogue/WorkFeed.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -331,6 +332,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         }
     } else {
         column->addWidget(new RecentWorkRow(model, *mode.make, m_services.openAsset, columnHost));
+        column->addWidget(new EffectsFeed(model, columnHost));
         // The make column: the progress line over the Create controls, fixed under the scrolling page.
         bottom = new QWidget(pageWidget);
         bottom->setObjectName(QStringLiteral("CreateHomeView.make"));

@@ -43,6 +43,8 @@ class WorkspaceToolHub;
 struct CatalogueToolRun {
     QString id;
     JSONValue::Object prefill;
+    // The id names an effect (its slug), not a tool.
+    bool effect = false;
     bool operator==(const CatalogueToolRun &) const = default;
 };
 

@@ -9,7 +9,10 @@
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
@@ -69,4 +72,60 @@ TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndT
         std::chrono::seconds(20)))
         << "the catalogue's text-to-speech tool";
     EXPECT_NE(voiceOver->fieldRow(QStringLiteral("text")), nullptr);
+}
+
+TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpensItsSheet)
+{
+    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
+                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
+                                                             return new TestCATrustingNetwork(tls, parent);
+                                                         };
+                                                     },
+        {}});
+    Program &program = *standIn.program;
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    root.navigator().open(AppTool::image);
+    auto *image = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(image, nullptr);
+    auto *feed = image->currentPage()->findChild<EffectsFeed *>();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 20u; }, std::chrono::seconds(20))) << feed->cards().size();
+    ASSERT_TRUE(feed->moreButton()->isVisible());
+    feed->moreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 40u; }, std::chrono::seconds(20))) << feed->cards().size();
+
+    // A free effect opens its run sheet over the window.
+    CatalogueService *catalogue = CatalogueService::of(model);
+    const auto &effects = catalogue->effects();
+    const auto free = std::find_if(effects.begin(), effects.end(), [](const CatalogEffect &each) { return !each.requiresSubscription; });
+    ASSERT_NE(free, effects.end());
+    feed->open(*free);
+    ToolRunSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (auto *shown = binding->sheet() ? qobject_cast<ToolRunSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = shown;
+        }
+        return sheet != nullptr;
+    }));
+    ASSERT_NE(sheet->runModel().source().effect(), nullptr);
+    EXPECT_EQ(sheet->runModel().source().effect()->slug, free->slug);
+
+    // One that needs a subscription says so instead.
+    const auto paid = std::find_if(effects.begin(), effects.end(), [](const CatalogEffect &each) { return each.requiresSubscription; });
+    if (paid != effects.end()) {
+        QString noticed;
+        feed->subscriptionNotice = [&](const CatalogEffect &effect) { noticed = effect.slug; };
+        catalogue->setShowingToolRun(std::nullopt);
+        feed->open(*paid);
+        EXPECT_EQ(noticed, paid->slug);
+        EXPECT_FALSE(catalogue->showingToolRun());
+    }
 }

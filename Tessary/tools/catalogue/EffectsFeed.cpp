@@ -1,0 +1,143 @@
+#include "Tessary/tools/catalogue/EffectsFeed.h"
+
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kCardWidth = 140;
+constexpr int kCardHeight = 180;
+
+} // namespace
+
+EffectsFeed::EffectsFeed(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+{
+    setObjectName(QStringLiteral("EffectsFeed"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *title = new QLabel(model.localized(QStringLiteral("Try an effect")), this);
+    title->setFont(uiFont(16, QFont::DemiBold));
+    column->addWidget(title);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(kCardHeight + 18);
+    auto *strip = new QWidget(scroll);
+    m_row = new QHBoxLayout(strip);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(10);
+    scroll->setWidget(strip);
+    column->addWidget(scroll);
+    m_more = new TessaryButton(ButtonKind::secondary, model.localized(QStringLiteral("More effects")), this);
+    m_more->setObjectName(QStringLiteral("EffectsFeed.more"));
+    m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_more, &QPushButton::clicked, this, &EffectsFeed::loadMore);
+    column->addWidget(m_more, 0, Qt::AlignLeft);
+    subscriptionNotice = [this](const CatalogEffect &effect) {
+        QMessageBox::information(this, effect.name,
+            m_model ? m_model->localized(QStringLiteral("This effect comes with a subscription.")) : QString());
+    };
+    if (CatalogueService *catalogue = CatalogueService::of(model))
+        connect(catalogue, &CatalogueService::effectsChanged, this, &EffectsFeed::rebuild);
+    rebuild();
+}
+
+void EffectsFeed::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    if (m_asked || !catalogue)
+        return;
+    m_asked = true;
+    if (catalogue->effects().empty() && !catalogue->effectsLoading())
+        catalogue->loadEffects(std::nullopt, kPageSize, false);
+}
+
+void EffectsFeed::loadMore()
+{
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    // One page at a time; none after the last.
+    if (!catalogue || catalogue->effectsLoading() || !catalogue->effectsNextOffset())
+        return;
+    catalogue->loadEffects(std::nullopt, kPageSize, true);
+}
+
+void EffectsFeed::open(const CatalogEffect &effect)
+{
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    if (!catalogue)
+        return;
+    if (effect.requiresSubscription) {
+        if (subscriptionNotice)
+            subscriptionNotice(effect);
+        return;
+    }
+    catalogue->setShowingToolRun(CatalogueToolRun{effect.slug, {}, true});
+}
+
+std::vector<QToolButton *> EffectsFeed::cards() const
+{
+    std::vector<QToolButton *> found;
+    for (int index = 0; index < m_row->count(); ++index) {
+        if (auto *card = qobject_cast<QToolButton *>(m_row->itemAt(index)->widget()))
+            found.push_back(card);
+    }
+    return found;
+}
+
+void EffectsFeed::rebuild()
+{
+    while (QLayoutItem *item = m_row->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    const std::vector<CatalogEffect> effects = catalogue ? catalogue->effects() : std::vector<CatalogEffect>{};
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    for (const CatalogEffect &effect : effects) {
+        auto *card = new QToolButton(m_row->parentWidget());
+        card->setObjectName(QStringLiteral("EffectsFeed.card"));
+        card->setFixedSize(kCardWidth, kCardHeight);
+        card->setAutoRaise(true);
+        card->setToolTip(effect.tagline);
+        card->setAccessibleName(effect.name);
+        // Effects without a picture show a plain tinted card.
+        auto *picture = new CachedImageView(2 * kCardWidth, card);
+        picture->setGeometry(0, 0, kCardWidth, kCardHeight - 26);
+        picture->setPlaceholderColor(namedColor(NamedColor::appCard, scheme));
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture->setURL(effect.thumbnail);
+        auto *name = new QLabel(effect.name, card);
+        name->setFont(uiFont(11.5, QFont::DemiBold));
+        name->setGeometry(4, kCardHeight - 24, kCardWidth - 8, 22);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(card, &QToolButton::clicked, this, [this, effect] { open(effect); });
+        m_row->addWidget(card);
+    }
+    m_row->addStretch(1);
+    m_more->setVisible(catalogue && catalogue->effectsNextOffset().has_value());
+    setVisible(!effects.empty() || (catalogue && catalogue->effectsLoading()) || !m_asked);
+}
+
+} // namespace tessary
