@@ -3,6 +3,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
 #include "Tessary/editstudio/inspector/ClipAudioTab.h"
+#include "Tessary/editstudio/inspector/ProjectTab.h"
 #include "Tessary/editstudio/inspector/SpeedTab.h"
 #include "Tessary/editstudio/inspector/VisualTab.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
@@ -173,6 +174,8 @@ QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelectio
     using Kind = EditLabSelection::Kind;
     if (tab == u"video" && (item.kind() == Kind::segment || item.kind() == Kind::layer))
         return new VisualTab(*m_document, *m_bindings, item);
+    if (tab == u"project")
+        return new ProjectTab(*m_document, *m_bindings);
     if (tab == u"audio" && (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::cue))
         return new ClipAudioTab(*m_document, *m_bindings, item);
     if (tab == u"speed" && (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::cue))

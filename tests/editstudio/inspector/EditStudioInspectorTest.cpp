@@ -54,6 +54,8 @@ struct InspectorRig {
     {
         document->setSelection(item);
         QCoreApplication::processEvents();
+        // The pages of the former selection go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
