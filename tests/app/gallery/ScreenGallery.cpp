@@ -81,6 +81,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
@@ -349,6 +350,12 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
                            "frame, clip and sound statuses, the frame and motion prompts with their models, and the "
                            "regenerate buttons with the project engine's prices of frame and clip")},
+        {QStringLiteral("sceneAudioSheet"),
+            QStringLiteral("Rainy Street's scene 3 in the scene sheet on its Audio tab with two lines typed in Content: "
+                           "the voice track's card, the spoken lines, the voice model and Generate voiceover")},
+        {QStringLiteral("sceneVersionsSheet"),
+            QStringLiteral("Rainy Street's scene 3 in the scene sheet on its Media tab, scrolled to its two kept takes "
+                           "in the clip versions strip")},
         {QStringLiteral("filmstripSceneSheet"),
             QStringLiteral("Rainy Street's scene 2 in the scene sheet, opened by a click on its card in the filmstrip")},
         {QStringLiteral("referenceBatchQuestion"),
@@ -752,6 +759,10 @@ public:
             return characterSheet();
         if (scene.id == u"sceneDetailSheet")
             return sceneDetailSheet();
+        if (scene.id == u"sceneAudioSheet")
+            return sceneThirdSheet(true);
+        if (scene.id == u"sceneVersionsSheet")
+            return sceneThirdSheet(false);
         if (scene.id == u"filmstripSceneSheet")
             return filmstripSceneSheet();
         if (scene.id == u"referenceBatchQuestion")
@@ -1250,6 +1261,41 @@ private:
                     return model.detailsLoaded() && !model.imagePriceLoading() && !model.videoPriceLoading()
                         && sheet.mediaColumn()->preview()->hasImage();
                 }, std::chrono::seconds(20));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+    }
+
+    // Rainy Street's third scene (a frame, two kept takes, no clip) in the scene sheet: on its Audio tab with two lines
+    // typed (not saved), or on its Media tab scrolled to the clip versions once they are read.
+    Staged sceneThirdSheet(bool audio)
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<SceneDetailDialog>(
+            ProductionSheet::scene,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && projects->storyboardScenes().size() >= 3)
+                    sheets.presentedScene = projects->storyboardScenes().at(2);
+            },
+            [audio](SceneDetailDialog &sheet) {
+                SceneDetailModel &model = sheet.model();
+                waitFor([&model] { return model.detailsLoaded(); }, std::chrono::seconds(20));
+                if (audio) {
+                    model.setDialogue({{QUuid::createUuid(), QStringLiteral("Theo"), QStringLiteral("The last tram is late again.")},
+                        {QUuid::createUuid(), QStringLiteral("Narrator"), QStringLiteral("Its light finds them both.")}});
+                    model.setSelectedTab(SceneInspectorTab::audio);
+                    return;
+                }
+                model.setSelectedTab(SceneInspectorTab::media);
+                SceneVersionStrip *strip = sheet.body().mediaPage()->versionStrip(true);
+                waitFor([strip] { return strip->loaded() && strip->showsVersions(); }, std::chrono::seconds(20));
+                for (QWidget *up = strip->parentWidget(); up; up = up->parentWidget()) {
+                    if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                        waitFor([scroll] { return scroll->widget()->height() >= scroll->widget()->minimumSizeHint().height(); },
+                            std::chrono::seconds(5));
+                        scroll->ensureWidgetVisible(strip, 0, 40);
+                        break;
+                    }
+                }
             },
             [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
     }
