@@ -587,3 +587,50 @@ TEST(FilmWorkspaceProgramService, AMessageIsPricedConfirmedAndDeliveredUnderTheS
     EXPECT_FALSE(state.quotingMessage());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
+
+TEST(FilmWorkspaceProgramService, ALargeOrUnreadablePriceIsAlwaysAskedAboutAndCancelGivesTheTextBack)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return !state.messages().empty() && !state.busy(); }, std::chrono::seconds(30)));
+    StoryChatComposer *composer = workspace->composer();
+    ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }));
+
+    struct Case {
+        QJsonValue estimate;
+        QString send;
+        QString message;
+    };
+    const Case cases[] = {
+        {150, QStringLiteral("Send \u00b7 \u2248 150 cr"), QStringLiteral("Charged per reply, usually about 150 cr.")},
+        // Unreadable is no price, never free.
+        {QStringLiteral("12 cr"), QStringLiteral("Send and pay with credits"),
+            QStringLiteral("Charged per reply; the cost depends on the work.")},
+    };
+    for (const Case &each : cases) {
+        (void)started.qa.controlRequest("POST", QStringLiteral("/__workspace"),
+            QJsonDocument(QJsonObject{{QStringLiteral("estimateValue"), each.estimate}}).toJson());
+        composer->field()->setFocus();
+        QTest::keyClicks(composer->field(), QStringLiteral("Add a gull"));
+        ASSERT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }));
+        QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+        QMessageBox *question = workspace->paidSendQuestion();
+        EXPECT_EQ(question->informativeText(), each.message);
+        QStringList labels;
+        for (QAbstractButton *button : question->buttons())
+            labels << button->text();
+        EXPECT_TRUE(labels.contains(each.send)) << labels.join(u" | ").toStdString();
+        question->reject();
+        ASSERT_TRUE(waitUntil([&] { return !state.quotingMessage(); }));
+        EXPECT_EQ(state.messageText(), u"Add a gull");
+        EXPECT_FALSE(state.session()->pending());
+        composer->field()->clear();
+    }
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
