@@ -5,6 +5,7 @@
 #include "Tessary/editstudio/inspector/ClipAudioTab.h"
 #include "Tessary/editstudio/inspector/ProjectTab.h"
 #include "Tessary/editstudio/inspector/SpeedTab.h"
+#include "Tessary/editstudio/inspector/TransitionTab.h"
 #include "Tessary/editstudio/inspector/VisualTab.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
@@ -176,6 +177,8 @@ QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelectio
         return new VisualTab(*m_document, *m_bindings, item);
     if (tab == u"project")
         return new ProjectTab(*m_document, *m_bindings);
+    if (tab == u"transition" && item.kind() == Kind::transition)
+        return new TransitionTab(*m_document, *m_bindings, item.index());
     if (tab == u"audio" && (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::cue))
         return new ClipAudioTab(*m_document, *m_bindings, item);
     if (tab == u"speed" && (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::cue))
