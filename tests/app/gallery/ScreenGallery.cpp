@@ -326,6 +326,10 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's cast step as the film screen embeds it: the Characters summary bar, the "
                            "filter chips, the narrator card, the character cards and the add tile, and the inspector "
                            "column on the first character")},
+        {QStringLiteral("embeddedReferenceStep"),
+            QStringLiteral("Rainy Street's reference board as the film screen embeds it: the References summary bar, "
+                           "the proposals with their draw panels and the row that draws them all, the drawn cards and "
+                           "the own tile")},
         {QStringLiteral("batchEstimate"),
             QStringLiteral("Rainy Street's clips batch short of credits: Confirm this estimate? with the scenes, the "
                            "engine, the credits and their share of the balance, and Not enough credits · Buy and shoot")},
@@ -712,7 +716,9 @@ public:
         if (scene.id == u"batchEstimate")
             return batchEstimate();
         if (scene.id == u"embeddedCastStep")
-            return embeddedCastStep();
+            return embeddedStep(QStringLiteral("cast"));
+        if (scene.id == u"embeddedReferenceStep")
+            return embeddedStep(QStringLiteral("references"));
         if (scene.id == u"scriptStepEditor")
             return scriptStepEditor();
         if (scene.id == u"referenceDraw")
@@ -1772,9 +1778,9 @@ private:
 
     // The script progress as the production view shows it while a script is written (3 of 8 scenes), and beside it
     // the card of a script that could not be written, in a window of their own.
-    // The seeded storyboard open, and in a window of its own its production view embedded on the cast stage, the first
-    // character in the inspector. The undo closes the window and the storyboard.
-    Staged embeddedCastStep()
+    // The seeded storyboard open, and in a window of its own its production view embedded on `stage` (the cast or the
+    // references), the first character in the inspector. The undo closes the window and the storyboard.
+    Staged embeddedStep(const QString &stage)
     {
         Staged screen = storyboardScreen();
         StoryboardProjects *projects = StoryboardProjects::of(m_model);
@@ -1787,12 +1793,14 @@ private:
         auto *layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         StoryboardProductionView::Options options;
-        options.embeddedStage = QStringLiteral("cast");
+        options.embeddedStage = stage;
         auto *view = new StoryboardProductionView(&m_model, *project, options, host);
         layout->addWidget(view);
         host->resize(1440, 900);
         host->show();
-        view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("cast"); });
+        view->state().editStage([&stage](ProductionState::Stage &shown) { shown.activeStage = stage; });
+        if (stage == QLatin1String("references"))
+            waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); }, std::chrono::seconds(20));
         const QString first = projects->storyboardCharacters().front().id;
         ProductionState::Inspector inspector = view->state().inspector();
         inspector.inspectedCharacterID = first;

@@ -22,6 +22,7 @@
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -660,4 +661,61 @@ TEST(StoryboardProductionScreen, TheEmbeddedCastStepFiltersItsCardsAndACardGoesT
     EXPECT_EQ(view->inspector()->titleLabel()->text(), QStringLiteral("Mara"));
     step->addTile()->click();
     EXPECT_TRUE(view->state().sheets().showingAddCharacter);
+}
+
+// The embedded references stage: the draw-all row only with two or more proposals, a tile per proposal and per drawn
+// card and the own tile; a proposal's header or a card shows it in the inspector.
+TEST(StoryboardProductionScreen, TheEmbeddedReferenceStepShowsTheBoardAndSendsItsSubjectsToTheInspector)
+{
+    Settle settle;
+    Workspace workspace;
+    ShellRequests *requests = ShellRequests::attach(*workspace.fixture.model);
+    workspace.select("sb");
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    projects.setStoryboardScenes({sceneNamed("s1")});
+    StoryboardReferenceBoard board;
+    board.referenceSlots = {{QStringLiteral("Tram"), QStringLiteral("An old green tram"), QStringLiteral("prop"), {}}};
+    StoryboardReferenceCard card;
+    card.id = QStringLiteral("r1");
+    card.title = QStringLiteral("The bakery");
+    card.kind = QStringLiteral("location");
+    board.cards = {card};
+    projects.setStoryboardReferenceBoard(board);
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    StoryboardProductionView::Options options;
+    options.embeddedStage = QStringLiteral("references");
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, options, &window);
+    layout->addWidget(view);
+    window.resize(1400, 900);
+    window.show();
+    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("references"); });
+    ReferenceStep *step = view->referenceStep();
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_FALSE(view->stagePlaceholder()->isVisible());
+    EXPECT_FALSE(step->drawAllButton()->isVisible()) << "one proposal: no draw-all row";
+    ASSERT_EQ(step->proposedHeaders().size(), 1u);
+    ASSERT_EQ(step->cardTiles().size(), 1u);
+    EXPECT_TRUE(step->ownTile()->isVisible());
+
+    requests->setInspectorVisible(false);
+    step->proposedHeaders().front()->click();
+    EXPECT_EQ(view->state().inspector().inspectedReferenceID, board.referenceSlots.front().id());
+    EXPECT_TRUE(requests->inspectorVisible());
+    EXPECT_EQ(view->inspector()->titleLabel()->text(), QStringLiteral("Tram"));
+    step->cardTiles().front()->click();
+    EXPECT_EQ(view->state().inspector().inspectedReferenceID, QStringLiteral("r1"));
+    EXPECT_EQ(view->inspector()->titleLabel()->text(), QStringLiteral("The bakery"));
+
+    // A second proposal: the row offers them all.
+    board.referenceSlots.push_back({QStringLiteral("Sign"), QStringLiteral("A painted sign"), QStringLiteral("location"), {}});
+    projects.setStoryboardReferenceBoard(board);
+    EXPECT_TRUE(step->drawAllButton()->isVisible());
+    EXPECT_EQ(step->drawAllButton()->text(), QStringLiteral("Generate all proposed (2)"));
+    EXPECT_EQ(step->proposedHeaders().size(), 2u);
+    EXPECT_EQ(referenceCardKindLabel(QStringLiteral("key LOCATION")), QStringLiteral("Key Location"));
+    EXPECT_STREQ(proposedReferenceKind(QStringLiteral("vehicle")).label, "Reference");
 }

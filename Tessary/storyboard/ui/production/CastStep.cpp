@@ -31,31 +31,6 @@ constexpr int kCardWidth = 200;
 constexpr int kCardHeight = 286;
 constexpr int kPictureHeight = 168;
 
-// A rounded card ground in the cards' colour with a faint outline.
-class CardGround final : public QWidget {
-public:
-    explicit CardGround(int radius, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme scheme = colorSchemeOf(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
-        painter.strokePath(shape, QPen(withOpacity(primaryColor(scheme), 0.065), 1));
-    }
-
-private:
-    int m_radius;
-};
-
 QLabel *label(const QString &text, int size, QFont::Weight weight, QWidget *parent, bool secondary = false)
 {
     auto *made = new QLabel(text, parent);
@@ -67,6 +42,23 @@ QLabel *label(const QString &text, int size, QFont::Weight weight, QWidget *pare
 }
 
 } // namespace
+
+StepCardGround::StepCardGround(int radius, QWidget *parent)
+    : QWidget(parent)
+    , m_radius(radius)
+{
+}
+
+void StepCardGround::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = colorSchemeOf(this);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
+    painter.strokePath(shape, QPen(withOpacity(primaryColor(scheme), 0.065), 1));
+}
 
 CastCard::CastCard(const StoryboardCharacter &character, std::optional<QUrl> picture, QWidget *parent)
     : QAbstractButton(parent)
@@ -185,7 +177,7 @@ CastStep::CastStep(AppModel &model, ProductionState &state, StoryboardProject pr
         column->addLayout(chips);
     }
     // The narrator card.
-    m_narrator = new CardGround(12, this);
+    m_narrator = new StepCardGround(12, this);
     m_narrator->setObjectName(QStringLiteral("castNarratorCard"));
     m_narrator->setMaximumWidth(620);
     auto *narrator = new QHBoxLayout(m_narrator);

@@ -24,6 +24,18 @@ class FlowLayout;
 class ProductionState;
 class TessaryButton;
 
+// The rounded ground of a step's cards and tiles: the card colour under a faint outline.
+class StepCardGround final : public QWidget {
+public:
+    explicit StepCardGround(int radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_radius;
+};
+
 // One character of the cast grid, 200 × 286: its picture (or a placeholder), name, appearance, the readiness of its
 // pictures and "Open character"; the whole card is the button.
 class CastCard final : public QAbstractButton {

@@ -44,6 +44,7 @@
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/rendering/StoryboardBatches.h"
@@ -448,6 +449,11 @@ void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferen
         m_referenceBatch = new ReferenceSlotsBatch(*m_model, this);
         if (m_web)
             m_web->toolbar()->followReferenceBatch(m_referenceBatch);
+        // The reference step's row and the summary bar follow the batch's pricing and drawing.
+        connect(m_referenceBatch, &ReferenceSlotsBatch::changed, this, [this] {
+            if (m_options.embeddedStage)
+                refreshContent();
+        });
     }
     // Drawn with the film's image model, as the board's own draws are.
     const StoryboardProduction *production = StoryboardProduction::of(*m_model);
@@ -832,6 +838,23 @@ void StoryboardProductionView::refreshContent()
             m_castStep->refresh();
         m_castStep->setVisible(castStep);
     }
+    // The reference board step of the embedded references stage.
+    const bool referenceStep = m_model && embeddedStep && active == QLatin1String("references");
+    if (referenceStep && !m_referenceStep) {
+        const QPointer<StoryboardProductionView> self(this);
+        m_referenceStep = new ReferenceStep(*m_model, *m_state, m_project,
+            [self](std::vector<StoryboardReferenceSlot> proposals) {
+                if (self)
+                    self->startReferenceBatch(std::move(proposals));
+            },
+            [self]() -> const ReferenceSlotsBatch * { return self ? self->m_referenceBatch : nullptr; }, this);
+        insertStageContent(m_referenceStep, 1);
+    }
+    if (m_referenceStep) {
+        if (referenceStep)
+            m_referenceStep->refresh();
+        m_referenceStep->setVisible(referenceStep);
+    }
     // The centre's forms: the web-style editor, else the stage scroll.
     const bool web = content.main == Main::webLayout && m_webScroll;
     if (m_webScroll) {
@@ -841,7 +864,7 @@ void StoryboardProductionView::refreshContent()
     }
     m_stageScroll->setVisible(!web);
     // The stand-in of a step not built yet, and of the load before anything is read.
-    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep) || (content.main == Main::webLayout && !m_webScroll)
+    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep && !referenceStep) || (content.main == Main::webLayout && !m_webScroll)
         || (scriptState && !failedLoad && !writing);
     m_stage->setVisible(stepStandIn);
     m_stage->setTitle(text(stageName(active)));

@@ -48,6 +48,7 @@ class ProductionFailedBanner;
 class WindowMetrics;
 class StepSummaryBar;
 class CastStep;
+class ReferenceStep;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -178,6 +179,8 @@ public:
     [[nodiscard]] StepSummaryBar *summaryBar() const { return m_summaryBar; }
     // The cast and continuity step of the embedded cast stage (none before it first showed).
     [[nodiscard]] CastStep *castStep() const { return m_castStep; }
+    // The reference board step of the embedded references stage (none before it first showed).
+    [[nodiscard]] ReferenceStep *referenceStep() const { return m_referenceStep; }
     // The view's side of the layout decisions as it stands now.
     [[nodiscard]] ProductionLayoutState layoutState() const;
     // What the decisions read of the model: the film's scenes and snapshot only while this film is the open one.
@@ -289,6 +292,7 @@ private:
     QUuid m_discardQuestionFor;
     std::optional<QString> m_guardedScene;
     CastStep *m_castStep = nullptr;
+    ReferenceStep *m_referenceStep = nullptr;
     QPointer<QDialog> m_directorPicker;
 };
 
