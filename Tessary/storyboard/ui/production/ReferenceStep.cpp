@@ -41,6 +41,28 @@ QLabel *label(const QString &text, int size, QFont::Weight weight, QWidget *pare
     return made;
 }
 
+// Paints its tile's gradient, texts and outline over the tile's picture (a child under it).
+class CardOverlay final : public QWidget {
+public:
+    CardOverlay(std::function<void(QPainter &)> paint, QWidget *parent)
+        : QWidget(parent)
+        , m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
 } // namespace
 
 ReferenceKind proposedReferenceKind(const QString &assetType)
@@ -80,13 +102,17 @@ ReferenceCardTile::ReferenceCardTile(const StoryboardReferenceCard &card, QStrin
     placeholder->setPixmap(symbolIcon(QStringLiteral("photo"), SymbolTone::tertiary).pixmap(26, 26));
     m_picture->setPlaceholder(placeholder);
     m_picture->setURL(card.imageURL);
-    m_picture->lower();
+    auto *overlay = new CardOverlay([this](QPainter &painter) { paintOverlay(painter); }, this);
+    overlay->setGeometry(rect());
+    overlay->raise();
 }
 
 void ReferenceCardTile::paintEvent(QPaintEvent *)
 {
-    // The picture is a child under this paint; the gradient and texts go over it through a painter on top.
-    QPainter painter(this);
+}
+
+void ReferenceCardTile::paintOverlay(QPainter &painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient shade(QPointF(0, height() / 2.0), QPointF(0, height()));
     shade.setColorAt(0, QColor(0, 0, 0, 0));
@@ -127,6 +153,7 @@ ReferenceStep::ReferenceStep(AppModel &model, ProductionState &state, Storyboard
     m_drawAll = new TessaryButton(ButtonKind::primary, m_drawRow);
     m_drawAll->setObjectName(QStringLiteral("referenceDrawAll"));
     m_drawAll->setIcon(symbolIcon(QStringLiteral("sparkles")));
+    m_drawAll->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_drawAll->setToolTip(text("Every proposed reference is priced first; the total is confirmed before anything is drawn."));
     connect(m_drawAll, &QPushButton::clicked, this, [this] {
         const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 
 namespace tessary {
 
@@ -44,6 +45,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintOverlay(QPainter &painter);
+
     StoryboardReferenceCard m_card;
     QString m_kind;
     CachedImageView *m_picture;
