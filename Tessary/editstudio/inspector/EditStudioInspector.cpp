@@ -3,6 +3,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
 #include "Tessary/editstudio/inspector/ClipAudioTab.h"
+#include "Tessary/editstudio/inspector/EffectTab.h"
 #include "Tessary/editstudio/inspector/ProjectTab.h"
 #include "Tessary/editstudio/inspector/SpeedTab.h"
 #include "Tessary/editstudio/inspector/TransitionTab.h"
@@ -177,6 +178,8 @@ QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelectio
         return new VisualTab(*m_document, *m_bindings, item);
     if (tab == u"project")
         return new ProjectTab(*m_document, *m_bindings);
+    if (tab == u"effect" && item.kind() == Kind::effect)
+        return new EffectTab(*m_document, *m_bindings, item.index());
     if (tab == u"transition" && item.kind() == Kind::transition)
         return new TransitionTab(*m_document, *m_bindings, item.index());
     if (tab == u"audio" && (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::cue))
