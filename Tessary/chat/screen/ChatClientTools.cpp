@@ -77,7 +77,9 @@ ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services,
 
 ChatClientTools::~ChatClientTools()
 {
-    *m_alive = false;
+    // Waits end at once and find nothing left to touch.
+    m_alive.reset();
+    m_cancel.cancel();
     m_tasks.cancelAll();
 }
 
@@ -219,8 +221,14 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
         if (alive.expired())
             co_return;
         // 1 s, 2 s, then 3 s before giving up.
-        if (m_services.sleeper)
-            co_await m_services.sleeper->sleepFor(std::chrono::seconds(attempt));
+        if (m_services.sleeper) {
+            const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+            try {
+                co_await sleeper->sleepFor(std::chrono::seconds(attempt), m_cancel.token());
+            } catch (const CancellationError &) {
+                co_return;
+            }
+        }
         if (alive.expired())
             co_return;
     }

@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QCoroTask>
@@ -89,6 +90,7 @@ private:
     bool m_turnWasActive = false;
     KeyedTaskSlots<QString> m_tasks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancellationSource m_cancel;
 };
 
 } // namespace tessary::GeneralChat

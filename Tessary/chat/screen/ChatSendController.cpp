@@ -41,6 +41,19 @@ bool schemaListsProperty(const JSONValue &schema, const QString &property)
     return properties->second.asObject()->contains(property);
 }
 
+// Whether the service provider's tool `name` is offered (with no property) or lists `property` in its schema.
+bool serviceToolAccepts(const QPointer<AppModel> &owner, const QString &name, const std::optional<QString> &property)
+{
+    const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
+    if (!tools)
+        return false;
+    for (const MCPTool &tool : tools->serviceTools()) {
+        if (tool.name == name)
+            return !property || schemaListsProperty(tool.inputSchema, *property);
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<JSONValue::Object> chatSendArguments(const QString &draftText, const std::optional<QString> &chatID,
@@ -187,7 +200,9 @@ ChatSendController::ChatSendController(GeneralChatController &chat, Services ser
 
 ChatSendController::~ChatSendController()
 {
-    *m_alive = false;
+    // Waits end at once and find nothing left to touch.
+    m_alive.reset();
+    m_cancel.cancel();
     m_tasks.cancelAll();
 }
 
@@ -204,14 +219,7 @@ ChatSendController *ChatSendController::install(GeneralChatController &chat, App
         options.language = owner->environment().interfaceLanguage ? owner->environment().interfaceLanguage()
                                                                   : QStringLiteral("en");
         options.accepts = [owner](const QString &property) {
-            const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
-            if (!tools)
-                return false;
-            for (const MCPTool &tool : tools->serviceTools()) {
-                if (tool.name == QLatin1String("chat_send"))
-                    return schemaListsProperty(tool.inputSchema, property);
-            }
-            return false;
+            return serviceToolAccepts(owner, QStringLiteral("chat_send"), property);
         };
         options.connections = [owner] {
             const ProviderConnections *connections = owner ? ProviderConnections::of(*owner) : nullptr;
@@ -257,6 +265,10 @@ ChatSendController *ChatSendController::install(GeneralChatController &chat, App
             screen->recordEvent(event, properties);
     };
     services.sleeper = model.environment().sleeper;
+    services.offersTool = [owner](const QString &tool) { return serviceToolAccepts(owner, tool, std::nullopt); };
+    services.toolAccepts = [owner](const QString &tool, const QString &property) {
+        return serviceToolAccepts(owner, tool, property);
+    };
     return new ChatSendController(chat, std::move(services), &chat);
 }
 
@@ -605,8 +617,14 @@ QCoro::Task<> ChatSendController::followTurn()
     const std::optional<QString> chatID = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
     for (int pass = 0; pass < kFollowPasses; ++pass) {
         const bool live = m_chat.stream().state() == ChatStreamClient::State::Live;
-        if (m_services.sleeper)
-            co_await m_services.sleeper->sleepFor(live ? 3000ms : 800ms);
+        if (m_services.sleeper) {
+            const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+            try {
+                co_await sleeper->sleepFor(live ? 3000ms : 800ms, m_cancel.token());
+            } catch (const CancellationError &) {
+                co_return;
+            }
+        }
         if (alive.expired())
             co_return;
         const std::optional<QString> now = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
@@ -645,6 +663,40 @@ void ChatSendController::trackChatJobs()
                 m_services.trackJob(*message.job, message.proposal->prompt);
         }
     }
+}
+
+bool ChatSendController::canStop() const
+{
+    return m_chat.selected() && m_chat.turn() && m_chat.turn()->isInProgress() && m_services.offersTool
+        && m_services.offersTool(QStringLiteral("chat_cancel"));
+}
+
+void ChatSendController::stopAnswer()
+{
+    // Each press its own call: presses are not merged.
+    m_tasks.start(QStringLiteral("stop-") + QUuid::createUuid().toString(), [this](CancellationToken) { return runStop(); });
+}
+
+QCoro::Task<> ChatSendController::runStop()
+{
+    if (!m_chat.selected())
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(m_chat.selected()->id));
+    if (m_chat.turn() && !m_chat.turn()->id.isEmpty() && m_services.toolAccepts
+        && m_services.toolAccepts(QStringLiteral("chat_cancel"), QStringLiteral("turn_id")))
+        arguments.emplace(QStringLiteral("turn_id"), JSONValue(m_chat.turn()->id));
+    try {
+        (void)co_await m_chat.callTool(QStringLiteral("chat_cancel"), std::move(arguments), kEstimateTimeout);
+    } catch (...) {
+        if (alive.expired())
+            co_return;
+        m_chat.showFailure(classifyFailure(std::current_exception()).message, [this] { stopAnswer(); });
+    }
+    if (alive.expired())
+        co_return;
+    co_await m_chat.loadThread({});
 }
 
 } // namespace tessary::GeneralChat

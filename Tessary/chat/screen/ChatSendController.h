@@ -4,6 +4,7 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/ChatSummaries.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
 
 #include <QCoroTask>
@@ -111,6 +112,9 @@ public:
         // Registers a chat generation's job for tracking (once per job id).
         std::function<void(const Job &job, const QString &prompt)> trackJob;
         std::shared_ptr<Sleeper> sleeper;
+        // Whether the service offers a chat tool, and whether its schema lists a property.
+        std::function<bool(const QString &tool)> offersTool;
+        std::function<bool(const QString &tool, const QString &property)> toolAccepts;
     };
 
     ChatSendController(GeneralChatController &chat, Services services, QObject *parent = nullptr);
@@ -130,6 +134,12 @@ public:
     [[nodiscard]] QString confirmLabel(const std::function<QString(const QString &)> &localized = {}) const;
     // Whether the question asks without a price.
     [[nodiscard]] bool confirmingWithoutPrice() const;
+
+    // Stopping the running answer: chat_cancel with the chat (and the turn when its schema lists turn_id), then the
+    // thread read again; a failure shows with Retry. Offered while a turn is under way and the service has the tool.
+    [[nodiscard]] bool canStop() const;
+    void stopAnswer();
+    QCoro::Task<> runStop();
 
     // The recovery actions of a failed bubble.
     void retryPending(const QUuid &id);
@@ -163,6 +173,7 @@ private:
     std::optional<QUuid> m_withoutPrice;
     KeyedTaskSlots<QString> m_tasks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancellationSource m_cancel;
 };
 
 } // namespace tessary::GeneralChat

@@ -67,6 +67,13 @@ GeneralChatController::GeneralChatController(Services services, QObject *parent)
 
 GeneralChatController::~GeneralChatController()
 {
+    // The send road and the tool calls go first, while everything they read is still here.
+    for (QObject *child : children()) {
+        if (qobject_cast<ChatSendController *>(child) || qobject_cast<ChatClientTools *>(child))
+            delete child;
+    }
+    m_sending = nullptr;
+    m_clientTools = nullptr;
     m_stream->stop();
 }
 
@@ -512,10 +519,10 @@ void GeneralChatController::clearError()
     emit listChanged();
 }
 
-void GeneralChatController::showFailure(const QString &text)
+void GeneralChatController::showFailure(const QString &text, std::function<void()> retry)
 {
     m_error = text;
-    m_retryLast = {};
+    m_retryLast = std::move(retry);
     emit threadChanged();
     emit listChanged();
 }

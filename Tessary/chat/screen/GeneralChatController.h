@@ -176,7 +176,7 @@ public:
     void requestEarlierMessages();
     QCoro::Task<> loadEarlierMessages(CancellationToken token);
     // Shows a failure that has no retry in the error line (a picture that could not be fetched, for instance).
-    void showFailure(const QString &text);
+    void showFailure(const QString &text, std::function<void()> retry = {});
     // Whether the weekly free chat was offered by this or an earlier load of the models.
     [[nodiscard]] bool freeChatOffered() const;
     // The credits quoted for the last message sent in the open chat; none until one is priced.

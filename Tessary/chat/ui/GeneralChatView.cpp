@@ -2,6 +2,7 @@
 
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
 #include "Tessary/chat/ui/ChatScreenSheets.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
@@ -126,8 +127,18 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
         const QPointer<AppModel> texts = m_model;
         services.localized = [texts](const QString &key) { return texts ? texts->localized(key) : key; };
     }
+    const auto localized = services.localized;
     m_threadView = new ChatThreadView(m_controller, std::move(services), m_thread);
     threadLayout->addWidget(m_threadView, 1);
+    // The composer under the thread, at most 760 wide and centred.
+    auto *composerLine = new QHBoxLayout;
+    composerLine->setContentsMargins(0, 0, 0, 0);
+    m_composer = new GeneralChatComposer(m_controller, localized, m_thread);
+    m_composer->setMaximumWidth(760);
+    composerLine->addStretch(0);
+    composerLine->addWidget(m_composer, 1);
+    composerLine->addStretch(0);
+    threadLayout->addLayout(composerLine);
 
     // While the chat list or the first chat loads: the thread's skeleton.
     auto *placeholder = new ThreadSkeleton(m_pane);
@@ -311,6 +322,7 @@ void GeneralChatView::updateThread()
     m_bannerRetry->setText(text("Retry"));
     m_bannerRetry->setVisible(m_controller->canRetry());
     m_threadView->refresh();
+    m_composer->refresh();
 }
 
 // --- ChatHome ---

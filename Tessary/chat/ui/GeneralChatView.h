@@ -23,6 +23,7 @@ class AppModel;
 namespace GeneralChat {
 
 class ChatSidebar;
+class GeneralChatComposer;
 class ChatThreadView;
 class GeneralChatController;
 
@@ -47,6 +48,7 @@ public:
     [[nodiscard]] int paneIndex() const;
     [[nodiscard]] QToolButton *threadTitle() const { return m_threadTitle; }
     [[nodiscard]] ChatThreadView *threadView() const { return m_threadView; }
+    [[nodiscard]] GeneralChatComposer *composer() const { return m_composer; }
     // The error banner over the thread: its text and its Retry (shown while the failed action can be repeated).
     [[nodiscard]] QWidget *errorBanner() const { return m_banner; }
     [[nodiscard]] QLabel *errorText() const { return m_bannerText; }
@@ -76,6 +78,7 @@ private:
     QLabel *m_bannerText = nullptr;
     QAbstractButton *m_bannerRetry = nullptr;
     ChatThreadView *m_threadView = nullptr;
+    GeneralChatComposer *m_composer = nullptr;
 };
 
 // The view of the chat destination: the general chat when the service offers the chat list; otherwise the director

@@ -8,6 +8,7 @@
 #include "Tessary/chat/screen/ChatClientTools.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -17,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -298,9 +300,14 @@ TEST(GeneralChatProgramService, AMessageInANewChatIsConfirmedDeliveredOnceAndAns
         };
     };
 
+    // Written in the composer of a new chat and sent with Return.
     chat->startNewChat();
-    chat->setDraftText(QStringLiteral("A film about the tide"));
-    (void)run(chat->send(*chat));
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    QPlainTextEdit *field = view->composer()->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("A film about the tide"));
+    QTest::keyClick(field, Qt::Key_Return);
     QAbstractButton *send = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));

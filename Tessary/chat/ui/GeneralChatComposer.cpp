@@ -1,0 +1,272 @@
+#include "Tessary/chat/ui/GeneralChatComposer.h"
+
+#include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ReturnKey.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace tessary::GeneralChat {
+
+namespace {
+
+constexpr int kMaxLines = 8;
+
+// A round button of 28 px: a white symbol on the accent, or on the primary colour at 18 % while disabled.
+class RoundButton final : public QAbstractButton {
+public:
+    RoundButton(QString symbol, QWidget *parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
+    {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = currentColorScheme();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isEnabled() ? namedColor(NamedColor::appCoral, scheme) : withOpacity(primaryColor(scheme), 0.18));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const QIcon icon = symbolIcon(m_symbol, QColor(Qt::white));
+        icon.paint(&painter, rect().adjusted(7, 7, -7, -7));
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 2));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
+
+std::optional<double> freeChatLineTokens(const std::vector<Model> &models, const std::optional<QString> &modelID,
+    const std::optional<FreeChat> &freeChat)
+{
+    if (!modelID || !freeChat || freeChat->subscriber || !freeChat->weeklyTokens)
+        return std::nullopt;
+    const auto model = std::find_if(models.begin(), models.end(), [&](const Model &each) { return each.id == *modelID; });
+    if (model == models.end() || !model->isFree)
+        return std::nullopt;
+    return freeChat->weeklyTokens;
+}
+
+GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std::function<QString(const QString &)> localized,
+    QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_localized(std::move(localized))
+{
+    setObjectName(QStringLiteral("chat.composer"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 4, 24, 14);
+    column->setSpacing(8);
+
+    m_freeLine = new QLabel(this);
+    m_freeLine->setObjectName(QStringLiteral("chat.composer.freeChat"));
+    m_freeLine->setFont(uiFont(11));
+    m_freeLine->setContentsMargins(6, 0, 6, 0);
+    column->addWidget(m_freeLine);
+
+    m_box = new QWidget(this);
+    m_box->setObjectName(QStringLiteral("chat.composer.box"));
+    auto *box = new QVBoxLayout(m_box);
+    box->setContentsMargins(14, 11, 14, 11);
+    box->setSpacing(6);
+    m_field = new QPlainTextEdit(m_box);
+    m_field->setObjectName(QStringLiteral("chat.composer.field"));
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setFont(uiFont(15));
+    m_field->setTabChangesFocus(true);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_field->viewport()->setAutoFillBackground(false);
+    m_field->setAutoFillBackground(false);
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_field->installEventFilter(this);
+    box->addWidget(m_field);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(10);
+    toolbar->addStretch(1);
+    m_stop = new RoundButton(QStringLiteral("stop.fill"), m_box);
+    m_stop->setObjectName(QStringLiteral("chat.composer.stop"));
+    m_send = new RoundButton(QStringLiteral("arrow.up"), m_box);
+    m_send->setObjectName(QStringLiteral("chat.composer.send"));
+    toolbar->addWidget(m_stop);
+    toolbar->addWidget(m_send);
+    box->addLayout(toolbar);
+    column->addWidget(m_box);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("chat.composer.status"));
+    m_status->setFont(uiFont(11));
+    m_status->setContentsMargins(6, 0, 6, 0);
+    column->addWidget(m_status);
+
+    installReturnKeyHandler(m_field, [this] { return canSend(); }, [this] { send(); }, [this] { appendLineBreak(); });
+    auto *sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), m_field);
+    sendShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(sendShortcut, &QShortcut::activated, this, [this] {
+        if (canSend())
+            send();
+    });
+    connect(m_send, &QAbstractButton::clicked, this, &GeneralChatComposer::send);
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
+        if (m_controller && m_controller->sending())
+            m_controller->sending()->stopAnswer();
+    });
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        fitHeight();
+        if (m_writing || !m_controller)
+            return;
+        m_writing = true;
+        m_controller->setDraftText(m_field->toPlainText());
+        m_writing = false;
+        refresh();
+    });
+    if (m_controller) {
+        connect(m_controller, &GeneralChatController::threadChanged, this, &GeneralChatComposer::refresh);
+        connect(m_controller, &GeneralChatController::modelsChanged, this, &GeneralChatComposer::refresh);
+        connect(&m_controller->drafts(), &ChatDraftStore::pendingChanged, this, &GeneralChatComposer::refresh);
+        connect(&m_controller->drafts(), &ChatDraftStore::textsChanged, this, &GeneralChatComposer::refresh);
+        connect(m_controller, &GeneralChatController::composerFocusRequested, this, [this] { m_field->setFocus(); });
+    }
+    followColorScheme(this, [this](ColorScheme) { retranslate(); });
+    retranslate();
+    fitHeight();
+}
+
+QString GeneralChatComposer::text(const char *key) const
+{
+    const QString raw = QString::fromUtf8(key);
+    return m_localized ? m_localized(raw) : raw;
+}
+
+bool GeneralChatComposer::canSend() const
+{
+    return m_controller && m_controller->sending() && m_controller->sending()->canSend();
+}
+
+void GeneralChatComposer::send()
+{
+    if (!canSend())
+        return;
+    if (m_controller->send)
+        (void)m_controller->send(*m_controller);
+}
+
+void GeneralChatComposer::appendLineBreak()
+{
+    QTextCursor cursor(m_field->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n"));
+    m_field->setTextCursor(cursor);
+}
+
+void GeneralChatComposer::fitHeight()
+{
+    // From one line to eight, then it scrolls.
+    const QFontMetrics metrics(m_field->font());
+    const int lines = std::clamp(int(m_field->document()->size().height()), 1, kMaxLines);
+    m_field->setFixedHeight(lines * metrics.lineSpacing() + 2 * int(m_field->document()->documentMargin()) + 2);
+}
+
+void GeneralChatComposer::refresh()
+{
+    if (!m_controller)
+        return;
+    const QString draft = m_controller->draftText();
+    if (!m_writing && m_field->toPlainText() != draft) {
+        m_writing = true;
+        m_field->setPlainText(draft);
+        m_field->moveCursor(QTextCursor::End);
+        m_writing = false;
+    }
+    ChatSendController *sending = m_controller->sending();
+    const bool stop = sending && sending->canStop();
+    m_stop->setVisible(stop);
+    m_send->setVisible(!stop);
+    m_send->setEnabled(canSend());
+    m_send->setToolTip(canSend() ? text("Send · Return") : text("Enter a prompt"));
+    const bool answering = (m_controller->turn() && m_controller->turn()->isInProgress())
+        || !m_controller->drafts()
+                .pendingShownIn(m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt,
+                    m_controller->messages())
+                .empty();
+    m_status->setText(answering ? text("Answering…") : QString());
+    m_status->setVisible(answering);
+    const std::optional<double> tokens
+        = freeChatLineTokens(m_controller->models(), m_controller->modelID(), m_controller->freeChat());
+    if (tokens)
+        m_freeLine->setText(text("Free chat · %1 tokens a week").arg(formatCompactNumber(*tokens, QStringLiteral("en"))));
+    m_freeLine->setVisible(tokens.has_value());
+}
+
+void GeneralChatComposer::retranslate()
+{
+    m_field->setPlaceholderText(text("Message Vemaris…"));
+    m_field->setAccessibleName(text("Message"));
+    m_send->setAccessibleName(text("Send"));
+    m_stop->setAccessibleName(text("Stop"));
+    m_stop->setToolTip(text("Stop the answer · Esc"));
+    const ColorScheme scheme = currentColorScheme();
+    m_freeLine->setStyleSheet(textColorRule(namedColor(NamedColor::appMint, scheme)));
+    m_status->setStyleSheet(textColorRule(secondaryColor(scheme)));
+    refresh();
+    update();
+}
+
+void GeneralChatComposer::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+bool GeneralChatComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        // Escape stops the running answer while Stop is offered.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+            && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && m_stop->isVisible()) {
+            m_stop->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GeneralChatComposer::paintEvent(QPaintEvent *)
+{
+    // The field's box: the raised field colour in a rounded rectangle of radius 22, outlined more while it has focus.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = currentColorScheme();
+    const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(namedColor(NamedColor::appFieldRaised, scheme));
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), m_field->hasFocus() ? 0.20 : 0.10), 1));
+    painter.drawRoundedRect(box, 22, 22);
+}
+
+} // namespace tessary::GeneralChat

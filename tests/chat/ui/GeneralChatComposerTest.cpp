@@ -1,0 +1,176 @@
+// The general chat's composer over a controller, its send road and a fake of the chat tools: Return sends, Shift or
+// Alt+Return add a line, Escape stops a running answer (with the turn only when chat_cancel lists turn_id), and the
+// free-chat line's rule.
+#include "Tessary/chat/ui/GeneralChatComposer.h"
+
+#include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/ApplicationUi.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+using tessary::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+void turns(int count = 30)
+{
+    for (int i = 0; i < count; ++i)
+        QCoreApplication::processEvents();
+}
+
+JSONValue::Object object(const QByteArray &json)
+{
+    const JSONValue value = JSONValue::parse(json);
+    return value.asObject() ? *value.asObject() : JSONValue::Object();
+}
+
+struct ComposerFixture {
+    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    std::vector<std::pair<QString, JSONValue::Object>> calls;
+    QByteArray turnStatus = "complete";
+    bool cancelListsTurn = true;
+    std::unique_ptr<GeneralChatController> controller;
+    QWidget window;
+    GeneralChatComposer *composer = nullptr;
+
+    ComposerFixture()
+    {
+        installApplicationUi(false);
+        GeneralChatController::Services services;
+        services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
+            calls.emplace_back(name, arguments);
+            if (name == QLatin1String("chat_list"))
+                co_return object(R"({"chats": [{"chat_id": "c1", "title": "Harbour", "messages": 1}]})");
+            if (name == QLatin1String("chat_read"))
+                co_return object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}], "turn": {"id": "t7", "status": ")"
+                    + turnStatus + R"("}})");
+            if (name == QLatin1String("chat_send") && !arguments.contains(QStringLiteral("confirm")))
+                co_return object(R"({"cost_credits": 2, "op_id": "op"})");
+            co_return JSONValue::Object();
+        };
+        services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
+        services.defaults = std::make_shared<MemoryDefaults>();
+        services.sleeper = sleeper;
+        services.clock = clock;
+        controller = std::make_unique<GeneralChatController>(std::move(services));
+        ChatSendController::Services send;
+        send.options = [] { return SendOptions{}; };
+        send.sleeper = sleeper;
+        send.offersTool = [](const QString &tool) { return tool == QLatin1String("chat_cancel"); };
+        send.toolAccepts = [this](const QString &, const QString &property) {
+            return cancelListsTurn && property == QLatin1String("turn_id");
+        };
+        controller->setSending(new ChatSendController(*controller, std::move(send), controller.get()));
+        auto *layout = new QVBoxLayout(&window);
+        composer = new GeneralChatComposer(controller.get(), {}, &window);
+        layout->addWidget(composer);
+        window.resize(760, 200);
+        window.show();
+        controller->appear();
+        waitUntil([this] { return controller->selected().has_value() && !controller->loadingThread(); }, 5s);
+        turns();
+    }
+
+    ~ComposerFixture()
+    {
+        delete composer;
+        controller->disappear();
+        controller.reset();
+        turns();
+    }
+
+    [[nodiscard]] std::vector<JSONValue::Object> callsOf(const char *tool) const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const auto &[name, arguments] : calls) {
+            if (name == QLatin1String(tool))
+                found.push_back(arguments);
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST(GeneralChatComposer, ReturnSendsAndShiftOrAltReturnAddALine)
+{
+    ComposerFixture fixture;
+    QPlainTextEdit *field = fixture.composer->field();
+    field->setFocus();
+    EXPECT_FALSE(fixture.composer->sendButton()->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("Tide"));
+    EXPECT_EQ(fixture.controller->draftText(), QStringLiteral("Tide"));
+    EXPECT_TRUE(fixture.composer->sendButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(field, QStringLiteral("moon"));
+    EXPECT_EQ(fixture.controller->draftText(), QStringLiteral("Tide\n\nmoon"));
+    EXPECT_TRUE(fixture.callsOf("chat_send").empty());
+
+    QTest::keyClick(field, Qt::Key_Return);
+    turns();
+    ASSERT_FALSE(fixture.callsOf("chat_send").empty());
+    EXPECT_EQ(fixture.callsOf("chat_send")[0].at(QStringLiteral("content")).asString(), QStringLiteral("Tide\n\nmoon"));
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    test::saveUiScreenshot(fixture.window, QStringLiteral("GeneralChatComposer-answering"));
+}
+
+TEST(GeneralChatComposer, EscapeStopsARunningAnswerWithItsTurnOnlyWhenTheToolListsIt)
+{
+    for (const bool listsTurn : {true, false}) {
+        SCOPED_TRACE(listsTurn);
+        ComposerFixture fixture;
+        fixture.cancelListsTurn = listsTurn;
+        fixture.turnStatus = "running";
+        (void)test::run(fixture.controller->loadThread({}));
+        turns();
+        ASSERT_TRUE(fixture.composer->stopButton()->isVisible());
+        EXPECT_FALSE(fixture.composer->sendButton()->isVisible());
+        EXPECT_EQ(fixture.composer->statusLine()->text(), QStringLiteral("Answering…"));
+        fixture.composer->field()->setFocus();
+        QTest::keyClick(fixture.composer->field(), Qt::Key_Escape);
+        turns();
+        ASSERT_EQ(fixture.callsOf("chat_cancel").size(), 1u);
+        EXPECT_EQ(fixture.callsOf("chat_cancel")[0].contains(QStringLiteral("turn_id")), listsTurn);
+        EXPECT_EQ(fixture.callsOf("chat_cancel")[0].at(QStringLiteral("chat_id")).asString(), QStringLiteral("c1"));
+    }
+}
+
+TEST(GeneralChatComposer, TheFreeChatLineStandsOnlyForAFreeModelOfANonSubscriber)
+{
+    Model free;
+    free.id = QStringLiteral("open");
+    free.isFree = true;
+    Model paid;
+    paid.id = QStringLiteral("deep");
+    FreeChat week;
+    week.model = QStringLiteral("open");
+    week.weeklyTokens = 200000;
+    FreeChat subscriber = week;
+    subscriber.subscriber = true;
+    FreeChat unnamed = week;
+    unnamed.weeklyTokens.reset();
+    const std::vector<Model> models{free, paid};
+    EXPECT_EQ(freeChatLineTokens(models, QStringLiteral("open"), week), 200000);
+    EXPECT_FALSE(freeChatLineTokens(models, QStringLiteral("deep"), week));
+    EXPECT_FALSE(freeChatLineTokens(models, QStringLiteral("open"), subscriber));
+    EXPECT_FALSE(freeChatLineTokens(models, QStringLiteral("open"), unnamed));
+    EXPECT_FALSE(freeChatLineTokens(models, std::nullopt, week));
+    EXPECT_FALSE(freeChatLineTokens(models, QStringLiteral("open"), std::nullopt));
+}
