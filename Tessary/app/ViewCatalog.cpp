@@ -144,6 +144,10 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
                      : GeneralChat::ChatGenerationFrameServices{};
     };
     services.openAsset = context.actions.openAsset;
+    services.goHome = [openTool = context.actions.openTool] {
+        if (openTool)
+            openTool(AppTool::home);
+    };
     services.localFile = [](GeneratedAsset asset) -> QCoro::Task<QString> {
         const QUrl file = co_await localMediaFile(std::move(asset));
         co_return file.toLocalFile();

@@ -7,6 +7,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
 #include "Tessary/ui/WindowUndo.h"
 
 #include <QContextMenuEvent>
@@ -209,10 +210,23 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     column->setContentsMargins(6, 10, 6, 6);
     column->setSpacing(4);
 
+    // Home beside New chat: the way back to the home screen, shown once the program gives one.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(4);
+    m_home = new ToolbarGlyphButton(QStringLiteral("house"), this);
+    m_home->setObjectName(QStringLiteral("generalChat.home"));
+    m_home->hide();
+    connect(m_home, &QAbstractButton::clicked, this, [this] {
+        if (m_goHome)
+            m_goHome();
+    });
+    top->addWidget(m_home);
     m_newChat = new TessaryButton(ButtonKind::secondary, this);
     m_newChat->setObjectName(QStringLiteral("generalChat.newChat"));
     m_newChat->setIcon(symbolIcon(QStringLiteral("plus")));
-    column->addWidget(m_newChat);
+    top->addWidget(m_newChat, 1);
+    column->addLayout(top);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("generalChat.search"));
     m_search->setClearButtonEnabled(true);
@@ -279,6 +293,17 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     rebuild();
 }
 
+QAbstractButton *ChatSidebar::homeButton() const
+{
+    return m_home;
+}
+
+void ChatSidebar::setGoHome(std::function<void()> goHome)
+{
+    m_goHome = std::move(goHome);
+    m_home->setVisible(bool(m_goHome));
+}
+
 ChatSidebar::~ChatSidebar()
 {
     if (m_controller)
@@ -294,6 +319,8 @@ QString ChatSidebar::text(const char *key) const
 void ChatSidebar::retranslate()
 {
     m_newChat->setText(text("New chat"));
+    m_home->setToolTip(text("Home"));
+    m_home->setAccessibleName(text("Home"));
     m_newChat->setToolTip(text("New chat · Ctrl+N"));
     m_search->setPlaceholderText(text("Search"));
     m_search->setToolTip(text("Search chats by title and text · Ctrl+F"));

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -16,6 +18,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace tessary {
+
+class ToolbarGlyphButton;
 
 class AppModel;
 class TessaryButton;
@@ -69,6 +73,10 @@ public:
     ChatSidebar(GeneralChatController *controller, AppModel *model, QWidget *parent = nullptr);
     ~ChatSidebar() override;
 
+    // The way back to the home screen (the Home button shows only with one).
+    void setGoHome(std::function<void()> goHome);
+    [[nodiscard]] QAbstractButton *homeButton() const;
+
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     // The section titles shown, top to bottom (translated), and the chat rows in their order.
     [[nodiscard]] QStringList sectionTitles() const;
@@ -86,6 +94,8 @@ private:
     QPointer<GeneralChatController> m_controller;
     QPointer<AppModel> m_model;
     TessaryButton *m_newChat = nullptr;
+    ToolbarGlyphButton *m_home = nullptr;
+    std::function<void()> m_goHome;
     QLineEdit *m_search = nullptr;
     QWidget *m_pendingRow = nullptr;
     QLabel *m_pendingText = nullptr;

@@ -69,6 +69,8 @@ struct ChatThreadServices {
     std::function<QString(const QString &key)> localized;
     // The interface language as a locale name, for credits and times.
     std::function<QString()> language;
+    // Goes back to the home screen (the sidebar's Home).
+    std::function<void()> goHome;
     // The recovery actions of a message refused for credits or a spending limit (none: not offered).
     std::function<void()> buyCredits;
     std::function<void()> openSpendingLimit;

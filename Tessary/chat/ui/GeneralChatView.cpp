@@ -128,6 +128,7 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
         services.localized = [texts](const QString &key) { return texts ? texts->localized(key) : key; };
     }
     const auto localized = services.localized;
+    m_sidebar->setGoHome(services.goHome);
     m_threadView = new ChatThreadView(m_controller, std::move(services), m_thread);
     threadLayout->addWidget(m_threadView, 1);
     // The composer under the thread, at most 760 wide and centred.

@@ -2,6 +2,7 @@
 // rows and actions, the streamed answer touching only its own row, the follow throttle, Ask again and the starters
 // filling the composer, a picture opening its piece or failing in the error banner, and the earlier page.
 #include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 
 #include "Tessary/chat/screen/GeneralChatController.h"
@@ -110,6 +111,7 @@ struct ThreadFixture {
     QStringList reported;
     QStringList copied;
     int localFiles = 0;
+    int homes = 0;
 
     explicit ThreadFixture(JSONValue::Array read = everyKind(), bool older = false)
         : messages(std::move(read)), hasOlder(older)
@@ -167,6 +169,7 @@ struct ThreadFixture {
         thread.copyText = [this](const QString &text) { copied.append(text); };
         thread.language = [] { return QStringLiteral("en"); };
         thread.imagePipeline = pipeline.get();
+        thread.goHome = [this] { ++homes; };
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         view = new GeneralChatView(controller.get(), nullptr, &window, std::move(thread));
@@ -326,6 +329,10 @@ TEST(ChatThreadView, AskAgainAndTheStartersFillTheComposerAndSendNothing)
     EXPECT_EQ(fixture.controller->draftText(), QStringLiteral("A picture of a cat astronaut"));
     EXPECT_EQ(fixture.callsOf("chat_send"), 0u);
     EXPECT_EQ(fixture.view->threadTitle()->text(), QStringLiteral("New chat"));
+    // The sidebar's Home leaves for the home screen.
+    ASSERT_TRUE(fixture.view->sidebar()->homeButton()->isVisibleTo(fixture.view));
+    fixture.view->sidebar()->homeButton()->click();
+    EXPECT_EQ(fixture.homes, 1);
     test::saveUiScreenshot(fixture.window, QStringLiteral("ChatThreadView-emptyChat"));
     ThreadSkeleton skeleton;
     skeleton.resize(900, 420);
