@@ -167,6 +167,7 @@ ReferenceStep::ReferenceStep(AppModel &model, ProductionState &state, Storyboard
     m_failure->setWordWrap(true);
     setTextColor(m_failure, StoryboardPalette::coralLight());
     row->addWidget(m_failure, 1);
+    row->addStretch(1);
     column->addWidget(m_drawRow);
     m_grid = new QWidget(this);
     m_flow = new FlowLayout(12, m_grid);
