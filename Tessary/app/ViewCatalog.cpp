@@ -42,6 +42,7 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/ui/AssetActions.h"
 #include "Tessary/library/ui/GenerationFrameServices.h"
+#include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaPreviewDialog.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
@@ -1185,7 +1186,13 @@ std::vector<ViewSlot> buildCatalog()
             HomeMode::making(CreationKind::video)),
         createHomeSlot("music", "music.note", "Music", "A track from a prompt", HomeMode::making(CreationKind::music)),
         createHomeSlot("speech", "person.wave.2", "Voice", "Words in a voice", HomeMode::making(CreationKind::speech)),
-        placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
+        viewSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                // A piece opens in the shell's asset viewer.
+                return new LibraryScreen(*context.model, LibraryScreen::Services{context.actions.openAsset, {}, {}}, parent);
+            }),
         viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 // Another service's tool opens its own sheet over the window.

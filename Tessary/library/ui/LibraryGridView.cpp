@@ -1,0 +1,437 @@
+#include "Tessary/library/ui/LibraryGridView.h"
+
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/library/core/LibraryScreenState.h"
+#include "Tessary/media/ImagePipeline.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+constexpr qreal kCardRadius = 14;
+constexpr qreal kRowRadius = 12;
+constexpr qreal kCaptionPadding = 13;
+constexpr qreal kCoverSide = 44;
+constexpr int kScrollStep = 40;
+
+QPainterPath rounded(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QString kindSymbol(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::video:
+        return QStringLiteral("play.rectangle.fill");
+    case MediaKind::audio:
+        return QStringLiteral("music.note");
+    default:
+        return QStringLiteral("photo");
+    }
+}
+
+QString shownTitle(const GeneratedAsset &asset)
+{
+    const QString title = asset.title.trimmed();
+    if (!title.isEmpty())
+        return title;
+    return applicationText(QStringLiteral("Untitled"));
+}
+
+QString faceKey(const GeneratedAsset &asset)
+{
+    const std::optional<QUrl> url = asset.previewURL();
+    return url ? url->toString() : QString();
+}
+
+} // namespace
+
+QString libraryBadgeText(const GeneratedAsset &asset)
+{
+    if (asset.kind == MediaKind::video || asset.kind == MediaKind::audio) {
+        if (asset.duration && std::isfinite(*asset.duration) && *asset.duration >= 0 && *asset.duration < 1e7) {
+            const qint64 seconds = qint64(std::llround(*asset.duration));
+            return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        }
+        return applicationText(asset.kind == MediaKind::video ? QStringLiteral("Video") : QStringLiteral("Sound"));
+    }
+    return applicationText(QStringLiteral("Image"));
+}
+
+LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state, MasonryPlanner::ShapeLookup shapeOf,
+    ImageLoader images, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_query(&query)
+    , m_state(&state)
+    , m_layouter(std::move(shapeOf))
+    , m_images(std::move(images))
+{
+    setObjectName(QStringLiteral("library.grid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(kScrollStep);
+    if (!m_images)
+        m_images = [](QUrl url, double maxPixel) { return ImagePipeline::shared().image(std::move(url), maxPixel); };
+    connect(&query, &LibraryQuery::visibleAssetsChanged, this, &LibraryGridView::scheduleRelayout);
+    connect(&query, &LibraryQuery::viewStateChanged, this, &LibraryGridView::scheduleRelayout);
+    connect(&state, &LibraryScreenState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    relayout();
+}
+
+void LibraryGridView::setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore)
+{
+    m_canLoadMore = std::move(canLoadMore);
+    m_loadMore = std::move(loadMore);
+    maybeAskForMore();
+}
+
+void LibraryGridView::scheduleRelayout()
+{
+    if (m_relayoutDue)
+        return;
+    m_relayoutDue = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_relayoutDue)
+            relayout();
+    });
+}
+
+void LibraryGridView::relayout()
+{
+    m_relayoutDue = false;
+    if (!m_query)
+        return;
+    m_layout = m_layouter.compute(m_query->visibleAssets(), viewport()->width(), m_query->tileWidth());
+    m_hovered = -1;
+    updateScrollRange();
+    afterViewMoved();
+}
+
+void LibraryGridView::updateScrollRange()
+{
+    const int height = viewport()->height();
+    verticalScrollBar()->setPageStep(std::max(height, 1));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_layout.height)) - height));
+}
+
+void LibraryGridView::afterViewMoved()
+{
+    requestFaces();
+    maybeAskForMore();
+    viewport()->update();
+}
+
+int LibraryGridView::pieceAt(const QPoint &viewportPoint) const
+{
+    const QPointF point(viewportPoint.x(), viewportPoint.y() + verticalScrollBar()->value());
+    for (std::size_t index = 0; index < m_layout.cards.size(); ++index)
+        if (m_layout.cards[index].rect.contains(point))
+            return int(index);
+    return -1;
+}
+
+QRectF LibraryGridView::pieceRect(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_layout.cards.size())
+        return {};
+    return m_layout.cards[std::size_t(index)].rect.translated(0, -verticalScrollBar()->value());
+}
+
+std::vector<int> LibraryGridView::piecesInView() const
+{
+    std::vector<int> shown;
+    const qreal top = verticalScrollBar()->value();
+    const QRectF view(0, top, viewport()->width(), viewport()->height());
+    for (std::size_t index = 0; index < m_layout.cards.size(); ++index)
+        if (m_layout.cards[index].rect.intersects(view))
+            shown.push_back(int(index));
+    return shown;
+}
+
+void LibraryGridView::requestFaces()
+{
+    if (!m_query || !isVisible())
+        return;
+    const std::vector<GeneratedAsset> &assets = m_query->visibleAssets();
+    QSet<QString> wanted;
+    std::vector<std::pair<QString, QUrl>> toLoad;
+    for (const int index : piecesInView()) {
+        if (std::size_t(index) >= assets.size())
+            break;
+        const GeneratedAsset &asset = assets[std::size_t(index)];
+        if (asset.kind == MediaKind::audio)
+            continue;
+        const QString key = faceKey(asset);
+        if (key.isEmpty())
+            continue;
+        wanted.insert(key);
+        if (!m_faces.contains(key) && !m_pending.contains(key) && !m_failed.contains(key))
+            toLoad.emplace_back(key, *asset.previewURL());
+    }
+    // Faces of cards scrolled away are let go; an answer still on its way for one is dropped when it comes.
+    for (auto it = m_faces.begin(); it != m_faces.end();) {
+        if (wanted.contains(it.key()))
+            ++it;
+        else
+            it = m_faces.erase(it);
+    }
+    m_wanted = std::move(wanted);
+    for (auto &[key, url] : toLoad) {
+        m_requested.insert(key);
+        m_pending.insert(key);
+        loadFace(key, url);
+    }
+}
+
+QCoro::Task<> LibraryGridView::loadFace(QString key, QUrl url)
+{
+    QPointer<LibraryGridView> self(this);
+    std::optional<QImage> image = co_await m_images(std::move(url), kFacePixels);
+    if (!self)
+        co_return;
+    m_pending.remove(key);
+    // A picture that cannot be had leaves the placeholder, and is not asked for again.
+    if (!image || image->isNull()) {
+        m_failed.insert(key);
+        co_return;
+    }
+    if (!m_wanted.contains(key))
+        co_return;
+    m_faces.insert(key, std::move(*image));
+    viewport()->update();
+}
+
+void LibraryGridView::maybeAskForMore()
+{
+    if (!m_query || !m_loadMore || !isVisible())
+        return;
+    const qsizetype count = qsizetype(m_layout.cards.size());
+    if (count == 0 || m_pagedAtCount == count)
+        return;
+    if (m_canLoadMore && !m_canLoadMore())
+        return;
+    const std::vector<int> shown = piecesInView();
+    if (shown.empty() || shown.back() < count - kPagingLead)
+        return;
+    m_pagedAtCount = count;
+    m_loadMore();
+}
+
+void LibraryGridView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!m_query)
+        return;
+    const std::vector<GeneratedAsset> &assets = m_query->visibleAssets();
+    const int offset = verticalScrollBar()->value();
+    painter.translate(0, -offset);
+    for (const int index : piecesInView()) {
+        if (std::size_t(index) >= assets.size())
+            break;
+        const GeneratedAsset &asset = assets[std::size_t(index)];
+        const QRectF rect = m_layout.cards[std::size_t(index)].rect;
+        const bool selected = m_state && m_state->isSelected(assetKey(asset));
+        if (asset.kind == MediaKind::audio)
+            paintAudioRow(painter, asset, rect, selected, index == m_hovered);
+        else
+            paintCard(painter, asset, rect, selected, index == m_hovered);
+    }
+}
+
+void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &cell, bool selected,
+    bool hovered)
+{
+    const ColorScheme scheme = currentColorScheme();
+    const QRectF rect = hovered ? cell.translated(0, -2) : cell;
+    const QPainterPath shape = rounded(rect, kCardRadius);
+    painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
+    const qreal caption = LibraryMasonryLayout::kCaptionHeight
+        + (LibraryMasonryLayout::hasServiceLine(asset) ? LibraryMasonryLayout::kServiceLineHeight : 0);
+    const QRectF face(rect.left(), rect.top(), rect.width(), std::max<qreal>(rect.height() - caption, 1));
+
+    painter.save();
+    QPainterPath faceClip;
+    faceClip.addRoundedRect(face, kCardRadius, kCardRadius);
+    faceClip.addRect(face.adjusted(0, kCardRadius, 0, 0));
+    painter.setClipPath(faceClip.simplified());
+    painter.fillRect(face, namedColor(NamedColor::appField, scheme));
+    const auto found = m_faces.constFind(faceKey(asset));
+    if (found != m_faces.constEnd()) {
+        // Filled, centred: the face covers its box whatever its shape.
+        const QSizeF size = QSizeF(found->size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
+            size.width(), size.height());
+        painter.drawImage(target, *found);
+    } else {
+        const qreal side = std::min<qreal>(28, face.height() / 2);
+        const QRectF glyph(face.center().x() - side / 2, face.center().y() - side / 2, side, side);
+        symbolIcon(kindSymbol(asset.kind), withOpacity(secondaryColor(scheme), 0.6))
+            .paint(&painter, glyph.toAlignedRect());
+    }
+    // The badge, bottom left of the face.
+    const QString badge = libraryBadgeText(asset);
+    painter.setFont(uiFont(10, QFont::DemiBold));
+    const QFontMetricsF badgeMetrics(painter.font());
+    const QRectF badgeRect(face.left() + 10, face.bottom() - 10 - 20, badgeMetrics.horizontalAdvance(badge) + 14, 20);
+    painter.fillPath(rounded(badgeRect, 10), QColor(0, 0, 0, 150));
+    painter.setPen(Qt::white);
+    painter.drawText(badgeRect, Qt::AlignCenter, badge);
+    painter.restore();
+
+    // The caption: title, two lines of prompt, the service for pieces of other services.
+    QRectF text = QRectF(rect.left() + kCaptionPadding, face.bottom() + kCaptionPadding,
+        rect.width() - 2 * kCaptionPadding, caption - 2 * kCaptionPadding);
+    painter.setFont(uiFont(13, QFont::DemiBold));
+    painter.setPen(primaryColor(scheme));
+    const QFontMetricsF titleMetrics(painter.font());
+    painter.drawText(QRectF(text.left(), text.top(), text.width(), 15), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(shownTitle(asset), Qt::ElideRight, text.width()));
+    painter.setFont(uiFont(11));
+    painter.setPen(secondaryColor(scheme));
+    const QFontMetricsF promptMetrics(painter.font());
+    const QRectF promptRect(text.left(), text.top() + 22, text.width(), 28);
+    QString prompt = asset.prompt.simplified();
+    const QString elided = promptMetrics.elidedText(prompt, Qt::ElideRight, text.width() * 2 - 8);
+    painter.drawText(promptRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, elided);
+    if (LibraryMasonryLayout::hasServiceLine(asset)) {
+        painter.setFont(uiFont(10, QFont::Medium));
+        painter.setPen(tertiaryColor(scheme));
+        painter.drawText(QRectF(text.left(), promptRect.bottom() + 7, text.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
+            promptMetrics.elidedText(asset.providerName, Qt::ElideRight, text.width()));
+    }
+
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), hovered ? 0.16 : 0.08), 1));
+    painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius));
+    if (selected) {
+        painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
+        painter.drawPath(rounded(rect.adjusted(1.5, 1.5, -1.5, -1.5), kCardRadius - 1));
+    }
+}
+
+void LibraryGridView::paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected,
+    bool hovered)
+{
+    const ColorScheme scheme = currentColorScheme();
+    const QPainterPath shape = rounded(rect, kRowRadius);
+    painter.fillPath(shape, namedColor(hovered ? NamedColor::appFieldRaised : NamedColor::appCard, scheme));
+    const QRectF cover(rect.left() + 6, rect.top() + (rect.height() - kCoverSide) / 2, kCoverSide, kCoverSide);
+    painter.fillPath(rounded(cover, 9), withOpacity(namedColor(NamedColor::appAccent, scheme), 0.22));
+    symbolIcon(kindSymbol(MediaKind::audio), namedColor(NamedColor::appAccent, scheme))
+        .paint(&painter, cover.adjusted(12, 12, -12, -12).toAlignedRect());
+
+    const QString badge = libraryBadgeText(asset);
+    painter.setFont(uiFont(11, QFont::Medium));
+    const QFontMetricsF badgeMetrics(painter.font());
+    const qreal badgeWidth = badgeMetrics.horizontalAdvance(badge);
+    const QRectF textRect(cover.right() + 10, rect.top(), rect.right() - cover.right() - 24 - badgeWidth, rect.height());
+    painter.setPen(secondaryColor(scheme));
+    painter.drawText(QRectF(textRect.right() + 6, rect.top(), badgeWidth + 4, rect.height()), Qt::AlignVCenter, badge);
+    painter.setFont(uiFont(13, QFont::DemiBold));
+    painter.setPen(primaryColor(scheme));
+    const QFontMetricsF titleMetrics(painter.font());
+    painter.drawText(QRectF(textRect.left(), rect.top() + 10, textRect.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(shownTitle(asset), Qt::ElideRight, textRect.width()));
+    painter.setFont(uiFont(11));
+    painter.setPen(secondaryColor(scheme));
+    const QFontMetricsF promptMetrics(painter.font());
+    painter.drawText(QRectF(textRect.left(), rect.top() + 29, textRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+        promptMetrics.elidedText(asset.prompt.simplified(), Qt::ElideRight, textRect.width()));
+    if (selected) {
+        painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
+        painter.drawPath(rounded(rect.adjusted(1.5, 1.5, -1.5, -1.5), kRowRadius - 1));
+    }
+}
+
+void LibraryGridView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void LibraryGridView::scrollContentsBy(int, int)
+{
+    m_hovered = -1;
+    afterViewMoved();
+}
+
+void LibraryGridView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const int index = pieceAt(event->position().toPoint());
+    if (index < 0)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    Q_EMIT pieceClicked(index, event->modifiers());
+}
+
+void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    const int index = pieceAt(event->position().toPoint());
+    if (index != m_hovered) {
+        m_hovered = index;
+        viewport()->setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        viewport()->update();
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void LibraryGridView::leaveEvent(QEvent *event)
+{
+    if (m_hovered >= 0) {
+        m_hovered = -1;
+        viewport()->update();
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void LibraryGridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int index = pieceAt(viewport()->mapFrom(this, event->pos()));
+    if (index >= 0)
+        Q_EMIT pieceContextMenu(index, event->globalPos());
+}
+
+void LibraryGridView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        viewport()->update();
+}
+
+bool LibraryGridView::viewportEvent(QEvent *event)
+{
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Show)
+        afterViewMoved();
+    return handled;
+}
+
+} // namespace tessary

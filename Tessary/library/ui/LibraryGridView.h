@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/library/core/LibraryMasonryLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class LibraryQuery;
+class LibraryScreenState;
+
+// The small badge in a card's corner: the length as m:ss for a clip or sound that has one, else the kind ("Image",
+// "Video", "Sound").
+[[nodiscard]] QString libraryBadgeText(const GeneratedAsset &asset);
+
+// The grid of My work: the query's visible pieces in the masonry of LibraryMasonryLayout, painted card by card (no
+// widget per card) and hit-tested from the same rectangles. A card shows the piece's face (loaded through the image
+// loader, only while the card is in view; faces of cards scrolled away are dropped), its badge, title and prompt,
+// and a ring while selected; a sound is a row with a cover, its title and its length. A click on a piece is
+// reported with the modifiers of the click event; more pages are asked for once a piece among the last 24 comes
+// into view.
+class LibraryGridView final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    using ImageLoader = std::function<QCoro::Task<std::optional<QImage>>(QUrl url, double maxPixel)>;
+    static constexpr double kFacePixels = 640;
+    static constexpr qsizetype kPagingLead = 24;
+
+    // `shapeOf` gives the pieces' shapes (the program's shape cache when empty); `images` loads faces (the
+    // program's image pipeline when empty).
+    LibraryGridView(LibraryQuery &query, LibraryScreenState &state, MasonryPlanner::ShapeLookup shapeOf = {},
+        ImageLoader images = {}, QWidget *parent = nullptr);
+
+    // Whether more pages can be asked for now (the library has more and nothing loads), and the request itself.
+    void setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore);
+
+    // The index in the visible list of the piece under a point of the viewport, or -1.
+    [[nodiscard]] int pieceAt(const QPoint &viewportPoint) const;
+    // A piece's rectangle in viewport coordinates (empty for an index out of range).
+    [[nodiscard]] QRectF pieceRect(int index) const;
+    // The indices of the pieces in view, in list order.
+    [[nodiscard]] std::vector<int> piecesInView() const;
+    [[nodiscard]] const LibraryMasonryLayout::Result &layoutResult() const { return m_layout; }
+    // The face addresses asked of the loader so far, and those whose answer is still awaited.
+    [[nodiscard]] const QSet<QString> &requestedFaces() const { return m_requested; }
+    [[nodiscard]] const QSet<QString> &pendingFaces() const { return m_pending; }
+    // Lays the pieces out again now (it otherwise happens once per event-loop turn after a change).
+    void relayout();
+
+signals:
+    void pieceClicked(int index, Qt::KeyboardModifiers modifiers);
+    void pieceContextMenu(int index, const QPoint &globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void scheduleRelayout();
+    void updateScrollRange();
+    void afterViewMoved();
+    void requestFaces();
+    void maybeAskForMore();
+    QCoro::Task<> loadFace(QString key, QUrl url);
+    void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected, bool hovered);
+    void paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected,
+        bool hovered);
+
+    QPointer<LibraryQuery> m_query;
+    QPointer<LibraryScreenState> m_state;
+    LibraryMasonryLayout m_layouter;
+    LibraryMasonryLayout::Result m_layout;
+    ImageLoader m_images;
+    std::function<bool()> m_canLoadMore;
+    std::function<void()> m_loadMore;
+    qsizetype m_pagedAtCount = -1;
+    bool m_relayoutDue = false;
+    int m_hovered = -1;
+    // Faces by address: those loaded for cards in view, those asked for.
+    QHash<QString, QImage> m_faces;
+    QSet<QString> m_requested;
+    QSet<QString> m_pending;
+    QSet<QString> m_wanted;
+    QSet<QString> m_failed;
+};
+
+} // namespace tessary

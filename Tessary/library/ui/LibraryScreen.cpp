@@ -1,0 +1,549 @@
+#include "Tessary/library/ui/LibraryScreen.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/library/core/LibraryScreenState.h"
+#include "Tessary/library/core/LibrarySync.h"
+#include "Tessary/library/ui/LibraryToolbar.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WindowUndo.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+namespace tessary {
+
+namespace {
+
+QString text(const char *key)
+{
+    return applicationText(QString::fromUtf8(key));
+}
+
+QLabel *label(QWidget *parent, const QFont &font, Qt::TextFormat format = Qt::PlainText)
+{
+    auto *result = new QLabel(parent);
+    result->setFont(font);
+    result->setTextFormat(format);
+    return result;
+}
+
+// A rule across the full width in the primary colour at `opacity`.
+class Rule final : public QWidget {
+public:
+    Rule(qreal opacity, QWidget *parent)
+        : QWidget(parent)
+        , m_opacity(opacity)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), withOpacity(primaryColor(currentColorScheme()), m_opacity * 0.25));
+    }
+
+private:
+    qreal m_opacity;
+};
+
+// A band painted in one colour behind its children.
+class Band final : public QWidget {
+public:
+    Band(std::function<QColor()> color, QWidget *parent)
+        : QWidget(parent)
+        , m_color(std::move(color))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_color());
+    }
+
+private:
+    std::function<QColor()> m_color;
+};
+
+} // namespace
+
+// The undo of one removal: the pieces shown again and their waiting deletions cancelled. It is withdrawn once a
+// deletion it covers has been sent to the service, since that can no longer be taken back.
+class LibraryScreen::RemoveCommand final : public QUndoCommand {
+public:
+    RemoveCommand(AppModel &model, std::vector<GeneratedAsset> assets, const QString &title, QUndoStack *stack)
+        : QUndoCommand(title)
+        , m_model(&model)
+        , m_assets(std::move(assets))
+    {
+        LibraryActions *actions = LibraryActions::of(model);
+        if (!actions)
+            return;
+        for (const GeneratedAsset &asset : m_assets)
+            actions->deleteFromLibrary(asset);
+        const QStringList pending = actions->pendingDeletes();
+        for (const GeneratedAsset &asset : m_assets)
+            if (pending.contains(assetKey(asset)))
+                m_waiting.insert(assetKey(asset));
+        if (m_waiting.isEmpty() || !stack)
+            return;
+        QPointer<QUndoStack> heldStack(stack);
+        m_watch = QObject::connect(actions, &LibraryActions::pendingDeletesChanged, stack, [this, actions, heldStack] {
+            if (m_undone || !heldStack)
+                return;
+            const QStringList now = actions->pendingDeletes();
+            for (const QString &key : std::as_const(m_waiting)) {
+                if (!now.contains(key)) {
+                    QObject::disconnect(m_watch);
+                    withdrawUndo(*heldStack, *this);
+                    return;
+                }
+            }
+        });
+    }
+    ~RemoveCommand() override { QObject::disconnect(m_watch); }
+
+    void undo() override
+    {
+        m_undone = true;
+        LibraryActions *actions = m_model ? LibraryActions::of(*m_model) : nullptr;
+        if (!actions)
+            return;
+        for (const GeneratedAsset &asset : m_assets)
+            actions->undoDelete(asset);
+    }
+    void redo() override
+    {
+        if (!m_undone)
+            return; // the first run happened when the command was made
+        m_undone = false;
+        if (LibraryActions *actions = m_model ? LibraryActions::of(*m_model) : nullptr)
+            for (const GeneratedAsset &asset : m_assets)
+                actions->deleteFromLibrary(asset);
+    }
+
+private:
+    QPointer<AppModel> m_model;
+    std::vector<GeneratedAsset> m_assets;
+    QSet<QString> m_waiting;
+    QMetaObject::Connection m_watch;
+    bool m_undone = false;
+};
+
+LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_services(std::move(services))
+    , m_query(new LibraryQuery(model, this))
+    , m_state(new LibraryScreenState(this))
+{
+    setObjectName(QStringLiteral("library.screen"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    m_toolbarBand = new Band([] { return withOpacity(namedColor(NamedColor::appPanel, currentColorScheme()), 0.52); }, this);
+    auto *bandColumn = new QVBoxLayout(m_toolbarBand);
+    bandColumn->setContentsMargins(0, 0, 0, 0);
+    bandColumn->setSpacing(0);
+    bandColumn->addWidget(new Rule(0.34, m_toolbarBand));
+    auto *bandRow = new QHBoxLayout;
+    bandRow->setContentsMargins(30, 12, 30, 12);
+    m_toolbar = new LibraryToolbar(*m_query, [held = QPointer<AppModel>(&model)](const QString &key) {
+        return localizedText(key, held ? &held->configuration() : nullptr);
+    }, m_toolbarBand);
+    bandRow->addWidget(m_toolbar);
+    bandColumn->addLayout(bandRow);
+    bandColumn->addWidget(new Rule(0.34, m_toolbarBand));
+    column->addWidget(m_toolbarBand);
+
+    column->addWidget(buildSelectionBar());
+
+    m_content = new QStackedWidget(this);
+    m_grid = new LibraryGridView(*m_query, *m_state, m_services.shapeOf, m_services.images, m_content);
+    m_grid->setPaging(
+        [held = QPointer<AppModel>(&model)] {
+            return held && held->library().libraryHasMore() && !held->library().libraryIsLoading();
+        },
+        [held = QPointer<AppModel>(&model)] {
+            if (held)
+                held->library().loadMoreLibrary();
+        });
+    m_content->addWidget(m_grid);
+    m_content->addWidget(buildEmptyLibrary());
+    m_content->addWidget(buildNoMatches());
+    column->addWidget(m_content, 1);
+
+    connect(m_grid, &LibraryGridView::pieceClicked, this, &LibraryScreen::pieceClicked);
+    connect(m_query, &LibraryQuery::visibleAssetsChanged, this, [this] {
+        refreshContent();
+        refreshHeader();
+        refreshSelectionBar();
+    });
+    connect(m_state, &LibraryScreenState::selectionChanged, this, &LibraryScreen::refreshSelectionBar);
+    connect(&model.library(), &LibraryState::changed, this, [this] {
+        refreshHeader();
+        refreshContent();
+    });
+    if (LibraryActions *actions = LibraryActions::of(model))
+        connect(actions, &LibraryActions::favoritesChanged, this, &LibraryScreen::refreshSelectionBar);
+
+    m_selectAllAction = new QAction(this);
+    m_selectAllAction->setShortcut(QKeySequence::SelectAll);
+    m_deleteAction = new QAction(this);
+    m_deleteAction->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    m_cancelAction = new QAction(this);
+    m_cancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(m_selectAllAction, &QAction::triggered, this, &LibraryScreen::selectAll);
+    connect(m_deleteAction, &QAction::triggered, this, &LibraryScreen::removeSelection);
+    connect(m_cancelAction, &QAction::triggered, m_state, &LibraryScreenState::clearSelection);
+
+    if (ShellRequests *requests = ShellRequests::of(model))
+        connect(requests, &ShellRequests::menuCommandChanged, this, &LibraryScreen::takeFind);
+
+    retranslate();
+    restyle();
+    refreshHeader();
+    refreshContent();
+    refreshSelectionBar();
+}
+
+LibraryScreen::~LibraryScreen() = default;
+
+QWidget *LibraryScreen::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(30, 48, 30, 19);
+    row->setSpacing(18);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    QFont titleFont = uiFont(25, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
+    m_title = label(header, titleFont);
+    m_count = label(header, uiFont(11));
+    m_count->setObjectName(QStringLiteral("library.header.count"));
+    titles->addWidget(m_title);
+    titles->addWidget(m_count);
+    row->addLayout(titles);
+    row->addStretch(1);
+    m_syncLine = label(header, uiFont(10));
+    m_syncLine->setObjectName(QStringLiteral("library.header.status"));
+    row->addWidget(m_syncLine, 0, Qt::AlignBottom);
+    m_refresh = new TessaryButton(ButtonKind::compactIcon, header);
+    m_refresh->setObjectName(QStringLiteral("library.header.refresh"));
+    m_refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));
+    connect(m_refresh, &QPushButton::clicked, this, &LibraryScreen::syncNow);
+    row->addWidget(m_refresh, 0, Qt::AlignBottom);
+    m_newCreation = new TessaryButton(ButtonKind::primary, header);
+    m_newCreation->setObjectName(QStringLiteral("library.header.newCreation"));
+    m_newCreation->setIcon(symbolIcon(QStringLiteral("plus")));
+    connect(m_newCreation, &QPushButton::clicked, this, [this] {
+        if (ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr)
+            requests->requestTool(AppTool::home);
+    });
+    row->addWidget(m_newCreation, 0, Qt::AlignBottom);
+    return header;
+}
+
+QWidget *LibraryScreen::buildSelectionBar()
+{
+    m_selectionBar = new Band([] { return withOpacity(namedColor(NamedColor::appCoral, currentColorScheme()), 0.08); }, this);
+    m_selectionBar->setObjectName(QStringLiteral("library.selectionBar"));
+    auto *row = new QHBoxLayout(m_selectionBar);
+    row->setContentsMargins(30, 8, 30, 8);
+    row->setSpacing(10);
+    m_selectionCount = label(m_selectionBar, uiFont(13, QFont::DemiBold));
+    row->addWidget(m_selectionCount);
+    row->addStretch(1);
+    m_favorite = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    m_remove = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    m_remove->setObjectName(QStringLiteral("library.selection.remove"));
+    m_selectAllButton = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    m_deselect = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    for (TessaryButton *button : {m_favorite, m_remove, m_selectAllButton, m_deselect})
+        row->addWidget(button);
+    connect(m_favorite, &QPushButton::clicked, this, &LibraryScreen::favoriteSelection);
+    connect(m_remove, &QPushButton::clicked, this, &LibraryScreen::removeSelection);
+    connect(m_selectAllButton, &QPushButton::clicked, this, &LibraryScreen::selectAll);
+    connect(m_deselect, &QPushButton::clicked, m_state, &LibraryScreenState::clearSelection);
+    return m_selectionBar;
+}
+
+QWidget *LibraryScreen::buildEmptyLibrary()
+{
+    m_emptyLibrary = new QWidget(this);
+    m_emptyLibrary->setObjectName(QStringLiteral("library.empty"));
+    auto *column = new QVBoxLayout(m_emptyLibrary);
+    column->setSpacing(15);
+    column->addStretch(1);
+    auto *icon = new QLabel(m_emptyLibrary);
+    icon->setPixmap(symbolIcon(QStringLiteral("rectangle.stack")).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    m_emptyTitle = label(m_emptyLibrary, uiFont(17, QFont::DemiBold));
+    m_emptyText = label(m_emptyLibrary, uiFont(12));
+    m_emptySync = label(m_emptyLibrary, uiFont(11, QFont::Medium));
+    for (QLabel *each : {m_emptyTitle, m_emptyText, m_emptySync}) {
+        each->setAlignment(Qt::AlignCenter);
+        each->setWordWrap(true);
+        each->setMaximumWidth(430);
+        column->addWidget(each, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return m_emptyLibrary;
+}
+
+QWidget *LibraryScreen::buildNoMatches()
+{
+    m_noMatches = new QWidget(this);
+    m_noMatches->setObjectName(QStringLiteral("library.noMatches"));
+    auto *column = new QVBoxLayout(m_noMatches);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto *icon = new QLabel(m_noMatches);
+    icon->setPixmap(symbolIcon(QStringLiteral("sparkle.magnifyingglass")).pixmap(36, 36));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    m_noMatchesTitle = label(m_noMatches, uiFont(16, QFont::DemiBold));
+    m_noMatchesText = label(m_noMatches, uiFont(11));
+    for (QLabel *each : {m_noMatchesTitle, m_noMatchesText}) {
+        each->setAlignment(Qt::AlignCenter);
+        column->addWidget(each, 0, Qt::AlignHCenter);
+    }
+    m_clearFilters = new TessaryButton(ButtonKind::quiet, m_noMatches);
+    m_clearFilters->setObjectName(QStringLiteral("library.clearFilters"));
+    connect(m_clearFilters, &QPushButton::clicked, m_query, &LibraryQuery::clearFilters);
+    column->addWidget(m_clearFilters, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return m_noMatches;
+}
+
+void LibraryScreen::retranslate()
+{
+    m_title->setText(text("My work"));
+    m_refresh->setToolTip(text("Sync account library"));
+    m_refresh->setAccessibleName(text("Sync account library"));
+    m_newCreation->setText(text("New creation"));
+    m_favorite->setText(text("Favorite"));
+    m_selectAllButton->setText(text("Select all"));
+    m_deselect->setText(text("Deselect"));
+    m_emptyTitle->setText(text("Nothing here yet"));
+    m_emptyText->setText(text("What you make appears here."));
+    m_noMatchesTitle->setText(text("No matching creations"));
+    m_noMatchesText->setText(text("Try another search, media type, or service."));
+    m_clearFilters->setText(text("Clear filters"));
+    m_selectAllAction->setText(text("Select All"));
+    m_deleteAction->setText(text("Delete"));
+    m_cancelAction->setText(text("Cancel"));
+    refreshHeader();
+    refreshSelectionBar();
+}
+
+void LibraryScreen::restyle()
+{
+    const ColorScheme scheme = currentColorScheme();
+    const QString muted = textColorRule(withOpacity(secondaryColor(scheme), 0.78));
+    const QString primary = textColorRule(primaryColor(scheme));
+    for (QLabel *each : {m_title, m_emptyTitle, m_noMatchesTitle, m_selectionCount})
+        each->setStyleSheet(primary);
+    for (QLabel *each : {m_count, m_emptyText, m_emptySync, m_noMatchesText})
+        each->setStyleSheet(muted);
+    refreshHeader();
+    update();
+}
+
+void LibraryScreen::refreshHeader()
+{
+    if (!m_model || !m_count)
+        return;
+    const LibraryState &library = m_model->library();
+    const QString language = AppLanguage::current();
+    const bool anyAccount = !library.connectedAccounts().empty();
+    m_count->setText(workCountText(qsizetype(m_query->libraryAssets().size()), qsizetype(library.assets().size()),
+        library.libraryRemoteTotal(), anyAccount, language));
+
+    const LibrarySyncSnapshot sync{library.libraryIsLoading(), library.librarySyncError(), library.libraryLastSyncedAt()};
+    const bool selectedHasAccount = library.connectedAccounts().contains(m_model->selectedProviderID());
+    m_syncLine->setVisible(selectedHasAccount);
+    const QDateTime now = m_model->now();
+    m_syncLine->setText(syncStatusText(sync, now, language));
+    // The services' problem lines are shown as they are, never read as markup.
+    m_syncLine->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                               .arg(syncStatusTooltip(sync, now, language).toHtmlEscaped()));
+    const ColorScheme scheme = currentColorScheme();
+    m_syncLine->setStyleSheet(textColorRule(sync.error ? namedColor(NamedColor::appCoral, scheme)
+                                                       : withOpacity(secondaryColor(scheme), 0.78)));
+    m_refresh->setEnabled(!sync.isLoading);
+    if (m_emptySync) {
+        if (sync.isLoading)
+            m_emptySync->setText(text("Syncing your account library"));
+        else
+            m_emptySync->setText(sync.error.value_or(QString()));
+        m_emptySync->setVisible(!m_emptySync->text().isEmpty());
+    }
+}
+
+void LibraryScreen::refreshContent()
+{
+    switch (m_query->content()) {
+    case LibraryContent::grid:
+        m_content->setCurrentWidget(m_grid);
+        break;
+    case LibraryContent::emptyLibrary:
+        m_content->setCurrentWidget(m_emptyLibrary);
+        break;
+    case LibraryContent::noMatches:
+        m_content->setCurrentWidget(m_noMatches);
+        break;
+    }
+}
+
+void LibraryScreen::refreshSelectionBar()
+{
+    if (!m_selectionBar || !m_model)
+        return;
+    const qsizetype count = m_state->selection().size();
+    m_selectionBar->setVisible(count > 0);
+    if (count == 0)
+        return;
+    m_selectionCount->setText(text("%@ selected").replace(QStringLiteral("%@"), QLocale(AppLanguage::current()).toString(count)));
+    const LibraryActions *actions = LibraryActions::of(*m_model);
+    const std::vector<GeneratedAsset> selected = selectedAssets();
+    const bool supportsDelete = actions && actions->supportsDeleteMedia();
+    m_remove->setText(selected.empty() ? text("Hide from My work")
+                                       : deleteActionTitle(selected.front(), supportsDelete));
+    m_remove->setEnabled(!selected.empty());
+    m_favorite->setEnabled(!selected.empty() && actions);
+}
+
+std::vector<GeneratedAsset> LibraryScreen::selectedAssets() const
+{
+    std::vector<GeneratedAsset> selected;
+    if (m_state->selection().isEmpty())
+        return selected;
+    const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+    const QStringList &keys = m_query->visibleKeys();
+    for (qsizetype index = 0; index < keys.size(); ++index)
+        if (m_state->isSelected(keys[index]))
+            selected.push_back(visible[std::size_t(index)]);
+    return selected;
+}
+
+void LibraryScreen::selectAll()
+{
+    m_state->selectAll(m_query->visibleKeys());
+}
+
+void LibraryScreen::removeSelection()
+{
+    if (!m_model)
+        return;
+    std::vector<GeneratedAsset> selected = selectedAssets();
+    if (m_state->selection().isEmpty())
+        return;
+    m_state->clearSelection();
+    if (selected.empty())
+        return;
+    const LibraryActions *actions = LibraryActions::of(*m_model);
+    const QString title = (actions && actions->supportsDeleteMedia()) ? text("Delete") : text("Hide from My work");
+    QUndoStack *stack = windowUndoStack(this);
+    auto *command = new RemoveCommand(*m_model, std::move(selected), title, stack);
+    if (stack)
+        stack->push(command);
+    else
+        delete command;
+}
+
+void LibraryScreen::favoriteSelection()
+{
+    LibraryActions *actions = m_model ? LibraryActions::of(*m_model) : nullptr;
+    const std::vector<GeneratedAsset> selected = selectedAssets();
+    if (!actions || selected.empty())
+        return;
+    const bool target = std::any_of(selected.begin(), selected.end(),
+        [actions](const GeneratedAsset &asset) { return !actions->isFavorite(asset); });
+    for (const GeneratedAsset &asset : selected)
+        if (actions->isFavorite(asset) != target)
+            actions->toggleFavorite(asset);
+}
+
+void LibraryScreen::pieceClicked(int index, Qt::KeyboardModifiers modifiers)
+{
+    const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+    if (index < 0 || std::size_t(index) >= visible.size())
+        return;
+    const GeneratedAsset asset = visible[std::size_t(index)];
+    if (m_state->click(assetKey(asset), modifiers, m_query->visibleKeys()) && m_services.openAsset)
+        m_services.openAsset(asset);
+}
+
+void LibraryScreen::takeFind()
+{
+    if (!m_model || !isVisible())
+        return;
+    ShellRequests *requests = ShellRequests::of(*m_model);
+    if (requests && requests->take(AppCommand::find))
+        m_toolbar->focusSearch();
+}
+
+void LibraryScreen::syncNow()
+{
+    if (LibrarySync *sync = m_model ? LibrarySync::of(*m_model) : nullptr)
+        sync->refreshRemoteLibrary();
+}
+
+void LibraryScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_grid->setFocus(Qt::OtherFocusReason);
+    if (m_model && syncsOnAppearance(m_model->library().libraryLastSyncedAt(), m_model->now()))
+        syncNow();
+    takeFind();
+}
+
+void LibraryScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        restyle();
+}
+
+void LibraryScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), namedColor(NamedColor::appBackground, currentColorScheme()));
+}
+
+} // namespace tessary

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/library/ui/LibraryGridView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QUndoCommand;
+
+namespace tessary {
+
+class AppModel;
+class LibraryQuery;
+class LibraryScreenState;
+class LibraryToolbar;
+class TessaryButton;
+
+// The My work destination: the header (title, count line, sync line, refresh, "New creation"), the toolbar band,
+// the selection bar while pieces are selected, and the grid or one of its two empty states. Clicks select or open
+// pieces, Ctrl+A selects every visible piece, Delete hides or deletes the selection with one undo command in the
+// window's Edit menu, Escape clears the selection, and the shell's Find puts the keyboard in the search field. Each
+// time the screen comes into view it syncs the account library when the last sync is more than 30 s old.
+class LibraryScreen final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        // Opens a piece in the shell's asset viewer.
+        std::function<void(const GeneratedAsset &asset)> openAsset;
+        // Seams of the grid (the program's shape cache and image pipeline when empty).
+        MasonryPlanner::ShapeLookup shapeOf;
+        LibraryGridView::ImageLoader images;
+    };
+
+    LibraryScreen(AppModel &model, Services services, QWidget *parent = nullptr);
+    ~LibraryScreen() override;
+
+    [[nodiscard]] LibraryQuery &query() const { return *m_query; }
+    [[nodiscard]] LibraryScreenState &state() const { return *m_state; }
+    [[nodiscard]] LibraryToolbar *toolbar() const { return m_toolbar; }
+    [[nodiscard]] LibraryGridView *grid() const { return m_grid; }
+    [[nodiscard]] QWidget *selectionBar() const { return m_selectionBar; }
+
+    // The selected pieces the grid shows, in its order.
+    [[nodiscard]] std::vector<GeneratedAsset> selectedAssets() const;
+    // Selects every visible piece.
+    void selectAll();
+    // Hides (or deletes on the service) the selected visible pieces, with one undo command, and clears the selection.
+    void removeSelection();
+    // Marks the selection favourite, or clears the mark when every selected piece has it.
+    void favoriteSelection();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class RemoveCommand;
+
+    QWidget *buildHeader();
+    QWidget *buildSelectionBar();
+    QWidget *buildEmptyLibrary();
+    QWidget *buildNoMatches();
+    void retranslate();
+    void restyle();
+    void refreshHeader();
+    void refreshContent();
+    void refreshSelectionBar();
+    void pieceClicked(int index, Qt::KeyboardModifiers modifiers);
+    void takeFind();
+    void syncNow();
+
+    QPointer<AppModel> m_model;
+    Services m_services;
+    LibraryQuery *m_query = nullptr;
+    LibraryScreenState *m_state = nullptr;
+
+    QLabel *m_title = nullptr;
+    QLabel *m_count = nullptr;
+    QLabel *m_syncLine = nullptr;
+    TessaryButton *m_refresh = nullptr;
+    TessaryButton *m_newCreation = nullptr;
+    QWidget *m_toolbarBand = nullptr;
+    LibraryToolbar *m_toolbar = nullptr;
+    QWidget *m_selectionBar = nullptr;
+    QLabel *m_selectionCount = nullptr;
+    TessaryButton *m_favorite = nullptr;
+    TessaryButton *m_remove = nullptr;
+    TessaryButton *m_deselect = nullptr;
+    TessaryButton *m_selectAllButton = nullptr;
+    QStackedWidget *m_content = nullptr;
+    LibraryGridView *m_grid = nullptr;
+    QWidget *m_emptyLibrary = nullptr;
+    QLabel *m_emptyTitle = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QLabel *m_emptySync = nullptr;
+    QWidget *m_noMatches = nullptr;
+    QLabel *m_noMatchesTitle = nullptr;
+    QLabel *m_noMatchesText = nullptr;
+    TessaryButton *m_clearFilters = nullptr;
+    QAction *m_selectAllAction = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QAction *m_cancelAction = nullptr;
+};
+
+} // namespace tessary

@@ -1,0 +1,175 @@
+// My work in the program as main() puts it together, against the stand-in's two providers: Ctrl+9 opens the screen in
+// the main window over both synced libraries and the header says "Synced …"; a failing provider turns the
+// line into "Library sync needs attention" with the problem as plain text in the tooltip; Ctrl+A then Delete hides
+// the pieces with one command in the window's undo stack, and undoing it brings them back.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/library/core/LibraryScreenState.h"
+#include "Tessary/library/core/LibrarySync.h"
+#include "Tessary/library/ui/LibraryScreen.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WindowUndo.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+constexpr char kScreenService[] = "{7c7c7c7c-0000-4000-8000-00000000000c}";
+constexpr char kScreenNotes[] = "{8d8d8d8d-0000-4000-8000-00000000000d}";
+
+ProviderLibraryConfiguration screenLibrary(const char *listTool, const char *profileTool)
+{
+    ProviderLibraryConfiguration library;
+    library.enabled = true;
+    library.profileTool = QString::fromLatin1(profileTool);
+    library.listTool = QString::fromLatin1(listTool);
+    library.pageSize = 2;
+    library.arguments.limit = QStringLiteral("limit");
+    auto &names = library.result;
+    names.items = {QStringLiteral("items"), QStringLiteral("media")};
+    names.nextCursor = {QStringLiteral("next_cursor"), QStringLiteral("next")};
+    names.hasMore = {QStringLiteral("has_more"), QStringLiteral("more")};
+    names.totalCount = {QStringLiteral("total_count"), QStringLiteral("count")};
+    names.account = {QStringLiteral("account"), QStringLiteral("owner")};
+    names.id = {QStringLiteral("id")};
+    names.kind = {QStringLiteral("kind"), QStringLiteral("type")};
+    names.title = {QStringLiteral("title"), QStringLiteral("name")};
+    names.mediaURL = {QStringLiteral("url"), QStringLiteral("link")};
+    names.accountID = {QStringLiteral("id"), QStringLiteral("user_id")};
+    names.email = {QStringLiteral("email")};
+    return library;
+}
+
+TessaryRemoteConfiguration screenLibraries(const QAService &service)
+{
+    auto main = managedProvider(kScreenService, "Stand-in");
+    main.endpoint.url = service.httpEndpoint();
+    main.library = screenLibrary("list_library", "account_profile");
+    main.library->arguments.cursor = QStringLiteral("cursor");
+    auto notes = managedProvider(kScreenNotes, "Notes");
+    notes.endpoint.url = QUrl(service.httpBase().toString() + QStringLiteral("/notes-mcp"));
+    notes.library = screenLibrary("list_media", "get_account");
+    notes.library->arguments.cursor = QStringLiteral("page");
+    auto document = configuration("1", {main, notes});
+    document.routing.media.allowedSchemes = {QStringLiteral("https")};
+    return document;
+}
+
+MCPStoredCredential screenKey(const QAService &service)
+{
+    MCPStoredCredential credential;
+    credential.secret = service.key();
+    return credential;
+}
+
+} // namespace
+
+TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndHidesTheSelectionWithUndo)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(screenLibraries(qa));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    LibraryState &library = model.library();
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    const QUuid main = QUuid::fromString(QString::fromLatin1(kScreenService));
+    const QUuid notes = QUuid::fromString(QString::fromLatin1(kScreenNotes));
+    connections.selectProvider(main);
+    run(connections.connect(main, screenKey(qa), false));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }))
+        << qa.toolCalls(QLatin1String("list_library")) << " loading " << library.libraryIsLoading();
+    run(connections.connect(notes, screenKey(qa), false));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
+    ASSERT_EQ(library.remoteLibraryAssets().size(), 4u);
+
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+
+    // Ctrl+9 from the window: My work, whose header tells the sync the connections just made.
+    // What the Go menu's Ctrl+9 posts (offscreen windows take no key presses as shortcuts).
+    ShellRequests::of(model)->requestTool(AppTool::library);
+    LibraryScreen *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = qobject_cast<LibraryScreen *>(root.detail())) != nullptr; }))
+        << (root.detail() ? root.detail()->metaObject()->className() : "none");
+    EXPECT_EQ(screen->objectName(), QStringLiteral("library.screen"));
+    auto *status = screen->findChild<QLabel *>(QStringLiteral("library.header.status"));
+    auto *refresh = screen->findChild<TessaryButton *>(QStringLiteral("library.header.refresh"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return status->isVisible() && status->text().startsWith(QStringLiteral("Synced ")); }))
+        << status->text().toStdString() << " visible " << status->isVisible() << " tip " << status->toolTip().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !screen->query().visibleKeys().isEmpty(); }));
+
+    // One source fails: the line needs attention, the problem is the tooltip, as plain text. (The grid's next
+    // page, asked for as the end of the list is in view, clears the problem again: the header is read as the
+    // failed sync ends.)
+    // The grid has asked for every further page by then.
+    ASSERT_TRUE(waitUntil([&] { return !library.libraryIsLoading() && !library.libraryHasMore() && refresh->isEnabled(); }));
+    EXPECT_EQ(screen->query().visibleKeys().size(), 8);
+    qa.setScenario(QJsonObject{{"libraryFailingPages", QJsonArray{"list_media"}}});
+    std::optional<std::pair<QString, QString>> shownOnFailure;
+    QObject::connect(&library, &LibraryState::changed, screen, [&] {
+        if (!shownOnFailure && library.librarySyncError() && !library.libraryIsLoading())
+            shownOnFailure.emplace(status->text(), status->toolTip());
+    });
+    refresh->click();
+    ASSERT_TRUE(waitUntil([&] { return shownOnFailure.has_value(); }));
+    EXPECT_EQ(shownOnFailure->first, QStringLiteral("Library sync needs attention"));
+    EXPECT_TRUE(shownOnFailure->second.contains(QStringLiteral("Notes: The library is not available right now.")))
+        << shownOnFailure->second.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !library.libraryIsLoading(); }));
+    EXPECT_TRUE(refresh->isEnabled());
+
+    // Ctrl+A selects every visible piece, Delete removes them with one undo command.
+    const QStringList visible = screen->query().visibleKeys();
+    screen->grid()->setFocus();
+    QTest::keyClick(screen->grid(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(screen->state().selection().size(), visible.size());
+    EXPECT_TRUE(screen->selectionBar()->isVisible());
+    QUndoStack *stack = windowUndoStack(screen);
+    ASSERT_NE(stack, nullptr);
+    const int commandsBefore = stack->count();
+    QTest::keyClick(screen->grid(), Qt::Key_Delete);
+    EXPECT_TRUE(screen->state().selection().isEmpty());
+    EXPECT_EQ(stack->count(), commandsBefore + 1);
+    const QString title = LibraryActions::of(model)->supportsDeleteMedia() ? QStringLiteral("Delete")
+                                                                          : QStringLiteral("Hide from My work");
+    EXPECT_EQ(stack->undoText(), title);
+    for (const QString &key : visible)
+        EXPECT_TRUE(library.hiddenAssetKeys().contains(key)) << key.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return screen->query().visibleKeys().isEmpty(); }));
+    stack->undo();
+    for (const QString &key : visible)
+        EXPECT_FALSE(library.hiddenAssetKeys().contains(key)) << key.toStdString();
+    EXPECT_TRUE(LibraryActions::of(model)->pendingDeletes().isEmpty());
+}

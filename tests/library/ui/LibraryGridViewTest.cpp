@@ -1,0 +1,155 @@
+// My work's grid, offscreen over 10,000 pieces: only the cards in view ask for their faces, a scroll lets the others
+// go, a click on a card's corner picks that card with the click's modifiers, more pages are asked for once per
+// length of the list and never while the library loads; the badge texts.
+#include "Tessary/library/ui/LibraryGridView.h"
+
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/library/core/LibraryScreenState.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace tessary;
+
+namespace {
+
+std::vector<GeneratedAsset> gridPieces(int count)
+{
+    std::vector<GeneratedAsset> pieces;
+    pieces.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuid();
+        asset.remoteID = QStringLiteral("p-%1").arg(i);
+        asset.kind = i % 17 == 5 ? MediaKind::audio : (i % 3 == 0 ? MediaKind::video : MediaKind::image);
+        asset.title = QStringLiteral("Piece %1").arg(i);
+        asset.thumbnailURL = QUrl(QStringLiteral("https://media.example/%1.jpg").arg(i));
+        asset.createdAt = QDateTime::fromSecsSinceEpoch(1'780'000'000 - i * 60, Qt::UTC);
+        pieces.push_back(asset);
+    }
+    return pieces;
+}
+
+struct LibraryGridViewTest : ::testing::Test {
+    LibraryGridViewTest()
+    {
+        query.setLibraryAssets(gridPieces(10'000));
+        grid = std::make_unique<LibraryGridView>(query, state,
+            [](const GeneratedAsset &asset) -> std::optional<double> { return asset.kind == MediaKind::video ? 1.6 : 0.8; },
+            [this](QUrl url, double) -> QCoro::Task<std::optional<QImage>> {
+                asked.append(url.toString());
+                QImage face(8, 8, QImage::Format_RGB32);
+                face.fill(Qt::red);
+                co_return face;
+            });
+        grid->resize(1200, 800);
+        grid->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        QCoreApplication::processEvents();
+    }
+
+    LibraryQuery query;
+    LibraryScreenState state;
+    QStringList asked;
+    std::unique_ptr<LibraryGridView> grid;
+};
+
+TEST_F(LibraryGridViewTest, OnlyCardsInViewAskForFacesAndScrolledAwayOnesAreLetGo)
+{
+    const std::vector<int> shown = grid->piecesInView();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 60u);
+    std::size_t pictures = 0;
+    for (const int index : shown)
+        pictures += query.visibleAssets()[std::size_t(index)].kind == MediaKind::audio ? 0 : 1;
+    EXPECT_EQ(std::size_t(asked.size()), pictures);
+
+    const QStringList first = asked;
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    const std::vector<int> later = grid->piecesInView();
+    ASSERT_FALSE(later.empty());
+    EXPECT_GT(later.front(), shown.back());
+    // The new cards asked once each; nothing of the first screen asked again.
+    EXPECT_LT(asked.size(), qsizetype(2 * first.size() + 60));
+    for (const QString &url : first)
+        EXPECT_EQ(asked.count(url), 1);
+}
+
+TEST_F(LibraryGridViewTest, AClickOnACardsCornerPicksThatCardWithItsModifiers)
+{
+    QSignalSpy clicks(grid.get(), &LibraryGridView::pieceClicked);
+    const std::vector<int> shown = grid->piecesInView();
+    const int index = shown[shown.size() / 2];
+    const QRectF rect = grid->pieceRect(index);
+    const QPoint corner = (rect.bottomRight() - QPointF(2, 2)).toPoint();
+    EXPECT_EQ(grid->pieceAt(corner), index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, corner);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), index);
+    EXPECT_EQ(clicks[0][1].value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
+    // The gap between two cards picks nothing.
+    EXPECT_EQ(grid->pieceAt((rect.topRight() + QPointF(LibraryMasonryLayout::kSpacing / 2, 4)).toPoint()), -1);
+}
+
+TEST_F(LibraryGridViewTest, MorePagesAreAskedForOnceNearTheEndAndNotWhileLoading)
+{
+    bool loading = false;
+    int requests = 0;
+    grid->setPaging([&] { return !loading; }, [&] { ++requests; });
+    EXPECT_EQ(requests, 0);
+
+    loading = true;
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 0);
+
+    loading = false;
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() - 1);
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 1);
+
+    // A longer list (the next page) may ask again once its end is in view.
+    std::vector<GeneratedAsset> longer = gridPieces(10'030);
+    query.setLibraryAssets(longer);
+    grid->relayout();
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 2);
+}
+
+TEST(LibraryBadge, TextByKindAndLength)
+{
+    struct Case {
+        MediaKind kind;
+        std::optional<double> duration;
+        const char *badge;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {MediaKind::image, 4.0, "Image"},
+        {MediaKind::video, 65.4, "1:05"},
+        {MediaKind::video, 0.0, "0:00"},
+        {MediaKind::video, std::nullopt, "Video"},
+        {MediaKind::video, nan, "Video"},
+        {MediaKind::audio, 600.0, "10:00"},
+        {MediaKind::audio, -3.0, "Sound"},
+    };
+    for (const Case &each : cases) {
+        GeneratedAsset asset;
+        asset.kind = each.kind;
+        asset.duration = each.duration;
+        EXPECT_EQ(libraryBadgeText(asset), QString::fromUtf8(each.badge));
+    }
+}
+
+} // namespace
