@@ -1189,7 +1189,8 @@ std::vector<ViewSlot> buildCatalog()
         viewSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model)
-                    return nullptr;
+                    return new PlaceholderView(QStringLiteral("rectangle.stack.fill"), QStringLiteral("My work"),
+                        QStringLiteral("Everything you have made"), parent);
                 // A piece opens in the shell's asset viewer.
                 return new LibraryScreen(*context.model, LibraryScreen::Services{context.actions.openAsset, {}, {}}, parent);
             }),

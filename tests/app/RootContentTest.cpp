@@ -2,6 +2,7 @@
 // section and its highlight, the banners over the content (language notice, ready banner on a test clock, spend
 // notice), the sheets with their views, the hand-over of a brief and opening a film by id against scripted story-chat
 // replies.
+#include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 #include "Tessary/create/screen/CreateControls.h"
@@ -232,7 +233,7 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.open(AppTool::video); }, "video", nullptr, "Video"},
         // The directors home has landed: the films destination shows it.
         {[](RootNavigator &n) { n.startNewFilm(); }, "films", nullptr, "Films"},
-        {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
+        {[](RootNavigator &n) { n.open(AppTool::library); }, "library", nullptr, "My work"},
         // The chat destination, the storyboard workspace and All tools have landed: their screens, not placeholders.
         {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", nullptr, "Chat"},
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", nullptr, "All tools"},
@@ -254,6 +255,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
             EXPECT_EQ(controls->page(), CreationKind::video);
         } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("home")) {
             EXPECT_NE(qobject_cast<HomeView *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("library")) {
+            EXPECT_NE(qobject_cast<LibraryScreen *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("activity")) {
             EXPECT_NE(qobject_cast<ActivityView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle) {

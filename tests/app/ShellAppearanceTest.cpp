@@ -145,7 +145,7 @@ void expectReadableShell(ShellFixture &shell, ColorScheme scheme, const QString 
 {
     SCOPED_TRACE(nameOf(scheme));
     RootView &root = shell.root();
-    // A destination that still shows its placeholder page.
+    // My work, whose heading is a screen title like any other.
     root.navigator().open(AppTool::library);
     QImage image = shell.picture();
     saveUiScreenshot(*shell.window, pictureName + QStringLiteral("-library"));
@@ -167,10 +167,9 @@ void expectReadableShell(ShellFixture &shell, ColorScheme scheme, const QString 
     const TextSample brandText = sampleText(image, window, *brand);
     EXPECT_GE(brandText.ratio, 4.5) << describe(brandText.ink) << " on " << describe(brandText.background);
 
-    // A placeholder page's title.
-    auto *placeholder = qobject_cast<PlaceholderView *>(root.detail());
-    ASSERT_NE(placeholder, nullptr) << root.detailID().toStdString();
-    auto *heading = placeholder->findChild<QLabel *>(QStringLiteral("placeholderTitle"));
+    // A screen's title.
+    ASSERT_NE(root.detail(), nullptr) << root.detailID().toStdString();
+    auto *heading = root.detail()->findChild<QLabel *>(QStringLiteral("library.header.title"));
     ASSERT_NE(heading, nullptr);
     const TextSample headingText = sampleText(image, window, *heading);
     EXPECT_GE(headingText.ratio, 4.5) << describe(headingText.ink) << " on " << describe(headingText.background);

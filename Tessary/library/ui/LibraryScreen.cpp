@@ -250,6 +250,7 @@ QWidget *LibraryScreen::buildHeader()
     QFont titleFont = uiFont(25, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
     m_title = label(header, titleFont);
+    m_title->setObjectName(QStringLiteral("library.header.title"));
     m_count = label(header, uiFont(11));
     m_count->setObjectName(QStringLiteral("library.header.count"));
     titles->addWidget(m_title);
@@ -331,7 +332,7 @@ QWidget *LibraryScreen::buildNoMatches()
     column->setSpacing(10);
     column->addStretch(1);
     auto *icon = new QLabel(m_noMatches);
-    icon->setPixmap(symbolIcon(QStringLiteral("sparkle.magnifyingglass")).pixmap(36, 36));
+    icon->setPixmap(symbolIcon(QStringLiteral("magnifyingglass")).pixmap(36, 36));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     m_noMatchesTitle = label(m_noMatches, uiFont(16, QFont::DemiBold));
