@@ -275,7 +275,9 @@ void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, 
     const QRectF face(rect.left(), rect.top(), rect.width(), std::max<qreal>(rect.height() - caption, 1));
 
     painter.save();
+    // The face's top corners rounded, its bottom edge square (the caption follows it).
     QPainterPath faceClip;
+    faceClip.setFillRule(Qt::WindingFill);
     faceClip.addRoundedRect(face, kCardRadius, kCardRadius);
     faceClip.addRect(face.adjusted(0, kCardRadius, 0, 0));
     painter.setClipPath(faceClip.simplified());
