@@ -11,6 +11,7 @@
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/connections/Connections.h"
 #include "Tessary/tools/connections/ProviderViews.h"
+#include "Tessary/tools/connections/ConnectionsText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
@@ -36,33 +37,9 @@ namespace tessary {
 
 namespace {
 
-QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
-{
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
-    return made;
-}
-
-void setInk(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
-QString localized(const AppModel *model, const char *key)
-{
-    const QString source = QString::fromUtf8(key);
-    return model ? model->localized(source) : source;
-}
+using connectionsui::label;
+using connectionsui::localized;
+using connectionsui::setInk;
 
 QToolButton *linkButton(const QString &text, QWidget *parent)
 {

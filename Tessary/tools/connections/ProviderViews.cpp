@@ -1,5 +1,7 @@
 #include "Tessary/tools/connections/ProviderViews.h"
 
+#include "Tessary/tools/connections/ConnectionsText.h"
+
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
@@ -32,33 +34,9 @@ namespace {
 
 using Kind = MCPProvider::Authentication::Kind;
 
-QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
-{
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
-    return made;
-}
-
-void setInk(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
-QString localized(const AppModel *model, const char *key)
-{
-    const QString source = QString::fromUtf8(key);
-    return model ? model->localized(source) : source;
-}
+using connectionsui::label;
+using connectionsui::localized;
+using connectionsui::setInk;
 
 QToolButton *iconButton(const QString &symbol, const QString &name, QWidget *parent)
 {

@@ -1,0 +1,40 @@
+#include "Tessary/tools/connections/ConnectionsText.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+
+#include <QLabel>
+
+namespace tessary::connectionsui {
+
+QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight, bool secondary)
+{
+    auto *made = new QLabel(content, parent);
+    made->setFont(uiFont(px, weight));
+    made->setWordWrap(true);
+    made->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+        made->setPalette(palette);
+    }
+    return made;
+}
+
+void setInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+QString localized(const AppModel *model, const char *key)
+{
+    const QString source = QString::fromUtf8(key);
+    return model ? model->localized(source) : source;
+}
+
+} // namespace tessary::connectionsui
