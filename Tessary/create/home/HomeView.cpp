@@ -8,6 +8,7 @@
 #include "Tessary/tools/catalogue/AllTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -150,7 +151,10 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     trendColumn->addLayout(m_trends);
     column->addWidget(m_trendsBox);
 
-    column->addWidget(new StyleShelf(model, 8, host));
+    // The style shelf reads the service: it comes once the window has painted.
+    m_shelfSlot = new QVBoxLayout;
+    m_shelfSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_shelfSlot);
 
     // The catalogue's tools.
     m_toolsBox = new QWidget(host);
@@ -180,7 +184,15 @@ void HomeView::showEvent(QShowEvent *event)
     if (m_loaded || !m_model)
         return;
     m_loaded = true;
-    // The trends, the catalogue and the tiles' prices, each once per view; the catalogue keeps what it read.
+    // The trends, the catalogue and the tiles' prices, each once per view and only once the window has painted;
+    // the catalogue keeps what it read.
+    afterFirstPaint(this, this, [this] { load(); });
+}
+
+void HomeView::load()
+{
+    if (m_model && m_shelfSlot->count() == 0)
+        m_shelfSlot->addWidget(new StyleShelf(*m_model, 8, widget()));
     [](QPointer<HomeView> self, QPointer<AppModel> model) -> QCoro::Task<> {
         CatalogueService *catalogue = model ? CatalogueService::of(*model) : nullptr;
         if (catalogue) {

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tessary {
 
@@ -48,6 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void load();
     void rebuildTrends();
     void rebuildTools();
     void refreshPrices();
@@ -62,6 +64,7 @@ private:
     QWidget *m_toolsBox = nullptr;
     QGridLayout *m_tools = nullptr;
     QGridLayout *m_creationGrid = nullptr;
+    QVBoxLayout *m_shelfSlot = nullptr;
     std::map<CreationKind, QAbstractButton *> m_creation;
     std::map<CreationKind, double> m_prices;
     bool m_loaded = false;

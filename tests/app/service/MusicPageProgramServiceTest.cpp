@@ -45,7 +45,7 @@ TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
     MusicPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         // The music place is the create screen's music page.
-        page = root.detail() ? qobject_cast<MusicPage *>(root.detail()) : nullptr;
+        page = root.detail() ? root.detail()->findChild<MusicPage *>() : nullptr;
         if (!page && root.detail())
             page = root.detail()->findChild<MusicPage *>();
         return page != nullptr && page->isVisible();

@@ -39,7 +39,7 @@ MusicPage *openMusicPage(StartedProgramOnStandIn &stand)
     root.navigator().open(AppTool::music);
     MusicPage *page = nullptr;
     waitUntil([&] {
-        page = qobject_cast<MusicPage *>(root.detail());
+        page = root.detail() ? root.detail()->findChild<MusicPage *>() : nullptr;
         return page != nullptr && page->isVisible();
     }, std::chrono::seconds(10));
     if (page)
