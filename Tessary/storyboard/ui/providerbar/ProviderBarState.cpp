@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 
+#include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsRules.h"
+
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -260,6 +262,31 @@ QCoro::Task<> ProviderBarState::setAudio(bool on)
     JSONValue::Object settings;
     settings.emplace(key, JSONValue(on));
     co_await setEngineSettings(std::move(settings), key);
+}
+
+QCoro::Task<> ProviderBarState::setResolution(QString resolution)
+{
+    const QString key = QStringLiteral("video_resolution");
+    JSONValue::Object settings;
+    settings.emplace(key, JSONValue(std::move(resolution)));
+    co_await setEngineSettings(std::move(settings), key);
+}
+
+QCoro::Task<> ProviderBarState::saveStyle(std::optional<QString> filmStyle)
+{
+    const std::optional<QString> style = providerbar::styleToSave(m_style, filmStyle);
+    if (!style)
+        co_return;
+    const QString key = QStringLiteral("style");
+    JSONValue::Object settings;
+    settings.emplace(key, JSONValue(*style));
+    co_await setEngineSettings(std::move(settings), key);
+}
+
+QCoro::Task<> ProviderBarState::writeAnimationSpeed(double speed)
+{
+    const QString key = QStringLiteral("image_animation_intensity");
+    co_await writeSetting(key, JSONValue(providerbar::roundedAnimationSpeed(speed)));
 }
 
 QCoro::Task<> ProviderBarState::setEngineSettings(JSONValue::Object settings, QString key)

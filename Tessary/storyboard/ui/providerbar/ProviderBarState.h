@@ -110,6 +110,15 @@ public:
     // Writes "aspect_ratio" through the bar's write road.
     QCoro::Task<> writeAspect(QString aspect);
 
+    // A resolution chosen: "video_resolution" through set_project_settings, then the metadata read again and the video
+    // scenes priced again, whatever the write's outcome. Never throws.
+    QCoro::Task<> setResolution(QString resolution);
+    // Saves the style field's text (trimmed, at most 200 characters) through set_project_settings the same way, unless
+    // it is blank or the film's style already, where nothing is sent.
+    QCoro::Task<> saveStyle(std::optional<QString> filmStyle);
+    // Writes the image animation's speed, rounded to one decimal, as a JSON number through the bar's write road.
+    QCoro::Task<> writeAnimationSpeed(double speed);
+
     // Starts a switch and returns at once (see switchEngine); `engineSettings` are the project's engine settings now.
     void requestEngineSwitch(QString engine, QString label, bool clamp, const JSONValue::Object &engineSettings);
     // One switch through the bar's switcher (a move to Grok then writes "video_ref_mode" "first_frame"; any other

@@ -7,6 +7,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsColumns.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsRules.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarEngineRules.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarLookups.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
@@ -348,6 +350,10 @@ void StoryboardProviderBar::build()
     layout->addWidget(m_panel);
     m_engineColumn = new ProviderBarEngineColumn(*m_state, m_bodyWidgets[int(Column::videoProvider)]);
     m_bodies[int(Column::videoProvider)]->addWidget(m_engineColumn);
+    m_imageColumn = new ProviderBarImageColumn(*m_state, m_bodyWidgets[int(Column::imageModel)]);
+    m_bodies[int(Column::imageModel)]->addWidget(m_imageColumn);
+    m_formatColumn = new ProviderBarFormatColumn(*m_state, m_bodyWidgets[int(Column::format)]);
+    m_bodies[int(Column::format)]->addWidget(m_formatColumn);
 
     auto *banner = new QWidget(this);
     banner->setObjectName(QStringLiteral("providerBarBannerSlot"));
@@ -591,6 +597,7 @@ void StoryboardProviderBar::refresh()
         body->setEnabled(!writing);
     const providerbar::SummaryInputs inputs = summaryInputs();
     refreshEngineColumn(inputs);
+    refreshSettingsColumns(inputs);
     refreshBanner(inputs);
     refreshPanelLayout();
     startRates();
@@ -628,6 +635,65 @@ void StoryboardProviderBar::refreshEngineColumn(const providerbar::SummaryInputs
     column.modes = providerbar::engineModes(inputs.currentEngine, column.video.engineSettings, m_state->metadata(),
         inputs.snapshot, AppLanguage::current());
     m_engineColumn->show(column);
+}
+
+void StoryboardProviderBar::refreshSettingsColumns(const providerbar::SummaryInputs &inputs)
+{
+    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const ProjectVideoSettings video = production ? production->projectVideo() : ProjectVideoSettings{};
+    const std::vector<StoryboardScene> noScenes;
+    const std::vector<StoryboardScene> &scenes = projects ? projects->storyboardScenes() : noScenes;
+    const JSONValue::Object &metadata = m_state->metadata();
+
+    ImageColumnInputs image;
+    image.models = inputs.imageEngines;
+    image.currentModel = inputs.currentImageProvider;
+    if (rendering)
+        image.rates = rendering->imageEngineRates();
+    image.busyKey = m_state->busyKey();
+    image.metadata = metadata;
+    if (inputs.snapshot)
+        image.filmStyle = inputs.snapshot->style;
+    m_imageColumn->show(image);
+
+    FormatColumnInputs format;
+    format.aspects = providerbar::aspectOptions(inputs.snapshot);
+    format.currentAspect = inputs.aspect;
+    format.hasGeneratedMedia = providerbar::hasGeneratedMedia(scenes);
+    // A pass over another film offers nothing for this one.
+    std::optional<StoryboardPricingSnapshot> pricing = rendering ? rendering->storyboardPricing() : std::nullopt;
+    if (pricing && pricing->projectID != m_project.id)
+        pricing.reset();
+    format.resolutions = providerbar::resolutionOptions(video, pricing);
+    format.currentResolution = providerbar::currentResolution(video, inputs.snapshot);
+    if (rendering)
+        format.resolutionRates = rendering->resolutionRates();
+    format.busyKey = m_state->busyKey();
+    format.showsMusic = providerbar::showsMusic(inputs.currentEngine, video.engineSettings);
+    format.musicOn = providerbar::musicOn(metadata, inputs.snapshot);
+    format.lighting = providerbar::defaultLighting(metadata);
+    format.showsSeamless = providerbar::showsSeamless(m_project.outputMode);
+    format.seamless = providerbar::seamlessFrames(metadata);
+    format.scenes = qsizetype(scenes.size());
+    format.showsAnimation = providerbar::showsImageAnimation(m_project.outputMode);
+    format.animation = providerbar::currentAnimation(metadata);
+    format.animationSpeed = providerbar::animationSpeed(metadata);
+    m_formatColumn->show(format);
+
+    // The resolutions' prices, asked once the group shows and again when its list changes.
+    if (!m_state->isOpen() || format.resolutions.isEmpty() || !rendering) {
+        m_resolutionRatesTask.cancel();
+        return;
+    }
+    const QPointer<StoryboardRendering> held(rendering);
+    const QStringList resolutions = format.resolutions;
+    m_resolutionRatesTask.start(m_project.id + u'/' + resolutions.join(u','),
+        [held, resolutions](CancellationToken) -> QCoro::Task<> {
+            if (held)
+                co_await held->loadResolutionRates(resolutions);
+        });
 }
 
 void StoryboardProviderBar::refreshBanner(const providerbar::SummaryInputs &inputs)

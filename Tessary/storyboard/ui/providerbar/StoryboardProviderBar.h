@@ -21,6 +21,8 @@ namespace tessary {
 
 class AppModel;
 class ProviderBarEngineColumn;
+class ProviderBarFormatColumn;
+class ProviderBarImageColumn;
 class ProviderBarState;
 class RussianSpeechBanner;
 class SpinnerView;
@@ -96,6 +98,9 @@ public:
     [[nodiscard]] RussianSpeechBanner *russianBanner() const { return m_banner; }
     // The VIDEO PROVIDER column's engine list and modes.
     [[nodiscard]] ProviderBarEngineColumn *engineColumn() const { return m_engineColumn; }
+    // The IMAGE MODEL column's models, choices and style field; the FORMAT column's groups.
+    [[nodiscard]] ProviderBarImageColumn *imageColumn() const { return m_imageColumn; }
+    [[nodiscard]] ProviderBarFormatColumn *formatColumn() const { return m_formatColumn; }
     // A dialog while it is shown (window-modal over the bar's window); none otherwise.
     [[nodiscard]] QMessageBox *dialog(Dialog which) const;
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
@@ -117,6 +122,7 @@ private:
     void startRefresh();
     void startRates();
     void refreshEngineColumn(const providerbar::SummaryInputs &inputs);
+    void refreshSettingsColumns(const providerbar::SummaryInputs &inputs);
     void refreshBanner(const providerbar::SummaryInputs &inputs);
     // Opens the dialog of each pending value that has none yet and closes those whose value went.
     void presentDialogs();
@@ -146,12 +152,16 @@ private:
     // What the advice shows (its engine label, the Grok label, busy), none while hidden.
     std::optional<std::tuple<QString, QString, bool>> m_bannerShown;
     ProviderBarEngineColumn *m_engineColumn = nullptr;
+    ProviderBarImageColumn *m_imageColumn = nullptr;
+    ProviderBarFormatColumn *m_formatColumn = nullptr;
     QPointer<QMessageBox> m_dialogs[4];
     QLabel *m_error = nullptr;
     // The project's settings task (once per project shown) and the rates task of the open panel (again when the
     // project, the offered engines or image models or the number of scenes change).
     KeyedTaskSlot<QString> m_settingsTask;
     KeyedTaskSlot<QString> m_ratesTask;
+    // The resolutions' rates task of the open panel (again when the offered resolutions change).
+    KeyedTaskSlot<QString> m_resolutionRatesTask;
 };
 
 } // namespace tessary
