@@ -14,6 +14,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarControls.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsColumns.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -186,6 +188,90 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     saveUiScreenshot(window, QStringLiteral("ProviderBar-open"));
     QTest::mouseClick(bar->toggleButton(), Qt::LeftButton, {}, QPoint(40, bar->toggleButton()->height() / 2));
     EXPECT_FALSE(bar->panel()->isVisible());
+
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+        heard = qa.log().size();
+        QTest::qWait(250);
+    }
+}
+
+// The IMAGE MODEL and FORMAT columns through the program: the open bar lists the film's image models with the current
+// one marked and both resolutions with their credits a second; choosing 720p sends one set_project_settings with
+// "video_resolution", and once the film is read and priced again the summary row shows 720p and the lower price.
+TEST(ProviderBarProgramService, ChoosingAResolutionWritesItAndRepricesTheFilm)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardRendering *rendering = StoryboardRendering::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && rendering && requests);
+
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        return workspace && workspace->showsProduction();
+    }, std::chrono::seconds(30)));
+    StoryboardProviderBar *bar = workspace->production()->providerBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bar->priceLabel()->isVisible()
+        && bar->priceLabel()->text() == QStringLiteral("~63 cr"); }, std::chrono::seconds(60)))
+        << bar->priceLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !rendering->storyboardPricingLoading() && !bar->state().writing(); },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(chipTexts(*bar).contains(QStringLiteral("1080p")));
+
+    QTest::mouseClick(bar->toggleButton(), Qt::LeftButton, {}, QPoint(40, bar->toggleButton()->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return bar->panel()->isVisible(); }));
+
+    // IMAGE MODEL: the film's models, the current one marked; the style field under them.
+    ProviderBarImageColumn *image = bar->imageColumn();
+    ASSERT_NE(image, nullptr);
+    ASSERT_FALSE(image->modelCards().empty());
+    const auto marked = std::find_if(image->modelCards().begin(), image->modelCards().end(),
+        [](ProviderBarOptionCard *card) { return card->isSelected(); });
+    ASSERT_NE(marked, image->modelCards().end());
+    EXPECT_EQ((*marked)->titleText(), QStringLiteral("North Star Pro"));
+    EXPECT_TRUE(image->styleField()->isVisible());
+
+    // FORMAT: the aspect ratios, then both resolutions, 1080p in effect, each with its price a second once asked.
+    ProviderBarFormatColumn *format = bar->formatColumn();
+    ASSERT_NE(format, nullptr);
+    EXPECT_FALSE(format->chips(QStringLiteral("aspect_ratio")).empty());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &cards = format->resolutionCards();
+        return cards.size() == 2 && !cards[0]->priceText().isEmpty() && !cards[1]->priceText().isEmpty();
+    }, std::chrono::seconds(30)));
+    ProviderBarOptionCard *lower = format->resolutionCards()[0];
+    ASSERT_EQ(lower->titleText(), QStringLiteral("720p"));
+    EXPECT_FALSE(lower->isSelected());
+    EXPECT_TRUE(format->resolutionCards()[1]->isSelected());
+    saveUiScreenshot(window, QStringLiteral("ProviderBar-format"));
+
+    const qint64 before = lastSequence(qa);
+    QTest::mouseClick(lower, Qt::LeftButton, {}, lower->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return chipTexts(*bar).contains(QStringLiteral("720p"))
+        && bar->priceLabel()->text() == QStringLiteral("~42 cr") && !bar->state().writing(); },
+        std::chrono::seconds(60)))
+        << chipTexts(*bar).join(u',').toStdString() << " " << bar->priceLabel()->text().toStdString();
+    const std::vector<QJsonObject> writes = argumentsSince(qa, before, QStringLiteral("set_project_settings"));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value(QStringLiteral("video_resolution")).toString(), QStringLiteral("720p"));
+    EXPECT_EQ(writes[0].value(QStringLiteral("storyboard_id")).toString(), street.id);
+    ASSERT_TRUE(waitUntil([&] { return !format->resolutionCards().empty() && format->resolutionCards()[0]->isSelected(); }));
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();
