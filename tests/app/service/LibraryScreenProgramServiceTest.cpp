@@ -18,6 +18,7 @@
 #include "Tessary/ui/WindowUndo.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/app/service/StandInLibraries.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,47 +37,6 @@ using namespace tessary::test;
 
 namespace {
 
-constexpr char kScreenService[] = "{7c7c7c7c-0000-4000-8000-00000000000c}";
-constexpr char kScreenNotes[] = "{8d8d8d8d-0000-4000-8000-00000000000d}";
-
-ProviderLibraryConfiguration screenLibrary(const char *listTool, const char *profileTool)
-{
-    ProviderLibraryConfiguration library;
-    library.enabled = true;
-    library.profileTool = QString::fromLatin1(profileTool);
-    library.listTool = QString::fromLatin1(listTool);
-    library.pageSize = 2;
-    library.arguments.limit = QStringLiteral("limit");
-    auto &names = library.result;
-    names.items = {QStringLiteral("items"), QStringLiteral("media")};
-    names.nextCursor = {QStringLiteral("next_cursor"), QStringLiteral("next")};
-    names.hasMore = {QStringLiteral("has_more"), QStringLiteral("more")};
-    names.totalCount = {QStringLiteral("total_count"), QStringLiteral("count")};
-    names.account = {QStringLiteral("account"), QStringLiteral("owner")};
-    names.id = {QStringLiteral("id")};
-    names.kind = {QStringLiteral("kind"), QStringLiteral("type")};
-    names.title = {QStringLiteral("title"), QStringLiteral("name")};
-    names.mediaURL = {QStringLiteral("url"), QStringLiteral("link")};
-    names.accountID = {QStringLiteral("id"), QStringLiteral("user_id")};
-    names.email = {QStringLiteral("email")};
-    return library;
-}
-
-TessaryRemoteConfiguration screenLibraries(const QAService &service)
-{
-    auto main = managedProvider(kScreenService, "Stand-in");
-    main.endpoint.url = service.httpEndpoint();
-    main.library = screenLibrary("list_library", "account_profile");
-    main.library->arguments.cursor = QStringLiteral("cursor");
-    auto notes = managedProvider(kScreenNotes, "Notes");
-    notes.endpoint.url = QUrl(service.httpBase().toString() + QStringLiteral("/notes-mcp"));
-    notes.library = screenLibrary("list_media", "get_account");
-    notes.library->arguments.cursor = QStringLiteral("page");
-    auto document = configuration("1", {main, notes});
-    document.routing.media.allowedSchemes = {QStringLiteral("https")};
-    return document;
-}
-
 MCPStoredCredential screenKey(const QAService &service)
 {
     MCPStoredCredential credential;
@@ -93,14 +53,14 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(screenLibraries(qa));
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInLibraries(qa));
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     LibraryState &library = model.library();
     ProviderConnections &connections = *ProviderConnections::of(model);
-    const QUuid main = QUuid::fromString(QString::fromLatin1(kScreenService));
-    const QUuid notes = QUuid::fromString(QString::fromLatin1(kScreenNotes));
+    const QUuid main = QUuid::fromString(QString::fromLatin1(kStandInLibraryService));
+    const QUuid notes = QUuid::fromString(QString::fromLatin1(kStandInLibraryNotes));
     connections.selectProvider(main);
     run(connections.connect(main, screenKey(qa), false));
     ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }))

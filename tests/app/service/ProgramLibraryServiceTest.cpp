@@ -17,6 +17,7 @@
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/HeldCacheRead.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/app/service/StandInLibraries.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,48 +33,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-constexpr char kProgramService[] = "{7c7c7c7c-0000-4000-8000-00000000000c}";
-constexpr char kProgramNotes[] = "{8d8d8d8d-0000-4000-8000-00000000000d}";
-
-ProviderLibraryConfiguration programLibrary(const char *listTool, const char *profileTool)
-{
-    ProviderLibraryConfiguration library;
-    library.enabled = true;
-    library.profileTool = QString::fromLatin1(profileTool);
-    library.listTool = QString::fromLatin1(listTool);
-    library.pageSize = 2;
-    library.arguments.limit = QStringLiteral("limit");
-    auto &names = library.result;
-    // Both providers' shapes: the service's names first, the notes provider's second.
-    names.items = {QStringLiteral("items"), QStringLiteral("media")};
-    names.nextCursor = {QStringLiteral("next_cursor"), QStringLiteral("next")};
-    names.hasMore = {QStringLiteral("has_more"), QStringLiteral("more")};
-    names.totalCount = {QStringLiteral("total_count"), QStringLiteral("count")};
-    names.account = {QStringLiteral("account"), QStringLiteral("owner")};
-    names.id = {QStringLiteral("id")};
-    names.kind = {QStringLiteral("kind"), QStringLiteral("type")};
-    names.title = {QStringLiteral("title"), QStringLiteral("name")};
-    names.mediaURL = {QStringLiteral("url"), QStringLiteral("link")};
-    names.accountID = {QStringLiteral("id"), QStringLiteral("user_id")};
-    names.email = {QStringLiteral("email")};
-    return library;
-}
-
-TessaryRemoteConfiguration programLibraries(const QAService &service)
-{
-    auto main = managedProvider(kProgramService, "Stand-in");
-    main.endpoint.url = service.httpEndpoint();
-    main.library = programLibrary("list_library", "account_profile");
-    main.library->arguments.cursor = QStringLiteral("cursor");
-    auto notes = managedProvider(kProgramNotes, "Notes");
-    notes.endpoint.url = QUrl(service.httpBase().toString() + QStringLiteral("/notes-mcp"));
-    notes.library = programLibrary("list_media", "get_account");
-    notes.library->arguments.cursor = QStringLiteral("page");
-    auto document = configuration("1", {main, notes});
-    document.routing.media.allowedSchemes = {QStringLiteral("https")};
-    return document;
-}
 
 QStringList programTitles(const std::vector<GeneratedAsset> &assets)
 {
@@ -112,9 +71,9 @@ TEST(ProgramLibraryService, ConnectingSyncsBothLibrariesLoadsMoreShowsProblemsAn
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(programLibraries(qa));
-    const QUuid main = programID(kProgramService);
-    const QUuid notes = programID(kProgramNotes);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInLibraries(qa));
+    const QUuid main = programID(kStandInLibraryService);
+    const QUuid notes = programID(kStandInLibraryNotes);
 
     {
         Program program(environment);
@@ -190,8 +149,8 @@ TEST(ProgramLibraryService, AChangeOfTheLibraryJustBeforeTheProgramEndsIsInTheCa
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(programLibraries(qa));
-    const QUuid main = programID(kProgramService);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInLibraries(qa));
+    const QUuid main = programID(kStandInLibraryService);
 
     // Each round changes the library and ends the program at once: while the save is still due (even rounds), or
     // while its write is under way (odd ones). The next round's program starts from what the file holds.
@@ -244,10 +203,10 @@ TEST(ProgramLibraryService, ASyncedPieceIsFavouredAndDeletedOnTheServiceAndALost
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
     // The stand-in is the storyboard workspace and publishes the library.
-    auto main = managedProvider(kProgramService, "Stand-in");
+    auto main = managedProvider(kStandInLibraryService, "Stand-in");
     main.endpoint.url = qa.httpEndpoint();
     main.roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
-    main.library = programLibrary("list_library", "account_profile");
+    main.library = standInLibrary("list_library", "account_profile");
     main.library->arguments.cursor = QStringLiteral("cursor");
     auto document = configuration("1", {main});
     document.routing.media.allowedSchemes = {QStringLiteral("https")};
@@ -259,7 +218,7 @@ TEST(ProgramLibraryService, ASyncedPieceIsFavouredAndDeletedOnTheServiceAndALost
     LibraryState &library = model.library();
     ProviderConnections &connections = *ProviderConnections::of(model);
     LibraryActions &actions = *LibraryActions::of(model);
-    const QUuid id = programID(kProgramService);
+    const QUuid id = programID(kStandInLibraryService);
     connections.selectProvider(id);
     run(connections.connect(id, programKey(qa), true));
     ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
@@ -332,12 +291,12 @@ TEST(ProgramLibraryService, MyWorksQueryFollowsBothLibrariesPageByPage)
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    TessaryRemoteConfiguration document = programLibraries(qa);
+    TessaryRemoteConfiguration document = standInLibraries(qa);
     for (ManagedProviderConfiguration &provider : document.providers)
         provider.library->result.createdAt = {QStringLiteral("created_at"), QStringLiteral("created")};
     environment.configurationSource = std::make_shared<FakeConfigurationSource>(document);
-    const QUuid main = programID(kProgramService);
-    const QUuid notes = programID(kProgramNotes);
+    const QUuid main = programID(kStandInLibraryService);
+    const QUuid notes = programID(kStandInLibraryNotes);
 
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
@@ -388,8 +347,8 @@ TEST(ProgramLibraryService, AnAccountSwitchReadsTheNewAccountsCacheWhileTheWindo
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(programLibraries(qa));
-    const QUuid main = programID(kProgramService);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInLibraries(qa));
+    const QUuid main = programID(kStandInLibraryService);
     // Each account's cache holds pieces of a provider no server answers for now, so they stay as cached.
     const QUuid elsewhere = QUuid::fromString(QStringLiteral("{9e9e9e9e-0000-4000-8000-00000000000e}"));
     const auto cacheOf = [&](const char *account, const char *title, int count) {
