@@ -27,27 +27,6 @@ const EditRecipe::Effect *effectAt(const EditRecipe &recipe, qsizetype index)
     return editlab::items::itemAt(recipe.effects, index);
 }
 
-class EffectArt final : public QWidget {
-public:
-    EffectArt(QString symbol, QWidget *parent)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawStudioSymbol(painter, QRectF(rect()), m_symbol, 18, studioColor(StudioColor::dimText, this));
-    }
-
-private:
-    QString m_symbol;
-};
-
 } // namespace
 
 EffectTab::EffectTab(EditLabDocument &document, InspectorBindings &bindings, qsizetype index, QWidget *parent)
@@ -108,7 +87,7 @@ EffectTab::EffectTab(EditLabDocument &document, InspectorBindings &bindings, qsi
     QStringList ids;
     for (const editlab::EditLabEffects::Category &category : editlab::EditLabEffects::effects()) {
         for (const editlab::EditLabEffects::Entry &entry : category.entries) {
-            auto *tile = new StudioTile(entry.name, new EffectArt(entry.symbol, nullptr), grid);
+            auto *tile = new StudioTile(entry.name, studioSymbolArt(entry.symbol, StudioColor::dimText), grid);
             tile->setObjectName(QStringLiteral("studio.inspector.effect.tile"));
             connect(tile, &StudioTile::activated, this, [weak, index, id = entry.id] {
                 if (weak)

@@ -61,6 +61,12 @@ QString degreesText(double value, const QLocale &locale)
     return plain.toString(qint64(whole == 0 ? 0 : whole)) + QStringLiteral("°");
 }
 
+QString signedText(double value, const QLocale &locale)
+{
+    const QString digits = locale.toString(std::abs(value), 'f', 2);
+    return (std::signbit(value) && value != 0 ? locale.negativeSign() : locale.positiveSign()) + digits;
+}
+
 double inspectorRounded(double value, InspectorRounding rounding)
 {
     switch (rounding) {
@@ -161,6 +167,17 @@ std::optional<QList<double>> croppedEdge(const std::optional<QList<double>> &cro
     if (std::all_of(edges.begin(), edges.end(), [](double part) { return part < 0.001; }))
         return std::nullopt;
     return edges;
+}
+
+EditRecipe::Mask maskWithShape(const std::optional<EditRecipe::Mask> &mask, const QString &kind)
+{
+    const double band = kind == u"mirror" ? 0.3 : 0.5;
+    EditRecipe::Mask shaped = mask.value_or(EditRecipe::Mask{});
+    shaped.kind = kind;
+    shaped.width = shaped.width.value_or(0.5);
+    shaped.height = shaped.height.value_or(band);
+    shaped.feather = shaped.feather.value_or(0.1);
+    return shaped;
 }
 
 } // namespace tessary::editstudio

@@ -25,6 +25,9 @@ namespace tessary::editstudio {
 // Whole degrees, the fraction dropped toward zero, and "°".
 [[nodiscard]] QString degreesText(double value, const QLocale &locale = inspectorLocale());
 
+// Signed with two fraction digits: 0.12345 → "+0.12", -0.5 → "-0.50".
+[[nodiscard]] QString signedText(double value, const QLocale &locale = inspectorLocale());
+
 // How a control's value is stored: as it is, to 0.01, to 0.001 or to whole degrees (halves away from zero).
 enum class InspectorRounding { none, hundredths, thousandths, wholeDegrees };
 [[nodiscard]] double inspectorRounded(double value, InspectorRounding rounding);
@@ -54,5 +57,8 @@ enum class InspectorRounding { none, hundredths, thousandths, wholeDegrees };
 // A crop edge set to `value`: each edge leaves at least 5 % beside the opposite one, to 0.001; no crop while every
 // edge is below 0.001.
 [[nodiscard]] std::optional<QList<double>> croppedEdge(const std::optional<QList<double>> &crop, int edge, double value);
+// A mask tile's shape given to the clip's mask: a new mask gets width 0.5, height 0.3 for "mirror" (0.5 otherwise) and
+// feather 0.1; an existing one keeps its place, turn and inversion and gets those defaults only where it has none.
+[[nodiscard]] EditRecipe::Mask maskWithShape(const std::optional<EditRecipe::Mask> &mask, const QString &kind);
 
 } // namespace tessary::editstudio

@@ -31,28 +31,6 @@ std::optional<EditRecipe::Transition> transitionAt(const EditRecipe &recipe, qsi
     return recipe.segments[index].transition;
 }
 
-// A tile's art: the transition's symbol, centred.
-class SymbolArt final : public QWidget {
-public:
-    SymbolArt(QString symbol, QWidget *parent)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawStudioSymbol(painter, QRectF(rect()), m_symbol, 18, studioColor(StudioColor::dimText, this));
-    }
-
-private:
-    QString m_symbol;
-};
-
 } // namespace
 
 TransitionTab::TransitionTab(EditLabDocument &document, InspectorBindings &bindings, qsizetype index, QWidget *parent)
@@ -123,7 +101,7 @@ TransitionTab::TransitionTab(EditLabDocument &document, InspectorBindings &bindi
         auto *grid = new QWidget(this);
         new StudioGrid(72, grid);
         for (const editlab::EditLabEffects::Entry &entry : category.entries) {
-            auto *tile = new StudioTile(entry.name, new SymbolArt(entry.symbol, nullptr), grid);
+            auto *tile = new StudioTile(entry.name, studioSymbolArt(entry.symbol, StudioColor::dimText), grid);
             tile->setObjectName(QStringLiteral("studio.inspector.transition.tile"));
             connect(tile, &StudioTile::activated, this, [weak, index, id = entry.id] {
                 if (weak)

@@ -4,10 +4,13 @@
 #include "Tessary/editlab/recipe/EditLabColor.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
 #include "Tessary/editstudio/inspector/InspectorRules.h"
+#include "Tessary/editstudio/kit/LabControls.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioGrid.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/kit/StudioTool.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
 #include "Tessary/ui/Fonts.h"
@@ -460,7 +463,118 @@ QWidget *VisualTab::cutoutPage()
 
 QWidget *VisualTab::maskPage()
 {
-    return studioPlaceholderPage(QStringLiteral("Mask"), QMargins(0, 24, 0, 0));
+    const EditLabSelection target = m_target;
+    QPointer<EditLabDocument> weak(m_document);
+    QWidget *page = column(this, 0);
+    const auto storedMask = [weak, target]() -> std::optional<EditRecipe::Mask> {
+        return weak ? baseTransform(weak->recipe(), target).mask : std::nullopt;
+    };
+    const auto writeMask = [weak, target](std::function<void(Transform &)> change) {
+        if (weak)
+            storedTransformBinding(
+                target, QStringLiteral("mask"), [](const Transform &) { return 0.0; },
+                [change](Transform &transform, double) { change(transform); })
+                .write(*weak, 0);
+    };
+
+    // The shapes: none, then each kind of mask.
+    auto *shapes = new QWidget(page);
+    shapes->setObjectName(QStringLiteral("studio.inspector.video.maskShapes"));
+    auto *shapesColumn = new QVBoxLayout(shapes);
+    shapesColumn->setContentsMargins(0, 12, 0, 0);
+    auto *grid = new QWidget(shapes);
+    new StudioGrid(58, grid);
+    shapesColumn->addWidget(grid);
+    struct Shape {
+        QString value;
+        const char *name;
+        const char *symbol;
+    };
+    const QList<Shape> kinds = {{QString(), "None", "nosign"},
+                                {QStringLiteral("circle"), "Circle", "circle"},
+                                {QStringLiteral("rectangle"), "Rectangle", "rectangle"},
+                                {QStringLiteral("linear"), "Linear", "rectangle.bottomhalf.filled"},
+                                {QStringLiteral("mirror"), "Mirror", "rectangle.split.1x2"}};
+    QList<std::pair<StudioTile *, QString>> tiles;
+    for (const Shape &shape : kinds) {
+        auto *tile = new StudioTile(QString::fromLatin1(shape.name),
+                                    studioSymbolArt(QString::fromLatin1(shape.symbol),
+                                                    shape.value.isEmpty() ? StudioColor::mutedGrey : StudioColor::dimText),
+                                    grid);
+        tile->setObjectName(QStringLiteral("studio.inspector.video.mask.") +
+                            (shape.value.isEmpty() ? QStringLiteral("none") : shape.value));
+        connect(tile, &StudioTile::activated, this, [writeMask, value = shape.value] {
+            writeMask([value](Transform &transform) {
+                if (value.isEmpty())
+                    transform.mask.reset();
+                else
+                    transform.mask = maskWithShape(transform.mask, value);
+            });
+        });
+        grid->layout()->addWidget(tile);
+        tiles.append({tile, shape.value});
+    }
+    page->layout()->addWidget(shapes);
+
+    // The mask's own values, only while there is one.
+    QWidget *values = column(page);
+    const auto maskSlider = [&](const char *name, double lower, double upper, StudioSlider::Format format,
+                                const char *key, std::optional<double> EditRecipe::Mask::*field, double fallback,
+                                InspectorRounding rounding) {
+        auto *control = new StudioSlider(QString::fromLatin1(name), lower, upper, std::nullopt, std::move(format), values);
+        control->setObjectName(QStringLiteral("studio.inspector.video.") + QString::fromLatin1(key));
+        m_bindings.bind(control, maskBinding(target, QString::fromLatin1(key), field, fallback, rounding));
+        values->layout()->addWidget(control);
+        return control;
+    };
+    using Mask = EditRecipe::Mask;
+    const StudioSlider::Format signedValue = [](double value) { return signedText(value); };
+    StudioSlider *width = maskSlider("Width", 0.02, 2, percent, "mask-w", &Mask::width, 0.5, InspectorRounding::thousandths);
+    StudioSlider *height =
+        maskSlider("Height", 0.02, 2, percent, "mask-h", &Mask::height, 0.5, InspectorRounding::thousandths);
+    StudioSlider *band = maskSlider("Band", 0.02, 2, percent, "mask-h", &Mask::height, 0.3, InspectorRounding::thousandths);
+    band->setObjectName(QStringLiteral("studio.inspector.video.mask-band"));
+    maskSlider("Position X", -1, 1, signedValue, "mask-x", &Mask::x, 0, InspectorRounding::thousandths);
+    maskSlider("Position Y", -1, 1, signedValue, "mask-y", &Mask::y, 0, InspectorRounding::thousandths);
+    maskSlider("Rotate", -180, 180, degrees, "mask-r", &Mask::rotation, 0, InspectorRounding::wholeDegrees);
+    maskSlider("Feather", 0, 1, percent, "mask-f", &Mask::feather, 0.1, InspectorRounding::hundredths);
+    auto *invert = new LabToggle(QStringLiteral("Invert"), QString(), false, values);
+    invert->setObjectName(QStringLiteral("studio.inspector.video.mask-inv"));
+    m_bindings.bind(invert, storedTransformBinding(
+                                target, QStringLiteral("mask-inv"),
+                                [](const Transform &transform) {
+                                    return transform.mask && transform.mask->invert.value_or(false) ? 1.0 : 0.0;
+                                },
+                                [](Transform &transform, double on) {
+                                    if (!transform.mask)
+                                        return;
+                                    if (on != 0)
+                                        transform.mask->invert = true;
+                                    else
+                                        transform.mask->invert.reset();
+                                }));
+    values->layout()->addWidget(invert);
+    auto *block = new StudioBlock(QStringLiteral("Mask"), values, page);
+    block->setObjectName(QStringLiteral("studio.inspector.video.maskBlock"));
+    block->setResettable(true);
+    connect(block, &StudioBlock::resetRequested, this, [writeMask] {
+        writeMask([](Transform &transform) {
+            if (transform.mask)
+                transform.mask = EditRecipe::Mask{transform.mask->kind, {}, {}, {}, {}, {}, {}, {}};
+        });
+    });
+    m_bindings.onRefresh(block, [storedMask, tiles, block, width, height, band] {
+        const std::optional<EditRecipe::Mask> mask = storedMask();
+        for (const auto &[tile, value] : tiles)
+            tile->setSelected(mask ? mask->kind == value : value.isEmpty());
+        block->setVisible(mask.has_value());
+        const bool sized = mask && (mask->kind == u"circle" || mask->kind == u"rectangle");
+        width->setVisible(sized);
+        height->setVisible(sized);
+        band->setVisible(mask && mask->kind == u"mirror");
+    });
+    page->layout()->addWidget(block);
+    return page;
 }
 
 QWidget *VisualTab::cropPage()

@@ -15,7 +15,8 @@ class InspectorBindings;
 class StudioSegments;
 
 // The Video tab of a clip or layer: pages Basic (size, place, turn, mirror, align, blend mode and opacity, fit),
-// Cutout (person cut-out, chroma key) and Crop; each control bound through the inspector's bindings, live values
+// Cutout (person cut-out, chroma key), Mask (the shape and, with one, its size, place, turn,
+// feather and inversion) and Crop; each control bound through the inspector's bindings, live values
 // through the placement at the playhead and stored ones through the item's transform. Empty while the target names no
 // item. Main thread.
 class VisualTab final : public QWidget {

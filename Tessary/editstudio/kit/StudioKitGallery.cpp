@@ -34,27 +34,6 @@ namespace {
 
 constexpr int kColumnWidth = 560;
 
-// A symbol on the well, as the library's tiles show their kinds.
-class SymbolArt final : public QWidget {
-public:
-    SymbolArt(QString symbol, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawStudioSymbol(painter, QRectF(rect()), m_symbol, 22, studioColor(StudioColor::mutedGrey, this));
-    }
-
-private:
-    QString m_symbol;
-};
-
 // A project card as the start screen draws one: a poster well and a name, lighter while hovered.
 class SampleCard final : public QWidget {
 public:
@@ -199,7 +178,7 @@ QWidget *column(const std::shared_ptr<Clock> &clock, const QString &title, QWidg
     } samples[] = {{"Cross fade", "square.on.square", "", true}, {"Dip to black", "photo", "NEW", false},
         {"Slide", "arrow.right", "", false}, {"Zoom in", "magnifyingglass", "2x", false}};
     for (const auto &sample : samples) {
-        auto *tile = new StudioTile(QString::fromLatin1(sample.name), new SymbolArt(QString::fromLatin1(sample.symbol)),
+        auto *tile = new StudioTile(QString::fromLatin1(sample.name), studioSymbolArt(QString::fromLatin1(sample.symbol), StudioColor::mutedGrey, 22),
             tiles);
         tile->setBadge(QString::fromLatin1(sample.badge));
         tile->setSelected(sample.selected);

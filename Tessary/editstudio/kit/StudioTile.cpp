@@ -198,4 +198,37 @@ void StudioTile::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+namespace {
+
+class SymbolArt final : public QWidget {
+public:
+    SymbolArt(QString symbol, NamedColor color, qreal px)
+        : m_symbol(std::move(symbol))
+        , m_color(color)
+        , m_px(px)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawStudioSymbol(painter, QRectF(rect()), m_symbol, m_px, studioColor(m_color, this));
+    }
+
+private:
+    QString m_symbol;
+    NamedColor m_color;
+    qreal m_px;
+};
+
+} // namespace
+
+QWidget *studioSymbolArt(const QString &symbol, NamedColor color, qreal px)
+{
+    return new SymbolArt(symbol, color, px);
+}
+
 } // namespace tessary::editstudio

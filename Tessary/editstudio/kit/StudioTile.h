@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/ui/NamedColors.h"
+
 #include <QAbstractButton>
 
 namespace tessary::editstudio {
@@ -54,5 +56,8 @@ private:
     QWidget *m_art = nullptr;
     QWidget *m_overlay = nullptr;
 };
+
+// A tile's art of one symbol, centred in the well at `px` in `color`; it lets the pointer through to the tile.
+[[nodiscard]] QWidget *studioSymbolArt(const QString &symbol, NamedColor color, qreal px = 18);
 
 } // namespace tessary::editstudio

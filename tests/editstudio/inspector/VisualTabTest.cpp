@@ -5,7 +5,9 @@
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
 #include "Tessary/editstudio/inspector/InspectorRules.h"
 #include "Tessary/editstudio/inspector/VisualTab.h"
+#include "Tessary/editstudio/kit/LabControls.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/kit/StudioTool.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
@@ -41,6 +43,27 @@ TEST(VisualTabRules, ToolsAndTheCropRule)
     EXPECT_EQ(croppedEdge(QList<double>{0.3, 0, 0, 0}, 0, 0.0004), std::nullopt);
     EXPECT_EQ(croppedEdge(std::nullopt, 1, 0.12345), (QList<double>{0, 0.123, 0, 0}));
     EXPECT_EQ(croppedEdge(QList<double>{1, 2}, 3, 0.2), (QList<double>{0, 0, 0, 0.2})) << "a crop of another length";
+}
+
+TEST(VisualTabRules, MaskShapes)
+{
+    using Mask = EditRecipe::Mask;
+    // A new mask: its defaults per kind, nothing else set.
+    const Mask mirror = maskWithShape(std::nullopt, QStringLiteral("mirror"));
+    EXPECT_EQ(mirror, (Mask{QStringLiteral("mirror"), {}, {}, 0.5, 0.3, {}, 0.1, {}}));
+    EXPECT_EQ(maskWithShape(std::nullopt, QStringLiteral("rectangle")),
+              (Mask{QStringLiteral("rectangle"), {}, {}, 0.5, 0.5, {}, 0.1, {}}));
+    // Another shape keeps the place, turn, inversion and a set height; a missing height gets the new kind's default.
+    const Mask placed{QStringLiteral("mirror"), 0.2, -0.1, {}, 0.8, 30, {}, true};
+    EXPECT_EQ(maskWithShape(placed, QStringLiteral("circle")),
+              (Mask{QStringLiteral("circle"), 0.2, -0.1, 0.5, 0.8, 30, 0.1, true}));
+    EXPECT_EQ(maskWithShape(Mask{QStringLiteral("circle"), {}, {}, 0.7, {}, {}, 0.4, {}}, QStringLiteral("mirror")),
+              (Mask{QStringLiteral("mirror"), {}, {}, 0.7, 0.3, {}, 0.4, {}}));
+
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(signedText(0.12345, c), QStringLiteral("+0.12"));
+    EXPECT_EQ(signedText(-0.5, c), QStringLiteral("-0.50"));
+    EXPECT_EQ(signedText(0, c), QStringLiteral("+0.00"));
 }
 
 // A 1280 × 720 film: a still of 4 s scaled to a half, a layer with a key colour, then a clip with a keyframe.
@@ -190,6 +213,74 @@ TEST(VisualTab, CutoutChromaAndCropPages)
     EXPECT_DOUBLE_EQ(layer().crop->at(2), 0.9);
     pane.find<StudioBlock>(QStringLiteral("studio.inspector.video.cropBlock"))->resetButton()->click();
     EXPECT_FALSE(layer().crop.has_value());
+}
+
+TEST(VisualTab, MaskPageShapesAndTheMaskBlock)
+{
+    TabRig pane(Selection::layer(0));
+    VisualTab *tab = pane.tab();
+    ASSERT_NE(tab, nullptr);
+    tab->setPage(QStringLiteral("mask"));
+    QCoreApplication::processEvents();
+    const auto layer = [&] { return pane.document->recipe().layers->at(0).transform.value_or(EditRecipe::Transform()); };
+    const auto tile = [&](const char *kind) {
+        return pane.find<StudioTile>(QStringLiteral("studio.inspector.video.mask.") + QString::fromLatin1(kind));
+    };
+    const auto slider = [&](const char *key) {
+        return pane.find<StudioSlider>(QStringLiteral("studio.inspector.video.") + QString::fromLatin1(key));
+    };
+    const auto moveTo = [&](const char *key, double value, double lower, double upper) {
+        slider(key)->slider()->setValue(studioSliderPosition(value, lower, upper, std::nullopt));
+    };
+    auto *block = pane.find<StudioBlock>(QStringLiteral("studio.inspector.video.maskBlock"));
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(tile("none"), nullptr);
+    EXPECT_TRUE(tile("none")->isSelected());
+    EXPECT_FALSE(block->isVisible()) << "no mask: no mask block";
+    moveTo("mask-x", 0.5, -1, 1);
+    EXPECT_FALSE(layer().mask.has_value()) << "no mask: the sliders write nothing";
+
+    // "Mirror": the band shows 30 %; the sized sliders stay hidden.
+    emit tile("mirror")->activated();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(layer().mask.has_value());
+    EXPECT_EQ(layer().mask->kind, QStringLiteral("mirror"));
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_TRUE(tile("mirror")->isSelected());
+    EXPECT_FALSE(tile("none")->isSelected());
+    EXPECT_EQ(slider("mask-band")->valueText(), QStringLiteral("30%"));
+    EXPECT_FALSE(slider("mask-w")->isVisible());
+
+    // The values to their steps; the place shows signed; each slider drag is one step of its own key.
+    moveTo("mask-x", 0.12345, -1, 1);
+    const double placed = std::round(slider("mask-x")->value() * 1000) / 1000;
+    EXPECT_DOUBLE_EQ(layer().mask->x.value(), placed);
+    EXPECT_EQ(slider("mask-x")->valueText(), QStringLiteral("+0.12"));
+    moveTo("mask-r", -12.5, -180, 180);
+    EXPECT_DOUBLE_EQ(layer().mask->rotation.value(), -13);
+    pane.find<LabToggle>(QStringLiteral("studio.inspector.video.mask-inv"))->switchButton()->click();
+    EXPECT_EQ(layer().mask->invert, true);
+
+    // "Rectangle" keeps the place and the band's height as its height; the reset keeps only the kind.
+    emit tile("rectangle")->activated();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layer().mask->kind, QStringLiteral("rectangle"));
+    EXPECT_DOUBLE_EQ(layer().mask->x.value(), placed);
+    EXPECT_DOUBLE_EQ(layer().mask->height.value(), 0.3);
+    EXPECT_TRUE(slider("mask-w")->isVisible());
+    EXPECT_FALSE(slider("mask-band")->isVisible());
+    QCoreApplication::processEvents();
+    test::saveUiScreenshot(*pane.inspector, QStringLiteral("inspector-video-mask"));
+    block->resetButton()->click();
+    EXPECT_EQ(layer().mask, (EditRecipe::Mask{QStringLiteral("rectangle"), {}, {}, {}, {}, {}, {}, {}}));
+    pane.document->undo();
+    EXPECT_EQ(layer().mask->invert, true) << "the reset is one step";
+
+    // "None" removes the mask and the block goes.
+    emit tile("none")->activated();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(layer().mask.has_value());
+    EXPECT_FALSE(block->isVisible());
 }
 
 } // namespace
