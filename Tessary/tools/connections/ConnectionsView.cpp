@@ -2,6 +2,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendingLimitSection.h"
+#include "Tessary/media/CachedImageView.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
@@ -64,6 +65,9 @@ void clearLayout(QLayout *layout)
 }
 
 constexpr int kCardColumnMinimum = 220;
+constexpr int kCardIconSide = 34;
+// Connector icons are decoded once at this size, whatever the card shows, so every grid shares one copy.
+constexpr double kCardIconPixels = 96;
 
 } // namespace
 
@@ -155,8 +159,21 @@ void ConnectorsDiscover::rebuild()
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(10, 10, 10, 10);
         row->setSpacing(10);
-        auto *icon = new ProviderGlyph(entry.name, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.85), 34, card);
-        row->addWidget(icon, 0, Qt::AlignTop);
+        auto *glyph = new ProviderGlyph(entry.name, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.85), kCardIconSide, card);
+        if (entry.icon) {
+            // The connector's own icon, decoded at the grid's size off the main thread; its letter until it is there
+            // and for good when it fails.
+            auto *icon = new CachedImageView(kCardIconPixels, card);
+            icon->setObjectName(QStringLiteral("ConnectorsDiscover.icon"));
+            icon->setFixedSize(kCardIconSide, kCardIconSide);
+            icon->setContentMode(ImageContentMode::fit);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            icon->setPlaceholder(glyph);
+            icon->setURL(entry.icon->url);
+            row->addWidget(icon, 0, Qt::AlignTop);
+        } else {
+            row->addWidget(glyph, 0, Qt::AlignTop);
+        }
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel *name = label(entry.name, 12.5, card, QFont::DemiBold);

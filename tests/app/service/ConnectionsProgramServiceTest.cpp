@@ -4,13 +4,20 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/SettingsWindow.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/CustomServices.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/connections/ConnectionsView.h"
 #include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/RedirectFollowingOpener.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QSslConfiguration>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,4 +99,101 @@ TEST(ConnectionsProgramService, TheTabAddsAServiceByItsAddressAndKeyAndTheManage
     }));
     EXPECT_EQ(manager->window()->parentWidget(), &main);
     EXPECT_EQ(manager->rows().size(), model.providers().size());
+}
+
+namespace {
+
+// The person's browser, following each sign-in page back to the program and counting them.
+class CountingOpener final : public BrowserOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        ++opened;
+        return m_browser.open(url);
+    }
+    int opened = 0;
+
+private:
+    RedirectFollowingOpener m_browser;
+};
+
+} // namespace
+
+TEST(ConnectionsProgramService, DiscoverConnectsTheOAuthConnectorThroughTheBrowserAndShowsItsIcon)
+{
+    QAService qa;
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(qa.sslConfigurationTrustingTestCa());
+    const QUrl base = qa.httpsBase();
+    // The signed-in stand-in goes by another host name, as a connector's own server would be elsewhere.
+    const QString otherHost = base.host() == u"localhost" ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost");
+    // The configuration's connectors catalogue: the stand-in's OAuth server with an icon on its media route.
+    ConnectorsCatalogConfiguration catalogue;
+    ConnectorsCatalogConfiguration::Entry entry;
+    entry.id = QStringLiteral("stand-in-drive");
+    entry.name = QStringLiteral("Stand-in Drive");
+    entry.by = QStringLiteral("Stand-in");
+    entry.blurb = QStringLiteral("Files behind a browser sign-in");
+    entry.url = ConfigurationURL::parse(base.toString() + QStringLiteral("/mcp-oauth"));
+    entry.icon = ConfigurationURL::parse(base.toString() + QStringLiteral("/media/connectors/drive.png"));
+    ASSERT_TRUE(entry.url && entry.icon);
+    catalogue.entries.push_back(entry);
+    TessaryRemoteConfiguration configuration = storyboardConfiguration();
+    configuration.ui.connectorsCatalog = catalogue;
+    const auto browser = std::make_shared<CountingOpener>();
+    ProgramOnStandIn fixture(ProgramOnStandIn::Setup{{}, [&](AppEnvironment &environment) {
+                                                         environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration);
+                                                         environment.browserOpener = browser;
+                                                         // The sign-in waits for the browser's answer in real time.
+                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+                                                     },
+        {}, otherHost});
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    (void)fixture.service.controlRequest("PUT", QStringLiteral("/__media/objects/connectors/drive.png"), png);
+
+    AppController &controller = fixture.program->controller();
+    controller.openSettingsWindow(QStringLiteral("connections"));
+    SettingsWindow *window = controller.settingsWindow();
+    ASSERT_NE(window, nullptr);
+    auto *tab = window->findChild<ConnectionsView *>();
+    ASSERT_NE(tab, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    tab->tabButton(ConnectionsView::Tab::discover)->click();
+    ConnectorsDiscover *discover = tab->discover();
+    ASSERT_EQ(discover->shown().size(), 1u);
+    QWidget *card = discover->card(entry.id);
+    ASSERT_NE(card, nullptr);
+    auto *icon = card->findChild<CachedImageView *>(QStringLiteral("ConnectorsDiscover.icon"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return icon->hasImage(); }, std::chrono::seconds(20))) << "the connector's own icon";
+    EXPECT_EQ(icon->image().pixelColor(10, 10), QColor(Qt::darkCyan));
+
+    // One press: the browser signs in, the card shows its check mark and the connector is the person's own service.
+    ASSERT_EQ(discover->cardControl(entry.id), connections::CardControl::connect);
+    auto *connectButton = card->findChild<QAbstractButton *>(QStringLiteral("ConnectorsDiscover.connect"));
+    ASSERT_NE(connectButton, nullptr);
+    connectButton->click();
+    ASSERT_TRUE(waitUntil([&] { return discover->cardControl(entry.id) == connections::CardControl::connected; },
+        std::chrono::seconds(30)))
+        << discover->failureLabel()->text().toStdString();
+    EXPECT_NE(card->findChild<QLabel *>(QStringLiteral("ConnectorsDiscover.connected")), nullptr);
+    EXPECT_EQ(browser->opened, 1);
+    EXPECT_TRUE(waitUntil([&] { return !discover->connecting().has_value(); })) << "the card's sign-in ended";
+    EXPECT_TRUE(discover->failureLabel()->text().isEmpty());
+    AppModel &model = *fixture.program->model();
+    EXPECT_EQ(CustomServices::of(model)->connectionState(entry), CustomServices::CatalogConnectionState::connected);
+    const auto &providers = model.providers();
+    const auto added = std::find_if(providers.begin(), providers.end(), [](const MCPProvider &provider) {
+        return provider.name == u"Stand-in Drive";
+    });
+    ASSERT_NE(added, providers.end());
+    EXPECT_EQ(added->authentication.type, MCPProvider::Authentication::Kind::oauth);
+    window->close();
+    QSslConfiguration::setDefaultConfiguration(previous);
 }

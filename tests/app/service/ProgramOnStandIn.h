@@ -57,6 +57,9 @@ struct ProgramOnStandIn {
         QJsonObject scenario;
         std::function<void(AppEnvironment &)> environment;
         std::optional<QString> key;
+        // The host name the signed-in stand-in is reached by (its own address when none), so that a second service
+        // on the stand-in can be told apart from it by host.
+        std::optional<QString> host;
     };
 
     ProgramOnStandIn() : ProgramOnStandIn(Setup{}) {}
@@ -72,7 +75,10 @@ struct ProgramOnStandIn {
             setup.environment(environment);
         program = std::make_unique<Program>(environment);
         AppModel &model = *program->model();
-        const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), service.httpEndpoint(),
+        QUrl endpoint = service.httpEndpoint();
+        if (setup.host)
+            endpoint.setHost(*setup.host);
+        const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), endpoint,
             MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
         auto providers = model.providers();
         providers.push_back(standIn);
