@@ -19,6 +19,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 
 #include <QHBoxLayout>
@@ -650,7 +651,24 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     m_runText->setObjectName(QStringLiteral("CreateControls.runLine.text"));
     m_runText->setWordWrap(true);
     m_runText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    line->addWidget(m_runText, 1);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(4);
+    texts->addWidget(m_runText);
+    // The failure's own words, selectable for copying, when they say more than its text.
+    m_runDetail = smallLabel(11, m_runLine);
+    m_runDetail->setObjectName(QStringLiteral("CreateControls.runLine.detail"));
+    m_runDetail->setWordWrap(true);
+    m_runDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setInk(m_runDetail, secondaryColor(colorSchemeOf(this)));
+    m_runDetail->hide();
+    texts->addWidget(m_runDetail);
+    line->addLayout(texts, 1);
+    m_failureAction = new TessaryButton(ButtonKind::secondary, m_runLine);
+    m_failureAction->setObjectName(QStringLiteral("CreateControls.failureAction"));
+    m_failureAction->hide();
+    connect(m_failureAction, &QPushButton::clicked, this, &CreateControls::fixFailure);
+    line->addWidget(m_failureAction, 0, Qt::AlignTop);
     auto *check = new QToolButton(m_runLine);
     check->setObjectName(QStringLiteral("CreateControls.checkAgain"));
     check->setAutoRaise(true);
@@ -680,6 +698,7 @@ void CreateControls::refreshRunLine()
         m_failureDraft = draft;
     RunLineInputs inputs;
     inputs.state = state;
+    inputs.hasPricingPage = hasPricingPage();
     inputs.failureDismissed = m_failureDraft && *m_failureDraft != draft;
     const QUuid provider = m_model->selectedProviderID();
     const std::vector<ConfirmedCallReceipt> kept = m_runs->keptReceipts(provider);
@@ -719,6 +738,37 @@ void CreateControls::refreshRunLine()
                              .pixmap(14, 14));
     m_checkAgain->setVisible(line.offersCheckAgain);
     m_checkAgain->setEnabled(line.checkAgainEnabled);
+    m_runDetail->setText(line.detail.value_or(QString()));
+    m_runDetail->setVisible(line.detail.has_value());
+    m_shownFailureAction = line.action;
+    if (line.action) {
+        m_failureAction->setKind(isPrimaryFailureAction(*line.action) ? ButtonKind::primary : ButtonKind::secondary);
+        m_failureAction->setText(text(failureActionTitle(*line.action).toUtf8().constData()));
+    }
+    m_failureAction->setVisible(line.action.has_value());
+}
+
+void CreateControls::fixFailure()
+{
+    if (!m_model || !m_shownFailureAction)
+        return;
+    switch (*m_shownFailureAction) {
+    case FailureAction::buyCredits:
+        if (m_credits)
+            m_credits->showBuyCredits();
+        break;
+    case FailureAction::openSpendingLimit:
+        m_model->openSettingsWindow(QStringLiteral("spending"));
+        break;
+    case FailureAction::openActivity:
+        if (ShellRequests *shell = ShellRequests::of(*m_model))
+            shell->requestTool(AppTool::activity);
+        break;
+    case FailureAction::reconnect:
+        if (ShellRequests *shell = ShellRequests::of(*m_model))
+            shell->setShowingProviderManager(true);
+        break;
+    }
 }
 
 void CreateControls::afterPurchase()

@@ -29,6 +29,7 @@ class AppModel;
 class ChipButton;
 class Credits;
 class FlowLayout;
+class TessaryButton;
 
 // The Create button's face: a busy spinner mark and the label in semibold 13 px white, padded 18 px, at least
 // 132 × 42, on the accent (the system green for a free relaxed run) as a rounded rectangle of radius 12; drawn at
@@ -139,6 +140,10 @@ public:
     [[nodiscard]] QWidget *runLine() const { return m_runLine; }
     [[nodiscard]] QLabel *runLineLabel() const { return m_runText; }
     [[nodiscard]] QAbstractButton *checkAgainButton() const { return m_checkAgain; }
+    // A failure's detail line and the button that leads where it is fixed (buy credits, the spending limit, the
+    // activity destination, the provider manager).
+    [[nodiscard]] QLabel *runLineDetail() const { return m_runDetail; }
+    [[nodiscard]] TessaryButton *failureActionButton() const { return m_failureAction; }
     // "A paid request may already be running. Check on it first?" while it is open.
     [[nodiscard]] QMessageBox *keptCallQuestion() const { return m_question; }
 
@@ -149,6 +154,7 @@ private:
     void buildControlRow();
     void buildRunLine(QVBoxLayout *column);
     void refreshRunLine();
+    void fixFailure();
     // Starts the run (after the question, when one was asked).
     void start(GenerationRuns::KeptReceiptChoice choice);
     void buildMusicPanel(QVBoxLayout *column);
@@ -203,6 +209,9 @@ private:
     QLabel *m_runMark = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;
+    QLabel *m_runDetail = nullptr;
+    TessaryButton *m_failureAction = nullptr;
+    std::optional<FailureAction> m_shownFailureAction;
     QTimer *m_tick = nullptr;
     // The draft when the failure now shown first showed: a change of the draft takes the failure off the line.
     std::optional<GenerationDraft> m_failureDraft;

@@ -441,6 +441,42 @@ QString priceNoticeText(bool hasTool, bool engineChoice)
                         : QStringLiteral("Price unknown for this engine");
 }
 
+std::optional<FailureAction> failureAction(GenerationFailure::Kind kind, bool hasPricingPage)
+{
+    switch (kind) {
+    case GenerationFailure::Kind::credits:
+        return hasPricingPage ? std::optional(FailureAction::buyCredits) : std::nullopt;
+    case GenerationFailure::Kind::budget:
+        return FailureAction::openSpendingLimit;
+    case GenerationFailure::Kind::timeout:
+        return FailureAction::openActivity;
+    case GenerationFailure::Kind::disconnected:
+        return FailureAction::reconnect;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString failureActionTitle(FailureAction action)
+{
+    switch (action) {
+    case FailureAction::buyCredits:
+        return QStringLiteral("Buy credits");
+    case FailureAction::openSpendingLimit:
+        return QStringLiteral("Open Spending limit");
+    case FailureAction::openActivity:
+        return QStringLiteral("Open Activity");
+    case FailureAction::reconnect:
+        return QStringLiteral("Reconnect");
+    }
+    return {};
+}
+
+bool isPrimaryFailureAction(FailureAction action)
+{
+    return action == FailureAction::buyCredits || action == FailureAction::openSpendingLimit;
+}
+
 RunLine runLine(const RunLineInputs &inputs)
 {
     RunLine line;
@@ -453,7 +489,11 @@ RunLine runLine(const RunLineInputs &inputs)
         line.progress = state.progress;
     } else if (state.which == GenerationState::Case::failed && !inputs.failureDismissed) {
         line.which = RunLine::Case::failed;
-        line.text = state.text.trimmed().isEmpty() ? QStringLiteral("The service could not finish this") : state.text;
+        const GenerationFailure failure = classifyFailureMessage(state.text);
+        line.text = failure.message.trimmed().isEmpty() ? QStringLiteral("The service could not finish this") : failure.message;
+        if (failure.kind != GenerationFailure::Kind::other && failure.detail && *failure.detail != line.text)
+            line.detail = failure.detail;
+        line.action = failureAction(failure.kind, inputs.hasPricingPage);
     } else if (inputs.keptCallText) {
         line.which = RunLine::Case::failed;
         line.text = *inputs.keptCallText;

@@ -3,6 +3,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/generation/data/GenerationState.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/ToolFormFields.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
@@ -167,12 +168,23 @@ struct SubmitDecision {
 // --- The run's line
 
 // What the page says of the run: the state's text while it prepares, quotes or runs (with its progress); the
-// failure's text until the draft changes after it; else, while a paid call to the selected provider waits for its
+// failure's text (read for its kind, with its detail and the action that fixes it) until the draft changes after it; else, while a paid call to the selected provider waits for its
 // lost answer, the lost-answer text; else the work of the page's kind being made. Check again is offered while such
 // a call is kept or saved work could not be followed, and can be pressed unless a call is being sent again or a run
 // is under way.
+// Where a failed run can be fixed: buying credits (only with a pricing page), the spending limit in the settings,
+// the activity destination (the service may still be working), or the provider manager to reconnect. None for a
+// failure nothing on this side fixes.
+enum class FailureAction { buyCredits, openSpendingLimit, openActivity, reconnect };
+[[nodiscard]] std::optional<FailureAction> failureAction(GenerationFailure::Kind kind, bool hasPricingPage);
+// The button's text key, and whether it is the page's primary button.
+[[nodiscard]] QString failureActionTitle(FailureAction action);
+[[nodiscard]] bool isPrimaryFailureAction(FailureAction action);
+
 struct RunLineInputs {
     GenerationState state;
+    // The account can buy credits on a pricing page (the credits failure offers it only then).
+    bool hasPricingPage = false;
     // The draft changed since the failure was shown.
     bool failureDismissed = false;
     // The lost-answer text of the selected provider's oldest kept call; none when none is kept.
@@ -191,6 +203,9 @@ struct RunLine {
     std::optional<double> progress;
     bool offersCheckAgain = false;
     bool checkAgainEnabled = false;
+    // A failure's own words when they say more than its text; and what fixes it.
+    std::optional<QString> detail;
+    std::optional<FailureAction> action;
     bool operator==(const RunLine &) const = default;
 };
 [[nodiscard]] RunLine runLine(const RunLineInputs &inputs);

@@ -4,6 +4,8 @@
 
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/generation/runs/RunsTestSupport.h"
 
 #include <QApplication>
@@ -253,4 +255,48 @@ TEST(CreateControlsWidget, AnUnreadablePriceShowsTheNoticeAndTryAgainAsksOnce)
     fixture.settle();
     EXPECT_EQ(fixture.quoteCalls, 3);
     EXPECT_TRUE(controls.priceNotice()->isVisibleTo(&controls));
+}
+
+TEST(CreateControlsWidget, AFailedRunOffersTheWayToFixItAndTheButtonGoesThere)
+{
+    ControlsFixture fixture(CreationKind::image);
+    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{},"confirm":{}}})")});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+    AppModel &model = *fixture.model;
+    ShellRequests *shell = ShellRequests::of(model) ? ShellRequests::of(model) : ShellRequests::attach(model);
+    int settingsAsked = 0;
+    QObject::connect(&model, &AppModel::settingsWindowRequested, [&] { ++settingsAsked; });
+
+    model.setGenerationState(GenerationState::failed(QStringLiteral("The provider is offline")));
+    fixture.settle();
+    ASSERT_TRUE(controls.failureActionButton()->isVisibleTo(&controls));
+    EXPECT_EQ(controls.failureActionButton()->text(), QStringLiteral("Reconnect"));
+    EXPECT_EQ(controls.runLineDetail()->text(), QStringLiteral("The provider is offline"));
+    controls.failureActionButton()->click();
+    EXPECT_TRUE(shell->showingProviderManager());
+
+    model.setGenerationState(GenerationState::failed(QStringLiteral("key budget exceeded")));
+    fixture.settle();
+    EXPECT_EQ(controls.failureActionButton()->text(), QStringLiteral("Open Spending limit"));
+    EXPECT_EQ(controls.failureActionButton()->kind(), ButtonKind::primary);
+    controls.failureActionButton()->click();
+    EXPECT_EQ(settingsAsked, 1);
+    EXPECT_EQ(model.settingsTab(), QStringLiteral("spending"));
+
+    model.setGenerationState(GenerationState::failed(QStringLiteral("The request timed out")));
+    fixture.settle();
+    const int requests = shell->toolRequestSerial();
+    controls.failureActionButton()->click();
+    EXPECT_EQ(shell->toolRequest(), AppTool::activity);
+    EXPECT_EQ(shell->toolRequestSerial(), requests + 1);
+
+    // A refusal nothing here fixes: its text, no button; a new run takes the notice away.
+    model.setGenerationState(GenerationState::failed(QStringLiteral("Blocked by moderation")));
+    fixture.settle();
+    EXPECT_FALSE(controls.failureActionButton()->isVisibleTo(&controls));
+    EXPECT_TRUE(controls.runLineDetail()->isVisibleTo(&controls));
+    model.setGenerationState(GenerationState::idle());
+    fixture.settle();
+    EXPECT_FALSE(controls.runLine()->isVisibleTo(&controls));
 }

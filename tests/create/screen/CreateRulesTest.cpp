@@ -400,9 +400,14 @@ TEST(CreateRunLine, WhatThePageSaysOfTheRunAndWhenCheckAgainIsOffered)
         {"a run under way, with its progress", GenerationState::running(QStringLiteral("Rendering: Music"), 0.4), false,
             std::nullopt, false, false, std::nullopt,
             {RunLine::Case::working, QStringLiteral("Rendering: Music"), 0.4, false, false}},
-        {"a failure", GenerationState::failed(QStringLiteral("Connect Stand-in before creating.")), false, std::nullopt,
-            false, false, std::nullopt,
-            {RunLine::Case::failed, QStringLiteral("Connect Stand-in before creating."), std::nullopt, false, false}},
+        {"a failure read for its kind, with its words and the way to fix it",
+            GenerationState::failed(QStringLiteral("Connect Stand-in before creating.")), false, std::nullopt, false,
+            false, std::nullopt,
+            {RunLine::Case::failed, QStringLiteral("The service is not connected. Reconnect it and try again"),
+                std::nullopt, false, false, QStringLiteral("Connect Stand-in before creating."), FailureAction::reconnect}},
+        {"a failure of no known kind, without a detail", GenerationState::failed(QStringLiteral("  Refused by the rules ")),
+            false, std::nullopt, false, false, std::nullopt,
+            {RunLine::Case::failed, QStringLiteral("Refused by the rules"), std::nullopt, false, false}},
         {"an empty failure", GenerationState::failed(QStringLiteral(" ")), false, std::nullopt, false, false, std::nullopt,
             {RunLine::Case::failed, QStringLiteral("The service could not finish this"), std::nullopt, false, false}},
         {"a failure gone with the draft's change", GenerationState::failed(QStringLiteral("Refused")), true, std::nullopt,
@@ -430,6 +435,38 @@ TEST(CreateRunLine, WhatThePageSaysOfTheRunAndWhenCheckAgainIsOffered)
         inputs.stalledWork = testCase.stalled;
         inputs.makingText = testCase.makingText;
         EXPECT_EQ(runLine(inputs), testCase.expected);
+    }
+}
+
+TEST(CreateRunLine, AFailureLeadsWhereItCanBeFixed)
+{
+    const struct {
+        const char *text;
+        bool pricingPage;
+        std::optional<FailureAction> action;
+        bool primary;
+    } cases[] = {
+        {"Not enough credits: you need 1250", true, FailureAction::buyCredits, true},
+        {"Not enough credits: you need 1250", false, std::nullopt, false},
+        {"key budget exceeded", false, FailureAction::openSpendingLimit, true},
+        {"The request timed out", false, FailureAction::openActivity, false},
+        {"The provider is offline", false, FailureAction::reconnect, false},
+        {"Blocked by moderation", true, std::nullopt, false},
+        {"Something else went wrong", true, std::nullopt, false},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        RunLineInputs inputs;
+        inputs.state = GenerationState::failed(QString::fromUtf8(testCase.text));
+        inputs.hasPricingPage = testCase.pricingPage;
+        const RunLine line = runLine(inputs);
+        EXPECT_EQ(line.which, RunLine::Case::failed);
+        EXPECT_EQ(line.action, testCase.action);
+        if (line.action)
+            EXPECT_EQ(isPrimaryFailureAction(*line.action), testCase.primary);
+        // A known kind keeps the service's words under its own text; an unknown one is its words alone.
+        const bool known = classifyFailureMessage(inputs.state.text).kind != GenerationFailure::Kind::other;
+        EXPECT_EQ(line.detail, known ? std::optional(QString::fromUtf8(testCase.text)) : std::nullopt);
     }
 }
 
