@@ -2,6 +2,8 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/inspector/AdjustTab.h"
+#include "Tessary/editstudio/inspector/AnimationTab.h"
 #include "Tessary/editstudio/inspector/ClipAudioTab.h"
 #include "Tessary/editstudio/inspector/EffectTab.h"
 #include "Tessary/editstudio/inspector/ProjectTab.h"
@@ -186,6 +188,12 @@ QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelectio
         return new ClipAudioTab(*m_document, *m_bindings, item);
     if (tab == u"speed" && (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::cue))
         return new SpeedTab(*m_document, *m_bindings, item);
+    if (tab == u"animation" &&
+        (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::overlay))
+        return new AnimationTab(*m_document, *m_bindings, item);
+    if (tab == u"adjust" &&
+        (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::adjustment))
+        return new AdjustTab(*m_document, *m_bindings, item);
     // Each tab's page; those still to come show their title.
     const auto titled = std::find_if(m_tabs.begin(), m_tabs.end(),
                                      [&](const editlab::ops::InspectorTab &offered) { return offered.id == tab; });

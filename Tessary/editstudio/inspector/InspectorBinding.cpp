@@ -4,7 +4,11 @@
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editstudio/kit/LabControls.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/PopoverMenu.h"
 
 #include <QSignalBlocker>
 #include <QTimer>
@@ -220,6 +224,35 @@ void InspectorBindings::scheduleRefresh()
         m_scheduled = false;
         refresh();
     });
+}
+
+PopoverMenu *InspectorBindings::picker(std::vector<std::pair<QString, QString>> options, std::function<QString()> current,
+                                       std::function<void(const QString &)> choose, QWidget *parent)
+{
+    auto *label = new StudioLabel(QString(), uiFont(12, QFont::Medium), StudioColor::strongText);
+    auto *menu = new PopoverMenu(
+        [options, current, choose] {
+            QList<PopoverMenuItem> items;
+            const QString now = current();
+            for (const auto &[value, name] : options) {
+                PopoverMenuItem item;
+                item.title = studioText(name);
+                item.checked = value == now;
+                item.action = [choose, value = value] { choose(value); };
+                items.append(item);
+            }
+            return items;
+        },
+        label, parent);
+    menu->setFocusPolicy(Qt::TabFocus);
+    onRefresh(menu, [menu, label, options, current] {
+        const QString now = current();
+        const auto found =
+            std::find_if(options.begin(), options.end(), [&](const auto &entry) { return entry.first == now; });
+        label->setKey(found != options.end() ? found->second : now);
+        menu->updateGeometry();
+    });
+    return menu;
 }
 
 void InspectorBindings::refresh()

@@ -10,7 +10,13 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 #include <optional>
+
+namespace tessary {
+class PopoverMenu;
+}
 
 namespace tessary::editlab {
 class EditLabDocument;
@@ -83,6 +89,11 @@ public:
     void bind(LabToggle *toggle, InspectorBinding binding);
     // The block's on/off switch.
     void bindSwitch(StudioBlock *block, InspectorBinding binding);
+    // A picker of one value among `options` (value and name key, in menu order): a menu button showing the current
+    // value's name (the value itself when it is none of them), its rows with the current one checked; a row chosen
+    // runs `choose` with its value.
+    PopoverMenu *picker(std::vector<std::pair<QString, QString>> options, std::function<QString()> current,
+                        std::function<void(const QString &)> choose, QWidget *parent);
     // Something else to bring up to date with the controls, for as long as `owner` lives.
     void onRefresh(QObject *owner, std::function<void()> refresh);
 

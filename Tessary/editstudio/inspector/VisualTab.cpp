@@ -2,7 +2,10 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/recipe/EditLabColor.h"
+#include "Tessary/editstudio/inspector/BackgroundPicker.h"
+#include "Tessary/editstudio/inspector/ColourSwatch.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/inspector/InspectorPages.h"
 #include "Tessary/editstudio/inspector/InspectorRules.h"
 #include "Tessary/editstudio/kit/LabControls.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
@@ -16,7 +19,6 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/PopoverMenu.h"
 
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -29,15 +31,6 @@ using Transform = EditRecipe::Transform;
 
 namespace {
 
-QWidget *column(QWidget *parent, int spacing = 10)
-{
-    auto *content = new QWidget(parent);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return content;
-}
-
 StudioSlider *slider(const char *name, double lower, double upper, StudioSlider::Format format, QWidget *parent)
 {
     return new StudioSlider(QString::fromLatin1(name), lower, upper, std::nullopt, std::move(format), parent);
@@ -45,42 +38,6 @@ StudioSlider *slider(const char *name, double lower, double upper, StudioSlider:
 
 const StudioSlider::Format percent = [](double value) { return percentText(value); };
 const StudioSlider::Format degrees = [](double value) { return degreesText(value); };
-
-// A round swatch of a key colour; ringed while it is the key's.
-class Swatch final : public QAbstractButton {
-public:
-    Swatch(QString hex, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_hex(std::move(hex))
-    {
-        setFixedSize(22, 22);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(m_hex);
-        setAccessibleName(m_hex);
-    }
-    [[nodiscard]] const QString &hex() const { return m_hex; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const std::optional<editlab::RGBAColor> color = editlab::colorFromHex(m_hex);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color ? QColor::fromRgbF(float(color->red), float(color->green), float(color->blue))
-                               : QColor(Qt::white));
-        painter.drawEllipse(QRectF(rect()).adjusted(3, 3, -3, -3));
-        if (isChecked() || hasFocus()) {
-            painter.setPen(QPen(studioColor(StudioColor::strongText, this), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-    }
-
-private:
-    QString m_hex;
-};
 
 } // namespace
 
@@ -97,41 +54,31 @@ VisualTab::VisualTab(EditLabDocument &document, InspectorBindings &bindings, con
     layout->setSpacing(0);
     if (!document.isValid(target))
         return;
-    m_pages = new StudioSegments({{QStringLiteral("basic"), QStringLiteral("Basic")},
+    m_pages = new InspectorPages({{QStringLiteral("basic"), QStringLiteral("Basic")},
                                   {QStringLiteral("cutout"), QStringLiteral("Cutout")},
                                   {QStringLiteral("mask"), QStringLiteral("Mask")},
                                   {QStringLiteral("crop"), QStringLiteral("Crop")}},
-                                 this);
-    m_pages->setSelected(m_page);
-    connect(m_pages, &StudioSegments::selectedChanged, this, [this](const QVariant &value) { setPage(value.toString()); });
+                                 QStringLiteral("basic"), QStringLiteral("studio.inspector.video."),
+                                 [this](const QString &page) {
+                                     return page == u"cutout" ? cutoutPage()
+                                            : page == u"mask" ? maskPage()
+                                            : page == u"crop" ? cropPage()
+                                                              : basicPage();
+                                 },
+                                 0, this);
     layout->addWidget(m_pages);
-    showPage();
+}
+
+const QString &VisualTab::page() const
+{
+    static const QString none;
+    return m_pages ? m_pages->page() : none;
 }
 
 void VisualTab::setPage(const QString &page)
 {
-    if (page == m_page)
-        return;
-    m_page = page;
     if (m_pages)
-        m_pages->setSelected(page);
-    showPage();
-}
-
-void VisualTab::showPage()
-{
-    if (!m_document || !m_pages)
-        return;
-    if (m_current) {
-        layout()->removeWidget(m_current);
-        m_current->hide();
-        m_current->deleteLater();
-    }
-    m_current = m_page == u"cutout" ? cutoutPage() : m_page == u"mask" ? maskPage() : m_page == u"crop" ? cropPage()
-                                                                                                         : basicPage();
-    m_current->setObjectName(QStringLiteral("studio.inspector.video.") + m_page);
-    layout()->addWidget(m_current);
-    m_current->show();
+        m_pages->setPage(page);
 }
 
 QWidget *VisualTab::basicPage()
@@ -139,10 +86,10 @@ QWidget *VisualTab::basicPage()
     EditLabDocument &document = *m_document;
     const EditLabSelection target = m_target;
     QPointer<EditLabDocument> weak(&document);
-    QWidget *page = column(this, 0);
+    QWidget *page = inspectorColumn(this, 0);
 
     // Transform: scale, position, rotation and the tools.
-    QWidget *transform = column(page);
+    QWidget *transform = inspectorColumn(page);
     auto *scale = slider("Scale", 0.05, 4, percent, transform);
     scale->setObjectName(QStringLiteral("studio.inspector.video.scale"));
     m_bindings.bind(scale, liveTransformBinding(target, QStringLiteral("scale"), &Keyframe::scale, 1,
@@ -253,7 +200,7 @@ QWidget *VisualTab::basicPage()
     page->layout()->addWidget(transformBlock);
 
     // Blend: the mode and the opacity.
-    QWidget *blend = column(page);
+    QWidget *blend = inspectorColumn(page);
     auto *modeRow = new QHBoxLayout;
     modeRow->addWidget(new StudioLabel(QStringLiteral("Mode"), uiFont(12), StudioColor::dimText, blend));
     modeRow->addStretch(1);
@@ -267,42 +214,21 @@ QWidget *VisualTab::basicPage()
         return weak ? baseTransform(weak->recipe(), target).blend.value_or(QStringLiteral("normal"))
                     : QStringLiteral("normal");
     };
-    auto *modeLabel = new StudioLabel(QString(), uiFont(12, QFont::Medium), StudioColor::strongText);
-    auto *mode = new PopoverMenu(
-        [weak, target, modes, storedMode] {
-            QList<PopoverMenuItem> items;
-            const QString current = storedMode();
-            for (const auto &[value, name] : modes) {
-                PopoverMenuItem item;
-                item.title = studioText(name);
-                item.checked = value == current;
-                item.action = [weak, target, value = value] {
-                    if (!weak)
-                        return;
-                    storedTransformBinding(
-                        target, QStringLiteral("blend"), [](const Transform &) { return 0.0; },
-                        [value](Transform &transform, double) {
-                            if (value == u"normal")
-                                transform.blend.reset();
-                            else
-                                transform.blend = value;
-                        })
-                        .write(*weak, 0);
-                };
-                items.append(item);
-            }
-            return items;
-        },
-        modeLabel, blend);
+    PopoverMenu *mode = m_bindings.picker(modes, storedMode, [weak, target](const QString &value) {
+        if (!weak)
+            return;
+        storedTransformBinding(
+            target, QStringLiteral("blend"), [](const Transform &) { return 0.0; },
+            [value](Transform &transform, double) {
+                if (value == u"normal")
+                    transform.blend.reset();
+                else
+                    transform.blend = value;
+            })
+            .write(*weak, 0);
+    }, blend);
     mode->setObjectName(QStringLiteral("studio.inspector.video.mode"));
-    mode->setFocusPolicy(Qt::TabFocus);
     mode->setToolTip(studioText(QStringLiteral("Mode")));
-    m_bindings.onRefresh(mode, [mode, modeLabel, modes, storedMode] {
-        const QString current = storedMode();
-        const auto found = std::find_if(modes.begin(), modes.end(), [&](const auto &entry) { return entry.first == current; });
-        modeLabel->setKey(found != modes.end() ? found->second : current);
-        mode->updateGeometry();
-    });
     modeRow->addWidget(mode);
     static_cast<QVBoxLayout *>(blend->layout())->addLayout(modeRow);
     auto *opacity = slider("Opacity", 0, 1, percent, blend);
@@ -325,7 +251,7 @@ QWidget *VisualTab::basicPage()
     page->layout()->addWidget(blendBlock);
 
     // Canvas: fill or fit.
-    QWidget *canvas = column(page);
+    QWidget *canvas = inspectorColumn(page);
     auto *fit = new StudioSegments({{QStringLiteral("fill"), QStringLiteral("Fill")},
                                     {QStringLiteral("fit"), QStringLiteral("Fit")}},
                                    canvas);
@@ -353,6 +279,8 @@ QWidget *VisualTab::basicPage()
         fit->setSelected(baseTransform(weak->recipe(), target).fit.value_or(fallback));
     });
     canvas->layout()->addWidget(fit);
+    if (target.kind() == EditLabSelection::Kind::segment)
+        canvas->layout()->addWidget(new BackgroundPicker(document, m_bindings, canvas));
     auto *canvasBlock = new StudioBlock(QStringLiteral("Canvas"), canvas, page);
     canvasBlock->setObjectName(QStringLiteral("studio.inspector.video.canvas"));
     page->layout()->addWidget(canvasBlock);
@@ -363,9 +291,9 @@ QWidget *VisualTab::cutoutPage()
 {
     const EditLabSelection target = m_target;
     QPointer<EditLabDocument> weak(m_document);
-    QWidget *page = column(this, 0);
+    QWidget *page = inspectorColumn(this, 0);
 
-    QWidget *cutout = column(page);
+    QWidget *cutout = inspectorColumn(page);
     auto *line = new StudioLabel(QStringLiteral("Keeps the people, removes the rest."), uiFont(11.5),
                                  StudioColor::dimText, cutout);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -379,15 +307,15 @@ QWidget *VisualTab::cutoutPage()
     m_bindings.bindSwitch(cutoutBlock, storedFlagBinding(target, QStringLiteral("cutout"), &Transform::cutout));
     page->layout()->addWidget(cutoutBlock);
 
-    QWidget *chroma = column(page);
+    QWidget *chroma = inspectorColumn(page);
     auto *colours = new QHBoxLayout;
     colours->setSpacing(6);
     colours->addWidget(new StudioLabel(QStringLiteral("Colour"), uiFont(12), StudioColor::dimText, chroma));
     colours->addStretch(1);
-    QList<Swatch *> swatches;
+    QList<ColourSwatch *> swatches;
     for (const char *hex : {"#00FF00", "#00B140", "#0047BB"}) {
-        auto *swatch = new Swatch(QString::fromLatin1(hex), chroma);
-        connect(swatch, &QAbstractButton::clicked, this, [weak, target, value = swatch->hex()] {
+        auto *swatch = new ColourSwatch(QString::fromLatin1(hex), 22, chroma);
+        connect(swatch, &QAbstractButton::clicked, this, [weak, target, value = swatch->value()] {
             if (!weak)
                 return;
             storedTransformBinding(
@@ -401,21 +329,12 @@ QWidget *VisualTab::cutoutPage()
         colours->addWidget(swatch);
         swatches.append(swatch);
     }
-    auto *well = new Swatch(QStringLiteral("#FFFFFF"), chroma);
+    auto *well = new ColourWell(QStringLiteral("Key colour"), 22, chroma);
     well->setObjectName(QStringLiteral("studio.inspector.video.chromaWell"));
-    well->setToolTip(studioText(QStringLiteral("Pick a colour")));
-    connect(well, &QAbstractButton::clicked, this, [this, weak, target] {
+    connect(well, &ColourWell::colourPicked, this, [weak, target](const editlab::RGBAColor &picked) {
         if (!weak)
             return;
-        const Transform base = baseTransform(weak->recipe(), target);
-        const std::optional<editlab::RGBAColor> current =
-            base.chroma ? editlab::colorFromHex(base.chroma->color) : std::nullopt;
-        const QColor start = current ? QColor::fromRgbF(float(current->red), float(current->green), float(current->blue))
-                                     : QColor(Qt::white);
-        const QColor picked = QColorDialog::getColor(start, this, studioText(QStringLiteral("Key colour")));
-        if (!picked.isValid() || !weak)
-            return;
-        const QString hex = editlab::hexString(editlab::RGBAColor{picked.redF(), picked.greenF(), picked.blueF(), 1});
+        const QString hex = editlab::hexString(picked);
         storedTransformBinding(
             target, QStringLiteral("chroma-c"), [](const Transform &) { return 0.0; },
             [hex](Transform &transform, double) {
@@ -453,9 +372,9 @@ QWidget *VisualTab::cutoutPage()
         // The key's controls only while there is a key.
         for (QWidget *child : chroma->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             child->setVisible(base.chroma.has_value());
-        for (Swatch *swatch : swatches)
-            swatch->setChecked(base.chroma && base.chroma->color.compare(swatch->hex(), Qt::CaseInsensitive) == 0);
-        Q_UNUSED(well);
+        for (ColourSwatch *swatch : swatches)
+            swatch->setChecked(base.chroma && base.chroma->color.compare(swatch->value(), Qt::CaseInsensitive) == 0);
+        well->showColour(base.chroma ? recipeColour(base.chroma->color).value_or(QColor(Qt::white)) : QColor(Qt::white));
     });
     page->layout()->addWidget(chromaBlock);
     return page;
@@ -465,7 +384,7 @@ QWidget *VisualTab::maskPage()
 {
     const EditLabSelection target = m_target;
     QPointer<EditLabDocument> weak(m_document);
-    QWidget *page = column(this, 0);
+    QWidget *page = inspectorColumn(this, 0);
     const auto storedMask = [weak, target]() -> std::optional<EditRecipe::Mask> {
         return weak ? baseTransform(weak->recipe(), target).mask : std::nullopt;
     };
@@ -517,7 +436,7 @@ QWidget *VisualTab::maskPage()
     page->layout()->addWidget(shapes);
 
     // The mask's own values, only while there is one.
-    QWidget *values = column(page);
+    QWidget *values = inspectorColumn(page);
     const auto maskSlider = [&](const char *name, double lower, double upper, StudioSlider::Format format,
                                 const char *key, std::optional<double> EditRecipe::Mask::*field, double fallback,
                                 InspectorRounding rounding) {
@@ -581,8 +500,8 @@ QWidget *VisualTab::cropPage()
 {
     const EditLabSelection target = m_target;
     QPointer<EditLabDocument> weak(m_document);
-    QWidget *page = column(this, 0);
-    QWidget *crop = column(page);
+    QWidget *page = inspectorColumn(this, 0);
+    QWidget *crop = inspectorColumn(page);
     const char *names[] = {"Left", "Top", "Right", "Bottom"};
     for (int edge = 0; edge < 4; ++edge) {
         auto *side = new StudioSlider(QString::fromLatin1(names[edge]), 0, 0.9, std::nullopt, percent, crop);

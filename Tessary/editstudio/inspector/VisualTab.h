@@ -12,7 +12,7 @@ class EditLabDocument;
 namespace tessary::editstudio {
 
 class InspectorBindings;
-class StudioSegments;
+class InspectorPages;
 
 // The Video tab of a clip or layer: pages Basic (size, place, turn, mirror, align, blend mode and opacity, fit),
 // Cutout (person cut-out, chroma key), Mask (the shape and, with one, its size, place, turn,
@@ -26,11 +26,10 @@ public:
     VisualTab(editlab::EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
               QWidget *parent = nullptr);
 
-    [[nodiscard]] const QString &page() const { return m_page; }
+    [[nodiscard]] const QString &page() const;
     void setPage(const QString &page);
 
 private:
-    void showPage();
     QWidget *basicPage();
     QWidget *cutoutPage();
     QWidget *maskPage();
@@ -39,9 +38,7 @@ private:
     QPointer<editlab::EditLabDocument> m_document;
     InspectorBindings &m_bindings;
     EditLabSelection m_target;
-    QString m_page = QStringLiteral("basic");
-    StudioSegments *m_pages = nullptr;
-    QWidget *m_current = nullptr;
+    InspectorPages *m_pages = nullptr;
 };
 
 } // namespace tessary::editstudio
