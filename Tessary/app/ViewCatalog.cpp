@@ -50,6 +50,7 @@
 #include "Tessary/storychat/workspace/StoryChatBriefHandOver.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
+#include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
@@ -379,6 +380,8 @@ ViewSlot filmWorkspaceSlot()
         StoryChatSendRoad::install(*state);
         // The director picked for the film or the brief, and the director's open decision cards.
         StoryChatDirectorAssignment::install(*state);
+        // The answers to the director's decision cards, whose commands go the send road's way.
+        StoryChatDecisionAnswers::install(*state);
         // The brief hand-over and the director check, on the screen's steps.
         StoryChatDirectorCheck::install(*state);
         StoryChatBriefHandOver::install(*state);

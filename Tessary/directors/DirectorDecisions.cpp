@@ -1,8 +1,10 @@
 #include "Tessary/directors/DirectorDecisions.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/DirectorValues.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/DefaultsKey.h"
 #include "Tessary/platform/TextForms.h"
@@ -332,6 +334,26 @@ bool productionActionAcceptsExpectedCost(const std::vector<MCPTool> &workspaceTo
         return properties && properties->isObject() && properties->find("expected_cost");
     }
     return false;
+}
+
+QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language)
+{
+    if (!option.credits)
+        return QStringLiteral("\u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
+    if (*option.credits <= 0)
+        return QString();
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")),
+        {formatCredits(std::round(*option.credits), language)});
+}
+
+QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language)
+{
+    if (!option.credits)
+        return option.label + QStringLiteral(" \u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
+    if (*option.credits <= 0)
+        return option.label;
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ \u00b7 %@ cr")),
+        {option.label, formatCredits(std::round(*option.credits), language)});
 }
 
 } // namespace tessary

@@ -112,6 +112,14 @@ private:
     QString m_identity;
 };
 
+// A decision option's price after its label ("· 13 cr", whole credits in `language`, a half rounded away from zero as
+// "expected_cost" is, so that the price shown is the one charged); "· price not given" when the card names a price
+// that cannot be read; empty for a free option.
+[[nodiscard]] QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language);
+// The option's button in the confirmation: its label, and for a priced option "label · 13 cr"; a price that cannot
+// be read says so.
+[[nodiscard]] QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language);
+
 // Whether the workspace's production action declares "expected_cost" among its input schema's properties.
 [[nodiscard]] bool productionActionAcceptsExpectedCost(const std::vector<MCPTool> &workspaceTools);
 

@@ -4,9 +4,9 @@
 
 namespace tessary {
 
-bool storyChatSessionCanTakeRequest(const StoryChatSession &session)
+bool storyChatSessionCanTakeRequest(const StoryChatSession &session, const std::optional<QString> &scope)
 {
-    return !session.pending() && !session.running();
+    return !session.pending() && !session.running() && (!scope || session.scope() == scope);
 }
 
 StoryChatIntent decisionCommandIntent(const QString &scope, const QString &threadID, const QString &command,

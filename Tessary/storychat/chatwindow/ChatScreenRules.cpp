@@ -108,25 +108,6 @@ std::optional<PendingChatMessage> chatPendingMessage(const std::optional<Pending
     return std::nullopt;
 }
 
-QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language)
-{
-    if (!option.credits)
-        return QStringLiteral("\u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
-    if (*option.credits <= 0)
-        return QString();
-    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")), {formatCredits(*option.credits, language)});
-}
-
-QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language)
-{
-    if (!option.credits)
-        return option.label + QStringLiteral(" \u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
-    if (*option.credits <= 0)
-        return option.label;
-    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ \u00b7 %@ cr")),
-        {option.label, formatCredits(*option.credits, language)});
-}
-
 QString compactionNote(const JSONValue::Object &result)
 {
     const auto count = [&result](const char *name) -> std::optional<qint64> {

@@ -55,13 +55,6 @@ struct LastSentChatMessage {
     const std::optional<LastSentChatMessage> &lastSent, const std::optional<QString> &openThreadID,
     const std::vector<StoryChatMessage> &messages);
 
-// A decision option's price after its label ("· 13 cr", whole credits in `language`); "· price not given" when the
-// card names a price that cannot be read; empty for a free option.
-[[nodiscard]] QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language);
-// The option's button in the confirmation: its label, and for a priced option "label · 13 cr"; a price that cannot
-// be read says so.
-[[nodiscard]] QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language);
-
 // The note after a compaction: "18 folded, 6 kept word for word" when the result names both counts as numbers (or
 // texts that are wholly numbers; fractions dropped, values beyond 64 bits unreadable), else "Context compacted.".
 [[nodiscard]] QString compactionNote(const JSONValue::Object &result);

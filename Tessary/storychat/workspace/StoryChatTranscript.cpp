@@ -141,6 +141,18 @@ int estimatedTranscriptRowHeight(const StoryChatMessage &message, int width)
 
 // --- StoryChatTranscriptRow
 
+namespace {
+
+// The line under a message that carries a card: the director's stops wait in the dock; other cards are not shown here.
+QString cardNoticeText(const QString &cardType)
+{
+    if (cardType == QLatin1String("agent_stop"))
+        return text("The director is waiting for your decision.");
+    return mcp::fillFormat(text("Card %@: this action is not connected yet."), {cardType});
+}
+
+} // namespace
+
 StoryChatTranscriptRow::StoryChatTranscriptRow(PromptBlockServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
@@ -197,7 +209,7 @@ void StoryChatTranscriptRow::setMessage(const StoryChatMessage &message, std::fu
     }
     m_card->setVisible(message.cardType.has_value());
     if (message.cardType)
-        m_card->setText(mcp::fillFormat(text("Card %@: this action is not connected yet."), {*message.cardType}));
+        m_card->setText(cardNoticeText(*message.cardType));
     m_showMore->setVisible(message.nextOffset.has_value());
     m_showMore->setEnabled(!busy);
     m_role->setText(person ? text("You") : text("Director"));
@@ -210,7 +222,7 @@ void StoryChatTranscriptRow::retranslate()
     if (!m_message.id.isEmpty()) {
         m_role->setText(m_message.role == QLatin1String("user") ? text("You") : text("Director"));
         if (m_message.cardType)
-            m_card->setText(mcp::fillFormat(text("Card %@: this action is not connected yet."), {*m_message.cardType}));
+            m_card->setText(cardNoticeText(*m_message.cardType));
     }
 }
 
@@ -224,15 +236,28 @@ void StoryChatTranscriptRow::restyle()
     update();
 }
 
+void StoryChatTranscriptRow::setCompact(bool compact)
+{
+    m_compact = compact;
+    m_column->setContentsMargins(compact ? 12 : kRowPadding, compact ? 10 : kRowPadding, compact ? 12 : kRowPadding,
+        compact ? 10 : kRowPadding);
+    m_column->setSpacing(compact ? 6 : kRowSpacing);
+    m_role->setVisible(!compact);
+    update();
+}
+
 void StoryChatTranscriptRow::paintEvent(QPaintEvent *)
 {
-    if (m_message.role != QLatin1String("user"))
+    const bool person = m_message.role == QLatin1String("user");
+    if (!person && !m_compact)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 14, 14);
-    painter.fillPath(path, surfaceColour(Appearance::instance().colorScheme()));
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    // A compact row (the dock's history) is a bubble for every message, a shade stronger for the person's.
+    path.addRoundedRect(QRectF(rect()), m_compact ? 11 : 14, m_compact ? 11 : 14);
+    painter.fillPath(path, m_compact ? withOpacity(primaryColor(scheme), person ? 0.08 : 0.04) : surfaceColour(scheme));
 }
 
 void StoryChatTranscriptRow::changeEvent(QEvent *event)

@@ -51,6 +51,8 @@ public:
     // `choose` is given to the director's answers (none: shown disabled); "Show more" is disabled while `busy`.
     void setMessage(const StoryChatMessage &message, std::function<void(const QString &)> choose, bool busy);
     [[nodiscard]] const StoryChatMessage &message() const { return m_message; }
+    // The dock's history form: tighter padding, no "You" or "Director" caption, every message on a bubble.
+    void setCompact(bool compact);
 
     [[nodiscard]] QLabel *roleLabel() const { return m_role; }
     [[nodiscard]] QLabel *plainText() const { return m_plain; }
@@ -77,6 +79,7 @@ private:
     StoryChatDirectorMessageText *m_director = nullptr;
     QLabel *m_card;
     TessaryButton *m_showMore;
+    bool m_compact = false;
 };
 
 // The messages of the open thread, oldest first, as one column whose rows are built only when they are in or near

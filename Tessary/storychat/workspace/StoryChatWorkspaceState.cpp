@@ -112,8 +112,11 @@ void StoryChatWorkspaceState::startDecisionsTask()
     QStringList ids;
     for (const StoryChatMessage &message : m_messages)
         ids << message.id;
+    // Keyed by the film as well as by its messages' ids.
+    QStringList key = ids;
+    key.prepend(m_selected ? m_selected->id : QString());
     QPointer<StoryChatWorkspaceState> self(this);
-    m_decisionsTask.start(ids, [self, ids](CancellationToken token) -> QCoro::Task<> {
+    m_decisionsTask.start(key, [self, ids](CancellationToken token) -> QCoro::Task<> {
         if (!self || !self->m_steps.refreshDecisions)
             co_return;
         const auto step = self->m_steps.refreshDecisions;
@@ -151,6 +154,9 @@ void StoryChatWorkspaceState::setSelected(std::optional<StoryChatConversation> f
     const bool changed = film != m_selected;
     m_selected = std::move(film);
     startFilmTask();
+    // The cards of the messages shown belong to the film: a film selected after its messages were shown (its first
+    // opening) reads them now.
+    startDecisionsTask();
     if (changed)
         emit filmChanged();
 }

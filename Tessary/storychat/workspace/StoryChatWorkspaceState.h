@@ -67,7 +67,7 @@ struct StoryChatWorkspaceSteps {
     std::function<QCoro::Task<>()> restoreFilm;
     // Runs whenever the account changes (and when the screen first shows): the brief, the film list, the director.
     std::function<QCoro::Task<>(CancellationToken token)> handOverBrief;
-    // Runs whenever the ids of the loaded messages change: the director's open decision cards.
+    // Runs whenever the open film or the ids of its loaded messages change: the director's open decision cards.
     std::function<QCoro::Task<>(QStringList messageIDs, CancellationToken token)> refreshDecisions;
     // Runs whenever the outage starts or ends: the automatic Retry while it lasts.
     std::function<QCoro::Task<>(bool outage, CancellationToken token)> retryWhileOutage;
@@ -95,7 +95,7 @@ struct StoryChatWorkspaceSteps {
 //
 // Four tasks are keyed by a value, started when the screen shows (start()) and started again, cancelling the one
 // running, whenever their value changes: the account (handOverBrief), the open film's thread id (loadSelectedFilm,
-// whose messages are dropped when another film replaced it), the ids of the loaded messages (refreshDecisions) and
+// whose messages are dropped when another film replaced it), the open film and the ids of its loaded messages (refreshDecisions) and
 // the outage (retryWhileOutage). An equal value restarts nothing.
 class StoryChatWorkspaceState final : public QObject {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
+#include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
+#include "Tessary/storychat/workspace/StoryChatDock.h"
 #include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
@@ -149,6 +151,11 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     auto *requestColumn = new QVBoxLayout(m_request);
     requestColumn->setContentsMargins(26, 12, 26, 12);
     requestColumn->setSpacing(10);
+    // The director's decisions and the conversation's history over the request, and the banner that opens them.
+    m_dock = new StoryChatDock(*m_state, m_request);
+    requestColumn->addWidget(m_dock);
+    // Esc closes the dock from anywhere in the request bar, the composer included.
+    m_request->addAction(m_dock->closeAction());
     // Where the director's request stands, and what the person writes to the director.
     m_requestStatus = new StoryChatRequestStatus(*m_state, m_request);
     requestColumn->addWidget(m_requestStatus);
@@ -160,6 +167,10 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     // The paid-send question over this screen.
     if (StoryChatSendRoad *road = StoryChatSendRoad::of(*m_state); road && !road->ask)
         road->ask = [this](PaidSendQuestion question) { return askPaidSend(std::move(question)); };
+
+    // The question before a decision option is carried out.
+    if (StoryChatDecisionAnswers *answers = StoryChatDecisionAnswers::of(*m_state); answers && !answers->ask)
+        answers->ask = [this](DecisionQuestion question) { return askDecision(std::move(question)); };
 
     connect(m_retry, &QPushButton::clicked, this, [this] {
         // Not re-entrant: a press while a Retry runs finds it recovering and returns.
@@ -204,6 +215,36 @@ QCoro::Task<PaidSendChoice> StoryChatWorkspaceView::askPaidSend(PaidSendQuestion
     if (clicked && clicked == remember)
         co_return PaidSendChoice::sendAndRemember;
     co_return PaidSendChoice::cancel;
+}
+
+QCoro::Task<bool> StoryChatWorkspaceView::askDecision(DecisionQuestion question)
+{
+    QPointer<QMessageBox> box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("storyChatWorkspace.decisionQuestion"));
+    const auto closeBox = qScopeGuard([box] {
+        if (box)
+            box->deleteLater();
+    });
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Question);
+    box->setText(question.title);
+    box->setInformativeText(question.message);
+    QAbstractButton *confirm = box->addButton(question.confirmLabel, QMessageBox::AcceptRole);
+    QAbstractButton *cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(qobject_cast<QPushButton *>(confirm));
+    box->setEscapeButton(cancel);
+    Completion<> answered;
+    QObject context;
+    QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
+    QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
+    box->open();
+    co_await answered.wait();
+    co_return box && box->clickedButton() && box->clickedButton() == confirm;
+}
+
+QMessageBox *StoryChatWorkspaceView::decisionQuestion() const
+{
+    return findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.decisionQuestion"));
 }
 
 QMessageBox *StoryChatWorkspaceView::paidSendQuestion() const

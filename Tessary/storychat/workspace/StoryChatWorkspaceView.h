@@ -14,6 +14,8 @@ namespace tessary {
 class AccountDirectorPicker;
 class SpinnerView;
 class StoryChatComposer;
+class StoryChatDock;
+struct DecisionQuestion;
 class StoryChatRequestStatus;
 class StoryChatStageRail;
 class StoryChatTranscriptView;
@@ -42,6 +44,8 @@ public:
     [[nodiscard]] QWidget *requestSlot() const { return m_request; }
     // The composer in the request bar (shown while a film is open).
     [[nodiscard]] StoryChatComposer *composer() const { return m_composer; }
+    // The dock over the request status: the decision cards or the history, its banner and the command retry.
+    [[nodiscard]] StoryChatDock *dock() const { return m_dock; }
     // The status of the director's request above the composer.
     [[nodiscard]] StoryChatRequestStatus *requestStatus() const { return m_requestStatus; }
     [[nodiscard]] QWidget *outageBanner() const { return m_banner; }
@@ -58,6 +62,9 @@ public:
     QCoro::Task<PaidSendChoice> askPaidSend(PaidSendQuestion question);
     // The question while it shows.
     [[nodiscard]] QMessageBox *paidSendQuestion() const;
+    // "Choose this option?" (window-modal): true when the confirming button was pressed. The decision answers' ask.
+    QCoro::Task<bool> askDecision(DecisionQuestion question);
+    [[nodiscard]] QMessageBox *decisionQuestion() const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -84,6 +91,7 @@ private:
     QWidget *m_request;
     StoryChatComposer *m_composer = nullptr;
     StoryChatRequestStatus *m_requestStatus = nullptr;
+    StoryChatDock *m_dock = nullptr;
     QPointer<AccountDirectorPicker> m_picker;
 };
 

@@ -44,6 +44,8 @@ function resetDirectors() {
   // Every agent_stop_resolve run: { op_id, message_id, option_index, credits }.
   directors.resolutions = [];
   directors.charges = [];
+  // How many of the next agent_stop_resolve runs fail without resolving anything.
+  directors.failResolutions = 0;
   // storychat_agent_training_thread answers for another agent, or with another kind.
   directors.trainingMode = 'normal';
   // Every create_agent call's arguments, and the next new agent's number.
@@ -65,6 +67,10 @@ function errorResult(code, detail) {
 export function resolveStop({ parameters, op_id, confirm, expected_cost }) {
   const card = directors.cards.get(String(parameters?.message_id));
   if (!card) return { success: false, errors: ['No such decision.'] };
+  if (directors.failResolutions > 0) {
+    directors.failResolutions -= 1;
+    return { success: false, errors: ['The director could not take the decision.'] };
+  }
   const index = parameters?.option_index;
   const option = Number.isInteger(index) ? card.metadata?.options?.[index] : undefined;
   const credits = typeof option?.cost_credits === 'number' ? option.cost_credits : 0;
@@ -221,7 +227,7 @@ export function register(server, { state }) {
 
 // POST /__directors (loopback only), each member optional: {"agents": [entry...], "available": [entry...],
 // "manners": {id: text}, "badEntry": bool, "duplicateIds": bool, "mismatchID": id|null, "cards": {message id: card},
-// "version": n, "trainingMode": "normal"|"wrongAgent"|"wrongKind"}. GET shows the resolutions, charges, creations,
+// "version": n, "failResolutions": n, "trainingMode": "normal"|"wrongAgent"|"wrongKind"}. GET shows the resolutions, charges, creations,
 // edits and passports. A lost create_agent or edit_agent reply is steered through /__storychat-session's
 // lostReplies.
 export function directorRoutes() {
@@ -248,6 +254,7 @@ export function directorRoutes() {
         for (const [id, card] of Object.entries(body.cards)) directors.cards.set(id, card);
       }
       if (Number.isInteger(body.version)) directors.version = body.version;
+      if (Number.isInteger(body.failResolutions) && body.failResolutions >= 0) directors.failResolutions = body.failResolutions;
       if (['normal', 'wrongAgent', 'wrongKind'].includes(body.trainingMode)) directors.trainingMode = body.trainingMode;
     },
   });

@@ -112,6 +112,7 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicInspoViews.h"
@@ -392,6 +393,10 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmPaidSend"),
             QStringLiteral("A text to the first film's director waiting as the pending bubble while the paid-send "
                            "question asks: \"Send · ≈ 4 cr\", remember up to a ceiling, or Cancel")},
+        {QStringLiteral("filmDecisions"),
+            QStringLiteral("The first film's dock open over the composer with two decisions of the director: a storm "
+                           "to reshoot for 13 cr (the recommended option, in the accent colour) and music to add, "
+                           "its reasons unfolded")},
         {QStringLiteral("filmOpening"),
             QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
                            "and shot counts and \"Loading the film…\" in the stage pane")},
@@ -747,6 +752,8 @@ public:
             return filmComposer();
         if (scene.id == u"filmPaidSend")
             return filmPaidSend();
+        if (scene.id == u"filmDecisions")
+            return filmDecisions();
         if (scene.id == u"filmOpening")
             return filmOpening(false);
         if (scene.id == u"filmOpeningStalled")
@@ -1087,6 +1094,50 @@ private:
                     question->reject();
                 QCoreApplication::processEvents();
                 workspace->state().setMessageText(QString());
+            }
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    // The first film with two stops of the director at the end of its conversation and the dock open on them; the
+    // undo closes the dock and gives the thread its own messages back.
+    Staged filmDecisions()
+    {
+        if (!m_film)
+            return Staged{};
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        if (!workspace)
+            return Staged{};
+        const QByteArray cards = QByteArrayLiteral(R"({"cards": {
+            "gallery-stop-1": {"card_type": "agent_stop", "metadata": {"title": "Reshoot the storm?",
+              "text": "The storm scene came out too dark to read. Shall I shoot it again?", "scene_number": 3,
+              "options": [{"label": "Reshoot scene 3", "cost_credits": 12.5, "primary": true},
+                          {"label": "Brighten it", "cost_credits": 0}]}},
+            "gallery-stop-2": {"card_type": "agent_stop", "metadata": {"title": "Add music?",
+              "why": ["The cut is quiet for a storm.", "The brief asks for a rising end."],
+              "options": [{"label": "Add a score", "cost_credits": 4}]}}}})");
+        if (!steerStandIn(QStringLiteral("/__directors"), cards))
+            return Staged{};
+        StoryChatWorkspaceState &state = workspace->state();
+        const std::vector<StoryChatMessage> own = state.messages();
+        std::vector<StoryChatMessage> staged = own;
+        for (const char *id : {"gallery-stop-1", "gallery-stop-2"}) {
+            StoryChatMessage stop;
+            stop.id = QString::fromLatin1(id);
+            stop.role = QStringLiteral("assistant");
+            stop.cardType = QStringLiteral("agent_stop");
+            staged.push_back(stop);
+        }
+        state.setMessages(staged);
+        waitFor([&] { return state.decisions()->open().size() == 2; }, std::chrono::seconds(20));
+        state.setDockPanel(StoryChatDockPanel::decisions);
+        if (StoryChatDecisionAnswers *answers = StoryChatDecisionAnswers::of(state))
+            answers->toggleWhy(QStringLiteral("gallery-stop-2"));
+        settle();
+        return inWindow([this, workspace, own] {
+            if (workspace) {
+                workspace->state().setDockPanel(std::nullopt);
+                workspace->state().setMessages(own);
             }
             m_window.showScreen(QStringLiteral("home"));
         });

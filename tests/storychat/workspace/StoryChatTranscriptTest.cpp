@@ -248,7 +248,7 @@ TEST(StoryChatTranscript, OnlyTheNewestDirectorMessageIsAnsweredAndItsMarkdownIs
     ASSERT_EQ(older->directorText()->answerButtons().size(), 2U);
     EXPECT_FALSE(older->directorText()->answerButtons()[0]->isEnabled());
     EXPECT_TRUE(newest->directorText()->answerButtons()[0]->isEnabled());
-    EXPECT_EQ(newest->cardNotice()->text(), u"Card agent_stop: this action is not connected yet.");
+    EXPECT_EQ(newest->cardNotice()->text(), u"The director is waiting for your decision.");
     EXPECT_TRUE(newest->cardNotice()->isVisible());
     // The person's text stays as written.
     EXPECT_EQ(fixture.row(QStringLiteral("u1"))->plainText()->text(), u"**not bold** for the person");
