@@ -15,6 +15,7 @@
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
+#include "Tessary/storychat/workspace/StoryChatDock.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
@@ -100,65 +101,6 @@ protected:
 
 private:
     std::function<QColor()> m_fill;
-};
-
-// A choice of a decision: a capsule, coral for the option the director recommends.
-class CapsuleButton final : public QPushButton {
-public:
-    CapsuleButton(QString label, QString price, bool primary, bool quiet, QWidget *parent)
-        : QPushButton(parent), m_label(std::move(label)), m_price(std::move(price)), m_primary(primary), m_quiet(quiet)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(m_price.isEmpty() ? m_label : m_label + QLatin1Char(' ') + m_price);
-        setText(accessibleName());
-    }
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QFontMetrics label(labelFont());
-        int width = 28 + label.horizontalAdvance(m_label);
-        if (!m_price.isEmpty())
-            width += 6 + QFontMetrics(monospaceFont(12)).horizontalAdvance(m_price);
-        return {width, 30};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme scheme = currentColorScheme();
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
-        const QColor fill = m_primary ? namedColor(NamedColor::appCoral, scheme)
-                                      : withOpacity(primaryColor(scheme), m_quiet ? 0.05 : 0.08);
-        painter.fillPath(shape, isEnabled() ? fill : withOpacity(fill, 0.5));
-        if (hasFocus()) {
-            painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 1.5));
-            painter.drawPath(shape);
-        }
-        const QColor ink = m_primary ? namedColor(NamedColor::appBackground, ColorScheme::light)
-            : m_quiet                ? secondaryColor(scheme)
-                                     : primaryColor(scheme);
-        painter.setPen(isEnabled() ? ink : withOpacity(ink, 0.5));
-        painter.setFont(labelFont());
-        const QFontMetrics label(labelFont());
-        int x = 14;
-        painter.drawText(QRect(x, 0, label.horizontalAdvance(m_label) + 1, height()), Qt::AlignVCenter, m_label);
-        x += label.horizontalAdvance(m_label) + 6;
-        if (!m_price.isEmpty()) {
-            painter.setOpacity(0.85);
-            painter.setFont(monospaceFont(12));
-            painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter, m_price);
-        }
-    }
-
-private:
-    [[nodiscard]] QFont labelFont() const { return uiFont(12, m_quiet ? QFont::Normal : QFont::DemiBold); }
-
-    QString m_label;
-    QString m_price;
-    bool m_primary;
-    bool m_quiet;
 };
 
 } // namespace
@@ -640,7 +582,7 @@ QWidget *ChatConversationView::decisionCard(const DirectorDecisions::Card &card)
     const QString language = AppLanguage::current();
     for (int index = 0; index < int(card.options.size()); ++index) {
         const DirectorDecisions::Option &option = card.options[std::size_t(index)];
-        auto *button = new CapsuleButton(option.label, decisionOptionPrice(option, language), option.primary, false, choices);
+        auto *button = new StoryChatDecisionCapsule(option.label, decisionOptionPrice(option, language), option.primary, false, choices);
         button->setObjectName(QStringLiteral("chatScreen.decisionOption"));
         button->setEnabled(!anyBusy);
         connect(button, &QPushButton::clicked, this, [this, card, index] {
@@ -649,7 +591,7 @@ QWidget *ChatConversationView::decisionCard(const DirectorDecisions::Card &card)
         });
         flow->addWidget(button);
     }
-    auto *nothing = new CapsuleButton(localized("Do nothing"), QString(), false, true, choices);
+    auto *nothing = new StoryChatDecisionCapsule(localized("Do nothing"), QString(), false, true, choices);
     nothing->setObjectName(QStringLiteral("chatScreen.doNothing"));
     nothing->setToolTip(localized("Free. Dismisses the stop; nothing is sent to the director."));
     nothing->setEnabled(!anyBusy);
