@@ -210,7 +210,11 @@ QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClient(Wor
     const auto &failures = m_connections->connectionFailures();
     if (const auto found = failures.find(providerID); found != failures.end() && credentialChanged(providerID))
         std::rethrow_exception(found->second);
-    if (!m_model->hasClient(m_model->selectedProviderID()) && m_model->provider(providerID))
+    // A selected service still on its way (its connection restoring at launch, or its credential kept) stays
+    // selected: only one that cannot connect by itself gives way to the storyboard service.
+    const QUuid selected = m_model->selectedProviderID();
+    const bool selectedOnItsWay = m_connections->isAttemptRunning(selected) || m_connections->hasCredential(selected);
+    if (!m_model->hasClient(selected) && !selectedOnItsWay && m_model->provider(providerID))
         m_model->setSelectedProviderID(providerID);
     if (m_model->clients().empty())
         m_model->setShowingConnection(true);

@@ -106,6 +106,18 @@ QCoro::Task<bool> StoryboardRendering::readGenerationStatus(QString storyboardID
     co_return true;
 }
 
+void StoryboardRendering::forgetSharedStoryboardReads()
+{
+    if (!m_projects)
+        return;
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if (!workspace)
+        return;
+    const auto &clients = m_model->clients();
+    if (const auto found = clients.find(workspace->providerId); found != clients.end() && found->second)
+        found->second->forgetSharedReads(QStringLiteral("watch"));
+}
+
 QCoro::Task<> StoryboardRendering::pollStoryboardGenerations(QString storyboardID, QSet<QString> sceneUIDs,
     QString filmTitle, CancellationToken token)
 {
@@ -117,6 +129,7 @@ QCoro::Task<> StoryboardRendering::pollStoryboardGenerations(QString storyboardI
         const bool awake = co_await sleeping;
         if (!awake || !self || !m_projects || m_projects->selectedStoryboardID() != storyboardID)
             co_return;
+        forgetSharedStoryboardReads();
         auto reading = readGenerationStatus(storyboardID, token);
         const bool working = co_await reading;
         if (!self || !m_projects)
@@ -161,6 +174,7 @@ QCoro::Task<> StoryboardRendering::watchStoryboard(QString storyboardID, Cancell
         const bool awake = co_await sleeping;
         if (!awake || !self || !m_projects || m_projects->selectedStoryboardID() != storyboardID)
             co_return;
+        forgetSharedStoryboardReads();
         auto loading = m_projects->loadStoryboard(storyboardID, m_projects->selectedStoryboardSceneID(), false);
         co_await loading;
         if (!self || !m_projects || token.isCancelled())

@@ -170,6 +170,8 @@ public:
     // another storyboard is open, or 80 passes went by (a failure of the storyboard state when it still has no
     // scenes).
     QCoro::Task<> watchStoryboard(QString storyboardID, CancellationToken token);
+    // A watch's pass reads the film as it is now: the answers other views share for a few seconds are forgotten.
+    void forgetSharedStoryboardReads();
 
     // --- External scene renders (ExternalRenders.cpp)
     // A scene's frame, clip or voice on a chosen source: the project engine's own road for its source, else an

@@ -89,9 +89,12 @@ TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesAN
     EXPECT_EQ(StoryboardDraft::of(started.model())->answers(), wizard->state().answers());
     saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-Wizard"));
 
-    // The same folders, a new program: the answer is back in the wizard.
+    // The same folders, a new program: the answer is back in the wizard. The service the person chose stays chosen
+    // while it connects again, though Home reads the catalogue before it is connected.
+    const QUuid chosen = started.model().selectedProviderID();
     started.program.reset();
     ASSERT_NO_FATAL_FAILURE(started.start());
+    EXPECT_EQ(started.model().selectedProviderID(), chosen);
     NewStoryboardView *again = nullptr;
     ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, again));
     EXPECT_EQ(again->state().answer(QStringLiteral("idea")), JSONValue("A lighthouse keeper at dawn"));

@@ -27,6 +27,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include "Tessary/platform/async/Sleeper.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,6 +59,11 @@ QJsonArray chargesOf(const QAService &qa, const char *action)
 TEST(ScriptProgressProgramService, AFilmBeingWrittenShowsItsProgressThenItsReviewAndTheRewriteIsChargedOnce)
 {
     StartedProgramOnStandIn started;
+    // The service writes a scene every 2.5 s of real time: the film's watch waits real passes too, as it does for a
+    // person, so that it neither gives up before the script is written nor depends on how fast this machine is.
+    started.prepare = [](AppEnvironment &environment) {
+        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    };
     ASSERT_NO_FATAL_FAILURE(started.start([](QAService &service) {
         service.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"scriptWriting": {"scenes": 2, "everyMs": 2500}})");
         service.controlRequest("POST", QStringLiteral("/__storychat-actions"), R"({"completeAfterPolls": 1})");

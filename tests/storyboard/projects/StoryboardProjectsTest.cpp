@@ -112,6 +112,16 @@ TEST(StoryboardClient, WithoutAClientAsksForTheConnectionAndSelectsTheWorkspaceP
         EXPECT_EQ(fixture.model->selectedProviderID(), other);
         EXPECT_FALSE(fixture.model->showingConnection());
     }
+    {
+        // The selected provider keeps a credential and is not connected yet (a launch restoring it): a read that
+        // comes first fails, but the person's choice stays.
+        StoryboardFixture fixture;
+        const QUuid other = QUuid::createUuid();
+        fixture.storeCredential(other, QStringLiteral("key-other"));
+        fixture.model->setSelectedProviderID(other);
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(fixture.model->selectedProviderID(), other);
+    }
 }
 
 TEST(StoryboardClient, ReconnectsOnceWhenTheKeptCredentialChanged)
