@@ -6,6 +6,9 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/ViewCatalog.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/WindowMetrics.h"
 
@@ -46,6 +49,11 @@ public:
             left->addWidget(board, 1);
         if (QWidget *narration = makeView(ViewKind::filmCard, QStringLiteral("narration"), context, this))
             left->addWidget(narration, 0);
+        // Under the card, a narration row per scene once the film's scenes are read.
+        m_lanes = new QVBoxLayout;
+        m_lanes->setSpacing(8);
+        left->addLayout(m_lanes, 0);
+        openScenes(program);
         row->addLayout(left, 1);
         if (QWidget *share = makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, this)) {
             share->setFixedWidth(300);
@@ -56,7 +64,34 @@ public:
     }
 
 private:
+    void openScenes(Program &program)
+    {
+        StoryboardProjects *projects = program.model() ? StoryboardProjects::of(*program.model()) : nullptr;
+        if (!projects)
+            return;
+        const QString id = m_film.project.id;
+        program.model()->openStoryboard().setSelectedStoryboardID(id);
+        connect(projects, &StoryboardProjects::stateChanged, this, [this, &program, projects] {
+            if (m_lanesMade || projects->selectedStoryboardID() != m_film.project.id || projects->storyboardScenes().empty())
+                return;
+            m_lanesMade = true;
+            for (const StoryboardScene &scene : projects->storyboardScenes()) {
+                FilmCardContext card{m_film, std::nullopt, nullptr, &scene};
+                ViewContext context{program.model(), program.controller().actions(), m_metrics, m_film.id, nullptr, &card};
+                if (QWidget *lane = makeView(ViewKind::filmCard, QStringLiteral("narrationLane"), context, this))
+                    m_lanes->addWidget(lane);
+            }
+        });
+        m_load.start([projects = QPointer<StoryboardProjects>(projects), id](CancellationToken) -> QCoro::Task<> {
+            if (projects)
+                co_await projects->loadStoryboard(id, std::nullopt, false);
+        });
+    }
+
     StoryChatConversation m_film;
+    QVBoxLayout *m_lanes = nullptr;
+    bool m_lanesMade = false;
+    TaskSlot m_load;
     std::unique_ptr<FilmCardContext> m_card;
     WindowMetrics m_metrics;
 };

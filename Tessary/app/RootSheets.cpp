@@ -77,6 +77,10 @@ void RootView::bindSheets()
                 {[narrations] { return narrations->setupFilm().has_value(); },
                     [narrations] { narrations->setSetupFilm(std::nullopt); }},
                 sheetView("narrationSetup")));
+            m_sheets.push_back(SheetBinding::bind(host, narrations, &FilmNarrations::previewChanged,
+                {[narrations] { return narrations->preview().has_value(); },
+                    [narrations] { narrations->setPreview(std::nullopt); }},
+                sheetView("narrationPreview")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,

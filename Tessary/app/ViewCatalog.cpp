@@ -68,7 +68,9 @@
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/NarrationLane.h"
 #include "Tessary/narration/NarrationPanel.h"
+#include "Tessary/narration/NarrationPreviewSheet.h"
 #include "Tessary/narration/NarrationSetupSheet.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
@@ -486,6 +488,23 @@ ViewSlot narrationCard()
     return slot;
 }
 
+// The narration row of the scene the context gives, in the film it gives: the take's status, its offset dragged on
+// the track, the paid (re)voicing, the voice sample, the reading direction and the preview of the clip with its
+// voice. Without a model, the feature, a film or a scene the place shows what it is.
+ViewSlot narrationLane()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "narrationLane", "mic", "Narrator", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        FilmNarrations *narrations = context.model ? FilmNarrations::of(*context.model) : nullptr;
+        if (!narrations || !card || !card->scene)
+            return base(context, parent);
+        const QString film = card->film.project.id;
+        return new NarrationLane(*context.model, narrations->state(film), *card->scene, film, parent);
+    };
+    return slot;
+}
+
 // The actions under the finished film the context gives (its MP4's address, title and shape): saving a copy,
 // showing it in its folder, copying or dragging the file, and the vertical copy for Reels. Without a model or a
 // finished film the place shows what it is.
@@ -565,6 +584,21 @@ ViewSlot narrationSetupSheet()
         return new NarrationSetupSheet(model, narrations->state(film), film, [narrations] {
             if (narrations)
                 narrations->setSetupFilm(std::nullopt);
+        }, parent);
+    });
+}
+
+// The preview of the scene the narration feature names: its clip with its voice laid over it. Closing it lowers
+// the request and stops both players.
+ViewSlot narrationPreviewSheet()
+{
+    return featureSheet("narrationPreview", "play.rectangle", "Clip with its voice", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const QPointer<FilmNarrations> narrations = FilmNarrations::of(model);
+        if (!narrations || !narrations->preview())
+            return nullptr;
+        return new NarrationPreviewSheet(*narrations->preview(), NarrationPreviewSheet::Services::program(), [narrations] {
+            if (narrations)
+                narrations->setPreview(std::nullopt);
         }, parent);
     });
 }
@@ -1266,6 +1300,7 @@ std::vector<ViewSlot> buildCatalog()
         musicVoiceSheet(),
         musicLyricsSheet(),
         narrationSetupSheet(),
+        narrationPreviewSheet(),
         deleteAccountSheet(),
         reportContentSheet(),
 
@@ -1276,6 +1311,7 @@ std::vector<ViewSlot> buildCatalog()
         filmWorldBoard(),
         finalFilmShare(),
         narrationCard(),
+        narrationLane(),
         editTheCutCard(),
     };
 }

@@ -67,12 +67,14 @@ struct ChatCardContext {
 };
 
 // What a card of a film is given by the screen that shows it: the film, for the finished film's share row the
-// address of the film's MP4 (a web address or a local file) once it is finished, and for the card that opens the
-// film's cut in the Studio the film's scenes as the screen holds them.
+// address of the film's MP4 (a web address or a local file) once it is finished, for the card that opens the
+// film's cut in the Studio the film's scenes as the screen holds them, and for a scene's row (its narration) the
+// scene.
 struct FilmCardContext {
     const StoryChatConversation &film;
     std::optional<QUrl> finalFilmURL;
     const std::vector<StoryboardScene> *scenes = nullptr;
+    const StoryboardScene *scene = nullptr;
 };
 
 // What a factory of the catalogue gets: the model (none when the configuration could not be read), the shell's

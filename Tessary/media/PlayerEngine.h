@@ -32,6 +32,9 @@ public:
     [[nodiscard]] virtual double duration() const = 0;
     [[nodiscard]] virtual bool isMuted() const = 0;
     virtual void setMuted(bool muted) = 0;
+    // The level of its sound, 0 (silent) to 1 (full); an engine without a level of its own keeps full.
+    [[nodiscard]] virtual double volume() const { return 1.0; }
+    virtual void setVolume(double level) { Q_UNUSED(level); }
     // Starts again at the end instead of ending.
     virtual void setLooping(bool looping) = 0;
     // Where the frames go; none for an engine that shows nothing.

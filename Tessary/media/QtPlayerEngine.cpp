@@ -3,6 +3,7 @@
 #include <QAudioOutput>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -75,6 +76,15 @@ void QtPlayerEngine::setMuted(bool muted)
     Q_EMIT mutedChanged();
 }
 
+void QtPlayerEngine::setVolume(double level)
+{
+    if (!std::isfinite(level))
+        return;
+    m_volume = std::clamp(level, 0.0, 1.0);
+    if (m_audio)
+        m_audio->setVolume(float(m_volume));
+}
+
 void QtPlayerEngine::setLooping(bool looping)
 {
     m_player.setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
@@ -98,6 +108,7 @@ void QtPlayerEngine::followAudioOutputs()
     if (available && !m_audio) {
         m_audio = new QAudioOutput(this);
         m_audio->setMuted(m_muted);
+        m_audio->setVolume(float(m_volume));
         m_player.setAudioOutput(m_audio);
     } else if (!available && m_audio) {
         m_player.setAudioOutput(nullptr);

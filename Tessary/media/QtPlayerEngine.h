@@ -37,6 +37,8 @@ public:
     [[nodiscard]] double duration() const override { return double(m_player.duration()) / 1000.0; }
     [[nodiscard]] bool isMuted() const override { return m_muted; }
     void setMuted(bool muted) override;
+    [[nodiscard]] double volume() const override { return m_volume; }
+    void setVolume(double level) override;
     void setLooping(bool looping) override;
     [[nodiscard]] QVideoSink *videoSink() const override { return m_sink; }
     void reportUnreadableFrames() override;
@@ -55,6 +57,7 @@ private:
     QPointer<QAudioOutput> m_audio;
     Content m_content;
     bool m_muted = false;
+    double m_volume = 1.0;
     bool m_playRequested = false;
     bool m_playing = false;
     bool m_failed = false;

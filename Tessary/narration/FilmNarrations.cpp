@@ -72,4 +72,17 @@ void FilmNarrations::setSetupFilm(std::optional<QString> storyboardID)
     Q_EMIT setupFilmChanged();
 }
 
+void FilmNarrations::setPreview(std::optional<NarrationPreviewRequest> request)
+{
+    if (m_preview == request)
+        return;
+    // Another scene's preview while one is open: the open one closes first, so the sheet is made again for the new one.
+    if (m_preview && request) {
+        m_preview.reset();
+        Q_EMIT previewChanged();
+    }
+    m_preview = std::move(request);
+    Q_EMIT previewChanged();
+}
+
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/narration/FilmNarration.h"
+#include "Tessary/narration/NarrationLaneRules.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -46,8 +47,13 @@ public:
     [[nodiscard]] const std::optional<QString> &setupFilm() const { return m_setupFilm; }
     void setSetupFilm(std::optional<QString> storyboardID);
 
+    // The scene preview asked for (a scene's clip with its voice; the root shows it over the window); none when closed.
+    [[nodiscard]] const std::optional<NarrationPreviewRequest> &preview() const { return m_preview; }
+    void setPreview(std::optional<NarrationPreviewRequest> request);
+
 Q_SIGNALS:
     void setupFilmChanged();
+    void previewChanged();
 
 private:
     explicit FilmNarrations(AppModel &model);
@@ -55,6 +61,7 @@ private:
     QPointer<AppModel> m_model;
     std::map<QString, NarrationState *> m_states;
     std::optional<QString> m_setupFilm;
+    std::optional<NarrationPreviewRequest> m_preview;
 };
 
 } // namespace tessary

@@ -1,5 +1,11 @@
 #include "Tessary/narration/NarrationLaneRules.h"
 
+#include "Tessary/narration/FilmNarration.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -185,6 +191,41 @@ QString narrationPreviewCaption(double volume, double duck, double offset, const
 double narrationVoiceVolume(double volume)
 {
     return std::clamp(volume, 0.0, 1.0);
+}
+
+std::optional<NarrationPreviewRequest> narrationPreviewRequest(const QString &storyboardID,
+    const StoryboardScene &scene, const FilmNarration &film, double shown)
+{
+    const SceneNarration &take = scene.narration;
+    if (!scene.videoURL || !take.url)
+        return std::nullopt;
+    NarrationPreviewRequest request;
+    request.storyboardID = storyboardID;
+    request.sceneUID = scene.uid;
+    request.video = *scene.videoURL;
+    request.voice = *take.url;
+    request.take.offset = shown;
+    request.take.voiceLength = take.duration.value_or(0);
+    request.take.fromTrack = isTrackSlice(take);
+    request.take.duck = !request.take.fromTrack && film.mix != QLatin1String("only") ? film.duck : 0;
+    request.volume = film.volume;
+    return request;
+}
+
+std::optional<QUrl> narrationPlayableURL(const QUrl &url, const QString &clipsFolder)
+{
+    if (!url.isValid())
+        return std::nullopt;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return url.host().isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+    if (!url.isLocalFile() || clipsFolder.isEmpty())
+        return std::nullopt;
+    // The file as it really lies (links followed, ".." gone) must be inside the copies' folder.
+    const QString folder = QFileInfo(clipsFolder).canonicalFilePath();
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (folder.isEmpty() || file.isEmpty() || !file.startsWith(folder + QLatin1Char('/')))
+        return std::nullopt;
+    return QUrl::fromLocalFile(file);
 }
 
 } // namespace tessary

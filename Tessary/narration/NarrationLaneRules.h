@@ -2,6 +2,8 @@
 
 #include "Tessary/storyboard/data/SceneNarration.h"
 
+#include <QUrl>
+
 #include <QColor>
 #include <QString>
 
@@ -9,6 +11,9 @@
 #include <optional>
 
 namespace tessary {
+
+struct FilmNarration;
+struct StoryboardScene;
 
 // The rules of a scene's narration row: where its take sits in the scene, whether and how it can be dragged, its
 // status text and colour. Lengths and offsets in seconds; a scene's length is its whole seconds, at least 1.
@@ -53,6 +58,7 @@ struct NarrationPreviewTake {
     double voiceLength = 0;
     bool fromTrack = false;
     double duck = 0;
+    bool operator==(const NarrationPreviewTake &) const = default;
 };
 // What one tick does at clip time `t` (seconds) with the clip's duration when known: the voice started at a
 // position, paused, left alone; whether the voice speaks afterwards; the clip's volume; whether the clip loops.
@@ -73,5 +79,24 @@ inline constexpr double kLoopMargin = 0.05;
     const std::function<QString(const QString &)> &text = {});
 // The voice player's volume: the take's level, at most full.
 [[nodiscard]] double narrationVoiceVolume(double volume);
+
+// What the preview of one scene plays: its clip, its take and how the take lies over the clip (the film's voice
+// level, the clip's level under the voice), for the scene of a film.
+struct NarrationPreviewRequest {
+    QString storyboardID;
+    QString sceneUID;
+    QUrl video;
+    QUrl voice;
+    NarrationPreviewTake take;
+    double volume = 1;
+    bool operator==(const NarrationPreviewRequest &) const = default;
+};
+// The preview of a scene with its take at `shown`: none without a clip or a recording. A slice of the film's track
+// runs along with the clip and ducks nothing; so does a take of a film whose narration is the only sound.
+[[nodiscard]] std::optional<NarrationPreviewRequest> narrationPreviewRequest(const QString &storyboardID,
+    const StoryboardScene &scene, const FilmNarration &film, double shown);
+// What the preview may open for a clip or a take: a secure web address with a host, or a file of the program's
+// clip copies (inside `clipsFolder`); none for anything else (another scheme, a file elsewhere).
+[[nodiscard]] std::optional<QUrl> narrationPlayableURL(const QUrl &url, const QString &clipsFolder);
 
 } // namespace tessary

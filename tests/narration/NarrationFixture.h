@@ -69,7 +69,8 @@ struct NarrationFixture : StoryboardFixture {
                 "scene_index": {"type": "integer"}, "offset": {"type": "number"}, "duck_volume": {"type": "number"},
                 "provider": {"type": "string"}, "density": {"type": "number"}, "length": {"type": "number"},
                 "mix": {"type": "string"}, "voice_id": {"type": "string"}, "voice_name": {"type": "string"},
-                "direction": {"type": "string"}, "language": {"type": "string"}, "only_missing": {"type": "boolean"}},
+                "direction": {"type": "string"}, "language": {"type": "string"}, "only_missing": {"type": "boolean"},
+                "delivery": {"type": "string"}},
                 "required": ["action"]}})");
         };
         server.handlers[QStringLiteral("storychat_production_action")] = [this](const StoryboardToolCall &) {

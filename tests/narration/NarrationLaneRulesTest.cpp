@@ -3,7 +3,14 @@
 // clip's sound.
 #include "Tessary/narration/NarrationLaneRules.h"
 
+#include "Tessary/narration/FilmNarration.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace tessary;
 
@@ -118,3 +125,76 @@ TEST(NarrationPreview, EachTickPlacesTheVoiceDucksTheClipAndLoops)
 }
 
 } // namespace
+
+TEST(NarrationPreview, TheRequestCarriesTheTakeAndDucksOnlyAVoiceOverTheClip)
+{
+    StoryboardScene scene;
+    scene.uid = QStringLiteral("s-1");
+    scene.videoURL = QUrl(QStringLiteral("https://media.example/clip.mp4"));
+    scene.narration = take(3.0, 2.5);
+    FilmNarration film;
+    film.duck = 0.32;
+    film.volume = 1.5;
+
+    const std::optional<NarrationPreviewRequest> over = narrationPreviewRequest(QStringLiteral("film"), scene, film, 2.0);
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->video, *scene.videoURL);
+    EXPECT_EQ(over->voice, *scene.narration.url);
+    EXPECT_EQ(over->take, (NarrationPreviewTake{2.0, 3.0, false, 0.32}));
+    EXPECT_DOUBLE_EQ(over->volume, 1.5);
+
+    // The narration as the only sound, or a slice of the film's track: nothing is ducked.
+    film.mix = QStringLiteral("only");
+    EXPECT_DOUBLE_EQ(narrationPreviewRequest(QStringLiteral("film"), scene, film, 2.0)->take.duck, 0.0);
+    film.mix = QStringLiteral("over");
+    scene.narration.source = QStringLiteral("master_slice");
+    const NarrationPreviewTake slice = narrationPreviewRequest(QStringLiteral("film"), scene, film, 0)->take;
+    EXPECT_TRUE(slice.fromTrack);
+    EXPECT_DOUBLE_EQ(slice.duck, 0.0);
+
+    // No clip, or no recording: no preview.
+    StoryboardScene silent = scene;
+    silent.narration.url.reset();
+    EXPECT_EQ(narrationPreviewRequest(QStringLiteral("film"), silent, film, 0), std::nullopt);
+    StoryboardScene unshot = scene;
+    unshot.videoURL.reset();
+    EXPECT_EQ(narrationPreviewRequest(QStringLiteral("film"), unshot, film, 0), std::nullopt);
+}
+
+TEST(NarrationPreview, OnlySecureAddressesAndTheProgramsOwnClipCopiesArePlayed)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString clips = root.filePath(QStringLiteral("clips"));
+    QDir().mkpath(clips);
+    const QString copy = clips + QStringLiteral("/abc.mp4");
+    const QString elsewhere = root.filePath(QStringLiteral("secret.mp4"));
+    for (const QString &path : {copy, elsewhere}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A link inside the folder that leads out of it is judged by where it leads.
+    ASSERT_TRUE(QFile::link(elsewhere, clips + QStringLiteral("/link.mp4")));
+
+    const struct {
+        QUrl url;
+        bool played;
+    } cases[] = {
+        {QUrl(QStringLiteral("https://media.example/take.mp3")), true},
+        {QUrl(QStringLiteral("HTTPS://media.example/take.mp3")), true},
+        {QUrl(QStringLiteral("https:///take.mp3")), false},
+        {QUrl(QStringLiteral("http://media.example/take.mp3")), false},
+        {QUrl(QStringLiteral("rtsp://media.example/take")), false},
+        {QUrl::fromLocalFile(copy), true},
+        {QUrl::fromLocalFile(clips + QStringLiteral("/../secret.mp4")), false},
+        {QUrl::fromLocalFile(elsewhere), false},
+        {QUrl::fromLocalFile(clips + QStringLiteral("/link.mp4")), false},
+        {QUrl::fromLocalFile(clips + QStringLiteral("/missing.mp4")), false},
+        {QUrl(), false},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.url.toString().toStdString());
+        EXPECT_EQ(narrationPlayableURL(each.url, clips).has_value(), each.played);
+    }
+    EXPECT_FALSE(narrationPlayableURL(QUrl::fromLocalFile(copy), QString()).has_value());
+}

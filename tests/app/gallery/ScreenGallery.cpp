@@ -124,6 +124,7 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/media/ClipCache.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
@@ -2196,6 +2197,8 @@ private:
     // media.
     Staged filmCard(const ViewSlot &slot)
     {
+        if (slot.id == u"narrationLane")
+            return narrationLanes(slot);
         auto *host = new QWidget(nullptr, Qt::Window);
         host->setAttribute(Qt::WA_DeleteOnClose);
         host->setAutoFillBackground(true);
@@ -2250,6 +2253,67 @@ private:
                           delete held.data();
                           if (narrations)
                               narrations->state(film->project.id).setPendingEnabled(std::nullopt);
+                      }};
+    }
+
+    // Three scenes' narration rows of the seeded film, its narration switched on (not saved): a voiced take placed
+    // in its scene, a take being voiced, and a failed one with its error.
+    Staged narrationLanes(const ViewSlot &slot)
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(10);
+        auto film = std::make_shared<StoryChatConversation>(m_film.value_or(StoryChatConversation{}));
+        FilmNarrations *narrations = FilmNarrations::of(m_model);
+        if (narrations)
+            narrations->state(film->project.id).setPendingEnabled(true);
+        const QUrl media = film->coverURL.value_or(QUrl(QStringLiteral("https://media.vemaris.com/")));
+        const auto scene = [&](int position, const char *line, SceneNarration take) {
+            StoryboardScene made;
+            made.uid = made.id = QStringLiteral("gallery-lane-%1").arg(position);
+            made.position = position;
+            made.duration = 8;
+            made.videoURL = media.resolved(QUrl(QStringLiteral("scene-4.mp4")));
+            made.narration = std::move(take);
+            made.narration.text = QString::fromUtf8(line);
+            return made;
+        };
+        SceneNarration voiced;
+        voiced.url = QUrl(QStringLiteral("https://media.vemaris.com/audio.mp3"));
+        voiced.duration = 3.0;
+        voiced.offset = 2.5;
+        voiced.status = QStringLiteral("ready");
+        SceneNarration voicing = voiced;
+        voicing.status = QStringLiteral("processing");
+        voicing.offset = 0;
+        SceneNarration failed;
+        failed.status = QStringLiteral("failed");
+        failed.error = QStringLiteral("The voice service could not read this line. Shorten it and try again.");
+        const std::vector<StoryboardScene> scenes{
+            scene(0, "Every evening the harbour waits for its light.", voiced),
+            scene(1, "The lamp turns; the sea answers.", voicing),
+            scene(2, "Not tonight. Not with the boats still out.", failed)};
+        auto metrics = std::make_shared<WindowMetrics>();
+        for (const StoryboardScene &each : scenes) {
+            FilmCardContext card{*film, std::nullopt, nullptr, &each};
+            ViewContext context{&m_model, m_program.controller().actions(), *metrics, film->id, nullptr, &card};
+            if (QWidget *view = slot.factory ? slot.factory(context, host) : nullptr)
+                layout->addWidget(view);
+        }
+        layout->addStretch(1);
+        host->resize(640, 420);
+        host->show();
+        // The voice buttons ask their prices.
+        settleFor(std::chrono::milliseconds(1500));
+        QPointer<QWidget> held(host);
+        QPointer<FilmNarrations> heldNarrations(narrations);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, film, heldNarrations] {
+                          delete held.data();
+                          if (heldNarrations)
+                              heldNarrations->state(film->project.id).setPendingEnabled(std::nullopt);
                       }};
     }
 
@@ -3208,6 +3272,8 @@ private:
             return openMusicVoice();
         if (id == u"musicLyrics")
             return openMusicLyrics();
+        if (id == u"narrationPreview" && m_film)
+            return openNarrationPreview();
         if (id == u"narrationSetup" && m_film) {
             FilmNarrations *narrations = FilmNarrations::of(m_model);
             if (!narrations)
@@ -3245,6 +3311,41 @@ private:
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
         }
         return {};
+    }
+
+    // The preview of the seeded film's last scene with a take over it, both played from the program's own copies
+    // (the gallery's stand-in serves its media on plain http, which the preview does not open); the undo lowers it.
+    std::function<void()> openNarrationPreview()
+    {
+        FilmNarrations *narrations = FilmNarrations::of(m_model);
+        if (!narrations)
+            return {};
+        const QString folder = ClipCache::programSettings().folder;
+        const auto copied = [&folder](const QString &path) -> std::optional<QUrl> {
+            const std::optional<QByteArray> body = readStandIn(path);
+            if (!body || !QDir().mkpath(folder))
+                return std::nullopt;
+            const QString file = ClipCache::filePath(QUrl(QStringLiteral("https://media.vemaris.com") + path), folder);
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(*body) != body->size())
+                return std::nullopt;
+            return QUrl::fromLocalFile(file);
+        };
+        NarrationPreviewRequest request;
+        request.storyboardID = m_film->project.id;
+        request.sceneUID = QStringLiteral("scene-seed-4");
+        request.video = copied(QStringLiteral("/media/seed/scene-4.mp4")).value_or(QUrl());
+        request.voice = copied(QStringLiteral("/media/seed/song-2.mp3")).value_or(QUrl());
+        request.take = NarrationPreviewTake{0.5, 3.0, false, 0.32};
+        request.volume = 1.0;
+        narrations->setPreview(request);
+        // The clip's first frame.
+        settleFor(std::chrono::milliseconds(1200));
+        QPointer<FilmNarrations> held(narrations);
+        return [held] {
+            if (held)
+                held->setPreview(std::nullopt);
+        };
     }
 
     // A sheet of the storyboard screens over the film opened as the storyboard (its project listed and selected),

@@ -8,7 +8,7 @@
 namespace tessary::test {
 
 // A player engine that plays nothing: it records what it was told ("source <url>", "play", "pause", "seek <s>",
-// "mute <0|1>") and lets the test say what the platform player would report.
+// "mute <0|1>", "volume <level>") and lets the test say what the platform player would report.
 class FakePlayerEngine final : public PlayerEngine {
     Q_OBJECT
 
@@ -56,6 +56,14 @@ public:
         m_muted = muted;
         Q_EMIT mutedChanged();
     }
+    [[nodiscard]] double volume() const override { return m_volume; }
+    void setVolume(double level) override
+    {
+        if (level == m_volume)
+            return;
+        calls << QStringLiteral("volume ") + QString::number(level);
+        m_volume = level;
+    }
     void setLooping(bool looping) override { m_looping = looping; }
     [[nodiscard]] bool isLooping() const { return m_looping; }
 
@@ -100,6 +108,7 @@ private:
     bool m_looping = false;
     double m_position = 0;
     double m_duration = 0;
+    double m_volume = 1;
 };
 
 } // namespace tessary::test
