@@ -306,16 +306,22 @@ QCoro::Task<> StoryboardProduction::loadProjectSettings(QString storyboardID)
     const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
         {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("settings"))})}};
     JSONValue::Object reply;
+    std::optional<QString> failure;
     try {
         const QString tool = QStringLiteral("film_status");
         reply = co_await m_hub->callWorkspaceTool(tool, arguments, *scope);
     } catch (...) {
         // A failed read leaves empty choices rather than another project's or stale ones.
         reply = {};
+        failure = actionFailureMessage(std::current_exception());
     }
     if (!self || openStoryboardID() != storyboardID)
         co_return;
     publishSettings(reply);
+    if (m_projectSettingsError != failure) {
+        m_projectSettingsError = std::move(failure);
+        emit projectSettingsErrorChanged();
+    }
 }
 
 // --- Pricing page

@@ -82,6 +82,9 @@ public:
     // Reads the settings part of a project's status and publishes it while that project is still open; a failed
     // read publishes empty values. Never throws, shows nothing.
     QCoro::Task<> loadProjectSettings(QString storyboardID);
+    // Why the last read of the open project's settings failed (its engine lists are empty then); none after a read
+    // that went through.
+    [[nodiscard]] const std::optional<QString> &projectSettingsError() const { return m_projectSettingsError; }
 
     // --- Pricing page
     // "https://<host>/pricing" of the workspace provider's endpoint when it is https (any case) with a host.
@@ -97,6 +100,7 @@ signals:
     void imageEngineLabelsChanged();
     void projectVideoChanged();
     void sceneCinematographyChanged();
+    void projectSettingsErrorChanged();
 
 private:
     StoryboardProduction(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
@@ -125,6 +129,7 @@ private:
     std::vector<SceneImageEngine> m_projectImageEngines;
     std::map<QString, QString> m_imageEngineLabels;
     ProjectVideoSettings m_projectVideo;
+    std::optional<QString> m_projectSettingsError;
     std::map<QString, QStringList> m_sceneCinematography;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 using namespace tessary;
 
 namespace {
@@ -186,6 +188,73 @@ TEST(ProductionSummaryBars, TheFramesAndVideoBarsShowTheirSettingsBatchAndErrors
     EXPECT_EQ(video.field(QStringLiteral("shot"))->value, QStringLiteral("1 of 2"));
     EXPECT_EQ(video.primary->id, QStringLiteral("shoot-all"));
     EXPECT_EQ(ids(video.secondary), QStringList{"scenes"});
+}
+
+// The film's engine and resolution fields: the current engine first when the list lacks it, each choice goes to its
+// intent by id, resolutions noted with their rates (none for a rate that is no price), and a failed settings read
+// shows as the note with a retry.
+TEST(ProductionSummaryBars, TheEngineAndResolutionFieldsOfferTheFilmsChoices)
+{
+    SummaryBarFacts facts;
+    facts.language = QStringLiteral("en");
+    facts.frameEngine = QStringLiteral("Old Brush");
+    facts.frameEngineID = QStringLiteral("old-brush");
+    facts.imageEngines = {{QStringLiteral("north"), QStringLiteral("North Star")}};
+    facts.videoEngineID = QStringLiteral("cinema_v2");
+    facts.videoEngine = QStringLiteral("Cinema 2");
+    facts.videoEngines = {{QStringLiteral("cinema_v2"), QStringLiteral("Cinema 2"), std::nullopt, {}},
+        {QStringLiteral("swift"), QStringLiteral("Swift"), QStringLiteral("Fast drafts"), {}}};
+    facts.resolutions = {QStringLiteral("720p"), QStringLiteral("1080p"), QStringLiteral("4k")};
+    facts.resolutionRates = {{QStringLiteral("720p"), 6.0}, {QStringLiteral("1080p"), std::nan("")},
+        {QStringLiteral("4k"), -2.0}};
+    facts.busyKey = QStringLiteral("image_provider");
+    QStringList called;
+    SummaryBarIntents intents;
+    intents.selectFrameEngine = [&](const QString &id) { called << QStringLiteral("frame:") + id; };
+    intents.chooseVideoEngine = [&](const QString &id) { called << QStringLiteral("video:") + id; };
+    intents.selectResolution = [&](const QString &id) { called << QStringLiteral("resolution:") + id; };
+    intents.loadResolutionRates = [&] { called << QStringLiteral("rates"); };
+
+    const StepSummaryBarModel frames = framesBar(facts, intents, english);
+    const StepSummaryBarModel::Field *frameEngine = frames.field(QStringLiteral("engine"));
+    ASSERT_EQ(frameEngine->choices.size(), 2u);
+    EXPECT_EQ(frameEngine->choices[0].id, QStringLiteral("old-brush"));
+    EXPECT_EQ(frameEngine->choices[0].name, QStringLiteral("Old Brush"));
+    EXPECT_EQ(frameEngine->choices[1].id, QStringLiteral("north"));
+    EXPECT_EQ(frameEngine->selected, QStringLiteral("old-brush"));
+    EXPECT_TRUE(frameEngine->busy);
+    frameEngine->select(QStringLiteral("north"));
+
+    const StepSummaryBarModel video = videoBar(facts, intents, english);
+    const StepSummaryBarModel::Field *engine = video.field(QStringLiteral("engine"));
+    ASSERT_EQ(engine->choices.size(), 2u) << "a listed current engine is not added twice";
+    EXPECT_EQ(engine->choices[1].note, QStringLiteral("Fast drafts"));
+    EXPECT_EQ(engine->selected, QStringLiteral("cinema_v2"));
+    engine->select(QStringLiteral("swift"));
+    const StepSummaryBarModel::Field *resolution = video.field(QStringLiteral("resolution"));
+    EXPECT_EQ(resolution->value, QStringLiteral("as the engine"));
+    EXPECT_FALSE(resolution->selected.has_value());
+    EXPECT_FALSE(resolution->busy);
+    ASSERT_EQ(resolution->choices.size(), 3u);
+    EXPECT_EQ(resolution->choices[0].note, QStringLiteral("≈ 6 credits a second"));
+    EXPECT_FALSE(resolution->choices[1].note.has_value()) << "NaN is no rate";
+    EXPECT_FALSE(resolution->choices[2].note.has_value()) << "a negative rate is no rate";
+    resolution->onOpen();
+    resolution->select(QStringLiteral("720p"));
+    EXPECT_EQ(called, (QStringList{"frame:north", "video:swift", "rates", "resolution:720p"}));
+
+    // An unlisted current video engine comes first; without a resolution or offers the field goes.
+    facts.videoEngineID = QStringLiteral("retired");
+    facts.videoEngine = QStringLiteral("retired");
+    facts.resolutions.clear();
+    facts.settingsError = QStringLiteral("The settings could not be read.");
+    facts.writerError = QStringLiteral("The engine could not be saved.");
+    const StepSummaryBarModel failed = videoBar(facts, intents, english);
+    EXPECT_EQ(failed.field(QStringLiteral("engine"))->choices.front().id, QStringLiteral("retired"));
+    EXPECT_EQ(failed.field(QStringLiteral("resolution")), nullptr);
+    EXPECT_EQ(failed.note, QStringLiteral("The settings could not be read."));
+    EXPECT_EQ(ids(failed.secondary).front(), QStringLiteral("settings-retry"));
+    EXPECT_EQ(framesBar(facts, intents, english).note, QStringLiteral("The settings could not be read."));
 }
 
 TEST(ProductionSummaryBars, TheExportBarSaysWhatTheFilmStillNeeds)

@@ -3,11 +3,13 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/ui/production/FilmHeader.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarControls.h"
 #include "Tessary/storyboard/ui/sheets/FilmSceneCounts.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessary {
 
@@ -121,7 +123,64 @@ std::optional<QString> firstError(std::initializer_list<std::optional<QString>> 
     return std::nullopt;
 }
 
+// A per-second rate as shown on the bar; none for a rate that is not a finite number ≥ 0.
+std::optional<QString> rateText(const std::optional<double> &rate, const QString &language)
+{
+    if (!rate || !std::isfinite(*rate) || *rate < 0)
+        return std::nullopt;
+    return optionCardPriceText(rate, QStringLiteral("cr/s"), language);
+}
+
+// After a failed read of the film's settings the engine bars say so and offer to read them again.
+void addSettingsRetry(StepSummaryBarModel &bar, const SummaryBarFacts &facts, const SummaryBarIntents &intents,
+    const TextLookup &lookup)
+{
+    if (!facts.settingsError)
+        return;
+    bar.secondary.insert(bar.secondary.begin(),
+        action("settings-retry", text(lookup, "Read the settings again"), intents.retrySettings));
+}
+
 } // namespace
+
+std::vector<StepSummaryBarModel::Choice> frameEngineChoices(const std::optional<QString> &current,
+    const QString &currentLabel, const std::vector<SceneImageEngine> &engines)
+{
+    std::vector<StepSummaryBarModel::Choice> choices;
+    if (current && std::none_of(engines.begin(), engines.end(), [&](const SceneImageEngine &engine) {
+            return engine.value == *current;
+        }))
+        choices.push_back({*current, currentLabel, std::nullopt, std::nullopt});
+    for (const SceneImageEngine &engine : engines)
+        choices.push_back({engine.value, engine.label, std::nullopt, std::nullopt});
+    return choices;
+}
+
+std::vector<StepSummaryBarModel::Choice> videoEngineChoices(const std::optional<QString> &current,
+    const QString &currentLabel, const std::vector<VideoEngineChoice> &engines)
+{
+    std::vector<StepSummaryBarModel::Choice> choices;
+    if (current && std::none_of(engines.begin(), engines.end(), [&](const VideoEngineChoice &engine) {
+            return engine.value == *current;
+        }))
+        choices.push_back({*current, currentLabel, std::nullopt, std::nullopt});
+    for (const VideoEngineChoice &engine : engines)
+        choices.push_back({engine.value, engine.label, engine.note, std::nullopt});
+    return choices;
+}
+
+std::vector<StepSummaryBarModel::Choice> resolutionChoices(const QStringList &offered,
+    const std::map<QString, double> &rates, const QString &language)
+{
+    std::vector<StepSummaryBarModel::Choice> choices;
+    for (const QString &resolution : offered) {
+        const auto rate = rates.find(resolution);
+        choices.push_back({resolution, resolution,
+            rateText(rate == rates.end() ? std::nullopt : std::optional<double>(rate->second), language),
+            std::nullopt});
+    }
+    return choices;
+}
 
 QString filmRuntimeText(const std::vector<StoryboardScene> &scenes)
 {
@@ -216,8 +275,14 @@ StepSummaryBarModel framesBar(const SummaryBarFacts &facts, const SummaryBarInte
     bar.subtitle = batchSubtitle(facts, lookup,
         "Every scene keeps its cast, dialogue, references, frame and final clip together.");
     const ProductionInputs &inputs = facts.inputs;
-    bar.fields.push_back(field("engine", text(lookup, "Frames"),
-        facts.frameEngine.isEmpty() ? text(lookup, "project engine") : facts.frameEngine));
+    Field engine = field("engine", text(lookup, "Frames"),
+        facts.frameEngine.isEmpty() ? text(lookup, "project engine") : facts.frameEngine,
+        text(lookup, "The film's frame engine. A scene can use another one from its own card."));
+    engine.choices = frameEngineChoices(facts.frameEngineID, engine.value, facts.imageEngines);
+    engine.selected = facts.frameEngineID;
+    engine.busy = facts.busyKey == u"image_provider";
+    engine.select = intents.selectFrameEngine;
+    bar.fields.push_back(engine);
     const std::optional<GenerationSourceOption> source = selectedFrameSource(facts.sources, inputs);
     if (inputs.storyboardImageSources.size() >= 2) {
         Field draw = field("source", text(lookup, "Draw with"), source ? lookup(source->label) : text(lookup, "not connected"));
@@ -243,7 +308,8 @@ StepSummaryBarModel framesBar(const SummaryBarFacts &facts, const SummaryBarInte
     draw.run = intents.runStageBatch;
     bar.primary = draw;
     bar.more = refreshPrices(facts, intents, lookup);
-    bar.note = firstError({facts.writerError, facts.pricing.error});
+    addSettingsRetry(bar, facts, intents, lookup);
+    bar.note = firstError({facts.settingsError, facts.writerError, facts.pricing.error});
     return bar;
 }
 
@@ -253,14 +319,24 @@ StepSummaryBarModel videoBar(const SummaryBarFacts &facts, const SummaryBarInten
     bar.title = text(lookup, "Video");
     bar.subtitle = batchSubtitle(facts, lookup, "Animate approved frames. Each clip keeps its own duration and cast.");
     const ProductionInputs &inputs = facts.inputs;
-    bar.fields.push_back(field("engine", text(lookup, "Engine"),
-        facts.videoEngine.isEmpty() ? text(lookup, "project engine") : facts.videoEngine));
-    if (facts.resolution || !facts.resolutions.isEmpty()) {
+    Field engine = field("engine", text(lookup, "Engine"),
+        facts.videoEngine.isEmpty() ? text(lookup, "project engine") : facts.videoEngine,
+        text(lookup, "The film's video engine. A scene can use another one from its own card."));
+    engine.choices = videoEngineChoices(facts.videoEngineID, engine.value, facts.videoEngines);
+    engine.selected = facts.videoEngineID;
+    engine.select = intents.chooseVideoEngine;
+    bar.fields.push_back(engine);
+    const bool resolutionSet = facts.resolution && !facts.resolution->isEmpty();
+    if (resolutionSet || !facts.resolutions.isEmpty()) {
         Field resolution = field("resolution", text(lookup, "Resolution"),
-            facts.resolution.value_or(text(lookup, "as the engine")));
-        for (const QString &offered : facts.resolutions)
-            resolution.choices.push_back({offered, offered, std::nullopt, std::nullopt});
-        resolution.selected = facts.resolution;
+            resolutionSet ? *facts.resolution : text(lookup, "as the engine"),
+            text(lookup, "Changes the price of every clip still to shoot."));
+        resolution.price = rateText(facts.currentRate, facts.language);
+        resolution.choices = resolutionChoices(facts.resolutions, facts.resolutionRates, facts.language);
+        resolution.selected = resolutionSet ? facts.resolution : std::nullopt;
+        resolution.busy = facts.busyKey == u"video_resolution";
+        resolution.select = intents.selectResolution;
+        resolution.onOpen = intents.loadResolutionRates;
         bar.fields.push_back(resolution);
     }
     if (inputs.snapshot)
@@ -280,7 +356,8 @@ StepSummaryBarModel videoBar(const SummaryBarFacts &facts, const SummaryBarInten
         bar.primary = scenes;
     }
     bar.more = refreshPrices(facts, intents, lookup);
-    bar.note = firstError({facts.switcherError, facts.writerError, facts.pricing.error});
+    addSettingsRetry(bar, facts, intents, lookup);
+    bar.note = firstError({facts.settingsError, facts.switcherError, facts.writerError, facts.pricing.error});
     return bar;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
+
 #include <functional>
 #include <optional>
 
@@ -29,6 +31,14 @@ struct SummaryBarIntents {
     std::function<void()> refreshPrices;
     std::function<void(const QUrl &film)> openFilm;
     std::function<void(const QString &sourceKey)> selectImageSource;
+    // The film's engines and resolution: the frame engine written at once, the video engine through its questions,
+    // the resolution written at once; the rates of the offered resolutions asked when their list opens; the film's
+    // settings read again after a failed read.
+    std::function<void(const QString &engine)> selectFrameEngine;
+    std::function<void(const QString &engine)> chooseVideoEngine;
+    std::function<void(const QString &resolution)> selectResolution;
+    std::function<void()> loadResolutionRates;
+    std::function<void()> retrySettings;
     // The embedding workspace's shoot-all action (the Video bar's primary when given).
     std::optional<StepSummaryBarModel::Action> shootAll;
 };
@@ -55,7 +65,32 @@ struct SummaryBarFacts {
     std::optional<QString> resolution;
     QStringList resolutions;
     QString language;
+    // The ids behind them and what they can become: the film's frame engine id and the picture engines it may use,
+    // the video engine id and the listed engines, each offered resolution's credits a second.
+    std::optional<QString> frameEngineID;
+    std::vector<SceneImageEngine> imageEngines;
+    std::optional<QString> videoEngineID;
+    std::vector<VideoEngineChoice> videoEngines;
+    std::map<QString, double> resolutionRates;
+    // The credits a second of the current engine over the film's scenes (the latest video pricing pass).
+    std::optional<double> currentRate;
+    // The setting being written (its field shows busy).
+    std::optional<QString> busyKey;
+    // The failure of the last read of the film's settings (its engine lists are empty then).
+    std::optional<QString> settingsError;
 };
+
+// The frame engine's choices: the film's own engine first when none of `engines` is it (named `currentLabel`), then
+// each engine.
+[[nodiscard]] std::vector<StepSummaryBarModel::Choice> frameEngineChoices(const std::optional<QString> &current,
+    const QString &currentLabel, const std::vector<SceneImageEngine> &engines);
+// The video engine's choices: each listed engine with its note, after the film's own engine when it is known and not
+// listed (named `currentLabel`).
+[[nodiscard]] std::vector<StepSummaryBarModel::Choice> videoEngineChoices(const std::optional<QString> &current,
+    const QString &currentLabel, const std::vector<VideoEngineChoice> &engines);
+// The resolution choices, each noted with its credits a second when `rates` holds a finite rate ≥ 0 for it.
+[[nodiscard]] std::vector<StepSummaryBarModel::Choice> resolutionChoices(const QStringList &offered,
+    const std::map<QString, double> &rates, const QString &language);
 
 // The film's runtime: the film scenes' seconds as "%d:%02d" (3600 → "60:00").
 [[nodiscard]] QString filmRuntimeText(const std::vector<StoryboardScene> &scenes);

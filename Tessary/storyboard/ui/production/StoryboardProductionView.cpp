@@ -27,6 +27,11 @@
 #include "Tessary/storyboard/ui/sheets/NarratorSettings.h"
 #include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
 #include "Tessary/media/MediaDownload.h"
+#include "Tessary/storyboard/ui/providerbar/EngineSwitchDialogs.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineRules.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarRules.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsRules.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
@@ -47,6 +52,8 @@
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storyboard/ui/workspace/RussianSpeechBanner.h"
+#include "Tessary/storyboard/ui/workspace/EngineSwitcher.h"
 #include "Tessary/storyboard/rendering/StoryboardBatches.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -166,6 +173,18 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     , m_controller(new ProductionController(*m_state, std::move(services), m_options.embeddedStage, this))
 {
     setObjectName(QStringLiteral("storyboardProductionView"));
+    if (m_model && m_options.embeddedStage) {
+        // The embedded steps' bars change the film's engines and resolution through a settings state of their own.
+        m_filmSettings = new ProviderBarState(*m_model, m_project.id, this);
+        const QPointer<AppModel> held(m_model);
+        m_engineDialogs = new EngineSwitchDialogs(m_filmSettings, this, [held] {
+            const StoryboardProduction *production = held ? StoryboardProduction::of(*held) : nullptr;
+            return production ? production->projectVideo() : ProjectVideoSettings{};
+        });
+        const auto redraw = [this] { refreshContent(); };
+        connect(m_filmSettings, &ProviderBarState::writingChanged, this, redraw);
+        connect(m_filmSettings, &ProviderBarState::switchingChanged, this, redraw);
+    }
     build();
     m_sheets = new ProductionSheetPresenter(this, *m_state, [this] {
         ProductionSheetContext context{m_model.data(), m_project, {}};
@@ -693,12 +712,20 @@ void StoryboardProductionView::followModel()
     connect(&m_model->openStoryboard(), &OpenStoryboard::changed, this, changed);
     connect(m_model, &AppModel::activityTextChanged, this, &StoryboardProductionView::syncFilmHeader);
     connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::syncFilmHeader);
-    if (StoryboardProduction *production = StoryboardProduction::of(*m_model))
+    if (StoryboardProduction *production = StoryboardProduction::of(*m_model)) {
         connect(production, &StoryboardProduction::projectVideoChanged, this, changed);
+        if (m_options.embeddedStage) {
+            // The Frames bar names the film's frame engine; the bars say when the settings could not be read.
+            connect(production, &StoryboardProduction::projectImageProviderChanged, this, &StoryboardProductionView::refreshContent);
+            connect(production, &StoryboardProduction::projectSettingsErrorChanged, this, &StoryboardProductionView::refreshContent);
+        }
+    }
     // The embedded steps' summary bars follow the prices and the saved batch.
     if (m_options.embeddedStage) {
         if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
             connect(rendering, &StoryboardRendering::pricingChanged, this, &StoryboardProductionView::refreshContent);
+        if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
+            connect(rendering, &StoryboardRendering::ratesChanged, this, &StoryboardProductionView::refreshContent);
         connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::refreshContent);
     }
     if (ProviderConnections *connections = ProviderConnections::of(*m_model))
@@ -922,11 +949,32 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
     facts.estimate = batchEstimate();
     facts.shootETA = m_state->batches().shootETA;
     if (const StoryboardProduction *production = StoryboardProduction::of(model)) {
-        facts.frameEngine = production->projectImageProviderLabel().value_or(production->projectImageProvider().value_or(QString()));
         const ProjectVideoSettings &video = production->projectVideo();
-        facts.videoEngine = video.engineLabel.value_or(video.engine.value_or(QString()));
-        facts.resolution = video.resolution;
-        facts.resolutions = video.resolutions;
+        const std::optional<StoryboardPricingSnapshot> pricing
+            = facts.pricing.pricing && facts.pricing.pricing->kind == StoryboardMediaType::video
+            ? facts.pricing.pricing
+            : std::nullopt;
+        facts.frameEngineID = production->projectImageProvider();
+        if (production->projectImageProviderLabel())
+            facts.frameEngine = *production->projectImageProviderLabel();
+        else if (const std::optional<QString> provider = providerbar::currentImageProvider(std::nullopt, inputs.snapshot))
+            facts.frameEngine = production->imageEngineLabel(*provider);
+        facts.imageEngines = providerbar::availableImageEngines(production->projectImageEngines(), production->sceneImageEngines());
+        facts.videoEngineID = providerbar::currentEngine(video, inputs.snapshot);
+        facts.videoEngine = video.engineLabel.value_or(facts.videoEngineID.value_or(
+            pricing && pricing->engine ? *pricing->engine : QString()));
+        facts.videoEngines = video.engines;
+        facts.resolution = providerbar::currentResolution(video, inputs.snapshot);
+        facts.resolutions = providerbar::resolutionOptions(video, pricing);
+        facts.currentRate = providerbar::currentEngineRate(pricing, inputs.scenes);
+        facts.settingsError = production->projectSettingsError();
+    }
+    if (const StoryboardRendering *rendering = StoryboardRendering::of(model))
+        facts.resolutionRates = rendering->resolutionRates();
+    if (m_filmSettings) {
+        facts.busyKey = m_filmSettings->busyKey();
+        facts.writerError = m_filmSettings->writeError();
+        facts.switcherError = m_filmSettings->switchError();
     }
     facts.language = AppLanguage::current();
     const QPointer<StoryboardProductionView> self(this);
@@ -976,6 +1024,34 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
         if (self)
             self->m_state->editSources([&key](ProductionState::Sources &sources) { sources.imageSourceID = key; });
     };
+    intents.selectFrameEngine = [self](const QString &engine) {
+        if (self && self->m_filmSettings)
+            self->m_filmSettings->writeSetting(QStringLiteral("image_provider"), JSONValue(engine));
+    };
+    intents.chooseVideoEngine = [self](const QString &engine) {
+        if (self)
+            self->chooseVideoEngine(engine);
+    };
+    intents.selectResolution = [self](const QString &resolution) {
+        if (self && self->m_filmSettings)
+            self->m_filmSettings->setResolution(resolution);
+    };
+    intents.loadResolutionRates = [self, offered = facts.resolutions] {
+        StoryboardRendering *rendering = self && self->m_model ? StoryboardRendering::of(*self->m_model) : nullptr;
+        if (!rendering || offered.isEmpty())
+            return;
+        const QPointer<StoryboardRendering> held(rendering);
+        self->m_resolutionRatesTask.start(self->m_project.id + u'/' + offered.join(u','),
+            [held, offered](CancellationToken) -> QCoro::Task<> {
+                if (held)
+                    co_await held->loadResolutionRates(offered);
+            });
+    };
+    intents.retrySettings = [self] {
+        StoryboardProduction *production = self && self->m_model ? StoryboardProduction::of(*self->m_model) : nullptr;
+        if (production)
+            production->loadProjectSettings(self->m_project.id);
+    };
     intents.shootAll = m_options.shootAll;
     std::optional<StepSummaryBarModel> bar
         = shown ? tessary::summaryBar(stage, facts, intents, [&model](const QString &english) { return model.localized(english); })
@@ -990,6 +1066,51 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
     if (bar)
         m_summaryBar->setModel(std::move(*bar));
     m_summaryBar->setVisible(bar.has_value());
+    syncRussianBanner(bar.has_value() && stage == QLatin1String("videos"));
+}
+
+void StoryboardProductionView::syncRussianBanner(bool videoBarShown)
+{
+    // Under the Video bar while a Russian film is shot with an engine that handles Russian poorly and Grok is offered.
+    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    std::optional<std::tuple<QString, QString, bool>> shown;
+    if (videoBarShown && production && m_filmSettings) {
+        const ProjectVideoSettings &video = production->projectVideo();
+        const std::optional<QString> current = providerbar::currentEngine(video, layoutInputs().snapshot);
+        if (const std::optional<providerbar::RussianAdviceNames> names = providerbar::russianAdviceNames(video, current))
+            shown = std::make_tuple(names->engine, names->grok,
+                m_filmSettings->engineSwitcher().busy() || m_filmSettings->writing());
+    }
+    if (shown == m_russianBannerShown)
+        return;
+    m_russianBannerShown = shown;
+    delete m_russianBanner;
+    m_russianBanner = nullptr;
+    if (!shown)
+        return;
+    const QPointer<StoryboardProductionView> self(this);
+    const QString grok = std::get<1>(*shown);
+    m_russianBanner = new RussianSpeechBanner(std::get<0>(*shown), grok, std::get<2>(*shown), [self, grok] {
+        const StoryboardProduction *film = self && self->m_model ? StoryboardProduction::of(*self->m_model) : nullptr;
+        if (film && self->m_filmSettings)
+            self->m_filmSettings->requestEngineSwitch(QStringLiteral("grok"), grok, false, film->projectVideo().engineSettings);
+    }, m_stageScroll->widget());
+    m_russianBanner->setObjectName(QStringLiteral("productionRussianBanner"));
+    m_stageScroll->contentLayout()->insertWidget(1, m_russianBanner);
+}
+
+void StoryboardProductionView::chooseVideoEngine(const QString &engineID)
+{
+    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    if (!production || !m_filmSettings)
+        return;
+    const ProjectVideoSettings &video = production->projectVideo();
+    const auto entry = std::find_if(video.engines.begin(), video.engines.end(),
+        [&engineID](const VideoEngineChoice &engine) { return engine.value == engineID; });
+    // Only a listed engine can be chosen (the film's own engine, shown first when unlisted, cannot).
+    if (entry == video.engines.end())
+        return;
+    m_filmSettings->chooseEngine(*entry, providerbar::currentEngine(video, layoutInputs().snapshot), video);
 }
 
 void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view)

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QMessageBox;
@@ -49,6 +50,9 @@ class WindowMetrics;
 class StepSummaryBar;
 class CastStep;
 class ReferenceStep;
+class ProviderBarState;
+class EngineSwitchDialogs;
+class RussianSpeechBanner;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -177,6 +181,15 @@ public:
     [[nodiscard]] ProductionFailedBanner *failedBanner() const { return m_banner; }
     // The summary bar over the embedded step (none before the first bar was shown).
     [[nodiscard]] StepSummaryBar *summaryBar() const { return m_summaryBar; }
+    // The film's engine and resolution settings as the embedded steps' bars change them (their writer, the engine
+    // switch and its questions); none in the stand-alone form, whose provider bar keeps its own.
+    [[nodiscard]] ProviderBarState *filmSettings() const { return m_filmSettings; }
+    [[nodiscard]] EngineSwitchDialogs *engineDialogs() const { return m_engineDialogs; }
+    // The Russian-speech advice under the Video bar, while it is shown.
+    [[nodiscard]] RussianSpeechBanner *russianBanner() const { return m_russianBanner; }
+    // The Video bar's engine choice: an engine the film's list does not hold does nothing; otherwise the Russian
+    // speech advice or the switch confirmation asks first (nothing is sent yet).
+    void chooseVideoEngine(const QString &engineID);
     // The cast and continuity step of the embedded cast stage (none before it first showed).
     [[nodiscard]] CastStep *castStep() const { return m_castStep; }
     // The reference board step of the embedded references stage (none before it first showed).
@@ -236,6 +249,7 @@ private:
     void followScriptStep();
     void syncScriptGuard();
     void syncSummaryBar(const ProductionInputs &inputs, bool shown);
+    void syncRussianBanner(bool videoBarShown);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -293,6 +307,11 @@ private:
     std::optional<QString> m_guardedScene;
     CastStep *m_castStep = nullptr;
     ReferenceStep *m_referenceStep = nullptr;
+    ProviderBarState *m_filmSettings = nullptr;
+    EngineSwitchDialogs *m_engineDialogs = nullptr;
+    RussianSpeechBanner *m_russianBanner = nullptr;
+    std::optional<std::tuple<QString, QString, bool>> m_russianBannerShown;
+    KeyedTaskSlot<QString> m_resolutionRatesTask;
     QPointer<QDialog> m_directorPicker;
 };
 

@@ -144,4 +144,19 @@ JSONValue::Object engineSettingChoice(const QString &key, const QString &value)
     return {{key, JSONValue(value)}};
 }
 
+std::optional<RussianAdviceNames> russianAdviceNames(const ProjectVideoSettings &video,
+    const std::optional<QString> &currentEngine)
+{
+    if (!showsRussianAdvice(video, currentEngine))
+        return std::nullopt;
+    RussianAdviceNames names{*currentEngine, grokEngineLabel(video)};
+    for (const VideoEngineChoice &engine : video.engines) {
+        if (engine.value == *currentEngine) {
+            names.engine = engine.label;
+            break;
+        }
+    }
+    return names;
+}
+
 } // namespace tessary::providerbar

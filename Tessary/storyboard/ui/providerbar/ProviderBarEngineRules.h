@@ -31,6 +31,16 @@ enum class EnginePick { nothing, russianAlert, confirmation };
 [[nodiscard]] std::optional<double> currentEngineRate(const std::optional<StoryboardPricingSnapshot> &pricing,
     const std::vector<StoryboardScene> &scenes);
 
+// The Russian-speech advice's two names while it shows (showsRussianAdvice): the current engine's listed label (else
+// its id) and Grok's; none while it does not show.
+struct RussianAdviceNames {
+    QString engine;
+    QString grok;
+    bool operator==(const RussianAdviceNames &) const = default;
+};
+[[nodiscard]] std::optional<RussianAdviceNames> russianAdviceNames(const ProjectVideoSettings &video,
+    const std::optional<QString> &currentEngine);
+
 // One row of the column.
 struct EngineRow {
     VideoEngineChoice engine;

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/providerbar/EngineSwitchDialogs.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsColumns.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsRules.h"
@@ -254,6 +255,11 @@ StoryboardProviderBar::StoryboardProviderBar(AppModel *model, StoryboardProject 
                     : new ProviderBarState(m_project.id, ProviderBarServices{}, this))
 {
     setObjectName(QStringLiteral("storyboardProviderBar"));
+    const QPointer<AppModel> held(model);
+    m_switchDialogs = new EngineSwitchDialogs(m_state, this, [held] {
+        const StoryboardProduction *production = held ? StoryboardProduction::of(*held) : nullptr;
+        return production ? production->projectVideo() : ProjectVideoSettings{};
+    });
     build();
     follow();
     retranslate();
@@ -263,10 +269,8 @@ StoryboardProviderBar::StoryboardProviderBar(AppModel *model, StoryboardProject 
 StoryboardProviderBar::~StoryboardProviderBar()
 {
     // Its dialogs live on the window; none outlives the bar that asks.
-    for (const QPointer<QMessageBox> &box : m_dialogs) {
-        if (box)
-            delete box.data();
-    }
+    if (m_aspectDialog)
+        delete m_aspectDialog.data();
 }
 
 void StoryboardProviderBar::build()
@@ -701,16 +705,8 @@ void StoryboardProviderBar::refreshBanner(const providerbar::SummaryInputs &inpu
     const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
     const ProjectVideoSettings video = production ? production->projectVideo() : ProjectVideoSettings{};
     std::optional<std::tuple<QString, QString, bool>> shown;
-    if (showsRussianAdvice(video, inputs.currentEngine)) {
-        QString engineLabel = *inputs.currentEngine;
-        for (const VideoEngineChoice &engine : video.engines) {
-            if (engine.value == *inputs.currentEngine) {
-                engineLabel = engine.label;
-                break;
-            }
-        }
-        shown = std::make_tuple(engineLabel, grokEngineLabel(video), m_state->engineSwitcher().busy());
-    }
+    if (const std::optional<providerbar::RussianAdviceNames> names = providerbar::russianAdviceNames(video, inputs.currentEngine))
+        shown = std::make_tuple(names->engine, names->grok, m_state->engineSwitcher().busy());
     if (shown == m_bannerShown)
         return;
     m_bannerShown = shown;
@@ -730,109 +726,23 @@ void StoryboardProviderBar::refreshBanner(const providerbar::SummaryInputs &inpu
 
 QMessageBox *StoryboardProviderBar::dialog(Dialog which) const
 {
-    return m_dialogs[int(which)].data();
-}
-
-QMessageBox *StoryboardProviderBar::openDialog(Dialog which, const QString &title, const QString &message)
-{
-    auto *box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("providerBarDialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->setTextFormat(Qt::PlainText);
-    m_dialogs[int(which)] = box;
-    return box;
+    if (which == Dialog::aspect)
+        return m_aspectDialog.data();
+    return m_switchDialogs->dialog(EngineSwitchDialogs::Dialog(int(which)));
 }
 
 void StoryboardProviderBar::presentDialogs()
 {
-    const QString language = AppLanguage::current();
-    const QPointer<StoryboardProviderBar> self(this);
+    // The engine switch's questions are the shared dialogs'; the aspect confirmation is the bar's own.
+    if (!m_state->pendingAspect() && m_aspectDialog)
+        m_aspectDialog->close();
     const QPointer<ProviderBarState> state(m_state);
-    // A value that went closes its dialog (its close clears nothing more).
-    const bool sources[4] = {m_state->pendingEngine().has_value(), m_state->pendingRussianEngine().has_value(),
-        m_state->pendingClamp().has_value(), m_state->pendingAspect().has_value()};
-    for (int index = 0; index < 4; ++index) {
-        if (!sources[index] && m_dialogs[index])
-            m_dialogs[index]->close();
-    }
-    // Any close of a dialog, by a button, Escape or the window manager, clears its source.
-    const auto clearing = [state](QMessageBox *box, void (ProviderBarState::*clear)()) {
-        QObject::connect(box, &QDialog::finished, state, [state, clear] {
-            if (state)
-                (state.data()->*clear)();
-        });
-    };
-
-    if (const std::optional<VideoEngineChoice> &engine = m_state->pendingEngine();
-        engine && !m_dialogs[int(Dialog::engineSwitch)]) {
-        QMessageBox *box = openDialog(Dialog::engineSwitch, text("Shoot this film with another engine?"),
-            providerbar::engineSwitchMessage(*engine, language));
-        QPushButton *go = box->addButton(switchToEngineButton(engine->label, language), QMessageBox::AcceptRole);
-        go->setObjectName(QStringLiteral("providerBarDialogAccept"));
-        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
-        box->setDefaultButton(go);
-        box->setEscapeButton(cancel);
-        const VideoEngineChoice picked = *engine;
-        connect(go, &QPushButton::clicked, this, [self, picked] {
-            if (self)
-                self->m_state->requestEngineSwitch(picked.value, picked.label, false, self->engineSettings());
-        });
-        clearing(box, &ProviderBarState::clearPendingEngine);
-        box->open();
-    }
-    if (const std::optional<VideoEngineChoice> &engine = m_state->pendingRussianEngine();
-        engine && !m_dialogs[int(Dialog::russianSpeech)]) {
-        const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
-        const QString grok = grokEngineLabel(production ? production->projectVideo() : ProjectVideoSettings{});
-        QMessageBox *box = openDialog(Dialog::russianSpeech, text("Grok speaks Russian best"),
-            russianAlertMessage(engine->label, language));
-        QPushButton *choose = box->addButton(chooseEngineButton(grok, language), QMessageBox::AcceptRole);
-        choose->setObjectName(QStringLiteral("providerBarDialogAccept"));
-        QPushButton *keep = box->addButton(keepEngineButton(engine->label, language), QMessageBox::ActionRole);
-        keep->setObjectName(QStringLiteral("providerBarDialogKeep"));
-        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
-        box->setDefaultButton(choose);
-        box->setEscapeButton(cancel);
-        const VideoEngineChoice picked = *engine;
-        connect(choose, &QPushButton::clicked, this, [self, grok] {
-            if (self)
-                self->m_state->requestEngineSwitch(QStringLiteral("grok"), grok, false, self->engineSettings());
-        });
-        // The picked engine at once, without a second question.
-        connect(keep, &QPushButton::clicked, this, [self, picked] {
-            if (self)
-                self->m_state->requestEngineSwitch(picked.value, picked.label, false, self->engineSettings());
-        });
-        clearing(box, &ProviderBarState::clearPendingRussianEngine);
-        box->open();
-    }
-    if (const std::optional<EngineSwitcher::Clamp> &clamp = m_state->pendingClamp();
-        clamp && !m_dialogs[int(Dialog::shorten)]) {
-        QMessageBox *box = openDialog(Dialog::shorten, text("Shorten the long scenes?"),
-            EngineSwitcher::shortenMessage(*clamp, language));
-        QPushButton *shorten = box->addButton(text("Shorten"), QMessageBox::AcceptRole);
-        shorten->setObjectName(QStringLiteral("providerBarDialogAccept"));
-        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
-        box->setDefaultButton(shorten);
-        box->setEscapeButton(cancel);
-        const EngineSwitcher::Clamp asked = *clamp;
-        connect(shorten, &QPushButton::clicked, this, [self, asked] {
-            if (self)
-                self->m_state->requestEngineSwitch(asked.engine, asked.label, true, self->engineSettings());
-        });
-        clearing(box, &ProviderBarState::clearPendingClamp);
-        box->open();
-    }
-    if (const std::optional<QString> &aspect = m_state->pendingAspect(); aspect && !m_dialogs[int(Dialog::aspect)]) {
-        QMessageBox *box = openDialog(Dialog::aspect, text("Change Aspect Ratio?"),
+    if (const std::optional<QString> &aspect = m_state->pendingAspect(); aspect && !m_aspectDialog) {
+        QMessageBox *box = openEngineDialog(this, text("Change Aspect Ratio?"),
             text("You already have generated images or videos in the current aspect ratio. Changing the format will "
                  "require regenerating all existing content. You can also create a new storyboard in the desired "
                  "format."));
+        m_aspectDialog = box;
         QPushButton *change = box->addButton(text("I Understand, Change"), QMessageBox::AcceptRole);
         change->setObjectName(QStringLiteral("providerBarDialogAccept"));
         QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
@@ -843,7 +753,11 @@ void StoryboardProviderBar::presentDialogs()
             if (state)
                 state->writeAspect(picked);
         });
-        clearing(box, &ProviderBarState::clearPendingAspect);
+        // Any close of it, by a button, Escape or the window manager, clears the pending aspect.
+        QObject::connect(box, &QDialog::finished, state, [state] {
+            if (state)
+                state->clearPendingAspect();
+        });
         box->open();
     }
 }

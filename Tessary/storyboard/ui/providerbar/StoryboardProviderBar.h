@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class EngineSwitchDialogs;
 class ProviderBarEngineColumn;
 class ProviderBarFormatColumn;
 class ProviderBarImageColumn;
@@ -126,7 +127,6 @@ private:
     void refreshBanner(const providerbar::SummaryInputs &inputs);
     // Opens the dialog of each pending value that has none yet and closes those whose value went.
     void presentDialogs();
-    [[nodiscard]] QMessageBox *openDialog(Dialog which, const QString &title, const QString &message);
     [[nodiscard]] JSONValue::Object engineSettings() const;
 
     QPointer<AppModel> m_model;
@@ -154,7 +154,8 @@ private:
     ProviderBarEngineColumn *m_engineColumn = nullptr;
     ProviderBarImageColumn *m_imageColumn = nullptr;
     ProviderBarFormatColumn *m_formatColumn = nullptr;
-    QPointer<QMessageBox> m_dialogs[4];
+    EngineSwitchDialogs *m_switchDialogs = nullptr;
+    QPointer<QMessageBox> m_aspectDialog;
     QLabel *m_error = nullptr;
     // The project's settings task (once per project shown) and the rates task of the open panel (again when the
     // project, the offered engines or image models or the number of scenes change).
