@@ -6,12 +6,14 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/FlowLayout.h"
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
@@ -34,6 +37,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <qcorosignal.h>
 
 namespace tessary {
 
@@ -331,6 +336,13 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     buildMusicPanel(column);
     buildControlRow();
     column->addWidget(m_row);
+    m_improveNote = smallLabel(10, this);
+    m_improveNote->setObjectName(QStringLiteral("CreateControls.improveNote"));
+    m_improveNote->setWordWrap(true);
+    m_improveNote->setContentsMargins(14, 0, 0, 0);
+    setInk(m_improveNote, secondaryColor(colorSchemeOf(this)));
+    m_improveNote->hide();
+    column->addWidget(m_improveNote);
 
     m_problem = smallLabel(11, this);
     m_problem->setObjectName(QStringLiteral("CreateControls.problem"));
@@ -468,6 +480,17 @@ void CreateControls::buildControlRow()
     auto *line = new QHBoxLayout(m_row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
+    m_improve = new QToolButton(m_row);
+    m_improve->setObjectName(QStringLiteral("CreateControls.improve"));
+    m_improve->setFixedSize(32, 32);
+    m_improve->setIconSize(QSize(15, 15));
+    m_improve->setIcon(symbolIcon(QStringLiteral("sparkles")));
+    m_improve->setToolTip(text("Improve the prompt for this engine · a few credits"));
+    m_improve->setAccessibleName(text("Improve the prompt"));
+    m_improve->setStyleSheet(QStringLiteral("QToolButton#CreateControls\\.improve { background: %1; border: none; border-radius: 9px; }")
+                                 .arg(withOpacity(primaryColor(colorSchemeOf(this)), 0.05).name(QColor::HexArgb)));
+    connect(m_improve, &QToolButton::clicked, this, [this] { improvePrompt(); });
+    line->addWidget(m_improve, 0, Qt::AlignVCenter);
     auto *chips = new QWidget(m_row);
     m_flow = new FlowLayout(6, chips);
     line->addWidget(chips, 1, Qt::AlignVCenter);
@@ -748,6 +771,80 @@ void CreateControls::refreshRunLine()
     m_failureAction->setVisible(line.action.has_value());
 }
 
+void CreateControls::refreshImprove()
+{
+    const GenerationDraft &draft = m_model->draft();
+    m_improve->setVisible(offersImprove(m_page) && offersImprove(draft.kind) && !m_fieldsElsewhere);
+    m_improve->setEnabled(canImprove(draft, m_improving));
+    m_improve->setIcon(m_improving ? QIcon() : symbolIcon(QStringLiteral("sparkles")));
+    m_improve->setText(m_improving ? QStringLiteral("…") : QString());
+}
+
+QCoro::Task<> CreateControls::improvePrompt()
+{
+    if (!m_model || !m_runs || !canImprove(m_model->draft(), m_improving))
+        co_return;
+    QPointer<CreateControls> self(this);
+    QPointer<AppModel> model = m_model;
+    const QString sent = m_model->draft().prompt;
+    const QString mode = improveMode(m_model->draft());
+    m_improving = true;
+    m_improveNote->clear();
+    m_improveNote->hide();
+    refreshImprove();
+    GenerationRuns::ImprovementConfirmer confirmer = improvementConfirmer;
+    if (!confirmer) {
+        confirmer = [self](double credits) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            auto asking = self->askToPayImprovement(credits);
+            co_return co_await std::move(asking);
+        };
+    }
+    QString note;
+    try {
+        auto improving = m_runs->improvePrompt(sent, mode, std::move(confirmer));
+        const auto [improved, credits] = co_await std::move(improving);
+        if (!model)
+            co_return;
+        // The person's own edits made meanwhile win over the improvement.
+        if (takesImprovement(sent, model->draft().prompt)) {
+            editModelDraft(*model, [&improved](GenerationDraft &draft) { draft.prompt = improved; });
+        }
+        note = improvedNote(credits, billingview::interfaceLanguage(*model),
+            [&model](const QString &key) { return model->localized(key); });
+    } catch (const CancellationError &) {
+        co_return;
+    } catch (...) {
+        note = runErrorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_improving = false;
+    m_improveNote->setText(note);
+    m_improveNote->setVisible(!note.isEmpty());
+    refreshImprove();
+}
+
+QCoro::Task<bool> CreateControls::askToPayImprovement(double credits)
+{
+    QPointer<QMessageBox> question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("CreateControls.improveQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    const QString title = text("Improve the prompt for %@ cr?")
+                              .replace(QLatin1String("%@"), QLocale(billingview::interfaceLanguage(*m_model)).toString(credits, 'f', credits == std::floor(credits) ? 0 : 1));
+    question->setWindowTitle(title);
+    question->setText(title);
+    QPushButton *pay = question->addButton(text("Improve"), QMessageBox::AcceptRole);
+    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(pay);
+    question->setEscapeButton(cancel);
+    question->open();
+    co_await qCoro(question.data(), &QDialog::finished);
+    co_return question && question->clickedButton() == pay;
+}
+
 void CreateControls::fixFailure()
 {
     if (!m_model || !m_shownFailureAction)
@@ -794,6 +891,7 @@ void CreateControls::refresh()
         m_prompt->setPlainText(draft.prompt);
     }
     m_prompt->setVisible(!multiShot && !m_fieldsElsewhere);
+    refreshImprove();
     m_shots->setVisible(multiShot);
     const SettingControls controls = settingControls(*m_runs);
     if (multiShot)

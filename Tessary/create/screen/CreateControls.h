@@ -7,6 +7,7 @@
 #include "Tessary/ui/PopoverMenu.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -144,6 +145,15 @@ public:
     // activity destination, the provider manager).
     [[nodiscard]] QLabel *runLineDetail() const { return m_runDetail; }
     [[nodiscard]] TessaryButton *failureActionButton() const { return m_failureAction; }
+    // The improve button (pictures and clips), the line the last improvement left, and whether one runs.
+    [[nodiscard]] QToolButton *improveButton() const { return m_improve; }
+    [[nodiscard]] QLabel *improveNoteLabel() const { return m_improveNote; }
+    [[nodiscard]] bool isImproving() const { return m_improving; }
+    // Sends the prompt to be rewritten for the page's kind; the answer replaces the prompt only while the person has
+    // not changed it meanwhile. A priced improvement is paid under the spend rule or after `improvementConfirmer`.
+    QCoro::Task<> improvePrompt();
+    // Asks before a priced improvement is paid (true: pay); none: a question on this page.
+    GenerationRuns::ImprovementConfirmer improvementConfirmer;
     // "A paid request may already be running. Check on it first?" while it is open.
     [[nodiscard]] QMessageBox *keptCallQuestion() const { return m_question; }
 
@@ -155,6 +165,8 @@ private:
     void buildRunLine(QVBoxLayout *column);
     void refreshRunLine();
     void fixFailure();
+    void refreshImprove();
+    [[nodiscard]] QCoro::Task<bool> askToPayImprovement(double credits);
     // Starts the run (after the question, when one was asked).
     void start(GenerationRuns::KeptReceiptChoice choice);
     void buildMusicPanel(QVBoxLayout *column);
@@ -211,6 +223,9 @@ private:
     QAbstractButton *m_checkAgain = nullptr;
     QLabel *m_runDetail = nullptr;
     TessaryButton *m_failureAction = nullptr;
+    QToolButton *m_improve = nullptr;
+    QLabel *m_improveNote = nullptr;
+    bool m_improving = false;
     std::optional<FailureAction> m_shownFailureAction;
     QTimer *m_tick = nullptr;
     // The draft when the failure now shown first showed: a change of the draft takes the failure off the line.

@@ -6,7 +6,10 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/TextForms.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tessary {
 
@@ -475,6 +478,42 @@ QString failureActionTitle(FailureAction action)
 bool isPrimaryFailureAction(FailureAction action)
 {
     return action == FailureAction::buyCredits || action == FailureAction::openSpendingLimit;
+}
+
+bool offersImprove(CreationKind kind)
+{
+    return kind == CreationKind::image || kind == CreationKind::video;
+}
+
+bool canImprove(const GenerationDraft &draft, bool improving)
+{
+    if (improving || draft.prompt.trimmed().isEmpty())
+        return false;
+    return !(draft.kind == CreationKind::video && !draft.videoShots.empty());
+}
+
+QString improveMode(const GenerationDraft &draft)
+{
+    if (draft.kind == CreationKind::video)
+        return QStringLiteral("video");
+    return draft.references.empty() ? QStringLiteral("image") : QStringLiteral("edit");
+}
+
+bool takesImprovement(const QString &sent, const QString &now)
+{
+    return sent == now;
+}
+
+QString improvedNote(std::optional<double> credits, const QString &language,
+    const std::function<QString(const QString &key)> &localized)
+{
+    if (!credits || !std::isfinite(*credits))
+        return localized(QStringLiteral("Prompt improved"));
+    const QLocale locale(language);
+    const double rounded = std::round(*credits * 10) / 10;
+    const bool whole = rounded == std::floor(rounded);
+    QString number = locale.toString(rounded, 'f', whole ? 0 : 1);
+    return localized(QStringLiteral("Prompt improved · %@ cr")).replace(QLatin1String("%@"), number);
 }
 
 RunLine runLine(const RunLineInputs &inputs)

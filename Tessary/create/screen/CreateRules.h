@@ -210,6 +210,21 @@ struct RunLine {
 };
 [[nodiscard]] RunLine runLine(const RunLineInputs &inputs);
 
+// --- Prompt improvement
+
+// The improve button shows for picture and clip drafts; it can be pressed unless an improvement runs, the prompt is
+// blank, or the clip is made of shots.
+[[nodiscard]] bool offersImprove(CreationKind kind);
+[[nodiscard]] bool canImprove(const GenerationDraft &draft, bool improving);
+// What the service rewrites the prompt for: "video" for a clip, "edit" for a picture with references, else "image".
+[[nodiscard]] QString improveMode(const GenerationDraft &draft);
+// The improved text replaces the draft's prompt only while it still is the one that was sent.
+[[nodiscard]] bool takesImprovement(const QString &sent, const QString &now);
+// The line after an improvement: the credits it cost, written with at most one fraction digit in `language`
+// ("Prompt improved · 2.5 cr"), or without a price when the service named none; `localized` looks the keys up.
+[[nodiscard]] QString improvedNote(std::optional<double> credits, const QString &language,
+    const std::function<QString(const QString &key)> &localized);
+
 // --- Setting controls
 
 // Which controls of the control row show for the draft and its engine.

@@ -423,8 +423,23 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
     if (!self)
         throw CancellationError();
     forgetBalanceReading();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) {
+        // The paid call went out and no answer came back: it may have been charged, and it is not sent again.
+        bool answered = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CancellationError &) {
+            throw;
+        } catch (const MCPClientError &error) {
+            answered = error.errorCase() == MCPClientError::Case::rpc
+                || (error.errorCase() == MCPClientError::Case::transport && error.statusCode() != 0);
+        } catch (...) {
+        }
+        if (answered)
+            std::rethrow_exception(failure);
+        throw MCPClientError::transport(0, model().localized(QStringLiteral(
+            "The answer to the improvement was lost on the way. It may have been charged, so it was not sent again.")));
+    }
     if (confirmed->isError)
         throw MCPClientError::transport(0, confirmed->text());
     const QString text = improved(storyboardObject(*confirmed));

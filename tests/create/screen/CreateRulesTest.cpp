@@ -477,3 +477,39 @@ TEST(CreatePriceNotice, NamesAnotherEngineOnlyWhereThePageOffersOne)
     EXPECT_EQ(priceNoticeText(false, true), QStringLiteral("No engine of the connected services makes this"));
     EXPECT_EQ(priceNoticeText(false, false), QStringLiteral("No engine of the connected services makes this"));
 }
+
+TEST(CreateImprove, WhenItIsOfferedWhatItAsksForAndTheNoteItLeaves)
+{
+    GenerationDraft picture;
+    picture.kind = CreationKind::image;
+    picture.prompt = QStringLiteral("a harbour");
+    GenerationDraft blank = picture;
+    blank.prompt = QStringLiteral(" \n\t ");
+    GenerationDraft edit = picture;
+    edit.references.push_back(ReferenceAsset{});
+    GenerationDraft clip = edit;
+    clip.kind = CreationKind::video;
+    GenerationDraft shots = clip;
+    shots.videoShots.push_back(VideoShot{});
+
+    EXPECT_TRUE(offersImprove(CreationKind::image));
+    EXPECT_TRUE(offersImprove(CreationKind::video));
+    EXPECT_FALSE(offersImprove(CreationKind::music));
+    EXPECT_FALSE(offersImprove(CreationKind::speech));
+    EXPECT_TRUE(canImprove(picture, false));
+    EXPECT_FALSE(canImprove(picture, true)) << "one at a time";
+    EXPECT_FALSE(canImprove(blank, false));
+    EXPECT_FALSE(canImprove(shots, false)) << "a clip made of shots";
+    EXPECT_EQ(improveMode(picture), QStringLiteral("image"));
+    EXPECT_EQ(improveMode(edit), QStringLiteral("edit"));
+    EXPECT_EQ(improveMode(clip), QStringLiteral("video")) << "references or not";
+    EXPECT_TRUE(takesImprovement(QStringLiteral("a harbour"), QStringLiteral("a harbour")));
+    EXPECT_FALSE(takesImprovement(QStringLiteral("a harbour"), QStringLiteral("a harbour at night")));
+
+    const auto same = [](const QString &key) { return key; };
+    EXPECT_EQ(improvedNote(std::nullopt, QStringLiteral("en"), same), QStringLiteral("Prompt improved"));
+    EXPECT_EQ(improvedNote(3, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 3 cr"));
+    EXPECT_EQ(improvedNote(2.5, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2.5 cr"));
+    EXPECT_EQ(improvedNote(2.5, QStringLiteral("de"), same), QStringLiteral("Prompt improved · 2,5 cr"));
+    EXPECT_EQ(improvedNote(1.96, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2 cr"));
+}

@@ -339,6 +339,9 @@ TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
             std::make_pair(QStringLiteral("cat"), std::optional<double>()), 1, 0},
         {"an empty improvement", R"({"enhanced_prompt":""})", false, std::nullopt,
             QStringLiteral("The server returned no improved prompt."), 1, 0},
+        {"the paid answer lost", R"({"confirm_required":true,"cost_credits":150,"lose":true})", false, true,
+            QStringLiteral("The answer to the improvement was lost on the way. It may have been charged, so it was not sent again."),
+            2, 1},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -351,8 +354,11 @@ TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
             fixture.credits->knownBalance = 1000;
         }
         fixture.server.handlers[QStringLiteral("enhance_prompt")] = [&](const StoryboardToolCall &call) {
-            if (call.arguments.count(QStringLiteral("confirm")))
+            if (call.arguments.count(QStringLiteral("confirm"))) {
+                if (QByteArray(testCase.quoteAnswer).contains("\"lose\""))
+                    throw MCPClientError::connectionLost(QStringLiteral("the line dropped"));
                 return jsonResult(R"({"enhanced_prompt":"a fluffy cat"})");
+            }
             return jsonResult(testCase.quoteAnswer);
         };
         int asked = 0;
