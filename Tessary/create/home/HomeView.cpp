@@ -1,6 +1,7 @@
 #include "Tessary/create/home/HomeView.h"
 
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/create/home/HomeReels.h"
 #include "Tessary/directors/StyleShelf.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,6 +134,20 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     column->addWidget(composerCard);
     column->addWidget(label(model.localized(QStringLiteral("The chat is free; making something shows its price first.")), 11, host,
         QFont::Normal, true));
+
+    // The reel wall: films made from one line each; hidden without reels.
+    m_reelWall = new HomeReelWall(model, [this] {
+        if (m_openTool)
+            m_openTool(AppTool::films);
+    }, host);
+    m_reelWall->setReels(HomeReel::list(model.configuration().ui.homeReels));
+    connect(&model, &AppModel::configurationChanged, this, [this] {
+        if (m_model)
+            m_reelWall->setReels(HomeReel::list(m_model->configuration().ui.homeReels));
+    });
+    // Scrolling the screen brings reels into view or out of it: their loops follow.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_reelWall, &HomeReelWall::refreshPlaying);
+    column->addWidget(m_reelWall);
 
     // The program's own creation tiles with their prices.
     column->addWidget(label(model.localized(QStringLiteral("Make something")), 16, host, QFont::DemiBold));

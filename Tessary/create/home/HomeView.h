@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class HomeReelWall;
 
 // What the home screen's chat composer may send: a text that is not blank, while no picture is still uploading.
 [[nodiscard]] bool homeCanSend(const QString &text, bool uploading);
@@ -41,6 +42,7 @@ public:
     [[nodiscard]] std::vector<QToolButton *> trendCards() const;
     [[nodiscard]] std::vector<QAbstractButton *> creationTiles() const;
     [[nodiscard]] std::vector<QAbstractButton *> toolTiles() const;
+    [[nodiscard]] HomeReelWall *reelWall() const { return m_reelWall; }
 
     // Hands the typed message to the chat and opens it.
     void send();
@@ -65,6 +67,7 @@ private:
     QGridLayout *m_tools = nullptr;
     QGridLayout *m_creationGrid = nullptr;
     QVBoxLayout *m_shelfSlot = nullptr;
+    HomeReelWall *m_reelWall = nullptr;
     std::map<CreationKind, QAbstractButton *> m_creation;
     std::map<CreationKind, double> m_prices;
     bool m_loaded = false;
