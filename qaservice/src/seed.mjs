@@ -224,6 +224,7 @@ export function seedContent(mediaBase, now = Date.now()) {
       }),
       scene(3, {
         uid: 'scene-street-4', image_status: 'failed', image_prompt: 'Close on a dripping shop sign.',
+        failure_reason: 'The model refused the frame: the sign\'s text reads as a trademark.',
       }),
       scene(4, {
         uid: 'scene-street-5', image_status: 'pending', image_prompt: 'The stray dog follows them to the corner.',

@@ -39,6 +39,8 @@ public:
             if (m_gate)
                 m_gate->leave();
         }
+        // Forgets the gate without leaving it: for a holder that outlived the gate (its owner went meanwhile).
+        void release() { m_gate = nullptr; }
 
     private:
         WorkGate *m_gate;

@@ -113,10 +113,15 @@ QCoro::Task<std::optional<JSONValue::Object>> StoryboardProduction::sceneDetails
         const QString tool = QStringLiteral("read_scenes");
         reply = co_await m_hub->callWorkspaceTool(tool, arguments, *scope);
     } catch (...) {
+        if (!self)
+            place.release(); // the gate went with its owner during the read
         co_return std::nullopt;
     }
-    if (!self)
+    if (!self) {
+        // The gate went with its owner during the read: there is nothing left to leave.
+        place.release();
         co_return std::nullopt;
+    }
     const auto found = reply.find(QStringLiteral("scene"));
     if (found == reply.end() || !found->second.asObject())
         co_return std::nullopt;

@@ -707,6 +707,12 @@ export function register(server, { state }) {
         ...filmAgentStatus(film.storyboard_id),
       };
       if (film.final_video_url !== undefined) answer.final_video_url = film.final_video_url;
+      // Why scenes failed, as the service explains a refused frame or clip: one entry per scene that still fails.
+      const failures = film.scenes
+        .filter((each) => typeof each.failure_reason === 'string'
+          && (each.image_status === 'failed' || each.video_status === 'failed'))
+        .map((each) => ({ uid: each.uid, error: each.failure_reason }));
+      if (failures.length > 0) answer.failures = failures;
       // The settings are the expensive part: only sent when asked for.
       if (Array.isArray(include) && include.includes('settings')) answer.settings = film.settings;
       return text(answer);

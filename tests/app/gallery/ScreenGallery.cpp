@@ -70,6 +70,7 @@
 #include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
@@ -273,6 +274,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("webEditorFilmstrip"),
             QStringLiteral("Rainy Street's web-style editor scrolled to its end: the provider bar, the final video's "
                            "place and the filmstrip of its six scenes")},
+        {QStringLiteral("webSceneCards"),
+            QStringLiteral("Rainy Street's filmstrip stepped to its third scene: the scene cards of a frame alone, a "
+                           "refused frame with its reason and Retry, and a frame waiting to be drawn")},
         {QStringLiteral("narratorSheet"),
             QStringLiteral("Rainy Street's narrator sheet, its settings read: the voice editor on the preset voices")},
         {QStringLiteral("providerBarShorten"),
@@ -699,6 +703,8 @@ public:
             return providerBarOpen();
         if (scene.id == u"webEditorFilmstrip")
             return webEditorFilmstrip();
+        if (scene.id == u"webSceneCards")
+            return webSceneCards();
         if (scene.id == u"narratorSheet")
             return narratorSheet();
         if (scene.id == u"providerBarShorten")
@@ -1365,7 +1371,7 @@ private:
         return workspace && workspace->showsProduction() ? workspace->production() : nullptr;
     }
 
-    // The seeded storyboard open and its second scene's sheet, opened by a click on its filmstrip card.
+    // The seeded storyboard open and its second scene's sheet, opened from its scene card.
     Staged filmstripSceneSheet()
     {
         Staged staged = storyboardScreen();
@@ -1376,7 +1382,7 @@ private:
         StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
         const QString uid = projects->storyboardScenes().at(1).uid;
         waitFor([strip, uid] { return strip->card(uid) != nullptr; }, std::chrono::seconds(20));
-        if (auto *card = qobject_cast<StoryboardFilmstripCard *>(strip->card(uid)))
+        if (auto *card = qobject_cast<StoryboardWebSceneCard *>(strip->card(uid)))
             card->open();
         SheetDialog *dialog = production->sheets().sheet(ProductionSheet::scene);
         if (auto *sheet = dialog ? qobject_cast<SceneDetailDialog *>(dialog->view()) : nullptr) {
@@ -1628,6 +1634,40 @@ private:
         staged.undo = [held, wasOpen, undo] {
             if (held && wasOpen && !held->castPanel()->isOpen())
                 held->castPanel()->toggle();
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The web-style editor's filmstrip as above, stepped on to the film's third scene once its cards are made.
+    Staged webSceneCards()
+    {
+        Staged staged = webEditorFilmstrip();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production || !production->webLayout())
+            return staged;
+        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+        strip->stepForward();
+        strip->stepForward();
+        waitFor([strip] { return strip->scrollTarget() == strip->scrollArea()->horizontalScrollBar()->value(); },
+            std::chrono::seconds(5));
+        const std::vector<StoryboardScene> scenes = strip->scenes();
+        waitFor([strip, scenes] {
+            for (std::size_t index = 2; index < std::min<std::size_t>(scenes.size(), 5); ++index) {
+                if (!strip->card(scenes[index].uid))
+                    return false;
+            }
+            return true;
+        }, std::chrono::seconds(20));
+        const QPointer<StoryboardFilmstrip> held(strip);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, undo] {
+            if (held) {
+                held->stepBack();
+                held->stepBack();
+            }
             if (undo)
                 undo();
         };

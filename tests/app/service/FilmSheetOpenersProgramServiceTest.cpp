@@ -1,6 +1,6 @@
 // What the stand-alone film's editor opens, in the program as main() puts it together, signed in to the seeded
 // stand-in with "Rainy Street" open in the web-style layout: the toolbar's script button shows the film's script as a
-// sheet (each press a new one); a filmstrip card opens its scene's sheet, which a card of another scene replaces; the
+// sheet (each press a new one); a filmstrip card's open button opens its scene's sheet, which a card of another scene replaces; the
 // references chosen in the suggestions sheet wait for one question with their count and total, which charges
 // nothing when cancelled and one charge per reference when confirmed, and a price changed before the run stops it
 // at that reference with its text.
@@ -18,6 +18,7 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
@@ -171,8 +172,13 @@ TEST(FilmSheetOpenersProgramService, AFilmstripCardOpensItsScenesSheetAndACardOf
     const std::vector<StoryboardScene> scenes = street.projects->storyboardScenes();
     ASSERT_TRUE(waitUntil([&] { return strip.card(scenes[1].uid) && strip.card(scenes[2].uid); }));
 
-    // A click on the second scene's card.
-    QTest::mouseClick(strip.card(scenes[1].uid), Qt::LeftButton);
+    // A click on the second scene card's open button.
+    const auto openButton = [&](const StoryboardScene &scene) {
+        auto *card = qobject_cast<StoryboardWebSceneCard *>(strip.card(scene.uid));
+        return card ? card->openButton() : nullptr;
+    };
+    ASSERT_NE(openButton(scenes[1]), nullptr);
+    QTest::mouseClick(openButton(scenes[1]), Qt::LeftButton);
     ASSERT_TRUE(production.state().sheets().presentedScene.has_value());
     EXPECT_EQ(production.state().sheets().presentedScene->id, scenes[1].id);
     auto *sheet = street.sheet<SceneDetailDialog>(ProductionSheet::scene);
@@ -190,7 +196,7 @@ TEST(FilmSheetOpenersProgramService, AFilmstripCardOpensItsScenesSheetAndACardOf
     second->setFocus(Qt::TabFocusReason);
     QTest::keyClick(second, Qt::Key_Return);
     ASSERT_NE(street.sheet<SceneDetailDialog>(ProductionSheet::scene), nullptr);
-    QTest::mouseClick(strip.card(scenes[2].uid), Qt::LeftButton);
+    QTest::mouseClick(openButton(scenes[2]), Qt::LeftButton);
     sheet = street.sheet<SceneDetailDialog>(ProductionSheet::scene);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->model().scene().id, scenes[2].id);

@@ -2,7 +2,9 @@
 // opened on the storyboards destination shows its toolbar, cast panel, provider bar, final video and filmstrip; the
 // narrator's voice chosen in its sheet is refused once (the reason shown, the sheet kept), then saved through the
 // free action "update_narrator" under the same op_id and read back into the cast panel, its receipt gone; the toolbar's frames batch is priced, confirmed once and started with one op_id;
-// the finished film is saved to the file the person chooses.
+// the finished film is saved to the file the person chooses. Its scene cards show a clip with its trimmer, a frame,
+// a refused frame with the service's reason; a file that is no picture never goes up, and a scene dropped on another
+// moves once, the cards following the reloaded order.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/media/MediaDownload.h"
@@ -15,6 +17,7 @@
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
@@ -194,4 +197,74 @@ TEST(WebStyleEditorProgramService, TheNarratorsVoiceIsSavedAndReadBackAndAFrames
     // A few turns of the event loop let the cancelled loop wake and end.
     int turns = 0;
     EXPECT_TRUE(waitUntil([&] { return ++turns > 5; }));
+}
+
+TEST(WebStyleEditorProgramService, SceneCardsShowTheirMediaAndADropMovesASceneTheOrderFollowingTheReload)
+{
+    StartedProgramOnStandIn started;
+    QTemporaryDir files;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    StoryboardProductionView *production = openRainyStreet(started);
+    ASSERT_NE(production, nullptr);
+    WebStyleLayout *web = production->webLayout();
+    ASSERT_NE(web, nullptr);
+    StoryboardFilmstrip *strip = web->filmstrip();
+    ASSERT_TRUE(waitUntil([&] { return strip->scenes().size() == 6; }, std::chrono::seconds(30)));
+    strip->stepForward();
+    strip->stepForward();
+    const auto cardOf = [&](const char *uid) {
+        return qobject_cast<StoryboardWebSceneCard *>(strip->card(QString::fromLatin1(uid)));
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardOf("scene-street-1") && cardOf("scene-street-3") && cardOf("scene-street-4"); },
+        std::chrono::seconds(30)));
+
+    // A frame with its clip: the switch, the player and the trimmer; a frame alone; a refused frame with the
+    // service's reason and a Retry.
+    StoryboardWebSceneCard *shot = cardOf("scene-street-1");
+    EXPECT_FALSE(shot->mediaSwitch()->isHidden());
+    EXPECT_EQ(shot->mediaArea()->shown(), WebCardMedia::player);
+    EXPECT_NE(shot->trimmer(), nullptr);
+    EXPECT_EQ(cardOf("scene-street-3")->mediaArea()->shown(), WebCardMedia::picture);
+    EXPECT_EQ(cardOf("scene-street-3")->trimmer(), nullptr);
+    StoryboardWebSceneCard *refused = cardOf("scene-street-4");
+    EXPECT_EQ(refused->mediaArea()->shown(), WebCardMedia::failure);
+    EXPECT_TRUE(refused->mediaArea()->retryButton()->text().startsWith(QStringLiteral("Retry")));
+    ASSERT_TRUE(waitUntil([&] { return !refused->failureReasonLabel()->isHidden(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(refused->failureReasonLabel()->text(),
+        QStringLiteral("The model refused the frame: the sign's text reads as a trademark."));
+
+    // A file that is no picture is refused before anything goes up.
+    const QString words = files.filePath(QStringLiteral("frame.png"));
+    QFile text(words);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all\n");
+    text.close();
+    chooser->standing = words;
+    const int uploadsBefore = qa.toolCalls(QLatin1String("prepare_media_upload"));
+    refused->uploadImageButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !refused->failureLine()->isHidden(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(refused->failureLine()->text(), QStringLiteral("This file is not a picture."));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("prepare_media_upload")), uploadsBefore);
+
+    // The third scene dragged onto the first: one move, and the cards follow the reloaded order.
+    EXPECT_FALSE(shot->state().handleDrop({QStringLiteral("vemaris-storyboard-scene:scene-street-1")}));
+    EXPECT_FALSE(shot->state().handleDrop({QStringLiteral("vemaris-storyboard-scene:scene-elsewhere")}));
+    ASSERT_TRUE(shot->state().handleDrop({QStringLiteral("vemaris-storyboard-scene:scene-street-3")}));
+    ASSERT_TRUE(waitUntil([&] { return projects->storyboardScenes().front().uid == QStringLiteral("scene-street-3"); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("move_scene")), 1);
+    QStringList order;
+    for (const StoryboardScene &scene : projects->storyboardScenes())
+        order << scene.uid;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("scene-street-3"), QStringLiteral("scene-street-1"),
+                         QStringLiteral("scene-street-2"), QStringLiteral("scene-street-4"),
+                         QStringLiteral("scene-street-5"), QStringLiteral("scene-street-6")}));
+    ASSERT_TRUE(waitUntil([&] { return strip->scenes().front().uid == QStringLiteral("scene-street-3"); }));
+    EXPECT_EQ(cardOf("scene-street-3")->numberBadge()->text(), QStringLiteral("1"));
+    EXPECT_EQ(cardOf("scene-street-1")->numberBadge()->text(), QStringLiteral("2"));
+    EXPECT_EQ(shot->state().failure(), std::nullopt);
 }

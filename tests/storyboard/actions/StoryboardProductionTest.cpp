@@ -500,3 +500,15 @@ TEST(PricingPage, AnHTTPSEndpointGivesItsHostsPricingPage)
         EXPECT_TRUE(f.production->hasPricingPage());
     }
 }
+
+TEST(SceneDetails, AReadUnderWayWhenTheFeatureGoesEndsWithNothingAndLeavesNoGate)
+{
+    ProductionFixture f;
+    f.held = {QStringLiteral("read_scenes")};
+    auto reading = f.production->sceneDetails(productionScene("u1"));
+    ASSERT_TRUE(test::waitUntil([&] { return f.releases.size() == 1; }));
+    // The program closes while the reply is on its way: the gate it held is gone with the feature.
+    f.model.reset();
+    f.releases[0].complete();
+    EXPECT_EQ(test::run(std::move(reading)), std::nullopt);
+}

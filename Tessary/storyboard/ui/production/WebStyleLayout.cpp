@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/BatchButtonController.h"
 #include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
@@ -349,17 +350,25 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
     m_finalVideo = new FinalVideoPanel(model, this);
     m_finalVideo->followOpenStoryboard();
     column->addWidget(m_finalVideo);
-    // A scene's card opens the scene's sheet; a card of another scene replaces an open one.
+    // One web scene card per scene; its opener shows the scene's sheet (a card of another scene replaces an open
+    // one), its edit-cuts link the trim sheet.
     StoryboardFilmstrip::Cards cards;
     cards.make = [this](const StoryboardScene &scene) -> QWidget * {
-        auto *card = new StoryboardFilmstripCard(scene);
-        card->setOnOpen([this](const StoryboardScene &opened) {
+        AppModel *owner = m_model.data();
+        if (!owner)
+            return nullptr;
+        StoryboardWebSceneCard::Openers openers;
+        openers.open = [this](const StoryboardScene &opened) {
             m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedScene = opened; });
-        });
-        return card;
+        };
+        openers.trim = [this](const StoryboardScene &trimmed) {
+            m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.trimmingScene = trimmed; });
+        };
+        return new StoryboardWebSceneCard(cardInputs(scene), WebSceneCardState::Services::of(*owner), std::move(openers),
+            StoryboardWebSceneCard::Media{});
     };
-    cards.update = [](QWidget *card, const StoryboardScene &scene) {
-        static_cast<StoryboardFilmstripCard *>(card)->setScene(scene);
+    cards.update = [this](QWidget *card, const StoryboardScene &scene) {
+        static_cast<StoryboardWebSceneCard *>(card)->setInputs(cardInputs(scene));
     };
     m_filmstrip = new StoryboardFilmstrip(std::move(cards), this);
     m_filmstrip->setObjectName(QStringLiteral("webFilmstrip"));
@@ -394,6 +403,25 @@ void WebStyleLayout::takeBatchRequest()
         return;
     m_state.editStage([](ProductionState::Stage &stage) { stage.batchRequest.reset(); });
     m_request->setValue(asked);
+}
+
+WebSceneCardState::Inputs WebStyleLayout::cardInputs(const StoryboardScene &scene) const
+{
+    WebSceneCardState::Inputs inputs;
+    inputs.scene = scene;
+    inputs.project = m_project;
+    AppModel *model = m_model.data();
+    const StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
+    const StoryboardRendering *rendering = model ? StoryboardRendering::of(*model) : nullptr;
+    if (!projects || !rendering)
+        return inputs;
+    inputs.placement = webSceneCardInputs(projects->storyboardScenes(), scene, m_project.outputMode,
+        [rendering](const StoryboardScene &of) { return rendering->seamlessSourceScene(of, true); });
+    inputs.imageSource = sourceInEffect(m_state.sources().imageSourceID,
+        rendering->storyboardGenerationSources(CreationKind::image));
+    inputs.videoSource = sourceInEffect(m_state.sources().videoSourceID,
+        rendering->storyboardGenerationSources(CreationKind::video));
+    return inputs;
 }
 
 void WebStyleLayout::setGenerateAllPortraits(std::function<void()> generate)

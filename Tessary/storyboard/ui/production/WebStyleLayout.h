@@ -4,6 +4,7 @@
 
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/sheets/WebLayoutRules.h"
+#include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -148,6 +149,8 @@ public:
 
 private:
     void takeBatchRequest();
+    // What a scene's card is given: the scene, the film, its place and the sources in effect.
+    [[nodiscard]] WebSceneCardState::Inputs cardInputs(const StoryboardScene &scene) const;
     [[nodiscard]] CastPanelModel castModel(const WebCastPanelInputs &inputs);
 
     QPointer<AppModel> m_model;

@@ -456,6 +456,8 @@ void StoryboardFilmstrip::makeVisibleCards()
                 slot->card = card;
                 slot->holder->layout()->addWidget(card);
                 slot->holder->setFixedSize(card->sizeHint());
+                // A card that grows or shrinks later (a section shown or hidden) takes its place with it.
+                slot->holder->installEventFilter(this);
                 card->show();
                 made = true;
             }
@@ -473,6 +475,20 @@ void StoryboardFilmstrip::makeVisibleCards()
             slot->holder->setFixedSize(estimate);
     }
     m_row->layout()->invalidate();
+}
+
+bool StoryboardFilmstrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        for (const Slot *slot : std::as_const(m_slots)) {
+            if (slot->holder == watched && slot->card) {
+                if (slot->holder->size() != slot->card->sizeHint())
+                    slot->holder->setFixedSize(slot->card->sizeHint());
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *StoryboardFilmstrip::card(const QString &sceneUID) const

@@ -1,0 +1,907 @@
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QGraphicsOpacityEffect>
+#include <QPushButton>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+QColor atOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(opacity);
+    return color;
+}
+
+void drawSymbol(QPainter &painter, const QWidget *widget, const QString &name, const QColor &color, const QRectF &box)
+{
+    const QPixmap glyph = symbolIcon(name, color).pixmap(box.size().toSize(), widget->devicePixelRatioF());
+    painter.drawPixmap(box, glyph, QRectF(glyph.rect()));
+}
+
+// A dot of the header: a filled circle of its colour whose tooltip names the medium and its status.
+class StatusDotView final : public QWidget {
+public:
+    StatusDotView(QColor color, QWidget *parent)
+        : QWidget(parent)
+        , m_color(std::move(color))
+    {
+        setFixedSize(8, 8);
+    }
+    [[nodiscard]] const QColor &color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+// The scene's number on the coral gradient, rounded 10, at least 28 × 28.
+class NumberBadge final : public QLabel {
+public:
+    explicit NumberBadge(QWidget *parent)
+        : QLabel(parent)
+    {
+        setFont(uiFont(13, QFont::Black));
+        setAlignment(Qt::AlignCenter);
+        setMinimumSize(28, 28);
+        setContentsMargins(2, 0, 2, 0);
+        setTextColor(this, Qt::white);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 10, 10);
+            painter.fillPath(shape, StoryboardPalette::coralGradient(QRectF(rect()), layoutDirection()));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+// The length chip: "6s" in light coral on coral at 14 %, 24 high.
+class DurationChip final : public QLabel {
+public:
+    explicit DurationChip(QWidget *parent)
+        : QLabel(parent)
+    {
+        setFont(monospaceFont(12, QFont::Bold));
+        setAlignment(Qt::AlignCenter);
+        setFixedHeight(24);
+        setContentsMargins(8, 0, 8, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+            painter.fillPath(shape, atOpacity(StoryboardPalette::coral(), 0.14));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+// A dark layer under or over media, rounded or square.
+class Scrim final : public QWidget {
+public:
+    Scrim(QColor color, qreal radius, QWidget *parent)
+        : QWidget(parent)
+        , m_color(std::move(color))
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.fillPath(shape, m_color);
+    }
+
+private:
+    QColor m_color;
+    qreal m_radius;
+};
+
+// A plain symbol button of the header.
+QToolButton *symbolButton(const QString &symbol, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(symbolIcon(symbol, SymbolTone::secondary));
+    button->setIconSize(QSize(12, 12));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+// --- WebCardCapsule
+
+WebCardCapsule::WebCardCapsule(qreal fontPx, QMargins padding, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_padding(padding)
+{
+    setFont(uiFont(fontPx, QFont::Bold));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void WebCardCapsule::setFill(QColor color, QColor second)
+{
+    m_fill = std::move(color);
+    m_second = std::move(second);
+    update();
+}
+
+QSize WebCardCapsule::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int symbol = m_symbol.isEmpty() ? 0 : metrics.height() + 5;
+    return {m_padding.left() + symbol + metrics.horizontalAdvance(text()) + m_padding.right(),
+        m_padding.top() + metrics.height() + m_padding.bottom()};
+}
+
+void WebCardCapsule::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    const QRectF area(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    if (m_second.isValid()) {
+        QLinearGradient gradient(area.topLeft(), area.bottomRight());
+        gradient.setColorAt(0, m_fill);
+        gradient.setColorAt(1, m_second);
+        painter.fillPath(shape, gradient);
+    } else {
+        painter.fillPath(shape, m_fill);
+    }
+    const QFontMetricsF metrics(font());
+    const qreal side = metrics.height();
+    const qreal textWidth = metrics.horizontalAdvance(text());
+    const qreal content = (m_symbol.isEmpty() ? 0 : side + 5) + textWidth;
+    qreal x = (width() - content) / 2;
+    if (!m_symbol.isEmpty()) {
+        drawSymbol(painter, this, m_symbol, m_textColor, QRectF(x, (height() - side) / 2, side, side));
+        x += side + 5;
+    }
+    painter.setPen(m_textColor);
+    painter.setFont(font());
+    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// --- WebCardDragHandle
+
+WebCardDragHandle::WebCardDragHandle(StoryboardWebSceneCard &card)
+    : QWidget(&card)
+    , m_card(card)
+{
+    setObjectName(QStringLiteral("webSceneCard.handle"));
+    setFixedSize(18, 28);
+    setCursor(Qt::OpenHandCursor);
+}
+
+void WebCardDragHandle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawSymbol(painter, this, QStringLiteral("line.3.horizontal"), secondaryColor(colorSchemeOf(this)),
+        QRectF((width() - 12) / 2.0, (height() - 12) / 2.0, 12, 12));
+}
+
+void WebCardDragHandle::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_press = event->position().toPoint();
+}
+
+void WebCardDragHandle::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
+        return;
+    auto *mime = new QMimeData;
+    mime->setText(sceneDragText(m_card.scene().uid));
+    mime->setData(QString::fromLatin1(kSceneDragMimeType), m_card.scene().uid.toUtf8());
+    // The preview: "Scene N" in white on coral.
+    const QString title = m_card.text("Scene %lld").replace(QStringLiteral("%lld"), QString::number(sceneNumber(m_card.scene().position)));
+    const QFont font = uiFont(12, QFont::Bold);
+    const QSize size = QFontMetrics(font).size(0, title) + QSize(16, 16);
+    QPixmap preview(size * devicePixelRatioF());
+    preview.setDevicePixelRatio(devicePixelRatioF());
+    preview.fill(Qt::transparent);
+    {
+        QPainter painter(&preview);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+        painter.fillPath(shape, atOpacity(StoryboardPalette::coral(), 0.9));
+        painter.setPen(Qt::white);
+        painter.setFont(font);
+        painter.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignCenter, title);
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(preview);
+    drag->exec(Qt::MoveAction);
+}
+
+// --- WebCardMediaArea
+
+WebCardMediaArea::WebCardMediaArea(StoryboardWebSceneCard &card)
+    : QWidget(&card)
+    , m_card(card)
+{
+    setObjectName(QStringLiteral("webSceneCard.media"));
+    m_picture = new CachedImageView(640, this);
+    m_picture->setContentMode(ImageContentMode::fill);
+    m_picture->setPlaceholder(new SpinnerView([] { return QColor(Qt::white); }, 0, nullptr));
+
+    // The draw button: sparkles over the priced "Generate" capsule.
+    m_drawBox = new QWidget(this);
+    auto *drawColumn = new QVBoxLayout(m_drawBox);
+    drawColumn->setSpacing(10);
+    drawColumn->setAlignment(Qt::AlignCenter);
+    auto *sparkles = new QLabel(m_drawBox);
+    sparkles->setPixmap(symbolIcon(QStringLiteral("sparkles"), StoryboardPalette::coral()).pixmap(26, 26));
+    sparkles->setAlignment(Qt::AlignCenter);
+    drawColumn->addWidget(sparkles, 0, Qt::AlignHCenter);
+    m_draw = new WebCardCapsule(13, QMargins(16, 8, 16, 8), m_drawBox);
+    m_draw->setObjectName(QStringLiteral("webSceneCard.draw"));
+    m_draw->setSymbol(QStringLiteral("photo"));
+    m_draw->setFill(StoryboardPalette::coral(), StoryboardPalette::coralDeep());
+    drawColumn->addWidget(m_draw, 0, Qt::AlignHCenter);
+    connect(m_draw, &QAbstractButton::clicked, this, [this] { m_card.state().generate(false); });
+
+    // The failure panel: "Failed", the priced Retry and the explanation mark.
+    m_failurePanel = new QWidget(this);
+    auto *failure = new QVBoxLayout(m_failurePanel);
+    failure->setSpacing(8);
+    failure->setAlignment(Qt::AlignCenter);
+    auto *failed = new QLabel(m_failurePanel);
+    failed->setObjectName(QStringLiteral("failed"));
+    failed->setFont(uiFont(13, QFont::Bold));
+    setTextColor(failed, StoryboardPalette::red());
+    failed->setAlignment(Qt::AlignCenter);
+    failure->addWidget(failed, 0, Qt::AlignHCenter);
+    m_retry = new TessaryButton(ButtonKind::secondary, m_failurePanel);
+    m_retry->setObjectName(QStringLiteral("webSceneCard.retry"));
+    m_retry->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));
+    failure->addWidget(m_retry, 0, Qt::AlignHCenter);
+    connect(m_retry, &QAbstractButton::clicked, this, [this] { m_card.state().generate(false); });
+    auto *info = new QLabel(m_failurePanel);
+    info->setObjectName(QStringLiteral("info"));
+    info->setPixmap(symbolIcon(QStringLiteral("info.circle"), SymbolTone::secondary).pixmap(14, 14));
+    failure->addWidget(info, 0, Qt::AlignHCenter);
+
+    // The busy cover.
+    m_cover = new Scrim(QColor(0, 0, 0, 128), 0, this);
+    m_cover->setObjectName(QStringLiteral("webSceneCard.busy"));
+    auto *cover = new QVBoxLayout(m_cover);
+    cover->setSpacing(8);
+    cover->setAlignment(Qt::AlignCenter);
+    m_coverSpinner = new SpinnerView([this] {
+        return m_card.state().busyMedia().video ? StoryboardPalette::orange() : QColor(Qt::white);
+    }, 0, m_cover);
+    m_coverSpinner->setFixedSize(20, 20);
+    cover->addWidget(m_coverSpinner, 0, Qt::AlignHCenter);
+    m_coverText = new QLabel(m_cover);
+    m_coverText->setFont(uiFont(12, QFont::DemiBold));
+    setTextColor(m_coverText, Qt::white);
+    cover->addWidget(m_coverText, 0, Qt::AlignHCenter);
+
+    m_voiced = new WebCardCapsule(10, QMargins(8, 3, 8, 3), this);
+    m_voiced->setObjectName(QStringLiteral("webSceneCard.voiced"));
+    m_voiced->setSymbol(QStringLiteral("waveform"));
+    m_voiced->setFill(atOpacity(StoryboardPalette::violet(), 0.85));
+    m_voiced->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_voiced->setFocusPolicy(Qt::NoFocus);
+
+    m_animate = new WebCardCapsule(13, QMargins(16, 8, 16, 8), this);
+    m_animate->setObjectName(QStringLiteral("webSceneCard.animate"));
+    connect(m_animate, &QAbstractButton::clicked, this, [this] { m_card.state().generate(true); });
+}
+
+void WebCardMediaArea::refresh()
+{
+    const WebSceneCardState &state = m_card.state();
+    const StoryboardScene &scene = state.scene();
+    const WebCardBusy busy = state.busyMedia();
+    setFixedSize(webCardMediaSize(state.inputs().project.aspectRatio));
+    m_shown = webCardMedia(scene, state.showVideo(), busy.image);
+
+    // One player per clip address, around the playhead's player, so the preview and the trimmer move together.
+    const std::optional<QUrl> clip = m_shown == WebCardMedia::player ? scene.videoURL : std::nullopt;
+    if (clip != m_playerURL) {
+        if (m_player) {
+            m_player->hide();
+            m_player->deleteLater();
+            m_player = nullptr;
+        }
+        m_playerURL = clip;
+        if (clip) {
+            m_player = new TessaryVideoPlayer(m_card.playhead().player(*clip), TessaryVideoPlayer::Style::full, this,
+                m_card.media().player);
+            m_player->setObjectName(QStringLiteral("webSceneCard.player"));
+            m_player->stackUnder(m_cover);
+        }
+    }
+    if (m_player)
+        m_player->setVisible(m_shown == WebCardMedia::player);
+    m_picture->setVisible(m_shown == WebCardMedia::picture);
+    m_picture->setURL(m_shown == WebCardMedia::picture ? scene.imageURL : std::nullopt);
+
+    m_drawBox->setVisible(m_shown == WebCardMedia::draw);
+    m_draw->setText(m_card.priceLabel("Generate", false));
+    const std::optional<QString> block = state.frameBlockReason();
+    m_draw->setEnabled(!block);
+    m_draw->setToolTip(scene.imagePrompt.isEmpty() ? m_card.text("Please write an image prompt before generating")
+                                                   : m_card.text("Draw this scene's frame"));
+
+    m_failurePanel->setVisible(m_shown == WebCardMedia::failure);
+    m_failurePanel->findChild<QLabel *>(QStringLiteral("failed"))->setText(m_card.text("Failed"));
+    m_retry->setText(m_card.priceLabel("Retry", false));
+    m_failurePanel->findChild<QLabel *>(QStringLiteral("info"))
+        ->setToolTip(m_card.text("Generation was rejected by the AI model. Try editing the prompt, changing the source "
+                                 "image, or switching to a different AI model."));
+
+    m_cover->setVisible(busy.image || busy.video);
+    m_coverText->setText(busy.video ? m_card.text("Animating…") : m_card.text("Processing…"));
+    m_coverSpinner->update();
+
+    m_voiced->setText(m_card.text("Voiced"));
+    m_voiced->setVisible(scene.sceneType == QLatin1String("image_voiceover") && scene.hasAudio);
+
+    const bool animate = webCardShowsAnimate(scene, state.inputs().project.outputMode, busy);
+    m_animate->setVisible(animate);
+    if (animate) {
+        const bool retry = scene.videoStatus == QLatin1String("failed");
+        m_animate->setText(m_card.priceLabel(retry ? "Retry" : "Animate", true));
+        m_animate->setSymbol(retry ? QStringLiteral("arrow.clockwise") : QStringLiteral("video"));
+        if (retry)
+            m_animate->setFill(StoryboardPalette::red());
+        else
+            m_animate->setFill(StoryboardPalette::orange(), StoryboardPalette::coral());
+        m_animate->setEnabled(state.inputs().videoSource.has_value() && !state.generationBusy());
+    }
+    place();
+    update();
+}
+
+void WebCardMediaArea::place()
+{
+    const QRect all = rect();
+    if (m_player)
+        m_player->setGeometry(all);
+    m_picture->setGeometry(all);
+    m_drawBox->setGeometry(all);
+    m_failurePanel->setGeometry(all);
+    m_cover->setGeometry(all);
+    m_voiced->adjustSize();
+    m_voiced->setGeometry(QRect(QPoint(10, 10), m_voiced->sizeHint()));
+    const QSize animate = m_animate->sizeHint();
+    m_animate->setGeometry(QRect(QPoint((width() - animate.width()) / 2, height() - 12 - animate.height()), animate));
+    m_voiced->raise();
+    m_animate->raise();
+}
+
+void WebCardMediaArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+    // Only the rounded box shows: the player and the picture are cut to it.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void WebCardMediaArea::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(shape, QColor(0, 0, 0, 102));
+}
+
+// --- WebCardFrameTile
+
+WebCardFrameTile::WebCardFrameTile(StoryboardWebSceneCard &card, Kind kind)
+    : QWidget(&card)
+    , m_card(card)
+    , m_kind(kind)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_label = new QLabel(this);
+    m_label->setFont(uiFont(10, QFont::Black));
+    column->addWidget(m_label);
+    m_box = new Scrim(QColor(0, 0, 0, 102), 12, this);
+    auto *inside = new QVBoxLayout(m_box);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->setAlignment(Qt::AlignCenter);
+    m_picture = new CachedImageView(640, m_box);
+    m_picture->setContentMode(ImageContentMode::fill);
+    m_picture->setPlaceholder(new SpinnerView([] { return QColor(Qt::white); }, 0, nullptr));
+    m_opacity = new QGraphicsOpacityEffect(m_picture);
+    m_picture->setGraphicsEffect(m_opacity);
+    inside->addWidget(m_picture);
+    m_spinner = new SpinnerView([this] { return m_kind == Kind::last ? StoryboardPalette::pink() : StoryboardPalette::blue(); }, 0, m_box);
+    m_spinner->setFixedSize(16, 16);
+    inside->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_button = new QPushButton(m_box);
+    m_button->setFlat(true);
+    m_button->setFont(uiFont(12, QFont::Bold));
+    m_button->setCursor(Qt::PointingHandCursor);
+    inside->addWidget(m_button, 0, Qt::AlignCenter);
+    column->addWidget(m_box);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (m_kind == Kind::first)
+            m_card.state().generate(false);
+        else
+            m_card.state().generateLastFrame(m_kind == Kind::linked);
+    });
+}
+
+void WebCardFrameTile::refresh()
+{
+    const WebSceneCardState &state = m_card.state();
+    const StoryboardScene &scene = state.scene();
+    const QString aspect = state.inputs().project.aspectRatio;
+    const double ratio = webCardTileRatio(aspect);
+    const int width = aspect == QLatin1String("9:16") ? 140 : 234;
+    m_box->setFixedSize(width, int(std::lround(width / ratio)));
+    std::optional<QUrl> picture;
+    bool inFlight = false;
+    bool failed = false;
+    const std::optional<StoryboardScene> &linked = state.inputs().placement.linkedFrom;
+    setTextColor(m_label, m_kind == Kind::last ? StoryboardPalette::pink() : StoryboardPalette::blue());
+    switch (m_kind) {
+    case Kind::first:
+        m_label->setText(m_card.text("FIRST FRAME"));
+        picture = scene.imageURL;
+        inFlight = state.busyMedia().image;
+        failed = scene.imageStatus == QLatin1String("failed");
+        break;
+    case Kind::linked: {
+        m_label->setText(QStringLiteral("\U0001F517 ") + m_card.text("Linked"));
+        picture = linked ? webCardLastFrameURL(*linked) : std::nullopt;
+        const QString status = linked ? cardFieldText(linked->cardFields, QStringLiteral("last_frame_status")).value_or(QString()) : QString();
+        inFlight = status == QLatin1String("processing");
+        failed = status == QLatin1String("failed");
+        break;
+    }
+    case Kind::last: {
+        m_label->setText(m_card.text("LAST FRAME"));
+        picture = webCardLastFrameURL(scene);
+        const QString status = cardFieldText(scene.cardFields, QStringLiteral("last_frame_status")).value_or(QString());
+        inFlight = status == QLatin1String("processing");
+        failed = status == QLatin1String("failed");
+        break;
+    }
+    }
+    m_picture->setVisible(picture.has_value());
+    m_picture->setURL(picture);
+    // A linked first frame is the scene before's last frame, dimmed.
+    m_opacity->setOpacity(m_kind == Kind::linked ? 0.7 : 1.0);
+    m_spinner->setVisible(!picture && inFlight);
+    m_button->setVisible(!picture && !inFlight);
+    const QColor colour = failed ? StoryboardPalette::red() : m_kind == Kind::last ? StoryboardPalette::pink() : StoryboardPalette::blue();
+    m_button->setText(failed ? m_card.text("Failed") : m_card.text("Generate"));
+    m_button->setIcon(symbolIcon(failed ? QStringLiteral("arrow.clockwise") : QStringLiteral("sparkles"), colour));
+    setTextColor(m_button, colour);
+    const bool needsPrompt = m_kind == Kind::last && !failed && scene.lastFramePrompt.trimmed().isEmpty();
+    m_button->setEnabled(!needsPrompt);
+    m_button->setToolTip(needsPrompt ? m_card.text("Write the last frame prompt first") : QString());
+}
+
+// --- StoryboardWebSceneCard
+
+StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs, WebSceneCardState::Services services,
+    Openers openers, Media media, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new WebSceneCardState(std::move(inputs), std::move(services), this))
+    , m_openers(std::move(openers))
+    , m_media(std::move(media))
+    , m_playhead(new TrimPlayhead(m_media.playhead, this))
+{
+    setObjectName(QStringLiteral("webSceneCard"));
+    setFixedWidth(kWidth);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kInset, kInset, kInset, kInset);
+    column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+
+    // The header row.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_handle = new WebCardDragHandle(*this);
+    header->addWidget(m_handle);
+    m_number = new NumberBadge(this);
+    m_number->setObjectName(QStringLiteral("webSceneCard.number"));
+    header->addWidget(m_number);
+    m_duration = new DurationChip(this);
+    m_duration->setObjectName(QStringLiteral("webSceneCard.duration"));
+    header->addWidget(m_duration);
+    header->addStretch(1);
+    m_dotsRow = new QHBoxLayout;
+    m_dotsRow->setSpacing(4);
+    header->addLayout(m_dotsRow);
+    auto *open = symbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), this);
+    open->setObjectName(QStringLiteral("webSceneCard.open"));
+    connect(open, &QAbstractButton::clicked, this, &StoryboardWebSceneCard::open);
+    m_open = open;
+    header->addWidget(m_open);
+    column->addLayout(header);
+
+    // The media: switch, frame pair, main box.
+    m_switch = new QWidget(this);
+    auto *switchRow = new QHBoxLayout(m_switch);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->setSpacing(4);
+    switchRow->setAlignment(Qt::AlignCenter);
+    m_imageSwitch = new WebCardCapsule(11, QMargins(12, 4, 12, 4), m_switch);
+    m_imageSwitch->setObjectName(QStringLiteral("webSceneCard.switch.image"));
+    m_videoSwitch = new WebCardCapsule(11, QMargins(12, 4, 12, 4), m_switch);
+    m_videoSwitch->setObjectName(QStringLiteral("webSceneCard.switch.video"));
+    switchRow->addWidget(m_imageSwitch);
+    switchRow->addWidget(m_videoSwitch);
+    connect(m_imageSwitch, &QAbstractButton::clicked, this, [this] { m_state->setShowVideo(false); });
+    connect(m_videoSwitch, &QAbstractButton::clicked, this, [this] { m_state->setShowVideo(true); });
+    column->addWidget(m_switch);
+
+    m_framePair = new QWidget(this);
+    auto *pair = new QHBoxLayout(m_framePair);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(8);
+    pair->setAlignment(Qt::AlignCenter);
+    m_firstFrame = new WebCardFrameTile(*this, WebCardFrameTile::Kind::first);
+    m_lastFrame = new WebCardFrameTile(*this, WebCardFrameTile::Kind::last);
+    pair->addWidget(m_firstFrame);
+    pair->addWidget(m_lastFrame);
+    column->addWidget(m_framePair);
+
+    m_mediaArea = new WebCardMediaArea(*this);
+    column->addWidget(m_mediaArea, 0, Qt::AlignHCenter);
+
+    m_trimmerBox = new QVBoxLayout;
+    m_trimmerBox->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_trimmerBox);
+
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("webSceneCard.reason"));
+    m_reason->setFont(uiFont(11));
+    m_reason->setWordWrap(true);
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(m_reason, StoryboardPalette::red());
+    column->addWidget(m_reason);
+
+    auto *uploads = new QHBoxLayout;
+    uploads->setSpacing(8);
+    uploads->addStretch(1);
+    auto *uploadImage = new TessaryButton(ButtonKind::secondary, this);
+    uploadImage->setObjectName(QStringLiteral("webSceneCard.uploadImage"));
+    uploadImage->setIcon(symbolIcon(QStringLiteral("photo")));
+    m_uploadImage = uploadImage;
+    auto *uploadVideo = new TessaryButton(ButtonKind::secondary, this);
+    uploadVideo->setObjectName(QStringLiteral("webSceneCard.uploadVideo"));
+    uploadVideo->setIcon(symbolIcon(QStringLiteral("video")));
+    m_uploadVideo = uploadVideo;
+    uploads->addWidget(m_uploadImage);
+    uploads->addWidget(m_uploadVideo);
+    uploads->addStretch(1);
+    column->addLayout(uploads);
+    connect(m_uploadImage, &QAbstractButton::clicked, this, [this] { (void)m_state->upload(StoryboardMediaType::image); });
+    connect(m_uploadVideo, &QAbstractButton::clicked, this, [this] { (void)m_state->upload(StoryboardMediaType::video); });
+
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("webSceneCard.failure"));
+    m_failure->setFont(uiFont(11));
+    m_failure->setWordWrap(true);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(m_failure, StoryboardPalette::red());
+    column->addWidget(m_failure);
+
+    connect(m_state, &WebSceneCardState::changed, this, &StoryboardWebSceneCard::refresh);
+    followColorScheme(this, [this](ColorScheme) { refresh(); });
+    retranslate();
+}
+
+StoryboardWebSceneCard::~StoryboardWebSceneCard() = default;
+
+QString StoryboardWebSceneCard::text(const QString &english) const
+{
+    return m_media.language.isEmpty() ? applicationText(english) : applicationText(english, m_media.language);
+}
+
+QString StoryboardWebSceneCard::text(const char *english) const
+{
+    return text(QString::fromUtf8(english));
+}
+
+QString StoryboardWebSceneCard::priceLabel(const char *title, bool video) const
+{
+    return webCardPriceLabel(text(title), m_state->shownPrice(video),
+        m_media.language.isEmpty() ? AppLanguage::current() : m_media.language);
+}
+
+void StoryboardWebSceneCard::setInputs(WebSceneCardState::Inputs inputs)
+{
+    m_state->setInputs(std::move(inputs));
+    // What the storyboard holds besides the scene (busy work, prices) may have moved without it.
+    refresh();
+}
+
+void StoryboardWebSceneCard::open()
+{
+    if (m_openers.open)
+        m_openers.open(m_state->scene());
+}
+
+QList<QWidget *> StoryboardWebSceneCard::statusDots() const
+{
+    return m_dots;
+}
+
+void StoryboardWebSceneCard::retranslate()
+{
+    m_handle->setToolTip(text("Drag onto another scene to move it there"));
+    m_open->setToolTip(text("Open scene"));
+    m_open->setAccessibleName(text("Open scene"));
+    m_imageSwitch->setText(text("Image"));
+    m_videoSwitch->setText(text("Video"));
+    m_uploadImage->setText(text("Upload image"));
+    m_uploadVideo->setText(text("Upload video"));
+    refresh();
+}
+
+void StoryboardWebSceneCard::refresh()
+{
+    const StoryboardScene &scene = m_state->scene();
+    const QString outputMode = m_state->inputs().project.outputMode;
+    m_number->setText(QString::number(sceneNumber(scene.position)));
+    m_duration->setText(QString::number(scene.duration) + QLatin1Char('s'));
+    // Light coral reads on the dark card; on the light one the deeper coral does.
+    setTextColor(m_duration, colorSchemeOf(this) == ColorScheme::dark ? StoryboardPalette::coralLight()
+                                                                       : StoryboardPalette::coralDeep());
+    const qint64 minimum = webCardMinimumSeconds(scene, m_state->services().snapshot ? m_state->services().snapshot() : std::nullopt);
+    const qint64 maximum = webCardMaximumSeconds(scene, m_state->services().snapshot ? m_state->services().snapshot() : std::nullopt);
+    m_duration->setToolTip(text("Length %lld–%lld s.").replace(QStringLiteral("%lld–%lld"),
+        QString::number(minimum) + QStringLiteral("–") + QString::number(maximum)));
+
+    // The dots are made again: there are at most four.
+    for (QWidget *dot : std::as_const(m_dots))
+        delete dot;
+    m_dots.clear();
+    for (const WebCardStatusDot &dot : m_state->statusDots()) {
+        auto *view = new StatusDotView(storyboardColor(dot.color), this);
+        view->setToolTip(text("%@: %@").replace(QStringLiteral("%@: %@"), text(dot.label) + QStringLiteral(": ") + dot.status));
+        m_dotsRow->addWidget(view);
+        m_dots << view;
+    }
+
+    const bool both = scene.hasImage && scene.hasVideo;
+    m_switch->setVisible(both);
+    const bool video = m_state->showVideo();
+    m_imageSwitch->setFill(video ? QColor(255, 255, 255, 15) : StoryboardPalette::coral());
+    m_imageSwitch->setTextColor(video ? secondaryColor(colorSchemeOf(this)) : QColor(Qt::white));
+    m_videoSwitch->setFill(video ? StoryboardPalette::orange() : QColor(255, 255, 255, 15));
+    m_videoSwitch->setTextColor(video ? QColor(Qt::white) : secondaryColor(colorSchemeOf(this)));
+
+    const bool firstLast = outputMode == QLatin1String("first_last_frame");
+    m_framePair->setVisible(firstLast);
+    if (firstLast) {
+        m_firstFrame->setKind(m_state->inputs().placement.linkedFrom ? WebCardFrameTile::Kind::linked
+                                                                     : WebCardFrameTile::Kind::first);
+        m_firstFrame->refresh();
+        m_lastFrame->refresh();
+    }
+    m_mediaArea->setVisible(!firstLast || scene.hasVideo);
+    m_mediaArea->refresh();
+    refreshTrimmer();
+
+    const std::optional<QString> reason = m_state->failureReason();
+    m_reason->setVisible(reason.has_value());
+    m_reason->setText(reason.value_or(QString()));
+
+    const bool uploading = m_state->busy() == QStringLiteral("upload");
+    m_uploadImage->setEnabled(!uploading);
+    m_uploadVideo->setEnabled(!uploading);
+    m_uploadVideo->setVisible(scene.sceneType != QLatin1String("image_voiceover"));
+
+    m_failure->setVisible(m_state->failure().has_value());
+    m_failure->setText(m_state->failure().value_or(QString()));
+    update();
+}
+
+void StoryboardWebSceneCard::refreshTrimmer()
+{
+    const StoryboardScene &scene = m_state->scene();
+    const std::optional<QUrl> url = webCardClipOnView(scene, m_state->showVideo()) ? scene.videoURL : std::nullopt;
+    if (url != m_trimmerURL) {
+        delete m_trimmer;
+        m_trimmer = nullptr;
+        m_trimmerURL = url;
+        if (url) {
+            SceneEdgeTrimmer::Hooks hooks;
+            hooks.loadStrip = m_media.loadStrip ? m_media.loadStrip
+                                                : [](QUrl clip, int count) { return FilmstripCache::shared().strip(std::move(clip), count); };
+            hooks.save = [held = QPointer<WebSceneCardState>(m_state)](std::optional<StoryboardCut> cut) -> QCoro::Task<bool> {
+                if (!held)
+                    co_return false;
+                co_return co_await held->saveTrim(cut);
+            };
+            hooks.editCuts = [this] {
+                if (m_openers.trim)
+                    m_openers.trim(m_state->scene());
+            };
+            hooks.sleeper = m_state->services().sleeper.get();
+            m_trimmer = new SceneEdgeTrimmer(*url, scene.cuts, m_playhead, std::move(hooks), this);
+            m_trimmer->setObjectName(QStringLiteral("webSceneCard.trimmer"));
+            m_trimmerBox->addWidget(m_trimmer);
+            (void)m_trimmer->loadStrip();
+        }
+    } else if (m_trimmer) {
+        m_trimmer->setCuts(scene.cuts);
+    }
+}
+
+void StoryboardWebSceneCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+    paintStoryboardCard(painter, area, 24, colorSchemeOf(this));
+    if (m_state->hovering() || hasFocus()) {
+        painter.setPen(QPen(atOpacity(StoryboardPalette::coral(), 0.25), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(area, 24, 24);
+    }
+    if (m_state->dropTarget()) {
+        painter.setPen(QPen(StoryboardPalette::coral(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(area, 24, 24);
+    }
+}
+
+void StoryboardWebSceneCard::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_state->hoverChanged(true);
+}
+
+void StoryboardWebSceneCard::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_state->hoverChanged(false);
+}
+
+void StoryboardWebSceneCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_state->appear();
+}
+
+void StoryboardWebSceneCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_state->disappear();
+}
+
+void StoryboardWebSceneCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void StoryboardWebSceneCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        open();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool StoryboardWebSceneCard::takesDrag(const QMimeData *mime, const QObject *source) const
+{
+    // Only a scene dragged inside this program: another program's text, even with the prefix, moves nothing.
+    return mime && source && mime->hasFormat(QString::fromLatin1(kSceneDragMimeType)) && mime->hasText();
+}
+
+void StoryboardWebSceneCard::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!takesDrag(event->mimeData(), event->source())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_state->setDropTarget(true);
+}
+
+void StoryboardWebSceneCard::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (takesDrag(event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void StoryboardWebSceneCard::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QWidget::dragLeaveEvent(event);
+    m_state->setDropTarget(false);
+}
+
+void StoryboardWebSceneCard::dropEvent(QDropEvent *event)
+{
+    m_state->setDropTarget(false);
+    const QMimeData *mime = event->mimeData();
+    if (!takesDrag(mime, event->source())) {
+        event->ignore();
+        return;
+    }
+    // The private type's uid must be the text's: a drag is one scene, said the same way twice.
+    const QString typed = QString::fromUtf8(mime->data(QString::fromLatin1(kSceneDragMimeType))).trimmed();
+    if (sceneDragText(typed) != mime->text().trimmed() || !m_state->handleDrop({mime->text()})) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+} // namespace tessary

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "Tessary/media/TessaryVideoPlayer.h"
+#include "Tessary/storyboard/ui/scenecard/SceneEdgeTrimmer.h"
+#include "Tessary/storyboard/ui/scenecard/TrimPlayhead.h"
+#include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QPushButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace tessary {
+
+class CachedImageView;
+class SpinnerView;
+class StoryboardWebSceneCard;
+
+
+// A capsule-shaped button of the card: a symbol and a bold title on a fill (one colour or a two-stop gradient).
+class WebCardCapsule final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    WebCardCapsule(qreal fontPx, QMargins padding, QWidget *parent = nullptr);
+    void setSymbol(const QString &symbol) { m_symbol = symbol; updateGeometry(); update(); }
+    void setFill(QColor color, QColor second = {});
+    void setTextColor(QColor color) { m_textColor = std::move(color); update(); }
+    [[nodiscard]] const QColor &fill() const { return m_fill; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    QColor m_fill;
+    QColor m_second;
+    QColor m_textColor = Qt::white;
+    QMargins m_padding;
+};
+
+// The handle a scene is dragged by: the drag carries the scene payload as text and under the program's own type.
+class WebCardDragHandle final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WebCardDragHandle(StoryboardWebSceneCard &card);
+    [[nodiscard]] QSize sizeHint() const override { return {18, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    StoryboardWebSceneCard &m_card;
+    QPoint m_press;
+};
+
+// The card's main media box: the clip's player (sharing the card's playhead), the frame, the draw button or the
+// failure panel, with the busy cover, the "Voiced" badge and the Animate button over it.
+class WebCardMediaArea final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WebCardMediaArea(StoryboardWebSceneCard &card);
+
+    void refresh();
+    [[nodiscard]] WebCardMedia shown() const { return m_shown; }
+    [[nodiscard]] TessaryVideoPlayer *player() const { return m_player; }
+    [[nodiscard]] CachedImageView *picture() const { return m_picture; }
+    [[nodiscard]] WebCardCapsule *drawButton() const { return m_draw; }
+    [[nodiscard]] QWidget *failurePanel() const { return m_failurePanel; }
+    [[nodiscard]] QAbstractButton *retryButton() const { return m_retry; }
+    [[nodiscard]] QWidget *busyCover() const { return m_cover; }
+    [[nodiscard]] QLabel *busyText() const { return m_coverText; }
+    [[nodiscard]] WebCardCapsule *animateButton() const { return m_animate; }
+    [[nodiscard]] QWidget *voicedBadge() const { return m_voiced; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    StoryboardWebSceneCard &m_card;
+    WebCardMedia m_shown = WebCardMedia::draw;
+    std::optional<QUrl> m_playerURL;
+    TessaryVideoPlayer *m_player = nullptr;
+    CachedImageView *m_picture;
+    QWidget *m_drawBox;
+    WebCardCapsule *m_draw;
+    QWidget *m_failurePanel;
+    TessaryButton *m_retry;
+    QWidget *m_cover;
+    SpinnerView *m_coverSpinner = nullptr;
+    QLabel *m_coverText;
+    WebCardCapsule *m_animate;
+    WebCardCapsule *m_voiced;
+};
+
+// One frame tile of a first-and-last-frame film: its label over the picture, a spinner, "Failed" or "Generate".
+class WebCardFrameTile final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { first, linked, last };
+    WebCardFrameTile(StoryboardWebSceneCard &card, Kind kind);
+    void setKind(Kind kind) { m_kind = kind; }
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    void refresh();
+    [[nodiscard]] QAbstractButton *button() const { return m_button; }
+    [[nodiscard]] QLabel *label() const { return m_label; }
+
+private:
+    StoryboardWebSceneCard &m_card;
+    Kind m_kind;
+    QLabel *m_label;
+    QWidget *m_box;
+    CachedImageView *m_picture;
+    QGraphicsOpacityEffect *m_opacity;
+    SpinnerView *m_spinner;
+    QPushButton *m_button;
+};
+
+// The card of one scene in the web-style editor, 520 px wide: the header (drag handle, number, length, status
+// dots, open), the media (the Image/Video switch, the first and last frames of a first-and-last-frame film, the
+// main box), the edge trimmer while the clip is on view, the failure reason, the uploads and the failure line. A
+// coral ring follows the pointer and a drag of another scene over it; a drop moves that scene here. Return or Space
+// while it has the focus opens the scene. Main thread.
+class StoryboardWebSceneCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The production view's sheets the card opens.
+    struct Openers {
+        std::function<void(const StoryboardScene &scene)> open;
+        std::function<void(const StoryboardScene &scene)> trim;
+    };
+    struct Media {
+        TrimPlayhead::Services playhead = TrimPlayhead::Services::program();
+        TessaryVideoPlayer::Services player = TessaryVideoPlayer::Services::program();
+        // The trimmer's strip; none: the program's filmstrip cache.
+        std::function<QCoro::Task<std::optional<FilmstripCache::Strip>>(QUrl url, int count)> loadStrip;
+        // The interface language of the prices (none: the current one).
+        QString language;
+    };
+
+    StoryboardWebSceneCard(WebSceneCardState::Inputs inputs, WebSceneCardState::Services services, Openers openers,
+        Media media, QWidget *parent = nullptr);
+    ~StoryboardWebSceneCard() override;
+
+    void setInputs(WebSceneCardState::Inputs inputs);
+    [[nodiscard]] WebSceneCardState &state() { return *m_state; }
+    [[nodiscard]] const WebSceneCardState &state() const { return *m_state; }
+    [[nodiscard]] const StoryboardScene &scene() const { return m_state->scene(); }
+    [[nodiscard]] TrimPlayhead &playhead() { return *m_playhead; }
+    [[nodiscard]] const Media &media() const { return m_media; }
+    // Opens the scene's sheet.
+    void open();
+    // A localised text of the card.
+    [[nodiscard]] QString text(const char *english) const;
+    [[nodiscard]] QString text(const QString &english) const;
+    [[nodiscard]] QString priceLabel(const char *title, bool video) const;
+
+    // The pieces, for the views' tests.
+    [[nodiscard]] WebCardDragHandle *dragHandle() const { return m_handle; }
+    [[nodiscard]] QLabel *numberBadge() const { return m_number; }
+    [[nodiscard]] QLabel *durationChip() const { return m_duration; }
+    [[nodiscard]] QList<QWidget *> statusDots() const;
+    [[nodiscard]] QAbstractButton *openButton() const { return m_open; }
+    [[nodiscard]] QWidget *mediaSwitch() const { return m_switch; }
+    [[nodiscard]] WebCardCapsule *imageSwitch() const { return m_imageSwitch; }
+    [[nodiscard]] WebCardCapsule *videoSwitch() const { return m_videoSwitch; }
+    [[nodiscard]] QWidget *framePair() const { return m_framePair; }
+    [[nodiscard]] WebCardFrameTile *firstFrame() const { return m_firstFrame; }
+    [[nodiscard]] WebCardFrameTile *lastFrame() const { return m_lastFrame; }
+    [[nodiscard]] WebCardMediaArea *mediaArea() const { return m_mediaArea; }
+    [[nodiscard]] SceneEdgeTrimmer *trimmer() const { return m_trimmer; }
+    [[nodiscard]] QLabel *failureReasonLabel() const { return m_reason; }
+    [[nodiscard]] QAbstractButton *uploadImageButton() const { return m_uploadImage; }
+    [[nodiscard]] QAbstractButton *uploadVideoButton() const { return m_uploadVideo; }
+    [[nodiscard]] QLabel *failureLine() const { return m_failure; }
+
+    static constexpr int kWidth = 520;
+    static constexpr int kInset = 18;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void refresh();
+    void refreshTrimmer();
+    void retranslate();
+    [[nodiscard]] bool takesDrag(const QMimeData *mime, const QObject *source) const;
+
+    WebSceneCardState *m_state;
+    Openers m_openers;
+    Media m_media;
+    TrimPlayhead *m_playhead;
+
+    WebCardDragHandle *m_handle;
+    QLabel *m_number;
+    QLabel *m_duration;
+    QHBoxLayout *m_dotsRow;
+    QList<QWidget *> m_dots;
+    QAbstractButton *m_open;
+    QWidget *m_switch;
+    WebCardCapsule *m_imageSwitch;
+    WebCardCapsule *m_videoSwitch;
+    QWidget *m_framePair;
+    WebCardFrameTile *m_firstFrame;
+    WebCardFrameTile *m_lastFrame;
+    WebCardMediaArea *m_mediaArea;
+    QVBoxLayout *m_trimmerBox;
+    SceneEdgeTrimmer *m_trimmer = nullptr;
+    std::optional<QUrl> m_trimmerURL;
+    QLabel *m_reason;
+    QAbstractButton *m_uploadImage;
+    QAbstractButton *m_uploadVideo;
+    QLabel *m_failure;
+};
+
+} // namespace tessary

@@ -1,0 +1,287 @@
+#include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
+
+#include "Tessary/storyboard/data/StoryboardReading.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+const QString kImageVoiceover = QStringLiteral("image_voiceover");
+const QString kScenePrefix = QStringLiteral("vemaris-storyboard-scene:");
+
+bool isVoiceover(const StoryboardScene &scene)
+{
+    return scene.sceneType == kImageVoiceover;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString lastFrameStatusText(const StoryboardScene &scene)
+{
+    return cardFieldText(scene.cardFields, QStringLiteral("last_frame_status")).value_or(QStringLiteral("pending"));
+}
+
+WebCardStatusDot dot(const QString &label, const QString &status, bool busy, StoryboardColor done)
+{
+    const QString lower = status.toLower();
+    if (busy || lower == QLatin1String("processing"))
+        return {label, QStringLiteral("processing"), StoryboardColor::blue};
+    if (lower == QLatin1String("queued"))
+        return {label, status, StoryboardColor::orange};
+    if (isDoneStatus(status))
+        return {label, status, done};
+    if (lower == QLatin1String("failed"))
+        return {label, status, StoryboardColor::red};
+    return {label, status, StoryboardColor::grey};
+}
+
+} // namespace
+
+std::optional<QString> cardFieldText(const JSONValue::Object &fields, const QString &key)
+{
+    const auto found = fields.find(key);
+    if (found == fields.end())
+        return std::nullopt;
+    return found->second.stringValue();
+}
+
+std::optional<QUrl> webCardLastFrameURL(const StoryboardScene &scene)
+{
+    const std::optional<QString> text = cardFieldText(scene.cardFields, QStringLiteral("last_frame_url"));
+    if (!text)
+        return std::nullopt;
+    return httpsURL(text->trimmed());
+}
+
+QString webCardPriceKey(const StoryboardScene &scene, const std::optional<StoryboardProjectSnapshot> &snapshot)
+{
+    return QStringList{scene.uid, boolText(scene.hasImage), boolText(scene.hasVideo), QString::number(scene.duration),
+        snapshot ? snapshot->engine : QString()}
+        .join(QLatin1Char('/'));
+}
+
+bool asksFramePrice(const StoryboardScene &scene, std::optional<double> quoted, std::optional<double> asked,
+    const std::optional<GenerationSourceOption> &source)
+{
+    return !quoted && !asked && source && source->isProjectEngine() && !scene.imagePrompt.isEmpty();
+}
+
+bool asksClipPrice(const StoryboardScene &scene, std::optional<double> quoted, std::optional<double> asked,
+    const std::optional<GenerationSourceOption> &source)
+{
+    return !quoted && !asked && source && source->isProjectEngine() && !isVoiceover(scene);
+}
+
+std::optional<double> webCardShownPrice(std::optional<double> quoted, std::optional<double> asked)
+{
+    return quoted ? quoted : asked;
+}
+
+QString webCardPriceLabel(const QString &title, std::optional<double> price, const QString &language)
+{
+    const std::optional<double> whole = price ? expectedCostSent(*price) : std::nullopt;
+    if (!whole)
+        return title;
+    QLocale locale(language);
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return title + QStringLiteral(" \u00B7 ") + locale.toString(qint64(*whole));
+}
+
+qint64 webCardMinimumSeconds(const StoryboardScene &scene, const std::optional<StoryboardProjectSnapshot> &snapshot)
+{
+    if (isVoiceover(scene) || !snapshot)
+        return 1;
+    return std::max<qint64>(1, snapshot->limits.minimumSeconds);
+}
+
+qint64 webCardMaximumSeconds(const StoryboardScene &scene, const std::optional<StoryboardProjectSnapshot> &snapshot)
+{
+    if (isVoiceover(scene))
+        return 120;
+    const qint64 minimum = webCardMinimumSeconds(scene, snapshot);
+    return std::max(minimum, snapshot ? snapshot->limits.maximumSeconds : qint64(15));
+}
+
+StoryboardDurations durationChoices(const StoryboardScene &scene,
+    const std::optional<StoryboardProjectSnapshot> &snapshot, const ProjectVideoSettings &projectVideo)
+{
+    if (isVoiceover(scene))
+        return StoryboardDurations::range(1, 120);
+    QString engine = cardFieldText(scene.cardFields, QStringLiteral("video_provider")).value_or(QString()).trimmed();
+    if (engine.isEmpty() && projectVideo.engine)
+        engine = *projectVideo.engine;
+    if (engine.isEmpty() && snapshot)
+        engine = snapshot->engine;
+    if (engine == QLatin1String("veo31")) {
+        const bool lite = cardFieldText(projectVideo.engineSettings, QStringLiteral("veo_mode")) == QStringLiteral("lite");
+        return lite ? StoryboardDurations::choices({4, 6, 8}) : StoryboardDurations::choices({8});
+    }
+    if (engine == QLatin1String("ltx"))
+        return StoryboardDurations::choices({6, 8, 10, 12, 14, 16, 18, 20});
+    return StoryboardDurations::range(webCardMinimumSeconds(scene, snapshot), webCardMaximumSeconds(scene, snapshot));
+}
+
+bool lineHasVoice(const StoryboardDialogueLine &line, const JSONValue::Object &projectMetadata,
+    const std::vector<StoryboardCharacter> &characters)
+{
+    if (line.speaker.isEmpty() || line.speaker.compare(QLatin1String("Narrator"), Qt::CaseInsensitive) == 0)
+        return !cardFieldText(projectMetadata, QStringLiteral("narrator_voice")).value_or(QString()).isEmpty();
+    return std::any_of(characters.begin(), characters.end(), [&](const StoryboardCharacter &character) {
+        if (character.name.compare(line.speaker, Qt::CaseInsensitive) != 0)
+            return false;
+        const QString voice = character.voiceDescription;
+        return std::any_of(voice.begin(), voice.end(), [](QChar c) { return c != QLatin1Char(' ') && c != QLatin1Char('\t'); });
+    });
+}
+
+bool isDoneStatus(const QString &status)
+{
+    const QString lower = status.toLower();
+    return lower == QLatin1String("completed") || lower == QLatin1String("uploaded") || lower == QLatin1String("ready");
+}
+
+std::vector<WebCardStatusDot> webCardStatusDots(const StoryboardScene &scene, const QString &outputMode, WebCardBusy busy)
+{
+    std::vector<WebCardStatusDot> dots;
+    dots.push_back(dot(QStringLiteral("Image"), scene.imageStatus, busy.image, StoryboardColor::green));
+    if (!isVoiceover(scene))
+        dots.push_back(dot(QStringLiteral("Video"), scene.videoStatus, busy.video, StoryboardColor::green));
+    static const QStringList voiced{QStringLiteral("voiceover"), QStringLiteral("video_voiceover"), QStringLiteral("voice_first")};
+    if (voiced.contains(outputMode) || isVoiceover(scene) || scene.hasAudio)
+        dots.push_back(dot(QStringLiteral("Audio"), scene.audioStatus, busy.audio, StoryboardColor::violet));
+    if (outputMode == QLatin1String("first_last_frame"))
+        dots.push_back(dot(QStringLiteral("Last frame"), lastFrameStatusText(scene), false, StoryboardColor::pink));
+    return dots;
+}
+
+QSize webCardMediaSize(const QString &aspectRatio)
+{
+    if (aspectRatio == QLatin1String("9:16"))
+        return {293, 520};
+    if (aspectRatio == QLatin1String("1:1"))
+        return {484, 484};
+    return {484, 272};
+}
+
+double webCardTileRatio(const QString &aspectRatio)
+{
+    if (aspectRatio == QLatin1String("9:16"))
+        return 9.0 / 16.0;
+    if (aspectRatio == QLatin1String("1:1"))
+        return 1.0;
+    return 16.0 / 9.0;
+}
+
+bool webCardClipOnView(const StoryboardScene &scene, bool showVideo)
+{
+    return scene.hasVideo && (showVideo || !scene.hasImage);
+}
+
+WebCardMedia webCardMedia(const StoryboardScene &scene, bool showVideo, bool frameBusy)
+{
+    if (webCardClipOnView(scene, showVideo) && scene.videoURL)
+        return WebCardMedia::player;
+    if (scene.imageURL)
+        return WebCardMedia::picture;
+    if (frameBusy)
+        return WebCardMedia::progress;
+    if (scene.imageStatus == QLatin1String("failed"))
+        return WebCardMedia::failure;
+    return WebCardMedia::draw;
+}
+
+bool webCardShowsAnimate(const StoryboardScene &scene, const QString &outputMode, WebCardBusy busy)
+{
+    if (!scene.hasImage || scene.hasVideo || isVoiceover(scene) || busy.image || busy.video)
+        return false;
+    return outputMode != QLatin1String("first_last_frame") || webCardLastFrameURL(scene).has_value();
+}
+
+std::optional<QString> webCardFailureReason(const StoryboardScene &scene,
+    const std::optional<StoryboardProjectSnapshot> &snapshot)
+{
+    if (!snapshot)
+        return std::nullopt;
+    const auto found = snapshot->failureReasons.find(scene.uid);
+    if (found == snapshot->failureReasons.end())
+        return std::nullopt;
+    if (scene.imageStatus.toLower() != QLatin1String("failed") && scene.videoStatus.toLower() != QLatin1String("failed"))
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<QString> frameBlockReason(const StoryboardScene &scene, bool hasImageSource, bool generationBusy)
+{
+    if (scene.imagePrompt.isEmpty()) {
+        return scene.referenceMode == QLatin1String("references")
+            ? QStringLiteral("This scene is shot from references and has no frame prompt.")
+            : QStringLiteral("Please write an image prompt before generating");
+    }
+    if (!hasImageSource)
+        return QStringLiteral("No frame engine is available on the connected service.");
+    if (generationBusy)
+        return QStringLiteral("Another generation is being confirmed.");
+    return std::nullopt;
+}
+
+std::optional<QString> clipBlockReason(const StoryboardScene &scene, bool hasVideoSource, bool generationBusy)
+{
+    if (!hasVideoSource)
+        return QStringLiteral("No video engine is available on the connected service.");
+    if (!scene.hasImage && !scene.hasVideo && scene.referenceMode != QLatin1String("references"))
+        return QStringLiteral("Generate image first");
+    if (generationBusy)
+        return QStringLiteral("Another generation is being confirmed.");
+    return std::nullopt;
+}
+
+std::optional<QString> generationHint(const StoryboardScene &scene, bool hasImageSource, bool hasVideoSource,
+    bool generationBusy, WebCardBusy busy)
+{
+    if (scene.hasVideo)
+        return std::nullopt;
+    const QString confirming = QStringLiteral("Another generation is being confirmed.");
+    if (!busy.image) {
+        const std::optional<QString> frame = frameBlockReason(scene, hasImageSource, generationBusy);
+        if (frame && *frame != confirming)
+            return frame;
+    }
+    if (!isVoiceover(scene) && !busy.video) {
+        const std::optional<QString> clip = clipBlockReason(scene, hasVideoSource, generationBusy);
+        if (clip && *clip != confirming)
+            return clip;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> offerAfterWithdrawal(std::optional<qint64> current, qint64 seconds)
+{
+    if (current == seconds)
+        return std::nullopt;
+    return current;
+}
+
+QString sceneDragText(const QString &uid)
+{
+    return kScenePrefix + uid;
+}
+
+std::optional<QString> droppedSceneUID(const QStringList &items, const QString &ownUID, const QStringList &knownUIDs)
+{
+    if (items.isEmpty() || !items.front().startsWith(kScenePrefix))
+        return std::nullopt;
+    const QString uid = items.front().mid(kScenePrefix.size()).trimmed();
+    if (uid.isEmpty() || uid == ownUID || !knownUIDs.contains(uid))
+        return std::nullopt;
+    return uid;
+}
+
+} // namespace tessary

@@ -1,0 +1,462 @@
+#include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
+
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
+
+#include <QMimeDatabase>
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+// Runs a task and lets it finish on its own; the card's state guards what it writes.
+void startDetached(QCoro::Task<> task)
+{
+    Q_UNUSED(task);
+}
+
+} // namespace
+
+WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
+{
+    Services services;
+    const QPointer<AppModel> held(&model);
+    const QPointer<StoryboardProjects> projects(StoryboardProjects::of(model));
+    const QPointer<StoryboardEditing> editing(StoryboardEditing::of(model));
+    const QPointer<StoryboardRendering> rendering(StoryboardRendering::of(model));
+    const QPointer<StoryboardProduction> production(StoryboardProduction::of(model));
+    services.snapshot = [projects] {
+        return projects ? projects->storyboardSnapshot() : std::optional<StoryboardProjectSnapshot>{};
+    };
+    services.projectVideo = [production] { return production ? production->projectVideo() : ProjectVideoSettings{}; };
+    services.scenes = [projects] { return projects ? projects->storyboardScenes() : std::vector<StoryboardScene>{}; };
+    services.characters = [projects] {
+        return projects ? projects->storyboardCharacters() : std::vector<StoryboardCharacter>{};
+    };
+    services.projectMetadata = [projects] { return projects ? projects->storyboardProjectMetadata() : JSONValue::Object{}; };
+    services.quotedPrice = [rendering](const StoryboardScene &scene, StoryboardMediaType kind,
+                               const std::optional<GenerationSourceOption> &source) -> std::optional<double> {
+        return rendering ? rendering->quotedScenePrice(scene, kind, source) : std::nullopt;
+    };
+    services.quoteSceneStart = [editing](StoryboardScene scene, StoryboardMediaType kind) -> QCoro::Task<double> {
+        if (!editing)
+            throw std::runtime_error("The storyboard cannot be priced here.");
+        co_return co_await editing->quoteSceneStart(std::move(scene), kind);
+    };
+    services.sceneDetails = [production](StoryboardScene scene, bool refresh) -> QCoro::Task<std::optional<JSONValue::Object>> {
+        if (!production)
+            co_return std::nullopt;
+        co_return co_await production->sceneDetails(std::move(scene), refresh);
+    };
+    services.moveScene = [editing](QString moving, QString onto) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->moveScene(std::move(moving), std::move(onto));
+    };
+    services.chooseFile = [chooser = model.environment().fileChooser](
+                              QStringList types) -> QCoro::Task<std::optional<QString>> {
+        if (!chooser)
+            co_return std::nullopt;
+        FileChooserRequest request;
+        request.fileTypes = std::move(types);
+        co_return co_await chooser->openFile(std::move(request));
+    };
+    services.uploadMedia = [editing](StoryboardScene scene, QString path, StoryboardMediaType kind) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->uploadSceneMedia(std::move(scene), std::move(path), kind);
+    };
+    services.saveCuts = [editing](StoryboardScene scene, std::vector<StoryboardCut> cuts)
+        -> QCoro::Task<std::optional<QString>> {
+        if (!editing)
+            co_return mcp::clientText("The scene could not be changed.");
+        co_return co_await editing->saveSceneCutsOrFailure(std::move(scene), std::move(cuts));
+    };
+    services.activityText = [held] { return held ? held->activityText() : QString(); };
+    services.sceneBusy = [projects](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return projects && projects->isSceneBusy(scene, kind);
+    };
+    services.generationBusy = [rendering] { return rendering && rendering->isGenerationBusy(); };
+    services.generate = [rendering](const StoryboardScene &scene, StoryboardMediaType kind,
+                            const GenerationSourceOption &source) {
+        if (rendering)
+            rendering->generateForScene(scene, kind, source, std::nullopt, {}, {}, {}, false);
+    };
+    services.generateLastFrame = [rendering](const StoryboardScene &scene) {
+        if (rendering)
+            rendering->generateLastFrame(scene);
+    };
+    services.sleeper = model.environment().sleeper;
+    return services;
+}
+
+WebSceneCardState::WebSceneCardState(Inputs inputs, Services services, QObject *parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+    , m_services(std::move(services))
+{
+}
+
+WebSceneCardState::~WebSceneCardState()
+{
+    *m_alive = false;
+    m_priceAsk.cancel();
+    m_detailWait.cancel();
+}
+
+std::optional<StoryboardProjectSnapshot> WebSceneCardState::snapshot() const
+{
+    return m_services.snapshot ? m_services.snapshot() : std::nullopt;
+}
+
+void WebSceneCardState::setInputs(Inputs inputs)
+{
+    if (inputs == m_inputs)
+        return;
+    const QString oldKey = priceKey();
+    const QString oldMedia = sceneMediaFingerprint(m_inputs.scene);
+    m_inputs = std::move(inputs);
+    if (priceKey() != oldKey)
+        resetPrices();
+    if (m_appeared && sceneMediaFingerprint(m_inputs.scene) != oldMedia)
+        m_detailWait.start(sceneMediaFingerprint(m_inputs.scene),
+            [this](CancellationToken token) { return waitThenLoadDetail(std::move(token)); });
+    emit changed();
+}
+
+void WebSceneCardState::appear()
+{
+    m_appeared = true;
+    m_detailWait.start(sceneMediaFingerprint(m_inputs.scene),
+        [this](CancellationToken token) { return waitThenLoadDetail(std::move(token)); });
+}
+
+void WebSceneCardState::disappear()
+{
+    m_appeared = false;
+    m_detailWait.cancel();
+}
+
+QCoro::Task<> WebSceneCardState::waitThenLoadDetail(CancellationToken token)
+{
+    if (m_services.sleeper)
+        co_await m_services.sleeper->sleepFor(kDetailDelay, token);
+    if (token.isCancelled() || m_detail || m_detailLoading)
+        co_return;
+    co_await loadDetail();
+}
+
+void WebSceneCardState::hoverChanged(bool hovering)
+{
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    emit changed();
+    if (!hovering)
+        return;
+    if (!m_detail && !m_detailLoading)
+        startDetached(loadDetail());
+    if (m_askedPricesFor != priceKey())
+        startDetached(askPrices());
+}
+
+QString WebSceneCardState::priceKey() const
+{
+    return webCardPriceKey(m_inputs.scene, snapshot());
+}
+
+std::optional<double> WebSceneCardState::quotedPrice(bool video) const
+{
+    if (!m_services.quotedPrice)
+        return std::nullopt;
+    return video ? m_services.quotedPrice(m_inputs.scene, StoryboardMediaType::video, m_inputs.videoSource)
+                 : m_services.quotedPrice(m_inputs.scene, StoryboardMediaType::image, m_inputs.imageSource);
+}
+
+std::optional<double> WebSceneCardState::shownPrice(bool video) const
+{
+    return webCardShownPrice(quotedPrice(video), video ? m_askedVideoPrice : m_askedImagePrice);
+}
+
+QCoro::Task<> WebSceneCardState::askPrices()
+{
+    const QString key = priceKey();
+    m_askedPricesFor = key;
+    // A new key cancels the ask of the old one; the same key asks nothing again while its ask runs.
+    m_priceAsk.start(key, [this, key](CancellationToken token) { return runPriceAsk(key, std::move(token)); });
+    co_return;
+}
+
+QCoro::Task<> WebSceneCardState::runPriceAsk(QString key, CancellationToken token)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (m_services.quoteSceneStart
+        && asksFramePrice(m_inputs.scene, quotedPrice(false), m_askedImagePrice, m_inputs.imageSource)) {
+        std::optional<double> price;
+        try {
+            price = co_await m_services.quoteSceneStart(m_inputs.scene, StoryboardMediaType::image);
+        } catch (...) {
+            price.reset();
+        }
+        if (!*alive || token.isCancelled())
+            co_return;
+        if (priceKey() == key) {
+            m_askedImagePrice = price;
+            emit changed();
+        }
+    }
+    if (m_services.quoteSceneStart
+        && asksClipPrice(m_inputs.scene, quotedPrice(true), m_askedVideoPrice, m_inputs.videoSource)) {
+        std::optional<double> price;
+        try {
+            price = co_await m_services.quoteSceneStart(m_inputs.scene, StoryboardMediaType::video);
+        } catch (...) {
+            price.reset();
+        }
+        if (!*alive || token.isCancelled())
+            co_return;
+        if (priceKey() == key) {
+            m_askedVideoPrice = price;
+            emit changed();
+        }
+    }
+}
+
+void WebSceneCardState::resetPrices()
+{
+    m_priceAsk.cancel();
+    m_askedImagePrice.reset();
+    m_askedVideoPrice.reset();
+    m_askedPricesFor.reset();
+}
+
+QCoro::Task<> WebSceneCardState::loadDetail()
+{
+    if (!m_services.sceneDetails || m_detailLoading)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_detailLoading = true;
+    ++m_detailReads;
+    std::optional<JSONValue::Object> detail;
+    try {
+        detail = co_await m_services.sceneDetails(m_inputs.scene, false);
+    } catch (...) {
+        detail.reset();
+    }
+    if (!*alive)
+        co_return;
+    m_detailLoading = false;
+    m_detail = std::move(detail);
+    emit changed();
+}
+
+void WebSceneCardState::setShowVideo(bool showVideo)
+{
+    if (m_showVideo == showVideo)
+        return;
+    m_showVideo = showVideo;
+    emit changed();
+}
+
+WebCardBusy WebSceneCardState::busyMedia() const
+{
+    WebCardBusy busy;
+    if (!m_services.sceneBusy)
+        return busy;
+    busy.image = m_services.sceneBusy(m_inputs.scene, StoryboardMediaType::image);
+    busy.video = m_services.sceneBusy(m_inputs.scene, StoryboardMediaType::video);
+    busy.audio = m_services.sceneBusy(m_inputs.scene, StoryboardMediaType::audio);
+    return busy;
+}
+
+bool WebSceneCardState::generationBusy() const
+{
+    return m_services.generationBusy && m_services.generationBusy();
+}
+
+std::optional<QString> WebSceneCardState::frameBlockReason() const
+{
+    return tessary::frameBlockReason(m_inputs.scene, m_inputs.imageSource.has_value(), generationBusy());
+}
+
+std::optional<QString> WebSceneCardState::clipBlockReason() const
+{
+    return tessary::clipBlockReason(m_inputs.scene, m_inputs.videoSource.has_value(), generationBusy());
+}
+
+std::optional<QString> WebSceneCardState::failureReason() const
+{
+    return webCardFailureReason(m_inputs.scene, snapshot());
+}
+
+std::vector<WebCardStatusDot> WebSceneCardState::statusDots() const
+{
+    return webCardStatusDots(m_inputs.scene, m_inputs.project.outputMode, busyMedia());
+}
+
+StoryboardDurations WebSceneCardState::durations() const
+{
+    return durationChoices(m_inputs.scene, snapshot(), m_services.projectVideo ? m_services.projectVideo() : ProjectVideoSettings{});
+}
+
+void WebSceneCardState::generate(bool video)
+{
+    const std::optional<GenerationSourceOption> &source = video ? m_inputs.videoSource : m_inputs.imageSource;
+    if (!source || !m_services.generate)
+        return;
+    m_services.generate(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image, *source);
+}
+
+void WebSceneCardState::generateLastFrame(bool linked)
+{
+    if (!m_services.generateLastFrame)
+        return;
+    if (linked) {
+        if (m_inputs.placement.linkedFrom)
+            m_services.generateLastFrame(*m_inputs.placement.linkedFrom);
+        return;
+    }
+    m_services.generateLastFrame(m_inputs.scene);
+}
+
+void WebSceneCardState::setDropTarget(bool over)
+{
+    if (m_dropTarget == over)
+        return;
+    m_dropTarget = over;
+    emit changed();
+}
+
+bool WebSceneCardState::handleDrop(const QStringList &items)
+{
+    QStringList known;
+    if (m_services.scenes) {
+        for (const StoryboardScene &scene : m_services.scenes())
+            known << scene.uid;
+    }
+    const std::optional<QString> moving = droppedSceneUID(items, m_inputs.scene.uid, known);
+    if (!moving || !m_services.moveScene)
+        return false;
+    startDetached(runMove(*moving));
+    return true;
+}
+
+QCoro::Task<> WebSceneCardState::runMove(QString moving)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    bool moved = false;
+    try {
+        moved = co_await m_services.moveScene(std::move(moving), m_inputs.scene.uid);
+    } catch (...) {
+        moved = false;
+    }
+    if (!*alive || moved)
+        co_return;
+    setFailure(m_services.activityText ? m_services.activityText() : QString());
+}
+
+QCoro::Task<> WebSceneCardState::upload(StoryboardMediaType kind)
+{
+    if (m_busy || !m_services.chooseFile)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_busy = QStringLiteral("upload");
+    emit changed();
+    std::optional<QString> file;
+    try {
+        file = co_await m_services.chooseFile(sceneUploadFileTypes(kind));
+    } catch (...) {
+        file.reset();
+    }
+    if (!*alive)
+        co_return;
+    m_busy.reset();
+    if (!file) {
+        emit changed();
+        co_return;
+    }
+    co_await uploadFile(*file, kind);
+}
+
+QCoro::Task<> WebSceneCardState::uploadFile(QString path, StoryboardMediaType kind)
+{
+    if (m_busy || !m_services.uploadMedia)
+        co_return;
+    // The content decides, not the name: a file that is no picture or movie never goes up.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (!sceneUploadAccepts(kind, type.name())) {
+        setFailure(mcp::clientText(kind == StoryboardMediaType::video ? "This file is not a video." : "This file is not a picture."));
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    m_busy = QStringLiteral("upload");
+    emit changed();
+    bool ok = false;
+    try {
+        ok = co_await m_services.uploadMedia(m_inputs.scene, std::move(path), kind);
+    } catch (...) {
+        ok = false;
+    }
+    if (!*alive)
+        co_return;
+    m_busy.reset();
+    if (!ok)
+        m_failure = m_services.activityText ? m_services.activityText() : QString();
+    emit changed();
+}
+
+QCoro::Task<bool> WebSceneCardState::saveTrim(std::optional<StoryboardCut> cut)
+{
+    if (!m_services.saveCuts)
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    std::vector<StoryboardCut> cuts;
+    if (cut)
+        cuts.push_back(*cut);
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.saveCuts(m_inputs.scene, std::move(cuts));
+    } catch (...) {
+        failure = mcp::clientText("The scene could not be changed.");
+    }
+    if (!*alive)
+        co_return !failure;
+    if (failure)
+        setFailure(*failure);
+    co_return !failure;
+}
+
+void WebSceneCardState::showDurationOffer(qint64 seconds)
+{
+    m_offerAll = seconds;
+    emit changed();
+}
+
+void WebSceneCardState::withdrawDurationOffer(qint64 seconds)
+{
+    const std::optional<qint64> next = offerAfterWithdrawal(m_offerAll, seconds);
+    if (next == m_offerAll)
+        return;
+    m_offerAll = next;
+    emit changed();
+}
+
+void WebSceneCardState::setFailure(std::optional<QString> failure)
+{
+    if (failure && failure->isEmpty())
+        failure.reset();
+    if (m_failure == failure)
+        return;
+    m_failure = std::move(failure);
+    emit changed();
+}
+
+} // namespace tessary

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/data/StoryboardProjectSnapshot.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/ui/sheets/WebLayoutRules.h"
+#include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+class AppModel;
+
+// What one web scene card holds besides what its layout gives it: hover, the prices it asked itself (on the first
+// hover for each price key, project engine only, the frame's before the clip's), the scene's detail object (read
+// 2 s after the card appeared or on the first hover, whichever comes first), the Image/Video switch, the duration
+// offer, the upload under way and the last failure. Every server road goes through its services. Main thread only.
+class WebSceneCardState final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Services {
+        std::function<std::optional<StoryboardProjectSnapshot>()> snapshot;
+        std::function<ProjectVideoSettings()> projectVideo;
+        std::function<std::vector<StoryboardScene>()> scenes;
+        std::function<std::vector<StoryboardCharacter>()> characters;
+        std::function<JSONValue::Object()> projectMetadata;
+        // The storyboard's own price of the scene on the source; none when its pricing holds none.
+        std::function<std::optional<double>(const StoryboardScene &scene, StoryboardMediaType kind,
+            const std::optional<GenerationSourceOption> &source)> quotedPrice;
+        // The project engine's price of starting the frame or clip, asked with nothing charged.
+        std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
+        std::function<QCoro::Task<std::optional<JSONValue::Object>>(StoryboardScene scene, bool refresh)> sceneDetails;
+        // Drops one scene onto another; false with the reason in the activity text.
+        std::function<QCoro::Task<bool>(QString movingUID, QString ontoUID)> moveScene;
+        std::function<QCoro::Task<std::optional<QString>>(QStringList fileTypes)> chooseFile;
+        std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)> uploadMedia;
+        // Saves the scene's cuts (none: the whole clip); the failure text, or none.
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, std::vector<StoryboardCut> cuts)> saveCuts;
+        std::function<QString()> activityText;
+        std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> sceneBusy;
+        std::function<bool()> generationBusy;
+        std::function<void(const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &source)> generate;
+        std::function<void(const StoryboardScene &scene)> generateLastFrame;
+        // What the delayed detail read waits on.
+        std::shared_ptr<Sleeper> sleeper;
+
+        [[nodiscard]] static Services of(AppModel &model);
+    };
+
+    // What the layout gives the card on every refresh.
+    struct Inputs {
+        StoryboardScene scene;
+        StoryboardProject project;
+        WebSceneCardInputs placement;
+        std::optional<GenerationSourceOption> imageSource;
+        std::optional<GenerationSourceOption> videoSource;
+
+        bool operator==(const Inputs &) const = default;
+    };
+
+    static constexpr std::chrono::milliseconds kDetailDelay{2000};
+
+    WebSceneCardState(Inputs inputs, Services services, QObject *parent = nullptr);
+    ~WebSceneCardState() override;
+
+    // New values from the layout: a new price key drops the asked prices, new media restart the detail wait.
+    void setInputs(Inputs inputs);
+    [[nodiscard]] const Inputs &inputs() const { return m_inputs; }
+    [[nodiscard]] const StoryboardScene &scene() const { return m_inputs.scene; }
+    [[nodiscard]] const Services &services() const { return m_services; }
+
+    // The card came into the editor (the detail wait starts) or left it (its waits and asks end).
+    void appear();
+    void disappear();
+
+    void hoverChanged(bool hovering);
+    [[nodiscard]] bool hovering() const { return m_hovering; }
+
+    // --- Prices
+    [[nodiscard]] QString priceKey() const;
+    [[nodiscard]] std::optional<double> quotedPrice(bool video) const;
+    [[nodiscard]] std::optional<double> askedImagePrice() const { return m_askedImagePrice; }
+    [[nodiscard]] std::optional<double> askedVideoPrice() const { return m_askedVideoPrice; }
+    [[nodiscard]] const std::optional<QString> &askedPricesFor() const { return m_askedPricesFor; }
+    // The price a frame (false) or clip (true) button shows.
+    [[nodiscard]] std::optional<double> shownPrice(bool video) const;
+    QCoro::Task<> askPrices();
+    void resetPrices();
+
+    // --- Detail
+    [[nodiscard]] const std::optional<JSONValue::Object> &detail() const { return m_detail; }
+    [[nodiscard]] int detailReads() const { return m_detailReads; }
+    QCoro::Task<> loadDetail();
+
+    // --- Media
+    [[nodiscard]] bool showVideo() const { return m_showVideo; }
+    void setShowVideo(bool showVideo);
+    [[nodiscard]] WebCardBusy busyMedia() const;
+    [[nodiscard]] bool generationBusy() const;
+    [[nodiscard]] std::optional<QString> frameBlockReason() const;
+    [[nodiscard]] std::optional<QString> clipBlockReason() const;
+    [[nodiscard]] std::optional<QString> failureReason() const;
+    [[nodiscard]] std::vector<WebCardStatusDot> statusDots() const;
+    [[nodiscard]] StoryboardDurations durations() const;
+    // Draws the frame (false) or shoots the clip (true) on the chosen source; nothing without one.
+    void generate(bool video);
+    // Makes this scene's last frame, or (linked) that of the scene it follows.
+    void generateLastFrame(bool linked);
+
+    // --- Drag and drop, uploads and trims
+    // Whether a drag of these items from this program may drop here; starts the move when it may (true).
+    bool handleDrop(const QStringList &items);
+    [[nodiscard]] bool dropTarget() const { return m_dropTarget; }
+    void setDropTarget(bool over);
+    // Picks a file of the kind, checks its content and puts it into the scene. One upload at a time.
+    QCoro::Task<> upload(StoryboardMediaType kind);
+    QCoro::Task<> uploadFile(QString path, StoryboardMediaType kind);
+    // The trimmer's save: the one kept window, or none for the whole clip.
+    QCoro::Task<bool> saveTrim(std::optional<StoryboardCut> cut);
+
+    // --- The duration offer
+    [[nodiscard]] std::optional<qint64> offerAll() const { return m_offerAll; }
+    void showDurationOffer(qint64 seconds);
+    void withdrawDurationOffer(qint64 seconds);
+
+    // "upload" while a file goes up; none when idle.
+    [[nodiscard]] const std::optional<QString> &busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    void setFailure(std::optional<QString> failure);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> runPriceAsk(QString key, CancellationToken token);
+    QCoro::Task<> waitThenLoadDetail(CancellationToken token);
+    QCoro::Task<> runMove(QString moving);
+    [[nodiscard]] std::optional<StoryboardProjectSnapshot> snapshot() const;
+
+    Inputs m_inputs;
+    Services m_services;
+    bool m_appeared = false;
+    bool m_hovering = false;
+    bool m_dropTarget = false;
+    bool m_showVideo = true;
+    std::optional<double> m_askedImagePrice;
+    std::optional<double> m_askedVideoPrice;
+    std::optional<QString> m_askedPricesFor;
+    std::optional<JSONValue::Object> m_detail;
+    bool m_detailLoading = false;
+    int m_detailReads = 0;
+    std::optional<qint64> m_offerAll;
+    std::optional<QString> m_busy;
+    std::optional<QString> m_failure;
+    KeyedTaskSlot<QString> m_priceAsk;
+    KeyedTaskSlot<QString> m_detailWait;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tessary

@@ -1,0 +1,536 @@
+// The web scene card without a screen: its rules (price key and asks, lengths, status dots, boxes, guards, price
+// labels, drops, the voice of a line) and its state over fake services (stale price answers, the delayed detail
+// read, moves, uploads and trims).
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QFuture>
+#include <QImage>
+#include <QPromise>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+StoryboardScene cardScene(const char *uid = "s1")
+{
+    StoryboardScene made;
+    made.uid = QString::fromLatin1(uid);
+    made.id = made.uid;
+    made.imagePrompt = QStringLiteral("A tram at night");
+    made.duration = 6;
+    made.hasImage = true;
+    return made;
+}
+
+GenerationSourceOption source(const char *tool)
+{
+    GenerationSourceOption made;
+    made.providerID = QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+    made.toolName = QString::fromLatin1(tool);
+    return made;
+}
+
+const GenerationSourceOption kEngine = source(kProjectEngineToolName);
+const GenerationSourceOption kOther = source("make_image");
+
+StoryboardProjectSnapshot snapshotWith(const char *engine, qint64 minimum = 1, qint64 maximum = 15)
+{
+    StoryboardProjectSnapshot made;
+    made.engine = QString::fromLatin1(engine);
+    made.limits.minimumSeconds = minimum;
+    made.limits.maximumSeconds = maximum;
+    return made;
+}
+
+// The storyboard behind the fakes: quotes and detail reads answer when the test says so.
+struct FakeCardBoard {
+    std::vector<StoryboardScene> scenes{cardScene("s1"), cardScene("s2"), cardScene("s3")};
+    std::optional<StoryboardProjectSnapshot> snapshot;
+    std::vector<std::pair<StoryboardMediaType, std::shared_ptr<QPromise<double>>>> quotes;
+    std::shared_ptr<int> pending = std::make_shared<int>(0);
+    int detailReads = 0;
+    std::vector<std::pair<QString, QString>> moves;
+    bool moveAnswer = true;
+    QStringList uploads;
+    bool uploadAnswer = true;
+    std::optional<QString> chosen;
+    std::vector<std::vector<StoryboardCut>> savedCuts;
+    std::optional<QString> cutFailure;
+    QString activity = QStringLiteral("The service is busy.");
+    TestClock clock;
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
+
+    ~FakeCardBoard()
+    {
+        for (auto &[kind, promise] : quotes) {
+            if (!promise->future().isFinished()) {
+                promise->addResult(0);
+                promise->finish();
+            }
+        }
+        EXPECT_TRUE(waitUntil([held = pending] { return *held == 0; }));
+    }
+
+    WebSceneCardState::Services services()
+    {
+        WebSceneCardState::Services made;
+        made.snapshot = [this] { return snapshot; };
+        made.scenes = [this] { return scenes; };
+        made.quoteSceneStart = [this](StoryboardScene, StoryboardMediaType kind) -> QCoro::Task<double> {
+            auto promise = std::make_shared<QPromise<double>>();
+            promise->start();
+            quotes.emplace_back(kind, promise);
+            const std::shared_ptr<int> held = pending;
+            ++*held;
+            QFuture<double> future = promise->future();
+            co_await future;
+            --*held;
+            co_return future.result();
+        };
+        made.sceneDetails = [this](StoryboardScene scene, bool) -> QCoro::Task<std::optional<JSONValue::Object>> {
+            ++detailReads;
+            co_return JSONValue::Object{{QStringLiteral("uid"), JSONValue(scene.uid)}};
+        };
+        made.moveScene = [this](QString moving, QString onto) -> QCoro::Task<bool> {
+            moves.emplace_back(moving, onto);
+            co_return moveAnswer;
+        };
+        made.chooseFile = [this](QStringList) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        made.uploadMedia = [this](StoryboardScene, QString path, StoryboardMediaType) -> QCoro::Task<bool> {
+            uploads << path;
+            co_return uploadAnswer;
+        };
+        made.saveCuts = [this](StoryboardScene, std::vector<StoryboardCut> cuts) -> QCoro::Task<std::optional<QString>> {
+            savedCuts.push_back(cuts);
+            co_return cutFailure;
+        };
+        made.activityText = [this] { return activity; };
+        made.sleeper = sleeper;
+        return made;
+    }
+
+    void answer(StoryboardMediaType kind, double price)
+    {
+        for (auto &[asked, promise] : quotes) {
+            if (asked == kind && !promise->future().isFinished()) {
+                promise->addResult(price);
+                promise->finish();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no open quote";
+    }
+};
+
+WebSceneCardState::Inputs inputsOf(StoryboardScene scene, std::optional<GenerationSourceOption> image = kEngine,
+    std::optional<GenerationSourceOption> video = kEngine)
+{
+    WebSceneCardState::Inputs made;
+    made.scene = std::move(scene);
+    made.project.aspectRatio = QStringLiteral("16:9");
+    made.project.outputMode = QStringLiteral("video");
+    made.imageSource = std::move(image);
+    made.videoSource = std::move(video);
+    return made;
+}
+
+} // namespace
+
+TEST(WebSceneCardRules, ThePriceKeyNamesTheSceneItsMediaLengthAndEngine)
+{
+    EXPECT_EQ(webCardPriceKey(cardScene(), std::nullopt), QStringLiteral("s1/true/false/6/"));
+    StoryboardScene shot = cardScene();
+    shot.hasVideo = true;
+    shot.duration = 8;
+    EXPECT_EQ(webCardPriceKey(shot, snapshotWith("kling")), QStringLiteral("s1/true/true/8/kling"));
+}
+
+TEST(WebSceneCardRules, OnlyTheProjectEngineIsPricedAndOnlyWhatTheStoryboardHasNoPriceFor)
+{
+    StoryboardScene blank = cardScene();
+    blank.imagePrompt.clear();
+    StoryboardScene voiced = cardScene();
+    voiced.sceneType = QStringLiteral("image_voiceover");
+    struct Case {
+        const char *name;
+        StoryboardScene scene;
+        std::optional<double> quoted;
+        std::optional<double> asked;
+        std::optional<GenerationSourceOption> source;
+        bool frame;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"project engine", cardScene(), {}, {}, kEngine, true, true},
+        {"another tool", cardScene(), {}, {}, kOther, false, false},
+        {"no source", cardScene(), {}, {}, std::nullopt, false, false},
+        {"storyboard priced it", cardScene(), 4.0, {}, kEngine, false, false},
+        {"asked before", cardScene(), {}, 4.0, kEngine, false, false},
+        {"empty frame prompt", blank, {}, {}, kEngine, false, true},
+        {"picture with a voice-over", voiced, {}, {}, kEngine, true, false},
+    };
+    for (const Case &each : cases) {
+        EXPECT_EQ(asksFramePrice(each.scene, each.quoted, each.asked, each.source), each.frame) << each.name;
+        EXPECT_EQ(asksClipPrice(each.scene, each.quoted, each.asked, each.source), each.clip) << each.name;
+    }
+}
+
+TEST(WebSceneCardRules, PriceLabelsShowTheWholeCreditsAStartSendsGroupedInTheInterfaceLanguage)
+{
+    const QString english = QStringLiteral("en");
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 0.0, english), QStringLiteral("Draw \u00B7 0"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), 12.6, english), QStringLiteral("Animate \u00B7 13"));
+    // Half away from zero, as the start sends it: what is shown is what is charged.
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.5, english), QStringLiteral("Draw \u00B7 13"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.4, english), QStringLiteral("Draw \u00B7 12"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 1200.0, english), QStringLiteral("Draw \u00B7 1,200"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 1200.0, QStringLiteral("de")), QStringLiteral("Draw \u00B7 1.200"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), std::nullopt, english), QStringLiteral("Animate"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), std::nan(""), english), QStringLiteral("Animate"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), -3.0, english), QStringLiteral("Animate"));
+}
+
+TEST(WebSceneCardRules, LengthsFollowTheSceneTypeTheEngineAndItsLimits)
+{
+    StoryboardScene voiced = cardScene();
+    voiced.sceneType = QStringLiteral("image_voiceover");
+    StoryboardScene ownEngine = cardScene();
+    ownEngine.cardFields[QStringLiteral("video_provider")] = JSONValue(QStringLiteral("ltx"));
+    StoryboardScene blankEngine = cardScene();
+    blankEngine.cardFields[QStringLiteral("video_provider")] = JSONValue(QStringLiteral("   "));
+    ProjectVideoSettings veo;
+    veo.engine = QStringLiteral("veo31");
+    ProjectVideoSettings veoLite = veo;
+    veoLite.engineSettings[QStringLiteral("veo_mode")] = JSONValue(QStringLiteral("lite"));
+    ProjectVideoSettings upperVeo;
+    upperVeo.engine = QStringLiteral("VEO31");
+    struct Case {
+        const char *name;
+        StoryboardScene scene;
+        std::optional<StoryboardProjectSnapshot> snapshot;
+        ProjectVideoSettings video;
+        StoryboardDurations expected;
+    };
+    const Case cases[] = {
+        {"voice-over, any engine", voiced, snapshotWith("ltx", 4, 8), veo, StoryboardDurations::range(1, 120)},
+        {"veo31 lite", cardScene(), std::nullopt, veoLite, StoryboardDurations::choices({4, 6, 8})},
+        {"veo31", cardScene(), std::nullopt, veo, StoryboardDurations::choices({8})},
+        {"the scene's own ltx", ownEngine, std::nullopt, veo, StoryboardDurations::choices({6, 8, 10, 12, 14, 16, 18, 20})},
+        {"blank own engine falls back", blankEngine, std::nullopt, veo, StoryboardDurations::choices({8})},
+        {"the snapshot's engine", cardScene(), snapshotWith("ltx"), {}, StoryboardDurations::choices({6, 8, 10, 12, 14, 16, 18, 20})},
+        {"names compare exactly", cardScene(), std::nullopt, upperVeo, StoryboardDurations::range(1, 15)},
+        {"limits", cardScene(), snapshotWith("kling", 3, 10), {}, StoryboardDurations::range(3, 10)},
+        {"a maximum below the minimum", cardScene(), snapshotWith("kling", 5, 2), {}, StoryboardDurations::range(5, 5)},
+        {"nothing known", cardScene(), std::nullopt, {}, StoryboardDurations::range(1, 15)},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(durationChoices(each.scene, each.snapshot, each.video), each.expected) << each.name;
+}
+
+TEST(WebSceneCardRules, StatusDotsColourBusyQueuedDoneAndFailedWork)
+{
+    StoryboardScene scene = cardScene();
+    scene.imageStatus = QStringLiteral("queued");
+    scene.videoStatus = QStringLiteral("Completed");
+    std::vector<WebCardStatusDot> dots = webCardStatusDots(scene, QStringLiteral("first_last_frame"), WebCardBusy{true, false, false});
+    ASSERT_EQ(dots.size(), 3u);
+    EXPECT_EQ(dots[0], (WebCardStatusDot{QStringLiteral("Image"), QStringLiteral("processing"), StoryboardColor::blue}));
+    EXPECT_EQ(dots[1], (WebCardStatusDot{QStringLiteral("Video"), QStringLiteral("Completed"), StoryboardColor::green}));
+    // No last-frame status: pending and grey.
+    EXPECT_EQ(dots[2], (WebCardStatusDot{QStringLiteral("Last frame"), QStringLiteral("pending"), StoryboardColor::grey}));
+
+    scene.cardFields[QStringLiteral("last_frame_status")] = JSONValue(QStringLiteral("queued"));
+    EXPECT_EQ(webCardStatusDots(scene, QStringLiteral("first_last_frame"), {}).back(),
+        (WebCardStatusDot{QStringLiteral("Last frame"), QStringLiteral("queued"), StoryboardColor::orange}));
+    scene.cardFields[QStringLiteral("last_frame_status")] = JSONValue(true);
+    EXPECT_EQ(webCardStatusDots(scene, QStringLiteral("first_last_frame"), {}).back(),
+        (WebCardStatusDot{QStringLiteral("Last frame"), QStringLiteral("true"), StoryboardColor::grey}));
+    scene.cardFields[QStringLiteral("last_frame_status")] = JSONValue(QStringLiteral("Ready"));
+    EXPECT_EQ(webCardStatusDots(scene, QStringLiteral("first_last_frame"), {}).back().color, StoryboardColor::pink);
+
+    // A picture with a voice-over: no Video dot, an Audio dot whatever the film; a failed voice is red.
+    StoryboardScene voiced = cardScene();
+    voiced.sceneType = QStringLiteral("image_voiceover");
+    voiced.imageStatus = QStringLiteral("ready");
+    voiced.audioStatus = QStringLiteral("failed");
+    dots = webCardStatusDots(voiced, QStringLiteral("video"), {});
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(dots[0].color, StoryboardColor::green);
+    EXPECT_EQ(dots[1], (WebCardStatusDot{QStringLiteral("Audio"), QStringLiteral("failed"), StoryboardColor::red}));
+    // A voiced film shows the Audio dot for every scene; a plain one only once the scene has audio.
+    EXPECT_EQ(webCardStatusDots(cardScene(), QStringLiteral("voice_first"), {}).size(), 3u);
+    EXPECT_EQ(webCardStatusDots(cardScene(), QStringLiteral("video"), {}).size(), 2u);
+}
+
+TEST(WebSceneCardRules, BoxesFollowTheFilmsAspect)
+{
+    EXPECT_EQ(webCardMediaSize(QStringLiteral("9:16")), QSize(293, 520));
+    EXPECT_EQ(webCardMediaSize(QStringLiteral("1:1")), QSize(484, 484));
+    EXPECT_EQ(webCardMediaSize(QStringLiteral("4:3")), QSize(484, 272));
+    EXPECT_DOUBLE_EQ(webCardTileRatio(QStringLiteral("4:3")), 16.0 / 9.0);
+    EXPECT_DOUBLE_EQ(webCardTileRatio(QStringLiteral("9:16")), 0.5625);
+}
+
+TEST(WebSceneCardRules, TheMediaAreaShowsTheClipTheFrameProgressTheFailureOrTheDrawButton)
+{
+    StoryboardScene both = cardScene();
+    both.hasVideo = true;
+    both.imageURL = QUrl(QStringLiteral("https://media.example/f.png"));
+    both.videoURL = QUrl(QStringLiteral("https://media.example/c.mp4"));
+    EXPECT_EQ(webCardMedia(both, true, false), WebCardMedia::player);
+    EXPECT_EQ(webCardMedia(both, false, false), WebCardMedia::picture);
+    StoryboardScene noClipLink = both;
+    noClipLink.videoURL.reset();
+    EXPECT_EQ(webCardMedia(noClipLink, true, false), WebCardMedia::picture);
+    StoryboardScene bare = cardScene();
+    bare.hasImage = false;
+    EXPECT_EQ(webCardMedia(bare, true, true), WebCardMedia::progress);
+    bare.imageStatus = QStringLiteral("failed");
+    EXPECT_EQ(webCardMedia(bare, true, false), WebCardMedia::failure);
+    bare.imageStatus = QStringLiteral("Failed"); // the main area compares exactly
+    EXPECT_EQ(webCardMedia(bare, true, false), WebCardMedia::draw);
+
+    // Animate: a frame without a clip, nothing in flight, not a voice-over; a seamless film also needs its last frame.
+    EXPECT_TRUE(webCardShowsAnimate(cardScene(), QStringLiteral("video"), {}));
+    EXPECT_FALSE(webCardShowsAnimate(cardScene(), QStringLiteral("video"), WebCardBusy{false, true, false}));
+    EXPECT_FALSE(webCardShowsAnimate(both, QStringLiteral("video"), {}));
+    EXPECT_FALSE(webCardShowsAnimate(cardScene(), QStringLiteral("first_last_frame"), {}));
+    StoryboardScene closed = cardScene();
+    closed.cardFields[QStringLiteral("last_frame_url")] = JSONValue(QStringLiteral("https://media.example/last.png"));
+    EXPECT_TRUE(webCardShowsAnimate(closed, QStringLiteral("first_last_frame"), {}));
+    closed.cardFields[QStringLiteral("last_frame_url")] = JSONValue(QStringLiteral("file:///etc/passwd"));
+    EXPECT_FALSE(webCardShowsAnimate(closed, QStringLiteral("first_last_frame"), {}));
+}
+
+TEST(WebSceneCardRules, TheFirstGuardThatHoldsWinsAndTheHintNeverSaysBeingConfirmed)
+{
+    StoryboardScene blank = cardScene();
+    blank.imagePrompt.clear();
+    StoryboardScene fromReferences = blank;
+    fromReferences.referenceMode = QStringLiteral("references");
+    fromReferences.hasImage = false;
+    StoryboardScene bare = cardScene();
+    bare.hasImage = false;
+    const QString busy = QStringLiteral("Another generation is being confirmed.");
+    struct Case {
+        const char *name;
+        StoryboardScene scene;
+        bool image;
+        bool video;
+        bool generationBusy;
+        std::optional<QString> frame;
+        std::optional<QString> clip;
+    };
+    const Case cases[] = {
+        {"blank prompt beats everything", blank, false, false, true,
+            QStringLiteral("Please write an image prompt before generating"),
+            QStringLiteral("No video engine is available on the connected service.")},
+        {"shot from references", fromReferences, true, true, false,
+            QStringLiteral("This scene is shot from references and has no frame prompt."), std::nullopt},
+        {"no frame engine", cardScene(), false, true, false,
+            QStringLiteral("No frame engine is available on the connected service."), std::nullopt},
+        {"no frame yet", bare, true, true, false, std::nullopt, QStringLiteral("Generate image first")},
+        {"being confirmed", cardScene(), true, true, true, busy, busy},
+        {"free", cardScene(), true, true, false, std::nullopt, std::nullopt},
+    };
+    for (const Case &each : cases) {
+        EXPECT_EQ(frameBlockReason(each.scene, each.image, each.generationBusy), each.frame) << each.name;
+        EXPECT_EQ(clipBlockReason(each.scene, each.video, each.generationBusy), each.clip) << each.name;
+    }
+    EXPECT_EQ(generationHint(bare, true, true, false, {}), QStringLiteral("Generate image first"));
+    EXPECT_EQ(generationHint(cardScene(), true, true, true, {}), std::nullopt);
+    // A frame being drawn hides the frame's reason; a clip hides every hint.
+    EXPECT_EQ(generationHint(blank, true, true, false, WebCardBusy{true, false, false}), std::nullopt);
+    StoryboardScene shot = blank;
+    shot.hasVideo = true;
+    EXPECT_EQ(generationHint(shot, false, false, false, {}), std::nullopt);
+    // A picture with a voice-over never hints at a clip.
+    StoryboardScene voiced = bare;
+    voiced.sceneType = QStringLiteral("image_voiceover");
+    EXPECT_EQ(generationHint(voiced, true, false, false, {}), std::nullopt);
+}
+
+TEST(WebSceneCardRules, OnlyThisProgramsSceneDragOfAnotherKnownSceneIsTaken)
+{
+    const QStringList known{QStringLiteral("s1"), QStringLiteral("s2")};
+    EXPECT_EQ(sceneDragText(QStringLiteral("u1")), QStringLiteral("vemaris-storyboard-scene:u1"));
+    struct Case {
+        const char *name;
+        QStringList items;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"another scene", {QStringLiteral("vemaris-storyboard-scene:s2")}, QStringLiteral("s2")},
+        {"blanks trimmed", {QStringLiteral("vemaris-storyboard-scene: s2 \n")}, QStringLiteral("s2")},
+        {"its own scene", {QStringLiteral("vemaris-storyboard-scene:s1")}, std::nullopt},
+        {"wrong prefix", {QStringLiteral("storyboard-scene:s2")}, std::nullopt},
+        {"no uid", {QStringLiteral("vemaris-storyboard-scene:  ")}, std::nullopt},
+        {"unknown scene", {QStringLiteral("vemaris-storyboard-scene:s9")}, std::nullopt},
+        {"only the first item", {QStringLiteral("hello"), QStringLiteral("vemaris-storyboard-scene:s2")}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(droppedSceneUID(each.items, QStringLiteral("s1"), known), each.expected) << each.name;
+}
+
+TEST(WebSceneCardRules, ALineIsVoicedByTheNarratorsVoiceOrItsCharactersDescription)
+{
+    StoryboardCharacter mara;
+    mara.name = QStringLiteral("Mara");
+    mara.voiceDescription = QStringLiteral(" \t warm ");
+    StoryboardCharacter theo;
+    theo.name = QStringLiteral("Theo");
+    theo.voiceDescription = QStringLiteral(" \t ");
+    const std::vector<StoryboardCharacter> cast{mara, theo};
+    const JSONValue::Object narrated{{QStringLiteral("narrator_voice"), JSONValue(QStringLiteral("Ara"))}};
+    const auto line = [](const char *speaker) { return StoryboardDialogueLine{QUuid(), QString::fromLatin1(speaker), QStringLiteral("Hi")}; };
+    EXPECT_TRUE(lineHasVoice(line(""), narrated, cast));
+    EXPECT_TRUE(lineHasVoice(line("nArRaToR"), narrated, cast));
+    EXPECT_FALSE(lineHasVoice(line("Narrator"), {}, cast));
+    EXPECT_FALSE(lineHasVoice(line("Narrator"), {{QStringLiteral("narrator_voice"), JSONValue::array({})}}, cast));
+    EXPECT_TRUE(lineHasVoice(line("mara"), {}, cast));
+    EXPECT_FALSE(lineHasVoice(line("Theo"), {}, cast));
+    EXPECT_FALSE(lineHasVoice(line("Nobody"), narrated, cast));
+}
+
+TEST(WebSceneCardRules, TheOfferIsWithdrawnOnlyWhileItStillHoldsItsOwnValue)
+{
+    EXPECT_EQ(offerAfterWithdrawal(6, 6), std::nullopt);
+    EXPECT_EQ(offerAfterWithdrawal(8, 6), 8);
+    EXPECT_EQ(offerAfterWithdrawal(std::nullopt, 6), std::nullopt);
+}
+
+TEST(WebSceneCardState, AFramePriceIsAskedBeforeTheClipsAndAnAnswerForAnOlderKeyIsDropped)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene()), board.services());
+    state.hoverChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 1; }));
+    EXPECT_EQ(board.quotes[0].first, StoryboardMediaType::image);
+    EXPECT_EQ(state.askedPricesFor(), QStringLiteral("s1/true/false/6/"));
+    board.answer(StoryboardMediaType::image, 4);
+    ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 2; }));
+    EXPECT_EQ(state.askedImagePrice(), 4.0);
+    EXPECT_EQ(board.quotes[1].first, StoryboardMediaType::video);
+
+    // The length changes while the clip's price is asked: its answer is dropped, the asked prices forgotten.
+    StoryboardScene longer = cardScene();
+    longer.duration = 8;
+    state.setInputs(inputsOf(longer));
+    board.answer(StoryboardMediaType::video, 30);
+    EXPECT_TRUE(waitUntil([&] { return *board.pending == 0; }));
+    EXPECT_EQ(state.askedVideoPrice(), std::nullopt);
+    EXPECT_EQ(state.askedImagePrice(), std::nullopt);
+    EXPECT_EQ(state.askedPricesFor(), std::nullopt);
+
+    // The next hover asks again for the new key; a hover with that key unchanged asks nothing more.
+    state.hoverChanged(false);
+    state.hoverChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 3; }));
+    board.answer(StoryboardMediaType::image, 5);
+    ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 4; }));
+    board.answer(StoryboardMediaType::video, 31);
+    ASSERT_TRUE(waitUntil([&] { return state.askedVideoPrice() == 31.0; }));
+    EXPECT_EQ(state.shownPrice(false), 5.0);
+    state.hoverChanged(false);
+    state.hoverChanged(true);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(board.quotes.size(), 4u);
+}
+
+TEST(WebSceneCardState, TheDetailIsReadOnceWhetherTheHoverOrTheTwoSecondWaitComesFirst)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene(), kOther, kOther), board.services());
+    state.appear();
+    ASSERT_EQ(board.sleeper->pendingCount(), 1);
+    board.sleeper->advance(std::chrono::milliseconds(1500));
+    EXPECT_EQ(board.detailReads, 0);
+    state.hoverChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return state.detail().has_value(); }));
+    board.sleeper->advance(std::chrono::milliseconds(600));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(board.detailReads, 1);
+    // Another tool is never priced by the card.
+    EXPECT_TRUE(board.quotes.empty());
+
+    // Without a hover the wait alone reads it; a card that left the editor before reads nothing.
+    FakeCardBoard quiet;
+    WebSceneCardState waiting(inputsOf(cardScene()), quiet.services());
+    waiting.appear();
+    quiet.sleeper->advance(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(waitUntil([&] { return waiting.detail().has_value(); }));
+    EXPECT_EQ(quiet.detailReads, 1);
+    FakeCardBoard gone;
+    WebSceneCardState left(inputsOf(cardScene()), gone.services());
+    left.appear();
+    left.disappear();
+    gone.sleeper->advance(std::chrono::milliseconds(3000));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(gone.detailReads, 0);
+}
+
+TEST(WebSceneCardState, AGoodDropMovesOnceAndAFailedMoveUploadOrTrimShowsOnTheFailureLine)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene("s1")), board.services());
+    EXPECT_FALSE(state.handleDrop({QStringLiteral("vemaris-storyboard-scene:s1")}));
+    EXPECT_FALSE(state.handleDrop({QStringLiteral("vemaris-storyboard-scene:nope")}));
+    EXPECT_TRUE(state.handleDrop({QStringLiteral("vemaris-storyboard-scene:s3")}));
+    ASSERT_TRUE(waitUntil([&] { return board.moves.size() == 1; }));
+    EXPECT_EQ(board.moves[0], std::make_pair(QStringLiteral("s3"), QStringLiteral("s1")));
+    EXPECT_EQ(state.failure(), std::nullopt);
+
+    board.moveAnswer = false;
+    board.activity = QStringLiteral("The scene could not be moved.");
+    EXPECT_TRUE(state.handleDrop({QStringLiteral("vemaris-storyboard-scene:s2")}));
+    ASSERT_TRUE(waitUntil([&] { return state.failure().has_value(); }));
+    EXPECT_EQ(state.failure(), QStringLiteral("The scene could not be moved."));
+
+    // A file whose content is not a picture never goes up, whatever its name says.
+    QTemporaryDir folder;
+    const QString fake = folder.filePath(QStringLiteral("frame.png"));
+    QFile text(fake);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some words, not a picture\n");
+    text.close();
+    board.chosen = fake;
+    run(state.upload(StoryboardMediaType::image));
+    EXPECT_TRUE(board.uploads.isEmpty());
+    EXPECT_EQ(state.failure(), QStringLiteral("This file is not a picture."));
+    EXPECT_EQ(state.busy(), std::nullopt);
+
+    // A real picture goes up; its refusal shows the reason the upload left.
+    const QString picture = folder.filePath(QStringLiteral("frame-real.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(picture, "PNG");
+    board.chosen = picture;
+    board.uploadAnswer = false;
+    board.activity = QStringLiteral("Could not upload scene media: the file is too large.");
+    run(state.upload(StoryboardMediaType::image));
+    EXPECT_EQ(board.uploads, QStringList{picture});
+    EXPECT_EQ(state.failure(), QStringLiteral("Could not upload scene media: the file is too large."));
+    EXPECT_EQ(state.busy(), std::nullopt);
+
+    // The trimmer's save: the kept window, or none for the whole clip; a refusal's own text.
+    EXPECT_TRUE(run(state.saveTrim(StoryboardCut{1, 3})));
+    EXPECT_TRUE(run(state.saveTrim(std::nullopt)));
+    ASSERT_EQ(board.savedCuts.size(), 2u);
+    EXPECT_EQ(board.savedCuts[0], (std::vector<StoryboardCut>{{1, 3}}));
+    EXPECT_TRUE(board.savedCuts[1].empty());
+    board.cutFailure = QStringLiteral("The clip changed. Reopen the scene before saving cuts.");
+    EXPECT_FALSE(run(state.saveTrim(std::nullopt)));
+    EXPECT_EQ(state.failure(), QStringLiteral("The clip changed. Reopen the scene before saving cuts."));
+}

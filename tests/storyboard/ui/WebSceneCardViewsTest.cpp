@@ -1,0 +1,218 @@
+// The web scene card as drawn offscreen over fake services and players: the hover ring, the Image/Video switch with
+// the trimmer, a failed frame's priced Retry, a refused upload on the failure line, and drops from outside refused.
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
+#include "tests/media/support/FakePlayerEngine.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+StoryboardScene shotScene()
+{
+    StoryboardScene made;
+    made.uid = QStringLiteral("s1");
+    made.id = made.uid;
+    made.position = 1;
+    made.duration = 6;
+    made.imagePrompt = QStringLiteral("Rain on a tram window");
+    made.imageStatus = QStringLiteral("ready");
+    made.videoStatus = QStringLiteral("ready");
+    made.hasImage = true;
+    made.hasVideo = true;
+    made.imageURL = QUrl(QStringLiteral("https://media.example/frame.png"));
+    made.videoURL = QUrl(QStringLiteral("https://media.example/clip.mp4"));
+    return made;
+}
+
+GenerationSourceOption projectEngine()
+{
+    GenerationSourceOption made;
+    made.toolName = QString::fromLatin1(kProjectEngineToolName);
+    return made;
+}
+
+struct CardFixture {
+    explicit CardFixture(StoryboardScene scene)
+    {
+        WebSceneCardState::Inputs inputs;
+        inputs.scene = std::move(scene);
+        inputs.project.aspectRatio = QStringLiteral("16:9");
+        inputs.project.outputMode = QStringLiteral("video");
+        inputs.imageSource = projectEngine();
+        inputs.videoSource = projectEngine();
+        WebSceneCardState::Services services;
+        services.scenes = [this] { return scenes; };
+        services.quotedPrice = [](const StoryboardScene &, StoryboardMediaType kind, const std::optional<GenerationSourceOption> &) {
+            return std::optional<double>(kind == StoryboardMediaType::image ? 4.0 : 30.0);
+        };
+        services.generate = [this](const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &) {
+            generated.emplace_back(scene.uid, kind);
+        };
+        services.chooseFile = [this](QStringList) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        services.uploadMedia = [this](StoryboardScene, QString path, StoryboardMediaType) -> QCoro::Task<bool> {
+            uploads << path;
+            co_return false;
+        };
+        services.activityText = [] { return QStringLiteral("Could not upload scene media: the service refused it."); };
+        services.sleeper = sleeper;
+        StoryboardWebSceneCard::Media media;
+        media.playhead.makeEngine = [] { return std::make_unique<FakePlayerEngine>(); };
+        media.playhead.localClipURL = [](const QUrl &url) { return url; };
+        media.player.makeEngine = [] { return std::make_unique<FakePlayerEngine>(); };
+        media.player.localClipURL = [](const QUrl &url) { return url; };
+        media.player.fetchClip = [](const QUrl &) {};
+        media.loadStrip = [](QUrl, int) -> QCoro::Task<std::optional<FilmstripCache::Strip>> { co_return std::nullopt; };
+        media.language = QStringLiteral("en");
+        StoryboardWebSceneCard::Openers openers;
+        openers.open = [this](const StoryboardScene &scene) { opened << scene.uid; };
+        card = std::make_unique<StoryboardWebSceneCard>(std::move(inputs), std::move(services), std::move(openers), std::move(media));
+        card->resize(card->sizeHint());
+        card->show();
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<StoryboardScene> scenes{shotScene()};
+    std::vector<std::pair<QString, StoryboardMediaType>> generated;
+    std::optional<QString> chosen;
+    QStringList uploads;
+    QStringList opened;
+    TestClock clock;
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
+    std::unique_ptr<StoryboardWebSceneCard> card;
+};
+
+// The card drawn on black, its children included.
+QImage drawn(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// How far a pixel leans to coral (red well above blue).
+int coralLean(const QImage &image, QPoint at)
+{
+    const QColor pixel = image.pixelColor(at);
+    return pixel.red() - pixel.blue();
+}
+
+} // namespace
+
+TEST(StoryboardWebSceneCard, TheHoverRingIsCoralAndOnlyWhileThePointerIsOver)
+{
+    CardFixture fixture(shotScene());
+    StoryboardWebSceneCard &card = *fixture.card;
+    EXPECT_EQ(card.width(), StoryboardWebSceneCard::kWidth);
+    // The ring also marks the keyboard focus: away from the card, only the pointer draws it.
+    card.clearFocus();
+    card.state().hoverChanged(false);
+    const QPoint edge(1, card.height() / 2);
+    const QImage resting = drawn(card);
+    card.state().hoverChanged(true);
+    const QImage hovered = drawn(card);
+    EXPECT_GT(coralLean(hovered, edge), coralLean(resting, edge) + 5)
+        << coralLean(hovered, edge) << " vs " << coralLean(resting, edge);
+    card.state().hoverChanged(false);
+    EXPECT_EQ(drawn(card).pixelColor(edge), resting.pixelColor(edge));
+}
+
+TEST(StoryboardWebSceneCard, TheSwitchShowsTheClipWithItsTrimmerOrTheFrame)
+{
+    CardFixture fixture(shotScene());
+    StoryboardWebSceneCard &card = *fixture.card;
+    EXPECT_EQ(card.numberBadge()->text(), QStringLiteral("2"));
+    EXPECT_EQ(card.durationChip()->text(), QStringLiteral("6s"));
+    ASSERT_TRUE(card.mediaSwitch()->isVisible());
+    EXPECT_EQ(card.mediaArea()->shown(), WebCardMedia::player);
+    EXPECT_EQ(card.mediaArea()->size(), QSize(484, 272));
+    ASSERT_NE(card.mediaArea()->player(), nullptr);
+    // The preview and the trimmer move one player.
+    EXPECT_EQ(card.mediaArea()->player()->controller().player(), card.playhead().currentPlayer());
+    ASSERT_NE(card.trimmer(), nullptr);
+    EXPECT_EQ(card.videoSwitch()->fill(), StoryboardPalette::orange());
+
+    QTest::mouseClick(card.imageSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(card.state().showVideo());
+    EXPECT_EQ(card.mediaArea()->shown(), WebCardMedia::picture);
+    EXPECT_EQ(card.mediaArea()->player(), nullptr);
+    EXPECT_EQ(card.trimmer(), nullptr);
+    EXPECT_EQ(card.imageSwitch()->fill(), StoryboardPalette::coral());
+    QTest::mouseClick(card.videoSwitch(), Qt::LeftButton);
+    EXPECT_EQ(card.mediaArea()->shown(), WebCardMedia::player);
+    EXPECT_NE(card.trimmer(), nullptr);
+
+    // The opener, by its button and from the keyboard.
+    card.openButton()->click();
+    card.setFocus();
+    QTest::keyClick(&card, Qt::Key_Return);
+    EXPECT_EQ(fixture.opened, (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
+}
+
+TEST(StoryboardWebSceneCard, AFailedFrameOffersAPricedRetryAndItsDotsSayWhy)
+{
+    StoryboardScene failed = shotScene();
+    failed.hasImage = false;
+    failed.hasVideo = false;
+    failed.imageURL.reset();
+    failed.videoURL.reset();
+    failed.imageStatus = QStringLiteral("failed");
+    failed.videoStatus.clear();
+    CardFixture fixture(failed);
+    StoryboardWebSceneCard &card = *fixture.card;
+    EXPECT_FALSE(card.mediaSwitch()->isVisible());
+    EXPECT_EQ(card.trimmer(), nullptr);
+    ASSERT_EQ(card.mediaArea()->shown(), WebCardMedia::failure);
+    EXPECT_TRUE(card.mediaArea()->failurePanel()->isVisible());
+    EXPECT_FALSE(card.mediaArea()->drawButton()->isVisible());
+    EXPECT_EQ(card.mediaArea()->retryButton()->text(), QStringLiteral("Retry \u00B7 4"));
+    card.mediaArea()->retryButton()->click();
+    ASSERT_EQ(fixture.generated.size(), 1u);
+    EXPECT_EQ(fixture.generated[0], std::make_pair(QStringLiteral("s1"), StoryboardMediaType::image));
+    ASSERT_EQ(card.statusDots().size(), 2);
+    EXPECT_EQ(card.statusDots()[0]->toolTip(), QStringLiteral("Image: failed"));
+}
+
+TEST(StoryboardWebSceneCard, ARefusedUploadShowsOnTheFailureLineAndForeignDropsAreRefused)
+{
+    CardFixture fixture(shotScene());
+    StoryboardWebSceneCard &card = *fixture.card;
+    EXPECT_FALSE(card.failureLine()->isVisible());
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("frame.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(picture, "PNG");
+    fixture.chosen = picture;
+    card.uploadImageButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return card.failureLine()->isVisible(); }));
+    EXPECT_EQ(card.failureLine()->text(), QStringLiteral("Could not upload scene media: the service refused it."));
+    EXPECT_EQ(fixture.uploads, QStringList{picture});
+    EXPECT_TRUE(card.uploadImageButton()->isEnabled());
+
+    // Text with the prefix from outside the program (no private type, no source) moves nothing.
+    fixture.scenes.push_back(shotScene());
+    fixture.scenes.back().uid = QStringLiteral("s2");
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("vemaris-storyboard-scene:s2"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(card.state().dropTarget());
+    QMimeData marked;
+    marked.setText(QStringLiteral("vemaris-storyboard-scene:s2"));
+    marked.setData(QString::fromLatin1(kSceneDragMimeType), QByteArray("s2"));
+    QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &marked, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+}
