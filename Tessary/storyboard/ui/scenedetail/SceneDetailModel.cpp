@@ -20,6 +20,27 @@
 
 namespace tessary {
 
+SceneFileChoice sceneFileChoice(AppModel &model)
+{
+    return [chooser = model.environment().fileChooser](QStringList types) -> QCoro::Task<std::optional<QString>> {
+        if (!chooser)
+            co_return std::nullopt;
+        FileChooserRequest request;
+        request.fileTypes = std::move(types);
+        co_return co_await chooser->openFile(std::move(request));
+    };
+}
+
+SceneMediaUpload sceneMediaUpload(AppModel &model)
+{
+    return [editing = QPointer<StoryboardEditing>(StoryboardEditing::of(model))](
+               StoryboardScene scene, QString path, StoryboardMediaType kind) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->uploadSceneMedia(std::move(scene), std::move(path), kind);
+    };
+}
+
 SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
 {
     Services services;
@@ -94,19 +115,8 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
     services.sceneBusy = [projects](StoryboardScene scene, StoryboardMediaType kind) {
         return projects && projects->isSceneBusy(scene, kind);
     };
-    services.chooseFile = [chooser = model.environment().fileChooser](
-                              QStringList types) -> QCoro::Task<std::optional<QString>> {
-        if (!chooser)
-            co_return std::nullopt;
-        FileChooserRequest request;
-        request.fileTypes = std::move(types);
-        co_return co_await chooser->openFile(std::move(request));
-    };
-    services.uploadMedia = [editing](StoryboardScene scene, QString path, StoryboardMediaType kind) -> QCoro::Task<bool> {
-        if (!editing)
-            co_return false;
-        co_return co_await editing->uploadSceneMedia(std::move(scene), std::move(path), kind);
-    };
+    services.chooseFile = sceneFileChoice(model);
+    services.uploadMedia = sceneMediaUpload(model);
     services.videoInputModes = [editing] {
         return editing ? editing->storyboardToolOptions(QStringLiteral("editScene"), QStringLiteral("edit_scene"),
                              {QStringLiteral("properties"), QStringLiteral("patch"), QStringLiteral("properties"),

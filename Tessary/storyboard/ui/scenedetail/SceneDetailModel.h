@@ -18,6 +18,14 @@ namespace tessary {
 
 class AppModel;
 
+// The roads of a scene's own file: one local file of these types chosen through the program's file chooser (none
+// when the person cancelled), and the file put into the scene as its frame, clip or voice track (reporting its own
+// failure). The scene sheet and the web scene card share them.
+using SceneFileChoice = std::function<QCoro::Task<std::optional<QString>>(QStringList fileTypes)>;
+using SceneMediaUpload = std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)>;
+[[nodiscard]] SceneFileChoice sceneFileChoice(AppModel &model);
+[[nodiscard]] SceneMediaUpload sceneMediaUpload(AppModel &model);
+
 // The state of the editor of one scene, shared by its sheet and its embedded form: the edits (read-only until the
 // scene was re-read, so nothing typed is overwritten by the refreshed values), the chosen sources (settled against
 // their lists by the load), the project engine's prices of the frame and the clip, the unsaved-changes flag and

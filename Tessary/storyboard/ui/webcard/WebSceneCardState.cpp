@@ -3,11 +3,11 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 
 #include <QMimeDatabase>
@@ -61,19 +61,8 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
             co_return false;
         co_return co_await editing->moveScene(std::move(moving), std::move(onto));
     };
-    services.chooseFile = [chooser = model.environment().fileChooser](
-                              QStringList types) -> QCoro::Task<std::optional<QString>> {
-        if (!chooser)
-            co_return std::nullopt;
-        FileChooserRequest request;
-        request.fileTypes = std::move(types);
-        co_return co_await chooser->openFile(std::move(request));
-    };
-    services.uploadMedia = [editing](StoryboardScene scene, QString path, StoryboardMediaType kind) -> QCoro::Task<bool> {
-        if (!editing)
-            co_return false;
-        co_return co_await editing->uploadSceneMedia(std::move(scene), std::move(path), kind);
-    };
+    services.chooseFile = sceneFileChoice(model);
+    services.uploadMedia = sceneMediaUpload(model);
     services.saveCuts = [editing](StoryboardScene scene, std::vector<StoryboardCut> cuts)
         -> QCoro::Task<std::optional<QString>> {
         if (!editing)
