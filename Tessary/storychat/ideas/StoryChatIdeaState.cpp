@@ -519,6 +519,15 @@ void StoryChatIdeaState::dropRecord()
     setPending(std::nullopt);
 }
 
+bool StoryChatIdeaState::discardPending()
+{
+    if (m_saving || !m_pending)
+        return false;
+    dropRecord();
+    setEditedAndSaved(m_saved, m_saved);
+    return true;
+}
+
 void StoryChatIdeaState::storePending(const Save &record, const QString &token)
 {
     if (m_identity != token || m_keySuffix.isEmpty())

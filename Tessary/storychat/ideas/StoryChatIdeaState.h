@@ -121,6 +121,9 @@ public:
     // `threadID` is the loaded thread, nothing is loading or saving, a project is loaded and there are unsaved
     // changes. Never fails: the outcome is in `error`, `pending`, `saved` and `settings`.
     QCoro::Task<> saveSettings(QString threadID, WorkspaceToolCaller call);
+    // Drops the pending save's record (from the defaults too) and shows the saved settings again, so that a save
+    // that cannot finish never holds the film. False, changing nothing, while a save runs or when none is pending.
+    bool discardPending();
 
     // The settings differ from the saved ones, or a save is pending.
     [[nodiscard]] bool hasUnsavedChanges() const;

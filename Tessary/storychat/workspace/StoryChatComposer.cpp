@@ -5,6 +5,9 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
@@ -396,6 +399,27 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
 
     m_gauge = new StoryChatContextGauge(this);
     row->addWidget(m_gauge, 0, Qt::AlignVCenter);
+    m_ideaControls = new StoryChatIdeaControls(*state.idea(), StoryChatIdeaControls::Form::compact, false, this);
+    m_ideaControls->save = [this] {
+        if (m_state)
+            QCoro::connect(m_state->saveIdeaSettings(), this, [] {});
+    };
+    m_ideaControls->reload = [this] {
+        if (m_state)
+            QCoro::connect(m_state->loadIdea(true), this, [] {});
+    };
+    m_ideaControls->choiceSources = [this] {
+        IdeaChoiceSources sources;
+        if (!m_state)
+            return sources;
+        sources.workspace = storyboardWorkspace(m_state->model().configuration());
+        if (const WorkspaceToolHub *hub = WorkspaceToolHub::of(m_state->model()))
+            sources.workspaceTools = hub->workspaceTools();
+        return sources;
+    };
+    m_ideaControls->refreshChoices();
+    connect(&state.model(), &AppModel::configurationChanged, m_ideaControls, &StoryChatIdeaControls::refreshChoices);
+    row->addWidget(m_ideaControls, 0, Qt::AlignVCenter);
 
     QPointer<StoryChatComposerActions> actions(m_actions);
     QPointer<StoryChatContextCompaction> compaction(m_compaction);
@@ -526,6 +550,7 @@ void StoryChatComposer::refresh()
     if (state.contextTokens())
         m_gauge->setTokens(*state.contextTokens(), state.contextHeavy(), state.compacting()->busy());
     m_gauge->setEnabled(!state.compacting()->busy() && !state.session()->pending());
+    m_ideaControls->setHeld(state.session()->pending().has_value());
 }
 
 void StoryChatComposer::retranslate()

@@ -16,6 +16,7 @@ namespace tessary {
 class SpinnerView;
 class StoryChatComposerActions;
 class StoryChatContextCompaction;
+class StoryChatIdeaControls;
 class StoryChatWorkspaceState;
 class ToolbarGlyphButton;
 
@@ -103,7 +104,8 @@ private:
 };
 
 // The composer of the film screen's request bar while a film is open: the message box (the attached pictures, the
-// status line and the row of Attach, the text, Dictate, History and Send) and the context gauge beside it. Pictures
+// status line and the row of Attach, the text, Dictate, History and Send), the context gauge and the film's
+// settings as capsules beside it (held while a request runs). Pictures
 // dropped onto the box are attached. Return sends when the text may go; Shift+Return starts a new line; Ctrl+J
 // opens and closes the history.
 class StoryChatComposer final : public QWidget {
@@ -118,6 +120,8 @@ public:
     [[nodiscard]] ToolbarGlyphButton *historyButton() const { return m_history; }
     [[nodiscard]] StoryChatSendButton *sendButton() const { return m_send; }
     [[nodiscard]] StoryChatContextGauge *gauge() const { return m_gauge; }
+    // The open film's settings as a strip of capsules beside the gauge.
+    [[nodiscard]] StoryChatIdeaControls *ideaControls() const { return m_ideaControls; }
     [[nodiscard]] QLabel *statusLine() const { return m_status; }
     [[nodiscard]] std::vector<StoryChatAttachmentCell *> cells() const;
 
@@ -145,6 +149,7 @@ private:
     ToolbarGlyphButton *m_history;
     StoryChatSendButton *m_send;
     StoryChatContextGauge *m_gauge;
+    StoryChatIdeaControls *m_ideaControls;
     bool m_writingText = false;
 };
 

@@ -451,4 +451,12 @@ QCoro::Task<> StoryChatWorkspaceState::loadIdea(bool force)
     co_await m_idea->load(account, m_selected->id, projectID, force, std::move(call));
 }
 
+QCoro::Task<> StoryChatWorkspaceState::saveIdeaSettings()
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_selected)
+        co_return;
+    co_await m_idea->saveSettings(m_selected->id, workspaceToolCaller(*scope));
+}
+
 } // namespace tessary

@@ -221,6 +221,9 @@ public:
     // Loads the open film's idea state through the workspace tools under the current account; nothing without an
     // account or an open film.
     QCoro::Task<> loadIdea(bool force);
+    // Saves the open film's changed settings (or resumes its waiting save) under the current account; nothing
+    // without an account or an open film.
+    QCoro::Task<> saveIdeaSettings();
 
 signals:
     // The signed-in account changed; sent before the account's task starts again.

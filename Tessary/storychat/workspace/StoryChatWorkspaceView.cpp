@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
@@ -129,16 +130,48 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
         m_state->steps().chooseDirector = [this] { openDirectorPicker(); };
     // The conversation (with the director card at its head), or the opening of another film while it runs.
     m_transcript = new StoryChatTranscriptView(*m_state, m_stage);
-    stageColumn->addWidget(m_transcript, 1);
+    // On the Idea stage of an open film, its script beside the conversation.
+    auto *ideaRow = new QHBoxLayout;
+    ideaRow->setSpacing(0);
+    ideaRow->addWidget(m_transcript, 1);
+    m_scenarioColumn = new QWidget(m_stage);
+    auto *scenarioRow = new QHBoxLayout(m_scenarioColumn);
+    scenarioRow->setContentsMargins(0, 0, 0, 0);
+    scenarioRow->setSpacing(0);
+    m_scenarioLine = hairline(m_scenarioColumn, Qt::Vertical);
+    scenarioRow->addWidget(m_scenarioLine);
+    m_scenario = new StoryChatScenarioPanel(*m_state->idea(), m_scenarioColumn);
+    m_scenario->setFixedWidth(kScenarioWidth);
+    m_scenario->regenerate = [this] {
+        m_state->send(AppLanguage::localized(QStringLiteral("Regenerate the script for this film.")));
+    };
+    m_scenario->refresh = [this] { QCoro::connect(m_state->loadIdea(false), this, [] {}); };
+    scenarioRow->addWidget(m_scenario);
+    ideaRow->addWidget(m_scenarioColumn);
+    stageColumn->addLayout(ideaRow, 1);
+    const auto followScenario = [this] {
+        m_scenarioColumn->setVisible(m_state->selected().has_value() && !m_transcript->isHidden()
+            && m_state->navigationState()->stage() == StoryChatStage::idea);
+        m_scenario->setBusy(m_state->busy() || m_state->session()->pending().has_value());
+    };
+    connect(m_state, &StoryChatWorkspaceState::filmChanged, m_scenario, followScenario);
+    connect(m_state, &StoryChatWorkspaceState::openingChanged, m_scenario, followScenario);
+    connect(m_state, &StoryChatWorkspaceState::newFilmChanged, m_scenario, followScenario);
+    connect(m_state->navigationState(), &StoryChatNavigationState::stageChanged, m_scenario, followScenario);
+    connect(m_state->session(), &StoryChatSession::pendingChanged, m_scenario, followScenario);
     if (StoryChatThreadOpening *opening = StoryChatThreadOpening::of(*m_state)) {
         auto *openingView = new StoryChatOpeningView(*m_state, *opening, m_stage);
         stageColumn->addWidget(openingView, 1);
-        const auto follow = [this, opening] { m_transcript->setVisible(!opening->showsOpening()); };
+        const auto follow = [this, opening, followScenario] {
+            m_transcript->setVisible(!opening->showsOpening());
+            followScenario();
+        };
         connect(m_state, &StoryChatWorkspaceState::openingChanged, m_transcript, follow);
         connect(m_state, &StoryChatWorkspaceState::filmChanged, m_transcript, follow);
         connect(m_state, &StoryChatWorkspaceState::newFilmChanged, m_transcript, follow);
         follow();
     }
+    followScenario();
 
     m_requestBar = new QWidget(this);
     m_requestBar->setObjectName(QStringLiteral("storyChatWorkspace.requestBar"));
@@ -309,6 +342,7 @@ void StoryChatWorkspaceView::restyle()
     fill(m_railLine, namedColor(NamedColor::studioHairline, scheme));
     fill(m_requestBar, namedColor(NamedColor::appPanel, scheme));
     fill(m_requestLine, namedColor(NamedColor::studioHairline, scheme));
+    fill(m_scenarioLine, namedColor(NamedColor::studioHairline, scheme));
     setTextColour(m_bannerText, namedColor(NamedColor::appCoral, scheme));
     setTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
 }

@@ -17,6 +17,7 @@ class StoryChatComposer;
 class StoryChatDock;
 struct DecisionQuestion;
 class StoryChatRequestStatus;
+class StoryChatScenarioPanel;
 class StoryChatStageRail;
 class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
@@ -32,6 +33,7 @@ class StoryChatWorkspaceView final : public QWidget {
 public:
     static constexpr int kRailWidth = 220;
     static constexpr int kCompactRailWidth = 58;
+    static constexpr int kScenarioWidth = 300;
 
     explicit StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent = nullptr);
 
@@ -41,6 +43,8 @@ public:
     [[nodiscard]] QWidget *stageSlot() const { return m_stage; }
     // The conversation of the open film in the stage pane.
     [[nodiscard]] StoryChatTranscriptView *transcript() const { return m_transcript; }
+    // The open film's script beside the conversation, on its Idea stage.
+    [[nodiscard]] StoryChatScenarioPanel *scenarioPanel() const { return m_scenario; }
     [[nodiscard]] QWidget *requestSlot() const { return m_request; }
     // The composer in the request bar (shown while a film is open).
     [[nodiscard]] StoryChatComposer *composer() const { return m_composer; }
@@ -86,6 +90,9 @@ private:
     QLabel *m_error;
     QWidget *m_stage;
     StoryChatTranscriptView *m_transcript = nullptr;
+    QWidget *m_scenarioColumn = nullptr;
+    QWidget *m_scenarioLine = nullptr;
+    StoryChatScenarioPanel *m_scenario = nullptr;
     QWidget *m_requestBar;
     QWidget *m_requestLine;
     QWidget *m_request;

@@ -108,6 +108,9 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
@@ -395,6 +398,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmComposer"),
             QStringLiteral("The first film's composer with two pictures uploaded, a text written, Send enabled and the "
                            "coral gauge of the director's long context")},
+        {QStringLiteral("filmIdeaPanels"),
+            QStringLiteral("The first film's settings in full (ratio chips with the lock, language, creativity and "
+                           "style strip) beside its scenario panel (title, facts, the scene cards, Regenerate)")},
         {QStringLiteral("filmPaidSend"),
             QStringLiteral("A text to the first film's director waiting as the pending bubble while the paid-send "
                            "question asks: \"Send · ≈ 4 cr\", remember up to a ceiling, or Cancel")},
@@ -757,6 +763,8 @@ public:
             return filmLongThread();
         if (scene.id == u"filmComposer")
             return filmComposer();
+        if (scene.id == u"filmIdeaPanels")
+            return filmIdeaPanels();
         if (scene.id == u"filmPaidSend")
             return filmPaidSend();
         if (scene.id == u"filmDecisions")
@@ -1081,6 +1089,54 @@ private:
             }
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The first film's settings panel and scenario panel side by side over its idea state as the film screen read it,
+    // in a window of the program's default size.
+    Staged filmIdeaPanels()
+    {
+        if (!m_film)
+            return Staged{};
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        if (!workspace)
+            return Staged{};
+        StoryChatIdeaState *idea = workspace->state().idea();
+        waitFor([&] { return !idea->project().empty() && !idea->loading() && !idea->scriptLoading(); },
+            std::chrono::seconds(20));
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *scroll = new QScrollArea(host);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *padded = new QVBoxLayout(column);
+        padded->setContentsMargins(28, 24, 28, 24);
+        auto *controls = new StoryChatIdeaControls(*idea, StoryChatIdeaControls::Form::full, true, column);
+        controls->choiceSources = [this] {
+            IdeaChoiceSources sources;
+            sources.workspace = storyboardWorkspace(m_model.configuration());
+            return sources;
+        };
+        controls->refreshChoices();
+        padded->addWidget(controls);
+        padded->addStretch(1);
+        scroll->setWidget(column);
+        row->addWidget(scroll, 1);
+        auto *scenario = new StoryChatScenarioPanel(*idea, host);
+        scenario->setFixedWidth(300);
+        row->addWidget(scenario);
+        host->resize(MainWindow::kDefaultSize);
+        host->show();
+        settle();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [this, held] {
+            delete held.data();
+            m_window.showScreen(QStringLiteral("home"));
+        }};
     }
 
     // The first film with a text sent to its director, priced and asked about; the undo cancels the question.

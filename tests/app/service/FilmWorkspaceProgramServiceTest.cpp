@@ -15,7 +15,10 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/SettingCapsule.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
@@ -291,6 +294,60 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_action_schema")), schemasAsked);
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsSent);
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, TheComposersFilmSettingsSaveAChangedAspectThroughItsSaveButton)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    // The orchard has no frames yet, so its ratio can still change.
+    StoryChatWorkspaceView *workspace =
+        openFromPalette(started, QStringLiteral("Orchard"), QStringLiteral("The Orchard in Winter"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    StoryChatIdeaState &idea = *state.idea();
+    ASSERT_TRUE(waitUntil([&] { return !idea.project().empty() && !idea.loading() && !idea.scriptLoading(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(idea.scenes().size(), 2u);
+    EXPECT_FALSE(idea.hasFrames());
+    StoryChatIdeaControls *controls = workspace->composer()->ideaControls();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(controls->isVisible());
+    SettingCapsule *format = controls->capsule(QStringLiteral("Format"));
+    ASSERT_TRUE(format && format->isVisible() && format->isEnabled());
+    EXPECT_EQ(format->selection(), u"16:9");
+    EXPECT_FALSE(controls->statusRow()->isVisible());
+    const int actionsBefore = started.qa.toolCalls(QLatin1String("storychat_production_action"));
+
+    QTest::mouseClick(format, Qt::LeftButton);
+    ASSERT_TRUE(format->isExpanded());
+    format->choose(QStringLiteral("1:1"));
+    ASSERT_TRUE(controls->statusRow()->isVisible());
+    EXPECT_EQ(controls->statusText()->text(), u"You have unsaved settings");
+    EXPECT_FALSE(state.canSend());
+    QTest::mouseClick(controls->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !idea.saving() && !idea.hasUnsavedChanges(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(idea.error()) << idea.error().value_or(QString()).toStdString();
+    EXPECT_EQ(idea.saved().aspect, u"1:1");
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsBefore + 1);
+    EXPECT_FALSE(controls->statusRow()->isVisible());
+
+    // Beside the conversation, the film's script; its Regenerate is a paid message, so it asks first.
+    StoryChatScenarioPanel *scenario = workspace->scenarioPanel();
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_TRUE(scenario->isVisible());
+    ASSERT_EQ(scenario->sceneCards().size(), 2u);
+    EXPECT_EQ(StoryChatScenarioPanel::cardSummary(scenario->sceneCards().front())->text(), u"Bare apple trees under snow.");
+    const int sendsBefore = started.qa.toolCalls(QLatin1String("storychat_send_message"));
+    ASSERT_TRUE(waitUntil([&] { return scenario->regenerateButton()->isEnabled(); }, std::chrono::seconds(30)));
+    QTest::mouseClick(scenario->regenerateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_send_message")), sendsBefore + 1);
+    workspace->paidSendQuestion()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !state.session()->pending() && state.canSend(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_send_message")), sendsBefore + 1);
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 
 TEST(FilmWorkspaceProgramService, FilmsOpenedFromThePaletteShowTheirThreadsAndARetryReadsTheOpenOneAgain)
