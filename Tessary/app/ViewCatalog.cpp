@@ -194,6 +194,37 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
     services.language = [language = model->environment().interfaceLanguage] {
         return language ? language() : QStringLiteral("en");
     };
+    // The proposal card weighs its price against the balance and the spend rules; the script card makes and opens
+    // films through the films list.
+    services.cards.balance = [owner]() -> std::optional<double> {
+        const Credits *credits = owner ? Credits::of(*owner) : nullptr;
+        return credits ? credits->storyChatBalance() : std::nullopt;
+    };
+    services.cards.spendRuleAllows = [owner](bool video, double price) {
+        Credits *credits = owner ? Credits::of(*owner) : nullptr;
+        return credits && credits->goesOnWithoutAsking(video ? SpendKind::video : SpendKind::image, price);
+    };
+    services.cards.refreshFilms = [owner]() -> QCoro::Task<> {
+        if (StoryChatLists *lists = owner ? StoryChatLists::of(*owner) : nullptr)
+            co_await lists->loadStoryChatFilms(false);
+    };
+    services.cards.openFilm = [owner, openFilm = context.actions.openFilm](const QString &storyboardID) {
+        StoryChatLists *lists = owner ? StoryChatLists::of(*owner) : nullptr;
+        if (!lists || !openFilm)
+            return;
+        for (const StoryChatConversation &film : lists->storyChatFilms()) {
+            if (film.project.id == storyboardID || film.id == storyboardID) {
+                openFilm(film);
+                return;
+            }
+        }
+        // A film the list does not hold yet: the root makes sure of its thread, reads the list again and opens it.
+        if (ShellRequests *requests = ShellRequests::of(*owner)) {
+            StoryboardProject project;
+            project.id = storyboardID;
+            requests->setProjectViewRequest(ProjectViewRequest{ProjectView::director, std::move(project)});
+        }
+    };
     return services;
 }
 

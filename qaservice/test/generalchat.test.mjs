@@ -139,6 +139,54 @@ test('older chats page 40 at a time up to 90, a query searches them all, and cha
   assert.match(refused.error, /extraChats/);
 });
 
+test('the dated chats give every section of the list a chat, dated from the time named', async () => {
+  const refused = await controlRequest(base, 'POST', '/__generalchat', { datedChats: { now: 'soon' } });
+  assert.match(refused.error, /datedChats/);
+  await controlRequest(base, 'POST', '/__generalchat', { datedChats: { now: '2026-03-10T12:00:00Z' } });
+  await controlRequest(base, 'POST', '/__generalchat', { datedChats: { now: '2026-03-10T12:00:00Z' } });
+  await withClient(async (call) => {
+    const listed = (await call('chat_list', { limit: 40, offset: 0 })).value.chats;
+    const dated = listed.filter((each) => each.chat_id.startsWith('chat-dated-'));
+    assert.deepEqual(dated.map((each) => [each.title, each.pinned, each.last_message_at]), [
+      ['Opening titles', false, '2026-03-10T12:00:00.000Z'],
+      ['Lighthouse sketches', true, '2026-03-09T12:00:00.000Z'],
+      ['Wave sounds', false, '2026-03-07T12:00:00.000Z'],
+      ['Tide table', false, '2026-03-02T12:00:00.000Z'],
+    ]);
+    assert.ok(listed.some((each) => each.chat_id === 'chat-1'));
+  });
+  await controlRequest(base, 'POST', '/__generalchat', { datedChats: false });
+  await withClient(async (call) => {
+    const ids = (await call('chat_list', { limit: 40, offset: 0 })).value.chats.map((each) => each.chat_id);
+    assert.equal(ids.some((id) => id.startsWith('chat-dated-')), false);
+  });
+});
+
+test('the proposal chat quotes its open proposal from its table, settles it once per op_id and makes its film', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { proposalChat: true });
+  await withClient(async (call) => {
+    const ask = { chat_id: 'chat-proposal', message_id: 'cp-m2', provider: 'north_star_pro', aspect_ratio: '1:1', resolution: '2k' };
+    const quote = (await call('chat_run_proposal', ask)).value;
+    assert.equal(quote.cost_credits, 12);
+    const confirmed = { ...ask, confirm: true, expected_cost: 12, op_id: quote.op_id };
+    const first = (await call('chat_run_proposal', confirmed)).value;
+    assert.deepEqual((await call('chat_run_proposal', confirmed)).value, first);
+    const thread = (await call('chat_read', { chat_id: 'chat-proposal' })).value.messages;
+    const proposal = thread.find((each) => each.id === 'cp-m2').proposal;
+    assert.deepEqual([proposal.status, proposal.selected_resolution, proposal.charged_credits], ['accepted', '2k', 12]);
+    const made = thread.at(-1);
+    assert.equal(made.generation.state, 'completed');
+    assert.match(made.images[0].url, /\/media\/seed\/still-1\.png$/);
+    const film = (await call('chat_make_film', { chat_id: 'chat-proposal', message_id: 'cp-m4', aspect_ratio: '16:9' })).value;
+    assert.equal(typeof film.storyboard_id, 'string');
+    const script = (await call('chat_read', { chat_id: 'chat-proposal' })).value.messages.find((each) => each.id === 'cp-m4').script;
+    assert.equal(script.storyboard_id, film.storyboard_id);
+  });
+  const state = await controlRequest(base, 'GET', '/__generalchat');
+  assert.equal(state.runs.length, 1);
+  await controlRequest(base, 'POST', '/__generalchat', { proposalChat: false });
+});
+
 test('the media chat puts a thread of every kind on top of the list, with media under the named base', async () => {
   const refused = await controlRequest(base, 'POST', '/__generalchat', { mediaChat: { mediaBase: 'ftp://x' } });
   assert.match(refused.error, /mediaChat/);

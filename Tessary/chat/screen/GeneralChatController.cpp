@@ -1,4 +1,5 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/screen/ChatCardRules.h"
 #include "Tessary/chat/screen/ChatClientTools.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/ChatSidebarRules.h"
@@ -8,6 +9,7 @@
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/mcp/CallAnswered.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -748,6 +750,12 @@ QCoro::Task<> GeneralChatController::quoteRetry(QString messageID, JSONValue::Ob
     const QPointer<GeneralChatController> self(this);
     m_retryFailures.erase(messageID);
     emit threadChanged();
+    // A run whose answer was lost is asked for again as it was sent: a new quote would start (and charge) it twice.
+    if (const auto kept = m_unansweredRuns.find(messageID); kept != m_unansweredRuns.end()) {
+        const RetryRun run = kept->second;
+        co_await runConfirmedRetry(run);
+        co_return;
+    }
     JSONValue::Object reply;
     try {
         reply = co_await m_services.callTool(QStringLiteral("chat_run_proposal"), arguments, kReadTimeout);
@@ -784,18 +792,196 @@ void GeneralChatController::confirmRetry()
 QCoro::Task<> GeneralChatController::runConfirmedRetry(RetryRun run)
 {
     const QPointer<GeneralChatController> self(this);
+    const std::optional<QString> failure = co_await sendConfirmedRun(run);
+    if (self && failure) {
+        m_retryFailures[run.messageID] = *failure;
+        emit threadChanged();
+    }
+}
+
+QCoro::Task<std::optional<QString>> GeneralChatController::sendConfirmedRun(RetryRun run)
+{
+    const QPointer<GeneralChatController> self(this);
     try {
         (void)co_await m_services.callTool(QStringLiteral("chat_run_proposal"), confirmedRunArguments(run),
             ChatToolTimeouts::confirmed);
     } catch (...) {
-        if (self && !isCancellation(std::current_exception())) {
-            m_retryFailures[run.messageID] = classifyFailure(std::current_exception()).message;
-            emit threadChanged();
+        const std::exception_ptr failure = std::current_exception();
+        if (!self || isCancellation(failure))
+            co_return std::nullopt;
+        if (serviceAnswered(failure)) {
+            m_unansweredRuns.erase(run.messageID);
+            co_return classifyFailure(failure).message;
         }
+        m_unansweredRuns.insert_or_assign(run.messageID, run);
+        co_return QStringLiteral("The answer was lost on the way. The work may have started and been charged; "
+                                 "Retry asks for it again without paying twice.");
+    }
+    if (!self)
+        co_return std::nullopt;
+    m_unansweredRuns.erase(run.messageID);
+    (void)co_await loadThread(CancellationToken());
+    if (self && m_sending)
+        co_await m_sending->followTurn();
+    co_return std::nullopt;
+}
+
+// --- Running a proposal from its card ---
+
+void GeneralChatController::askRunProposal(ProposalRunRequest request)
+{
+    m_askingProposal = std::move(request);
+    emit askingProposalChanged();
+}
+
+void GeneralChatController::confirmProposal()
+{
+    if (!m_askingProposal)
+        return;
+    const ProposalRunRequest request = *std::exchange(m_askingProposal, std::nullopt);
+    emit askingProposalChanged();
+    requestRunProposal(request.messageID, request.provider, request.aspect, request.resolution, request.price);
+}
+
+void GeneralChatController::cancelProposal()
+{
+    if (!m_askingProposal)
+        return;
+    m_askingProposal.reset();
+    emit askingProposalChanged();
+}
+
+std::optional<QString> GeneralChatController::proposalFailure(const QString &messageID) const
+{
+    const auto found = m_proposalFailures.find(messageID);
+    return found == m_proposalFailures.end() ? std::nullopt : std::optional<QString>(found->second);
+}
+
+void GeneralChatController::requestRunProposal(const QString &messageID, const QString &provider,
+    const QString &aspect, const QString &resolution, std::optional<double> shownPrice)
+{
+    if (m_runningProposals.contains(messageID))
+        return;
+    m_changes.start(QStringLiteral("proposal:") + messageID,
+        [this, messageID, provider, aspect, resolution, shownPrice](CancellationToken) -> QCoro::Task<> {
+            const QPointer<GeneralChatController> self(this);
+            const std::optional<QString> failure = co_await runProposal(messageID, provider, aspect, resolution, shownPrice);
+            if (!self)
+                co_return;
+            if (failure)
+                m_proposalFailures[messageID] = *failure;
+            emit threadChanged();
+        });
+}
+
+QCoro::Task<std::optional<QString>> GeneralChatController::runProposal(QString messageID, QString provider,
+    QString aspect, QString resolution, std::optional<double> shownPrice)
+{
+    if (!m_selected)
+        co_return std::nullopt;
+    const QPointer<GeneralChatController> self(this);
+    m_runningProposals.insert(messageID);
+    m_proposalFailures.erase(messageID);
+    emit threadChanged();
+    const auto finish = [this, self, messageID](std::optional<QString> failure) {
+        if (self)
+            m_runningProposals.erase(messageID);
+        return failure;
+    };
+    if (const auto kept = m_unansweredRuns.find(messageID); kept != m_unansweredRuns.end()) {
+        const RetryRun run = kept->second;
+        co_return finish(co_await sendConfirmedRun(run));
+    }
+    JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(m_selected->id)},
+        {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("provider"), JSONValue(provider)},
+        {QStringLiteral("aspect_ratio"), JSONValue(aspect)}, {QStringLiteral("resolution"), JSONValue(resolution)}};
+    JSONValue::Object reply;
+    try {
+        reply = co_await m_services.callTool(QStringLiteral("chat_run_proposal"), arguments, kReadTimeout);
+    } catch (...) {
+        if (!self || isCancellation(std::current_exception()))
+            co_return finish(std::nullopt);
+        co_return finish(classifyFailure(std::current_exception()).message);
+    }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<double> price = quotedPrice(reply);
+    if (!price)
+        co_return finish(QStringLiteral("The server did not name a price for this"));
+    // The person agreed to the price the card showed (whole credits): a dearer quote is not confirmed for them but
+    // asked about again with the new price.
+    if (!shownPrice || *price > *shownPrice + 0.5) {
+        askRunProposal(ProposalRunRequest{messageID, provider, aspect, resolution, *price});
+        co_return finish(std::nullopt);
+    }
+    arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(quotedOperationID(reply)));
+    co_return finish(co_await sendConfirmedRun(RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price}));
+}
+
+// --- Making a film of a script ---
+
+std::optional<QString> GeneralChatController::filmFailure(const QString &messageID) const
+{
+    const auto found = m_filmFailures.find(messageID);
+    return found == m_filmFailures.end() ? std::nullopt : std::optional<QString>(found->second);
+}
+
+void GeneralChatController::requestMakeFilm(const QString &messageID, const Script &script, FilmOpening opening)
+{
+    if (m_makingFilm || !m_selected)
+        return;
+    m_changes.start(QStringLiteral("film:") + messageID, [this, messageID, script, opening](CancellationToken) {
+        return makeFilm(messageID, script, opening);
+    });
+}
+
+QCoro::Task<> GeneralChatController::makeFilm(QString messageID, Script script, FilmOpening opening)
+{
+    if (!m_selected)
+        co_return;
+    if (script.storyboardID) {
+        if (opening.openFilm)
+            opening.openFilm(*script.storyboardID);
         co_return;
     }
-    if (self)
+    const QPointer<GeneralChatController> self(this);
+    m_makingFilm = messageID;
+    m_filmFailures.erase(messageID);
+    emit threadChanged();
+    JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(m_selected->id)},
+        {QStringLiteral("message_id"), JSONValue(messageID)}};
+    if (script.aspectRatio && filmAspectRatios().contains(*script.aspectRatio))
+        arguments.emplace(QStringLiteral("aspect_ratio"), JSONValue(*script.aspectRatio));
+    std::optional<QString> storyboardID;
+    try {
+        const JSONValue::Object reply = co_await m_services.callTool(QStringLiteral("chat_make_film"), arguments,
+            ChatToolTimeouts::filmFromChat);
+        storyboardID = madeStoryboardID(reply);
+        if (self && !storyboardID)
+            m_filmFailures[messageID] = QStringLiteral("The film was not made. Try again.");
+    } catch (...) {
+        if (self && !isCancellation(std::current_exception()))
+            m_filmFailures[messageID] = classifyFailure(std::current_exception()).message;
+    }
+    if (!self)
+        co_return;
+    if (storyboardID) {
+        if (opening.refreshFilms) {
+            try {
+                co_await opening.refreshFilms();
+            } catch (...) {
+            }
+        }
+        if (!self)
+            co_return;
         (void)co_await loadThread(CancellationToken());
+        if (!self)
+            co_return;
+        if (opening.openFilm)
+            opening.openFilm(*storyboardID);
+    }
+    m_makingFilm.reset();
+    emit threadChanged();
 }
 
 // --- Deleting with undo ---

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -256,6 +257,47 @@ public:
     // The person said "Create": the question closes and the confirmed call is sent.
     void confirmRetry();
     QCoro::Task<> runConfirmedRetry(RetryRun run);
+    // Whether the confirmed run filed under a message lost its answer: the next run of that message (Retry on its
+    // frame, the card's Create) sends exactly that call again, under the same op_id, without a new quote.
+    [[nodiscard]] bool hasUnansweredRun(const QString &messageID) const { return m_unansweredRuns.contains(messageID); }
+
+    // --- Running a proposal from its card: the quote, then the confirmed call with the quoted price and op_id, then
+    // the thread read again and its turn followed. `shownPrice` is what the card showed and the person agreed to;
+    // a quote above it (by more than the rounding of a shown price) is not confirmed. Each proposal message runs
+    // once at a time; its failure text stays until its next run.
+    void requestRunProposal(const QString &messageID, const QString &provider, const QString &aspect,
+        const QString &resolution, std::optional<double> shownPrice);
+    QCoro::Task<std::optional<QString>> runProposal(QString messageID, QString provider, QString aspect,
+        QString resolution, std::optional<double> shownPrice);
+    [[nodiscard]] bool runningProposal(const QString &messageID) const { return m_runningProposals.contains(messageID); }
+    [[nodiscard]] std::optional<QString> proposalFailure(const QString &messageID) const;
+    // The price question of a card ("Create for … cr?"): open while askingProposal() holds the run; Create starts it
+    // with that price as the one agreed to. A quote dearer than the price agreed asks again with the new price.
+    struct ProposalRunRequest {
+        QString messageID;
+        QString provider;
+        QString aspect;
+        QString resolution;
+        double price = 0;
+
+        bool operator==(const ProposalRunRequest &) const = default;
+    };
+    [[nodiscard]] const std::optional<ProposalRunRequest> &askingProposal() const { return m_askingProposal; }
+
+    // --- Making a film of a chat's script (one at a time for the screen): a script with a storyboard opens it;
+    // otherwise chat_make_film, then the films list and the thread read again and the storyboard named opened. A
+    // failure stays under the message until its next attempt.
+    struct FilmOpening {
+        std::function<QCoro::Task<>()> refreshFilms;
+        std::function<void(const QString &storyboardID)> openFilm;
+    };
+    void requestMakeFilm(const QString &messageID, const Script &script, FilmOpening opening);
+    QCoro::Task<> makeFilm(QString messageID, Script script, FilmOpening opening);
+    [[nodiscard]] const std::optional<QString> &makingFilm() const { return m_makingFilm; }
+    [[nodiscard]] std::optional<QString> filmFailure(const QString &messageID) const;
+    void askRunProposal(ProposalRunRequest request);
+    void confirmProposal();
+    void cancelProposal();
 
     // --- Exporting the open chat as Markdown: the person picks the place (the downloads folder first, "<title>.md"),
     // the file is written whole; a failed write shows as the error. Nothing without a chooser or when cancelled.
@@ -287,6 +329,7 @@ signals:
     void composerFocusRequested();
     void renamingChanged();
     void retryingChanged();
+    void askingProposalChanged();
     // A deletion began to wait for its undo (the views offer it in the window's Edit menu), and it was sent (the
     // undo is no longer offered).
     void deletionPending(const GeneralChat::Summary &chat);
@@ -307,6 +350,8 @@ private:
     QCoro::Task<> searchAfterPause(CancellationToken token);
     QCoro::Task<> reloadAfterChange(QString chatID);
     void setError(const std::exception_ptr &failure, std::function<void()> retry);
+    // Sends a confirmed run; none when it went through, else the failure text (a lost answer keeps the run).
+    QCoro::Task<std::optional<QString>> sendConfirmedRun(RetryRun run);
     [[nodiscard]] std::optional<QString> pendingDeleteID() const;
     void setPendingDeleteMark(std::optional<Summary> chat);
 
@@ -342,6 +387,12 @@ private:
     std::optional<Summary> m_renaming;
     std::optional<RetryRun> m_retrying;
     std::map<QString, QString> m_retryFailures;
+    std::map<QString, RetryRun> m_unansweredRuns;
+    std::set<QString> m_runningProposals;
+    std::map<QString, QString> m_proposalFailures;
+    std::optional<ProposalRunRequest> m_askingProposal;
+    std::optional<QString> m_makingFilm;
+    std::map<QString, QString> m_filmFailures;
     QString m_newTitle;
     // The chat whose deletion waits (its id is the model's mark when the model keeps one, else this one's).
     std::optional<Summary> m_pendingDelete;

@@ -4,6 +4,7 @@
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -83,48 +84,85 @@ QWidget *makeRenameChatForm(GeneralChatController &controller, AppModel *model)
     return form;
 }
 
-QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model)
+namespace {
+
+// A priced question: the title with the price, "The server confirms the price again before anything is charged.",
+// Cancel (the default) and Create (only with a price that can be shown).
+QWidget *pricedQuestion(const QString &objectName, const QString &titleText, double cost, AppModel *model,
+    std::function<void()> create, std::function<void()> cancelled)
 {
     const auto text = [model](const char *key) {
         const QString raw = QString::fromUtf8(key);
         return model ? model->localized(raw) : raw;
     };
-    const double cost = controller.retrying() ? controller.retrying()->cost : std::nan("");
-    const QString language = model && model->environment().interfaceLanguage ? model->environment().interfaceLanguage()
-                                                                              : QStringLiteral("en");
     auto *question = new QWidget;
-    question->setObjectName(QStringLiteral("chat.repeat"));
+    question->setObjectName(objectName);
     question->setFixedWidth(380);
     auto *column = new QVBoxLayout(question);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
-    QLabel *title = sheetLabel(repeatQuestionTitle(cost, language), 17, QFont::DemiBold, question);
-    title->setObjectName(QStringLiteral("chat.repeat.title"));
+    QLabel *title = sheetLabel(titleText, 17, QFont::DemiBold, question);
+    title->setObjectName(objectName + QStringLiteral(".title"));
     column->addWidget(title);
     column->addWidget(
         sheetLabel(text("The server confirms the price again before anything is charged."), 13, QFont::Normal, question));
     auto *buttons = new QHBoxLayout;
     auto *cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), question);
-    cancel->setObjectName(QStringLiteral("chat.repeat.cancel"));
+    cancel->setObjectName(objectName + QStringLiteral(".cancel"));
     cancel->setDefault(true);
-    auto *create = new TessaryButton(ButtonKind::primary, text("Create"), question);
-    create->setObjectName(QStringLiteral("chat.repeat.create"));
-    create->setEnabled(std::isfinite(cost) && cost >= 0);
+    auto *confirm = new TessaryButton(ButtonKind::primary, text("Create"), question);
+    confirm->setObjectName(objectName + QStringLiteral(".create"));
+    confirm->setEnabled(std::isfinite(cost) && cost >= 0);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
-    buttons->addWidget(create);
+    buttons->addWidget(confirm);
     column->addLayout(buttons);
-    const QPointer<GeneralChatController> state(&controller);
-    QObject::connect(create, &QAbstractButton::clicked, question, [state] {
-        if (state)
-            state->confirmRetry();
-    });
-    QObject::connect(cancel, &QAbstractButton::clicked, question, [state] {
-        if (state)
-            state->cancelRetry();
-    });
+    QObject::connect(confirm, &QAbstractButton::clicked, question, std::move(create));
+    QObject::connect(cancel, &QAbstractButton::clicked, question, std::move(cancelled));
     cancel->setFocus();
     return question;
+}
+
+QString interfaceLanguage(AppModel *model)
+{
+    return model && model->environment().interfaceLanguage ? model->environment().interfaceLanguage()
+                                                           : QStringLiteral("en");
+}
+
+} // namespace
+
+QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model)
+{
+    const double cost = controller.retrying() ? controller.retrying()->cost : std::nan("");
+    const QPointer<GeneralChatController> state(&controller);
+    return pricedQuestion(QStringLiteral("chat.repeat"), repeatQuestionTitle(cost, interfaceLanguage(model)), cost, model,
+        [state] {
+            if (state)
+                state->confirmRetry();
+        },
+        [state] {
+            if (state)
+                state->cancelRetry();
+        });
+}
+
+QWidget *makeProposalQuestion(GeneralChatController &controller, AppModel *model)
+{
+    const double cost = controller.askingProposal() ? controller.askingProposal()->price : std::nan("");
+    const QString format = model ? model->localized(QStringLiteral("Create for %@ cr?")) : QStringLiteral("Create for %@ cr?");
+    const QString title = std::isfinite(cost) ? QString(format).replace(QStringLiteral("%@"),
+                                                    formatCredits(cost, interfaceLanguage(model)))
+                                              : QString();
+    const QPointer<GeneralChatController> state(&controller);
+    return pricedQuestion(QStringLiteral("chat.proposalQuestion"), title, cost, model,
+        [state] {
+            if (state)
+                state->confirmProposal();
+        },
+        [state] {
+            if (state)
+                state->cancelProposal();
+        });
 }
 
 QWidget *makeSendQuestion(GeneralChatController &controller, AppModel *model)

@@ -21,6 +21,9 @@ class GeneralChatController;
 // (or that the price is unknown), Cancel (the default) and the send button with its price.
 [[nodiscard]] QWidget *makeSendQuestion(GeneralChatController &controller, AppModel *model);
 QWidget *makeRepeatQuestion(GeneralChatController &controller, AppModel *model);
+// The question before a proposal's card runs it: "Create for %1 cr?" with the price the card (or a dearer quote)
+// names; Create runs it at that price, Cancel or Escape sends nothing.
+QWidget *makeProposalQuestion(GeneralChatController &controller, AppModel *model);
 
 } // namespace GeneralChat
 } // namespace tessary

@@ -75,22 +75,6 @@ protected:
     }
 };
 
-// A tinted block (a proposal, a script): the primary colour at 4 % in a rounded rectangle of radius 10.
-class TintedBlock final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(primaryColor(currentColorScheme()), 0.04));
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
-
 // A starter: its picture (168 × 112, cropped, radius 11) over its text, on the primary colour at 5 %.
 class StarterCard final : public QAbstractButton {
 public:
@@ -309,7 +293,7 @@ struct ChatThreadView::Row {
     QAbstractButton *askAgain = nullptr;
     QAbstractButton *report = nullptr;
     QLabel *price = nullptr;
-    QLabel *proposalStatus = nullptr;
+    QPointer<ProposalCard> proposalCard;
 };
 
 ChatThreadView::ChatThreadView(GeneralChatController *controller, ChatThreadServices services, QWidget *parent)
@@ -938,61 +922,33 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
         stack->addWidget(link, 0, Qt::AlignLeft);
     }
     if (message.proposal) {
-        // The proposal: what would be made, and where it stands.
-        const Proposal &proposal = *message.proposal;
-        auto *card = new TintedBlock(bubble);
-        card->setObjectName(QStringLiteral("chat.thread.proposal"));
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(6);
+        // The proposal: its choices and run while it waits, one line once settled.
         const std::vector<Message> &messages = m_controller->messages();
         const auto found = std::find_if(messages.begin(), messages.end(),
             [&](const Message &each) { return each.id == message.id; });
         std::span<const Message> after;
         if (found != messages.end())
             after = std::span<const Message>(messages).subspan(std::size_t(found - messages.begin()) + 1);
-        QLabel *status = plainLabel(proposalStatusLabel(proposal, after), card);
-        status->setObjectName(QStringLiteral("chat.thread.proposal.status"));
+        ChatCardServices cards = m_services.cards;
+        if (!cards.localized)
+            cards.localized = m_services.localized;
+        if (!cards.language)
+            cards.language = m_services.language;
+        auto *card = new ProposalCard(*m_controller, message.id, *message.proposal,
+            proposalStatusLabel(*message.proposal, after), std::move(cards), bubble);
         for (auto &row : m_rowList) {
             if (row && row->message.id == message.id)
-                row->proposalStatus = status;
-        }
-        status->setFont(uiFont(11, QFont::DemiBold));
-        setTextColor(status, secondaryColor(scheme));
-        QLabel *prompt = plainLabel(proposal.prompt, card);
-        prompt->setFont(uiFont(13));
-        QStringList engines;
-        for (const ProposalProvider &provider : proposal.providers)
-            engines.append(provider.name);
-        column->addWidget(status);
-        column->addWidget(prompt);
-        if (!engines.isEmpty()) {
-            QLabel *offered = plainLabel(engines.join(QStringLiteral(" · ")), card);
-            offered->setFont(uiFont(11));
-            setTextColor(offered, secondaryColor(scheme));
-            column->addWidget(offered);
+                row->proposalCard = card;
         }
         stack->addWidget(card);
     }
     if (message.script) {
-        // The film script: its title and scenes.
-        const Script &script = *message.script;
-        auto *card = new TintedBlock(bubble);
-        card->setObjectName(QStringLiteral("chat.thread.script"));
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(8);
-        QLabel *title = plainLabel(script.title.isEmpty() ? text("Film script") : script.title, card);
-        title->setFont(uiFont(14, QFont::DemiBold));
-        column->addWidget(title);
-        for (const Script::Scene &scene : script.scenes) {
-            QString line = QStringLiteral("%1. ").arg(scene.index)
-                + (scene.imagePrompt.isEmpty() ? scene.dialogue : scene.imagePrompt);
-            QLabel *label = plainLabel(line, card);
-            label->setFont(uiFont(12.5));
-            column->addWidget(label);
-        }
-        stack->addWidget(card);
+        ChatCardServices cards = m_services.cards;
+        if (!cards.localized)
+            cards.localized = m_services.localized;
+        if (!cards.language)
+            cards.language = m_services.language;
+        stack->addWidget(new ScriptCard(*m_controller, message, std::move(cards), bubble));
     }
     // The hand-off cards, only with an open chat.
     if (m_controller->selected() && m_services.makeCard) {
@@ -1099,14 +1055,14 @@ void ChatThreadView::updateActions(Row &row)
     if (!m_controller)
         return;
     const std::vector<Message> &messages = m_controller->messages();
-    if (row.proposalStatus && row.message.proposal) {
+    if (row.proposalCard && row.message.proposal) {
         // The status follows the generations after the proposal, which a kept row does not see come.
         const auto found = std::find_if(messages.begin(), messages.end(),
             [&](const Message &each) { return each.id == row.message.id; });
         std::span<const Message> after;
         if (found != messages.end())
             after = std::span<const Message>(messages).subspan(std::size_t(found - messages.begin()) + 1);
-        row.proposalStatus->setText(proposalStatusLabel(*row.message.proposal, after));
+        row.proposalCard->setStatusLabel(proposalStatusLabel(*row.message.proposal, after));
     }
     if (!row.actions)
         return;

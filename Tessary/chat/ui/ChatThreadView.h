@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/ChatModels.h"
 #include "Tessary/chat/screen/ChatThreadRules.h"
+#include "Tessary/chat/ui/ChatCards.h"
 #include "Tessary/chat/ui/ChatGenerationFrame.h"
 #include "Tessary/chat/ui/PromptBlock.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
@@ -74,6 +75,8 @@ struct ChatThreadServices {
     // The recovery actions of a message refused for credits or a spending limit (none: not offered).
     std::function<void()> buyCredits;
     std::function<void()> openSpendingLimit;
+    // The proposal and script cards' reach (balance, spend rules, films).
+    ChatCardServices cards;
     // Where pictures load from (the program's pipeline when none).
     ImagePipeline *imagePipeline = nullptr;
 };

@@ -219,6 +219,15 @@ void GeneralChatView::showEvent(QShowEvent *event)
                 }},
             [state, model = m_model]() -> QWidget * { return makeRepeatQuestion(*state, model); });
         connect(this, &QObject::destroyed, repeat, &QObject::deleteLater);
+        // The question before a proposal's card runs it.
+        QObject *proposal = SheetBinding::bind(window(), state.data(), &GeneralChatController::askingProposalChanged,
+            SheetBinding::Flag{[state] { return state && state->askingProposal().has_value(); },
+                [state] {
+                    if (state)
+                        state->cancelProposal();
+                }},
+            [state, model = m_model]() -> QWidget * { return makeProposalQuestion(*state, model); });
+        connect(this, &QObject::destroyed, proposal, &QObject::deleteLater);
         // The question before a priced message is sent, while the send waits for it.
         QObject *confirm = SheetBinding::bind(window(), &state->drafts(), &ChatDraftStore::confirmationChanged,
             SheetBinding::Flag{[state] { return state && state->drafts().confirmingSend(); },

@@ -6,6 +6,7 @@
 
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/RunTexts.h"
+#include "Tessary/mcp/CallAnswered.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -24,30 +25,6 @@
 namespace tessary {
 
 namespace {
-
-// Whether the failure of a call is an answer of the service (a refusal it sent); anything else (a dropped
-// connection, a stream that ended before its result, an answer that could not be read, a client closed under the
-// call) may have left the work started without its answer having been read.
-bool serviceAnswered(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const MCPClientError &error) {
-        switch (error.errorCase()) {
-        case MCPClientError::Case::transport:
-        case MCPClientError::Case::rpc:
-        case MCPClientError::Case::unauthorized:
-        case MCPClientError::Case::invalidEndpoint:
-            return true;
-        case MCPClientError::Case::connectionLost:
-        case MCPClientError::Case::invalidResponse:
-        case MCPClientError::Case::missingResult:
-            return false;
-        }
-    } catch (...) {
-    }
-    return false;
-}
 
 const std::vector<MCPTool> &providerTools(const AppModel &model, const QUuid &providerID)
 {

@@ -18,6 +18,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { broadcastToChat, setChatOwnership } from '../cable.mjs';
+import { SEED_FILM_ID } from '../seed.mjs';
 
 const chat = {};
 
@@ -163,6 +164,104 @@ function addMediaChat(mediaBase) {
   };
   chat.records.set(record.chat_id, record);
   if (!chat.chats.includes(record.chat_id)) chat.chats.unshift(record.chat_id);
+}
+
+// A chat whose answers wait on the person, on top of the list: a proposal still open (two engines with their quotes
+// by resolution and shape) and a film script not made yet. Its confirmed run settles the proposal and adds the
+// finished picture (the seed's fixture under `mediaBase`); making the film names the seeded film.
+function addProposalChat(mediaBase) {
+  const record = {
+    chat_id: 'chat-proposal',
+    title: 'Lighthouse at dawn',
+    pinned: false,
+    mediaBase,
+    messages: [
+      seededMessage('cp-m1', 'user', 'Make a picture of the lighthouse at dawn.', '2026-02-05T10:00:00Z'),
+      {
+        ...seededMessage('cp-m2', 'assistant', 'I can make this picture:', '2026-02-05T10:00:10Z'),
+        proposal: {
+          kind: 'image', prompt: 'A tall lighthouse at dawn, fog rolling over the rocks', status: 'pending',
+          recommended_provider: 'north_star_pro',
+          providers: [
+            {
+              id: 'north_star_pro', name: 'North Star Pro', hint: 'Sharp detail',
+              aspect_ratios: ['9:16', '16:9', '1:1', '4:3'], resolutions: ['1k', '2k'], recommended_aspect_ratio: '16:9',
+              quotes_by_resolution: { '1k': { '9:16': 8, '16:9': 8, '1:1': 6, '4:3': 8 }, '2k': { '9:16': 14, '16:9': 14, '1:1': 12, '4:3': 14 } },
+            },
+            {
+              id: 'ember', name: 'Ember', aspect_ratios: ['1:1', '16:9'], resolutions: ['1k'],
+              quotes_by_resolution: { '1k': { '1:1': 3, '16:9': 3 } },
+            },
+          ],
+        },
+      },
+      seededMessage('cp-m3', 'user', 'And write it as a short film.', '2026-02-05T10:02:00Z'),
+      {
+        ...seededMessage('cp-m4', 'assistant', 'A script in two scenes:', '2026-02-05T10:02:30Z'),
+        script: {
+          title: 'Dawn watch', aspect_ratio: '16:9',
+          scenes: [
+            { index: 1, image_prompt: 'The lamp dims as the sun comes up', dialogue: ['Ada: Morning, old friend.'] },
+            { index: 2, image_prompt: 'Boats leave the harbour in the fog', dialogue: [] },
+          ],
+        },
+      },
+    ],
+  };
+  chat.records.set(record.chat_id, record);
+  if (!chat.chats.includes(record.chat_id)) chat.chats.unshift(record.chat_id);
+}
+
+// The price of a proposal's run: its quote for the engine, resolution and shape asked for when it names one, else 8.
+function proposalQuote(record, args) {
+  const proposal = record.messages.find((each) => each.id === args.message_id)?.proposal;
+  const provider = proposal?.providers?.find((each) => each.id === args.provider);
+  const quoted = provider?.quotes_by_resolution?.[args.resolution]?.[args.aspect_ratio];
+  return typeof quoted === 'number' ? quoted : 8;
+}
+
+// A confirmed run of an open proposal settles it and adds its finished picture after the thread's messages.
+function settleProposal(record, args, cost) {
+  const message = record.messages.find((each) => each.id === args.message_id);
+  if (!message?.proposal || !record.mediaBase || message.proposal.status !== 'pending') return;
+  message.proposal = {
+    ...message.proposal, status: 'accepted', selected_provider: args.provider, selected_aspect_ratio: args.aspect_ratio,
+    selected_resolution: args.resolution, charged_credits: cost,
+  };
+  record.messages.push({
+    id: nextID('msg'), role: 'assistant', content: '', created_at: new Date().toISOString(),
+    generation: { kind: 'image', state: 'completed', aspect_ratio: args.aspect_ratio, provider: args.provider },
+    images: [{ url: `${record.mediaBase}/media/seed/still-1.png`, media_id: nextID('gen-proposal') }],
+  });
+}
+
+// Chats dated from `now` (an ISO time) so that every section of the list has one: "Opening titles" today,
+// "Lighthouse sketches" pinned with its last message yesterday, "Wave sounds" three days ago and "Tide table"
+// eight days ago. Put on top of the list, newest first; `removeDatedChats` takes them away.
+const DATED_CHATS = [
+  { id: 'chat-dated-today', title: 'Opening titles', days: 0, pinned: false, text: 'Titles over the first shot?' },
+  { id: 'chat-dated-yesterday', title: 'Lighthouse sketches', days: 1, pinned: true, text: 'A tall lighthouse at dusk' },
+  { id: 'chat-dated-week', title: 'Wave sounds', days: 3, pinned: false, text: 'Sounds of waves on shingle' },
+  { id: 'chat-dated-older', title: 'Tide table', days: 8, pinned: false, text: 'When is the tide lowest?' },
+];
+
+function removeDatedChats() {
+  for (const { id } of DATED_CHATS) chat.records.delete(id);
+  chat.chats = chat.chats.filter((id) => !DATED_CHATS.some((dated) => dated.id === id));
+}
+
+function addDatedChats(now) {
+  removeDatedChats();
+  const at = (days) => new Date(now.getTime() - days * 24 * 3600 * 1000).toISOString();
+  for (const dated of DATED_CHATS) {
+    chat.records.set(dated.id, {
+      chat_id: dated.id,
+      title: dated.title,
+      pinned: dated.pinned,
+      messages: [seededMessage(`${dated.id}-m1`, 'user', dated.text, at(dated.days))],
+    });
+  }
+  chat.chats = [...DATED_CHATS.map((dated) => dated.id), ...chat.chats];
 }
 
 // Older chats after the seeded ones, for paging: "Older chat N" (N from 1, newest first), one message each.
@@ -427,14 +526,15 @@ export function register(server, { state }) {
       },
     },
     async (args) =>
-      withChat(args.chat_id, () => {
-        if (args.confirm !== true) return text({ cost_credits: 8, op_id: nextID('run-op') });
+      withChat(args.chat_id, (record) => {
+        if (args.confirm !== true) return text({ cost_credits: proposalQuote(record, args), op_id: nextID('run-op') });
         const opID = args.op_id ?? nextID('run-op');
         const repeated = chat.runsByOp.get(opID);
         if (repeated) return text(repeated);
         const answer = { started: true, job_id: nextID('job') };
         chat.runs.push(args);
         chat.runsByOp.set(opID, answer);
+        settleProposal(record, args, args.expected_cost ?? proposalQuote(record, args));
         return text(answer);
       }),
   );
@@ -443,10 +543,19 @@ export function register(server, { state }) {
     'chat_make_film',
     {
       description: 'Links a film to the chat message it was made from.',
-      inputSchema: { chat_id: z.string(), message_id: z.string(), storyboard_id: z.string(), mode: z.string() },
+      inputSchema: {
+        chat_id: z.string(), message_id: z.string(), storyboard_id: z.string().optional(), mode: z.string().optional(),
+        aspect_ratio: z.string().optional(),
+      },
     },
     async (args) => {
       chat.links.push(args);
+      // A script's film: made as the seeded film, which the script names from now on.
+      const scripted = chat.records.get(args.chat_id)?.messages.find((each) => each.id === args.message_id);
+      if (args.storyboard_id === undefined && scripted?.script) {
+        scripted.script = { ...scripted.script, storyboard_id: SEED_FILM_ID };
+        return text({ storyboard_id: SEED_FILM_ID });
+      }
       // The message's hand-off reads as made from now on.
       const message = chat.records.get(args.chat_id)?.messages.find((each) => each.id === args.message_id);
       if (message?.film_handoff) {
@@ -541,7 +650,11 @@ function isCount(value) {
 // on the listener this request came to unless named; false takes it away), "chatEstimate": {price keys} or null
 // (what chat_send without confirm answers besides its op_id; null: the model's price), "chatSendStarted": bool (the
 // estimate admits the message and answers started with its turn), "failNextTurn": bool (the next admitted turn fails
-// instead of answering), "clientToolWait": {chat_id, name, arguments} (the chat's turn waits for that tool call on
+// instead of answering), "datedChats": true or {"now": "<ISO time>"} (adds four chats dated from the stand-in's
+// clock or that time: one today, a pinned one yesterday, one three days and one eight days ago; false takes them
+// away), "proposalChat": bool (adds "Lighthouse at dawn", chat-proposal, on top: an open proposal whose confirmed
+// run settles it and adds its picture, and a script whose film is the seeded one; false takes it away),
+// "clientToolWait": {chat_id, name, arguments} (the chat's turn waits for that tool call on
 // the person's computer; its chat_tool_result lets the turn answer)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
 // tool results, the cancellations and the connection reports.
@@ -581,6 +694,21 @@ export function generalChatRoutes() {
       if (body.extraChats !== undefined) {
         if (!isCount(body.extraChats)) throw new SteeringRefusal('extraChats must be a whole number from 0 to 1000');
         addOlderChats(body.extraChats);
+      }
+      if (body.datedChats === false) {
+        removeDatedChats();
+      } else if (body.datedChats !== undefined) {
+        const now = body.datedChats === true ? new Date() : new Date(body.datedChats?.now ?? NaN);
+        if (Number.isNaN(now.getTime())) throw new SteeringRefusal('datedChats must be true, false or {"now": "<ISO time>"}');
+        addDatedChats(now);
+      }
+      if (body.proposalChat === false) {
+        chat.records.delete('chat-proposal');
+        chat.chats = chat.chats.filter((id) => id !== 'chat-proposal');
+      } else if (body.proposalChat === true) {
+        addProposalChat(requestBase);
+      } else if (body.proposalChat !== undefined) {
+        throw new SteeringRefusal('proposalChat must be true or false');
       }
       if (body.mediaChat === false) {
         chat.records.delete('chat-media');

@@ -325,6 +325,10 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The general chat's thread of every kind: the person's message with an attached picture, an "
                            "answer in Markdown with a picture grid, a clip and a sound, a proposal and its finished "
                            "picture, a film script and a film hand-off card")},
+        {QStringLiteral("chatProposalCards"),
+            QStringLiteral("A general chat with an open proposal (the engines with their prices, the shapes, the "
+                           "resolutions and Create with its price) and a film script with Make a film; the sidebar "
+                           "with chats pinned, of today, of the last seven days and older")},
         {QStringLiteral("chatSendQuestion"),
             QStringLiteral("A general chat message priced at 250 credits: its pending bubble in the thread and \"Send "
                            "this message?\" over the window with the price on the send button")},
@@ -679,6 +683,8 @@ public:
             return musicTracks();
         if (scene.id == u"chatMediaThread")
             return chatMediaThread();
+        if (scene.id == u"chatProposalCards")
+            return chatProposalCards();
         if (scene.id == u"chatSendQuestion")
             return chatSendQuestion();
         if (scene.id == u"musicForm")
@@ -828,6 +834,45 @@ private:
         waitFor([this] {
             auto *send = m_window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
             return send && send->isVisible();
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow(undo);
+    }
+
+    // The chat destination with the stand-in's proposal chat open and chats dated from now in the sidebar. The undo
+    // takes both away and opens the pinned chat again.
+    Staged chatProposalCards()
+    {
+        steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"proposalChat": true, "datedChats": true})"));
+        m_window.showScreen(QStringLiteral("chat"));
+        auto *chat = GeneralChat::GeneralChatController::of(m_model);
+        const auto undo = [this, chat] {
+            steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"proposalChat": false, "datedChats": false})"));
+            if (chat) {
+                chat->retryLoading();
+                for (const GeneralChat::Summary &each : chat->chats()) {
+                    if (each.id == u"chat-1")
+                        chat->requestOpen(each);
+                }
+            }
+            m_window.showScreen(QStringLiteral("home"));
+        };
+        if (!chat)
+            return inWindow(undo);
+        waitFor([chat] { return chat->loadedChats(); }, std::chrono::seconds(20));
+        chat->retryLoading(); // the list read again, with the new chats on top
+        waitFor([chat] {
+            return std::any_of(chat->chats().begin(), chat->chats().end(),
+                [](const GeneralChat::Summary &each) { return each.id == u"chat-proposal"; });
+        }, std::chrono::seconds(20));
+        for (const GeneralChat::Summary &each : chat->chats()) {
+            if (each.id == u"chat-proposal")
+                chat->requestOpen(each);
+        }
+        waitFor([&] {
+            auto *view = m_root.detail() ? m_root.detail()->findChild<GeneralChat::GeneralChatView *>() : nullptr;
+            auto *thread = view ? view->threadView() : nullptr;
+            return thread && thread->rowIDs().size() == 4;
         }, std::chrono::seconds(20));
         settle();
         return inWindow(undo);

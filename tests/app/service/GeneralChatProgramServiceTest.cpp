@@ -9,7 +9,10 @@
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/GeneralChatComposer.h"
+#include "Tessary/chat/ui/ChatCards.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
+#include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -147,6 +150,9 @@ TEST(GeneralChatProgramService, TheSidebarDeletesAChatAfterItsUndoInTheEditMenu)
 {
     ProgramOnStandIn standIn(manualTime());
     standIn.steer("/__generalchat", QJsonObject{{"extraChats", 50}});
+    // Chats dated from the program's clock: today, a pinned one yesterday, three and eight days ago.
+    const QDateTime now = standIn.program->model()->environment().clock->currentDateTime();
+    standIn.steer("/__generalchat", QJsonObject{{"datedChats", QJsonObject{{"now", now.toString(Qt::ISODateWithMs)}}}});
     MainWindow &window = standIn.program->window();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -159,8 +165,14 @@ TEST(GeneralChatProgramService, TheSidebarDeletesAChatAfterItsUndoInTheEditMenu)
     ASSERT_NE(view, nullptr);
     ChatSidebar *sidebar = view->sidebar();
     ASSERT_TRUE(waitUntil([&] { return !sidebar->rows().isEmpty(); }, 10s));
-    EXPECT_EQ(sidebar->sectionTitles().front(), QStringLiteral("Pinned"));
-    EXPECT_EQ(sidebar->rows().front()->chat().id, QStringLiteral("chat-1"));
+    EXPECT_EQ(sidebar->sectionTitles(), (QStringList{"Pinned", "Today", "Previous 7 days", "Older"}));
+    QStringList pinned;
+    for (const ChatSidebarRow *row : sidebar->rows()) {
+        if (row->chat().pinned)
+            pinned << row->chat().id;
+    }
+    EXPECT_EQ(pinned, (QStringList{"chat-dated-yesterday", "chat-1"}));
+    EXPECT_TRUE(sidebar->rows().front()->chat().pinned);
     const auto shownMore = [&] {
         for (const QWidget *more : sidebar->findChildren<QWidget *>(QStringLiteral("chat.sidebar.showMore"))) {
             if (!more->isHidden())
@@ -398,4 +410,96 @@ TEST(GeneralChatProgramService, AToolCallForAFileOutsideTheFoldersIsRefusedOnceW
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 1);
+}
+
+TEST(GeneralChatProgramService, AProposalCardRunsOnceThroughALostAnswerAndAScriptOpensItsFilm)
+{
+    ProgramOnStandIn standIn(manualTime());
+    // The seeded account: its film is the one the stand-in makes of a chat's script.
+    standIn.service.seed();
+    standIn.steer("/__generalchat", QJsonObject{{"proposalChat", true}});
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    const auto listed = std::find_if(chat->chats().begin(), chat->chats().end(),
+        [](const Summary &each) { return each.id == QStringLiteral("chat-proposal"); });
+    ASSERT_NE(listed, chat->chats().end());
+    chat->requestOpen(*listed);
+    ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread() && chat->messages().size() == 4; }, 30s));
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    ChatThreadView *thread = view->threadView();
+    const auto card = [&] {
+        QWidget *row = thread->row(QStringLiteral("cp-m2"));
+        return row ? row->findChild<ProposalCard *>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }, 10s));
+    // The recommended engine at its recommended shape and first resolution: 8 credits.
+    EXPECT_EQ(card()->createButton()->text(), QStringLiteral("Create · 8 cr"));
+
+    // The confirmed call's answer is lost on the way; Create asks for the same call again, under the same op_id.
+    standIn.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    const auto create = [&] {
+        card()->createButton()->click();
+        // Without a balance that makes 8 credits small, the price question asks first.
+        if (waitUntil([&] { return chat->askingProposal().has_value() || chat->runningProposal(QStringLiteral("cp-m2")); }, 10s)
+            && chat->askingProposal()) {
+            auto *confirm = window.findChild<QAbstractButton *>(QStringLiteral("chat.proposalQuestion.create"));
+            ASSERT_TRUE(waitUntil([&] {
+                confirm = window.findChild<QAbstractButton *>(QStringLiteral("chat.proposalQuestion.create"));
+                return confirm && confirm->isVisible();
+            }, 10s));
+            EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("chat.proposalQuestion.title"))->text(),
+                QStringLiteral("Create for 8 cr?"));
+            confirm->click();
+        }
+    };
+    create();
+    ASSERT_TRUE(waitUntil([&] { return chat->hasUnansweredRun(QStringLiteral("cp-m2")); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->failureLabel()->isVisible(); }, 10s));
+    EXPECT_EQ(standIn.shown("/__generalchat").value("runs").toArray().size(), 1);
+    create();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto found = std::find_if(chat->messages().begin(), chat->messages().end(),
+            [](const Message &each) { return each.id == QStringLiteral("cp-m2"); });
+        return found != chat->messages().end() && found->proposal && found->proposal->isSettled()
+            && chat->messages().size() == 5;
+    }, 30s));
+    const QJsonArray runs = standIn.shown("/__generalchat").value("runs").toArray();
+    ASSERT_EQ(runs.size(), 1) << "the lost answer's call was asked for again, not run twice";
+    EXPECT_EQ(runs[0].toObject().value("expected_cost").toDouble(), 8.0);
+    int confirmedCalls = 0;
+    QStringList opIDs;
+    for (const QJsonObject &entry : standIn.service.toolArguments(QLatin1String("chat_run_proposal"))) {
+        if (entry.value("confirm").toBool()) {
+            ++confirmedCalls;
+            opIDs << entry.value("op_id").toString();
+        }
+    }
+    EXPECT_EQ(confirmedCalls, 2);
+    ASSERT_EQ(opIDs.size(), 2);
+    EXPECT_EQ(opIDs[0], opIDs[1]);
+    // The settled card is one line; the finished picture follows in its frame.
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->summaryLabel(); }, 10s));
+    EXPECT_TRUE(card()->summaryLabel()->text().startsWith(QStringLiteral("Image · North Star Pro · 16:9 · 1k")));
+
+    // The script makes its film (the seeded one) and the film opens.
+    const auto scriptCard = [&] {
+        QWidget *row = thread->row(QStringLiteral("cp-m4"));
+        return row ? row->findChild<ScriptCard *>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return scriptCard() != nullptr; }, 10s));
+    EXPECT_EQ(scriptCard()->filmButton()->text(), QStringLiteral("Make a film"));
+    scriptCard()->filmButton()->click();
+    ShellRequests *requests = ShellRequests::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return requests->currentFilmID().has_value(); }, 30s));
+    EXPECT_EQ(root.detailID(), QStringLiteral("film"));
+    EXPECT_EQ(standIn.shown("/__generalchat").value("links").toArray().size(), 1);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
 }

@@ -4,6 +4,7 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
 
 #include "Tessary/chat/core/ChatStreamProtocol.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -931,6 +932,159 @@ TEST(GeneralChatController, AGenerationIsMadeAgainOnlyAfterItsPriceIsConfirmedWi
     expected.emplace(QStringLiteral("confirm"), JSONValue(true));
     expected.emplace(QStringLiteral("expected_cost"), JSONValue(7.0));
     EXPECT_EQ(runs().back()->arguments, expected);
+}
+
+TEST(GeneralChatController, AProposalRunsAtTheQuotedPriceAndALostAnswerIsAskedForAgainUnderTheSameOperationId)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    f.tools.held.insert(QStringLiteral("chat_run_proposal"));
+    const auto runs = [&] { return f.tools.callsOf(QStringLiteral("chat_run_proposal")); };
+    const auto answerLast = [&](JSONValue::Object reply) {
+        runs().back()->reply.complete(std::move(reply));
+        settle();
+    };
+    const auto failLast = [&](std::exception_ptr failure) {
+        runs().back()->reply.fail(std::move(failure));
+        settle();
+    };
+    const JSONValue::Object asked = object({{"chat_id", "c1"}, {"message_id", "m-p"}, {"provider", "north"},
+        {"aspect_ratio", "16:9"}, {"resolution", "1k"}});
+    const auto confirmed = [&](const char *opID, double cost) {
+        JSONValue::Object arguments = asked;
+        arguments.emplace(QStringLiteral("op_id"), JSONValue(QString::fromLatin1(opID)));
+        arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
+        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(cost));
+        return arguments;
+    };
+    const auto run = [&] {
+        f.controller->requestRunProposal(QStringLiteral("m-p"), QStringLiteral("north"), QStringLiteral("16:9"),
+            QStringLiteral("1k"), 8.0);
+        settle();
+    };
+
+    // The quote, then the confirmed call with the service's price (within the 8 shown) and its op_id.
+    run();
+    EXPECT_TRUE(f.controller->runningProposal(QStringLiteral("m-p")));
+    ASSERT_EQ(runs().size(), 1u);
+    EXPECT_EQ(runs()[0]->arguments, asked);
+    answerLast(object({{"cost_credits", "7.5"}, {"op_id", "op-1"}}));
+    ASSERT_EQ(runs().size(), 2u);
+    EXPECT_EQ(runs()[1]->arguments, confirmed("op-1", 7.5));
+    // The answer is lost on the way: the run is kept and the next Create asks for exactly that call, no new quote.
+    failLast(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("socket closed"))));
+    EXPECT_FALSE(f.controller->runningProposal(QStringLiteral("m-p")));
+    EXPECT_TRUE(f.controller->hasUnansweredRun(QStringLiteral("m-p")));
+    ASSERT_TRUE(f.controller->proposalFailure(QStringLiteral("m-p")));
+    EXPECT_TRUE(f.controller->proposalFailure(QStringLiteral("m-p"))->contains(QStringLiteral("without paying twice")));
+    run();
+    EXPECT_FALSE(f.controller->proposalFailure(QStringLiteral("m-p"))) << "a new run clears the old text";
+    ASSERT_EQ(runs().size(), 3u);
+    EXPECT_EQ(runs()[2]->arguments, confirmed("op-1", 7.5));
+    // A second click while it runs sends nothing.
+    run();
+    EXPECT_EQ(runs().size(), 3u);
+    answerLast(object({{"started", true}}));
+    EXPECT_FALSE(f.controller->hasUnansweredRun(QStringLiteral("m-p")));
+    EXPECT_FALSE(f.controller->proposalFailure(QStringLiteral("m-p")));
+
+    // A dearer quote is not confirmed: the price question opens with the service's price.
+    run();
+    answerLast(object({{"cost_credits", 9.0}, {"op_id", "op-2"}}));
+    EXPECT_EQ(runs().size(), 4u);
+    ASSERT_TRUE(f.controller->askingProposal());
+    EXPECT_EQ(f.controller->askingProposal()->price, 9.0);
+    f.controller->confirmProposal();
+    settle();
+    EXPECT_FALSE(f.controller->askingProposal());
+    answerLast(object({{"cost_credits", 9.0}, {"op_id", "op-3"}}));
+    ASSERT_EQ(runs().size(), 6u);
+    EXPECT_EQ(runs()[5]->arguments, confirmed("op-3", 9.0));
+    // A refusal by the service is its answer: shown, and the next run asks for a new quote.
+    failLast(std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Refused by the service"))));
+    EXPECT_FALSE(f.controller->hasUnansweredRun(QStringLiteral("m-p")));
+    EXPECT_EQ(f.controller->proposalFailure(QStringLiteral("m-p")), QStringLiteral("Refused by the service"));
+
+    // No price: the text, and nothing confirmed.
+    run();
+    answerLast(object({{"op_id", "op-4"}}));
+    EXPECT_EQ(runs().size(), 7u);
+    EXPECT_EQ(f.controller->proposalFailure(QStringLiteral("m-p")), QStringLiteral("The server did not name a price for this"));
+
+    // A re-run of a generation whose confirmed answer was lost sends the same call again, without a new quote.
+    f.controller->requestRetryQuote(QStringLiteral("m-gen"), asked);
+    settle();
+    answerLast(object({{"cost_credits", 4.0}, {"op_id", "op-5"}}));
+    f.controller->confirmRetry();
+    settle();
+    failLast(std::make_exception_ptr(std::runtime_error("stream ended")));
+    ASSERT_TRUE(f.controller->retryFailures().contains(QStringLiteral("m-gen")));
+    f.controller->requestRetryQuote(QStringLiteral("m-gen"), asked);
+    settle();
+    ASSERT_EQ(runs().size(), 10u);
+    EXPECT_EQ(runs()[9]->arguments, confirmed("op-5", 4.0));
+    EXPECT_FALSE(f.controller->retrying()) << "no second question for the same call";
+}
+
+TEST(GeneralChatController, AScriptsFilmIsMadeOnceAtATimeAndItsStoryboardOpened)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    QStringList opened;
+    int refreshes = 0;
+    const GeneralChatController::FilmOpening opening{[&]() -> QCoro::Task<> {
+                                                         ++refreshes;
+                                                         co_return;
+                                                     },
+        [&](const QString &id) { opened.append(id); }};
+    f.tools.held.insert(QStringLiteral("chat_make_film"));
+    const auto films = [&] { return f.tools.callsOf(QStringLiteral("chat_make_film")); };
+
+    // A script that names its storyboard opens it without any call.
+    f.controller->requestMakeFilm(QStringLiteral("m-a"), Script{.storyboardID = QStringLiteral("sb-0")}, opening);
+    settle();
+    EXPECT_EQ(opened, QStringList{"sb-0"});
+    EXPECT_TRUE(films().empty());
+
+    // 16:9 is passed on; while it is made, no other film starts.
+    Script wide;
+    wide.aspectRatio = QStringLiteral("16:9");
+    f.controller->requestMakeFilm(QStringLiteral("m-a"), wide, opening);
+    settle();
+    EXPECT_EQ(f.controller->makingFilm(), QStringLiteral("m-a"));
+    f.controller->requestMakeFilm(QStringLiteral("m-b"), Script{}, opening);
+    settle();
+    ASSERT_EQ(films().size(), 1u);
+    EXPECT_EQ(films()[0]->arguments, object({{"chat_id", "c1"}, {"message_id", "m-a"}, {"aspect_ratio", "16:9"}}));
+    films()[0]->reply.complete(object({{"storyboard_id", 42.0}}));
+    settle();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(opened, (QStringList{"sb-0", "42"}));
+    EXPECT_FALSE(f.controller->makingFilm());
+
+    // 21:9 is not passed on; an answer without a storyboard, and a failure, stay under their message.
+    Script cinema;
+    cinema.aspectRatio = QStringLiteral("21:9");
+    f.controller->requestMakeFilm(QStringLiteral("m-b"), cinema, opening);
+    settle();
+    EXPECT_EQ(films().back()->arguments, object({{"chat_id", "c1"}, {"message_id", "m-b"}}));
+    films().back()->reply.complete(object({{"storyboard_id", JSONValue()}}));
+    settle();
+    EXPECT_EQ(f.controller->filmFailure(QStringLiteral("m-b")), QStringLiteral("The film was not made. Try again."));
+    f.controller->requestMakeFilm(QStringLiteral("m-c"), Script{}, opening);
+    settle();
+    films().back()->reply.fail(std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Film service down"))));
+    settle();
+    EXPECT_EQ(f.controller->filmFailure(QStringLiteral("m-c")), QStringLiteral("Film service down"));
+    EXPECT_EQ(f.controller->filmFailure(QStringLiteral("m-b")), QStringLiteral("The film was not made. Try again."));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST(GeneralChatController, TheOpenChatIsExportedWhereThePersonChoosesAndAFailedWriteIsShown)

@@ -2,6 +2,8 @@
 // rows and actions, the streamed answer touching only its own row, the follow throttle, Ask again and the starters
 // filling the composer, a picture opening its piece or failing in the error banner, and the earlier page.
 #include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/chat/ui/ChatCards.h"
+#include "Tessary/ui/ChipButton.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 
@@ -76,7 +78,7 @@ JSONValue::Array everyKind()
                   .arg(media("still-1.png"), media("still-2.png"), media("clip.mp4"), media("theme.mp3"))
                   .toUtf8())));
     messages.push_back(message("m3", "assistant", "",
-        parse(QByteArrayLiteral(R"({"proposal": {"kind": "image", "prompt": "A lighthouse at dawn", "status": "pending",
+        parse(QByteArrayLiteral(R"({"proposal": {"kind": "image", "prompt": "A lighthouse at dawn", "status": "accepted",
             "providers": [{"id": "north", "name": "North Star"}], "selection": {"provider": "north", "aspect_ratio": "9:16"}}})"))));
     messages.push_back(message("m4", "assistant", "",
         parse(QStringLiteral(R"({"generation": {"kind": "image", "state": "completed"}, "images": ["%1"]})")
@@ -112,6 +114,10 @@ struct ThreadFixture {
     QStringList copied;
     int localFiles = 0;
     int homes = 0;
+    // The proposal card's reach: the balance, the spend rule's answer; the films opened.
+    std::optional<double> balance;
+    bool spendRuleAllows = false;
+    QStringList openedFilms;
 
     explicit ThreadFixture(JSONValue::Array read = everyKind(), bool older = false)
         : messages(std::move(read)), hasOlder(older)
@@ -170,6 +176,9 @@ struct ThreadFixture {
         thread.language = [] { return QStringLiteral("en"); };
         thread.imagePipeline = pipeline.get();
         thread.goHome = [this] { ++homes; };
+        thread.cards.balance = [this] { return balance; };
+        thread.cards.spendRuleAllows = [this](bool, double) { return spendRuleAllows; };
+        thread.cards.openFilm = [this](const QString &id) { openedFilms.append(id); };
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         view = new GeneralChatView(controller.get(), nullptr, &window, std::move(thread));
@@ -234,10 +243,10 @@ TEST(ChatThreadView, AThreadOfEveryKindShowsEachPartWithActionsOnlyUnderAnswers)
     ASSERT_TRUE(fixture.in<QToolButton>("m2", "chat.thread.sound"));
     EXPECT_EQ(fixture.in<QToolButton>("m2", "chat.thread.sound")->text(), QStringLiteral("theme.mp3"));
 
-    // A proposal without text shows only its card; its generation came with a picture: "Done".
+    // A settled proposal without text shows only its line; its generation came with a picture: "Done".
     EXPECT_FALSE(fixture.in<QWidget>("m3", "chat.thread.markdown"));
-    ASSERT_TRUE(fixture.in<QLabel>("m3", "chat.thread.proposal.status"));
-    EXPECT_EQ(fixture.in<QLabel>("m3", "chat.thread.proposal.status")->text(), QStringLiteral("Done"));
+    ASSERT_TRUE(fixture.in<QLabel>("m3", "chat.proposal.summary"));
+    EXPECT_EQ(fixture.in<QLabel>("m3", "chat.proposal.summary")->text(), QStringLiteral("Image · North Star · 9:16 · Done"));
     // The generation's frame takes the proposal's shape, engine and prompt.
     auto *frame = fixture.in<ChatGenerationFrame>("m4", "chat.thread.frame");
     ASSERT_TRUE(frame);
@@ -381,4 +390,90 @@ TEST(ChatThreadView, EarlierMessagesReadsThePageBeforeTheFirstAndAFailedReadOffe
     const auto &[name, arguments] = fixture.calls.back();
     EXPECT_EQ(name, QStringLiteral("chat_read"));
     EXPECT_EQ(arguments.at(QStringLiteral("before_id")).asString(), QStringLiteral("m8"));
+}
+
+TEST(ChatThreadView, AnOpenProposalIsChosenPricedAndRunOrAskedAboutAndAScriptMakesItsFilm)
+{
+    const auto parse = [](const QByteArray &json) {
+        const JSONValue value = JSONValue::parse(json);
+        return value.asObject() ? *value.asObject() : JSONValue::Object();
+    };
+    JSONValue::Array thread;
+    thread.push_back(message("p1", "assistant", "I can make this:",
+        parse(QByteArrayLiteral(R"({"proposal": {"kind": "image", "prompt": "A lighthouse", "status": "pending",
+            "recommended_provider": "north", "providers": [
+              {"id": "north", "name": "North", "aspect_ratios": ["16:9", "1:1", "4:3", "21:9"], "resolutions": ["1k", "2k"],
+               "recommended_aspect_ratio": "16:9", "quotes_by_resolution": {"1k": {"16:9": 8, "4:3": 9}, "2k": {"16:9": 14}}},
+              {"id": "ember", "name": "Ember", "hint": "Fast", "aspect_ratios": ["16:9"], "resolutions": ["1k"],
+               "quotes_by_resolution": {"1k": {"16:9": 3}}}]}})"))));
+    thread.push_back(message("s1", "assistant", "A script:",
+        parse(QByteArrayLiteral(R"({"script": {"title": "", "aspect_ratio": "16:9",
+            "scenes": [{"index": 1, "dialogue": ["Ada: Dawn."], "image_prompt": "The lamp dims"}, {"index": 2}]}})"))));
+    ThreadFixture fixture(thread);
+    auto *card = fixture.in<ProposalCard>("p1", "chat.thread.proposal");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->createButton()->text(), QStringLiteral("Create · 8 cr"));
+    ASSERT_TRUE(card->findChild<QAbstractButton *>(QStringLiteral("chat.proposal.option.auto")));
+    ASSERT_TRUE(card->findChild<QAbstractButton *>(QStringLiteral("chat.proposal.option.ember")));
+    EXPECT_FALSE(card->findChild<QAbstractButton *>(QStringLiteral("chat.proposal.option.north")))
+        << "the recommended engine is the automatic option";
+    EXPECT_TRUE(card->findChild<QAbstractButton *>(QStringLiteral("chat.proposal.resolution.2k")));
+    const auto more = [&] { return card->findChild<ChipButton *>(QStringLiteral("chat.proposal.moreAspects")); };
+    ASSERT_TRUE(more());
+    EXPECT_EQ(more()->title(), QStringLiteral("More"));
+    card->chooseAspect(QStringLiteral("4:3"));
+    turns();
+    EXPECT_EQ(more()->title(), QStringLiteral("4:3"));
+    EXPECT_EQ(card->createButton()->text(), QStringLiteral("Create · 9 cr"));
+    card->chooseAspect(QStringLiteral("1:1"));
+    turns();
+    EXPECT_EQ(card->createButton()->text(), QStringLiteral("Price unknown"));
+    EXPECT_FALSE(card->createButton()->isEnabled());
+    card->chooseAspect(QStringLiteral("16:9"));
+    turns();
+    test::saveUiScreenshot(fixture.window, QStringLiteral("ChatThreadView-proposalAndScript"));
+
+    const auto runCalls = [&] { return fixture.callsOf("chat_run_proposal"); };
+    // Balance unknown, no spend rule: the question, nothing sent.
+    card->createButton()->click();
+    turns();
+    ASSERT_TRUE(fixture.controller->askingProposal());
+    EXPECT_EQ(fixture.controller->askingProposal()->price, 8.0);
+    EXPECT_EQ(runCalls(), 0u);
+    fixture.controller->cancelProposal();
+    turns();
+    // Cheap against the balance: run at once with the five arguments.
+    fixture.balance = 1000000;
+    card->createButton()->click();
+    turns();
+    EXPECT_FALSE(fixture.controller->askingProposal());
+    ASSERT_EQ(runCalls(), 1u);
+    const auto quote = std::find_if(fixture.calls.begin(), fixture.calls.end(),
+        [](const auto &call) { return call.first == QLatin1String("chat_run_proposal"); });
+    EXPECT_EQ(quote->second.size(), 5u);
+    EXPECT_EQ(quote->second.at(QStringLiteral("provider")), JSONValue(QStringLiteral("north")));
+    EXPECT_EQ(quote->second.at(QStringLiteral("aspect_ratio")), JSONValue(QStringLiteral("16:9")));
+    // The fake names no price: the card says so.
+    ASSERT_TRUE(waitUntil([&] { return card->failureLabel()->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(card->failureLabel()->text(), QStringLiteral("The server did not name a price for this"));
+    // A spend rule lets an unknown balance run too.
+    fixture.balance.reset();
+    fixture.spendRuleAllows = true;
+    card->createButton()->click();
+    turns();
+    EXPECT_EQ(runCalls(), 2u);
+    EXPECT_FALSE(fixture.controller->askingProposal());
+
+    // The script: headed "Script" without a title; "Make a film"; the fake names no storyboard.
+    auto *script = fixture.in<ScriptCard>("s1", "chat.thread.script");
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->findChild<QLabel *>(QStringLiteral("chat.script.title")));
+    EXPECT_EQ(script->findChild<QLabel *>(QStringLiteral("chat.script.title"))->text(), QStringLiteral("Script"));
+    EXPECT_EQ(script->filmButton()->text(), QStringLiteral("Make a film"));
+    script->filmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return script->failureLabel()->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(script->failureLabel()->text(), QStringLiteral("The film was not made. Try again."));
+    EXPECT_EQ(fixture.callsOf("chat_make_film"), 1u);
+    EXPECT_TRUE(script->filmButton()->isEnabled());
+    EXPECT_TRUE(fixture.openedFilms.isEmpty());
 }
