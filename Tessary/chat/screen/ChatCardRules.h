@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/ChatAttachments.h"
 #include "Tessary/mcp/JSONValue.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +75,12 @@ void selectOption(const Proposal &proposal, ProposalChoice &choice, std::optiona
     const std::function<QString(const QString &)> &localized = {});
 
 // --- Scripts and their films.
+
+// How a script's card has the films list read again and a film opened (the window's roads).
+struct FilmOpening {
+    std::function<QCoro::Task<>()> refreshFilms;
+    std::function<void(const QString &storyboardID)> openFilm;
+};
 
 // The shapes a film is made in: "16:9", "9:16", "1:1", "4:3"; a script's other shapes are not passed on.
 [[nodiscard]] const QStringList &filmAspectRatios();

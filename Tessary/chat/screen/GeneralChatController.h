@@ -5,6 +5,7 @@
 #include "Tessary/chat/core/ChatModels.h"
 #include "Tessary/chat/core/ChatStreamClient.h"
 #include "Tessary/chat/core/ChatSummaries.h"
+#include "Tessary/chat/screen/ChatCardRules.h"
 #include "Tessary/chat/screen/ProposalQuote.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -287,10 +288,6 @@ public:
     // --- Making a film of a chat's script (one at a time for the screen): a script with a storyboard opens it;
     // otherwise chat_make_film, then the films list and the thread read again and the storyboard named opened. A
     // failure stays under the message until its next attempt.
-    struct FilmOpening {
-        std::function<QCoro::Task<>()> refreshFilms;
-        std::function<void(const QString &storyboardID)> openFilm;
-    };
     void requestMakeFilm(const QString &messageID, const Script &script, FilmOpening opening);
     QCoro::Task<> makeFilm(QString messageID, Script script, FilmOpening opening);
     [[nodiscard]] const std::optional<QString> &makingFilm() const { return m_makingFilm; }

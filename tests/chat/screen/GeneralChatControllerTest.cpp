@@ -1038,7 +1038,7 @@ TEST(GeneralChatController, AScriptsFilmIsMadeOnceAtATimeAndItsStoryboardOpened)
     settle();
     QStringList opened;
     int refreshes = 0;
-    const GeneralChatController::FilmOpening opening{[&]() -> QCoro::Task<> {
+    const FilmOpening opening{[&]() -> QCoro::Task<> {
                                                          ++refreshes;
                                                          co_return;
                                                      },
