@@ -132,4 +132,10 @@ void BrowserTab::setProgress(double progress)
     Q_EMIT stateChanged();
 }
 
+QCoro::Task<std::optional<QString>> BrowserTab::runIsolatedScript(QString script)
+{
+    Q_UNUSED(script);
+    co_return std::nullopt;
+}
+
 } // namespace tessary

@@ -3,6 +3,8 @@
 #include "Tessary/browser/NavigationRules.h"
 #include "Tessary/browser/PrivateNetworkGuard.h"
 
+#include <QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -95,6 +97,12 @@ public:
     virtual void reload() = 0;
     // The widget that shows the page (the panel takes it into its stack); none for a tab without one.
     [[nodiscard]] virtual QWidget *view() const { return nullptr; }
+    // Runs `script` in a world of its own beside the page's scripts (the page cannot change what it sees of the
+    // document's functions): its value when it is a text, an empty text for any other value; none when the page
+    // could not run it (no page).
+    virtual QCoro::Task<std::optional<QString>> runIsolatedScript(QString script);
+    // A picture of the page's visible area as shown; a null picture when none can be made (a tab off screen).
+    [[nodiscard]] virtual QImage snapshot() const { return {}; }
 
     // --- Navigation.
     // The browser the tab belongs to; none once it left it.

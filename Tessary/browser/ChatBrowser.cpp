@@ -404,27 +404,6 @@ std::optional<QUrl> ChatBrowser::addressFor(const QString &text) const
     return parseAddressInput(text, search);
 }
 
-std::vector<JSONValue> ChatBrowser::toolDefinitions() const
-{
-    return {};
-}
-
-QCoro::Task<LocalToolResult> ChatBrowser::runToolCall(QString callID, QString name, JSONValue::Object arguments)
-{
-    Q_UNUSED(callID);
-    Q_UNUSED(arguments);
-    if (mode() == ModelBrowserMode::off)
-        co_return LocalToolResult::failure(
-            QStringLiteral("The person has turned off the chat model's browser in Settings."));
-    if (m_modelStopped)
-        co_return LocalToolResult::failure(QStringLiteral("The person stopped the model's browsing."));
-    setModelBusy(true);
-    const LocalToolResult result =
-        LocalToolResult::failure(QStringLiteral("This app has no tool named ") + name + u'.');
-    setModelBusy(false);
-    co_return result;
-}
-
 void ChatBrowser::setOpenElsewhere(std::shared_ptr<BrowserOpener> opener,
     std::function<QCoro::Task<bool>(QUrl)> confirm)
 {
@@ -457,8 +436,9 @@ QCoro::Task<std::optional<QString>> ChatBrowser::modelAddressCheck(QUrl url)
     bool reachable = true;
     if (BrowserTab *tab = modelTab(); tab && tab->networkGuard())
         reachable = co_await tab->networkGuard()->clear(url);
-    else
+    else if (QHostAddress literal; !literal.setAddress(url.host()))
         reachable = !co_await resolvesToPrivateAddress(networkPolicy()->resolver(), url.host());
+    // An address is judged by its text alone, above.
     if (!reachable)
         co_return QString::fromLatin1(kModelPrivateNetworkRefusal);
     co_return std::nullopt;
@@ -539,6 +519,8 @@ void ChatBrowser::showThread(const QString &threadID)
     if (m_threadID == threadID)
         return;
     m_threadID = threadID;
+    // The questions of the last thread's calls are refused: those calls end with their refusal.
+    m_access->denyAll();
     // The model's tab keeps its own website data for its life: a new tab for another thread starts without them.
     if (BrowserTab *tab = modelTab())
         close(tab);

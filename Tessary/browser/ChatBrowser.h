@@ -3,6 +3,7 @@
 #include "Tessary/browser/BrowserTab.h"
 #include "Tessary/browser/ModelAccessGate.h"
 #include "Tessary/model/ModelBrowsing.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QList>
@@ -10,7 +11,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <QImage>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +23,7 @@ namespace tessary {
 
 class BrowserOpener;
 class Defaults;
+class Sleeper;
 
 // One download of the browser, as its row shows it. A download waits (held) until the person saves or discards it;
 // a saved one runs and ends done or failed.
@@ -147,9 +152,34 @@ public:
     void openElsewhere(const QUrl &url) override;
     [[nodiscard]] bool modelStopped() const { return m_modelStopped; }
 
-    // ModelBrowsing. No browser tools are offered yet: the definitions are empty and every call is refused.
+    // ModelBrowsing: the six browser tools (none while the mode is off). A call id runs once: a repeated one gets
+    // the first call's result (waiting for it while it runs).
     [[nodiscard]] std::vector<JSONValue> toolDefinitions() const override;
     QCoro::Task<LocalToolResult> runToolCall(QString callID, QString name, JSONValue::Object arguments) override;
+
+    // --- The chat model's calls, as their rows show them.
+    // The ids of the calls run (or running), the ids of those that ended, the failures' texts by call id, and the
+    // site keys of the person's pages read without a question (mode allowEverything, a site allowed for reading).
+    [[nodiscard]] const QSet<QString> &answeredCallIDs() const { return m_answeredCallIDs; }
+    [[nodiscard]] const QSet<QString> &doneCalls() const { return m_doneCalls; }
+    [[nodiscard]] const std::map<QString, QString> &failedCalls() const { return m_failedCalls; }
+    [[nodiscard]] const std::map<QString, QString> &silentReads() const { return m_silentReads; }
+    // The open tabs as the model's tab list names them.
+    [[nodiscard]] QString tabList() const;
+    // The tab an id text names (its short id or its whole id, either case); the selected tab without one.
+    [[nodiscard]] BrowserTab *tab(const std::optional<QString> &idText) const;
+    // Waits until the tab stopped loading: 0.3 s, then up to 100 looks 0.2 s apart; ends early when the tab goes
+    // or the model is stopped.
+    QCoro::Task<> waitForLoad(QPointer<BrowserTab> tab);
+    // The page's title, address and visible text (at most 40,000 characters), read in a world of its own.
+    QCoro::Task<LocalToolResult> readPageText(QPointer<BrowserTab> tab);
+    // A JPEG picture of the page's visible area within 1,000,000 bytes.
+    QCoro::Task<LocalToolResult> pictureOfTab(QPointer<BrowserTab> tab);
+    // What the waits sleep on (the environment's; the system's without one).
+    void setSleeper(std::shared_ptr<Sleeper> sleeper) { m_sleeper = std::move(sleeper); }
+    // How a picture is taken of a tab that is not on screen (the panel's off-screen host); without it such a tab
+    // gives no picture.
+    void setHiddenTabSnapshot(std::function<QImage(BrowserTab &)> snapshot) { m_hiddenSnapshot = std::move(snapshot); }
     [[nodiscard]] ModelBrowserMode mode() const override;
     void stop() override;
     void beginMessage() override;
@@ -183,6 +213,11 @@ private:
     void setOpen(bool open);
     void setModelBusy(bool busy);
     void takeShellPlace();
+    QCoro::Task<LocalToolResult> runTool(QString callID, QString name, JSONValue::Object arguments);
+    QCoro::Task<LocalToolResult> openForModel(JSONValue::Object arguments);
+    QCoro::Task<LocalToolResult> useCurrentTab(QString callID, JSONValue::Object arguments, bool picture);
+    QCoro::Task<LocalToolResult> useTab(QPointer<BrowserTab> tab, bool picture);
+    [[nodiscard]] Sleeper &sleeper() const;
 
     std::shared_ptr<Defaults> m_defaults;
     std::shared_ptr<TabFactory> m_tabFactory;
@@ -204,6 +239,13 @@ private:
     std::optional<QString> m_threadID;
     std::vector<BrowserDownload> m_downloads;
     QString m_downloadNotice;
+    std::shared_ptr<Sleeper> m_sleeper;
+    std::function<QImage(BrowserTab &)> m_hiddenSnapshot;
+    QSet<QString> m_answeredCallIDs;
+    QSet<QString> m_doneCalls;
+    std::map<QString, QString> m_failedCalls;
+    std::map<QString, QString> m_silentReads;
+    std::map<QString, Completion<LocalToolResult>> m_calls;
 };
 
 } // namespace tessary

@@ -47,13 +47,16 @@ ChatBrowser *ChatBrowsers::browserFor(QObject *screen)
     std::shared_ptr<Defaults> defaults;
     QPointer<ShellRequests> shell;
     std::shared_ptr<BrowserOpener> opener;
+    std::shared_ptr<Sleeper> sleeper;
     if (m_model) {
         const AppEnvironment &environment = m_model->environment();
         defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
         shell = ShellRequests::of(*m_model);
         opener = environment.browserOpener;
+        sleeper = environment.sleeper;
     }
     auto *browser = new ChatBrowser(std::move(defaults), m_tabFactory, std::move(shell), this);
+    browser->setSleeper(std::move(sleeper));
     browser->setOpenElsewhere(std::move(opener), [self = QPointer<ChatBrowsers>(this)](QUrl address) {
         return askOpenElsewhere(self, std::move(address));
     });

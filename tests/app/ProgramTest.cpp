@@ -22,6 +22,7 @@
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/PrivateNetwork.h"
 #include "Tessary/browser/WebTabFactory.h"
+#include "Tessary/model/ModelBrowsing.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
@@ -645,6 +646,52 @@ TEST(Program, TheModelsTabOfTheChatBrowsersRefusesThisComputer)
     for (const QList<QVariant> &each : decided)
         EXPECT_EQ(each[1].value<NavigationDecision>(), NavigationDecision::cancel) << each[0].toUrl().toString().toStdString();
     EXPECT_EQ(pages.requests, 0);
+}
+
+TEST(Program, TheChatModelOpensAndReadsAPageThroughTheBrowserOfItsScreen)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    TestPageServer pages(TestPageServer::Transport::https);
+    ASSERT_TRUE(pages.isListening());
+    AppEnvironment environment = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
+    // The browser waits for the page on the environment's clock: here real time, as the engine loads in it.
+    environment.sleeper = std::make_shared<SystemSleeper>();
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    program.start();
+    ChatBrowsers *browsers = ChatBrowsers::of(model);
+    ASSERT_NE(browsers, nullptr);
+    auto web = std::dynamic_pointer_cast<WebTabFactory>(browsers->tabFactory());
+    ASSERT_NE(web, nullptr);
+    // The program's tabs, with the page server's loopback port counted as public and its certificate trusted.
+    WebTabFactory::Settings settings = web->settings();
+    auto policy = std::make_shared<PrivateNetworkPolicy>(std::make_shared<SystemHostResolver>());
+    policy->setPublicLoopbackPortForTesting(pages.port());
+    settings.networkPolicy = policy;
+    settings.trustedCertificateForTesting = TestPageServer::certificate();
+    browsers->setTabFactory(std::make_shared<WebTabFactory>(settings));
+    const AppEnvironment &used = model.environment();
+    Defaults &defaults = used.standardDefaults ? *used.standardDefaults : *used.defaults;
+    storeModelBrowserMode(defaults, ModelBrowserMode::allowEverything);
+
+    // The chat reaches the browser of its screen as the model's browsing.
+    QObject screen;
+    ModelBrowsers *reach = ModelBrowsers::of(model);
+    ASSERT_NE(reach, nullptr);
+    ModelBrowsing *browsing = reach->browsingFor(&screen);
+    ASSERT_NE(browsing, nullptr);
+    EXPECT_EQ(browsing->toolDefinitions().size(), 6u);
+    const QUrl page = pages.page(QStringLiteral("Harbour"));
+    const LocalToolResult opened = run(browsing->runToolCall(QStringLiteral("call-open"),
+        QStringLiteral("local_browser_open"), JSONValue::Object{{QStringLiteral("url"), JSONValue(page.toString())}}));
+    EXPECT_EQ(opened, LocalToolResult::success(QStringLiteral("Opened ") + page.toString() + QStringLiteral("\nTitle: Harbour")))
+        << opened.text.toStdString();
+    const LocalToolResult read = run(browsing->runToolCall(QStringLiteral("call-read"), QStringLiteral("local_browser_read"), {}));
+    EXPECT_EQ(read, LocalToolResult::success(QStringLiteral("Harbour\n") + page.toString() + QStringLiteral("\n\nHarbour")))
+        << read.text.toStdString();
 }
 
 TEST(Program, FillsEveryHookOfEveryAttachedFeature)

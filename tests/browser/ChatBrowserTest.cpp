@@ -36,7 +36,9 @@ QUrl url(const char *text)
 
 LocalToolResult runCall(ChatBrowser &browser, const QString &name)
 {
-    return run(browser.runToolCall(QStringLiteral("call-1"), name, {}));
+    // Each call has an id of its own: a repeated id would get the first call's answer.
+    static int calls = 0;
+    return run(browser.runToolCall(QStringLiteral("call-%1").arg(++calls), name, {}));
 }
 
 } // namespace
@@ -298,7 +300,7 @@ TEST(ChatBrowser, StopRefusesTheModelUntilTheNextMessageAndAnotherThreadEndsTheM
     ChatBrowser &browser = fixture.browser;
     storeModelBrowserMode(*fixture.defaults, ModelBrowserMode::ask);
     EXPECT_EQ(browser.mode(), ModelBrowserMode::ask);
-    EXPECT_TRUE(browser.toolDefinitions().empty());
+    EXPECT_EQ(browser.toolDefinitions().size(), 6u);
 
     // A question of the model opens the panel.
     std::optional<bool> opened;

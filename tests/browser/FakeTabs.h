@@ -1,7 +1,7 @@
 #pragma once
 
 // Tabs without a page for the browser's rules: a load goes into the tab's own history at once, back and forward
-// move within it, and every operation is counted. A load asks the tab's navigation rules only when the test sets
+// move within it, and every operation is counted; a script gives the text a test sets, a picture is the test's. A load asks the tab's navigation rules only when the test sets
 // `decides`. And a resolver of the names a test gives.
 
 #include "Tessary/browser/BrowserTab.h"
@@ -46,6 +46,13 @@ public:
         }
     }
     void reload() override {}
+    QCoro::Task<std::optional<QString>> runIsolatedScript(QString script) override
+    {
+        scripts << script;
+        // A copy: a co_return of a member would move it away.
+        co_return std::optional<QString>(pageText);
+    }
+    [[nodiscard]] QImage snapshot() const override { return picture; }
 
     // The page starts or ends loading.
     void setLoading(bool loading)
@@ -61,6 +68,10 @@ public:
     int stops = 0;
     // A load asks the tab's navigation rules first, as a page does, and shows nothing when they cancel it.
     bool decides = false;
+    // What a script run in the page gives (none: the page cannot run it), the scripts run, the page's picture.
+    std::optional<QString> pageText;
+    QStringList scripts;
+    QImage picture;
 
 private:
     void show()

@@ -1,7 +1,8 @@
 #pragma once
 
-// A loopback HTTP (or HTTPS) server of a few pages for the web engine's tabs: titled pages, an attachment, a zip
-// archive, a pop-up, the page dialogs and pages a test sets. One response per connection; every request's path is
+// A loopback HTTP (or HTTPS) server of a few pages for the web engine's tabs: titled pages, a page moved to a titled
+// one (/moved/<title>), an attachment, a zip archive, a pop-up, the page dialogs and pages a test sets. One response
+// per connection; every request's path is
 // logged.
 
 #include <QByteArray>
@@ -152,6 +153,10 @@ private:
         } else if (path == "/archive.zip") {
             type = "application/zip";
             body = archiveBody();
+        } else if (path.startsWith("/moved/")) {
+            // Moved for good to the titled page of the same name.
+            status = 301;
+            extra = "Location: /page/" + path.mid(7) + "\r\n";
         } else if (path == "/popup") {
             body = html("Opener", "window.open('/page/Opened');");
         } else if (path == "/popup-file") {
@@ -166,7 +171,7 @@ private:
             status = 404;
             body = html("Not here");
         }
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Not Found")
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : status == 301 ? " Moved Permanently" : " Not Found")
             + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra
             + "Connection: close\r\n\r\n" + body;
         socket->write(response);

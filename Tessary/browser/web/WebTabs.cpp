@@ -1,5 +1,7 @@
 #include "Tessary/browser/web/WebTabs.h"
 
+#include "Tessary/platform/async/Completion.h"
+
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/ui/Fonts.h"
@@ -441,6 +443,26 @@ void WebBrowserTab::reload()
 QWidget *WebBrowserTab::view() const
 {
     return m_view.data();
+}
+
+QCoro::Task<std::optional<QString>> WebBrowserTab::runIsolatedScript(QString script)
+{
+    if (!m_page)
+        co_return std::nullopt;
+    Completion<QVariant> value;
+    // The application's world: the page's own scripts cannot redefine what this one calls.
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+        [value](const QVariant &result) mutable { value.complete(result); });
+    const QVariant result = co_await value.wait();
+    co_return result.typeId() == QMetaType::QString ? result.toString() : QString();
+}
+
+QImage WebBrowserTab::snapshot() const
+{
+    // An engine view draws nothing while it is not on screen.
+    if (!m_view || !m_view->isVisible() || m_view->size().isEmpty())
+        return {};
+    return m_view->grab().toImage();
 }
 
 // --- WebEngineTabFactory

@@ -102,6 +102,8 @@ public:
     void goForward() override;
     void reload() override;
     [[nodiscard]] QWidget *view() const override;
+    QCoro::Task<std::optional<QString>> runIsolatedScript(QString script) override;
+    [[nodiscard]] QImage snapshot() const override;
 
     [[nodiscard]] BrowserPage *page() const { return m_page; }
     [[nodiscard]] QWebEngineProfile *profile() const { return m_profile.get(); }
