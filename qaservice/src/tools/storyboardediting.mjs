@@ -1,8 +1,10 @@
 // The storyboard's cast, reference board and scene references: writes that change the seeded films (so that a
 // reload shows them), each op_id applied once (a repeat answers as the first time without changing anything again),
 // the reference library search and read_scene_references for one scene or many (answering at most a set number of
-// scenes a call and listing the rest as remaining). A per-tool delay lets tests see calls under way; the most calls
-// of a tool in flight at once is recorded. Steered through POST /__storyboard-editing; back to defaults on /__reset.
+// scenes a call and listing the rest as remaining), and fill_reference_slot, which takes only pictures of the service's
+// own media storage. A per-tool delay lets tests see calls under way; the most calls of a tool in flight at once is
+// recorded; "omitted" leaves tools out of later sessions' lists. Steered through POST /__storyboard-editing; back to
+// defaults on /__reset.
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { z } from 'zod';
@@ -30,6 +32,8 @@ function resetEditing() {
   editing.scenesPerAnswer = 1000;
   // Whether update_board_reference's schema lists its asset types and purposes (BOARD_ASSET_TYPES, BOARD_PURPOSES).
   editing.boardEnums = true;
+  // Tools of this file left out of tools/list for the sessions opened afterwards (a service without them).
+  editing.omitted = [];
   // The reference library list_references searches.
   editing.library = [
     { id: 'lib-1', title: 'Harbour at dusk', asset_type: 'place', image_url: 'https://cdn.vemaris.com/lib/harbour.jpg' },
@@ -105,13 +109,40 @@ function withMode(list, mode, values) {
 
 const anyObject = z.any().optional();
 
+// Whether a picture address is one the service's media storage serves: its uploads, or this stand-in's seeded media.
+function servedByOwnMedia(url, state) {
+  if (typeof url !== 'string') return false;
+  if (url.startsWith('https://media.vemaris.test/')) return true;
+  const seeded = state.describe?.()?.seedMediaBase;
+  return typeof seeded === 'string' && url.startsWith(`${seeded}/media/`);
+}
+
 export function register(server, { state }) {
   if (!state.storyboardEditingResetHooked) {
     state.storyboardEditingResetHooked = true;
     state.onReset(resetEditing);
   }
-  const tool = (name, description, inputSchema, handler) =>
-    server.registerTool(name, { description, inputSchema }, observed(name, handler));
+  const tool = (name, description, inputSchema, handler) => {
+    if (!editing.omitted.includes(name)) server.registerTool(name, { description, inputSchema }, observed(name, handler));
+  };
+
+  tool(
+    'fill_reference_slot',
+    "Fills a proposed reference of a film's board with a picture already in the service's media storage.",
+    { storyboard_id: z.string(), slot: anyObject, image_url: z.string(), op_id: z.string().optional() },
+    filmWrite((film, { slot, image_url }) => {
+      // The service reads pictures from its own storage only: a local path or another host's address is refused.
+      if (!servedByOwnMedia(image_url, state)) return errorResult('BAD_IMAGE_URL', 'Upload the picture first.');
+      const name = slot?.name;
+      const prompt = slot?.prompt;
+      const index = film.board.slots.findIndex((each) => each.name === name && each.prompt === prompt);
+      if (index < 0) return errorResult('NOT_FOUND', 'No such proposed reference.');
+      const [filled] = film.board.slots.splice(index, 1);
+      const id = `ref-${editing.nextReference++}`;
+      film.board.cards.push({ id, title: filled.name, image_url, description: filled.prompt ?? '', asset_type: filled.asset_type ?? 'general' });
+      return text({ ok: true, reference_id: id });
+    }),
+  );
 
   tool(
     'add_character',
@@ -292,6 +323,7 @@ export function storyboardEditingRoutes() {
       scenesPerAnswer: editing.scenesPerAnswer,
       delays: editing.delays,
       boardEnums: editing.boardEnums,
+      omitted: editing.omitted,
     }),
     apply: (body) => {
       if (body.delays !== undefined) {
@@ -305,6 +337,11 @@ export function storyboardEditingRoutes() {
       if (body.boardEnums !== undefined) {
         if (typeof body.boardEnums !== 'boolean') throw new SteeringRefusal('boardEnums must be true or false');
         editing.boardEnums = body.boardEnums;
+      }
+      if (body.omitted !== undefined) {
+        if (!Array.isArray(body.omitted) || !body.omitted.every((name) => typeof name === 'string'))
+          throw new SteeringRefusal('omitted must be an array of tool names');
+        editing.omitted = body.omitted;
       }
       if (body.library !== undefined) {
         if (!Array.isArray(body.library)) throw new SteeringRefusal('library must be an array');

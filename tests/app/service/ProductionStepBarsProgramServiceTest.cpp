@@ -13,16 +13,22 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/EngineSwitchDialogs.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,41 +54,69 @@ QString fieldValue(const StepSummaryBar &bar, const QString &id)
     return field ? field->value : QString();
 }
 
+// The program signed in to the seeded stand-in with "Rainy Street" open on the storyboards destination, and that
+// film's production as the story chat's stage pane embeds it, on `stage`, in a window of its own.
+struct EmbeddedStreet {
+    StartedProgramOnStandIn started;
+    StoryboardProject street;
+    QWidget window;
+    StoryboardProductionView *view = nullptr;
+
+    void open(const QString &stage)
+    {
+        ASSERT_NO_FATAL_FAILURE(started.start());
+        AppModel &model = started.model();
+        RootView &root = started.window().root();
+        StoryboardProjects *projects = StoryboardProjects::of(model);
+        ShellRequests *requests = ShellRequests::of(model);
+        ASSERT_TRUE(projects && requests);
+        requests->requestTool(AppTool::storyboards);
+        ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+            std::chrono::seconds(30)));
+        street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+        ASSERT_TRUE(waitUntil([&] {
+            auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+            return workspace && workspace->showsProduction();
+        }, std::chrono::seconds(30)));
+        auto *layout = new QVBoxLayout(&window);
+        StoryboardProductionView::Options options;
+        options.embeddedStage = stage;
+        view = new StoryboardProductionView(&model, street, options, &window);
+        layout->addWidget(view);
+        window.resize(1400, 900);
+        window.show();
+        view->state().editStage([stage](ProductionState::Stage &shown) { shown.activeStage = stage; });
+    }
+
+    // Closes the view and the film and lets the stand-in fall quiet.
+    ~EmbeddedStreet()
+    {
+        delete view;
+        if (!started.program)
+            return;
+        ShellRequests::of(started.model())->requestTool(AppTool::home);
+        StoryboardProjects::of(started.model())->closeStoryboard();
+        qsizetype heard = -1;
+        for (int round = 0; round < 40 && heard != started.qa.log().size(); ++round) {
+            heard = started.qa.log().size();
+            QTest::qWait(250);
+        }
+    }
+};
+
 } // namespace
 
 TEST(ProductionStepBarsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterShorteningAndWritesAResolution)
 {
-    StartedProgramOnStandIn started;
-    ASSERT_NO_FATAL_FAILURE(started.start());
-    QAService &qa = started.qa;
-    AppModel &model = started.model();
-    RootView &root = started.window().root();
-    StoryboardProjects *projects = StoryboardProjects::of(model);
-    StoryboardProduction *production = StoryboardProduction::of(model);
-    ShellRequests *requests = ShellRequests::of(model);
-    ASSERT_TRUE(projects && production && requests);
-
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    ASSERT_TRUE(waitUntil([&] {
-        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        return workspace && workspace->showsProduction();
-    }, std::chrono::seconds(30)));
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    QAService &qa = film.started.qa;
+    StoryboardProduction *production = StoryboardProduction::of(film.started.model());
+    StoryboardProductionView *view = film.view;
+    const StoryboardProject &street = film.street;
+    QWidget &window = film.window;
     ASSERT_TRUE(waitUntil([&] { return production->projectVideo().engine == u"cinema_v2"; }, std::chrono::seconds(30)));
-
-    // The film's production as the story chat's stage pane embeds it, on the Video step.
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    StoryboardProductionView::Options options;
-    options.embeddedStage = QStringLiteral("videos");
-    auto *view = new StoryboardProductionView(&model, street, options, &window);
-    layout->addWidget(view);
-    window.resize(1400, 900);
-    window.show();
-    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
     // (The bar comes with the film's scenes.)
     ASSERT_TRUE(waitUntil([&] { return view->summaryBar() != nullptr; }, std::chrono::seconds(30)));
     StepSummaryBar *bar = view->summaryBar();
@@ -152,12 +186,47 @@ TEST(ProductionStepBarsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterSho
     ASSERT_TRUE(waitUntil([&] { return bar->model().field(QStringLiteral("engine"))->selected == u"swift-motion"; }));
     EXPECT_FALSE(bar->model().note.has_value());
 
-    delete view;
-    requests->requestTool(AppTool::home);
-    projects->closeStoryboard();
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(250);
-    }
+}
+
+// The References step of the embedded view: a proposed slot's "upload" takes a picture the person chooses, sends it
+// to the service's media storage first and fills the slot with the address the storage answers (the stand-in refuses
+// any other); the film reloads with the slot drawn as a card of its own.
+TEST(ProductionStepBarsProgramService, APictureUploadedForAProposedReferenceFillsItsSlotWithTheStoredAddress)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("Tram.png"));
+    QImage tram(48, 32, QImage::Format_RGB32);
+    tram.fill(QColor(40, 140, 90));
+    ASSERT_TRUE(tram.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->answers.push_back(picture);
+    EmbeddedStreet film;
+    film.started.prepare = [chooser, &film](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        const QSslConfiguration tls = film.started.qa.sslConfigurationTrustingTestCa();
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("references")));
+    QAService &qa = film.started.qa;
+    AppModel &model = film.started.model();
+    StoryboardProductionView *view = film.view;
+    ReferenceStep *step = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        step = view->referenceStep();
+        // (The stand-in fills slots, so the panels offer an upload once its tools are known.)
+        return step && step->drawPanels().size() == 2 && step->cardTiles().size() == 2
+            && step->drawPanels().front()->uploadButton();
+    }, std::chrono::seconds(30)));
+    step->drawPanels().front()->uploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return step->cardTiles().size() == 3 && step->drawPanels().size() == 1; },
+        std::chrono::seconds(30))) << model.activityText().toStdString();
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFile), 1);
+    const std::vector<QJsonObject> fills = qa.toolArguments(QLatin1String("fill_reference_slot"));
+    ASSERT_EQ(fills.size(), 1u);
+    const QString address = fills[0].value(QStringLiteral("image_url")).toString();
+    EXPECT_TRUE(address.startsWith(QStringLiteral("https://media.vemaris.test/"))) << address.toStdString();
+    EXPECT_EQ(fills[0].value(QStringLiteral("slot")).toObject().value(QStringLiteral("name")).toString(),
+        QStringLiteral("Tram"));
+    EXPECT_EQ(StoryboardProjects::of(model)->storyboardReferenceBoard().cards.back().title, QStringLiteral("Tram"));
+
 }

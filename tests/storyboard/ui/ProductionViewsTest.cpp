@@ -2,6 +2,7 @@
 // scripted: home or production as the open project says (a story-chat film only while viewed as a storyboard, a
 // selection shown once its project is listed), the one list read of an empty list, the load's failure text, and the
 // sheets presented by identity (a second scene replaces the first's sheet; closing clears the field).
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/ui/production/FilmHeader.h"
@@ -31,6 +32,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <deque>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <QLabel>
@@ -718,4 +723,73 @@ TEST(StoryboardProductionScreen, TheEmbeddedReferenceStepShowsTheBoardAndSendsIt
     EXPECT_EQ(step->proposedHeaders().size(), 2u);
     EXPECT_EQ(referenceCardKindLabel(QStringLiteral("key LOCATION")), QStringLiteral("Key Location"));
     EXPECT_STREQ(proposedReferenceKind(QStringLiteral("vehicle")).label, "Reference");
+}
+
+// A proposal's own picture: a cancelled choice sends nothing, a file that is no picture is refused before any upload,
+// and a failed fill is the model's activity line; a picture goes to the fill with the chosen file.
+TEST(StoryboardProductionScreen, AnUploadForAProposedReferenceFillsTheSlotOrSaysWhyNot)
+{
+    Settle settle;
+    Workspace workspace;
+    workspace.select("sb");
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    projects.setStoryboardScenes({sceneNamed("s1")});
+    const StoryboardReferenceSlot tram{QStringLiteral("Tram"), QStringLiteral("An old green tram"), QStringLiteral("prop"), {}};
+    StoryboardReferenceBoard board;
+    board.referenceSlots = {tram};
+    projects.setStoryboardReferenceBoard(board);
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    StoryboardProductionView::Options options;
+    options.embeddedStage = QStringLiteral("references");
+    StoryboardProductionView view(workspace.fixture.model.get(), project, options);
+    view.state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("references"); });
+    ReferenceStep *step = view.referenceStep();
+    ASSERT_NE(step, nullptr);
+
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("tram.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    const QString notPicture = folder.filePath(QStringLiteral("notes.png"));
+    QFile text(notPicture);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain words, not a picture\n");
+    text.close();
+
+    std::deque<std::optional<QString>> chosen{std::nullopt, notPicture, picture, picture};
+    std::vector<std::pair<QString, QString>> fills;
+    bool fail = false;
+    step->setSlotServices([&] {
+        ReferenceSlotServices services;
+        services.canFillSlots = [] { return true; };
+        services.choosePicture = [&]() -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> next = chosen.front();
+            chosen.pop_front();
+            co_return next;
+        };
+        services.fill = [&](StoryboardReferenceSlot slot, QString path, QString storyboardID) -> QCoro::Task<> {
+            fills.emplace_back(slot.name, path);
+            EXPECT_EQ(storyboardID, QStringLiteral("sb"));
+            if (fail)
+                throw MCPClientError::transport(0, QStringLiteral("The upload was refused."));
+            co_return;
+        };
+        return services;
+    });
+    AppModel &model = *workspace.fixture.model;
+    run(step->uploadPicture(tram));
+    EXPECT_TRUE(fills.empty()) << "cancelled";
+    EXPECT_TRUE(model.activityText().isEmpty());
+    run(step->uploadPicture(tram));
+    EXPECT_TRUE(fills.empty()) << "no picture by its content";
+    EXPECT_EQ(model.activityText(), QStringLiteral("Choose an image file."));
+    run(step->uploadPicture(tram));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0], std::make_pair(QStringLiteral("Tram"), picture));
+    fail = true;
+    run(step->uploadPicture(tram));
+    EXPECT_EQ(fills.size(), 2u);
+    EXPECT_TRUE(model.activityText().contains(QStringLiteral("The upload was refused."))) << model.activityText().toStdString();
 }

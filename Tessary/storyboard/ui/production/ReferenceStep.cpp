@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/FlowLayout.h"
@@ -236,16 +237,19 @@ void ReferenceStep::refresh()
     m_failure->setVisible(batch && batch->failure());
     m_failure->setText(batch ? batch->failure().value_or(QString()) : QString());
     // The grid, made again only when the board changed (a draw panel keeps its own state otherwise).
-    if (m_built && board == m_shown)
+    const bool canFill = ReferenceSlotServices::of(*m_model).canFillSlots();
+    if (m_built && board == m_shown && canFill == m_shownCanFill)
         return;
     m_built = true;
     m_shown = board;
+    m_shownCanFill = canFill;
     for (QWidget *tile : m_tiles) {
         m_flow->removeWidget(tile);
         tile->hide();
         tile->deleteLater();
     }
     m_tiles.clear();
+    m_panels.clear();
     m_proposed.clear();
     m_cards.clear();
     m_flow->removeWidget(m_own);
@@ -286,7 +290,15 @@ void ReferenceStep::refresh()
         setup.projectID = m_project.id;
         setup.suggestion = slot.jsonValue();
         setup.compact = true;
-        stack->addWidget(new ReferenceDrawPanel(*m_model, std::move(setup), tile));
+        // A picture of the person's own fills the slot, when the service fills slots at all.
+        if (canFill)
+            setup.upload = [self = QPointer<ReferenceStep>(this), slot] {
+                if (self)
+                    self->uploadPicture(slot);
+            };
+        auto *panel = new ReferenceDrawPanel(*m_model, std::move(setup), tile);
+        stack->addWidget(panel);
+        m_panels.push_back(panel);
         m_flow->addWidget(tile);
         m_tiles.push_back(tile);
         m_proposed.push_back(header);
@@ -300,6 +312,28 @@ void ReferenceStep::refresh()
         m_cards.push_back(tile);
     }
     m_flow->addWidget(m_own);
+}
+
+QCoro::Task<> ReferenceStep::uploadPicture(StoryboardReferenceSlot slot)
+{
+    if (!m_model || m_uploading.contains(slot.id()))
+        co_return;
+    QPointer<ReferenceStep> self(this);
+    const QPointer<AppModel> model(m_model);
+    const QString id = slot.id();
+    m_uploading.insert(id);
+    // The slot sheet's own road: the chooser, a file refused unless it is a picture by its content, then the upload
+    // first and the slot filled with the uploaded address, after which the film reloads with the new card.
+    auto *upload = new ReferenceSlotState(std::move(slot), m_project.id, QString(), std::nullopt,
+        m_services ? m_services() : ReferenceSlotServices::of(*m_model), this);
+    const bool filled = co_await upload->upload();
+    const std::optional<QString> failure = upload->error();
+    upload->deleteLater();
+    if (!self)
+        co_return;
+    m_uploading.remove(id);
+    if (!filled && failure && model)
+        model->setActivityText(model->localized(*failure));
 }
 
 } // namespace tessary

@@ -2,9 +2,12 @@
 
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -65,6 +68,14 @@ public:
 
     void refresh();
 
+    // Fills a proposed slot with a picture the person chooses (nothing while one of that slot is under way; a
+    // cancelled choice does nothing; a failure is the model's activity line). `services` replaces the model's for
+    // tests.
+    QCoro::Task<> uploadPicture(StoryboardReferenceSlot slot);
+    void setSlotServices(std::function<ReferenceSlotServices()> services) { m_services = std::move(services); }
+    // The proposals' draw panels, in the board's order.
+    [[nodiscard]] const std::vector<ReferenceDrawPanel *> &drawPanels() const { return m_panels; }
+
     [[nodiscard]] TessaryButton *drawAllButton() const { return m_drawAll; }
     [[nodiscard]] QLabel *batchLine() const { return m_progress; }
     [[nodiscard]] const std::vector<QAbstractButton *> &proposedHeaders() const { return m_proposed; }
@@ -88,10 +99,14 @@ private:
     FlowLayout *m_flow;
     std::vector<QWidget *> m_tiles;
     std::vector<QAbstractButton *> m_proposed;
+    std::vector<ReferenceDrawPanel *> m_panels;
+    QSet<QString> m_uploading;
+    std::function<ReferenceSlotServices()> m_services;
     std::vector<ReferenceCardTile *> m_cards;
     QAbstractButton *m_own;
     StoryboardReferenceBoard m_shown;
     bool m_built = false;
+    bool m_shownCanFill = false;
 };
 
 } // namespace tessary

@@ -729,7 +729,12 @@ void StoryboardProductionView::followModel()
         connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::refreshContent);
     }
     if (ProviderConnections *connections = ProviderConnections::of(*m_model))
+    {
         connect(connections, &ProviderConnections::serverInfoChanged, m_controller, &ProductionController::serverInfoChanged);
+        // The embedded steps offer what the service's tools allow (a slot's upload, adding a character).
+        if (m_options.embeddedStage)
+            connect(connections, &ProviderConnections::serverInfoChanged, this, &StoryboardProductionView::refreshContent);
+    }
     // The account scope follows the connected accounts.
     connect(&m_model->library(), &LibraryState::changed, m_controller, &ProductionController::inputsChanged);
     // A sheet of this view asks for the film's director (a scene's preparation needs one): the view in sight
