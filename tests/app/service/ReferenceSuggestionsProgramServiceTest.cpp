@@ -65,7 +65,10 @@ std::vector<QJsonObject> actionsNamed(const QAService &qa, const QString &action
 TEST(ReferenceSuggestionsProgramService, TheDirectorsNewProposalsArriveTickedAndGoToTheBatchPricedAsOne)
 {
     StartedProgramOnStandIn started;
-    ASSERT_NO_FATAL_FAILURE(started.start());
+    // A service that offers no slot tool (the proposal's own sheet below).
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        qa.controlRequest("POST", QStringLiteral("/__storyboard-editing"), R"({"omitted": ["fill_reference_slot"]})");
+    }));
     QAService &qa = started.qa;
     AppModel &model = started.model();
     RootView &root = started.window().root();

@@ -326,11 +326,13 @@ QCoro::Task<> ReferenceStep::uploadPicture(StoryboardReferenceSlot slot)
     // first and the slot filled with the uploaded address, after which the film reloads with the new card.
     auto *upload = new ReferenceSlotState(std::move(slot), m_project.id, QString(), std::nullopt,
         m_services ? m_services() : ReferenceSlotServices::of(*m_model), this);
+    const QPointer<ReferenceSlotState> held(upload);
     const bool filled = co_await upload->upload();
+    // (The road went with the step when the step went while it ran.)
+    if (!self || !held)
+        co_return;
     const std::optional<QString> failure = upload->error();
     upload->deleteLater();
-    if (!self)
-        co_return;
     m_uploading.remove(id);
     if (!filled && failure && model)
         model->setActivityText(model->localized(*failure));
