@@ -125,14 +125,14 @@ TEST(ProgramChatFiles, TheModelsFileToolsReadInTheDownloadsFolderAfterTheAnswerA
     };
 
     EXPECT_EQ(read("escape", "../etc/passwd"),
-        GeneralChat::ClientToolOutput::failure(QStringLiteral(
+        LocalToolResult::failure(QStringLiteral(
             "The model has no access to \"../etc/passwd\". Ask the person to add the folder (Add folder… in the chat). "
             "Folders it may use: Downloads.")));
     EXPECT_EQ(questions, 0);
     EXPECT_TRUE(tools->missingFolderCalls().contains(QStringLiteral("escape")));
 
     EXPECT_EQ(read("note", "Downloads/note.txt"),
-        GeneralChat::ClientToolOutput::success(QStringLiteral("from the Downloads folder")));
+        LocalToolResult::success(QStringLiteral("from the Downloads folder")));
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(files->onceFolders(), QSet<QString>{QFileInfo(given.downloadsFolder).canonicalFilePath()});
 }

@@ -196,11 +196,11 @@ std::optional<QByteArray> pictureAsJPEG(int descriptor)
     return jpegData(image, kMostPictureBytes);
 }
 
-ClientToolOutput textOf(int descriptor, const QString &name, qint64 fileSize)
+LocalToolResult textOf(int descriptor, const QString &name, qint64 fileSize)
 {
     const std::optional<QByteArray> start = readStart(descriptor, kMostTextBytes);
     if (!start)
-        return ClientToolOutput::failure(fileUnreadableText);
+        return LocalToolResult::failure(fileUnreadableText);
     const bool cut = start->size() == kMostTextBytes && fileSize > kMostTextBytes;
     const QByteArray bytes = cut ? withoutCutCharacter(*start) : *start;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -209,9 +209,9 @@ ClientToolOutput textOf(int descriptor, const QString &name, qint64 fileSize)
     if (utf8.hasError())
         text = QString::fromLatin1(*start);
     if (text.contains(QChar(u'\0')))
-        return ClientToolOutput::success(name + QStringLiteral(" is not a text file (") + sizeText(fileSize)
+        return LocalToolResult::success(name + QStringLiteral(" is not a text file (") + sizeText(fileSize)
             + QStringLiteral(")."));
-    return ClientToolOutput::success(firstCharacters(text, kMostCharacters));
+    return LocalToolResult::success(firstCharacters(text, kMostCharacters));
 }
 
 const QStringList pictureExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
@@ -450,7 +450,7 @@ BeneathOpening openBeneath(int rootDescriptor, const QString &relative, const Be
     return {Outcome::opened, std::move(entry)};
 }
 
-ClientToolOutput listFolder(int descriptor, int limit)
+LocalToolResult listFolder(int descriptor, int limit)
 {
     // A descriptor of its own: the listing reads from the start, whatever was read through the folder's before.
     const int own = ::openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -458,7 +458,7 @@ ClientToolOutput listFolder(int descriptor, int limit)
     if (!folder) {
         if (own >= 0)
             ::close(own);
-        return ClientToolOutput::failure(folderUnreadableText);
+        return LocalToolResult::failure(folderUnreadableText);
     }
     struct Entry {
         QString name;
@@ -486,7 +486,7 @@ ClientToolOutput listFolder(int descriptor, int limit)
             > right.modified.value_or(std::numeric_limits<qint64>::min());
     });
     if (entries.empty())
-        return ClientToolOutput::success(QStringLiteral("The folder is empty."));
+        return LocalToolResult::success(QStringLiteral("The folder is empty."));
     QStringList lines;
     const qsizetype shown = std::min<qsizetype>(qsizetype(entries.size()), std::max(1, limit));
     for (qsizetype index = 0; index < shown; ++index) {
@@ -500,25 +500,25 @@ ClientToolOutput listFolder(int descriptor, int limit)
     QString text = lines.join(u'\n');
     if (qsizetype(entries.size()) > shown)
         text += QStringLiteral("\n… and %1 more").arg(qsizetype(entries.size()) - shown);
-    return ClientToolOutput::success(text);
+    return LocalToolResult::success(text);
 }
 
-ClientToolOutput readEntry(const OpenedEntry &entry, const QString &name, const PdfText &pdfText)
+LocalToolResult readEntry(const OpenedEntry &entry, const QString &name, const PdfText &pdfText)
 {
     if (entry.isFolder())
         return listFolder(entry.descriptor(), kDefaultListingLimit);
     // FIFOs, sockets and devices would block or never end.
     if (!S_ISREG(entry.status().st_mode))
-        return ClientToolOutput::failure(fileUnreadableText);
+        return LocalToolResult::failure(fileUnreadableText);
     const qint64 size = entry.status().st_size;
     const QString extension = extensionOf(name);
     if (extension == QStringLiteral("pdf") && size <= kLargestDocument && pdfText) {
         if (const std::optional<QString> text = pdfText(entry.descriptor()))
-            return ClientToolOutput::success(firstCharacters(*text, kMostCharacters));
+            return LocalToolResult::success(firstCharacters(*text, kMostCharacters));
     }
     if (pictureExtensions.contains(extension) && size <= kLargestPicture) {
         if (const std::optional<QByteArray> jpeg = pictureAsJPEG(entry.descriptor()))
-            return ClientToolOutput{name, QString::fromLatin1(jpeg->toBase64()), QStringLiteral("image/jpeg"), false};
+            return LocalToolResult{name, LocalToolResult::Picture{QString::fromLatin1(jpeg->toBase64()), QStringLiteral("image/jpeg")}, false};
     }
     return textOf(entry.descriptor(), name, size);
 }
@@ -663,39 +663,39 @@ QString LocalFileTools::folderNames() const
     return names.join(QStringLiteral(", "));
 }
 
-ClientToolOutput LocalFileTools::noAccess(const QString &callID, const QString &path)
+LocalToolResult LocalFileTools::noAccess(const QString &callID, const QString &path)
 {
     if (!m_missingFolderCalls.contains(callID)) {
         m_missingFolderCalls.insert(callID);
         emit missingFolderCallsChanged();
     }
-    return ClientToolOutput::failure(QStringLiteral("The model has no access to ") + quoted(path)
+    return LocalToolResult::failure(QStringLiteral("The model has no access to ") + quoted(path)
         + QStringLiteral(". Ask the person to add the folder (Add folder… in the chat). Folders it may use: ")
         + folderNames() + u'.');
 }
 
-QCoro::Task<ClientToolOutput> LocalFileTools::runTool(ClientToolCall call)
+QCoro::Task<LocalToolResult> LocalFileTools::runTool(ClientToolCall call)
 {
     try {
         if (!m_files || m_files->mode() == FileAccessMode::noFiles)
-            co_return ClientToolOutput::failure(noFilesText);
+            co_return LocalToolResult::failure(noFilesText);
         // Each task in a local of its own: GCC 12 destroys temporaries inside a co_await expression twice.
         if (call.name == QLatin1String(kListFilesTool)) {
-            QCoro::Task<ClientToolOutput> running = runList(std::move(call));
+            QCoro::Task<LocalToolResult> running = runList(std::move(call));
             co_return co_await running;
         }
         if (call.name == QLatin1String(kReadFileTool)) {
-            QCoro::Task<ClientToolOutput> running = runRead(std::move(call));
+            QCoro::Task<LocalToolResult> running = runRead(std::move(call));
             co_return co_await running;
         }
         if (call.name == QLatin1String(kSearchFilesTool)) {
-            QCoro::Task<ClientToolOutput> running = runSearch(std::move(call));
+            QCoro::Task<LocalToolResult> running = runSearch(std::move(call));
             co_return co_await running;
         }
-        co_return ClientToolOutput::failure(QStringLiteral("This app has no tool named ") + call.name + u'.');
+        co_return LocalToolResult::failure(QStringLiteral("This app has no tool named ") + call.name + u'.');
     } catch (...) {
         // Nothing in the steps throws by design; an allocation failure still gives the model an answer.
-        co_return ClientToolOutput::failure(fileUnreadableText);
+        co_return LocalToolResult::failure(fileUnreadableText);
     }
 }
 
@@ -758,11 +758,11 @@ QCoro::Task<ModelPathOpening> openModelPath(QPointer<LocalFileTools> self, QPoin
 
 } // namespace
 
-QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
+QCoro::Task<LocalToolResult> LocalFileTools::runList(ClientToolCall call)
 {
     const QString path = toolArgumentText(call.arguments, "path").value_or(QString());
     if (path.isEmpty()) {
-        co_return ClientToolOutput::success(QStringLiteral("Folders the model may use: ") + folderNames()
+        co_return LocalToolResult::success(QStringLiteral("Folders the model may use: ") + folderNames()
             + QStringLiteral(". Ask the person to add another folder if needed."));
     }
     const QPointer<LocalFileTools> self(this);
@@ -770,7 +770,7 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
     const ModelPathOpening opened = co_await openingTask;
     switch (opened.step) {
     case ModelPathOpening::Step::gone:
-    case ModelPathOpening::Step::rootUnreadable: co_return ClientToolOutput::failure(folderUnreadableText);
+    case ModelPathOpening::Step::rootUnreadable: co_return LocalToolResult::failure(folderUnreadableText);
     case ModelPathOpening::Step::outside: co_return noAccess(call.callID, path);
     case ModelPathOpening::Step::opened: break;
     }
@@ -778,28 +778,28 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
     const std::shared_ptr<BeneathOpening> &opening = opened.opening;
     // Nothing to list: answered before any question, so the model cannot put words in one for a path that is not.
     if (!opening->entry || !opening->entry->isFolder())
-        co_return ClientToolOutput::failure(folderUnreadableText);
+        co_return LocalToolResult::failure(folderUnreadableText);
     QCoro::Task<bool> asking = m_files->mayUse(resolved->folder, lastComponent(resolved->path), false);
     const bool allowed = co_await asking;
     if (!self)
-        co_return ClientToolOutput::failure(refusedText);
+        co_return LocalToolResult::failure(refusedText);
     if (!allowed)
-        co_return ClientToolOutput::failure(refusedText);
+        co_return LocalToolResult::failure(refusedText);
     const int limit = listingLimit(call.arguments);
-    QCoro::Task<ClientToolOutput> listing =
+    QCoro::Task<LocalToolResult> listing =
         onWorker([opening, limit] { return listFolder(opening->entry->descriptor(), limit); });
     co_return co_await listing;
 }
 
-QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
+QCoro::Task<LocalToolResult> LocalFileTools::runRead(ClientToolCall call)
 {
     const QString path = toolArgumentText(call.arguments, "path").value_or(QString());
     const QPointer<LocalFileTools> self(this);
     QCoro::Task<ModelPathOpening> openingTask = openModelPath(self, m_files, path, m_home);
     const ModelPathOpening opened = co_await openingTask;
     switch (opened.step) {
-    case ModelPathOpening::Step::gone: co_return ClientToolOutput::failure(fileUnreadableText);
-    case ModelPathOpening::Step::rootUnreadable: co_return ClientToolOutput::failure(folderUnreadableText);
+    case ModelPathOpening::Step::gone: co_return LocalToolResult::failure(fileUnreadableText);
+    case ModelPathOpening::Step::rootUnreadable: co_return LocalToolResult::failure(folderUnreadableText);
     case ModelPathOpening::Step::outside: co_return noAccess(call.callID, path);
     case ModelPathOpening::Step::opened: break;
     }
@@ -807,24 +807,24 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
     const std::shared_ptr<BeneathOpening> &opening = opened.opening;
     switch (opening->outcome) {
     case BeneathOpening::Outcome::escaped: co_return noAccess(call.callID, path);
-    case BeneathOpening::Outcome::missing: co_return ClientToolOutput::failure(noSuchFileText);
-    case BeneathOpening::Outcome::unreadable: co_return ClientToolOutput::failure(fileUnreadableText);
+    case BeneathOpening::Outcome::missing: co_return LocalToolResult::failure(noSuchFileText);
+    case BeneathOpening::Outcome::unreadable: co_return LocalToolResult::failure(fileUnreadableText);
     case BeneathOpening::Outcome::opened: break;
     }
     const mode_t kind = opening->entry->status().st_mode;
     if (!S_ISREG(kind) && !S_ISDIR(kind))
-        co_return ClientToolOutput::failure(fileUnreadableText);
+        co_return LocalToolResult::failure(fileUnreadableText);
     const QString name = lastComponent(resolved->path);
     QCoro::Task<bool> asking = m_files->mayUse(resolved->folder, name, true);
     const bool allowed = co_await asking;
     if (!self || !allowed)
-        co_return ClientToolOutput::failure(refusedText);
-    QCoro::Task<ClientToolOutput> reading =
+        co_return LocalToolResult::failure(refusedText);
+    QCoro::Task<LocalToolResult> reading =
         onWorker([opening, name, pdf = pdfText] { return readEntry(*opening->entry, name, PdfText(pdf)); });
     co_return co_await reading;
 }
 
-QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
+QCoro::Task<LocalToolResult> LocalFileTools::runSearch(ClientToolCall call)
 {
     QString query = toolArgumentText(call.arguments, "query").value_or(QString());
     // Spaces and tabs only: a line break stays part of what is looked for.
@@ -836,7 +836,7 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
         --end;
     query = query.mid(start, end - start).toLower();
     if (query.isEmpty())
-        co_return ClientToolOutput::failure(QStringLiteral("Say what to look for."));
+        co_return LocalToolResult::failure(QStringLiteral("Say what to look for."));
 
     struct Target {
         ModelFolder folder;
@@ -851,7 +851,7 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
         QCoro::Task<ModelPathOpening> openingTask = openModelPath(self, m_files, folderText, m_home);
         const ModelPathOpening opened = co_await openingTask;
         if (opened.step == ModelPathOpening::Step::gone)
-            co_return ClientToolOutput::failure(folderUnreadableText);
+            co_return LocalToolResult::failure(folderUnreadableText);
         if (opened.step == ModelPathOpening::Step::outside)
             co_return noAccess(call.callID, folderText);
         // A folder that cannot be opened, is not there (or is a file) has nothing to search and asks nothing.
@@ -893,8 +893,8 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
         lines += co_await searching;
     }
     if (!lines.isEmpty())
-        co_return ClientToolOutput::success(lines.join(u'\n'));
-    co_return ClientToolOutput::success(
+        co_return LocalToolResult::success(lines.join(u'\n'));
+    co_return LocalToolResult::success(
         QStringLiteral("Nothing named like ") + quoted(query) + QStringLiteral(" in the folders the model may use."));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tessary/chat/core/ChatAttachments.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/ModelBrowsing.h"
 #include "Tessary/model/ModelFileAccess.h"
 #include "Tessary/platform/async/Cancellation.h"
 
@@ -33,19 +34,6 @@ inline constexpr char kSearchFilesTool[] = "local_files_search";
 // The program beside the studio's executable that gives a PDF document's text, and how long it may take.
 inline constexpr char kPdfTextProgram[] = "tessary-pdftext";
 inline constexpr std::chrono::milliseconds kPdfTextTimeout{15000};
-
-// What one local tool call gives the chat model: text always; a picture as Base64 JPEG with its type when a picture
-// was read; whether the call failed or was refused.
-struct ClientToolOutput {
-    QString text;
-    std::optional<QString> imageBase64;
-    std::optional<QString> mimeType;
-    bool isError = false;
-
-    [[nodiscard]] static ClientToolOutput success(QString text) { return {std::move(text), {}, {}, false}; }
-    [[nodiscard]] static ClientToolOutput failure(QString text) { return {std::move(text), {}, {}, true}; }
-    bool operator==(const ClientToolOutput &) const = default;
-};
 
 // The definitions of the three file tools offered to the chat model, in the order list, read, search.
 [[nodiscard]] std::vector<JSONValue> localFileToolDefinitions();
@@ -117,14 +105,14 @@ struct BeneathOptions {
 // The direct entries of an open folder as the model's listing: newest first, at most `limit` lines
 // ("name[/]\tsize or folder\tISO date"), hidden and closed names left out, "… and N more" when there are more.
 // Any thread.
-[[nodiscard]] ClientToolOutput listFolder(int descriptor, int limit);
+[[nodiscard]] LocalToolResult listFolder(int descriptor, int limit);
 
 // The PDF text of an opened document; none when no document could be read from it.
 using PdfText = std::function<std::optional<QString>(int descriptor)>;
 // What an opened file gives the model (`name` is its last path component): a folder's listing, a PDF's text, a
 // picture as JPEG, or the text of the file's first 400,000 bytes cut to 40,000 characters; only regular files are
 // read. Any thread.
-[[nodiscard]] ClientToolOutput readEntry(const OpenedEntry &entry, const QString &name, const PdfText &pdfText);
+[[nodiscard]] LocalToolResult readEntry(const OpenedEntry &entry, const QString &name, const PdfText &pdfText);
 // The text of the PDF document open at `descriptor`, by the helper program `program` (tessary-pdftext), given at
 // most `timeout` and 1 GiB of address space; none when it fails, crashes or runs out of time. Any thread (blocks
 // it).
@@ -158,7 +146,7 @@ public:
     ~LocalFileTools() override;
 
     // Runs one call of the three tools. Never throws; every outcome is an output.
-    QCoro::Task<ClientToolOutput> runTool(ClientToolCall call);
+    QCoro::Task<LocalToolResult> runTool(ClientToolCall call);
 
     // The calls answered with "no access", for the chat screen to offer adding a folder on their rows.
     [[nodiscard]] const QSet<QString> &missingFolderCalls() const { return m_missingFolderCalls; }
@@ -175,10 +163,10 @@ signals:
 
 private:
     explicit LocalFileTools(AppModel &model);
-    QCoro::Task<ClientToolOutput> runList(ClientToolCall call);
-    QCoro::Task<ClientToolOutput> runRead(ClientToolCall call);
-    QCoro::Task<ClientToolOutput> runSearch(ClientToolCall call);
-    [[nodiscard]] ClientToolOutput noAccess(const QString &callID, const QString &path);
+    QCoro::Task<LocalToolResult> runList(ClientToolCall call);
+    QCoro::Task<LocalToolResult> runRead(ClientToolCall call);
+    QCoro::Task<LocalToolResult> runSearch(ClientToolCall call);
+    [[nodiscard]] LocalToolResult noAccess(const QString &callID, const QString &path);
     [[nodiscard]] QString folderNames() const;
 
     QPointer<ChatFileAccess> m_files;

@@ -18,18 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ClientToolOutput fromLocal(const LocalToolResult &result)
-{
-    ClientToolOutput output;
-    output.text = result.text;
-    output.isError = result.isError;
-    if (result.image) {
-        output.imageBase64 = result.image->base64;
-        output.mimeType = result.image->mime;
-    }
-    return output;
-}
-
 } // namespace
 
 ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(const QString &)> &isServiceTool,
@@ -44,19 +32,19 @@ ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(
     return ClientToolRunner::unknown;
 }
 
-ClientToolOutput unknownClientTool(const QString &name)
+LocalToolResult unknownClientTool(const QString &name)
 {
-    return ClientToolOutput::failure(QStringLiteral("This app has no tool named %1.").arg(name));
+    return LocalToolResult::failure(QStringLiteral("This app has no tool named %1.").arg(name));
 }
 
-JSONValue::Object clientToolResultArguments(const QString &chatID, const QString &callID, const ClientToolOutput &output)
+JSONValue::Object clientToolResultArguments(const QString &chatID, const QString &callID, const LocalToolResult &output)
 {
     JSONValue::Object result;
     result.emplace(QStringLiteral("text"), JSONValue(output.text));
-    if (output.imageBase64)
-        result.emplace(QStringLiteral("image_base64"), JSONValue(*output.imageBase64));
-    if (output.mimeType)
-        result.emplace(QStringLiteral("mime"), JSONValue(*output.mimeType));
+    if (output.image) {
+        result.emplace(QStringLiteral("image_base64"), JSONValue(output.image->base64));
+        result.emplace(QStringLiteral("mime"), JSONValue(output.image->mime));
+    }
     JSONValue::Object arguments;
     arguments.emplace(QStringLiteral("chat_id"), JSONValue(chatID));
     arguments.emplace(QStringLiteral("call_id"), JSONValue(callID));
@@ -92,7 +80,7 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         ModelBrowsers *browsers = owner ? ModelBrowsers::of(*owner) : nullptr;
         return browsers && screen ? browsers->browsingFor(screen.data()) : nullptr;
     };
-    services.runFiles = [owner](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+    services.runFiles = [owner](ClientToolCall call) -> QCoro::Task<LocalToolResult> {
         LocalFileTools *files = owner ? LocalFileTools::of(*owner) : nullptr;
         if (!files)
             co_return unknownClientTool(call.name);
@@ -102,14 +90,14 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
         return tools && tools->serviceToolRoutes().contains(name);
     };
-    services.runService = [owner](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+    services.runService = [owner](ClientToolCall call) -> QCoro::Task<LocalToolResult> {
         ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
         const auto route = tools ? tools->serviceToolRoutes().find(call.name)
                                  : std::map<QString, ServiceToolRoute>::const_iterator();
         if (!tools || route == tools->serviceToolRoutes().end())
             co_return unknownClientTool(call.name);
         const ServiceToolAnswer answer = co_await tools->runServiceTool(route->second, call.arguments);
-        co_return ClientToolOutput{answer.text, {}, {}, answer.isError};
+        co_return LocalToolResult{answer.text, std::nullopt, answer.isError};
     };
     services.browserTools = [browsing] {
         QSet<QString> names;
@@ -124,12 +112,11 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         }
         return names;
     };
-    services.runBrowser = [browsing](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+    services.runBrowser = [browsing](ClientToolCall call) -> QCoro::Task<LocalToolResult> {
         ModelBrowsing *browser = browsing();
         if (!browser)
             co_return unknownClientTool(call.name);
-        const LocalToolResult result = co_await browser->runToolCall(call.callID, call.name, call.arguments);
-        co_return fromLocal(result);
+        co_return co_await browser->runToolCall(call.callID, call.name, call.arguments);
     };
     services.stop = [owner, browsing] {
         if (!owner)
@@ -185,7 +172,7 @@ void ChatClientTools::answerPendingClientTool()
 QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    ClientToolOutput output;
+    LocalToolResult output;
     const QSet<QString> browserTools = m_services.browserTools ? m_services.browserTools() : QSet<QString>();
     switch (clientToolRunner(call.name, m_services.isServiceTool, browserTools)) {
     case ClientToolRunner::files:

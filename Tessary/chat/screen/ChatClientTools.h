@@ -31,11 +31,11 @@ enum class ClientToolRunner { files, service, browser, unknown };
 [[nodiscard]] ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(const QString &)> &isServiceTool,
     const QSet<QString> &browserTools);
 // The answer to a tool name no runner serves: "This app has no tool named <name>.".
-[[nodiscard]] ClientToolOutput unknownClientTool(const QString &name);
+[[nodiscard]] LocalToolResult unknownClientTool(const QString &name);
 // The arguments of chat_tool_result: chat_id, call_id, result {text, image_base64 and mime only when present}, and
 // is_error true only for a failed run (absent otherwise).
 [[nodiscard]] JSONValue::Object clientToolResultArguments(const QString &chatID, const QString &callID,
-    const ClientToolOutput &output);
+    const LocalToolResult &output);
 
 // The chat model's calls of tools on this computer in the general chat: after every read of the thread a call the
 // turn waits for ("waiting_client") is taken up once per call id while the program runs, run by its runner (whose
@@ -51,12 +51,12 @@ public:
     static constexpr int kAttempts = 3;
 
     struct Services {
-        std::function<QCoro::Task<ClientToolOutput>(ClientToolCall call)> runFiles;
+        std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runFiles;
         std::function<bool(const QString &name)> isServiceTool;
-        std::function<QCoro::Task<ClientToolOutput>(ClientToolCall call)> runService;
+        std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runService;
         // The browser's tool names now, and its run of one call.
         std::function<QSet<QString>()> browserTools;
-        std::function<QCoro::Task<ClientToolOutput>(ClientToolCall call)> runBrowser;
+        std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runBrowser;
         // The model's answer ended or moved elsewhere: searches stop, questions are refused, the browser stops.
         std::function<void()> stop;
         std::shared_ptr<Sleeper> sleeper;

@@ -91,18 +91,18 @@ struct Tools {
     {
         return ClientToolCall{id, QString::fromLatin1(name), arguments, std::nullopt, std::nullopt};
     }
-    ClientToolOutput run(const char *name, const JSONValue::Object &arguments, QString id = {})
+    LocalToolResult run(const char *name, const JSONValue::Object &arguments, QString id = {})
     {
         if (id.isEmpty())
             id = QStringLiteral("call-%1").arg(++calls);
         return test::run(tools->runTool(call(id, name, arguments)));
     }
-    ClientToolOutput read(const QString &path, QString id = {})
+    LocalToolResult read(const QString &path, QString id = {})
     {
         return run(kReadFileTool, JSONValue::Object{{QStringLiteral("path"), JSONValue(path)}}, std::move(id));
     }
-    ClientToolOutput list(const JSONValue::Object &arguments) { return run(kListFilesTool, arguments); }
-    ClientToolOutput search(const QString &query, std::optional<QString> folder = std::nullopt)
+    LocalToolResult list(const JSONValue::Object &arguments) { return run(kListFilesTool, arguments); }
+    LocalToolResult search(const QString &query, std::optional<QString> folder = std::nullopt)
     {
         JSONValue::Object arguments{{QStringLiteral("query"), JSONValue(query)}};
         if (folder)
@@ -113,14 +113,14 @@ struct Tools {
 
 // A call that runs on while the test answers the question it asks.
 struct RunningCall {
-    std::optional<ClientToolOutput> output;
+    std::optional<LocalToolResult> output;
     QCoro::Task<> task;
 
     RunningCall(LocalFileTools &tools, ClientToolCall call) : task(record(tools.runTool(std::move(call)), output)) {}
     bool finished() { return waitUntil([this] { return output.has_value(); }); }
 
 private:
-    static QCoro::Task<> record(QCoro::Task<ClientToolOutput> running, std::optional<ClientToolOutput> &output)
+    static QCoro::Task<> record(QCoro::Task<LocalToolResult> running, std::optional<LocalToolResult> &output)
     {
         output = co_await running;
     }
@@ -258,10 +258,10 @@ TEST(LocalFileTools, NoFilesModeAndUnknownToolsAnswerWithAnError)
     writeFile(tree.inDownloads(QStringLiteral("a.txt")), "hello");
     Tools tools(tree, "noFiles");
     const QString noFiles = QStringLiteral("The person does not let the chat model use files on this computer.");
-    EXPECT_EQ(tools.read(QStringLiteral("Downloads/a.txt")), ClientToolOutput::failure(noFiles));
-    EXPECT_EQ(tools.run("format_disk", {}), ClientToolOutput::failure(noFiles));
+    EXPECT_EQ(tools.read(QStringLiteral("Downloads/a.txt")), LocalToolResult::failure(noFiles));
+    EXPECT_EQ(tools.run("format_disk", {}), LocalToolResult::failure(noFiles));
     tools.defaults->setValue(toolsModeKey, QStringLiteral("allowEverything"));
-    EXPECT_EQ(tools.run("format_disk", {}), ClientToolOutput::failure(QStringLiteral("This app has no tool named format_disk.")));
+    EXPECT_EQ(tools.run("format_disk", {}), LocalToolResult::failure(QStringLiteral("This app has no tool named format_disk.")));
 }
 
 TEST(LocalFileTools, WrittenPathsReachOnlyTheFoldersThePersonGave)
@@ -315,19 +315,19 @@ TEST(LocalFileTools, WrittenPathsReachOnlyTheFoldersThePersonGave)
     for (const Case &test : cases) {
         SCOPED_TRACE(qPrintable(test.path));
         const QString id = QStringLiteral("path-%1").arg(++index);
-        const ClientToolOutput output = tools.read(test.path, id);
+        const LocalToolResult output = tools.read(test.path, id);
         if (test.text) {
-            EXPECT_EQ(output, ClientToolOutput::success(*test.text));
+            EXPECT_EQ(output, LocalToolResult::success(*test.text));
             EXPECT_FALSE(tools.tools->missingFolderCalls().contains(id));
         } else {
-            EXPECT_EQ(output, ClientToolOutput::failure(noAccessText(test.path)));
+            EXPECT_EQ(output, LocalToolResult::failure(noAccessText(test.path)));
             EXPECT_TRUE(tools.tools->missingFolderCalls().contains(id));
         }
     }
     // A read without a path is refused with an empty path.
-    EXPECT_EQ(tools.run(kReadFileTool, {}), ClientToolOutput::failure(noAccessText(QString())));
+    EXPECT_EQ(tools.run(kReadFileTool, {}), LocalToolResult::failure(noAccessText(QString())));
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/Reports/none.txt")),
-        ClientToolOutput::failure(QStringLiteral("There is no such file.")));
+        LocalToolResult::failure(QStringLiteral("There is no such file.")));
 }
 
 TEST(LocalFileTools, TheFirstFolderThatTakesAPathDecidesEvenWhenItRefuses)
@@ -341,7 +341,7 @@ TEST(LocalFileTools, TheFirstFolderThatTakesAPathDecidesEvenWhenItRefuses)
     Tools tools(tree);
     ASSERT_TRUE(tools.files->add(second));
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/away/f.txt")),
-        ClientToolOutput::failure(noAccessText(QStringLiteral("Downloads/away/f.txt"), QStringLiteral("Downloads, work, Downloads"))));
+        LocalToolResult::failure(noAccessText(QStringLiteral("Downloads/away/f.txt"), QStringLiteral("Downloads, work, Downloads"))));
 }
 
 TEST(LocalFileTools, OpeningBeneathAFolderRefusesALinkSwappedInAfterResolving)
@@ -405,7 +405,7 @@ TEST(LocalFileTools, ListingsShowTheNewestVisibleEntriesWithinTheLimit)
 
     const auto listing = [&](const char *arguments) { return tools.list(*json(arguments).asObject()); };
     EXPECT_EQ(listing(R"({"path":"Downloads/Mixed"})"),
-        ClientToolOutput::success(QStringLiteral("new.txt\t") + sizeText(2) + QStringLiteral("\t2025-03-14T09:26:53Z\n")
+        LocalToolResult::success(QStringLiteral("new.txt\t") + sizeText(2) + QStringLiteral("\t2025-03-14T09:26:53Z\n")
             + QStringLiteral("Invoices/\tfolder\t2024-07-03T09:46:40Z\n") + QStringLiteral("old.txt\t") + sizeText(12000)
             + QStringLiteral("\t2023-11-14T22:13:20Z")));
 
@@ -423,7 +423,7 @@ TEST(LocalFileTools, ListingsShowTheNewestVisibleEntriesWithinTheLimit)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.arguments);
-        const ClientToolOutput output = listing(test.arguments);
+        const LocalToolResult output = listing(test.arguments);
         ASSERT_FALSE(output.isError);
         QStringList lines = output.text.split(u'\n');
         if (test.more) {
@@ -434,22 +434,22 @@ TEST(LocalFileTools, ListingsShowTheNewestVisibleEntriesWithinTheLimit)
         EXPECT_TRUE(lines.last().startsWith(QStringLiteral("file-%1.txt\t").arg(150 - test.lines, 3, 10, QChar(u'0'))));
     }
     // Reading a folder lists it with the default limit, whatever limit is given.
-    const ClientToolOutput read = tools.run(kReadFileTool, *json(R"({"path":"Downloads/Many","limit":5})").asObject());
+    const LocalToolResult read = tools.run(kReadFileTool, *json(R"({"path":"Downloads/Many","limit":5})").asObject());
     EXPECT_EQ(read.text.count(u'\n'), 100);
     EXPECT_TRUE(read.text.endsWith(QStringLiteral("… and 50 more")));
 
-    EXPECT_EQ(listing(R"({"path":"Downloads/Empty"})"), ClientToolOutput::success(QStringLiteral("The folder is empty.")));
+    EXPECT_EQ(listing(R"({"path":"Downloads/Empty"})"), LocalToolResult::success(QStringLiteral("The folder is empty.")));
     EXPECT_EQ(listing(R"({"path":"Downloads/Mixed/new.txt"})"),
-        ClientToolOutput::failure(QStringLiteral("That folder could not be read.")));
+        LocalToolResult::failure(QStringLiteral("That folder could not be read.")));
     EXPECT_EQ(listing(R"({"path":"Downloads/Nowhere"})"),
-        ClientToolOutput::failure(QStringLiteral("That folder could not be read.")));
+        LocalToolResult::failure(QStringLiteral("That folder could not be read.")));
     for (const char *withoutPath : {R"({})", R"({"path":""})", R"({"path":null})"}) {
         EXPECT_EQ(listing(withoutPath),
-            ClientToolOutput::success(QStringLiteral(
+            LocalToolResult::success(QStringLiteral(
                 "Folders the model may use: Downloads, work. Ask the person to add another folder if needed.")))
             << withoutPath;
     }
-    EXPECT_EQ(listing(R"({"path":"  "})"), ClientToolOutput::failure(noAccessText(QStringLiteral("  "))));
+    EXPECT_EQ(listing(R"({"path":"  "})"), LocalToolResult::failure(noAccessText(QStringLiteral("  "))));
 }
 
 TEST(LocalFileTools, ReadingText)
@@ -469,13 +469,13 @@ TEST(LocalFileTools, ReadingText)
     writeFile(tree.inDownloads(QStringLiteral("empty.txt")), "");
     Tools tools(tree);
 
-    EXPECT_EQ(tools.read(QStringLiteral("Downloads/long.txt")), ClientToolOutput::success(QString::fromLatin1(fifty.left(40000))));
+    EXPECT_EQ(tools.read(QStringLiteral("Downloads/long.txt")), LocalToolResult::success(QString::fromLatin1(fifty.left(40000))));
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/accents.txt")),
-        ClientToolOutput::success(QStringLiteral("a") + QString(39999, QChar(0xE9))));
-    EXPECT_EQ(tools.read(QStringLiteral("Downloads/latin.txt")), ClientToolOutput::success(QStringLiteral("café crème")));
+        LocalToolResult::success(QStringLiteral("a") + QString(39999, QChar(0xE9))));
+    EXPECT_EQ(tools.read(QStringLiteral("Downloads/latin.txt")), LocalToolResult::success(QStringLiteral("café crème")));
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/data.bin")),
-        ClientToolOutput::success(QStringLiteral("data.bin is not a text file (") + sizeText(5) + QStringLiteral(").")));
-    EXPECT_EQ(tools.read(QStringLiteral("Downloads/empty.txt")), ClientToolOutput::success(QString()));
+        LocalToolResult::success(QStringLiteral("data.bin is not a text file (") + sizeText(5) + QStringLiteral(").")));
+    EXPECT_EQ(tools.read(QStringLiteral("Downloads/empty.txt")), LocalToolResult::success(QString()));
 }
 
 TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
@@ -510,13 +510,13 @@ TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        const ClientToolOutput output = tools.read(QStringLiteral("Downloads/") + QString::fromLatin1(test.name));
+        const LocalToolResult output = tools.read(QStringLiteral("Downloads/") + QString::fromLatin1(test.name));
         EXPECT_EQ(output.text, QString::fromLatin1(test.name));
         EXPECT_FALSE(output.isError);
-        EXPECT_EQ(output.mimeType, QStringLiteral("image/jpeg"));
-        ASSERT_TRUE(output.imageBase64);
-        EXPECT_FALSE(output.imageBase64->contains(u'\n'));
-        const QByteArray jpeg = QByteArray::fromBase64(output.imageBase64->toLatin1());
+        ASSERT_TRUE(output.image);
+        EXPECT_EQ(output.image->mime, QStringLiteral("image/jpeg"));
+        EXPECT_FALSE(output.image->base64.contains(u'\n'));
+        const QByteArray jpeg = QByteArray::fromBase64(output.image->base64.toLatin1());
         EXPECT_LE(jpeg.size(), 1000000);
         QBuffer buffer;
         buffer.setData(jpeg);
@@ -530,7 +530,7 @@ TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
             EXPECT_LT(decoded.width(), 1600); // shrunk to fit
     }
     // Not a picture after all: read as a file.
-    EXPECT_EQ(tools.read(QStringLiteral("Downloads/broken.png")), ClientToolOutput::success(QStringLiteral("not a picture")));
+    EXPECT_EQ(tools.read(QStringLiteral("Downloads/broken.png")), LocalToolResult::success(QStringLiteral("not a picture")));
 }
 
 TEST(LocalFileTools, PDFTextComesFromTheHelperAndItsFailuresFallBack)
@@ -543,7 +543,7 @@ TEST(LocalFileTools, PDFTextComesFromTheHelperAndItsFailuresFallBack)
     tools.tools->pdfText = [helper](int descriptor) {
         return pdfTextByHelper(helper, descriptor, std::chrono::seconds(60));
     };
-    const ClientToolOutput read = tools.read(QStringLiteral("Downloads/invoice.pdf"));
+    const LocalToolResult read = tools.read(QStringLiteral("Downloads/invoice.pdf"));
     EXPECT_FALSE(read.isError);
     EXPECT_EQ(read.text.trimmed(), QStringLiteral("Quarterly invoice 42"));
 
@@ -557,7 +557,7 @@ TEST(LocalFileTools, PDFTextComesFromTheHelperAndItsFailuresFallBack)
         tools.tools->pdfText = [program](int descriptor) {
             return pdfTextByHelper(program, descriptor, std::chrono::milliseconds(500));
         };
-        EXPECT_EQ(tools.read(QStringLiteral("Downloads/invoice.pdf")), ClientToolOutput::success(QString::fromLatin1(pdf)));
+        EXPECT_EQ(tools.read(QStringLiteral("Downloads/invoice.pdf")), LocalToolResult::success(QString::fromLatin1(pdf)));
     }
 }
 
@@ -581,7 +581,7 @@ TEST(LocalFileTools, FilesThatAreNotRegularOrHugeAreNotReadWhole)
         ASSERT_TRUE(file.resize(200LL * 1000 * 1000));
     }
     Tools tools(tree);
-    const ClientToolOutput unreadable = ClientToolOutput::failure(QStringLiteral("The file could not be read."));
+    const LocalToolResult unreadable = LocalToolResult::failure(QStringLiteral("The file could not be read."));
 
     // A FIFO without a writer would hold a blocking open or read for good; it is answered at once.
     std::optional<OpenedFolder> root = OpenedFolder::open(tree.downloads);
@@ -597,7 +597,7 @@ TEST(LocalFileTools, FilesThatAreNotRegularOrHugeAreNotReadWhole)
 
     const qint64 before = bytesReadByThisProcess();
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/sparse.txt")),
-        ClientToolOutput::success(QStringLiteral("sparse.txt is not a text file (") + sizeText(200LL * 1000 * 1000)
+        LocalToolResult::success(QStringLiteral("sparse.txt is not a text file (") + sizeText(200LL * 1000 * 1000)
             + QStringLiteral(").")));
     if (before >= 0)
         EXPECT_LT(bytesReadByThisProcess() - before, 10LL * 1000 * 1000);
@@ -616,7 +616,7 @@ TEST(LocalFileTools, SearchFindsNamesCaseInsensitivelyWithinItsBounds)
     writeFile(tree.outside + QStringLiteral("/invoice-outside.txt"), "x");
     Tools tools(tree);
 
-    const ClientToolOutput found = tools.search(QStringLiteral(" \tInvoice "));
+    const LocalToolResult found = tools.search(QStringLiteral(" \tInvoice "));
     EXPECT_FALSE(found.isError);
     EXPECT_EQ(sortedLines(found.text),
         (QStringList{QStringLiteral("Downloads/Invoices"), QStringLiteral("Downloads/Invoices/march-INVOICE.pdf"),
@@ -628,15 +628,15 @@ TEST(LocalFileTools, SearchFindsNamesCaseInsensitivelyWithinItsBounds)
     EXPECT_EQ(sortedLines(tools.search(QStringLiteral("pdf"), QStringLiteral("Downloads/Invoices")).text),
         (QStringList{QStringLiteral("Downloads/Invoices/april.pdf"), QStringLiteral("Downloads/Invoices/march-INVOICE.pdf")}));
     EXPECT_EQ(tools.search(QStringLiteral("zebra")),
-        ClientToolOutput::success(QStringLiteral("Nothing named like \"zebra\" in the folders the model may use.")));
+        LocalToolResult::success(QStringLiteral("Nothing named like \"zebra\" in the folders the model may use.")));
     EXPECT_EQ(tools.search(QStringLiteral("pdf"), QStringLiteral("Downloads/Nowhere")),
-        ClientToolOutput::success(QStringLiteral("Nothing named like \"pdf\" in the folders the model may use.")));
-    EXPECT_EQ(tools.search(QStringLiteral(" \t ")), ClientToolOutput::failure(QStringLiteral("Say what to look for.")));
-    EXPECT_EQ(tools.run(kSearchFilesTool, {}), ClientToolOutput::failure(QStringLiteral("Say what to look for.")));
+        LocalToolResult::success(QStringLiteral("Nothing named like \"pdf\" in the folders the model may use.")));
+    EXPECT_EQ(tools.search(QStringLiteral(" \t ")), LocalToolResult::failure(QStringLiteral("Say what to look for.")));
+    EXPECT_EQ(tools.run(kSearchFilesTool, {}), LocalToolResult::failure(QStringLiteral("Say what to look for.")));
     EXPECT_EQ(tools.search(QStringLiteral("x"), QStringLiteral("Downloads/../..")),
-        ClientToolOutput::failure(noAccessText(QStringLiteral("Downloads/../.."))));
+        LocalToolResult::failure(noAccessText(QStringLiteral("Downloads/../.."))));
     EXPECT_EQ(tools.search(QStringLiteral("x"), QStringLiteral("Downloads/linked")),
-        ClientToolOutput::failure(noAccessText(QStringLiteral("Downloads/linked"))));
+        LocalToolResult::failure(noAccessText(QStringLiteral("Downloads/linked"))));
 }
 
 TEST(LocalFileTools, SearchStopsAtTwoHundredLinesTheVisitCapAndCancellation)
@@ -647,7 +647,7 @@ TEST(LocalFileTools, SearchStopsAtTwoHundredLinesTheVisitCapAndCancellation)
     writeFile(tree.work + QStringLiteral("/match-work.txt"), "");
     Tools tools(tree);
 
-    const ClientToolOutput all = tools.search(QStringLiteral("match"));
+    const LocalToolResult all = tools.search(QStringLiteral("match"));
     EXPECT_EQ(all.text.split(u'\n').size(), 200);
     EXPECT_FALSE(all.text.contains(QStringLiteral("work/")));
 
@@ -678,7 +678,7 @@ TEST(LocalFileTools, ConsentIsAskedOnlyForWhatExistsAndRefusalsAreKept)
 
     // Nothing there, or no access: answered without a question.
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/missing.txt")),
-        ClientToolOutput::failure(QStringLiteral("There is no such file.")));
+        LocalToolResult::failure(QStringLiteral("There is no such file.")));
     EXPECT_EQ(tools.read(QStringLiteral("../etc/passwd")).isError, true);
     EXPECT_EQ(questions, 0);
 
@@ -690,7 +690,7 @@ TEST(LocalFileTools, ConsentIsAskedOnlyForWhatExistsAndRefusalsAreKept)
     EXPECT_TRUE(tools.files->consent()->reading);
     tools.files->answer(FileDecision::deny);
     ASSERT_TRUE(refused.finished());
-    EXPECT_EQ(*refused.output, ClientToolOutput::failure(QStringLiteral("The person did not let the model use that folder.")));
+    EXPECT_EQ(*refused.output, LocalToolResult::failure(QStringLiteral("The person did not let the model use that folder.")));
 
     // A search over all folders asks once per folder, in order, and leaves a refused one out without a word.
     RunningCall search(*tools.tools, Tools::call(QStringLiteral("s1"), kSearchFilesTool,
@@ -703,10 +703,10 @@ TEST(LocalFileTools, ConsentIsAskedOnlyForWhatExistsAndRefusalsAreKept)
     EXPECT_EQ(tools.files->consent()->folder, QStringLiteral("work"));
     tools.files->answer(FileDecision::once);
     ASSERT_TRUE(search.finished());
-    EXPECT_EQ(*search.output, ClientToolOutput::success(QStringLiteral("work/invoice-work.txt")));
+    EXPECT_EQ(*search.output, LocalToolResult::success(QStringLiteral("work/invoice-work.txt")));
     EXPECT_EQ(questions, 3);
 
     // Allowed once: the folder is read without asking again until the next message.
-    EXPECT_EQ(tools.read(QStringLiteral("work/invoice-work.txt")), ClientToolOutput::success(QStringLiteral("x")));
+    EXPECT_EQ(tools.read(QStringLiteral("work/invoice-work.txt")), LocalToolResult::success(QStringLiteral("x")));
     EXPECT_EQ(questions, 3);
 }

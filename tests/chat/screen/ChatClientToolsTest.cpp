@@ -71,11 +71,11 @@ struct ToolsFixture {
         controller = std::make_unique<GeneralChatController>(std::move(services));
         ChatClientTools::Services runners;
         const auto runner = [this](const char *which) {
-            return [this, which](ClientToolCall call) -> QCoro::Task<ClientToolOutput> {
+            return [this, which](ClientToolCall call) -> QCoro::Task<LocalToolResult> {
                 ran.push_back(QString::fromLatin1(which) + u':' + call.name);
                 if (call.name == QLatin1String("local_browser_screenshot"))
-                    co_return ClientToolOutput{QStringLiteral("shot"), QStringLiteral("QUJD"), QStringLiteral("image/png"), false};
-                co_return ClientToolOutput::success(QStringLiteral("file text"));
+                    co_return LocalToolResult{QStringLiteral("shot"), LocalToolResult::Picture{QStringLiteral("QUJD"), QStringLiteral("image/png")}, false};
+                co_return LocalToolResult::success(QStringLiteral("file text"));
             };
         };
         runners.runFiles = runner("files");
@@ -126,10 +126,10 @@ TEST(ChatClientToolRules, EachNameGoesToItsRunnerAndTheResultKeepsItsShape)
     EXPECT_EQ(unknownClientTool(QStringLiteral("x")).text, QStringLiteral("This app has no tool named x."));
     EXPECT_TRUE(unknownClientTool(QStringLiteral("x")).isError);
 
-    EXPECT_EQ(JSONValue(clientToolResultArguments(QStringLiteral("c1"), QStringLiteral("k"), ClientToolOutput::success(QString()))),
+    EXPECT_EQ(JSONValue(clientToolResultArguments(QStringLiteral("c1"), QStringLiteral("k"), LocalToolResult::success(QString()))),
         JSONValue(object(R"({"chat_id": "c1", "call_id": "k", "result": {"text": ""}})")));
     EXPECT_EQ(JSONValue(clientToolResultArguments(QStringLiteral("c1"), QStringLiteral("k"),
-                  ClientToolOutput{QStringLiteral("no"), QStringLiteral("QUJD"), QStringLiteral("image/png"), true})),
+                  LocalToolResult{QStringLiteral("no"), LocalToolResult::Picture{QStringLiteral("QUJD"), QStringLiteral("image/png")}, true})),
         JSONValue(object(R"({"chat_id": "c1", "call_id": "k", "is_error": true,
             "result": {"text": "no", "image_base64": "QUJD", "mime": "image/png"}})")));
 }
