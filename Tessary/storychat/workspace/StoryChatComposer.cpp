@@ -12,6 +12,7 @@
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
+#include "Tessary/storychat/workspace/StoryChatDictation.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
@@ -388,8 +389,6 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
     inputRow->addWidget(m_field, 1, Qt::AlignBottom);
     m_dictate = new ToolbarGlyphButton(QStringLiteral("mic"), m_box);
     m_dictate->setObjectName(QStringLiteral("composer.dictate"));
-    // The desktop offers no dictation of its own; until recorded speech can be written out here, it is off.
-    m_dictate->setEnabled(false);
     inputRow->addWidget(m_dictate, 0, Qt::AlignBottom);
     m_history = new ToolbarGlyphButton(QStringLiteral("text.bubble"), m_box);
     m_history->setObjectName(QStringLiteral("composer.history"));
@@ -428,6 +427,9 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
             QCoro::connect(actions->attachPictures(), actions.data(), [] {});
     });
     connect(m_history, &QAbstractButton::clicked, m_actions, &StoryChatComposerActions::toggleHistory);
+    m_dictation = StoryChatDictation::install(state);
+    connect(m_dictate, &QAbstractButton::clicked, m_dictation, &StoryChatDictation::toggle);
+    connect(m_dictation, &StoryChatDictation::changed, this, &StoryChatComposer::refresh);
     connect(m_send, &QAbstractButton::clicked, m_actions, &StoryChatComposerActions::sendComposed);
     connect(m_gauge, &QAbstractButton::clicked, this, [compaction] {
         if (compaction)
@@ -544,6 +546,12 @@ void StoryChatComposer::refresh()
         quiet ? secondaryColor(scheme()) : namedColor(NamedColor::appCoral, scheme()));
 
     m_attach->setEnabled(StoryChatComposerRules::pictureRoom(qsizetype(state.attachments().size())) > 0);
+    // Dictation: on while it records; off, with the reason, where it cannot be used.
+    const std::optional<QString> unavailable = m_dictation->unavailableReason();
+    m_dictate->setEnabled(!unavailable || m_dictation->recording());
+    m_dictate->setOn(m_dictation->recording());
+    m_dictate->setToolTip(m_dictation->recording() ? composerText("Stop and write out what you said")
+                                                   : unavailable.value_or(composerText("Dictate")));
     m_history->setOn(state.dockPanel() == StoryChatDockPanel::history);
     m_send->setEnabled(StoryChatComposerRules::canSend(state));
     m_gauge->setVisible(state.contextTokens().has_value());
@@ -558,7 +566,6 @@ void StoryChatComposer::retranslate()
     m_field->setPlaceholderText(composerText("Write to your co-director…"));
     m_attach->setToolTip(composerText("Attach pictures (up to 8). You can also drag them onto the field."));
     m_attach->setAccessibleName(composerText("Attach pictures"));
-    m_dictate->setToolTip(composerText("Dictation is not available on this desktop."));
     m_dictate->setAccessibleName(composerText("Dictate"));
     m_history->setToolTip(composerText("Conversation history (Ctrl+J)"));
     m_history->setAccessibleName(composerText("Conversation history"));

@@ -16,6 +16,7 @@ namespace tessary {
 class SpinnerView;
 class StoryChatComposerActions;
 class StoryChatContextCompaction;
+class StoryChatDictation;
 class StoryChatIdeaControls;
 class StoryChatWorkspaceState;
 class ToolbarGlyphButton;
@@ -138,6 +139,7 @@ private:
     QPointer<StoryChatWorkspaceState> m_state;
     StoryChatComposerActions *m_actions;
     StoryChatContextCompaction *m_compaction;
+    StoryChatDictation *m_dictation = nullptr;
     QWidget *m_box;
     QWidget *m_strip;
     QHBoxLayout *m_stripRow;

@@ -27,6 +27,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
+#include "Tessary/storychat/workspace/StoryChatDictation.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
@@ -347,6 +348,37 @@ TEST(FilmWorkspaceProgramService, TheComposersFilmSettingsSaveAChangedAspectThro
     workspace->paidSendQuestion()->reject();
     ASSERT_TRUE(waitUntil([&] { return !state.session()->pending() && state.canSend(); }, std::chrono::seconds(30)));
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_send_message")), sendsBefore + 1);
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, DictateUsesTheProgramsTranscriberAndSaysWhenThereIsNoMicrophone)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return state.selected().has_value() && !state.busy(); }, std::chrono::seconds(30)));
+    StoryChatDictation *dictation = StoryChatDictation::of(state);
+    ASSERT_NE(dictation, nullptr);
+    EXPECT_EQ(dictation->transcriber, started.model().environment().transcriber);
+    ToolbarGlyphButton *dictate = workspace->composer()->dictateButton();
+    // Nothing of the sound system is asked before the first press.
+    ASSERT_TRUE(dictate->isEnabled());
+    QTest::mouseClick(dictate, Qt::LeftButton);
+    if (dictation->recording()) {
+        // This computer has a microphone: the second press stops it (the few samples heard are written out).
+        QTest::mouseClick(dictate, Qt::LeftButton);
+        EXPECT_FALSE(dictation->recording());
+        EXPECT_TRUE(waitUntil([&] { return !dictation->transcribing(); }, std::chrono::seconds(60)));
+    } else {
+        EXPECT_FALSE(dictate->isEnabled());
+        EXPECT_FALSE(dictate->toolTip().isEmpty());
+        ASSERT_TRUE(state.error());
+        EXPECT_TRUE(state.error() == u"Dictation needs a microphone." || state.error() == u"The microphone could not be started.")
+            << state.error()->toStdString();
+    }
     EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 

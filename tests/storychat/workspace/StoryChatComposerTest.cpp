@@ -1,7 +1,7 @@
 // The film screen's composer: what may be sent, the context size and the note of a compaction, pictures picked and
 // dropped (only pictures by content, at most eight, each upload applied by its id), the free compaction through the
 // story-chat action tools with its note timed on the test sleeper, and the composer offscreen (Return, Shift+Return,
-// Ctrl+J, the disabled Dictate, the gauge). Pictured to TESSARY_UI_SCREENSHOTS.
+// Ctrl+J, the gauge, dictation with a scripted microphone and transcriber). Pictured to TESSARY_UI_SCREENSHOTS.
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -11,6 +11,8 @@
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
+#include "Tessary/storychat/workspace/StoryChatDictation.h"
+#include "Tessary/platform/Transcriber.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
@@ -376,4 +378,101 @@ TEST(StoryChatComposer, APictureTooLargeToDecodeIsShownWithoutItsThumbnailAndSti
         gate->complete();
     ComposerFixture::settle();
     EXPECT_EQ(state.attachments().front().uploadedID, u"img-small");
+}
+
+namespace {
+
+// Gives the words it was told for any speech, or throws the error it was told; keeps the samples it heard.
+class ScriptedTranscriber final : public Transcriber {
+public:
+    std::vector<TranscriptWord> words;
+    std::optional<TranscriberError> error;
+    std::vector<qint16> heard;
+
+    QCoro::Task<std::vector<TranscriptWord>> transcribeFile(QString, Progress, CancellationToken) override
+    {
+        co_return std::vector<TranscriptWord>{};
+    }
+    QCoro::Task<std::vector<TranscriptWord>> transcribeSamples(std::vector<qint16> samples, Progress,
+        CancellationToken) override
+    {
+        heard = std::move(samples);
+        if (error)
+            throw *error;
+        std::vector<TranscriptWord> said = words;
+        co_return said;
+    }
+};
+
+// A microphone that delivers one block of samples as soon as it starts.
+class ScriptedSpeech final : public SpeechInput {
+public:
+    explicit ScriptedSpeech(std::size_t count = 1600)
+        : m_count(count)
+    {
+    }
+    bool start(Receiver receive) override
+    {
+        const std::vector<qint16> block(m_count, 100);
+        receive(block.data(), block.size());
+        return true;
+    }
+    void stop() override {}
+
+private:
+    std::size_t m_count;
+};
+
+} // namespace
+
+TEST(StoryChatComposer, DictateRecordsAndWritesWhatWasSaidAndWithoutAMicrophoneSaysWhy)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    StoryChatDictation *dictation = StoryChatDictation::install(state);
+    auto transcriber = std::make_shared<ScriptedTranscriber>();
+    transcriber->words = {{QStringLiteral("add"), 0, 0.2}, {QStringLiteral("a"), 0.2, 0.3}, {QStringLiteral("storm"), 0.3, 0.7}};
+    dictation->transcriber = transcriber;
+    bool microphone = false;
+    dictation->inputAvailable = [&microphone] { return microphone; };
+    dictation->makeInput = [] { return std::make_unique<ScriptedSpeech>(); };
+    StoryChatComposer composer(state);
+    composer.resize(880, 140);
+    composer.show();
+    ComposerFixture::settle();
+    EXPECT_FALSE(composer.dictateButton()->isEnabled());
+    EXPECT_EQ(composer.dictateButton()->toolTip(), u"Dictation needs a microphone.");
+
+    microphone = true;
+    emit dictation->changed();
+    ASSERT_TRUE(composer.dictateButton()->isEnabled());
+    state.setMessageText(QStringLiteral("Then"));
+    QTest::mouseClick(composer.dictateButton(), Qt::LeftButton);
+    EXPECT_TRUE(dictation->recording());
+    EXPECT_TRUE(composer.dictateButton()->isOn());
+    QTest::mouseClick(composer.dictateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dictation->transcribing(); }));
+    ComposerFixture::settle();
+    EXPECT_EQ(transcriber->heard.size(), 1600U);
+    EXPECT_EQ(state.messageText(), u"Then add a storm");
+    EXPECT_EQ(composer.field()->toPlainText(), u"Then add a storm");
+
+    // A transcriber without its model says which package brings it, on the screen's error line.
+    transcriber->error = TranscriberError::modelMissing(QStringLiteral("pocketsphinx-en-us"));
+    QTest::mouseClick(composer.dictateButton(), Qt::LeftButton);
+    QTest::mouseClick(composer.dictateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dictation->transcribing(); }));
+    ASSERT_TRUE(state.error());
+    EXPECT_TRUE(state.error()->contains(u"pocketsphinx-en-us"));
+    EXPECT_EQ(state.messageText(), u"Then add a storm");
+
+    // A recording left running stops at its limit by itself and is written out; nothing past the limit is kept.
+    transcriber->error.reset();
+    transcriber->words = {{QStringLiteral("again"), 0, 0.4}};
+    dictation->makeInput = [] { return std::make_unique<ScriptedSpeech>(StoryChatDictation::kMaximumSamples + 4000); };
+    QTest::mouseClick(composer.dictateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dictation->recording() && !dictation->transcribing(); }));
+    EXPECT_EQ(transcriber->heard.size(), StoryChatDictation::kMaximumSamples);
+    EXPECT_EQ(state.messageText(), u"Then add a storm again");
 }
