@@ -161,4 +161,19 @@ const QStringList &LookCatalogue::styleKeys()
     return keys;
 }
 
+const QList<EditLabLook::Preset> &LookCatalogue::filmLooks()
+{
+    static const QList<EditLabLook::Preset> looks = {
+        made("natural", "As shot", {}),
+        made("dusk", "Dusk", {.exposure = -0.7, .contrast = 1.08, .saturation = 0.8, .warmth = -0.35, .tint = 0.04}),
+        made("night", "Night", {.exposure = -1.3, .contrast = 1.12, .saturation = 0.6, .warmth = -0.6}),
+        made("cold-morning", "Cold morning", {.exposure = 0.15, .contrast = 0.95, .saturation = 0.85, .warmth = -0.4}),
+        made("warm-sunset", "Warm sunset",
+             {.exposure = -0.1, .contrast = 1.06, .saturation = 1.15, .warmth = 0.55, .tint = 0.08}),
+        made("soft-film", "Soft film", {.exposure = 0.05, .contrast = 0.92, .saturation = 0.88, .warmth = 0.1}),
+        made("punchy", "Punchy", {.contrast = 1.18, .saturation = 1.2}),
+    };
+    return looks;
+}
+
 } // namespace tessary::editlab

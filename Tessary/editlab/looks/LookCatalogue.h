@@ -39,6 +39,9 @@ struct LookCatalogue {
     [[nodiscard]] static std::optional<EditLabLook::Preset> preset(const QString &id);
     // The style of a key, compared exactly (case and all); none for any other text.
     [[nodiscard]] static std::optional<LookStyle> style(const QString &key);
+    // The film looks of the project tab, in its order: "natural" (as shot, only its id), "dusk", "night",
+    // "cold-morning", "warm-sunset", "soft-film", "punchy"; each look carries its id as `preset`.
+    [[nodiscard]] static const QList<EditLabLook::Preset> &filmLooks();
     // Every style key, sorted.
     [[nodiscard]] static const QStringList &styleKeys();
 };

@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditRecipeInspector.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
+#include "Tessary/editstudio/inspector/InspectorField.h"
 #include "Tessary/editstudio/inspector/InspectorPages.h"
 #include "Tessary/editstudio/inspector/InspectorRules.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
@@ -194,10 +195,9 @@ QWidget *AdjustTab::colourPage()
     connect(match, &QAbstractButton::clicked, this, [weak, target] {
         if (!weak || weak->matching())
             return;
-        [](QPointer<EditLabDocument> document, qsizetype index) -> QCoro::Task<> {
-            auto matching = document->matchColours(index);
-            co_await matching;
-        }(weak, target.index());
+        startDocumentJob(*weak, [index = target.index()](EditLabDocument &document) {
+            return document.matchColours(index);
+        });
     });
     TessaryButton *all = actionButton(QStringLiteral("Apply to all"), buttons);
     all->setObjectName(QStringLiteral("studio.inspector.adjust.applyAll"));
@@ -281,10 +281,7 @@ QWidget *AdjustTab::stylePage()
     connect(load, &QAbstractButton::clicked, this, [weak] {
         if (!weak)
             return;
-        [](QPointer<EditLabDocument> document) -> QCoro::Task<> {
-            auto choosing = document->chooseFilmLUT();
-            co_await choosing;
-        }(weak);
+        startDocumentJob(*weak, [](EditLabDocument &document) { return document.chooseFilmLUT(); });
     });
     row->addWidget(load);
     row->addStretch(1);
@@ -302,7 +299,7 @@ QWidget *AdjustTab::filterItemBlock()
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     nameRow->addWidget(new StudioLabel(QStringLiteral("Name"), uiFont(12), StudioColor::dimText, inside));
-    auto *name = new QLineEdit(inside);
+    auto *name = new QLineEdit;
     name->setObjectName(QStringLiteral("studio.inspector.adjust.name"));
     name->setFont(uiFont(13));
     name->setAccessibleName(studioText(QStringLiteral("Name")));
@@ -310,7 +307,7 @@ QWidget *AdjustTab::filterItemBlock()
         if (weak)
             weak->renameAdjustment(text, index);
     });
-    nameRow->addWidget(name, 1);
+    nameRow->addWidget(new InspectorField(name, 6, inside), 1);
     static_cast<QVBoxLayout *>(inside->layout())->addLayout(nameRow);
     m_bindings.onRefresh(name, [weak, index, name] {
         if (!weak)

@@ -8,6 +8,8 @@
 #include "Tessary/editstudio/inspector/EffectTab.h"
 #include "Tessary/editstudio/inspector/ProjectTab.h"
 #include "Tessary/editstudio/inspector/SpeedTab.h"
+#include "Tessary/editstudio/inspector/StickerTab.h"
+#include "Tessary/editstudio/inspector/TextTab.h"
 #include "Tessary/editstudio/inspector/TransitionTab.h"
 #include "Tessary/editstudio/inspector/VisualTab.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
@@ -32,9 +34,11 @@ constexpr int kBottomMargin = 20;
 
 } // namespace
 
-EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWidget *parent)
+EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWidget *parent,
+                                         std::shared_ptr<Defaults> defaults)
     : QWidget(parent)
     , m_document(&document)
+    , m_defaults(std::move(defaults))
     , m_bindings(new InspectorBindings(document, this))
 {
     setObjectName(QStringLiteral("studio.inspector"));
@@ -194,6 +198,12 @@ QWidget *EditStudioInspector::makePage(const QString &tab, const EditLabSelectio
     if (tab == u"adjust" &&
         (item.kind() == Kind::segment || item.kind() == Kind::layer || item.kind() == Kind::adjustment))
         return new AdjustTab(*m_document, *m_bindings, item);
+    if (tab == u"text" && item.kind() == Kind::overlay)
+        return new TextTab(*m_document, *m_bindings, item.index(), m_defaults);
+    if (tab == u"sticker" && item.kind() == Kind::overlay)
+        return new StickerTab(*m_document, *m_bindings, item.index());
+    if (tab == u"music" && item.kind() == Kind::music)
+        return new MusicTab(*m_document, *m_bindings);
     // Each tab's page; those still to come show their title.
     const auto titled = std::find_if(m_tabs.begin(), m_tabs.end(),
                                      [&](const editlab::ops::InspectorTab &offered) { return offered.id == tab; });

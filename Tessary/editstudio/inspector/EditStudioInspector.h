@@ -7,8 +7,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QScrollArea;
 class QStackedWidget;
+
+namespace tessary {
+class Defaults;
+}
 
 namespace tessary::editlab {
 class EditLabDocument;
@@ -29,7 +35,9 @@ class EditStudioInspector final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit EditStudioInspector(editlab::EditLabDocument &document, QWidget *parent = nullptr);
+    // `defaults` keeps the choices the tabs remember (the voice of spoken titles); none keeps them in the tab only.
+    explicit EditStudioInspector(editlab::EditLabDocument &document, QWidget *parent = nullptr,
+                                 std::shared_ptr<Defaults> defaults = {});
 
     [[nodiscard]] const QList<editlab::ops::InspectorTab> &tabs() const { return m_tabs; }
     // The tab shown now, and the one the person chose last.
@@ -51,6 +59,7 @@ private:
     QWidget *makePage(const QString &tab, const EditLabSelection &item);
 
     QPointer<editlab::EditLabDocument> m_document;
+    std::shared_ptr<Defaults> m_defaults;
     InspectorBindings *m_bindings;
     QString m_chosen = QStringLiteral("video");
     QList<editlab::ops::InspectorTab> m_tabs;

@@ -72,14 +72,14 @@ void editLiveTransform(EditLabDocument &document, const EditLabSelection &item, 
 
 InspectorBinding liveTransformBinding(const EditLabSelection &item, const QString &control,
                                       std::optional<double> EditRecipe::Keyframe::*field, double fallback,
-                                      InspectorRounding rounding, InspectorUnit unit)
+                                      InspectorRounding rounding, InspectorUnit unit, double origin)
 {
     InspectorBinding binding;
-    binding.read = [item, field, fallback, unit](const EditLabDocument &document) {
-        return (document.liveTransform(item).*field).value_or(fallback) * unitScale(document.recipe(), unit);
+    binding.read = [item, field, fallback, unit, origin](const EditLabDocument &document) {
+        return ((document.liveTransform(item).*field).value_or(fallback) - origin) * unitScale(document.recipe(), unit);
     };
-    binding.write = [item, control, field, rounding, unit](EditLabDocument &document, double value) {
-        const double stored = inspectorRounded(value / unitScale(document.recipe(), unit), rounding);
+    binding.write = [item, control, field, rounding, unit, origin](EditLabDocument &document, double value) {
+        const double stored = inspectorRounded(value / unitScale(document.recipe(), unit) + origin, rounding);
         editLiveTransform(document, item, liveTransformKey(control, item),
                           [&](EditRecipe::Keyframe &values) { values.*field = stored; });
     };
@@ -141,6 +141,38 @@ InspectorBinding maskBinding(const EditLabSelection &item, const QString &contro
             if (transform.mask)
                 (*transform.mask).*field = inspectorRounded(value, rounding);
         });
+}
+
+void startDocumentJob(EditLabDocument &document, std::function<QCoro::Task<>(EditLabDocument &)> job)
+{
+    [](QPointer<EditLabDocument> running, std::function<QCoro::Task<>(EditLabDocument &)> start) -> QCoro::Task<> {
+        auto task = start(*running);
+        co_await task;
+    }(&document, std::move(job));
+}
+
+void bindKeyframeButton(InspectorBindings &bindings, EditLabDocument &document, const EditLabSelection &item,
+                        StudioBlock *block)
+{
+    QPointer<EditLabDocument> weak(&document);
+    QObject::connect(block, &StudioBlock::keyframeToggled, block, [weak, item] {
+        if (weak)
+            weak->toggleKeyframe(item);
+    });
+    bindings.onRefresh(block, [weak, item, block] {
+        if (!weak)
+            return;
+        const std::optional<double> local = weak->localTime(item);
+        if (QAbstractButton *button = block->keyframeButton())
+            button->setVisible(local.has_value());
+        if (!local)
+            return;
+        const std::optional<EditRecipe::Output> &output = weak->recipe().output;
+        const double tolerance = output && output->fps ? 0.75 / double(std::max<qint64>(*output->fps, 1)) : 0.025;
+        const QList<EditRecipe::Keyframe> keys = weak->keyframes(item);
+        block->setKeyframe(std::any_of(keys.begin(), keys.end(),
+                                       [&](const EditRecipe::Keyframe &key) { return std::abs(key.t - *local) < tolerance; }));
+    });
 }
 
 // ---- The bound controls ----

@@ -4,6 +4,7 @@
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editstudio/inspector/InspectorRules.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,7 @@ class EditLabDocument;
 
 namespace tessary::editstudio {
 
+class InspectorBindings;
 class LabToggle;
 class StudioBlock;
 class StudioNumber;
@@ -51,12 +53,13 @@ void editLiveTransform(editlab::EditLabDocument &document, const EditLabSelectio
                        const std::function<void(EditRecipe::Keyframe &)> &change);
 
 // A field of the live placement of a segment, layer or title (scale, x, y, rotation, opacity): reads the field at the
-// playhead (`fallback` where unset) in `unit`; writes the value back in fractions after `rounding`, under the key
-// "<control>-<item>" ("scale-segment(3)").
+// playhead (`fallback` where unset), less `origin`, in `unit`; writes the value back in fractions plus `origin` after
+// `rounding`, under the key "<control>-<item>" ("scale-segment(3)"). A title's place is measured from the frame's
+// centre with origin 0.5.
 [[nodiscard]] InspectorBinding liveTransformBinding(const EditLabSelection &item, const QString &control,
                                                     std::optional<double> EditRecipe::Keyframe::*field,
                                                     double fallback, InspectorRounding rounding,
-                                                    InspectorUnit unit = InspectorUnit::fraction);
+                                                    InspectorUnit unit = InspectorUnit::fraction, double origin = 0);
 
 // A value of the stored transform of a segment or layer, under the key "<control>-s<i>" or "<control>-l<i>";
 // writes to any other item do nothing.
@@ -73,6 +76,15 @@ void editLiveTransform(editlab::EditLabDocument &document, const EditLabSelectio
 [[nodiscard]] InspectorBinding maskBinding(const EditLabSelection &item, const QString &control,
                                            std::optional<double> EditRecipe::Mask::*field, double fallback,
                                            InspectorRounding rounding);
+
+// Starts a long job of the document from a control: it runs on after the control goes (a closed document ends it).
+void startDocumentJob(editlab::EditLabDocument &document,
+                      std::function<QCoro::Task<>(editlab::EditLabDocument &)> job);
+
+// The keyframe button of a block that places `item`: shown only while the playhead lies inside the item, on while a
+// keyframe lies within 0.75 frame of it (0.025 s while the output sets no rate); a press adds or removes that keyframe.
+void bindKeyframeButton(InspectorBindings &bindings, editlab::EditLabDocument &document, const EditLabSelection &item,
+                        StudioBlock *block);
 
 // The controls of the inspector's shown tabs and their bindings. Every control shows its binding's value when bound
 // and again after each change of the document (the recipe, the selection, the playhead, a canvas gesture's step),

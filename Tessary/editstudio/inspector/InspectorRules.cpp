@@ -61,6 +61,14 @@ QString degreesText(double value, const QLocale &locale)
     return plain.toString(qint64(whole == 0 ? 0 : whole)) + QStringLiteral("°");
 }
 
+QString wholeNumberText(double value, const QLocale &locale)
+{
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double whole = std::isfinite(value) ? std::trunc(value) : 0;
+    return plain.toString(qint64(whole == 0 ? 0 : whole));
+}
+
 QString signedText(double value, const QLocale &locale)
 {
     const QString digits = locale.toString(std::abs(value), 'f', 2);

@@ -25,6 +25,8 @@ namespace tessary::editstudio {
 // Whole degrees, the fraction dropped toward zero, and "°".
 [[nodiscard]] QString degreesText(double value, const QLocale &locale = inspectorLocale());
 
+// The whole number, the fraction dropped toward zero: 72.9 → "72", -2.5 → "-2".
+[[nodiscard]] QString wholeNumberText(double value, const QLocale &locale = inspectorLocale());
 // Signed with two fraction digits: 0.12345 → "+0.12", -0.5 → "-0.50".
 [[nodiscard]] QString signedText(double value, const QLocale &locale = inspectorLocale());
 

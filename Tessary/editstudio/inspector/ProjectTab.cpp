@@ -4,7 +4,20 @@
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
 #include "Tessary/editstudio/inspector/InspectorRules.h"
 #include "Tessary/editstudio/kit/LabControls.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioTool.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
+#include "Tessary/editlab/looks/LookCatalogue.h"
+#include "Tessary/editlab/recipe/EditLabRounding.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editstudio/inspector/InspectorPages.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QHBoxLayout>
 
 #include <QPointer>
 #include <QStringList>
@@ -26,6 +39,102 @@ std::optional<std::pair<qint64, qint64>> projectSize(const QString &value)
     if (numbers.size() < 2)
         return std::nullopt;
     return std::pair{numbers[0], numbers[1]};
+}
+
+namespace {
+
+// The film look: a preset, the film's LUT (load, or its name, remove and strength) and the reset that removes it.
+StudioBlock *filmLookBlock(EditLabDocument &document, InspectorBindings &bindings, QWidget *parent)
+{
+    QPointer<EditLabDocument> weak(&document);
+    QWidget *content = inspectorColumn(parent);
+    std::vector<LabChipOption> options;
+    for (const editlab::EditLabLook::Preset &preset : editlab::LookCatalogue::filmLooks())
+        options.push_back({preset.name, preset.id});
+    auto *presets = new LabChips(std::move(options), content);
+    presets->setObjectName(QStringLiteral("studio.inspector.project.looks"));
+    QObject::connect(presets, &LabChips::picked, presets, [weak](const QVariant &value) {
+        if (weak)
+            applyFilmPreset(*weak, value.toString());
+    });
+    content->layout()->addWidget(presets);
+
+    auto *load = new TessaryButton(ButtonKind::secondary, studioText(QStringLiteral("Load .cube LUT…")), content);
+    load->setObjectName(QStringLiteral("studio.inspector.project.loadLut"));
+    load->setFont(uiFont(13, QFont::Medium));
+    QObject::connect(load, &QAbstractButton::clicked, load, [weak] {
+        if (!weak)
+            return;
+        startDocumentJob(*weak, [](EditLabDocument &document) { return document.chooseFilmLUT(); });
+    });
+    auto *loadRow = new QHBoxLayout;
+    loadRow->addWidget(load);
+    loadRow->addStretch(1);
+    static_cast<QVBoxLayout *>(content->layout())->addLayout(loadRow);
+
+    auto *loaded = inspectorColumn(content);
+    loaded->setObjectName(QStringLiteral("studio.inspector.project.lut"));
+    auto *lutRow = new QHBoxLayout;
+    lutRow->setSpacing(6);
+    auto *lutName = new StudioLabel(QString(), uiFont(12), StudioColor::strongText, loaded);
+    lutName->setObjectName(QStringLiteral("studio.inspector.project.lutName"));
+    lutName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lutRow->addWidget(lutName, 1);
+    auto *clear = new StudioTool(QStringLiteral("xmark"), QStringLiteral("Remove the LUT"), loaded);
+    clear->setObjectName(QStringLiteral("studio.inspector.project.clearLut"));
+    QObject::connect(clear, &QAbstractButton::clicked, clear, [weak] {
+        if (weak)
+            weak->removeFilmLUT();
+    });
+    lutRow->addWidget(clear);
+    static_cast<QVBoxLayout *>(loaded->layout())->addLayout(lutRow);
+    auto *strength = new StudioSlider(QStringLiteral("LUT strength"), 0, 1, std::nullopt,
+                                      [](double value) { return percentText(value); }, loaded);
+    strength->setObjectName(QStringLiteral("studio.inspector.project.lutAmount"));
+    InspectorBinding amount;
+    amount.read = [](const EditLabDocument &doc) {
+        return doc.recipe().look ? doc.recipe().look->lutAmount.value_or(1.0) : 1.0;
+    };
+    amount.write = [](EditLabDocument &doc, double value) {
+        doc.editFilmLook(QStringLiteral("lut-amount"), [value](EditRecipe::Look &look) {
+            look.lutAmount = editlab::roundedToStep(value, editlab::kFineStep);
+        });
+    };
+    bindings.bind(strength, amount);
+    loaded->layout()->addWidget(strength);
+    content->layout()->addWidget(loaded);
+
+    bindings.onRefresh(presets, [weak, presets, load, loaded, lutName] {
+        if (!weak)
+            return;
+        const std::optional<EditRecipe::Look> &look = weak->recipe().look;
+        presets->setSelected(look && look->preset ? QVariant(*look->preset) : QVariant());
+        const bool hasLut = look && look->lut;
+        load->setVisible(!hasLut);
+        loaded->setVisible(hasLut);
+        if (hasLut)
+            lutName->setKey(editlab::EditLabTexts::format(QStringLiteral("LUT: %@"),
+                                                          {QFileInfo(*look->lut).fileName()}));
+    });
+    auto *block = new StudioBlock(QStringLiteral("Film look"), content, parent);
+    block->setObjectName(QStringLiteral("studio.inspector.project.filmLook"));
+    block->setResettable(true);
+    QObject::connect(block, &StudioBlock::resetRequested, block, [weak] {
+        if (weak)
+            weak->resetFilmLook();
+    });
+    return block;
+}
+
+} // namespace
+
+void applyFilmPreset(EditLabDocument &document, const QString &id)
+{
+    const QList<editlab::EditLabLook::Preset> &looks = editlab::LookCatalogue::filmLooks();
+    const auto found = std::find_if(looks.begin(), looks.end(), [&](const auto &preset) { return preset.id == id; });
+    if (found == looks.end())
+        return;
+    document.editFilmLook(std::nullopt, [look = found->look](EditRecipe::Look &film) { film = look; });
 }
 
 ProjectTab::ProjectTab(EditLabDocument &document, InspectorBindings &bindings, QWidget *parent)
@@ -75,6 +184,7 @@ ProjectTab::ProjectTab(EditLabDocument &document, InspectorBindings &bindings, Q
         rates->setSelected(fps);
     });
     outer->addWidget(new StudioBlock(QStringLiteral("Format"), format, this));
+    outer->addWidget(filmLookBlock(document, bindings, this));
 
     auto *loudness = new QWidget(this);
     auto *loudnessColumn = new QVBoxLayout(loudness);

@@ -17,8 +17,11 @@ class InspectorBindings;
 // A size choice's value ("1920x1080") as width and height; none unless it holds two whole numbers.
 [[nodiscard]] std::optional<std::pair<qint64, qint64>> projectSize(const QString &value);
 
-// The project tab ("Draft settings"): the film's frame size and frame rate, and the export's loudness target. Each
-// choice is one undo step. Main thread.
+// A film look preset by id replaces the whole film look (a LUT loaded before goes with it); an unknown id does nothing.
+void applyFilmPreset(editlab::EditLabDocument &document, const QString &id);
+
+// The project tab ("Draft settings"): the film's frame size and frame rate, its look (a preset, a .cube LUT and its
+// strength) and the export's loudness target. Each choice is one undo step; the strength's drag is one. Main thread.
 class ProjectTab final : public QWidget {
     Q_OBJECT
 

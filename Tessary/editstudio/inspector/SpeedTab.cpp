@@ -166,10 +166,9 @@ SpeedTab::SpeedTab(EditLabDocument &document, InspectorBindings &bindings, const
         connect(reverse, &QAbstractButton::clicked, this, [weak, target] {
             if (!weak)
                 return;
-            [](QPointer<EditLabDocument> document, qsizetype index) -> QCoro::Task<> {
-                auto reversing = document->reverseSegment(index);
-                co_await reversing;
-            }(weak, target.index());
+            startDocumentJob(*weak, [index = target.index()](EditLabDocument &document) {
+                return document.reverseSegment(index);
+            });
         });
         reverseRow->addWidget(reverse);
         auto *progress = new StudioLabel(QString(), uiFont(11.5), StudioColor::dimText, content);

@@ -178,25 +178,7 @@ QWidget *VisualTab::basicPage()
                 values.rotation = 0.0;
             });
     });
-    connect(transformBlock, &StudioBlock::keyframeToggled, this, [weak, target] {
-        if (weak)
-            weak->toggleKeyframe(target);
-    });
-    m_bindings.onRefresh(transformBlock, [weak, target, transformBlock] {
-        if (!weak)
-            return;
-        const std::optional<double> local = weak->localTime(target);
-        if (QAbstractButton *button = transformBlock->keyframeButton())
-            button->setVisible(local.has_value());
-        if (!local)
-            return;
-        const std::optional<EditRecipe::Output> &output = weak->recipe().output;
-        const double tolerance = output && output->fps ? 0.75 / double(std::max<qint64>(*output->fps, 1)) : 0.025;
-        const QList<Keyframe> keys = weak->keyframes(target);
-        transformBlock->setKeyframe(std::any_of(keys.begin(), keys.end(), [&](const Keyframe &key) {
-            return std::abs(key.t - *local) < tolerance;
-        }));
-    });
+    bindKeyframeButton(m_bindings, document, target, transformBlock);
     page->layout()->addWidget(transformBlock);
 
     // Blend: the mode and the opacity.

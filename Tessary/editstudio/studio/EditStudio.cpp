@@ -301,7 +301,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
         m_body);
     m_player = new PlayerView(document, [this] { return m_playerOnly; }, [this](bool only) { setPlayerOnly(only); },
                               m_body);
-    m_inspector = new EditStudioInspector(document, m_body);
+    m_inspector = new EditStudioInspector(document, m_body, m_defaults);
     m_timeline = new EditStudioTimeline(document, m_defaults, m_body);
     m_librarySplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);
     m_librarySplitter->setObjectName(QStringLiteral("studio.splitter.library"));

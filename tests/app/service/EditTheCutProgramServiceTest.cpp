@@ -385,3 +385,42 @@ TEST(EditTheCutProgramService, TheSpeedTabReversesAClipWithTheRealMediaJob)
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }
+
+TEST(EditTheCutProgramService, TheTextTabSpeaksATitleIntoACueAtItsStart)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    EditRecipe::Overlay title;
+    title.text = QStringLiteral("Hello there");
+    title.start = 1.5;
+    title.duration = 2;
+    document->appendOverlay(title);
+    const qsizetype index = document->recipe().overlays->size() - 1;
+    const qsizetype cues = document->recipe().audio ? document->recipe().audio->size() : 0;
+    auto *inspector = entry->findChild<editstudio::EditStudioInspector *>();
+    ASSERT_NE(inspector, nullptr);
+    document->setSelection(EditLabSelection::overlay(index));
+    inspector->chooseTab(QStringLiteral("text"));
+    QAbstractButton *speak = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        speak = inspector->findChild<QAbstractButton *>(QStringLiteral("studio.inspector.text.speak"));
+        return speak && speak->isEnabled();
+    })) << "the synthesiser's voices never came";
+    speak->click();
+    ASSERT_TRUE(waitUntil([&] { return document->recipe().audio && document->recipe().audio->size() == cues + 1; },
+                          std::chrono::seconds(60)))
+        << document->failure().value_or(QString()).toStdString();
+    const EditRecipe::AudioCue &spoken = document->recipe().audio->last();
+    EXPECT_DOUBLE_EQ(spoken.at, 1.5);
+    EXPECT_TRUE(spoken.file.endsWith(QStringLiteral(".caf"))) << spoken.file.toStdString();
+    EXPECT_EQ(spoken.role, QStringLiteral("voice"));
+    EXPECT_TRUE(QFileInfo(QDir(document->baseFolder()).filePath(spoken.file)).size() > 0);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}

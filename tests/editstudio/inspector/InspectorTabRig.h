@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editstudio/inspector/EditStudioInspector.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
+#include "Tessary/platform/Defaults.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 
 #include <QCoreApplication>
@@ -21,14 +22,15 @@ struct InspectorTabRig {
 
     // `prepare` may change the document's environment (engines, the file chooser) before it is made.
     InspectorTabRig(const EditRecipe &recipe, const EditLabSelection &target, const QString &tab,
-                    const std::function<void(editlab::EditLabEnvironment &)> &prepare = {}, const QString &file = {})
+                    const std::function<void(editlab::EditLabEnvironment &)> &prepare = {}, const QString &file = {},
+                    std::shared_ptr<Defaults> defaults = {})
     {
         editlab::EditLabEnvironment environment = rig.environment();
         if (prepare)
             prepare(environment);
         document = std::make_unique<editlab::EditLabDocument>(recipe, file, environment);
         document->refreshPlacements();
-        inspector = std::make_unique<EditStudioInspector>(*document);
+        inspector = std::make_unique<EditStudioInspector>(*document, nullptr, std::move(defaults));
         inspector->resize(340, 800);
         inspector->show();
         document->setSelection(target);
