@@ -82,7 +82,7 @@ void ColourSwatch::paintEvent(QPaintEvent *)
         painter.setPen(QPen(studioColor(StudioColor::accentCoral, this), 2));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     } else if (m_faintRing) {
-        painter.setPen(QPen(QColor(255, 255, 255, 51), 1));
+        painter.setPen(QPen(studioColor(StudioColor::strongText, this, 0.2), 1));
         painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
 }

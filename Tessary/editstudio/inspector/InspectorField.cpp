@@ -41,8 +41,11 @@ void InspectorField::colourField()
 {
     const QColor text = studioColor(StudioColor::strongText, this);
     QPalette palette = m_field->palette();
-    for (const QPalette::ColorRole ground : {QPalette::Base, QPalette::Button, QPalette::Window})
-        palette.setColor(ground, Qt::transparent);
+    // A menu's button is drawn by the style on its button colour: the ground's own colour, solid.
+    const bool menu = qobject_cast<QComboBox *>(m_field) != nullptr;
+    const QColor ground = menu ? studioColor(StudioColor::deepFill, this) : QColor(Qt::transparent);
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        palette.setColor(role, ground);
     for (const QPalette::ColorRole ink : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         palette.setColor(ink, text);
     m_field->setPalette(palette);

@@ -157,6 +157,12 @@ TEST(TextTab, AFreshTitlesControlsAndTheStyleTools)
     EXPECT_DOUBLE_EQ(title().x.value(), 0.55);
     InspectorTabRig::settle();
     test::saveUiScreenshot(*pane.inspector, QStringLiteral("inspector-text"));
+    pane.inspector->setProperty("tessaryColorScheme", QStringLiteral("light"));
+    QEvent changed(QEvent::PaletteChange);
+    for (QWidget *child : pane.inspector->findChildren<QWidget *>())
+        QCoreApplication::sendEvent(child, &changed);
+    InspectorTabRig::settle();
+    test::saveUiScreenshot(*pane.inspector, QStringLiteral("inspector-text-light"));
 }
 
 TEST(TextTab, LinkedCaptionsShareTheirStyleButNotTheirWords)
