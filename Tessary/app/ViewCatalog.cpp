@@ -9,6 +9,7 @@
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/ui/DictationRecorder.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/create/home/HomeView.h"
@@ -193,6 +194,23 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
     services.localized = [owner](const QString &key) { return owner ? owner->localized(key) : key; };
     services.language = [language = model->environment().interfaceLanguage] {
         return language ? language() : QStringLiteral("en");
+    };
+    // The composer: pictures from the program's file panels, the chat model's file access and its settings.
+    services.composer.fileChooser = model->environment().fileChooser;
+    if (GeneralChat::ChatFileAccess::of(*model)) {
+        services.composer.accessTitle = [owner] {
+            const GeneralChat::ChatFileAccess *access = owner ? GeneralChat::ChatFileAccess::of(*owner) : nullptr;
+            return access ? GeneralChat::fileAccessModeTitle(access->mode()) : QString();
+        };
+    }
+    // Dictation through the program's transcriber, one recorder for this chat view.
+    auto recorder = std::make_shared<GeneralChat::DictationRecorder>(model->environment().transcriber);
+    services.composer.dictationUnavailable = [recorder] { return recorder->unavailable(); };
+    services.composer.dictate = [recorder]() -> QCoro::Task<QString> { co_return co_await recorder->dictate(); };
+    services.composer.stopDictation = [recorder] { recorder->stop(); };
+    services.composer.openAccessSettings = [owner] {
+        if (owner)
+            owner->openSettingsWindow(QStringLiteral("general"));
     };
     // The proposal card weighs its price against the balance and the spend rules; the script card makes and opens
     // films through the films list.

@@ -96,6 +96,20 @@ QString weekdayMonthDay(const QDateTime &date, const QString &language)
     return fromICU(text);
 }
 
+QString monthDay(const QDateTime &date, const QString &language)
+{
+    if (!date.isValid())
+        return QString();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString("MMMMd"), localeFor(language), status));
+    if (U_FAILURE(status) || !format)
+        return date.toLocalTime().toString(QStringLiteral("MMMM d"));
+    icu::UnicodeString text;
+    format->format(UDate(date.toMSecsSinceEpoch()), text);
+    return fromICU(text);
+}
+
 QString relativeDateTime(const QDateTime &date, const QDateTime &now, const QString &language)
 {
     if (!date.isValid() || !now.isValid())

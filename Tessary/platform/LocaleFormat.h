@@ -17,6 +17,8 @@ namespace tessary::localeformat {
 [[nodiscard]] QString compactNumber(double value, const QString &language);
 // The full weekday, the day and the full month in the current time zone: "Monday, January 5" (en).
 [[nodiscard]] QString weekdayMonthDay(const QDateTime &date, const QString &language);
+// The day and the full month in the current time zone, no year: "March 16" (en), "16. März" (de).
+[[nodiscard]] QString monthDay(const QDateTime &date, const QString &language);
 // When `date` was, seen from `now`, in the language's full words with named days: "3 minutes ago", "yesterday",
 // "now" (en); "vor 3 Minuten", "gestern" (de). The largest whole unit that fits (seconds up to years) is used; a date
 // after `now` reads as `now`. Empty for an invalid date.

@@ -665,6 +665,11 @@ void ChatSendController::trackChatJobs()
     }
 }
 
+bool ChatSendController::offersClientTools() const
+{
+    return m_services.toolAccepts && m_services.toolAccepts(QStringLiteral("chat_send"), QStringLiteral("client_tools"));
+}
+
 bool ChatSendController::canStop() const
 {
     return m_chat.selected() && m_chat.turn() && m_chat.turn()->isInProgress() && m_services.offersTool

@@ -138,6 +138,8 @@ public:
     // Stopping the running answer: chat_cancel with the chat (and the turn when its schema lists turn_id), then the
     // thread read again; a failure shows with Retry. Offered while a turn is under way and the service has the tool.
     [[nodiscard]] bool canStop() const;
+    // Whether the service's chat_send takes the program's own tools (the composer's access chip shows then).
+    [[nodiscard]] bool offersClientTools() const;
     void stopAnswer();
     QCoro::Task<> runStop();
 

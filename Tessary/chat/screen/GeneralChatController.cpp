@@ -1,6 +1,7 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/screen/ChatCardRules.h"
 #include "Tessary/chat/screen/ChatClientTools.h"
+#include "Tessary/chat/screen/ChatComposerRules.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/ChatSidebarRules.h"
 #include "Tessary/chat/screen/ChatThreadRules.h"
@@ -17,10 +18,12 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/ui/ShellRequests.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -109,6 +112,17 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     parts.setPendingDeleteID = [owner = QPointer<AppModel>(&model)](std::optional<QString> id) {
         if (owner)
             owner->setPendingChatDeleteID(std::move(id));
+    };
+    // A picture goes inline to the workspace's media storage; its address is what the message carries.
+    parts.uploadPicture = [owner = QPointer<AppModel>(&model)](QString path) -> QCoro::Task<QUrl> {
+        StoryboardEditing *editing = owner ? StoryboardEditing::of(*owner) : nullptr;
+        if (!editing)
+            throw MCPClientError::transport(0, QStringLiteral("Pictures cannot be uploaded now."));
+        const StoryboardEditing::UploadedPicture uploaded = co_await editing->uploadReferencePicture(std::move(path));
+        const QUrl address(uploaded.imageURL.value_or(QString()));
+        if (!address.isValid() || address.scheme() != QLatin1String("https"))
+            throw MCPClientError::transport(0, QStringLiteral("The service did not give the picture's address."));
+        co_return address;
     };
     auto *controller = new GeneralChatController(std::move(parts));
     model.addFeature(controller);
@@ -1323,6 +1337,68 @@ void GeneralChatController::setDraftText(const QString &text)
 std::vector<ChatAttachment> GeneralChatController::draftAttachments() const
 {
     return m_drafts.attachments(draftKey());
+}
+
+void GeneralChatController::attachPictures(const QStringList &paths)
+{
+    QStringList notPictures;
+    QStringList tooLarge;
+    const QString key = draftKey();
+    for (const QString &path : paths) {
+        const std::optional<PictureRefusal> refusal = pictureRefusal(path);
+        const QString name = QFileInfo(path).fileName();
+        if (refusal == PictureRefusal::tooLarge) {
+            tooLarge.append(name);
+            continue;
+        }
+        if (refusal || !m_services.uploadPicture) {
+            notPictures.append(name);
+            continue;
+        }
+        const QUrl file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        std::vector<ChatAttachment> list = m_drafts.attachments(key);
+        list.push_back(ChatAttachment{file, std::nullopt});
+        m_drafts.setAttachments(key, std::move(list));
+        m_changes.start(QStringLiteral("attach:") + QUuid::createUuid().toString(),
+            [this, key, file](CancellationToken) -> QCoro::Task<> {
+                const QPointer<GeneralChatController> self(this);
+                try {
+                    const QUrl address = co_await m_services.uploadPicture(file.toLocalFile());
+                    if (!self)
+                        co_return;
+                    std::vector<ChatAttachment> entries = m_drafts.attachments(key);
+                    const auto waiting = std::find_if(entries.begin(), entries.end(),
+                        [&](const ChatAttachment &each) { return each.file == file && !each.url; });
+                    if (waiting == entries.end())
+                        co_return; // removed meanwhile
+                    waiting->url = address;
+                    m_drafts.setAttachments(key, std::move(entries));
+                } catch (...) {
+                    if (!self || isCancellation(std::current_exception()))
+                        co_return;
+                    std::vector<ChatAttachment> entries = m_drafts.attachments(key);
+                    std::erase_if(entries, [&](const ChatAttachment &each) { return each.file == file && !each.url; });
+                    m_drafts.setAttachments(key, std::move(entries));
+                    showFailure(failureText(std::current_exception()));
+                }
+            });
+    }
+    QStringList problems;
+    if (!notPictures.isEmpty())
+        problems.append(QStringLiteral("Not a picture: %1").arg(notPictures.join(QStringLiteral(", "))));
+    if (!tooLarge.isEmpty())
+        problems.append(QStringLiteral("Larger than 20 MB: %1").arg(tooLarge.join(QStringLiteral(", "))));
+    if (!problems.isEmpty())
+        showFailure(problems.join(QStringLiteral(". ")));
+}
+
+void GeneralChatController::removeAttachment(qsizetype index)
+{
+    std::vector<ChatAttachment> list = m_drafts.attachments(draftKey());
+    if (index < 0 || index >= qsizetype(list.size()))
+        return;
+    list.erase(list.begin() + index);
+    m_drafts.setAttachments(draftKey(), std::move(list));
 }
 
 } // namespace tessary::GeneralChat

@@ -87,6 +87,8 @@ public:
         double timeout)>;
 
     using ScopeReader = std::function<std::optional<QString>()>;
+    // Puts a local picture into the service's media storage; its address. Throws on failure.
+    using PictureUpload = std::function<QCoro::Task<QUrl>(QString path)>;
     using MarkReader = std::function<std::optional<QString>()>;
     using MarkWriter = std::function<void(std::optional<QString>)>;
 
@@ -103,6 +105,8 @@ public:
         // The model's mark of the chat whose deletion waits for its undo (a quit sends it); kept here when absent.
         MarkReader pendingDeleteID;
         MarkWriter setPendingDeleteID;
+        // The pictures of a message (none: attaching shows that it is not possible).
+        PictureUpload uploadPicture;
     };
 
     explicit GeneralChatController(Services services, QObject *parent = nullptr);
@@ -218,6 +222,13 @@ public:
     void setDraftText(const QString &text);
     [[nodiscard]] std::vector<ChatAttachment> draftAttachments() const;
     [[nodiscard]] ChatDraftStore &drafts() { return m_drafts; }
+    // Adds pictures to the draft on screen and uploads each at once; files that are no pictures by their content,
+    // above 20 MB, folders or special files are named in the error and never leave this computer. An upload's address
+    // goes to the draft it was attached to (also when another chat is on screen by then); a failed upload leaves the
+    // draft with the error.
+    void attachPictures(const QStringList &paths);
+    // Removes the draft's picture at a position (nothing for a position that is not there).
+    void removeAttachment(qsizetype index);
 
     // --- Following.
     [[nodiscard]] ChatStreamClient &stream() { return *m_stream; }

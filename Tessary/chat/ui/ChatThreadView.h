@@ -5,6 +5,7 @@
 #include "Tessary/chat/screen/ChatThreadRules.h"
 #include "Tessary/chat/ui/ChatCards.h"
 #include "Tessary/chat/ui/ChatGenerationFrame.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
 #include "Tessary/chat/ui/PromptBlock.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/media/CachedImageView.h"
@@ -77,6 +78,8 @@ struct ChatThreadServices {
     std::function<void()> openSpendingLimit;
     // The proposal and script cards' reach (balance, spend rules, films).
     ChatCardServices cards;
+    // The composer's reach (the picture picker, the access chip, dictation).
+    ComposerServices composer;
     // Where pictures load from (the program's pipeline when none).
     ImagePipeline *imagePipeline = nullptr;
 };

@@ -1,15 +1,19 @@
 #include "Tessary/chat/ui/GeneralChatComposer.h"
 
+#include "Tessary/chat/screen/ChatComposerRules.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
+#include <QToolButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -73,13 +77,21 @@ std::optional<double> freeChatLineTokens(const std::vector<Model> &models, const
 }
 
 GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std::function<QString(const QString &)> localized,
-    QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_localized(std::move(localized))
+    QWidget *parent, ComposerServices services)
+    : QWidget(parent), m_controller(controller), m_localized(std::move(localized)), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("chat.composer"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 4, 24, 14);
     column->setSpacing(8);
+
+    // The pictures attached to the next message.
+    m_chips = new QWidget(this);
+    m_chips->setObjectName(QStringLiteral("chat.composer.attachments"));
+    auto *chipRow = new QHBoxLayout(m_chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(7);
+    column->addWidget(m_chips);
 
     m_freeLine = new QLabel(this);
     m_freeLine->setObjectName(QStringLiteral("chat.composer.freeChat"));
@@ -106,7 +118,21 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     box->addWidget(m_field);
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(10);
+    const auto toolButton = [this](const char *symbol, const char *name) {
+        auto *button = new QToolButton(m_box);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoRaise(true);
+        button->setIcon(symbolIcon(QString::fromLatin1(symbol), SymbolTone::secondary));
+        button->setIconSize(QSize(16, 16));
+        button->setFixedSize(28, 28);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    m_attach = toolButton("plus", "chat.composer.attach");
+    toolbar->addWidget(m_attach);
     toolbar->addStretch(1);
+    m_dictate = toolButton("mic", "chat.composer.dictate");
+    toolbar->addWidget(m_dictate);
     m_stop = new RoundButton(QStringLiteral("stop.fill"), m_box);
     m_stop->setObjectName(QStringLiteral("chat.composer.stop"));
     m_send = new RoundButton(QStringLiteral("arrow.up"), m_box);
@@ -116,11 +142,33 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     box->addLayout(toolbar);
     column->addWidget(m_box);
 
+    // The status line: the model menu, the access chip, the model's price or free chat, and "Answering…".
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(6, 0, 6, 0);
+    statusRow->setSpacing(10);
+    m_modelMenu = new ChipButton(this);
+    m_modelMenu->setObjectName(QStringLiteral("chat.model.menu"));
+    m_modelMenu->setMenuItems([this] { return modelMenuItems(); });
+    statusRow->addWidget(m_modelMenu);
+    m_access = new ChipButton(this);
+    m_access->setObjectName(QStringLiteral("chat.composer.access"));
+    m_access->setPicture(symbolIcon(QStringLiteral("folder")));
+    connect(m_access, &QAbstractButton::clicked, this, [this] {
+        if (m_services.openAccessSettings)
+            m_services.openAccessSettings();
+    });
+    statusRow->addWidget(m_access);
+    m_modelState = new QLabel(this);
+    m_modelState->setObjectName(QStringLiteral("chat.composer.modelState"));
+    m_modelState->setFont(uiFont(11));
+    m_modelState->setTextFormat(Qt::PlainText);
+    statusRow->addWidget(m_modelState);
+    statusRow->addStretch(1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("chat.composer.status"));
     m_status->setFont(uiFont(11));
-    m_status->setContentsMargins(6, 0, 6, 0);
-    column->addWidget(m_status);
+    statusRow->addWidget(m_status);
+    column->addLayout(statusRow);
 
     installReturnKeyHandler(m_field, [this] { return canSend(); }, [this] { send(); }, [this] { appendLineBreak(); });
     auto *sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), m_field);
@@ -130,6 +178,8 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
             send();
     });
     connect(m_send, &QAbstractButton::clicked, this, &GeneralChatComposer::send);
+    connect(m_attach, &QAbstractButton::clicked, this, &GeneralChatComposer::pickPictures);
+    connect(m_dictate, &QAbstractButton::clicked, this, &GeneralChatComposer::startDictation);
     connect(m_stop, &QAbstractButton::clicked, this, [this] {
         if (m_controller && m_controller->sending())
             m_controller->sending()->stopAnswer();
@@ -148,6 +198,7 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
         connect(m_controller, &GeneralChatController::modelsChanged, this, &GeneralChatComposer::refresh);
         connect(&m_controller->drafts(), &ChatDraftStore::pendingChanged, this, &GeneralChatComposer::refresh);
         connect(&m_controller->drafts(), &ChatDraftStore::textsChanged, this, &GeneralChatComposer::refresh);
+        connect(&m_controller->drafts(), &ChatDraftStore::attachmentsChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::composerFocusRequested, this, [this] { m_field->setFocus(); });
     }
     followColorScheme(this, [this](ColorScheme) { retranslate(); });
@@ -214,11 +265,148 @@ void GeneralChatComposer::refresh()
                 .empty();
     m_status->setText(answering ? text("Answering…") : QString());
     m_status->setVisible(answering);
+    m_modelMenu->setTitle(modelMenuTitle(m_controller->models(), m_controller->modelID()));
+    m_access->setVisible(sending && sending->offersClientTools() && m_services.accessTitle);
+    if (m_services.accessTitle)
+        m_access->setTitle(m_services.accessTitle());
+    const std::optional<ModelStateText> state
+        = modelStateText(m_controller->models(), m_controller->modelID(), m_controller->freeChat());
+    m_modelState->setText(state ? state->text : QString());
+    m_modelState->setToolTip(state && state->help ? *state->help : QString());
+    m_modelState->setVisible(state.has_value());
+    const ColorScheme scheme = currentColorScheme();
+    m_modelState->setStyleSheet(textColorRule(state && state->warning ? namedColor(NamedColor::appCoral, scheme)
+                                                                      : tertiaryColor(scheme)));
+    m_attach->setEnabled(m_services.fileChooser != nullptr);
+    const std::optional<QString> noDictation = !m_services.dictate
+        ? std::optional<QString>(text("Dictation is not available"))
+        : (m_services.dictationUnavailable ? m_services.dictationUnavailable() : std::nullopt);
+    m_dictate->setEnabled(m_dictating || !noDictation);
+    m_dictate->setToolTip(m_dictating ? text("Listening… press again to stop") : noDictation ? *noDictation : text("Dictate"));
+    rebuildChips();
     const std::optional<double> tokens
         = freeChatLineTokens(m_controller->models(), m_controller->modelID(), m_controller->freeChat());
     if (tokens)
         m_freeLine->setText(text("Free chat · %1 tokens a week").arg(formatCompactNumber(*tokens, QStringLiteral("en"))));
     m_freeLine->setVisible(tokens.has_value());
+}
+
+QList<PopoverMenuItem> GeneralChatComposer::modelMenuItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_controller)
+        return items;
+    const QPointer<GeneralChatController> state = m_controller;
+    for (const ModelSection &section : menuSections(m_controller->models(), m_controller->freeChat())) {
+        for (const Model &model : section.models) {
+            const ModelMenuRow row = modelMenuRow(model, m_controller->freeChat());
+            PopoverMenuItem item;
+            item.title = row.title;
+            item.detail = row.detail;
+            item.section = section.title;
+            item.disabled = row.locked;
+            item.checked = m_controller->modelID() == model.id;
+            const QString id = model.id;
+            item.action = [state, id] {
+                if (state)
+                    state->setModelID(id);
+            };
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+void GeneralChatComposer::rebuildChips()
+{
+    const std::vector<ChatAttachment> attachments = m_controller ? m_controller->draftAttachments()
+                                                                 : std::vector<ChatAttachment>{};
+    // Made again only when the list changed (the chips' names and their waiting marks).
+    QStringList shown;
+    for (const ChatAttachment &attachment : attachments)
+        shown << attachment.file.toString() + (attachment.url ? QStringLiteral("|up") : QString());
+    if (m_chips->property("shown").toStringList() == shown && !shown.isEmpty() == m_chips->isVisibleTo(this))
+        return;
+    m_chips->setProperty("shown", shown);
+    auto *row = static_cast<QHBoxLayout *>(m_chips->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // Gone at once (its own click may still be running): only deleted later.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const ColorScheme scheme = currentColorScheme();
+    for (qsizetype index = 0; index < qsizetype(attachments.size()); ++index) {
+        const ChatAttachment &attachment = attachments[std::size_t(index)];
+        auto *chip = new ChipButton(m_chips);
+        chip->setObjectName(QStringLiteral("chat.composer.attachment"));
+        const QString name = QFileInfo(attachment.file.toLocalFile()).fileName();
+        chip->setTitle(attachment.url ? name : name + QStringLiteral(" · ") + text("Uploading…"));
+        chip->setPicture(symbolIcon(QStringLiteral("xmark")));
+        chip->setColors(std::nullopt, withOpacity(primaryColor(scheme), 0.06));
+        chip->setToolTip(text("Remove the attachment"));
+        chip->setAccessibleName(text("Remove the attachment") + QStringLiteral(" ") + name);
+        const QPointer<GeneralChatController> state = m_controller;
+        connect(chip, &QAbstractButton::clicked, this, [state, index] {
+            if (state)
+                state->removeAttachment(index);
+        });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    m_chips->setVisible(!attachments.empty());
+}
+
+void GeneralChatComposer::pickPictures()
+{
+    if (!m_services.fileChooser || !m_controller)
+        return;
+    FileChooserRequest request;
+    request.prompt = text("Attach");
+    request.fileTypes = pictureFileTypes();
+    m_pick.start([this, chooser = m_services.fileChooser, request](CancellationToken token) -> QCoro::Task<> {
+        const std::optional<QStringList> chosen = co_await chooser->openFiles(request);
+        if (!token.isCancelled() && chosen && m_controller)
+            m_controller->attachPictures(*chosen);
+    });
+}
+
+void GeneralChatComposer::startDictation()
+{
+    if (m_dictating) {
+        if (m_services.stopDictation)
+            m_services.stopDictation();
+        return;
+    }
+    if (!m_services.dictate)
+        return;
+    m_field->setFocus();
+    m_dictating = true;
+    refresh();
+    m_dictation.start([this, dictate = m_services.dictate](CancellationToken token) -> QCoro::Task<> {
+        QString words;
+        std::optional<QString> failure;
+        try {
+            words = co_await dictate();
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (token.isCancelled())
+            co_return;
+        m_dictating = false;
+        if (failure && m_controller)
+            m_controller->showFailure(*failure);
+        words = words.trimmed();
+        if (!words.isEmpty() && m_controller) {
+            const QString draft = m_controller->draftText();
+            const bool spaced = draft.isEmpty() || draft.back().isSpace();
+            m_controller->setDraftText(draft + (spaced ? QString() : QStringLiteral(" ")) + words);
+        }
+        refresh();
+    });
 }
 
 void GeneralChatComposer::retranslate()
@@ -228,6 +416,10 @@ void GeneralChatComposer::retranslate()
     m_send->setAccessibleName(text("Send"));
     m_stop->setAccessibleName(text("Stop"));
     m_stop->setToolTip(text("Stop the answer · Esc"));
+    m_attach->setToolTip(text("Attach a picture"));
+    m_attach->setAccessibleName(text("Attach a picture"));
+    m_dictate->setAccessibleName(text("Dictate"));
+    m_modelMenu->setAccessibleName(text("Model"));
     const ColorScheme scheme = currentColorScheme();
     m_freeLine->setStyleSheet(textColorRule(namedColor(NamedColor::appMint, scheme)));
     m_status->setStyleSheet(textColorRule(secondaryColor(scheme)));

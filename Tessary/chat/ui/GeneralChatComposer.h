@@ -1,11 +1,16 @@
 #pragma once
 
 #include "Tessary/chat/core/ChatModels.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/ui/PopoverMenu.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -13,6 +18,9 @@ class QLabel;
 class QPlainTextEdit;
 
 namespace tessary {
+
+class ChipButton;
+
 namespace GeneralChat {
 
 class GeneralChatController;
@@ -21,6 +29,20 @@ class GeneralChatController;
 // person is no subscriber and the week's tokens are named; their number, or none.
 [[nodiscard]] std::optional<double> freeChatLineTokens(const std::vector<Model> &models,
     const std::optional<QString> &modelID, const std::optional<FreeChat> &freeChat);
+
+// What the composer reaches outside the chat; any member may be empty (the composer then offers less).
+struct ComposerServices {
+    // The picker of the pictures to attach.
+    std::shared_ptr<FileChooser> fileChooser;
+    // The title of how far the chat model may use the person's folders, and the settings where that is changed.
+    std::function<QString()> accessTitle;
+    std::function<void()> openAccessSettings;
+    // Dictation: whether it can start now (none: it can; otherwise why not), and the words of one recording.
+    std::function<std::optional<QString>()> dictationUnavailable;
+    std::function<QCoro::Task<QString>()> dictate;
+    // Ends a recording under way (its words still come).
+    std::function<void()> stopDictation;
+};
 
 // The writing area under the thread: the free-chat line, the field in its rounded box (Return sends, Shift+Return or
 // Alt+Return a new line at the end, nothing while an input method composes), Send, or Stop while an answer runs and
@@ -31,13 +53,26 @@ class GeneralChatComposer final : public QWidget {
 
 public:
     explicit GeneralChatComposer(GeneralChatController *controller, std::function<QString(const QString &)> localized = {},
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, ComposerServices services = {});
 
     [[nodiscard]] QPlainTextEdit *field() const { return m_field; }
     [[nodiscard]] QAbstractButton *sendButton() const { return m_send; }
     [[nodiscard]] QAbstractButton *stopButton() const { return m_stop; }
     [[nodiscard]] QLabel *statusLine() const { return m_status; }
     [[nodiscard]] QLabel *freeChatLine() const { return m_freeLine; }
+    [[nodiscard]] ChipButton *modelMenu() const { return m_modelMenu; }
+    [[nodiscard]] ChipButton *accessChip() const { return m_access; }
+    [[nodiscard]] QLabel *modelStateLabel() const { return m_modelState; }
+    [[nodiscard]] QAbstractButton *attachButton() const { return m_attach; }
+    [[nodiscard]] QAbstractButton *dictateButton() const { return m_dictate; }
+    [[nodiscard]] QWidget *attachmentRow() const { return m_chips; }
+    // The model menu's rows: its sections, each model with its marks and second line; locked ones disabled.
+    [[nodiscard]] QList<PopoverMenuItem> modelMenuItems() const;
+    // The picker's pictures go into the draft (the attach button's action).
+    void pickPictures();
+    // Records and puts the words spoken into the field (the dictate button's action); pressed again while it
+    // listens, ends the recording.
+    void startDictation();
 
     // Re-reads the controller (its draft, turn, pending messages and models).
     void refresh();
@@ -54,6 +89,7 @@ private:
     void appendLineBreak();
     void fitHeight();
     void retranslate();
+    void rebuildChips();
 
     QPointer<GeneralChatController> m_controller;
     std::function<QString(const QString &)> m_localized;
@@ -63,6 +99,16 @@ private:
     QAbstractButton *m_send = nullptr;
     QAbstractButton *m_stop = nullptr;
     QLabel *m_status = nullptr;
+    ComposerServices m_services;
+    ChipButton *m_modelMenu = nullptr;
+    ChipButton *m_access = nullptr;
+    QLabel *m_modelState = nullptr;
+    QAbstractButton *m_attach = nullptr;
+    QAbstractButton *m_dictate = nullptr;
+    QWidget *m_chips = nullptr;
+    bool m_dictating = false;
+    TaskSlot m_pick;
+    TaskSlot m_dictation;
     bool m_writing = false;
 };
 

@@ -18,7 +18,10 @@
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QHBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -55,6 +58,7 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     ChatThreadServices services)
     : QWidget(parent), m_controller(controller), m_model(model)
 {
+    setAcceptDrops(m_controller != nullptr);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -128,13 +132,14 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
         services.localized = [texts](const QString &key) { return texts ? texts->localized(key) : key; };
     }
     const auto localized = services.localized;
+    ComposerServices composerServices = services.composer;
     m_sidebar->setGoHome(services.goHome);
     m_threadView = new ChatThreadView(m_controller, std::move(services), m_thread);
     threadLayout->addWidget(m_threadView, 1);
     // The composer under the thread, at most 760 wide and centred.
     auto *composerLine = new QHBoxLayout;
     composerLine->setContentsMargins(0, 0, 0, 0);
-    m_composer = new GeneralChatComposer(m_controller, localized, m_thread);
+    m_composer = new GeneralChatComposer(m_controller, localized, m_thread, std::move(composerServices));
     m_composer->setMaximumWidth(760);
     composerLine->addStretch(0);
     composerLine->addWidget(m_composer, 1);
@@ -191,6 +196,30 @@ GeneralChatView::~GeneralChatView()
     disconnect(m_controller, nullptr, m_sidebar, nullptr);
     disconnect(&m_controller->stream(), nullptr, this, nullptr);
     m_controller->disappear();
+}
+
+void GeneralChatView::dropFiles(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    if (m_controller && !paths.isEmpty())
+        m_controller->attachPictures(paths);
+}
+
+void GeneralChatView::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (m_controller && std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void GeneralChatView::dropEvent(QDropEvent *event)
+{
+    dropFiles(event->mimeData()->urls());
+    event->acceptProposedAction();
 }
 
 void GeneralChatView::showEvent(QShowEvent *event)

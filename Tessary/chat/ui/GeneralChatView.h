@@ -56,7 +56,12 @@ public:
     // The items of the open chat's menu; none for a new chat not sent yet.
     void fillThreadMenu(QMenu &menu);
 
+    // Pictures dropped on the chat go into the draft on screen (only local files are taken).
+    void dropFiles(const QList<QUrl> &urls);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

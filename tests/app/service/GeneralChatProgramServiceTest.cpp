@@ -18,8 +18,12 @@
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -500,6 +504,79 @@ TEST(GeneralChatProgramService, AProposalCardRunsOnceThroughALostAnswerAndAScrip
     ASSERT_TRUE(waitUntil([&] { return requests->currentFilmID().has_value(); }, 30s));
     EXPECT_EQ(root.detailID(), QStringLiteral("film"));
     EXPECT_EQ(standIn.shown("/__generalchat").value("links").toArray().size(), 1);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Pictures for a message: the composer's picker hands a picture to the stand-in's upload, a file that only says it is
+// one is refused before any traffic, and the message carries the uploaded address.
+TEST(GeneralChatProgramService, APickedPictureIsUploadedAndSentWithTheMessageAndAFalseOneNeverLeaves)
+{
+    auto chooser = std::make_shared<test::ScriptedFileChooser>();
+    ProgramOnStandIn::Setup setup = manualTime();
+    setup.environment = [chooser, time = setup.environment](AppEnvironment &environment) {
+        time(environment);
+        environment.fileChooser = chooser;
+    };
+    ProgramOnStandIn standIn(std::move(setup));
+    QTemporaryDir folder;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString picture = write("pier.png",
+        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8cfc0f01f0005"
+                            "00020188d3c70000000049454e44ae426082"));
+    const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    GeneralChatComposer *composer = view->composer();
+
+    // A PDF named like a picture, dropped: refused by its content, nothing uploaded.
+    view->dropFiles({QUrl::fromLocalFile(paper)});
+    EXPECT_EQ(chat->error(), QStringLiteral("Not a picture: paper.png"));
+    EXPECT_TRUE(chat->draftAttachments().empty());
+    // The picker's picture goes up at once.
+    chooser->fileListAnswers.push_back(QStringList{picture});
+    ASSERT_TRUE(composer->attachButton()->isEnabled());
+    composer->attachButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto attached = chat->draftAttachments();
+        return attached.size() == 1 && attached.front().url.has_value();
+    }, 30s));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 1);
+    const QString address = chat->draftAttachments().front().url->toString();
+    EXPECT_TRUE(address.startsWith(QStringLiteral("https://")));
+
+    QPlainTextEdit *field = composer->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Like this pier"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto confirmed = [&] {
+        for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+            if (each["confirm"].toBool())
+                return each;
+        }
+        return QJsonObject();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
+            send->click();
+        return !confirmed().isEmpty();
+    }, 30s));
+    EXPECT_EQ(confirmed()["content"].toString(), QStringLiteral("Like this pier"));
+    EXPECT_EQ(confirmed()["image_urls"].toArray(), QJsonArray{address});
+    EXPECT_TRUE(chat->draftAttachments().empty()) << "sent with the message";
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }

@@ -165,6 +165,12 @@ struct FakeChatTools {
 };
 
 struct Fixture {
+    // The picture uploads asked for, each waiting for the test's answer.
+    struct Upload {
+        QString path;
+        Completion<QUrl> reply;
+    };
+    std::vector<std::shared_ptr<Upload>> uploads;
     std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(*clock);
     std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
@@ -182,6 +188,11 @@ struct Fixture {
         services.defaults = defaults;
         services.sleeper = sleeper;
         services.clock = clock;
+        services.uploadPicture = [this](QString path) -> QCoro::Task<QUrl> {
+            auto upload = std::make_shared<Upload>(Upload{path, {}});
+            uploads.push_back(upload);
+            co_return co_await upload->reply.wait();
+        };
         // The stream waits on its own manual sleeper so that its reconnection pauses never run by themselves.
         auto streamClock = std::make_shared<TestClock>();
         streamSleeper = std::make_shared<TestSleeper>(*streamClock, TestSleeper::Mode::Manual);
@@ -200,6 +211,8 @@ struct Fixture {
         // Calls a test left unanswered end, so that nothing waits for them any more.
         for (const auto &call : tools.calls)
             call->reply.fail(std::make_exception_ptr(std::runtime_error("test over")));
+        for (const auto &upload : uploads)
+            upload->reply.fail(std::make_exception_ptr(std::runtime_error("test over")));
         settle();
     }
 
@@ -1085,6 +1098,60 @@ TEST(GeneralChatController, AScriptsFilmIsMadeOnceAtATimeAndItsStoryboardOpened)
     EXPECT_EQ(f.controller->filmFailure(QStringLiteral("m-b")), QStringLiteral("The film was not made. Try again."));
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(refreshes, 1);
+}
+
+TEST(GeneralChatController, PicturesAreCheckedUploadedIntoTheirOwnDraftAndAFailedOneLeavesIt)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    QTemporaryDir folder;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // The smallest PNG there is: the signature and an IHDR chunk are enough for its content to read as PNG.
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+    const QString one = write("one.png", png);
+    const QString two = write("two.png", png);
+    const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n"));
+
+    // Refused files never reach the upload and are named; the pictures wait for their address.
+    f.controller->attachPictures({one, paper, two});
+    settle();
+    ASSERT_EQ(f.uploads.size(), 2u);
+    EXPECT_EQ(f.controller->error(), QStringLiteral("Not a picture: paper.png"));
+    ASSERT_EQ(f.controller->draftAttachments().size(), 2u);
+    EXPECT_FALSE(f.controller->draftAttachments()[0].url);
+
+    // Another chat comes on screen before the first upload ends: its address goes to c1's draft, not to c2's.
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c2")));
+    settle();
+    EXPECT_TRUE(f.controller->draftAttachments().empty());
+    f.uploads[0]->reply.complete(QUrl(QStringLiteral("https://media.example/one.jpg")));
+    settle();
+    EXPECT_TRUE(f.controller->draftAttachments().empty());
+    const std::vector<ChatAttachment> first = f.controller->drafts().attachments(QStringLiteral("c1"));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].url, QUrl(QStringLiteral("https://media.example/one.jpg")));
+    // A failed upload leaves that draft and says why.
+    f.uploads[1]->reply.fail(std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Upload refused"))));
+    settle();
+    EXPECT_EQ(f.controller->drafts().attachments(QStringLiteral("c1")).size(), 1u);
+    EXPECT_EQ(f.controller->error(), QStringLiteral("Upload refused"));
+
+    // Removing by position; a position that is not there removes nothing; the last removal leaves no entry.
+    f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+    settle();
+    f.controller->removeAttachment(5);
+    EXPECT_EQ(f.controller->draftAttachments().size(), 1u);
+    f.controller->removeAttachment(0);
+    EXPECT_TRUE(f.controller->draftAttachments().empty());
+    EXPECT_FALSE(f.controller->drafts().attachments(QStringLiteral("c1")).size());
 }
 
 TEST(GeneralChatController, TheOpenChatIsExportedWhereThePersonChoosesAndAFailedWriteIsShown)

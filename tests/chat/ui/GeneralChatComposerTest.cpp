@@ -8,10 +8,16 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/ChipButton.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -49,12 +55,18 @@ struct ComposerFixture {
     QWidget window;
     GeneralChatComposer *composer = nullptr;
 
-    ComposerFixture()
+    // The chat_models answer (none: the fake answers nothing), and the picture uploads asked for.
+    QByteArray modelsJSON;
+    QStringList uploaded;
+
+    explicit ComposerFixture(QByteArray models = {}, ComposerServices composerServices = {}) : modelsJSON(std::move(models))
     {
         installApplicationUi(false);
         GeneralChatController::Services services;
         services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
             calls.emplace_back(name, arguments);
+            if (name == QLatin1String("chat_models") && !modelsJSON.isEmpty())
+                co_return object(modelsJSON);
             if (name == QLatin1String("chat_list"))
                 co_return object(R"({"chats": [{"chat_id": "c1", "title": "Harbour", "messages": 1}]})");
             if (name == QLatin1String("chat_read"))
@@ -68,6 +80,10 @@ struct ComposerFixture {
         services.defaults = std::make_shared<MemoryDefaults>();
         services.sleeper = sleeper;
         services.clock = clock;
+        services.uploadPicture = [this](QString path) -> QCoro::Task<QUrl> {
+            uploaded.append(path);
+            co_return QUrl(QStringLiteral("https://media.example/") + QFileInfo(path).fileName());
+        };
         controller = std::make_unique<GeneralChatController>(std::move(services));
         ChatSendController::Services send;
         send.options = [] { return SendOptions{}; };
@@ -78,7 +94,7 @@ struct ComposerFixture {
         };
         controller->setSending(new ChatSendController(*controller, std::move(send), controller.get()));
         auto *layout = new QVBoxLayout(&window);
-        composer = new GeneralChatComposer(controller.get(), {}, &window);
+        composer = new GeneralChatComposer(controller.get(), {}, &window, std::move(composerServices));
         layout->addWidget(composer);
         window.resize(760, 200);
         window.show();
@@ -173,4 +189,72 @@ TEST(GeneralChatComposer, TheFreeChatLineStandsOnlyForAFreeModelOfANonSubscriber
     EXPECT_FALSE(freeChatLineTokens(models, QStringLiteral("open"), unnamed));
     EXPECT_FALSE(freeChatLineTokens(models, std::nullopt, week));
     EXPECT_FALSE(freeChatLineTokens(models, QStringLiteral("open"), std::nullopt));
+}
+
+TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscriptionAndPicturesAndWordsComeIn)
+{
+    const QByteArray models = R"({"models": [
+        {"id": "swift", "label": "Swift", "credits_per_message_estimate": 1, "typical_high_credits": 2, "tier": "fast"},
+        {"id": "deep", "label": "Deep", "default": true, "credits_per_message_estimate": 4, "credits_per_message_high": 9, "tier": "best"},
+        {"id": "pro", "label": "Pro", "requires_subscription": true, "credits_per_message_estimate": 12, "tier": "best"}],
+      "free_chat": {"model": "swift", "weekly_tokens": 8000, "tokens_left": 800, "subscriber": false}, "default": "deep"})";
+    auto chooser = std::make_shared<test::ScriptedFileChooser>();
+    ComposerServices services;
+    services.fileChooser = chooser;
+    bool microphone = false;
+    services.dictationUnavailable = [&microphone]() -> std::optional<QString> {
+        return microphone ? std::nullopt : std::optional<QString>(QStringLiteral("No microphone is connected"));
+    };
+    services.dictate = []() -> QCoro::Task<QString> { co_return QStringLiteral("foggy harbour"); };
+    ComposerFixture fixture(models, std::move(services));
+    GeneralChatComposer *composer = fixture.composer;
+    ASSERT_TRUE(waitUntil([&] { return fixture.controller->modelID() == QStringLiteral("deep"); }, 5s));
+    turns();
+    EXPECT_EQ(composer->modelMenu()->title(), QStringLiteral("Deep"));
+    EXPECT_EQ(composer->modelStateLabel()->text(), QStringLiteral("4–9 credits a message"));
+    EXPECT_FALSE(composer->accessChip()->isVisibleTo(&fixture.window)) << "without the service's client tools";
+
+    // The menu: the free chat's model first with its share left, then by section; Pro locked.
+    QStringList rows;
+    for (const PopoverMenuItem &item : composer->modelMenuItems())
+        rows << item.section.value_or(QString()) + u'|' + item.title + u'|' + item.detail.value_or(QString()) + u'|'
+                + (item.disabled ? u"locked" : u"") + (item.checked == true ? u"chosen" : u"");
+    EXPECT_EQ(rows, (QStringList{"Free|Swift  ·  Free|Free chat · 10% left|", "Best|Deep|4–9 cr / message|chosen",
+                         "Best|Pro  ·  Subscription|from 12 cr / message|locked"}));
+    composer->modelMenuItems().front().action();
+    turns();
+    EXPECT_EQ(fixture.controller->modelID(), QStringLiteral("swift"));
+    EXPECT_EQ(composer->modelStateLabel()->text(), QStringLiteral("Free chat · 10% left"));
+    EXPECT_EQ(composer->modelStateLabel()->toolTip(), QStringLiteral("800 of 8,000 tokens left this week"));
+
+    // Pictures from the picker: uploaded, a chip each; its removal.
+    QTemporaryDir folder;
+    QFile picture(QDir(folder.path()).filePath(QStringLiteral("pier.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"));
+    picture.close();
+    chooser->fileListAnswers.push_back(QStringList{picture.fileName()});
+    composer->attachButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.controller->draftAttachments().size() == 1
+                                     && fixture.controller->draftAttachments()[0].url.has_value(); }, 5s));
+    turns();
+    EXPECT_EQ(fixture.uploaded, QStringList{picture.fileName()});
+    const auto chips = [&] { return composer->attachmentRow()->findChildren<ChipButton *>(QStringLiteral("chat.composer.attachment")); };
+    ASSERT_EQ(chips().size(), 1);
+    EXPECT_EQ(chips().front()->title(), QStringLiteral("pier.png"));
+    test::saveUiScreenshot(fixture.window, QStringLiteral("GeneralChatComposer-pictureAndModel"));
+    chips().front()->click();
+    turns();
+    EXPECT_TRUE(fixture.controller->draftAttachments().empty());
+    EXPECT_FALSE(composer->attachmentRow()->isVisibleTo(&fixture.window));
+
+    // Dictation: disabled with its reason without a microphone; with one, the words go into the field.
+    EXPECT_FALSE(composer->dictateButton()->isEnabled());
+    EXPECT_EQ(composer->dictateButton()->toolTip(), QStringLiteral("No microphone is connected"));
+    microphone = true;
+    fixture.controller->setDraftText(QStringLiteral("A"));
+    turns();
+    ASSERT_TRUE(composer->dictateButton()->isEnabled());
+    composer->dictateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return composer->field()->toPlainText() == QStringLiteral("A foggy harbour"); }, 5s));
 }

@@ -1,0 +1,148 @@
+// What the composer's status line and model menu say: the weekly free chat's texts and their choice, the rows of the
+// model menu, and which files may be attached as pictures (read from their content, before any traffic).
+#include "Tessary/chat/screen/ChatComposerRules.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+
+namespace {
+
+FreeChat allowance(std::optional<double> left, std::optional<double> weekly, bool subscriber = false,
+    std::optional<QDateTime> resets = std::nullopt)
+{
+    return FreeChat{QStringLiteral("swift"), weekly, left, resets, subscriber};
+}
+
+Model model(const char *id, bool free = false, std::optional<double> low = std::nullopt,
+    std::optional<double> high = std::nullopt, bool subscription = false)
+{
+    Model made;
+    made.id = QString::fromLatin1(id);
+    made.label = made.id.toUpper();
+    made.isFree = free;
+    made.creditsPerMessage = low;
+    made.creditsPerMessageHigh = high;
+    made.requiresSubscription = subscription;
+    return made;
+}
+
+} // namespace
+
+TEST(ChatComposerRules, TheFreeChatTextsFollowWhatIsLeft)
+{
+    struct Case {
+        FreeChat freeChat;
+        const char *shortText;
+        const char *allowanceText;
+    };
+    const std::vector<Case> cases{
+        {allowance(1000, 8000), "Free chat · 13% left", "1,000 of 8,000 tokens left this week"},
+        {allowance(800, 8000), "Free chat · 10% left", "800 of 8,000 tokens left this week"},
+        {allowance(9000, 8000), "Free chat · 100% left", "9,000 of 8,000 tokens left this week"},
+        {allowance(-5, 8000), "Free chat · 0% left", "-5 of 8,000 tokens left this week"},
+        {allowance(500, 0), "Free chat this week", "500 tokens left this week"},
+        {allowance(500, std::nullopt), "Free chat this week", "500 tokens left this week"},
+        {allowance(std::nullopt, 8000), "Free chat this week", "Free while it lasts this week"},
+    };
+    for (const Case &each : cases) {
+        EXPECT_EQ(freeChatShortText(each.freeChat), QString::fromUtf8(each.shortText)) << each.shortText;
+        EXPECT_EQ(freeChatAllowanceText(each.freeChat), QString::fromUtf8(each.allowanceText)) << each.allowanceText;
+    }
+
+    const QDateTime resets(QDate(2026, 3, 16), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(freeChatUsedUpText(allowance(0, 8000), std::nullopt, std::nullopt), QStringLiteral("Free chat used up this week"));
+    EXPECT_EQ(freeChatUsedUpText(allowance(0, 8000), 3, 5), QStringLiteral("Free chat used up this week · 3–5 cr / message"));
+    EXPECT_EQ(freeChatUsedUpText(allowance(0, 8000, true, resets), std::nullopt, std::nullopt),
+        QStringLiteral("Free chat used up until March 16"));
+    EXPECT_EQ(freeChatUsedUpText(allowance(0, 8000, true, resets), 3, std::nullopt),
+        QStringLiteral("Free chat used up until March 16 · from 3 cr / message"));
+}
+
+TEST(ChatComposerRules, TheStatusLineSaysWhatTheChosenModelUses)
+{
+    const QDateTime resets(QDate(2026, 3, 16), QTime(12, 0), Qt::UTC);
+    const std::vector<Model> models{model("open", true), model("swift", false, 3, 5), model("deep", false, 4, 9),
+        model("none")};
+    const auto line = [&](const char *id, std::optional<FreeChat> freeChat) {
+        return modelStateText(models, QString::fromLatin1(id), freeChat);
+    };
+    // No allowance read: a free model is "Free"; a paid one its long price; one without a price nothing.
+    EXPECT_EQ(line("open", std::nullopt), (ModelStateText{"Free", std::nullopt, false}));
+    EXPECT_EQ(line("deep", std::nullopt), (ModelStateText{"4–9 credits a message", std::nullopt, false}));
+    EXPECT_EQ(line("none", std::nullopt), std::nullopt);
+    EXPECT_EQ(modelStateText(models, std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(modelStateText(models, QStringLiteral("gone"), std::nullopt), std::nullopt);
+    // The allowance's model: the short text with its help; 10 % left or less warns.
+    EXPECT_EQ(line("swift", allowance(1000, 8000)),
+        (ModelStateText{"Free chat · 13% left", "1,000 of 8,000 tokens left this week", false}));
+    EXPECT_TRUE(line("swift", allowance(800, 8000))->warning);
+    // A non-subscriber with nothing left still sends free (warned); a subscriber pays, told until when.
+    EXPECT_EQ(line("swift", allowance(0, 8000)), (ModelStateText{"Free chat · 0% left", "0 of 8,000 tokens left this week", true}));
+    EXPECT_EQ(line("swift", allowance(0, 8000, true, resets)),
+        (ModelStateText{"Free chat used up until March 16 · 3–5 cr / message", "0 of 8,000 tokens left this week", false}));
+
+    // The menu's rows.
+    EXPECT_EQ(modelMenuRow(models[0], std::nullopt), (ModelMenuRow{"OPEN  ·  Free", std::nullopt, false}));
+    EXPECT_EQ(modelMenuRow(models[1], allowance(1000, 8000)), (ModelMenuRow{"SWIFT  ·  Free", "Free chat · 13% left", false}));
+    EXPECT_EQ(modelMenuRow(models[2], std::nullopt), (ModelMenuRow{"DEEP", "4–9 cr / message", false}));
+    const Model pro = model("pro", false, 12, std::nullopt, true);
+    EXPECT_EQ(modelMenuRow(pro, std::nullopt), (ModelMenuRow{"PRO  ·  Subscription", "from 12 cr / message", true}));
+    EXPECT_EQ(modelMenuRow(pro, allowance(10, 100, true)), (ModelMenuRow{"PRO", "from 12 cr / message", false}));
+    EXPECT_EQ(modelMenuTitle(models, QStringLiteral("deep")), QStringLiteral("DEEP"));
+    EXPECT_EQ(modelMenuTitle({}, std::nullopt), QStringLiteral("Model"));
+}
+
+TEST(ChatComposerRules, OnlyRegularPictureFilesUpTo20MBAreAttached)
+{
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString picture = write("still.png", png);
+    const QString named = write("named.jpeg", png); // the name says JPEG, the content is PNG: still a picture
+    const QString pdf = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
+    const QString text = write("notes.txt", QByteArrayLiteral("just words\n"));
+    QByteArray large = png;
+    large.append(QByteArray(21 * 1024 * 1024, '\0'));
+    const QString big = write("big.png", large);
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("device.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    const QString pictureLink = dir.filePath(QStringLiteral("linked.png"));
+    ASSERT_TRUE(QFile::link(picture, pictureLink));
+
+    struct Case {
+        QString path;
+        std::optional<PictureRefusal> refusal;
+    };
+    const std::vector<Case> cases{
+        {picture, std::nullopt}, {named, std::nullopt}, {pictureLink, std::nullopt},
+        {pdf, PictureRefusal::notAPicture}, {text, PictureRefusal::notAPicture}, {big, PictureRefusal::tooLarge},
+        {fifo, PictureRefusal::notAFile}, {link, PictureRefusal::notAFile}, {folder.path(), PictureRefusal::notAFile},
+        {dir.filePath(QStringLiteral("missing.png")), PictureRefusal::notAFile},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(pictureRefusal(each.path), each.refusal) << each.path.toStdString();
+    EXPECT_TRUE(pictureFileTypes().contains(QStringLiteral("png")));
+}
