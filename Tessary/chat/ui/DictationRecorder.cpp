@@ -1,27 +1,25 @@
 #include "Tessary/chat/ui/DictationRecorder.h"
 
+#include "Tessary/media/SpeechInput.h"
 #include "Tessary/platform/Transcriber.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QMediaDevices>
 #include <QTimer>
 
-#include <cstring>
 #include <stdexcept>
 
 namespace tessary::GeneralChat {
 
 DictationRecorder::DictationRecorder(std::shared_ptr<Transcriber> transcriber, QObject *parent)
-    : QObject(parent), m_transcriber(std::move(transcriber))
+    : QObject(parent), makeInput(microphoneSpeechInput), m_transcriber(std::move(transcriber))
 {
 }
 
 DictationRecorder::~DictationRecorder()
 {
-    if (m_source)
-        m_source->stop();
+    if (m_input)
+        m_input->stop();
     if (m_recorded)
         m_recorded->complete(false);
 }
@@ -30,42 +28,27 @@ std::optional<QString> DictationRecorder::unavailable() const
 {
     if (!m_transcriber)
         return QStringLiteral("Dictation is not available on this computer");
-    if (QMediaDevices::audioInputs().isEmpty())
+    if (!m_input && QMediaDevices::audioInputs().isEmpty())
         return QStringLiteral("No microphone is connected");
     return std::nullopt;
 }
 
 QCoro::Task<QString> DictationRecorder::dictate()
 {
-    if (m_source)
+    if (m_input)
         throw std::runtime_error("Dictation is already listening");
-    if (const std::optional<QString> reason = unavailable())
-        throw std::runtime_error(reason->toStdString());
-    QAudioFormat format;
-    format.setSampleRate(Transcriber::kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (!device.isFormatSupported(format))
-        throw std::runtime_error("The microphone cannot record speech at 16 kHz");
+    if (!m_transcriber)
+        throw std::runtime_error("Dictation is not available on this computer");
+    std::unique_ptr<SpeechInput> input = makeInput ? makeInput() : nullptr;
+    if (!input)
+        throw std::runtime_error("No microphone is connected");
     m_samples.clear();
-    m_pending.clear();
-    m_source = new QAudioSource(device, format, this);
-    m_input = m_source->start();
-    if (!m_input) {
-        delete std::exchange(m_source, nullptr);
-        throw std::runtime_error("The microphone could not be opened");
-    }
-    connect(m_input, &QIODevice::readyRead, this, [this] {
-        if (!m_input)
-            return;
-        m_pending.append(m_input->readAll());
-        const qsizetype whole = m_pending.size() / 2;
-        const std::size_t before = m_samples.size();
-        m_samples.resize(before + std::size_t(whole));
-        std::memcpy(m_samples.data() + before, m_pending.constData(), std::size_t(whole) * 2);
-        m_pending.remove(0, whole * 2);
-    });
+    const auto limit = std::size_t(Transcriber::kSampleRate) * std::size_t(kLimit.count());
+    if (!input->start([this, limit](const qint16 *samples, std::size_t count) {
+            m_samples.insert(m_samples.end(), samples, samples + std::min(count, limit - std::min(limit, m_samples.size())));
+        }))
+        throw std::runtime_error("The microphone could not be started");
+    m_input = std::move(input);
     m_limit = new QTimer(this);
     m_limit->setSingleShot(true);
     connect(m_limit, &QTimer::timeout, this, &DictationRecorder::stop);
@@ -76,8 +59,9 @@ QCoro::Task<QString> DictationRecorder::dictate()
     const bool finished = co_await recorded->wait();
     if (!self || !finished)
         co_return QString();
-    std::vector<qint16> samples = std::move(m_samples);
-    m_samples.clear();
+    std::vector<qint16> samples = std::exchange(m_samples, {});
+    if (samples.empty())
+        co_return QString();
     const std::shared_ptr<Transcriber> transcriber = m_transcriber;
     const std::vector<TranscriptWord> words = co_await transcriber->transcribeSamples(std::move(samples));
     QStringList text;
@@ -88,15 +72,14 @@ QCoro::Task<QString> DictationRecorder::dictate()
 
 void DictationRecorder::stop()
 {
-    if (m_source)
+    if (m_input)
         finishRecording();
 }
 
 void DictationRecorder::finishRecording()
 {
-    m_source->stop();
-    m_source->deleteLater();
-    m_source = nullptr;
+    m_input->stop();
+    m_input.reset();
     if (m_limit) {
         m_limit->deleteLater();
         m_limit = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/media/SpeechInput.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -13,19 +15,6 @@ namespace tessary {
 
 class StoryChatWorkspaceState;
 class Transcriber;
-
-// Speech from a sound input as 16-bit samples of one channel at the transcriber's rate. Main thread.
-class SpeechInput {
-public:
-    using Receiver = std::function<void(const qint16 *samples, std::size_t count)>;
-    virtual ~SpeechInput() = default;
-    // Starts delivering samples to `receive`; false when the input could not start.
-    virtual bool start(Receiver receive) = 0;
-    virtual void stop() = 0;
-};
-
-// The desktop's default microphone through Qt Multimedia; none without an audio input.
-[[nodiscard]] std::unique_ptr<SpeechInput> microphoneSpeechInput();
 
 // Dictation into the film screen's composer: the desktop has no dictation of its own, so a first press records
 // from the microphone and a second one writes what was said, through the environment's transcriber on this
