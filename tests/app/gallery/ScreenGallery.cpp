@@ -839,15 +839,16 @@ private:
         return inWindow(undo);
     }
 
-    // The chat destination with the stand-in's proposal chat open and chats dated from now in the sidebar. The undo
-    // takes both away and opens the pinned chat again.
-    Staged chatProposalCards()
+    // The chat destination with a chat the stand-in adds when steered with `on` (the chat `chatID`) open, once `shown`
+    // holds for its thread; `off` takes it away again and the undo opens the pinned chat. The thread, or none.
+    GeneralChat::ChatThreadView *openSteeredChat(const QByteArray &on, const QByteArray &off, const QString &chatID,
+        const std::function<bool(GeneralChat::ChatThreadView &)> &shown, std::function<void()> &undo)
     {
-        steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"proposalChat": true, "datedChats": true})"));
+        steerStandIn(QStringLiteral("/__generalchat"), on);
         m_window.showScreen(QStringLiteral("chat"));
         auto *chat = GeneralChat::GeneralChatController::of(m_model);
-        const auto undo = [this, chat] {
-            steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"proposalChat": false, "datedChats": false})"));
+        undo = [this, chat, off] {
+            steerStandIn(QStringLiteral("/__generalchat"), off);
             if (chat) {
                 chat->retryLoading();
                 for (const GeneralChat::Summary &each : chat->chats()) {
@@ -858,66 +859,50 @@ private:
             m_window.showScreen(QStringLiteral("home"));
         };
         if (!chat)
-            return inWindow(undo);
+            return nullptr;
         waitFor([chat] { return chat->loadedChats(); }, std::chrono::seconds(20));
-        chat->retryLoading(); // the list read again, with the new chats on top
-        waitFor([chat] {
+        chat->retryLoading(); // the list read again, with the steered chat on top
+        waitFor([chat, chatID] {
             return std::any_of(chat->chats().begin(), chat->chats().end(),
-                [](const GeneralChat::Summary &each) { return each.id == u"chat-proposal"; });
+                [chatID](const GeneralChat::Summary &each) { return each.id == chatID; });
         }, std::chrono::seconds(20));
         for (const GeneralChat::Summary &each : chat->chats()) {
-            if (each.id == u"chat-proposal")
-                chat->requestOpen(each);
-        }
-        waitFor([&] {
-            auto *view = m_root.detail() ? m_root.detail()->findChild<GeneralChat::GeneralChatView *>() : nullptr;
-            auto *thread = view ? view->threadView() : nullptr;
-            return thread && thread->rowIDs().size() == 4;
-        }, std::chrono::seconds(20));
-        settle();
-        return inWindow(undo);
-    }
-
-    // The chat destination with the stand-in's media chat open, scrolled to its proposal, once its pictures came.
-    // The undo takes the media chat away and opens the pinned chat again.
-    Staged chatMediaThread()
-    {
-        steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"mediaChat": true})"));
-        m_window.showScreen(QStringLiteral("chat"));
-        auto *chat = GeneralChat::GeneralChatController::of(m_model);
-        const auto undo = [this, chat] {
-            steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"mediaChat": false})"));
-            if (chat) {
-                chat->requestMoreChats();
-                for (const GeneralChat::Summary &each : chat->chats()) {
-                    if (each.id == u"chat-1")
-                        chat->requestOpen(each);
-                }
-            }
-            m_window.showScreen(QStringLiteral("home"));
-        };
-        if (!chat)
-            return inWindow(undo);
-        waitFor([chat] { return chat->loadedChats(); }, std::chrono::seconds(20));
-        chat->retryLoading(); // the list read again, with the media chat on top
-        waitFor([chat] {
-            return std::any_of(chat->chats().begin(), chat->chats().end(),
-                [](const GeneralChat::Summary &each) { return each.id == u"chat-media"; });
-        }, std::chrono::seconds(20));
-        for (const GeneralChat::Summary &each : chat->chats()) {
-            if (each.id == u"chat-media")
+            if (each.id == chatID)
                 chat->requestOpen(each);
         }
         GeneralChat::ChatThreadView *thread = nullptr;
         waitFor([&] {
             auto *view = m_root.detail() ? m_root.detail()->findChild<GeneralChat::GeneralChatView *>() : nullptr;
             thread = view ? view->threadView() : nullptr;
-            if (!thread || thread->rowIDs().size() != 8)
-                return false;
-            const auto cards = thread->findChildren<GeneralChat::ChatPictureCard *>();
-            return std::all_of(cards.begin(), cards.end(), [](const auto *card) { return card->hasPicture(); });
+            return thread && shown(*thread);
         }, std::chrono::seconds(20));
         settle();
+        return thread;
+    }
+
+    // The chat destination with the stand-in's proposal chat open and chats dated from now in the sidebar.
+    Staged chatProposalCards()
+    {
+        std::function<void()> undo;
+        (void)openSteeredChat(QByteArrayLiteral(R"({"proposalChat": true, "datedChats": true})"),
+            QByteArrayLiteral(R"({"proposalChat": false, "datedChats": false})"), QStringLiteral("chat-proposal"),
+            [](GeneralChat::ChatThreadView &thread) { return thread.rowIDs().size() == 4; }, undo);
+        return inWindow(undo);
+    }
+
+    // The chat destination with the stand-in's media chat open, scrolled to its proposal, once its pictures came.
+    Staged chatMediaThread()
+    {
+        std::function<void()> undo;
+        GeneralChat::ChatThreadView *thread = openSteeredChat(QByteArrayLiteral(R"({"mediaChat": true})"),
+            QByteArrayLiteral(R"({"mediaChat": false})"), QStringLiteral("chat-media"),
+            [](GeneralChat::ChatThreadView &shown) {
+                if (shown.rowIDs().size() != 8)
+                    return false;
+                const auto cards = shown.findChildren<GeneralChat::ChatPictureCard *>();
+                return std::all_of(cards.begin(), cards.end(), [](const auto *card) { return card->hasPicture(); });
+            },
+            undo);
         if (thread) {
             if (QWidget *proposal = thread->row(QStringLiteral("cm-m2")))
                 thread->scrollArea()->verticalScrollBar()->setValue(proposal->mapTo(thread->scrollArea()->widget(),

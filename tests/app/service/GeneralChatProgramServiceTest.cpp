@@ -65,6 +65,28 @@ QAction *shortcutAction(const Program &program, const QKeySequence &keys)
     return nullptr;
 }
 
+// Shows the program's window and goes to the chat destination with Ctrl+4; returns once its list and first chat came.
+void showChatDestination(const ProgramOnStandIn &standIn, GeneralChatController *&chat)
+{
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window.root().detailID() == QStringLiteral("chat"); }, 10s));
+    chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+}
+
+// Opens a listed chat and returns once its thread of `messages` messages is read.
+void openListedChat(GeneralChatController &chat, const QString &id, std::size_t messages)
+{
+    const auto listed = std::find_if(chat.chats().begin(), chat.chats().end(),
+        [&](const Summary &each) { return each.id == id; });
+    ASSERT_NE(listed, chat.chats().end());
+    chat.requestOpen(*listed);
+    ASSERT_TRUE(waitUntil([&] { return !chat.loadingThread() && chat.messages().size() == messages; }, 30s));
+}
+
 } // namespace
 
 TEST(GeneralChatProgramService, TheChatDestinationPagesOpensAndFollowsATurnToItsAnswer)
@@ -242,19 +264,11 @@ TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInTheP
 {
     ProgramOnStandIn standIn(manualTime());
     standIn.steer("/__generalchat", QJsonObject{{"mediaChat", true}});
+    GeneralChatController *chat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showChatDestination(standIn, chat));
     MainWindow &window = standIn.program->window();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
     RootView &root = window.root();
-    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
-    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
-    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
-    const auto media = std::find_if(chat->chats().begin(), chat->chats().end(),
-        [](const Summary &each) { return each.id == QStringLiteral("chat-media"); });
-    ASSERT_NE(media, chat->chats().end());
-    chat->requestOpen(*media);
-    ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread() && chat->messages().size() == 8; }, 30s));
+    ASSERT_NO_FATAL_FAILURE(openListedChat(*chat, QStringLiteral("chat-media"), 8));
 
     auto *view = root.detail()->findChild<GeneralChatView *>();
     ASSERT_NE(view, nullptr);
@@ -422,19 +436,11 @@ TEST(GeneralChatProgramService, AProposalCardRunsOnceThroughALostAnswerAndAScrip
     // The seeded account: its film is the one the stand-in makes of a chat's script.
     standIn.service.seed();
     standIn.steer("/__generalchat", QJsonObject{{"proposalChat", true}});
+    GeneralChatController *chat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showChatDestination(standIn, chat));
     MainWindow &window = standIn.program->window();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
     RootView &root = window.root();
-    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
-    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
-    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
-    const auto listed = std::find_if(chat->chats().begin(), chat->chats().end(),
-        [](const Summary &each) { return each.id == QStringLiteral("chat-proposal"); });
-    ASSERT_NE(listed, chat->chats().end());
-    chat->requestOpen(*listed);
-    ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread() && chat->messages().size() == 4; }, 30s));
+    ASSERT_NO_FATAL_FAILURE(openListedChat(*chat, QStringLiteral("chat-proposal"), 4));
     auto *view = root.detail()->findChild<GeneralChatView *>();
     ASSERT_NE(view, nullptr);
     ChatThreadView *thread = view->threadView();
@@ -530,15 +536,10 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedAndSentWithTheMessageAnd
         QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8cfc0f01f0005"
                             "00020188d3c70000000049454e44ae426082"));
     const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
+    GeneralChatController *chat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showChatDestination(standIn, chat));
     MainWindow &window = standIn.program->window();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")))->trigger();
-    RootView &root = window.root();
-    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
-    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
-    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
-    auto *view = root.detail()->findChild<GeneralChatView *>();
+    auto *view = window.root().detail()->findChild<GeneralChatView *>();
     ASSERT_NE(view, nullptr);
     GeneralChatComposer *composer = view->composer();
 
