@@ -12,7 +12,7 @@
 //                         edit_scene call answers an error and changes nothing; the one after goes through),
 //                         "failDeleteOnce": true (the same for the next delete_scene call),
 //                         "failingCastNames": [name...] (set_scene_cast refuses a call naming any of them and
-//                         changes nothing; [] none)}
+//                         changes nothing; [] none), "omitted": [tool...] (left out of later sessions' lists)}
 //   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...], "failEditOnce", "failDeleteOnce",
 //                         "failingCastNames", "castCalls": [{"uid", "mode", "names"}...] (every set_scene_cast),
 //                         "edits": [{"storyboard_id", "uid", "patch"}...] (every edit_scene that changed a scene)}
@@ -35,6 +35,7 @@ function resetWrites() {
   // op_id → the answer it got, for repeats.
   writes.operations = new Map();
   writes.nextScene = 1;
+  writes.omitted = [];
 }
 resetWrites();
 
@@ -115,7 +116,9 @@ function patchSchema(full) {
   return z.object(fields);
 }
 
-export function register(server, { state }) {
+export function register(mcp, { state }) {
+  // Tools of this file that writes.omitted names stay out of the sessions opened afterwards.
+  const server = { registerTool: (name, ...rest) => (writes.omitted.includes(name) ? undefined : mcp.registerTool(name, ...rest)) };
   if (!state.sceneWritesResetHooked) {
     state.sceneWritesResetHooked = true;
     state.onReset(resetWrites);
@@ -297,6 +300,7 @@ export function sceneWriteRoutes() {
       failingCastNames: writes.failingCastNames,
       castCalls: writes.castCalls,
       edits: writes.edits,
+      omitted: writes.omitted,
     }),
     apply: (body) => {
       if (body.profile !== undefined) {
@@ -308,6 +312,11 @@ export function sceneWriteRoutes() {
         writes.failBatch = body.failBatch;
       }
       if (body.changeBehind !== undefined) changeBehind(body.changeBehind);
+      if (body.omitted !== undefined) {
+        if (!Array.isArray(body.omitted) || !body.omitted.every((name) => typeof name === 'string'))
+          throw new SteeringRefusal('omitted is a list of tool names');
+        writes.omitted = [...body.omitted];
+      }
       if (body.failEditOnce !== undefined) {
         if (typeof body.failEditOnce !== 'boolean') throw new SteeringRefusal('failEditOnce is a flag');
         writes.failEditOnce = body.failEditOnce;

@@ -81,3 +81,41 @@ TEST(ScriptStepRules, RowsOfferWhatTheirPlaceAllows)
     EXPECT_FALSE(scriptRole(cast, QStringLiteral("Pepper")).speaking);
     EXPECT_STREQ(scriptRole(cast, QStringLiteral("mara")).word, "acting");
 }
+
+// What a row reads: "not in film" only for the JSON bool false; the summary is the prompt's first sentence, cut at
+// 84 characters, else the first line spoken, else the word for a scene.
+TEST(ScriptStepRules, ARowSummarisesItsSceneInOneLine)
+{
+    StoryboardScene row = scene("a");
+    EXPECT_FALSE(scriptSceneOutOfFilm(row));
+    for (const auto &[value, out] : std::vector<std::pair<JSONValue, bool>>{{JSONValue(false), true},
+             {JSONValue(true), false}, {JSONValue(QStringLiteral("false")), false}, {JSONValue(0.0), false}}) {
+        row.cardFields.insert_or_assign(QStringLiteral("in_film"), value);
+        EXPECT_EQ(scriptSceneOutOfFilm(row), out);
+    }
+
+    const QString word = QStringLiteral("Scene");
+    struct Case {
+        QString imagePrompt;
+        QString preview;
+        QString expected;
+    };
+    const QString longSentence = QString(100, u'x');
+    for (const Case &each : std::vector<Case>{
+             {QStringLiteral("  Rain   falls.  Then the tram comes."), QString(), QStringLiteral("Rain falls.")},
+             {QString(), QStringLiteral("Is it 3.5 metres? Yes."), QStringLiteral("Is it 3.5 metres?")},
+             {QStringLiteral("No end mark at all"), QString(), QStringLiteral("No end mark at all")},
+             {longSentence, QString(), QString(84, u'x') + QStringLiteral("…")},
+             {QString(84, u'y'), QString(), QString(84, u'y')},
+         }) {
+        StoryboardScene described = scene("b");
+        described.imagePrompt = each.imagePrompt;
+        described.promptPreview = each.preview;
+        EXPECT_EQ(scriptSceneSummary(described, word), each.expected) << each.imagePrompt.toStdString();
+    }
+    StoryboardScene spoken = scene("c");
+    spoken.dialogue = {StoryboardDialogueLine{QUuid::createUuid(), QStringLiteral("Mara"), QString()},
+        StoryboardDialogueLine{QUuid::createUuid(), QStringLiteral("Theo"), QStringLiteral("Bread's warm.")}};
+    EXPECT_EQ(scriptSceneSummary(spoken, word), QStringLiteral("Bread's warm."));
+    EXPECT_EQ(scriptSceneSummary(scene("d"), word), word);
+}

@@ -79,4 +79,34 @@ ScriptRole scriptRole(const StoryboardScene &scene, const QString &name)
     return {speaking ? "speaking" : "acting", speaking};
 }
 
+bool scriptSceneOutOfFilm(const StoryboardScene &scene)
+{
+    const auto found = scene.cardFields.find(QStringLiteral("in_film"));
+    return found != scene.cardFields.end() && found->second.asBool() == false;
+}
+
+QString scriptSceneSummary(const StoryboardScene &scene, const QString &sceneWord)
+{
+    const QString text = (scene.imagePrompt.isEmpty() ? scene.promptPreview : scene.imagePrompt).simplified();
+    if (text.isEmpty()) {
+        for (const StoryboardDialogueLine &line : scene.dialogue) {
+            if (!line.text.isEmpty())
+                return line.text;
+        }
+        return sceneWord;
+    }
+    QString sentence = text;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar mark = text.at(at);
+        if ((mark == u'.' || mark == u'!' || mark == u'?') && (at + 1 == text.size() || text.at(at + 1).isSpace())) {
+            sentence = text.left(at + 1);
+            break;
+        }
+    }
+    sentence = sentence.trimmed();
+    if (sentence.size() < 85)
+        return sentence;
+    return sentence.left(84).trimmed() + QStringLiteral("…");
+}
+
 } // namespace tessary

@@ -40,5 +40,11 @@ struct ScriptRole {
     bool speaking = false;
 };
 [[nodiscard]] ScriptRole scriptRole(const StoryboardScene &scene, const QString &name);
+// Whether the row reads "not in film": its card's "in_film" is the JSON bool false (any other value, or none, is in).
+[[nodiscard]] bool scriptSceneOutOfFilm(const StoryboardScene &scene);
+// The row's one-line summary: the image prompt (else the prompt preview) with white space collapsed, cut to its first
+// sentence (through the first ".", "!" or "?" followed by white space or the end), at most 84 characters and "…"
+// from 85 on; without either text the first dialogue line with text; else `sceneWord`.
+[[nodiscard]] QString scriptSceneSummary(const StoryboardScene &scene, const QString &sceneWord);
 
 } // namespace tessary
