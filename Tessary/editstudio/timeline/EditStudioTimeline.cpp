@@ -9,12 +9,16 @@
 #include "Tessary/editstudio/kit/StudioTool.h"
 #include "Tessary/editstudio/timeline/ItemPainter.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
+#include "Tessary/editstudio/timeline/TimelineDrags.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -438,6 +442,9 @@ void TimelineCanvas::paintLanes(QPainter &painter)
         const QList<TimelineItem> items = m_content.items(i);
         for (const TimelineItem &stored : items) {
             const TimelineItem item = shown(stored);
+            // The block being moved is drawn last, over every lane.
+            if (moving() && moving()->first == item.selection)
+                continue;
             const double x = (item.start + liveShift(lane, item)) * m_pps - scrollX;
             const double w = std::max(item.length * m_pps, 2.0);
             if (x > width || x + w < 0)
@@ -476,6 +483,21 @@ void TimelineCanvas::paintLanes(QPainter &painter)
         }
         painter.restore();
     }
+    // The block being moved, at its offset, over a soft shadow.
+    if (m_move && m_move->started && m_move->lane < lanes.size()) {
+        const TimelineLayout::Lane &lane = lanes[m_move->lane];
+        const TimelineItem &item = m_move->item;
+        const double contentHigh = rules::laneContentHeight(lane.kind);
+        const QRectF block(item.start * m_pps - scrollX + m_move->drag.x(), viewLaneTop(m_move->lane) + 2 + m_move->drag.y(),
+                           std::max(item.length * m_pps, 2.0), contentHigh);
+        painter.setPen(Qt::NoPen);
+        for (int ring = 8; ring > 0; ring -= 2) {
+            painter.setBrush(QColor(0, 0, 0, 16));
+            painter.drawRoundedRect(block.adjusted(-ring, -ring, ring, ring), 4 + ring, 4 + ring);
+        }
+        const ItemPainter::ItemFacts facts = ItemPainter::ItemFacts::of(item, *m_document);
+        paintBlock(painter, block, item, lane.kind, m_document->isSelected(item.selection), facts, labelFont);
+    }
     painter.restore();
 }
 
@@ -508,6 +530,20 @@ void TimelineCanvas::mousePressEvent(QMouseEvent *event)
             m_document->extendSelection(*item);
         else
             m_document->setSelection(*item);
+        // The block may be moved from here, unless its lane is locked or is the music bed's.
+        const QPointF at = toCanvas(point);
+        const std::optional<qsizetype> lane = rules::laneAt(m_content.lanes(), at.y());
+        if (!lane)
+            return;
+        const TimelineLayout::Lane &row = m_content.lanes()[*lane];
+        if (row.kind == Kind::music || flag(m_document->recipe(), row.id(), &EditRecipe::TrackState::locked))
+            return;
+        for (const TimelineItem &shownItem : m_content.items(*lane)) {
+            if (shownItem.selection == *item) {
+                m_move = Move{shownItem, *lane, at, QPointF(), false};
+                m_press = Press::item;
+            }
+        }
         return;
     }
     m_pressPoint = toCanvas(point);
@@ -521,6 +557,9 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     const QPointF at = toCanvas(event->position());
     switch (m_press) {
+    case Press::item:
+        followMove(at);
+        return;
     case Press::ruler:
         m_document->scrub(std::max(0.0, at.x() / m_pps));
         return;
@@ -551,6 +590,11 @@ void TimelineCanvas::mouseReleaseEvent(QMouseEvent *event)
         return;
     const Press press = std::exchange(m_press, Press::none);
     const QPointF at = toCanvas(event->position());
+    if (press == Press::item) {
+        followMove(at);
+        endMove();
+        return;
+    }
     if (press == Press::ruler) {
         m_document->seek(std::max(0.0, at.x() / m_pps));
         return;
@@ -567,6 +611,113 @@ void TimelineCanvas::mouseReleaseEvent(QMouseEvent *event)
     m_document->setSelection(EditLabSelection::project());
     if (press == Press::lane)
         m_document->seek(m_pressPoint.x() / m_pps);
+}
+
+std::optional<std::pair<EditLabSelection, QPointF>> TimelineCanvas::moving() const
+{
+    if (!m_move || !m_move->started)
+        return std::nullopt;
+    return std::pair{m_move->item.selection, m_move->drag};
+}
+
+void TimelineCanvas::followMove(const QPointF &at)
+{
+    if (!m_move || !m_document)
+        return;
+    const QPointF delta = at - m_move->press;
+    if (!m_move->started && std::hypot(delta.x(), delta.y()) < rules::kMoveStartPoints)
+        return;
+    if (!m_move->started)
+        qApp->installEventFilter(this);
+    m_move->started = true;
+    const TimelineLayout::Lane &lane = m_content.lanes().value(m_move->lane);
+    const TimelineItem &item = m_move->item;
+    double dx = delta.x();
+    if (m_snapping && lane.kind != Kind::main) {
+        QList<QList<TimelineItem>> laneItems;
+        for (qsizetype i = 0; i < m_content.lanes().size(); ++i)
+            laneItems.append(m_content.items(i));
+        const QList<double> targets =
+            rules::snapTargets(m_document->currentTime(), m_document->placements(), laneItems, item.selection);
+        const double snapped = rules::snappedStart(item.start + dx / m_pps, item.length, targets, m_pps);
+        dx = (snapped - item.start) * m_pps;
+    }
+    m_move->drag = QPointF(dx, lane.kind == Kind::main ? 0 : delta.y());
+    viewport()->update();
+}
+
+void TimelineCanvas::endMove()
+{
+    const std::optional<Move> move = std::exchange(m_move, std::nullopt);
+    viewport()->update();
+    if (move && move->started)
+        qApp->removeEventFilter(this);
+    if (!move || !move->started || !m_document)
+        return;
+    const TimelineItem &item = move->item;
+    const EditLabSelection target = item.selection;
+    // One loud gesture: the move is one undo step of its own, never merged with an edit before it.
+    m_document->beginGesture(false);
+    if (target.kind() == EditLabSelection::Kind::segment) {
+        const double centre = item.start + item.length * 0.5 + move->drag.x() / m_pps;
+        const qsizetype to = rules::reorderIndex(m_document->placements(), target.index(), centre);
+        if (to != target.index())
+            m_document->moveSegment(target.index(), to);
+    } else {
+        const TimelineLayout::Lane lane = m_content.lanes().value(move->lane);
+        m_document->moveItem(target.index(), rules::dropTime(item.start, move->drag.x(), m_pps),
+                             rules::targetTrack(m_content.lanes(), lane, move->drag.y()), target.kind());
+    }
+    m_document->endGesture();
+}
+
+void TimelineCanvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::optional<EditLabSelection> item = m_document ? itemAt(event->pos()) : std::nullopt;
+    if (!item) {
+        QAbstractScrollArea::contextMenuEvent(event);
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("studio.timeline.itemMenu"));
+    QPointer<editlab::EditLabDocument> weak(m_document);
+    for (const rules::ItemCommand command : rules::itemCommands(*item)) {
+        if (command == rules::ItemCommand::remove)
+            menu->addSeparator();
+        QAction *action = menu->addAction(studioText(rules::itemCommandText(command)));
+        // The keys are shown as the menu bar's Edit menu has them; they act there, not here.
+        if (const QString keys = rules::itemCommandKeys(command); !keys.isEmpty()) {
+            action->setShortcut(QKeySequence(keys));
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        connect(action, &QAction::triggered, this, [weak, target = *item, command] {
+            if (weak)
+                rules::runItemCommand(*weak, target, command);
+        });
+    }
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+bool TimelineCanvas::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a move runs Escape ends it where it began (before the Studio's own keys see it): the project stays.
+    if (event->type() == QEvent::KeyPress && m_move && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        cancelMove();
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void TimelineCanvas::cancelMove()
+{
+    if (m_move && m_move->started)
+        qApp->removeEventFilter(this);
+    m_move.reset();
+    m_press = Press::none;
+    viewport()->update();
 }
 
 void TimelineCanvas::wheelEvent(QWheelEvent *event)
@@ -1056,6 +1207,7 @@ EditStudioTimeline::EditStudioTimeline(EditLabDocument &document, std::shared_pt
     row->setSpacing(0);
     m_headers = new TimelineHeaders(document, *m_content, body);
     m_canvas = new TimelineCanvas(document, *m_content, body);
+    m_canvas->setSnapping(m_snapping);
     row->addWidget(m_headers);
     row->addWidget(m_canvas, 1);
     column->addWidget(body, 1);
@@ -1117,6 +1269,8 @@ void EditStudioTimeline::fit()
 void EditStudioTimeline::toggleSnapping()
 {
     m_snapping = !m_snapping;
+    if (m_canvas)
+        m_canvas->setSnapping(m_snapping);
     if (m_defaults)
         m_defaults->setValue(kSnapKey, m_snapping);
     refreshTools();

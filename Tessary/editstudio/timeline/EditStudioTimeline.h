@@ -34,7 +34,11 @@ class StudioTool;
 class TimelineContent;
 
 // The timeline's drawing surface: the ruler band fixed at the top, one row per lane with its items painted from the
-// layout (no widget per item), markers, the playhead, the rubber band and drop feedback. The ruler scrubs while
+// layout (no widget per item), markers, the playhead, the rubber band and drop feedback. An item of an unlocked lane
+// (the music bed aside) pressed and dragged 4 points or more moves: along its lane, snapping to 8 points of the cuts,
+// the playhead and the other items while snapping is on (main-track clips never snap), and up or down to another
+// track of its kind (main-track clips reorder instead); the project changes only at the release, in one undo step, and
+// Escape ends the move without a change. The ruler scrubs while
 // pressed and seeks exactly on release; a click on a lane selects the project and seeks there, on an item selects
 // it (Shift or Ctrl adds it), on a cut's badge selects that transition; a drag from empty space selects the items of
 // unlocked lanes it meets. Files and Studio items dropped on it are placed by lane. Ctrl- or Alt-wheel and pinches
@@ -59,6 +63,10 @@ public:
     void selectInMarquee(const QRectF &rect);
     // Places dropped files or a Studio item as a drop at a point of the viewport would.
     void dropFiles(const QStringList &files, const QPointF &point);
+    // Whether dragged items snap (the timeline's switch).
+    void setSnapping(bool snapping) { m_snapping = snapping; }
+    // The item being moved and its offset on screen in points (none while no move runs).
+    [[nodiscard]] std::optional<std::pair<EditLabSelection, QPointF>> moving() const;
 
 signals:
     // A modifier wheel or a pinch asks for another zoom.
@@ -76,9 +84,24 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // An item's menu: split, copy, duplicate, the clip's and the layer's own commands, delete.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    enum class Press { none, ruler, lane, empty };
+    enum class Press { none, ruler, lane, empty, item };
+
+    // A press on an item that may become its move.
+    struct Move {
+        TimelineItem item;
+        qsizetype lane = 0;
+        QPointF press;
+        QPointF drag;
+        bool started = false;
+    };
+    void followMove(const QPointF &at);
+    void endMove();
+    void cancelMove();
 
     void updateScrollRanges();
     [[nodiscard]] QPointF toCanvas(const QPointF &point) const;
@@ -120,6 +143,8 @@ private:
     double m_pinchScale = 1;
     QHash<EditLabSelection, BlockPicture> m_blocks;
     QHash<int, QImage> m_badges;
+    bool m_snapping = true;
+    std::optional<Move> m_move;
 };
 
 // The column of track headers beside the canvas: each lane's symbol, title and its lock, hide and mute switches,

@@ -424,3 +424,47 @@ TEST(EditTheCutProgramService, TheTextTabSpeaksATitleIntoACueAtItsStart)
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }
+
+TEST(EditTheCutProgramService, ATitleDraggedOnTheTimelineMovesOneSecondInOneStep)
+{
+    CardStand stand;
+    stand.stand.program->window().show();
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    EditRecipe::Overlay title;
+    title.text = QStringLiteral("Moving");
+    title.start = 0.5;
+    title.duration = 2;
+    document->appendOverlay(title);
+    const qsizetype index = document->recipe().overlays->size() - 1;
+    auto *timeline = entry->findChild<editstudio::EditStudioTimeline *>();
+    ASSERT_NE(timeline, nullptr);
+    if (timeline->snapping())
+        timeline->toggleSnapping();
+    editstudio::TimelineCanvas *canvas = timeline->canvas();
+    qsizetype lane = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<editstudio::TimelineLayout::Lane> &lanes = timeline->content().lanes();
+        for (qsizetype i = 0; i < lanes.size(); ++i) {
+            if (lanes[i].kind == editstudio::TimelineLayout::Kind::text)
+                lane = i;
+        }
+        return lane >= 0;
+    }));
+    const QPoint from = QPointF(canvas->viewX(1.0), canvas->viewLaneTop(lane) + 15).toPoint();
+    const int second = int(std::lround(canvas->pps()));
+    const qsizetype steps = document->historySize();
+    QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas->viewport(), from + QPoint(second / 2, 0));
+    QTest::mouseMove(canvas->viewport(), from + QPoint(second, 0));
+    QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, from + QPoint(second, 0));
+    EXPECT_NEAR(document->recipe().overlays->at(index).start, 0.5 + second / canvas->pps(), 0.011);
+    EXPECT_NEAR(document->recipe().overlays->at(index).start, 1.5, 0.05);
+    EXPECT_EQ(document->historySize(), steps + 1) << "one undo step";
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}
