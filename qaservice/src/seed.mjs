@@ -187,6 +187,16 @@ export function seedContent(mediaBase, now = Date.now()) {
         image_prompt: 'Rain over a narrow street at night; neon signs ripple in the puddles.',
         video_prompt: 'Slow dolly along the wet pavement.', speakers: ['Mara'], in_frame: ['Mara'],
         dialogue: [{ speaker: 'Mara', text: 'He said he would wait by the bakery.' }],
+        // Shot twice and drawn twice: the web card lists both takes and both frames; its shot is set.
+        shot_type: 'wide-shot',
+        takes: [
+          { url: media('scene-4.mp4'), created_at: '2026-02-03T17:20:00Z', v: 1 },
+          { url: media('scene-4.mp4') + '?take=2', created_at: '2026-02-03T17:30:00Z', v: 2 },
+        ],
+        frames: [
+          { url: media('scene-3.png'), v: 1, current: true },
+          { url: media('scene-1.png'), v: 2, current: false },
+        ],
       }),
       scene(1, {
         uid: 'scene-street-2', image_url: media('scene-1.png'), video_status: 'running', duration: 4,

@@ -109,6 +109,10 @@ function patchSchema(full) {
     video_ref_mode: z.string().optional(),
   };
   if (full) {
+    // The scene's cinematography, in the film's words or the person's own.
+    fields.shot_type = z.string().optional();
+    fields.camera_movement = z.string().optional();
+    fields.lighting = z.string().optional();
     fields.cuts = z.array(z.array(z.number()).length(2)).optional();
     // The ways a clip may take the scene's pictures, as the scene editor's picker lists them.
     fields.video_ref_mode = z.enum(VIDEO_REF_MODES).optional();

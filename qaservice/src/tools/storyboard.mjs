@@ -192,7 +192,10 @@ function defaultSettings() {
     ],
     project_image_providers: [{ value: 'north_star_pro' }, { value: 'lumen_v4', label: 'Lumen 4' }],
     image_provider_labels: { north_star_pro: 'North Star Pro', lumen_v4: 'Lumen 4' },
-    scene_cinematography: { camera: ['static', 'dolly in', 'orbit'], lens: ['24mm', 50], mood: [] },
+    scene_cinematography: {
+      camera: ['static', 'dolly in', 'orbit'], lens: ['24mm', 50], mood: [],
+      shot_type: ['close_up', 'wide-shot', 'low_angle-shot'], camera_movement: ['static', 'dolly_in'], lighting: ['golden_hour', 'neon'],
+    },
   };
 }
 

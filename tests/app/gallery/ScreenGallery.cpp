@@ -280,6 +280,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("webSceneCards"),
             QStringLiteral("Rainy Street's filmstrip stepped to its third scene: the scene cards of a frame alone, a "
                            "refused frame with its reason and Retry, and a frame waiting to be drawn")},
+        {QStringLiteral("webSceneCardHeader"),
+            QStringLiteral("Rainy Street's first scene card with its detail read: the header with the length offered for "
+                           "all scenes, the cast row, the chips row with the set shot and the frame's two versions")},
         {QStringLiteral("narratorSheet"),
             QStringLiteral("Rainy Street's narrator sheet, its settings read: the voice editor on the preset voices")},
         {QStringLiteral("providerBarShorten"),
@@ -717,6 +720,8 @@ public:
             return webEditorFilmstrip();
         if (scene.id == u"webSceneCards")
             return webSceneCards();
+        if (scene.id == u"webSceneCardHeader")
+            return webSceneCardHeader();
         if (scene.id == u"narratorSheet")
             return narratorSheet();
         if (scene.id == u"providerBarShorten")
@@ -1753,6 +1758,38 @@ private:
             if (held) {
                 held->stepBack();
                 held->stepBack();
+            }
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The filmstrip at its start, its first card's detail read, the frame on view and a length offered for all.
+    Staged webSceneCardHeader()
+    {
+        Staged staged = webEditorFilmstrip();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production || !production->webLayout())
+            return staged;
+        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+        const std::vector<StoryboardScene> scenes = strip->scenes();
+        if (scenes.empty())
+            return staged;
+        waitFor([strip, scenes] { return strip->card(scenes.front().uid) != nullptr; }, std::chrono::seconds(20));
+        auto *card = qobject_cast<StoryboardWebSceneCard *>(strip->card(scenes.front().uid));
+        if (!card)
+            return staged;
+        waitFor([card] { return card->state().detail().has_value(); }, std::chrono::seconds(20));
+        card->state().setShowVideo(false);
+        card->state().showDurationOffer(6);
+        const QPointer<StoryboardWebSceneCard> held(card);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, undo] {
+            if (held) {
+                held->state().withdrawDurationOffer(6);
+                held->state().setShowVideo(true);
             }
             if (undo)
                 undo();

@@ -40,6 +40,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMenu>
+#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -267,4 +269,61 @@ TEST(WebStyleEditorProgramService, SceneCardsShowTheirMediaAndADropMovesASceneTh
     EXPECT_EQ(cardOf("scene-street-3")->numberBadge()->text(), QStringLiteral("1"));
     EXPECT_EQ(cardOf("scene-street-1")->numberBadge()->text(), QStringLiteral("2"));
     EXPECT_EQ(shot->state().failure(), std::nullopt);
+}
+
+TEST(WebStyleEditorProgramService, ACardMovesItsSceneSetsAChipAndSwitchesATakeEachReadBackAfterTheReload)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    StoryboardProductionView *production = openRainyStreet(started);
+    ASSERT_NE(production, nullptr);
+    StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+    const auto cardOf = [&](const char *uid) {
+        return qobject_cast<StoryboardWebSceneCard *>(strip->card(QString::fromLatin1(uid)));
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardOf("scene-street-1") != nullptr; }, std::chrono::seconds(30)));
+    StoryboardWebSceneCard *card = cardOf("scene-street-1");
+    run(card->state().loadDetail());
+    ASSERT_TRUE(card->state().detail().has_value());
+
+    // The film's lighting option from the chip's menu: saved raw, shown spaced once the detail is read again.
+    ASSERT_TRUE(waitUntil([&] { return card->chip(QStringLiteral("lighting")) != nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(card->chip(QStringLiteral("shot_type"))->text(), QStringLiteral("Wide shot"))
+        << JSONValue(*card->state().detail()).prettyJSONText().toStdString();
+    QMenu *lighting = card->chip(QStringLiteral("lighting"))->menu();
+    ASSERT_FALSE(lighting->actions().isEmpty());
+    EXPECT_EQ(lighting->actions()[0]->text(), QStringLiteral("Golden hour"));
+    lighting->actions()[0]->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        QToolButton *chip = card->chip(QStringLiteral("lighting"));
+        return chip && chip->text() == QStringLiteral("Golden hour") && !card->state().busy();
+    }, std::chrono::seconds(30)));
+    bool saved = false;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene")))
+        saved = saved || arguments[QStringLiteral("patch")].toObject() == QJsonObject{{QStringLiteral("lighting"), QStringLiteral("golden_hour")}};
+    EXPECT_TRUE(saved);
+
+    // The second take put into the film: the card's clip follows the reload, its chip now the current one.
+    ASSERT_TRUE(waitUntil([&] { return card->versionChips().size() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(card->versionChips()[0]->toolTip(), QStringLiteral("In the film"));
+    card->versionChips()[1]->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return card->scene().videoURL && card->scene().videoURL->toString().endsWith(QStringLiteral("?take=2"))
+            && !card->state().choosingVersion() && card->versionChips().size() == 2
+            && card->versionChips()[1]->toolTip() == QStringLiteral("In the film");
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(card->state().failure(), std::nullopt);
+
+    // One place later: the server moves it once and the card shows its new number.
+    ASSERT_TRUE(card->moveLaterButton()->isEnabled());
+    EXPECT_FALSE(card->moveEarlierButton()->isEnabled());
+    card->moveLaterButton()->click();
+    EXPECT_FALSE(card->moveLaterButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return projects->storyboardScenes().at(1).uid == QStringLiteral("scene-street-1"); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("move_scene")), 1);
+    ASSERT_TRUE(waitUntil([&] { return card->numberBadge()->text() == QStringLiteral("2") && !card->state().busy(); }));
+    EXPECT_TRUE(card->moveEarlierButton()->isEnabled());
 }

@@ -1,6 +1,8 @@
 // The web scene card without a screen: its rules (price key and asks, lengths, status dots, boxes, guards, price
 // labels, drops, the voice of a line) and its state over fake services (stale price answers, the delayed detail
 // read, moves, uploads and trims).
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
 #include "tests/support/TestSupport.h"
@@ -67,6 +69,18 @@ struct FakeCardBoard {
     std::vector<std::vector<StoryboardCut>> savedCuts;
     std::optional<QString> cutFailure;
     QString activity = QStringLiteral("The service is busy.");
+    std::vector<std::pair<QString, bool>> steps;
+    std::optional<Completion<>> holdMoves;
+    std::vector<JSONValue::Object> patches;
+    std::optional<QString> editFailure;
+    std::optional<Completion<>> holdEdits;
+    std::vector<std::vector<std::pair<StoryboardScene, JSONValue::Object>>> batchEdits;
+    std::vector<std::pair<QString, bool>> castChanges;
+    std::vector<std::pair<QString, bool>> chosenVersions;
+    std::optional<QString> versionFailure;
+    std::vector<bool> detailRefreshes;
+    JSONValue::Object detailAnswer{{QStringLiteral("uid"), JSONValue(QStringLiteral("s1"))}};
+    std::map<QString, QStringList> options;
     TestClock clock;
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
 
@@ -97,10 +111,40 @@ struct FakeCardBoard {
             --*held;
             co_return future.result();
         };
-        made.sceneDetails = [this](StoryboardScene scene, bool) -> QCoro::Task<std::optional<JSONValue::Object>> {
+        made.sceneDetails = [this](StoryboardScene, bool refresh) -> QCoro::Task<std::optional<JSONValue::Object>> {
             ++detailReads;
-            co_return JSONValue::Object{{QStringLiteral("uid"), JSONValue(scene.uid)}};
+            detailRefreshes.push_back(refresh);
+            // A copy: a co_returned member of another type would be moved from.
+            co_return std::optional<JSONValue::Object>(detailAnswer);
         };
+        made.moveStep = [this](StoryboardScene scene, bool earlier) -> QCoro::Task<bool> {
+            steps.emplace_back(scene.uid, earlier);
+            if (holdMoves)
+                co_await holdMoves->wait();
+            co_return true;
+        };
+        made.canMove = [] { return true; };
+        made.editScene = [this](StoryboardScene, JSONValue::Object patch) -> QCoro::Task<std::optional<QString>> {
+            patches.push_back(patch);
+            if (holdEdits)
+                co_await holdEdits->wait();
+            co_return editFailure;
+        };
+        made.editScenes = [this](std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits) -> QCoro::Task<> {
+            batchEdits.push_back(std::move(edits));
+            co_return;
+        };
+        made.assignCast = [this](StoryboardScene, QString name, bool add) -> QCoro::Task<> {
+            castChanges.emplace_back(name, add);
+            if (name == QLatin1String("Ghost"))
+                throw MCPClientError::transport(0, QStringLiteral("No character of that name."));
+            co_return;
+        };
+        made.selectSceneTake = [this](StoryboardScene, QString url, bool frame) -> QCoro::Task<std::optional<QString>> {
+            chosenVersions.emplace_back(url, frame);
+            co_return versionFailure;
+        };
+        made.cinematography = [this] { return options; };
         made.moveScene = [this](QString moving, QString onto) -> QCoro::Task<bool> {
             moves.emplace_back(moving, onto);
             co_return moveAnswer;
@@ -533,4 +577,223 @@ TEST(WebSceneCardState, AGoodDropMovesOnceAndAFailedMoveUploadOrTrimShowsOnTheFa
     board.cutFailure = QStringLiteral("The clip changed. Reopen the scene before saving cuts.");
     EXPECT_FALSE(run(state.saveTrim(std::nullopt)));
     EXPECT_EQ(state.failure(), QStringLiteral("The clip changed. Reopen the scene before saving cuts."));
+}
+
+TEST(WebSceneCardRules, TypedLengthsKeepOnlyTheirDigits)
+{
+    EXPECT_EQ(typedDuration(QStringLiteral("12 s")), 12);
+    EXPECT_EQ(typedDuration(QStringLiteral("1.5")), 15);
+    EXPECT_EQ(typedDuration(QStringLiteral("abc")), std::nullopt);
+    EXPECT_EQ(typedDuration(QString()), std::nullopt);
+    // A numeral of another kind (a fraction, an Arabic-Indic digit) reads as nothing.
+    EXPECT_EQ(typedDuration(QStringLiteral("1\u00BD")), std::nullopt);
+    EXPECT_EQ(typedDuration(QStringLiteral("\u0663")), std::nullopt);
+    EXPECT_EQ(typedDuration(QStringLiteral("99999999999999999999")), std::nullopt);
+
+    std::vector<StoryboardScene> scenes{cardScene("a"), cardScene("b"), cardScene("c")};
+    scenes[1].duration = 8;
+    scenes[2].duration = 9;
+    scenes[2].sceneType = QStringLiteral("image_voiceover");
+    const auto edits = durationEditsForAll(scenes, 6);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].first.uid, QStringLiteral("b"));
+    EXPECT_EQ(JSONValue(edits[0].second), JSONValue::parse(R"({"duration": 6})"));
+    EXPECT_TRUE(durationEditsForAll({cardScene("a")}, 6).empty());
+}
+
+TEST(WebSceneCardRules, TheCastRowNamesExactlyWhoIsInFrameAndFiveReferenceInitials)
+{
+    StoryboardCharacter mara;
+    mara.name = QStringLiteral("Mara");
+    StoryboardCharacter theo;
+    theo.name = QStringLiteral("Theo");
+    StoryboardScene scene = cardScene();
+    scene.inFrame = {QStringLiteral("mara"), QStringLiteral("Theo"), QStringLiteral("Nobody")};
+    scene.dialogue = {StoryboardDialogueLine{QUuid(), QStringLiteral("NARRATOR"), QStringLiteral("Later.")}};
+    const WebCardCast cast = webCardCast(scene, {mara, theo});
+    ASSERT_EQ(cast.cast.size(), 1u);
+    EXPECT_EQ(cast.cast[0].name, QStringLiteral("Theo"));
+    ASSERT_EQ(cast.others.size(), 1u);
+    EXPECT_EQ(cast.others[0].name, QStringLiteral("Mara"));
+    EXPECT_TRUE(cast.hasNarrator);
+    EXPECT_FALSE(webCardCast(cardScene(), {mara}).hasNarrator);
+
+    const QStringList names{QStringLiteral("bakery"), QStringLiteral("umbrella"), QStringLiteral("tram"), QStringLiteral("sign"),
+        QStringLiteral("\u00E9toile"), QStringLiteral("dog"), QStringLiteral("rain")};
+    EXPECT_EQ(referenceBadges(names), (QStringList{QStringLiteral("B"), QStringLiteral("U"), QStringLiteral("T"),
+                                          QStringLiteral("S"), QStringLiteral("\u00C9")}));
+}
+
+TEST(WebSceneCardRules, ChipValuesShowSpacedAndCapitalisedAndOwnWordsAreCutAtEightyCharacters)
+{
+    EXPECT_EQ(chipDisplayForm(QStringLiteral("low_angle-shot")), QStringLiteral("Low angle shot"));
+    EXPECT_EQ(chipDisplayForm(QStringLiteral("true")), QStringLiteral("True"));
+    EXPECT_EQ(chipDisplayForm(QString()), QString());
+    const JSONValue::Object detail{{QStringLiteral("shot_type"), JSONValue(QStringLiteral("  wide  "))},
+        {QStringLiteral("lighting"), JSONValue(true)}, {QStringLiteral("camera_movement"), JSONValue(QStringLiteral("   "))},
+        {QStringLiteral("lens"), JSONValue(35.0)}};
+    EXPECT_EQ(chipCurrentValue(detail, QStringLiteral("shot_type")), QStringLiteral("wide"));
+    EXPECT_EQ(chipCurrentValue(detail, QStringLiteral("lighting")), QStringLiteral("true"));
+    EXPECT_EQ(chipCurrentValue(detail, QStringLiteral("lens")), QStringLiteral("35"));
+    EXPECT_EQ(chipCurrentValue(detail, QStringLiteral("camera_movement")), std::nullopt);
+    EXPECT_EQ(chipCurrentValue(std::nullopt, QStringLiteral("shot_type")), std::nullopt);
+
+    EXPECT_EQ(firstGraphemes(QString(100, QLatin1Char('a')), kChipWordsLimit), QString(80, QLatin1Char('a')));
+    // A flag emoji (two code points, four UTF-16 units) and a letter with two combining marks are one each.
+    const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");
+    const QString marked = QStringLiteral("e\u0301\u0323");
+    QString mixed;
+    for (int index = 0; index < 50; ++index)
+        mixed += flag + marked;
+    EXPECT_EQ(firstGraphemes(mixed, kChipWordsLimit), mixed.left(40 * (flag.size() + marked.size())));
+    EXPECT_EQ(firstGraphemes(QStringLiteral("short"), kChipWordsLimit), QStringLiteral("short"));
+}
+
+TEST(WebSceneCardState, ALengthIsClampedSavedOnceAndOfferedForItsOwnFourSeconds)
+{
+    FakeCardBoard board;
+    StoryboardScene voiced = cardScene("s1");
+    WebSceneCardState state(inputsOf(voiced), board.services());
+    for (const char *nothing : {"abc", "", "6 s"})
+        run(state.commitDuration(QString::fromLatin1(nothing)));
+    EXPECT_TRUE(board.patches.empty());
+    run(state.commitDuration(QStringLiteral("999")));
+    run(state.commitDuration(QStringLiteral("0")));
+    ASSERT_EQ(board.patches.size(), 2u);
+    EXPECT_EQ(JSONValue(board.patches[0]), JSONValue::parse(R"({"duration": 15})"));
+    EXPECT_EQ(JSONValue(board.patches[1]), JSONValue::parse(R"({"duration": 1})"));
+
+    // Two saves 2 s apart: the second offer outlives the first one's wait and goes after its own 4 s.
+    board.patches.clear();
+    run(state.commitDuration(QStringLiteral("12")));
+    EXPECT_EQ(state.offerAll(), 12);
+    board.sleeper->advance(std::chrono::milliseconds(2000));
+    run(state.commitDuration(QStringLiteral("10 s")));
+    EXPECT_EQ(state.offerAll(), 10);
+    board.sleeper->advance(std::chrono::milliseconds(2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.offerAll(), 10);
+    board.sleeper->advance(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(waitUntil([&] { return !state.offerAll().has_value(); }));
+
+    // Applying an offer sends the other scenes' patches once; a voice-over scene takes lengths up to 120.
+    run(state.commitDuration(QStringLiteral("8")));
+    ASSERT_EQ(state.offerAll(), 8);
+    run(state.applyDurationToAll(8));
+    EXPECT_EQ(state.offerAll(), std::nullopt);
+    ASSERT_EQ(board.batchEdits.size(), 1u);
+    EXPECT_EQ(board.batchEdits[0].size(), 3u);
+    voiced.sceneType = QStringLiteral("image_voiceover");
+    state.setInputs(inputsOf(voiced));
+    board.patches.clear();
+    run(state.commitDuration(QStringLiteral("999")));
+    ASSERT_EQ(board.patches.size(), 1u);
+    EXPECT_EQ(JSONValue(board.patches[0]), JSONValue::parse(R"({"duration": 120})"));
+
+    // A film of one scene never offers; a refused save shows its reason.
+    FakeCardBoard single;
+    single.scenes = {cardScene("s1")};
+    WebSceneCardState alone(inputsOf(cardScene("s1")), single.services());
+    run(alone.commitDuration(QStringLiteral("9")));
+    EXPECT_EQ(alone.offerAll(), std::nullopt);
+    single.editFailure = QStringLiteral("This scene setting is unavailable on the server.");
+    run(alone.commitDuration(QStringLiteral("10")));
+    EXPECT_EQ(alone.failure(), QStringLiteral("This scene setting is unavailable on the server."));
+    EXPECT_EQ(alone.offerAll(), std::nullopt);
+}
+
+TEST(WebSceneCardState, ASecondClickWhileAMoveOrAChipSaveRunsSendsNothing)
+{
+    FakeCardBoard board;
+    board.holdMoves.emplace();
+    WebSceneCardState state(inputsOf(cardScene("s2")), board.services());
+    auto moving = state.move(false);
+    ASSERT_TRUE(waitUntil([&] { return board.steps.size() == 1; }));
+    EXPECT_EQ(state.busy(), QStringLiteral("move"));
+    run(state.move(false));
+    run(state.move(true));
+    run(state.setChip(QStringLiteral("lighting"), QStringLiteral("neon")));
+    EXPECT_EQ(board.steps.size(), 1u);
+    EXPECT_TRUE(board.patches.empty());
+    board.holdMoves->complete();
+    run(std::move(moving));
+    EXPECT_EQ(state.busy(), std::nullopt);
+    EXPECT_EQ(board.steps[0], std::make_pair(QStringLiteral("s2"), false));
+
+    // The first scene does not move earlier.
+    WebSceneCardInputs first;
+    first.isFirst = true;
+    WebSceneCardState::Inputs top = inputsOf(cardScene("s1"));
+    top.placement = first;
+    state.setInputs(top);
+    run(state.move(true));
+    EXPECT_EQ(board.steps.size(), 1u);
+
+    board.holdEdits.emplace();
+    auto saving = state.setChip(QStringLiteral("shot_type"), QStringLiteral("wide"));
+    ASSERT_TRUE(waitUntil([&] { return board.patches.size() == 1; }));
+    EXPECT_EQ(state.busy(), QStringLiteral("shot_type"));
+    run(state.setChip(QStringLiteral("lighting"), QStringLiteral("neon")));
+    EXPECT_EQ(board.patches.size(), 1u);
+    board.holdEdits->complete();
+    run(std::move(saving));
+    EXPECT_EQ(JSONValue(board.patches[0]), JSONValue::parse(R"({"shot_type": "wide"})"));
+}
+
+TEST(WebSceneCardState, AChipSaveRefreshesTheDetailOnlyOnSuccessAndCastFailuresShow)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene()), board.services());
+    board.detailAnswer[QStringLiteral("lighting")] = JSONValue(QStringLiteral("neon"));
+    run(state.setChip(QStringLiteral("lighting"), QStringLiteral("neon")));
+    ASSERT_EQ(board.detailRefreshes, std::vector<bool>{true});
+    EXPECT_EQ(chipCurrentValue(state.detail(), QStringLiteral("lighting")), QStringLiteral("neon"));
+
+    board.editFailure = QStringLiteral("The scene could not be changed right now.");
+    run(state.setChip(QStringLiteral("lighting"), QString()));
+    EXPECT_EQ(board.detailRefreshes.size(), 1u);
+    EXPECT_EQ(chipCurrentValue(state.detail(), QStringLiteral("lighting")), QStringLiteral("neon"));
+    EXPECT_EQ(state.failure(), QStringLiteral("The scene could not be changed right now."));
+    EXPECT_EQ(JSONValue(board.patches.back()), JSONValue::parse(R"({"lighting": ""})"));
+
+    run(state.setCastMember(QStringLiteral("Theo"), true));
+    run(state.setCastMember(QStringLiteral("Ghost"), false));
+    EXPECT_EQ(board.castChanges, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Theo"), true},
+                                     {QStringLiteral("Ghost"), false}}));
+    EXPECT_EQ(state.failure(), QStringLiteral("No character of that name."));
+    EXPECT_EQ(state.busy(), std::nullopt);
+}
+
+TEST(WebSceneCardState, AVersionChoiceRunsOnceAndTheDetailIsReadAgainWhateverItsOutcome)
+{
+    FakeCardBoard board;
+    StoryboardScene shot = cardScene();
+    shot.hasVideo = true;
+    shot.videoURL = QUrl(QStringLiteral("https://media.example/c.mp4"));
+    WebSceneCardState state(inputsOf(shot), board.services());
+    const JSONValue detail = JSONValue::parse(R"({"takes": [{"url": "https://media.example/c.mp4", "v": "3", "current": true},
+        {"url": "https://media.example/c2.mp4", "v": 4.9}, {"v": 7}],
+        "frames": [{"url": "https://media.example/f.png", "v": 1, "current": true}]})");
+    board.detailAnswer = *detail.asObject();
+    run(state.loadDetail());
+    ASSERT_TRUE(state.versionsOfClip());
+    const std::vector<SceneVersion> takes = state.versions(true);
+    ASSERT_EQ(takes.size(), 2u);
+    EXPECT_EQ(takes[0], (SceneVersion{QStringLiteral("https://media.example/c.mp4"), 3, true}));
+    EXPECT_EQ(takes[1].number, 4);
+    EXPECT_EQ(state.versions(false).size(), 1u);
+
+    // The current take, or one not listed, does nothing.
+    run(state.chooseVersion(QStringLiteral("https://media.example/c.mp4"), true));
+    run(state.chooseVersion(QStringLiteral("https://media.example/other.mp4"), true));
+    EXPECT_TRUE(board.chosenVersions.empty());
+    board.versionFailure = QStringLiteral("The take could not be chosen.");
+    const int readsBefore = board.detailReads;
+    run(state.chooseVersion(QStringLiteral("https://media.example/c2.mp4"), true));
+    ASSERT_EQ(board.chosenVersions.size(), 1u);
+    EXPECT_EQ(board.chosenVersions[0], std::make_pair(QStringLiteral("https://media.example/c2.mp4"), false));
+    EXPECT_EQ(state.failure(), QStringLiteral("The take could not be chosen."));
+    EXPECT_EQ(board.detailReads, readsBefore + 1);
+    EXPECT_EQ(board.detailRefreshes.back(), true);
+    EXPECT_EQ(state.choosingVersion(), std::nullopt);
 }

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,7 +47,7 @@ GenerationSourceOption projectEngine()
 }
 
 struct CardFixture {
-    explicit CardFixture(StoryboardScene scene)
+    explicit CardFixture(StoryboardScene scene, std::function<void(WebSceneCardState::Inputs &)> tweak = {})
     {
         WebSceneCardState::Inputs inputs;
         inputs.scene = std::move(scene);
@@ -52,7 +55,21 @@ struct CardFixture {
         inputs.project.outputMode = QStringLiteral("video");
         inputs.imageSource = projectEngine();
         inputs.videoSource = projectEngine();
+        if (tweak)
+            tweak(inputs);
         WebSceneCardState::Services services;
+        services.characters = [this] { return characters; };
+        services.cinematography = [this] { return options; };
+        services.sceneDetails = [this](StoryboardScene, bool) -> QCoro::Task<std::optional<JSONValue::Object>> {
+            // A copy: a co_returned member of another type would be moved from.
+            co_return std::optional<JSONValue::Object>(detail);
+        };
+        services.editScene = [this](StoryboardScene, JSONValue::Object patch) -> QCoro::Task<std::optional<QString>> {
+            patches.push_back(patch);
+            co_return std::nullopt;
+        };
+        services.canMove = [] { return true; };
+        services.moveStep = [](StoryboardScene, bool) -> QCoro::Task<bool> { co_return true; };
         services.scenes = [this] { return scenes; };
         services.quotedPrice = [](const StoryboardScene &, StoryboardMediaType kind, const std::optional<GenerationSourceOption> &) {
             return std::optional<double>(kind == StoryboardMediaType::image ? 4.0 : 30.0);
@@ -77,6 +94,8 @@ struct CardFixture {
         media.language = QStringLiteral("en");
         StoryboardWebSceneCard::Openers openers;
         openers.open = [this](const StoryboardScene &scene) { opened << scene.uid; };
+        openers.remove = [this](const StoryboardScene &scene) { removed << scene.uid; };
+        openers.references = [this](const StoryboardScene &scene) { referenced << scene.uid; };
         card = std::make_unique<StoryboardWebSceneCard>(std::move(inputs), std::move(services), std::move(openers), std::move(media));
         card->resize(card->sizeHint());
         card->show();
@@ -84,6 +103,12 @@ struct CardFixture {
     }
 
     std::vector<StoryboardScene> scenes{shotScene()};
+    std::vector<StoryboardCharacter> characters;
+    std::map<QString, QStringList> options;
+    JSONValue::Object detail;
+    std::vector<JSONValue::Object> patches;
+    QStringList removed;
+    QStringList referenced;
     std::vector<std::pair<QString, StoryboardMediaType>> generated;
     std::optional<QString> chosen;
     QStringList uploads;
@@ -215,4 +240,110 @@ TEST(StoryboardWebSceneCard, ARefusedUploadShowsOnTheFailureLineAndForeignDropsA
     QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &marked, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&card, &drop);
     EXPECT_FALSE(drop.isAccepted());
+}
+
+TEST(StoryboardWebSceneCard, TheHeaderEditsTheLengthAndOffersItAndTheCastRowShowsWhoIsInFrame)
+{
+    StoryboardScene scene = shotScene();
+    scene.inFrame = {QStringLiteral("Theo")};
+    scene.dialogue = {StoryboardDialogueLine{QUuid(), QStringLiteral("narrator"), QStringLiteral("Later that night.")}};
+    scene.referenceNames = {QStringLiteral("bakery"), QStringLiteral("umbrella"), QStringLiteral("tram"), QStringLiteral("sign"),
+        QStringLiteral("awning"), QStringLiteral("dog"), QStringLiteral("rain")};
+    CardFixture fixture(scene, [](WebSceneCardState::Inputs &inputs) { inputs.placement.isFirst = true; });
+    StoryboardCharacter mara;
+    mara.name = QStringLiteral("Mara");
+    mara.imageURL = QUrl(QStringLiteral("https://media.example/mara.png"));
+    StoryboardCharacter theo;
+    theo.name = QStringLiteral("Theo");
+    fixture.characters = {mara, theo};
+    fixture.scenes.push_back(shotScene());
+    fixture.scenes.back().uid = QStringLiteral("s2");
+    StoryboardWebSceneCard &card = *fixture.card;
+    card.setInputs(card.state().inputs());
+
+    EXPECT_FALSE(card.moveEarlierButton()->isEnabled());
+    EXPECT_TRUE(card.moveLaterButton()->isEnabled());
+    ASSERT_TRUE(card.deleteButton()->isVisible());
+    card.deleteButton()->click();
+    EXPECT_EQ(fixture.removed, QStringList{QStringLiteral("s1")});
+    EXPECT_EQ(card.durationChip()->toolTip(), QStringLiteral("Length 1–15 s. Click to change."));
+
+    // Escape leaves the field with nothing sent; Return saves and offers the length for all scenes.
+    QTest::mouseClick(card.durationChip(), Qt::LeftButton);
+    ASSERT_TRUE(card.durationField()->isVisible());
+    EXPECT_EQ(card.durationField()->text(), QStringLiteral("6"));
+    QTest::keyClick(card.durationField(), Qt::Key_Escape);
+    EXPECT_FALSE(card.durationField()->isVisible());
+    EXPECT_TRUE(card.durationChip()->isVisible());
+    QTest::mouseClick(card.durationChip(), Qt::LeftButton);
+    card.durationField()->setText(QStringLiteral("8 s"));
+    QTest::keyClick(card.durationField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return card.offerButton()->isVisible(); }));
+    EXPECT_EQ(card.offerButton()->text(), QStringLiteral("All → 8s"));
+    ASSERT_EQ(fixture.patches.size(), 1u);
+    EXPECT_EQ(JSONValue(fixture.patches[0]), JSONValue::parse(R"({"duration": 8})"));
+
+    // The cast: Theo in frame (his letter), Mara to add, the narrator's mark, five of the seven references.
+    ASSERT_EQ(card.castAvatars().size(), 1);
+    EXPECT_EQ(card.castAvatars()[0]->toolTip(), QStringLiteral("Theo · click to remove from this scene"));
+    ASSERT_NE(card.narratorMark(), nullptr);
+    ASSERT_NE(card.addCharacterButton(), nullptr);
+    ASSERT_EQ(card.addCharacterButton()->menu()->actions().size(), 1);
+    EXPECT_EQ(card.addCharacterButton()->menu()->actions()[0]->text(), QStringLiteral("Mara"));
+    EXPECT_EQ(card.referenceBadgeTexts(), (QStringList{QStringLiteral("B"), QStringLiteral("U"), QStringLiteral("T"),
+                                              QStringLiteral("S"), QStringLiteral("A")}));
+    EXPECT_EQ(card.referencesButton()->toolTip(),
+        QStringLiteral("References in this scene: bakery, umbrella, tram, sign, awning, dog, rain"));
+    card.referencesButton()->click();
+    EXPECT_EQ(fixture.referenced, QStringList{QStringLiteral("s1")});
+}
+
+TEST(StoryboardWebSceneCard, ChipsOfferTheFilmsOptionsAndOwnWordsAndVersionsListTheFrames)
+{
+    StoryboardScene scene = shotScene();
+    CardFixture fixture(scene);
+    fixture.options = {{QStringLiteral("lighting"), {QStringLiteral("golden_hour")}}};
+    fixture.detail = *JSONValue::parse(R"({"shot_type": "low_angle-shot",
+        "frames": [{"url": "https://media.example/f1.png", "v": 1, "current": true}, {"url": "https://media.example/f2.png", "v": 2}],
+        "takes": [{"url": "https://media.example/clip.mp4", "v": 1, "current": true}]})").asObject();
+    StoryboardWebSceneCard &card = *fixture.card;
+    run(card.state().loadDetail());
+
+    ASSERT_TRUE(card.chipsRow()->isVisible());
+    ASSERT_NE(card.chip(QStringLiteral("shot_type")), nullptr);
+    EXPECT_EQ(card.chip(QStringLiteral("shot_type"))->text(), QStringLiteral("Low angle shot"));
+    EXPECT_EQ(card.chip(QStringLiteral("camera_movement"))->text(), QStringLiteral("Camera"));
+    QStringList lighting;
+    for (QAction *action : card.chip(QStringLiteral("lighting"))->menu()->actions())
+        lighting << action->text();
+    EXPECT_EQ(lighting, (QStringList{QStringLiteral("Golden hour"), QString(), QStringLiteral("Custom…")}));
+    QStringList shot;
+    for (QAction *action : card.chip(QStringLiteral("shot_type"))->menu()->actions())
+        shot << action->text();
+    EXPECT_EQ(shot, (QStringList{QString(), QStringLiteral("Custom…"), QStringLiteral("Clear")}));
+
+    // Own words: the dialog starts from the value and saves the first 80 characters, raw.
+    card.openCustomChip(QStringLiteral("shot_type"));
+    ASSERT_NE(card.customChipDialog(), nullptr);
+    EXPECT_TRUE(card.customChipDialog()->isVisible());
+    EXPECT_EQ(card.customChipField()->text(), QStringLiteral("low_angle-shot"));
+    card.customChipField()->setText(QString(100, QLatin1Char('x')));
+    card.saveCustomChip();
+    EXPECT_FALSE(card.customChipDialog()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return fixture.patches.size() == 1; }));
+    EXPECT_EQ(fixture.patches[0].at(QStringLiteral("shot_type")).asString()->size(), 80);
+
+    // The clip is on view and has one take: no strip; the frame on view shows its two versions.
+    EXPECT_FALSE(card.versionsRow()->isVisible());
+    QTest::mouseClick(card.imageSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(card.versionsRow()->isVisible());
+    ASSERT_EQ(card.versionChips().size(), 2);
+    EXPECT_EQ(card.versionChips()[0]->text(), QStringLiteral("v1"));
+    EXPECT_EQ(card.versionChips()[0]->toolTip(), QStringLiteral("In the film"));
+    EXPECT_EQ(card.versionChips()[1]->toolTip(), QStringLiteral("Use this version · free"));
+
+    // No options at all: no chips row.
+    fixture.options.clear();
+    card.setInputs(card.state().inputs());
+    EXPECT_FALSE(card.chipsRow()->isVisible());
 }

@@ -364,6 +364,12 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
         openers.trim = [this](const StoryboardScene &trimmed) {
             m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.trimmingScene = trimmed; });
         };
+        openers.remove = [this](const StoryboardScene &removed) {
+            m_state.editBatches([&](ProductionState::Batches &batches) { batches.deletingCardScene = removed; });
+        };
+        openers.references = [this](const StoryboardScene &referenced) {
+            m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.cardReferencesScene = referenced; });
+        };
         return new StoryboardWebSceneCard(cardInputs(scene), WebSceneCardState::Services::of(*owner), std::move(openers),
             StoryboardWebSceneCard::Media{});
     };
@@ -377,6 +383,9 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
     });
     column->addWidget(m_filmstrip);
     column->addStretch(1);
+    // The scene cards' chips follow the film's options.
+    if (StoryboardProduction *production = StoryboardProduction::of(model))
+        connect(production, &StoryboardProduction::sceneCinematographyChanged, this, &WebStyleLayout::refresh);
     connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
         if (aspect == ProductionState::Aspect::stage)
             takeBatchRequest();

@@ -13,6 +13,10 @@
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
@@ -123,6 +127,15 @@ protected:
     }
 };
 
+// Takes a widget of a row that is made again out of sight at once (nothing finds it among the card's children) and
+// deletes it once the events under way, a menu's among them, are over.
+void discard(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 // A dark layer under or over media, rounded or square.
 class Scrim final : public QWidget {
 public:
@@ -146,6 +159,113 @@ protected:
 private:
     QColor m_color;
     qreal m_radius;
+};
+
+// One character of the cast row: its picture (a green ring) or its first letter (a faint ring) in a 28 px circle.
+class CastAvatar final : public QAbstractButton {
+public:
+    CastAvatar(const StoryboardCharacter &character, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_letter(firstGraphemes(character.name, 1))
+        , m_url(character.portraitURL ? character.portraitURL : character.imageURL)
+    {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        if (m_url) {
+            m_picture = new CachedImageView(640, this);
+            m_picture->setContentMode(ImageContentMode::fill);
+            m_picture->setGeometry(rect());
+            m_picture->setMask(QRegion(rect(), QRegion::Ellipse));
+            m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_picture->setURL(m_url);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 20));
+        painter.drawEllipse(circle);
+        if (!m_url) {
+            painter.setPen(primaryColor(colorSchemeOf(this)));
+            painter.setFont(uiFont(11, QFont::Bold));
+            painter.drawText(rect(), Qt::AlignCenter, m_letter);
+        }
+        if (!isEnabled())
+            painter.setOpacity(0.45);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(m_url ? QColor(76, 175, 80) : QColor(255, 255, 255, 51), 1.5));
+        painter.drawEllipse(circle);
+    }
+
+private:
+    QString m_letter;
+    std::optional<QUrl> m_url;
+    CachedImageView *m_picture = nullptr;
+};
+
+// The references button: up to five violet initials overlapping by 6 px.
+class ReferenceBadges final : public QAbstractButton {
+public:
+    ReferenceBadges(QStringList badges, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_badges(std::move(badges))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(m_badges.isEmpty() ? 26 : 26 + 20 * int(m_badges.size() - 1), 26);
+    }
+    [[nodiscard]] const QStringList &badges() const { return m_badges; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor violet = StoryboardPalette::violet();
+        for (int index = 0; index < m_badges.size(); ++index) {
+            const QRectF circle(20.0 * index + 0.75, 0.75, 24.5, 24.5);
+            painter.setPen(QPen(violet, 1.5));
+            painter.setBrush(atOpacity(violet, 0.35));
+            painter.drawEllipse(circle);
+            painter.setPen(Qt::white);
+            painter.setFont(uiFont(10, QFont::Bold));
+            painter.drawText(circle, Qt::AlignCenter, m_badges[index]);
+        }
+    }
+
+private:
+    QStringList m_badges;
+};
+
+// The length's text field: Return saves, Escape leaves it.
+class DurationField final : public QLineEdit {
+public:
+    DurationField(std::function<void()> cancel, QWidget *parent)
+        : QLineEdit(parent)
+        , m_cancel(std::move(cancel))
+    {
+        setFont(monospaceFont(12, QFont::Bold));
+        setAlignment(Qt::AlignCenter);
+        setFixedSize(42, 24);
+        setFrame(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            m_cancel();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_cancel;
 };
 
 // A plain symbol button of the header.
@@ -568,12 +688,54 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     header->setSpacing(8);
     m_handle = new WebCardDragHandle(*this);
     header->addWidget(m_handle);
+    auto *arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    auto *earlier = symbolButton(QStringLiteral("chevron.backward"), this);
+    earlier->setObjectName(QStringLiteral("webSceneCard.moveEarlier"));
+    earlier->setIconSize(QSize(8, 8));
+    earlier->setFixedSize(14, 13);
+    auto *later = symbolButton(QStringLiteral("chevron.forward"), this);
+    later->setObjectName(QStringLiteral("webSceneCard.moveLater"));
+    later->setIconSize(QSize(8, 8));
+    later->setFixedSize(14, 13);
+    m_earlier = earlier;
+    m_later = later;
+    arrows->addWidget(m_earlier);
+    arrows->addWidget(m_later);
+    header->addLayout(arrows);
+    connect(m_earlier, &QAbstractButton::clicked, this, [this] { (void)m_state->move(true); });
+    connect(m_later, &QAbstractButton::clicked, this, [this] { (void)m_state->move(false); });
     m_number = new NumberBadge(this);
     m_number->setObjectName(QStringLiteral("webSceneCard.number"));
     header->addWidget(m_number);
     m_duration = new DurationChip(this);
     m_duration->setObjectName(QStringLiteral("webSceneCard.duration"));
+    m_duration->setCursor(Qt::PointingHandCursor);
+    m_duration->installEventFilter(this);
     header->addWidget(m_duration);
+    m_durationField = new DurationField([this] { cancelDurationEdit(); }, this);
+    m_durationField->setObjectName(QStringLiteral("webSceneCard.durationField"));
+    m_durationField->hide();
+    header->addWidget(m_durationField);
+    connect(m_durationField, &QLineEdit::returnPressed, this, [this] {
+        const QString typed = m_durationField->text();
+        cancelDurationEdit();
+        (void)m_state->commitDuration(typed);
+    });
+    m_offer = new WebCardCapsule(11, QMargins(8, 3, 8, 3), this);
+    m_offer->setObjectName(QStringLiteral("webSceneCard.offer"));
+    m_offer->setFill(atOpacity(StoryboardPalette::coral(), 0.12));
+    m_offer->setTextColor(StoryboardPalette::coral());
+    connect(m_offer, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<qint64> offered = m_state->offerAll())
+            (void)m_state->applyDurationToAll(*offered);
+    });
+    header->addWidget(m_offer);
+    m_output = new QLabel(this);
+    m_output->setObjectName(QStringLiteral("webSceneCard.output"));
+    m_output->setFont(uiFont(10, QFont::Bold));
+    m_output->setContentsMargins(7, 3, 7, 3);
+    header->addWidget(m_output);
     header->addStretch(1);
     m_dotsRow = new QHBoxLayout;
     m_dotsRow->setSpacing(4);
@@ -583,7 +745,22 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     connect(open, &QAbstractButton::clicked, this, &StoryboardWebSceneCard::open);
     m_open = open;
     header->addWidget(m_open);
+    auto *remove = new QToolButton(this);
+    remove->setAutoRaise(true);
+    remove->setObjectName(QStringLiteral("webSceneCard.delete"));
+    remove->setIcon(symbolIcon(QStringLiteral("xmark"), atOpacity(StoryboardPalette::red(), 0.6)));
+    remove->setIconSize(QSize(11, 11));
+    remove->setCursor(Qt::PointingHandCursor);
+    connect(remove, &QAbstractButton::clicked, this, [this] {
+        if (m_openers.remove)
+            m_openers.remove(m_state->scene());
+    });
+    m_delete = remove;
+    header->addWidget(m_delete);
     column->addLayout(header);
+    m_castRow = new QHBoxLayout;
+    m_castRow->setSpacing(5);
+    column->addLayout(m_castRow);
 
     // The media: switch, frame pair, main box.
     m_switch = new QWidget(this);
@@ -627,6 +804,27 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(m_reason, StoryboardPalette::red());
     column->addWidget(m_reason);
+
+    m_versionsRow = new QWidget(this);
+    m_versionsRow->setObjectName(QStringLiteral("webSceneCard.versions"));
+    auto *versions = new QHBoxLayout(m_versionsRow);
+    versions->setContentsMargins(0, 0, 0, 0);
+    versions->setSpacing(6);
+    versions->setAlignment(Qt::AlignCenter);
+    m_versionsLabel = new QLabel(m_versionsRow);
+    m_versionsLabel->setFont(uiFont(9.5, QFont::Black));
+    versions->addWidget(m_versionsLabel);
+    m_versionChipsRow = new QHBoxLayout;
+    m_versionChipsRow->setSpacing(6);
+    versions->addLayout(m_versionChipsRow);
+    column->addWidget(m_versionsRow);
+
+    m_chipsRow = new QWidget(this);
+    m_chipsRow->setObjectName(QStringLiteral("webSceneCard.chips"));
+    auto *chips = new QHBoxLayout(m_chipsRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(6);
+    column->addWidget(m_chipsRow);
 
     auto *uploads = new QHBoxLayout;
     uploads->setSpacing(8);
@@ -700,6 +898,10 @@ void StoryboardWebSceneCard::retranslate()
 {
     m_handle->setToolTip(text("Drag onto another scene to move it there"));
     m_open->setToolTip(text("Open scene"));
+    m_earlier->setToolTip(text("Move earlier"));
+    m_later->setToolTip(text("Move later"));
+    m_delete->setToolTip(text("Delete scene"));
+    m_delete->setAccessibleName(text("Delete scene"));
     m_open->setAccessibleName(text("Open scene"));
     m_imageSwitch->setText(text("Image"));
     m_videoSwitch->setText(text("Video"));
@@ -717,11 +919,8 @@ void StoryboardWebSceneCard::refresh()
     // Light coral reads on the dark card; on the light one the deeper coral does.
     setTextColor(m_duration, colorSchemeOf(this) == ColorScheme::dark ? StoryboardPalette::coralLight()
                                                                        : StoryboardPalette::coralDeep());
-    const qint64 minimum = webCardMinimumSeconds(scene, m_state->services().snapshot ? m_state->services().snapshot() : std::nullopt);
-    const qint64 maximum = webCardMaximumSeconds(scene, m_state->services().snapshot ? m_state->services().snapshot() : std::nullopt);
-    m_duration->setToolTip(text("Length %lld–%lld s.").replace(QStringLiteral("%lld–%lld"),
-        QString::number(minimum) + QStringLiteral("–") + QString::number(maximum)));
-
+    refreshHeader();
+    refreshCast();
     // The dots are made again: there are at most four.
     for (QWidget *dot : std::as_const(m_dots))
         delete dot;
@@ -756,6 +955,8 @@ void StoryboardWebSceneCard::refresh()
     const std::optional<QString> reason = m_state->failureReason();
     m_reason->setVisible(reason.has_value());
     m_reason->setText(reason.value_or(QString()));
+    refreshVersions();
+    refreshChips();
 
     const bool uploading = m_state->busy() == QStringLiteral("upload");
     m_uploadImage->setEnabled(!uploading);
@@ -902,6 +1103,315 @@ void StoryboardWebSceneCard::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
+}
+
+bool StoryboardWebSceneCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_duration && event->type() == QEvent::MouseButtonRelease) {
+        beginDurationEdit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StoryboardWebSceneCard::beginDurationEdit()
+{
+    if (m_state->busy())
+        return;
+    m_durationField->setText(QString::number(m_state->scene().duration));
+    m_duration->hide();
+    m_durationField->show();
+    m_durationField->setFocus();
+    m_durationField->selectAll();
+}
+
+void StoryboardWebSceneCard::cancelDurationEdit()
+{
+    m_durationField->hide();
+    m_duration->show();
+}
+
+void StoryboardWebSceneCard::refreshHeader()
+{
+    const WebSceneCardState &state = *m_state;
+    const StoryboardScene &scene = state.scene();
+    const bool idle = !state.busy().has_value();
+    const bool canMove = state.canMove();
+    const QString noMove = text("This storyboard server cannot move scenes.");
+    m_earlier->setEnabled(idle && canMove && !state.inputs().placement.isFirst);
+    m_later->setEnabled(idle && canMove && !state.inputs().placement.isLast);
+    m_earlier->setToolTip(canMove ? text("Move earlier") : noMove);
+    m_later->setToolTip(canMove ? text("Move later") : noMove);
+    m_duration->setEnabled(idle);
+    m_duration->setToolTip(text("Length %lld–%lld s. Click to change.")
+            .replace(QStringLiteral("%lld–%lld"),
+                QString::number(state.minimumSeconds()) + QStringLiteral("–") + QString::number(state.maximumSeconds())));
+    const std::optional<qint64> offer = state.offerAll();
+    m_offer->setVisible(offer.has_value());
+    if (offer)
+        m_offer->setText(text("All → %llds").replace(QStringLiteral("%lld"), QString::number(*offer)));
+    m_offer->setEnabled(idle);
+    const QString outputMode = state.inputs().project.outputMode;
+    const bool voiced = outputMode == QLatin1String("video_voiceover") || outputMode == QLatin1String("voice_first");
+    m_output->setVisible(voiced);
+    if (voiced) {
+        const bool picture = scene.sceneType == QLatin1String("image_voiceover");
+        m_output->setText(picture ? text("Image + Voice") : text("Video"));
+        const QColor colour = picture ? QColor(34, 197, 94) : StoryboardPalette::indigo();
+        setTextColor(m_output, colour);
+        m_output->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 31); border-radius: 8px;")
+                .arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+    }
+    const std::size_t count = state.services().scenes ? state.services().scenes().size() : 0;
+    m_delete->setVisible(count >= 2 && bool(m_openers.remove));
+}
+
+void StoryboardWebSceneCard::refreshCast()
+{
+    const WebCardCast cast = m_state->cast();
+    const StoryboardScene &scene = m_state->scene();
+    const bool idle = !m_state->busy().has_value();
+    // Made again only when what it shows changed (an open menu stays).
+    QStringList made;
+    for (const StoryboardCharacter &each : cast.cast)
+        made << each.name << (each.portraitURL ? each.portraitURL->toString() : each.imageURL.value_or(QUrl()).toString());
+    made << QStringLiteral("|");
+    for (const StoryboardCharacter &each : cast.others)
+        made << each.name;
+    made << QString::number(cast.hasNarrator) << scene.referenceNames << QString::number(scene.referencesCount);
+    const QString signature = made.join(QChar(0x1F));
+    if (signature != m_castMade) {
+        m_castMade = signature;
+        while (QLayoutItem *item = m_castRow->takeAt(0)) {
+            if (QWidget *widget = item->widget())
+                discard(widget);
+            delete item;
+        }
+        m_avatars.clear();
+        m_narrator = nullptr;
+        m_addCharacter = nullptr;
+        m_referencesButton = nullptr;
+        for (const StoryboardCharacter &character : cast.cast) {
+            auto *avatar = new CastAvatar(character, this);
+            avatar->setToolTip(text("%@ · click to remove from this scene").replace(QStringLiteral("%@"), character.name));
+            const QString name = character.name;
+            connect(avatar, &QAbstractButton::clicked, this, [this, name] { (void)m_state->setCastMember(name, false); });
+            m_castRow->addWidget(avatar);
+            m_avatars << avatar;
+        }
+        if (cast.hasNarrator) {
+            auto *mark = new QLabel(this);
+            mark->setObjectName(QStringLiteral("webSceneCard.narrator"));
+            mark->setFixedSize(28, 28);
+            mark->setAlignment(Qt::AlignCenter);
+            mark->setPixmap(symbolIcon(QStringLiteral("mic.fill"), QColor(106, 159, 181)).pixmap(11, 11));
+            mark->setStyleSheet(QStringLiteral("background: rgba(106, 159, 181, 38); border-radius: 14px;"));
+            mark->setToolTip(text("Narrator"));
+            m_castRow->addWidget(mark);
+            m_narrator = mark;
+        }
+        if (!cast.others.empty()) {
+            auto *add = new QToolButton(this);
+            add->setObjectName(QStringLiteral("webSceneCard.addCharacter"));
+            add->setAutoRaise(true);
+            add->setFixedSize(28, 28);
+            add->setIcon(symbolIcon(QStringLiteral("plus"), SymbolTone::secondary));
+            add->setIconSize(QSize(11, 11));
+            add->setPopupMode(QToolButton::InstantPopup);
+            add->setStyleSheet(QStringLiteral("QToolButton { border: 1.2px dashed rgba(255, 255, 255, 77); border-radius: 14px; }"
+                                              "QToolButton::menu-indicator { image: none; width: 0; }"));
+            add->setToolTip(text("Add a character to this scene"));
+            auto *menu = new QMenu(add);
+            for (const StoryboardCharacter &other : cast.others) {
+                const QString name = other.name;
+                menu->addAction(name, this, [this, name] { (void)m_state->setCastMember(name, true); });
+            }
+            add->setMenu(menu);
+            m_castRow->addWidget(add);
+            m_addCharacter = add;
+        }
+        if (!scene.referenceNames.isEmpty() || scene.referencesCount > 0) {
+            auto *line = new QFrame(this);
+            line->setFrameShape(QFrame::VLine);
+            line->setFixedHeight(18);
+            line->setContentsMargins(3, 0, 3, 0);
+            m_castRow->addWidget(line);
+            auto *badges = new ReferenceBadges(referenceBadges(scene.referenceNames), this);
+            badges->setObjectName(QStringLiteral("webSceneCard.references"));
+            badges->setToolTip(text("References in this scene: %@")
+                    .replace(QStringLiteral("%@"), scene.referenceNames.join(QStringLiteral(", "))));
+            connect(badges, &QAbstractButton::clicked, this, [this] {
+                if (m_openers.references)
+                    m_openers.references(m_state->scene());
+            });
+            m_castRow->addWidget(badges);
+            m_referencesButton = badges;
+        }
+        m_castRow->addStretch(1);
+    }
+    for (QAbstractButton *avatar : std::as_const(m_avatars))
+        avatar->setEnabled(idle);
+    if (m_addCharacter)
+        m_addCharacter->setEnabled(idle);
+}
+
+QStringList StoryboardWebSceneCard::referenceBadgeTexts() const
+{
+    const auto *badges = dynamic_cast<const ReferenceBadges *>(m_referencesButton);
+    return badges ? badges->badges() : QStringList();
+}
+
+QToolButton *StoryboardWebSceneCard::chip(const QString &key) const
+{
+    return m_chipsRow->findChild<QToolButton *>(QStringLiteral("webSceneCard.chip.") + key);
+}
+
+void StoryboardWebSceneCard::refreshChips()
+{
+    const std::map<QString, QStringList> options = m_state->cinematography();
+    m_chipsRow->setVisible(!options.empty());
+    if (options.empty())
+        return;
+    const std::optional<JSONValue::Object> &detail = m_state->detail();
+    QStringList made;
+    for (const char *key : kWebCardChipKeys) {
+        const QString name = QString::fromLatin1(key);
+        const auto found = options.find(name);
+        made << name << chipCurrentValue(detail, name).value_or(QString())
+             << (found == options.end() ? QStringList() : found->second);
+    }
+    const QString signature = made.join(QChar(0x1F));
+    auto *row = static_cast<QHBoxLayout *>(m_chipsRow->layout());
+    if (signature != m_chipsMade) {
+        m_chipsMade = signature;
+        while (QLayoutItem *item = row->takeAt(0)) {
+            if (QWidget *widget = item->widget())
+                discard(widget);
+            delete item;
+        }
+        const QColor violet = StoryboardPalette::violet();
+        for (const char *key : kWebCardChipKeys) {
+            const QString name = QString::fromLatin1(key);
+            const std::optional<QString> value = chipCurrentValue(detail, name);
+            auto *chip = new QToolButton(m_chipsRow);
+            chip->setObjectName(QStringLiteral("webSceneCard.chip.") + name);
+            chip->setText(value ? chipDisplayForm(*value) : text(chipTitle(name)));
+            chip->setToolTip(text(chipTitle(name)));
+            chip->setFont(uiFont(10.5, QFont::DemiBold));
+            chip->setPopupMode(QToolButton::InstantPopup);
+            chip->setCursor(Qt::PointingHandCursor);
+            const QColor fill = value ? atOpacity(violet, 0.14) : QColor(255, 255, 255, 13);
+            const QColor ink = value ? violet : secondaryColor(colorSchemeOf(this));
+            chip->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 9px;"
+                                               " padding: 3px 8px; } QToolButton::menu-indicator { image: none; width: 0; }")
+                    .arg(ink.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+            auto *menu = new QMenu(chip);
+            const auto found = options.find(name);
+            if (found != options.end()) {
+                for (const QString &option : found->second)
+                    menu->addAction(chipDisplayForm(option), this, [this, name, option] { (void)m_state->setChip(name, option); });
+            }
+            menu->addSeparator();
+            menu->addAction(text("Custom…"), this, [this, name] { openCustomChip(name); });
+            if (value)
+                menu->addAction(text("Clear"), this, [this, name] { (void)m_state->setChip(name, QString()); });
+            chip->setMenu(menu);
+            row->addWidget(chip);
+        }
+        row->addStretch(1);
+    }
+    // A chip save while another runs is refused, so every chip waits for it.
+    const bool idle = !m_state->busy().has_value();
+    for (const char *key : kWebCardChipKeys) {
+        if (QToolButton *each = chip(QString::fromLatin1(key)))
+            each->setEnabled(idle);
+    }
+}
+
+void StoryboardWebSceneCard::openCustomChip(const QString &key)
+{
+    if (!m_customDialog) {
+        m_customDialog = new QDialog(this);
+        m_customDialog->setObjectName(QStringLiteral("webSceneCard.customChip"));
+        m_customDialog->setWindowTitle(text("Your own words"));
+        auto *column = new QVBoxLayout(m_customDialog);
+        auto *title = new QLabel(text("Your own words"), m_customDialog);
+        title->setFont(uiFont(13, QFont::DemiBold));
+        column->addWidget(title);
+        m_customField = new QLineEdit(m_customDialog);
+        m_customField->setPlaceholderText(text("Up to 80 characters"));
+        column->addWidget(m_customField);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new TessaryButton(ButtonKind::quiet, text("Cancel"), m_customDialog);
+        auto *save = new TessaryButton(ButtonKind::primary, text("Save"), m_customDialog);
+        save->setObjectName(QStringLiteral("save"));
+        save->setDefault(true);
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        column->addLayout(buttons);
+        connect(cancel, &QAbstractButton::clicked, m_customDialog, &QDialog::reject);
+        connect(save, &QAbstractButton::clicked, this, &StoryboardWebSceneCard::saveCustomChip);
+        connect(m_customField, &QLineEdit::returnPressed, this, &StoryboardWebSceneCard::saveCustomChip);
+    }
+    m_customKey = key;
+    m_customField->setText(chipCurrentValue(m_state->detail(), key).value_or(QString()));
+    m_customDialog->open();
+    m_customField->setFocus();
+}
+
+void StoryboardWebSceneCard::saveCustomChip()
+{
+    if (!m_customDialog)
+        return;
+    const QString key = std::exchange(m_customKey, QString());
+    const QString words = firstGraphemes(m_customField->text(), kChipWordsLimit);
+    m_customDialog->accept();
+    if (!key.isEmpty())
+        (void)m_state->setChip(key, words);
+}
+
+void StoryboardWebSceneCard::refreshVersions()
+{
+    const bool clip = m_state->versionsOfClip();
+    const std::vector<SceneVersion> versions = m_state->versions(clip);
+    m_versionsRow->setVisible(versions.size() >= 2);
+    if (versions.size() < 2)
+        return;
+    m_versionsLabel->setText(clip ? text("CLIP") : text("FRAME"));
+    setTextColor(m_versionsLabel, secondaryColor(colorSchemeOf(this)));
+    const std::optional<QString> &choosing = m_state->choosingVersion();
+    QStringList made{QString::number(clip), choosing.value_or(QString())};
+    for (const SceneVersion &version : versions)
+        made << version.url << QString::number(version.number) << QString::number(version.current);
+    const QString signature = made.join(QChar(0x1F));
+    if (signature == m_versionsMade)
+        return;
+    m_versionsMade = signature;
+    while (QLayoutItem *item = m_versionChipsRow->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            discard(widget);
+        delete item;
+    }
+    m_versionChips.clear();
+    const QColor currentFill = clip ? StoryboardPalette::orange() : StoryboardPalette::coral();
+    for (const SceneVersion &version : versions) {
+        auto *chip = new QPushButton(m_versionsRow);
+        chip->setFixedSize(40, 28);
+        chip->setFont(uiFont(11, QFont::Bold));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setText(choosing == version.url ? QStringLiteral("…") : QStringLiteral("v") + QString::number(version.number));
+        const QColor fill = version.current ? currentFill : QColor(255, 255, 255, 15);
+        const QColor ink = version.current ? QColor(Qt::white) : secondaryColor(colorSchemeOf(this));
+        chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; }")
+                .arg(ink.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+        chip->setToolTip(version.current ? text("In the film") : text("Use this version · free"));
+        chip->setEnabled(!choosing);
+        const QString url = version.url;
+        connect(chip, &QAbstractButton::clicked, this, [this, url, clip] { (void)m_state->chooseVersion(url, clip); });
+        m_versionChipsRow->addWidget(chip);
+        m_versionChips << chip;
+    }
 }
 
 } // namespace tessary

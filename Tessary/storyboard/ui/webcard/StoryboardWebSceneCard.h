@@ -12,7 +12,10 @@
 
 #include <functional>
 
+class QDialog;
 class QGraphicsOpacityEffect;
+class QLineEdit;
+class QToolButton;
 class QHBoxLayout;
 class QPushButton;
 class QLabel;
@@ -147,6 +150,10 @@ public:
     struct Openers {
         std::function<void(const StoryboardScene &scene)> open;
         std::function<void(const StoryboardScene &scene)> trim;
+        // Asks to delete the scene (the production view's confirmation).
+        std::function<void(const StoryboardScene &scene)> remove;
+        // Opens the scene's references.
+        std::function<void(const StoryboardScene &scene)> references;
     };
     struct Media {
         TrimPlayhead::Services playhead = TrimPlayhead::Services::program();
@@ -178,6 +185,32 @@ public:
     [[nodiscard]] WebCardDragHandle *dragHandle() const { return m_handle; }
     [[nodiscard]] QLabel *numberBadge() const { return m_number; }
     [[nodiscard]] QLabel *durationChip() const { return m_duration; }
+    [[nodiscard]] QLineEdit *durationField() const { return m_durationField; }
+    [[nodiscard]] QAbstractButton *moveEarlierButton() const { return m_earlier; }
+    [[nodiscard]] QAbstractButton *moveLaterButton() const { return m_later; }
+    [[nodiscard]] WebCardCapsule *offerButton() const { return m_offer; }
+    [[nodiscard]] QLabel *outputBadge() const { return m_output; }
+    [[nodiscard]] QAbstractButton *deleteButton() const { return m_delete; }
+    // Shows the length's text field with the current length; Escape leaves it, Return saves.
+    void beginDurationEdit();
+    void cancelDurationEdit();
+    // The cast row: one avatar per character in frame, the narrator mark, the add menu, the references button.
+    [[nodiscard]] QList<QAbstractButton *> castAvatars() const { return m_avatars; }
+    [[nodiscard]] QWidget *narratorMark() const { return m_narrator; }
+    [[nodiscard]] QToolButton *addCharacterButton() const { return m_addCharacter; }
+    [[nodiscard]] QAbstractButton *referencesButton() const { return m_referencesButton; }
+    [[nodiscard]] QStringList referenceBadgeTexts() const;
+    // The chips row (none without the film's options) and the chip of a key.
+    [[nodiscard]] QWidget *chipsRow() const { return m_chipsRow; }
+    [[nodiscard]] QToolButton *chip(const QString &key) const;
+    // Opens the "Your own words" dialog of a chip with its current value; none while it is closed.
+    void openCustomChip(const QString &key);
+    [[nodiscard]] QDialog *customChipDialog() const { return m_customDialog; }
+    [[nodiscard]] QLineEdit *customChipField() const { return m_customField; }
+    void saveCustomChip();
+    // The versions row and its chips.
+    [[nodiscard]] QWidget *versionsRow() const { return m_versionsRow; }
+    [[nodiscard]] QList<QAbstractButton *> versionChips() const { return m_versionChips; }
     [[nodiscard]] QList<QWidget *> statusDots() const;
     [[nodiscard]] QAbstractButton *openButton() const { return m_open; }
     [[nodiscard]] QWidget *mediaSwitch() const { return m_switch; }
@@ -208,9 +241,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void refreshHeader();
+    void refreshCast();
+    void refreshChips();
+    void refreshVersions();
     void refreshTrimmer();
     void retranslate();
     [[nodiscard]] bool takesDrag(const QMimeData *mime, const QObject *source) const;
@@ -223,6 +261,28 @@ private:
     WebCardDragHandle *m_handle;
     QLabel *m_number;
     QLabel *m_duration;
+    QLineEdit *m_durationField;
+    QAbstractButton *m_earlier;
+    QAbstractButton *m_later;
+    WebCardCapsule *m_offer;
+    QLabel *m_output;
+    QAbstractButton *m_delete;
+    QHBoxLayout *m_castRow;
+    QString m_castMade;
+    QList<QAbstractButton *> m_avatars;
+    QWidget *m_narrator = nullptr;
+    QToolButton *m_addCharacter = nullptr;
+    QAbstractButton *m_referencesButton = nullptr;
+    QWidget *m_chipsRow;
+    QString m_chipsMade;
+    QDialog *m_customDialog = nullptr;
+    QLineEdit *m_customField = nullptr;
+    QString m_customKey;
+    QWidget *m_versionsRow;
+    QHBoxLayout *m_versionChipsRow;
+    QLabel *m_versionsLabel;
+    QString m_versionsMade;
+    QList<QAbstractButton *> m_versionChips;
     QHBoxLayout *m_dotsRow;
     QList<QWidget *> m_dots;
     QAbstractButton *m_open;

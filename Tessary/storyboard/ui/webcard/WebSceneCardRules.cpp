@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -282,6 +283,113 @@ std::optional<QString> droppedSceneUID(const QStringList &items, const QString &
     if (uid.isEmpty() || uid == ownUID || !knownUIDs.contains(uid))
         return std::nullopt;
     return uid;
+}
+
+std::optional<qint64> typedDuration(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (c.isNumber())
+            kept.append(c);
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    for (const QChar c : std::as_const(kept)) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = kept.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::pair<StoryboardScene, JSONValue::Object>> durationEditsForAll(const std::vector<StoryboardScene> &scenes,
+    qint64 seconds)
+{
+    std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits;
+    for (const StoryboardScene &scene : scenes) {
+        if (scene.duration == seconds || isVoiceover(scene))
+            continue;
+        edits.emplace_back(scene, JSONValue::Object{{QStringLiteral("duration"), JSONValue(double(seconds))}});
+    }
+    return edits;
+}
+
+WebCardCast webCardCast(const StoryboardScene &scene, const std::vector<StoryboardCharacter> &characters)
+{
+    WebCardCast made;
+    for (const StoryboardCharacter &character : characters) {
+        if (scene.inFrame.contains(character.name, Qt::CaseSensitive))
+            made.cast.push_back(character);
+        else
+            made.others.push_back(character);
+    }
+    made.hasNarrator = std::any_of(scene.dialogue.begin(), scene.dialogue.end(), [](const StoryboardDialogueLine &line) {
+        return line.speaker.compare(QLatin1String("Narrator"), Qt::CaseInsensitive) == 0;
+    });
+    return made;
+}
+
+QStringList referenceBadges(const QStringList &names)
+{
+    QStringList badges;
+    for (const QString &name : names) {
+        if (badges.size() == 5)
+            break;
+        badges << firstGraphemes(name, 1).toUpper();
+    }
+    return badges;
+}
+
+QString chipTitle(const QString &key)
+{
+    if (key == QLatin1String("shot_type"))
+        return QStringLiteral("Shot");
+    if (key == QLatin1String("camera_movement"))
+        return QStringLiteral("Camera");
+    if (key == QLatin1String("lighting"))
+        return QStringLiteral("Lighting");
+    return key;
+}
+
+std::optional<QString> chipCurrentValue(const std::optional<JSONValue::Object> &detail, const QString &key)
+{
+    if (!detail)
+        return std::nullopt;
+    const QString value = cardFieldText(*detail, key).value_or(QString()).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+QString chipDisplayForm(const QString &value)
+{
+    QString shown = value;
+    shown.replace(QLatin1Char('-'), QLatin1Char(' ')).replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!shown.isEmpty()) {
+        const QString first = firstGraphemes(shown, 1);
+        shown.replace(0, first.size(), first.toUpper());
+    }
+    return shown;
+}
+
+QString firstGraphemes(const QString &text, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype end = 0;
+    while (count < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++count;
+    }
+    return text.left(end);
 }
 
 } // namespace tessary

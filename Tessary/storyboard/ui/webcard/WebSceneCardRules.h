@@ -129,4 +129,37 @@ inline constexpr char kSceneDragMimeType[] = "application/x-tessary-scene-uid";
 [[nodiscard]] std::optional<QString> droppedSceneUID(const QStringList &items, const QString &ownUID,
     const QStringList &knownUIDs);
 
+// --- The header's length
+
+// The length a person typed: only the numeric characters are kept ("12 s" → 12, "1.5" → 15); none when nothing is
+// left, when a kept numeral is not an ASCII digit, or past 64 bits.
+[[nodiscard]] std::optional<qint64> typedDuration(const QString &text);
+// The scenes an offer of `seconds` changes, each with its patch: every scene of another length that is not a picture
+// with a voice-over, in the storyboard's order.
+[[nodiscard]] std::vector<std::pair<StoryboardScene, JSONValue::Object>> durationEditsForAll(
+    const std::vector<StoryboardScene> &scenes, qint64 seconds);
+
+// --- The cast row
+
+struct WebCardCast {
+    std::vector<StoryboardCharacter> cast;   // in the storyboard's order, named exactly in the scene's frame
+    std::vector<StoryboardCharacter> others; // the rest, in order
+    bool hasNarrator = false;                // a line spoken by "Narrator" in any case
+};
+[[nodiscard]] WebCardCast webCardCast(const StoryboardScene &scene, const std::vector<StoryboardCharacter> &characters);
+// The first five reference names as upper-case initials (a name's first character, upper-cased).
+[[nodiscard]] QStringList referenceBadges(const QStringList &names);
+
+// --- Chips
+
+inline constexpr const char *kWebCardChipKeys[] = {"shot_type", "camera_movement", "lighting"};
+[[nodiscard]] QString chipTitle(const QString &key);
+// A chip's value in the detail object, as text and trimmed; none when missing or blank.
+[[nodiscard]] std::optional<QString> chipCurrentValue(const std::optional<JSONValue::Object> &detail, const QString &key);
+// "low_angle-shot" → "Low angle shot": dashes and underscores as spaces, the first character upper-cased.
+[[nodiscard]] QString chipDisplayForm(const QString &value);
+// The first `limit` characters as a person sees them (grapheme clusters: an emoji or a letter with its marks is one).
+[[nodiscard]] QString firstGraphemes(const QString &text, int limit);
+inline constexpr int kChipWordsLimit = 80;
+
 } // namespace tessary

@@ -1,6 +1,8 @@
 #include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
 
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -16,6 +18,20 @@
 namespace tessary {
 
 namespace {
+
+// What a thrown failure says to a person.
+QString thrownText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MCPClientError &client) {
+        return client.message();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+    }
+    return mcp::clientText("The scene was not saved.");
+}
 
 // Runs a task and lets it finish on its own; the card's state guards what it writes.
 void startDetached(QCoro::Task<> task)
@@ -83,6 +99,38 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
         if (rendering)
             rendering->generateLastFrame(scene);
     };
+    services.moveStep = [editing](StoryboardScene scene, bool earlier) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->moveScene(std::move(scene), earlier);
+    };
+    services.canMove = [projects] {
+        return projects && projects->storyboardHasTool(QStringLiteral("moveScene"), QStringLiteral("move_scene"));
+    };
+    services.editScene = [editing](StoryboardScene scene, JSONValue::Object patch) -> QCoro::Task<std::optional<QString>> {
+        if (!editing)
+            co_return mcp::clientText("The scene was not saved.");
+        co_return co_await editing->applySceneSettingsOrFailure(std::move(scene), std::move(patch));
+    };
+    services.editScenes = [editing](std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits) -> QCoro::Task<> {
+        if (!editing)
+            throw MCPClientError::invalidResponse();
+        co_await editing->editScenes(std::move(edits));
+    };
+    const QPointer<SceneReferences> references(SceneReferences::of(model));
+    services.assignCast = [references](StoryboardScene scene, QString name, bool add) -> QCoro::Task<> {
+        if (!references)
+            throw MCPClientError::invalidResponse();
+        co_await references->assignSceneReferences(std::move(scene), std::move(name), true, add);
+    };
+    services.selectSceneTake = [production](StoryboardScene scene, QString url, bool frame) -> QCoro::Task<std::optional<QString>> {
+        if (!production)
+            co_return mcp::clientText("The scene could not be changed.");
+        co_return co_await production->selectSceneTake(std::move(scene), std::move(url), frame);
+    };
+    services.cinematography = [production] {
+        return production ? production->sceneCinematography() : std::map<QString, QStringList>{};
+    };
     services.sleeper = model.environment().sleeper;
     return services;
 }
@@ -97,6 +145,7 @@ WebSceneCardState::WebSceneCardState(Inputs inputs, Services services, QObject *
 WebSceneCardState::~WebSceneCardState()
 {
     *m_alive = false;
+    m_waits.cancel();
     m_priceAsk.cancel();
     m_detailWait.cancel();
 }
@@ -435,6 +484,219 @@ void WebSceneCardState::withdrawDurationOffer(qint64 seconds)
     if (next == m_offerAll)
         return;
     m_offerAll = next;
+    emit changed();
+}
+
+void WebSceneCardState::setBusy(std::optional<QString> busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = std::move(busy);
+    emit changed();
+}
+
+bool WebSceneCardState::canMove() const
+{
+    return m_services.moveStep && m_services.canMove && m_services.canMove();
+}
+
+QCoro::Task<> WebSceneCardState::move(bool earlier)
+{
+    if (m_busy || !canMove())
+        co_return;
+    if ((earlier && m_inputs.placement.isFirst) || (!earlier && m_inputs.placement.isLast))
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(QStringLiteral("move"));
+    bool moved = false;
+    try {
+        // The scene as the card holds it now; the target place is read from the storyboard by the move itself.
+        moved = co_await m_services.moveStep(m_inputs.scene, earlier);
+    } catch (...) {
+        moved = false;
+    }
+    if (!*alive)
+        co_return;
+    if (!moved)
+        setFailure(m_services.activityText ? m_services.activityText() : QString());
+    setBusy(std::nullopt);
+}
+
+qint64 WebSceneCardState::minimumSeconds() const
+{
+    return webCardMinimumSeconds(m_inputs.scene, snapshot());
+}
+
+qint64 WebSceneCardState::maximumSeconds() const
+{
+    return webCardMaximumSeconds(m_inputs.scene, snapshot());
+}
+
+QCoro::Task<> WebSceneCardState::commitDuration(QString text)
+{
+    const std::optional<qint64> typed = typedDuration(text);
+    if (!typed || m_busy || !m_services.editScene)
+        co_return;
+    const qint64 seconds = std::min(std::max(*typed, minimumSeconds()), maximumSeconds());
+    if (seconds == m_inputs.scene.duration)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(QStringLiteral("duration"));
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.editScene(m_inputs.scene,
+            JSONValue::Object{{QStringLiteral("duration"), JSONValue(double(seconds))}});
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    setBusy(std::nullopt);
+    if (failure) {
+        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+        co_return;
+    }
+    if (m_services.scenes && m_services.scenes().size() >= 2) {
+        showDurationOffer(seconds);
+        startDetached(withdrawAfterWait(seconds));
+    }
+}
+
+QCoro::Task<> WebSceneCardState::withdrawAfterWait(qint64 seconds)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+    try {
+        if (sleeper)
+            co_await sleeper->sleepFor(kOfferTime, m_waits.token());
+    } catch (...) {
+    }
+    if (*alive)
+        withdrawDurationOffer(seconds);
+}
+
+QCoro::Task<> WebSceneCardState::applyDurationToAll(qint64 seconds)
+{
+    m_offerAll.reset();
+    emit changed();
+    if (!m_services.editScenes || !m_services.scenes)
+        co_return;
+    std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits = durationEditsForAll(m_services.scenes(), seconds);
+    if (edits.empty())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<QString> failure;
+    try {
+        co_await m_services.editScenes(std::move(edits));
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (*alive && failure)
+        setFailure(*failure);
+}
+
+WebCardCast WebSceneCardState::cast() const
+{
+    return webCardCast(m_inputs.scene, m_services.characters ? m_services.characters() : std::vector<StoryboardCharacter>{});
+}
+
+QCoro::Task<> WebSceneCardState::setCastMember(QString name, bool add)
+{
+    if (m_busy || !m_services.assignCast)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(QStringLiteral("cast"));
+    std::optional<QString> failure;
+    try {
+        co_await m_services.assignCast(m_inputs.scene, std::move(name), add);
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        setFailure(*failure);
+    setBusy(std::nullopt);
+}
+
+std::map<QString, QStringList> WebSceneCardState::cinematography() const
+{
+    return m_services.cinematography ? m_services.cinematography() : std::map<QString, QStringList>{};
+}
+
+QCoro::Task<> WebSceneCardState::setChip(QString key, QString value)
+{
+    if (m_busy || !m_services.editScene)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(key);
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.editScene(m_inputs.scene, JSONValue::Object{{key, JSONValue(value)}});
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+    } else if (m_services.sceneDetails) {
+        std::optional<JSONValue::Object> detail;
+        try {
+            detail = co_await m_services.sceneDetails(m_inputs.scene, true);
+        } catch (...) {
+            detail.reset();
+        }
+        if (!*alive)
+            co_return;
+        m_detail = std::move(detail);
+    }
+    setBusy(std::nullopt);
+}
+
+bool WebSceneCardState::versionsOfClip() const
+{
+    return webCardClipOnView(m_inputs.scene, m_showVideo);
+}
+
+std::vector<SceneVersion> WebSceneCardState::versions(bool clip) const
+{
+    return sceneVersions(m_detail, clip);
+}
+
+QCoro::Task<> WebSceneCardState::chooseVersion(QString url, bool clip)
+{
+    if (m_choosingVersion || !m_services.selectSceneTake)
+        co_return;
+    const std::vector<SceneVersion> listed = versions(clip);
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const SceneVersion &each) { return each.url == url; });
+    if (found == listed.end() || found->current)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_choosingVersion = url;
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.selectSceneTake(m_inputs.scene, url, !clip);
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        m_failure = failure->isEmpty() ? std::nullopt : failure;
+    std::optional<JSONValue::Object> detail;
+    if (m_services.sceneDetails) {
+        try {
+            detail = co_await m_services.sceneDetails(m_inputs.scene, true);
+        } catch (...) {
+            detail.reset();
+        }
+        if (!*alive)
+            co_return;
+    }
+    m_detail = std::move(detail);
+    m_choosingVersion.reset();
     emit changed();
 }
 

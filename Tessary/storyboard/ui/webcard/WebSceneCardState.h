@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/data/StoryboardProjectSnapshot.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneVersions.h"
 #include "Tessary/storyboard/ui/sheets/WebLayoutRules.h"
 #include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
 
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -55,7 +57,21 @@ public:
         std::function<bool()> generationBusy;
         std::function<void(const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &source)> generate;
         std::function<void(const StoryboardScene &scene)> generateLastFrame;
-        // What the delayed detail read waits on.
+        // Moves the scene one place (the target read from the storyboard as it is now); false with the reason in the
+        // activity text. Whether the server offers the move at all.
+        std::function<QCoro::Task<bool>(StoryboardScene scene, bool earlier)> moveStep;
+        std::function<bool()> canMove;
+        // Saves a patch of the scene; its own failure text, or none.
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, JSONValue::Object patch)> editScene;
+        // Saves many scenes' patches (in batches); throws on the first failure.
+        std::function<QCoro::Task<>(std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits)> editScenes;
+        // Adds a character to the scene's cast or takes it out; throws on failure.
+        std::function<QCoro::Task<>(StoryboardScene scene, QString name, bool add)> assignCast;
+        // Puts a kept take (frame false) or frame into the film: the failure text, or none.
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, QString url, bool frame)> selectSceneTake;
+        // The film's shot, camera and lighting options.
+        std::function<std::map<QString, QStringList>()> cinematography;
+        // What the delayed detail read and the duration offer wait on.
         std::shared_ptr<Sleeper> sleeper;
 
         [[nodiscard]] static Services of(AppModel &model);
@@ -73,6 +89,7 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kDetailDelay{2000};
+    static constexpr std::chrono::milliseconds kOfferTime{4000};
 
     WebSceneCardState(Inputs inputs, Services services, QObject *parent = nullptr);
     ~WebSceneCardState() override;
@@ -132,12 +149,35 @@ public:
     // The trimmer's save: the one kept window, or none for the whole clip.
     QCoro::Task<bool> saveTrim(std::optional<StoryboardCut> cut);
 
-    // --- The duration offer
+    // --- The header: moves, length and its offer
+    [[nodiscard]] bool canMove() const;
+    // One place earlier or later; nothing while another move (or any card work) runs.
+    QCoro::Task<> move(bool earlier);
+    [[nodiscard]] qint64 minimumSeconds() const;
+    [[nodiscard]] qint64 maximumSeconds() const;
+    // Saves the typed length (clamped to the bounds); text without digits or the current length sends nothing. A
+    // saved length is offered for every scene for 4 s when the storyboard has two or more.
+    QCoro::Task<> commitDuration(QString text);
     [[nodiscard]] std::optional<qint64> offerAll() const { return m_offerAll; }
     void showDurationOffer(qint64 seconds);
     void withdrawDurationOffer(qint64 seconds);
+    QCoro::Task<> applyDurationToAll(qint64 seconds);
 
-    // "upload" while a file goes up; none when idle.
+    // --- Cast, chips and versions
+    [[nodiscard]] WebCardCast cast() const;
+    QCoro::Task<> setCastMember(QString name, bool add);
+    [[nodiscard]] std::map<QString, QStringList> cinematography() const;
+    // Saves a chip's value (empty clears it) and reads the detail again on success; refused while another chip or
+    // any other card work saves.
+    QCoro::Task<> setChip(QString key, QString value);
+    [[nodiscard]] std::vector<SceneVersion> versions(bool clip) const;
+    // Whether the clip's versions show (the clip is on view), else the frame's.
+    [[nodiscard]] bool versionsOfClip() const;
+    [[nodiscard]] const std::optional<QString> &choosingVersion() const { return m_choosingVersion; }
+    // Puts a version into the film; the current one, or any while a choice runs, does nothing.
+    QCoro::Task<> chooseVersion(QString url, bool clip);
+
+    // "upload", "move", "duration", "cast" or a chip's key while that runs; none when idle.
     [[nodiscard]] const std::optional<QString> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
     void setFailure(std::optional<QString> failure);
@@ -149,6 +189,8 @@ private:
     QCoro::Task<> runPriceAsk(QString key, CancellationToken token);
     QCoro::Task<> waitThenLoadDetail(CancellationToken token);
     QCoro::Task<> runMove(QString moving);
+    QCoro::Task<> withdrawAfterWait(qint64 seconds);
+    void setBusy(std::optional<QString> busy);
     [[nodiscard]] std::optional<StoryboardProjectSnapshot> snapshot() const;
 
     Inputs m_inputs;
@@ -164,11 +206,14 @@ private:
     bool m_detailLoading = false;
     int m_detailReads = 0;
     std::optional<qint64> m_offerAll;
+    std::optional<QString> m_choosingVersion;
     std::optional<QString> m_busy;
     std::optional<QString> m_failure;
     KeyedTaskSlot<QString> m_priceAsk;
     KeyedTaskSlot<QString> m_detailWait;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Ends the offers' waits when the card goes.
+    CancellationSource m_waits;
 };
 
 } // namespace tessary
