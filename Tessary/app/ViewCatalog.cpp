@@ -416,6 +416,11 @@ ViewSlot filmWorkspaceSlot()
         inputs.onBriefConsumed = actions.briefConsumed;
         inputs.onNewFilm = actions.startNewFilm;
         inputs.onBrowseFilms = actions.browseFilms;
+        // The board stage draws the film's world board.
+        inputs.makeFilmBoard = [model = QPointer<AppModel>(context.model)](const QString &storyboardID,
+                                   QWidget *parent) -> QWidget * {
+            return model ? new FilmBoardView(*model, storyboardID, parent) : nullptr;
+        };
         auto *state = new StoryChatWorkspaceState(*context.model, std::move(inputs));
         // The model's reconnect of the workspace provider (the library's), for the outage banner's Retry.
         state->steps().reconnectWorkspace = [model = QPointer<AppModel>(context.model)]() -> QCoro::Task<> {

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace tessary {
 
 class AccountScopeWatch;
@@ -52,6 +54,8 @@ struct StoryChatWorkspaceInputs {
     std::function<void()> onNewFilm;
     // Opens the root's film picker.
     std::function<void()> onBrowseFilms;
+    // The world board of a film's storyboard for the board stage (the shell's); none: that stage shows the Idea stage.
+    std::function<QWidget *(const QString &storyboardID, QWidget *parent)> makeFilmBoard;
 };
 
 // The work of the film screen that the frame starts but that belongs to other parts of the screen (the film list,

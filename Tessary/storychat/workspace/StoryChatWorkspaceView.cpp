@@ -11,6 +11,7 @@
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storychat/workspace/StoryChatDock.h"
 #include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
+#include "Tessary/storychat/workspace/StoryChatStagePane.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
@@ -123,7 +124,10 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     m_stage->setMinimumHeight(0);
     new QVBoxLayout(m_stage);
     m_stage->layout()->setContentsMargins(0, 0, 0, 0);
-    content->addWidget(m_stage, 1);
+    // The stage pane around it: the Idea stage's bar over it, or instead of it the stage's production step or the
+    // film's board.
+    m_pane = new StoryChatStagePane(*m_state, m_stage, m_state->inputs().makeFilmBoard, this);
+    content->addWidget(m_pane, 1);
     // Who directs the film at the head of the conversation, and the opening of a film while it runs.
     auto *stageColumn = static_cast<QVBoxLayout *>(m_stage->layout());
     if (StoryChatDirectorAssignment::of(*m_state) && !m_state->steps().chooseDirector)

@@ -18,6 +18,7 @@ class StoryChatDock;
 struct DecisionQuestion;
 class StoryChatRequestStatus;
 class StoryChatScenarioPanel;
+class StoryChatStagePane;
 class StoryChatStageRail;
 class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] QWidget *railSlot() const { return m_rail; }
     [[nodiscard]] StoryChatStageRail *stageRail() const { return m_stageRail; }
     [[nodiscard]] QWidget *stageSlot() const { return m_stage; }
+    // The middle of the screen: the Idea stage, the stage's production step or the board.
+    [[nodiscard]] StoryChatStagePane *stagePane() const { return m_pane; }
     // The conversation of the open film in the stage pane.
     [[nodiscard]] StoryChatTranscriptView *transcript() const { return m_transcript; }
     // The open film's script beside the conversation, on its Idea stage.
@@ -93,6 +96,7 @@ private:
     QWidget *m_scenarioColumn = nullptr;
     QWidget *m_scenarioLine = nullptr;
     StoryChatScenarioPanel *m_scenario = nullptr;
+    StoryChatStagePane *m_pane = nullptr;
     QWidget *m_requestBar;
     QWidget *m_requestLine;
     QWidget *m_request;

@@ -1,0 +1,93 @@
+// The middle of the film screen in the program as main() puts it together, on the seeded stand-in: the lighthouse film
+// opens on its Idea stage (the bar counts its four scenes over the conversation); the Frames row of the rail shows the
+// embedded production view on its "frames" step under that step's summary bar; "Open scenes →" opens the script step
+// in the same view; the board row shows the film's world board.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/films/FilmBoardView.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storychat/workspace/StoryChatStagePane.h"
+#include "Tessary/storychat/workspace/StoryChatStageRail.h"
+#include "Tessary/storychat/workspace/StoryChatTranscript.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+TEST(FilmStagePaneProgramService, TheRailsStagesShowTheIdeaBarTheEmbeddedProductionStepsAndTheBoard)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    RootView &root = started.window().root();
+    root.openFilm(QStringLiteral("th-seed-lighthouse"));
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30)));
+    auto *workspace = root.findChild<StoryChatWorkspaceView *>();
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    StoryChatStagePane *pane = workspace->stagePane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !state.messages().empty() && !state.busy(); }, std::chrono::seconds(30)));
+    const auto rowOf = [&](StoryChatStage stage) -> StoryChatStageRow * {
+        for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
+            if (row->stage() == stage)
+                return row;
+        }
+        return nullptr;
+    };
+
+    // The Idea stage: the bar over the conversation, with the four scenes once the storyboard is in.
+    QTest::mouseClick(rowOf(StoryChatStage::idea), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->content() == StoryChatPaneContent::idea && pane->ideaBar()->isVisible()
+            && pane->ideaBar()->model().fields.front().value == u"4";
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(pane->ideaBar()->model().title, u"Idea");
+    EXPECT_TRUE(workspace->transcript()->isVisible());
+
+    // Frames: the embedded production view on its step, headed by the step's summary bar.
+    QTest::mouseClick(rowOf(StoryChatStage::frames), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->content() == StoryChatPaneContent::production && pane->productionView()
+            && pane->productionView()->isVisible();
+    }, std::chrono::seconds(30)));
+    StoryboardProductionView *production = pane->productionView();
+    EXPECT_EQ(production->options().embeddedStage, u"frames");
+    EXPECT_FALSE(production->headerBar());
+    ASSERT_TRUE(waitUntil([&] { return production->summaryBar() && production->summaryBar()->isVisible(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(production->summaryBar()->model().title, u"Frames");
+    EXPECT_FALSE(workspace->transcript()->isVisible());
+    EXPECT_FALSE(pane->ideaBar()->isVisible());
+
+    // "Open scenes →" from the Idea stage: the script step of the same production view.
+    QTest::mouseClick(rowOf(StoryChatStage::idea), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane->content() == StoryChatPaneContent::idea && pane->ideaBar()->isVisible(); }));
+    ASSERT_TRUE(pane->ideaBar()->model().primary);
+    ASSERT_FALSE(pane->ideaBar()->model().primary->disabled);
+    pane->ideaBar()->model().primary->run();
+    ASSERT_TRUE(waitUntil([&] { return pane->content() == StoryChatPaneContent::production; }));
+    EXPECT_EQ(state.navigationState()->stage(), StoryChatStage::scenes);
+    EXPECT_EQ(pane->productionView(), production) << "the same film keeps its production view";
+    EXPECT_EQ(production->options().embeddedStage, u"script");
+
+    // The board: the film's world board.
+    QTest::mouseClick(rowOf(StoryChatStage::filmBoard), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane->content() == StoryChatPaneContent::filmBoard && pane->board(); }));
+    EXPECT_TRUE(qobject_cast<FilmBoardView *>(pane->board()));
+    EXPECT_TRUE(pane->board()->isVisible());
+    EXPECT_FALSE(production->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
