@@ -52,6 +52,7 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
+#include "Tessary/storychat/workspace/StoryChatNewFilm.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
@@ -438,6 +439,8 @@ ViewSlot filmWorkspaceSlot()
         StoryChatDirectorAssignment::install(*state);
         // The answers to the director's decision cards, whose commands go the send road's way.
         StoryChatDecisionAnswers::install(*state);
+        // "Start the film" of a brief, priced and asked about on the send road's question.
+        StoryChatNewFilm::install(*state);
         // The brief hand-over and the director check, on the screen's steps.
         StoryChatDirectorCheck::install(*state);
         StoryChatBriefHandOver::install(*state);

@@ -6,6 +6,7 @@
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
+#include "Tessary/storychat/workspace/StoryChatNewFilm.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
@@ -198,6 +199,9 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     requestColumn->addWidget(m_requestStatus);
     m_composer = new StoryChatComposer(*m_state, m_request);
     requestColumn->addWidget(m_composer);
+    // In the composer's place while a brief waits to become a film.
+    m_newFilmBar = new StoryChatNewFilmBar(*m_state, m_request);
+    requestColumn->addWidget(m_newFilmBar);
     barColumn->addWidget(m_request);
     content->addWidget(m_requestBar);
 

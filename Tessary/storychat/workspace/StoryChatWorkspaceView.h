@@ -15,6 +15,7 @@ class AccountDirectorPicker;
 class SpinnerView;
 class StoryChatComposer;
 class StoryChatDock;
+class StoryChatNewFilmBar;
 struct DecisionQuestion;
 class StoryChatRequestStatus;
 class StoryChatScenarioPanel;
@@ -53,6 +54,8 @@ public:
     [[nodiscard]] StoryChatComposer *composer() const { return m_composer; }
     // The dock over the request status: the decision cards or the history, its banner and the command retry.
     [[nodiscard]] StoryChatDock *dock() const { return m_dock; }
+    // "Start the film" in the composer's place while a brief waits to become a film.
+    [[nodiscard]] StoryChatNewFilmBar *newFilmBar() const { return m_newFilmBar; }
     // The status of the director's request above the composer.
     [[nodiscard]] StoryChatRequestStatus *requestStatus() const { return m_requestStatus; }
     [[nodiscard]] QWidget *outageBanner() const { return m_banner; }
@@ -103,6 +106,7 @@ private:
     StoryChatComposer *m_composer = nullptr;
     StoryChatRequestStatus *m_requestStatus = nullptr;
     StoryChatDock *m_dock = nullptr;
+    StoryChatNewFilmBar *m_newFilmBar = nullptr;
     QPointer<AccountDirectorPicker> m_picker;
 };
 
