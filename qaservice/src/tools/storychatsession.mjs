@@ -97,12 +97,18 @@ export function creationSchema(action) {
   if (action !== 'create_storychat_project') return undefined;
   return {
     type: 'object',
+    // The film screen's brief (topic, target length, format, language, a style of the person's own), and the older
+    // idea and seconds that the session's own tests send.
     properties: {
+      topic: { type: 'string', maxLength: 12000 },
+      target_duration: { type: 'integer', minimum: 10, maximum: 3600 },
+      language: { type: 'string' },
+      style_override: { type: 'string' },
+      style_source: { type: 'string', enum: ['user'] },
       idea: { type: 'string', maxLength: 12000 },
       seconds: { type: 'integer', minimum: 10, maximum: 3600 },
       aspect_ratio: { type: 'string', enum: ['16:9', '9:16', '1:1'] },
     },
-    required: ['idea'],
   };
 }
 

@@ -117,6 +117,9 @@
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/workspace/StoryChatNewFilm.h"
+#include "Tessary/storychat/workspace/StoryChatStagePane.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicInspoViews.h"
@@ -415,6 +418,15 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The first film's dock open over the composer with two decisions of the director: a storm "
                            "to reshoot for 13 cr (the recommended option, in the accent colour) and music to add, "
                            "its reasons unfolded")},
+        {QStringLiteral("filmIdeaStage"),
+            QStringLiteral("The first film on its Idea stage: the bar with its four scenes, its target length and "
+                           "\"Open scenes →\" over the conversation")},
+        {QStringLiteral("filmFramesStage"),
+            QStringLiteral("The first film's Frames stage: the embedded production step under its summary bar in the "
+                           "middle of the film screen")},
+        {QStringLiteral("filmNewFilm"),
+            QStringLiteral("A complete brief handed to the film screen before it is a film: the brief in the "
+                           "conversation and, in the composer's place, \"Start the film\"")},
         {QStringLiteral("filmOpening"),
             QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
                            "and shot counts and \"Loading the film…\" in the stage pane")},
@@ -780,6 +792,12 @@ public:
             return filmPaidSend();
         if (scene.id == u"filmDecisions")
             return filmDecisions();
+        if (scene.id == u"filmIdeaStage")
+            return filmStage(StoryChatStage::idea);
+        if (scene.id == u"filmFramesStage")
+            return filmStage(StoryChatStage::frames);
+        if (scene.id == u"filmNewFilm")
+            return filmNewFilm();
         if (scene.id == u"filmOpening")
             return filmOpening(false);
         if (scene.id == u"filmOpeningStalled")
@@ -1239,6 +1257,56 @@ private:
             }
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The first film on one of its stages once its storyboard is in; the undo goes back to the Idea stage and home.
+    Staged filmStage(StoryChatStage stage)
+    {
+        if (!m_film)
+            return Staged{};
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        if (!workspace)
+            return Staged{};
+        workspace->state().saveStage(stage);
+        waitFor([&] {
+            StoryChatStagePane *pane = workspace ? workspace->stagePane() : nullptr;
+            if (!pane)
+                return true;
+            return stage == StoryChatStage::idea
+                ? pane->content() == StoryChatPaneContent::idea && pane->ideaBar()->model().fields.front().value != u"\u2026"
+                : pane->content() == StoryChatPaneContent::production;
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this, workspace] {
+            if (workspace)
+                workspace->state().saveStage(StoryChatStage::idea);
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    // A complete brief for the seeded director handed to the film screen; the undo goes home.
+    Staged filmNewFilm()
+    {
+        const WorkspaceToolHub *hub = WorkspaceToolHub::of(m_model);
+        if (!hub || !hub->accountScope())
+            return Staged{};
+        StoryChatBrief brief;
+        brief.draft.idea = QStringLiteral("A night ferry crosses the strait with one lamp burning on deck; a girl "
+                                          "counts the lights of the town until they go out.");
+        brief.draft.duration = QStringLiteral("45");
+        brief.draft.aspectRatio = QStringLiteral("16:9");
+        brief.draft.language = QStringLiteral("en");
+        brief.draft.agentID = QStringLiteral("agent-seed-keeper");
+        brief.draft.agentScope = hub->accountScope();
+        m_root.startBrief(brief);
+        QPointer<StoryChatWorkspaceView> workspace;
+        waitFor([&] {
+            workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->newFilmBar() && workspace->newFilmBar()->isVisible()
+                && workspace->state().agent().has_value();
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }
 
     // The seeded film with the long conversation, opened at its end.
