@@ -288,6 +288,11 @@ QMessageBox *StoryChatWorkspaceView::decisionQuestion() const
     return findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.decisionQuestion"));
 }
 
+QWidget *StoryChatWorkspaceView::stageSlot() const
+{
+    return m_pane;
+}
+
 QMessageBox *StoryChatWorkspaceView::paidSendQuestion() const
 {
     return findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.paidSend"));

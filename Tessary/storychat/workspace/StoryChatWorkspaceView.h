@@ -42,7 +42,8 @@ public:
     [[nodiscard]] StoryChatWorkspaceState &state() const { return *m_state; }
     [[nodiscard]] QWidget *railSlot() const { return m_rail; }
     [[nodiscard]] StoryChatStageRail *stageRail() const { return m_stageRail; }
-    [[nodiscard]] QWidget *stageSlot() const { return m_stage; }
+    // The middle of the screen between the status line and the request bar (the stage pane).
+    [[nodiscard]] QWidget *stageSlot() const;
     // The middle of the screen: the Idea stage, the stage's production step or the board.
     [[nodiscard]] StoryChatStagePane *stagePane() const { return m_pane; }
     // The conversation of the open film in the stage pane.
