@@ -6,9 +6,11 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
-#include "Tessary/storyboard/ui/creation/NewStoryboardCards.h"
+#include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/creation/StoryboardDurationInput.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -58,7 +61,70 @@ void wizardAfterCtrl3(StartedProgramOnStandIn &started, NewStoryboardView *&wiza
     ASSERT_TRUE(waitUntil([wizard] { return !wizard->state().answers().empty(); }));
 }
 
+// The storyboard workspace in effect carries the stand-in's whole new-storyboard form (the served document's
+// creation section), as a configuration that offers every section would.
+void stageWholeForm(StartedProgramOnStandIn &started)
+{
+    const QByteArray document =
+        started.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?workspace=creation"));
+    const TessaryRemoteConfiguration served = TessaryRemoteConfiguration::decode(document);
+    AppModel &model = started.model();
+    std::optional<WorkspaceConfiguration> workspace = storyboardWorkspace(model.configuration());
+    ASSERT_TRUE(workspace.has_value());
+    ASSERT_TRUE(served.workspaces && !served.workspaces->empty());
+    workspace->creation = served.workspaces->front().creation;
+    TessaryRemoteConfiguration staged = model.configuration();
+    staged.workspaces = std::vector<WorkspaceConfiguration>{*workspace};
+    model.setConfiguration(staged);
+}
+
 } // namespace
+
+TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSurviveANewProgram)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    auto *settings = qobject_cast<NewStoryboardSettingsRow *>(wizard->settingsRow());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->customScenesField(), nullptr);
+    ASSERT_NE(settings->durationInput(), nullptr);
+
+    // A count of the person's own: the entry keeps the numerals, the count is stored as a number, no chip chosen.
+    settings->customScenesField()->setFocus();
+    QTest::keyClicks(settings->customScenesField(), QStringLiteral("2x0"));
+    EXPECT_EQ(settings->customScenesField()->text(), QStringLiteral("20"));
+    EXPECT_EQ(wizard->state().answer(QStringLiteral("scenes_count")), JSONValue(20));
+    for (CreationOptionTile *chip : settings->sceneChips())
+        EXPECT_FALSE(chip->isChosen());
+    // A length typed as minutes and seconds, then the person moves on: the plain number of seconds is stored.
+    QLineEdit *minutes = settings->durationInput()->minutesField();
+    QLineEdit *seconds = settings->durationInput()->secondsField();
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClicks(minutes, QStringLiteral("2"));
+    seconds->setFocus();
+    seconds->selectAll();
+    QTest::keyClicks(seconds, QStringLiteral("5"));
+    settings->customScenesField()->setFocus();
+    EXPECT_EQ(wizard->state().answer(QStringLiteral("target_duration")), JSONValue(125));
+    EXPECT_EQ(seconds->text(), QStringLiteral("5"));
+
+    // The same folders, a new program: the draft brings both back into the wizard.
+    started.program.reset();
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    EXPECT_EQ(StoryboardDraft::of(started.model())->answers().at(QStringLiteral("scenes_count")), JSONValue(20));
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *again = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, again));
+    EXPECT_EQ(again->state().answer(QStringLiteral("scenes_count")), JSONValue(20));
+    auto *restored = qobject_cast<NewStoryboardSettingsRow *>(again->settingsRow());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->durationInput()->minutesField()->text(), QStringLiteral("2"));
+    EXPECT_EQ(restored->durationInput()->secondsField()->text(), QStringLiteral("5"));
+}
 
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)
 {
@@ -71,20 +137,22 @@ TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesAN
     NewStoryboardView *wizard = nullptr;
     ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
     ASSERT_TRUE(wizard->isAvailable());
-    // The form of the workspace in effect, its cards in step order, from the defaults.
+    // The form of the workspace in effect: every field of it has its section on show, from the defaults.
     QStringList fieldIDs;
     for (const StoryboardCreationField &field : wizard->state().fields())
         fieldIDs << field.id;
-    EXPECT_EQ(wizard->shownFieldIDs(), fieldIDs);
+    QStringList shown = wizard->shownFieldIDs();
+    shown.sort();
+    fieldIDs.sort();
+    EXPECT_EQ(shown, fieldIDs);
     ASSERT_FALSE(fieldIDs.isEmpty());
     ASSERT_TRUE(wizard->state().field(u"idea"));
-    auto *ideaCard = qobject_cast<NewStoryboardFieldCard *>(wizard->card(QStringLiteral("idea")));
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
     ASSERT_NE(ideaCard, nullptr);
-    ASSERT_NE(ideaCard->longTextEdit(), nullptr);
     EXPECT_TRUE(ideaCard->isVisible());
 
-    ideaCard->longTextEdit()->setFocus();
-    QTest::keyClicks(ideaCard->longTextEdit(), QStringLiteral("A lighthouse keeper at dawn"));
+    ideaCard->editor()->setFocus();
+    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A lighthouse keeper at dawn"));
     EXPECT_EQ(wizard->state().answer(QStringLiteral("idea")), JSONValue("A lighthouse keeper at dawn"));
     EXPECT_EQ(StoryboardDraft::of(started.model())->answers(), wizard->state().answers());
     saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-Wizard"));
@@ -98,7 +166,7 @@ TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesAN
     NewStoryboardView *again = nullptr;
     ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, again));
     EXPECT_EQ(again->state().answer(QStringLiteral("idea")), JSONValue("A lighthouse keeper at dawn"));
-    auto *restored = qobject_cast<NewStoryboardFieldCard *>(again->card(QStringLiteral("idea")));
+    auto *restored = qobject_cast<NewStoryboardIdeaCard *>(again->card(QStringLiteral("idea")));
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->longTextEdit()->toPlainText(), QStringLiteral("A lighthouse keeper at dawn"));
+    EXPECT_EQ(restored->editor()->toPlainText(), QStringLiteral("A lighthouse keeper at dawn"));
 }

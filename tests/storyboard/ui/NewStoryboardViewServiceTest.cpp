@@ -1,8 +1,9 @@
-// The new-storyboard wizard drawn offscreen from the stand-in's configuration document: the form's cards stand in
-// step order, the video upload (no card in the frame) is skipped with one warning, the seconds of a picture scene
-// show only once the slideshow mode is chosen, and the unavailable state stands alone without a form.
+// The new-storyboard wizard drawn offscreen from the stand-in's configuration document: the form's sections stand
+// in the column's order, each showing the fields it claims, the seconds of a picture scene show only once the
+// slideshow mode is chosen, and the unavailable state stands alone without a form.
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/directors/SectionIntro.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/ui/ChipButton.h"
@@ -62,7 +63,8 @@ TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHidden
     ASSERT_TRUE(view.isAvailable());
     EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("New storyboard"));
     EXPECT_NE(view.sectionIntro(), nullptr);
-    EXPECT_EQ(g_skippedCardWarnings, 1);
+    // The video to clone comes with its own section, not a field card: nothing is skipped with a warning.
+    EXPECT_EQ(g_skippedCardWarnings, 0);
     EXPECT_EQ(view.card(QStringLiteral("video_clone")), nullptr);
     // Coming on screen filled the answers: the defaults with the preferred language.
     ASSERT_TRUE(waitUntil([&] { return !view.state().answers().empty(); }));
@@ -74,21 +76,31 @@ TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHidden
         QStringLiteral("scenes_count"), QStringLiteral("language"), QStringLiteral("model"), QStringLiteral("output_mode"),
         QStringLiteral("seamless_frames"), QStringLiteral("scene_continuity")};
     EXPECT_EQ(view.shownFieldIDs(), inOrder);
-    // The cards stand top to bottom in that order.
+    // The sections stand top to bottom in that order; the fields of one section share its card.
     int top = -1;
+    QWidget *above = nullptr;
     for (const QString &id : inOrder) {
         SCOPED_TRACE(id.toStdString());
         QWidget *card = view.card(id);
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(card->isVisible());
-        EXPECT_GT(card->y(), top);
+        if (card != above)
+            EXPECT_GT(card->y(), top);
         top = card->y();
+        above = card;
     }
-    // The chosen options show: the language chips leave "auto" out, the default style is chosen.
-    NewStoryboardFieldCard *language = fieldCard(view, "language");
-    ASSERT_NE(language, nullptr);
-    ASSERT_EQ(language->optionChips().size(), 3u);
-    EXPECT_TRUE(language->optionChips()[1]->property("chosen").toBool());
+    EXPECT_EQ(view.card(QStringLiteral("long_prompts")), view.card(QStringLiteral("idea")));
+    EXPECT_EQ(view.card(QStringLiteral("language")), view.settingsRow());
+    // The language menu shows the preferred language, and offers "auto" only with a video to clone.
+    auto *settings = qobject_cast<NewStoryboardSettingsRow *>(view.settingsRow());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->languageLabel()->text(), QStringLiteral("German"));
+    EXPECT_EQ(settings->languageOptions().size(), 3u);
+    view.state().setUploadedVideo(true);
+    EXPECT_EQ(settings->languageOptions().size(), 4u);
+    view.state().setUploadedVideo(false);
+    // Side by side in a wide window.
+    EXPECT_FALSE(settings->isStacked());
     NewStoryboardFieldCard *style = fieldCard(view, "style");
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->answerKey(), QStringLiteral("style"));
@@ -112,7 +124,9 @@ TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHidden
     EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(6));
 
     // Typing the idea writes the text exactly as typed, and the whole answers into the draft.
-    QPlainTextEdit *idea = fieldCard(view, "idea")->longTextEdit();
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(view.card(QStringLiteral("idea")));
+    ASSERT_NE(ideaCard, nullptr);
+    QPlainTextEdit *idea = ideaCard->editor();
     ASSERT_NE(idea, nullptr);
     QTest::keyClicks(idea, QStringLiteral("A ferry "));
     EXPECT_EQ(view.state().answer(QStringLiteral("idea")), JSONValue("A ferry "));

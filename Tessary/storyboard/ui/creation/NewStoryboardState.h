@@ -50,6 +50,16 @@ public:
     // Counts the styles set from outside the style strip (a preset, a showcase example); the strip shows them.
     [[nodiscard]] int revealStyle() const { return m_revealStyle; }
 
+    // A video to clone is uploaded: the idea becomes optional wording and the language may follow the video.
+    [[nodiscard]] bool hasUploadedVideo() const { return m_uploadedVideo; }
+    void setUploadedVideo(bool uploaded)
+    {
+        if (uploaded == m_uploadedVideo)
+            return;
+        m_uploadedVideo = uploaded;
+        emit uploadChanged();
+    }
+
     // Whether the wizard is on screen: only then is a hand-over taken the moment it comes; one that comes while the
     // wizard is away waits for the next coming on screen.
     void setOnScreen(bool onScreen) { m_onScreen = onScreen; }
@@ -72,6 +82,8 @@ signals:
     void configurationChanged();
     // A style was set from outside the strip.
     void styleRevealed();
+    // A video to clone came or went.
+    void uploadChanged();
 
 private:
     void readConfiguration();
@@ -83,6 +95,7 @@ private:
     JSONValue::Object m_answers;
     int m_revealStyle = 0;
     bool m_onScreen = false;
+    bool m_uploadedVideo = false;
 };
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -154,6 +155,8 @@ void NewStoryboardView::rebuild()
     }
     m_cards.clear();
     m_cardFields.clear();
+    m_followsVisibility.clear();
+    m_settingsRow = nullptr;
     m_title = nullptr;
     m_intro = nullptr;
     if (!m_model)
@@ -225,25 +228,55 @@ void NewStoryboardView::rebuild()
         m_form);
     m_column->addWidget(m_intro);
 
-    // One card per field with a card for its type, in step order.
-    for (const StoryboardCreationField &field : m_state->fields()) {
-        const auto factory = m_factories.find(field.type);
+    // The sections in the column's order, each showing the fields it claims; a field no section claims is not shown
+    // (its default still goes with the creation).
+    const auto place = [this](QWidget *card, const QStringList &fieldIDs, bool followsVisibility) {
+        m_column->addWidget(card);
+        for (const QString &id : fieldIDs) {
+            m_cards.push_back(card);
+            m_cardFields.push_back(id);
+            m_followsVisibility.push_back(followsVisibility);
+        }
+    };
+    const auto placeFieldCard = [&](const StoryboardCreationField *field) {
+        if (!field)
+            return;
+        const auto factory = m_factories.find(field->type);
         if (factory == m_factories.end() || !factory->second) {
-            if (!m_warned.contains(field.id)) {
-                m_warned.insert(field.id);
+            if (!m_warned.contains(field->id)) {
+                m_warned.insert(field->id);
                 qCWarning(lcNewStoryboard).noquote() << "The new-storyboard form has no card for the field"
-                                                     << field.id << "of type" << rawValue(field.type)
+                                                     << field->id << "of type" << rawValue(field->type)
                                                      << "; it is skipped.";
             }
-            continue;
+            return;
         }
-        QWidget *card = factory->second(model, *m_state, field, m_form);
-        if (!card)
-            continue;
-        m_column->addWidget(card);
-        m_cards.push_back(card);
-        m_cardFields.push_back(field.id);
+        if (QWidget *card = factory->second(model, *m_state, *field, m_form))
+            place(card, {field->id}, true);
+    };
+    const std::vector<StoryboardCreationField> &fields = m_state->fields();
+    if (const StoryboardCreationField *idea = m_state->field(u"idea")) {
+        const StoryboardCreationField *longPrompts = m_state->field(u"long_prompts");
+        QStringList ids{idea->id};
+        if (longPrompts)
+            ids << longPrompts->id;
+        place(new NewStoryboardIdeaCard(model, *m_state, *idea,
+                  longPrompts ? std::optional<StoryboardCreationField>(*longPrompts) : std::nullopt, m_form),
+            ids, false);
     }
+    if (const StoryboardCreationField *directives = m_state->field(u"extra_directives"))
+        place(new NewStoryboardDirectivesCard(model, *m_state, *directives, m_form), {directives->id}, true);
+    placeFieldCard(creationFieldOfType(fields, StoryboardCreationFieldType::styleGallery));
+    auto *settings = new NewStoryboardSettingsRow(model, *m_state, m_form);
+    m_settingsRow = settings;
+    m_column->addWidget(settings);
+    for (const QString &id : settings->fieldIDs()) {
+        m_cards.push_back(settings);
+        m_cardFields.push_back(id);
+        m_followsVisibility.push_back(false);
+    }
+    for (const char *id : {"model", "output_mode", "seamless_frames", "scene_continuity", "image_scene_duration"})
+        placeFieldCard(m_state->field(QString::fromLatin1(id)));
     m_column->addStretch(1);
     updateVisibility();
     m_stack->setCurrentWidget(m_form);
@@ -252,6 +285,8 @@ void NewStoryboardView::rebuild()
 void NewStoryboardView::updateVisibility()
 {
     for (size_t index = 0; index < m_cards.size(); ++index) {
+        if (!m_followsVisibility[index])
+            continue;
         const StoryboardCreationField *field = m_state->field(m_cardFields[index]);
         m_cards[index]->setHidden(!field || !m_state->isVisible(*field));
     }

@@ -22,11 +22,12 @@ class SectionIntro;
 
 // The form with which a person starts a new film, at the top of the storyboard home. Its fields come from the
 // creation section of the storyboard workspace in effect: the head (emblem, title, subtitle, the section's one-line
-// purpose and the way to a film made by a director), the section introduction, then one card per configured field
-// in step order, the cards of hidden fields hidden. A field whose type has no card is skipped with one warning.
-// Without a creation section it shows only its unavailable state. Each time it comes on screen it restores the
-// answers (kept, else the draft, else the defaults), applies a waiting hand-over and asks for the service's
-// styles and script-model prices.
+// purpose and the way to a film made by a director), the section introduction, then a fixed sequence of sections,
+// each showing the fields it claims by id (the style strip by type): the idea with its long-prompts switch, the
+// advanced prompt, the style strip, the settings row (length and shape, scenes and language), the script model and
+// the output mode with its settings. A field no section claims is not shown. Without a creation section it shows
+// only its unavailable state. Each time it comes on screen it restores the answers (kept, else the draft, else the
+// defaults), applies a waiting hand-over and asks for the service's styles and script-model prices.
 class NewStoryboardView final : public QWidget {
     Q_OBJECT
 
@@ -40,7 +41,10 @@ public:
     [[nodiscard]] ProductionPlaceholder *unavailableState() const { return m_unavailable; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] SectionIntro *sectionIntro() const { return m_intro; }
-    // The field cards, in step order (hidden ones included).
+    // The settings row (length and shape, scenes and language).
+    [[nodiscard]] QWidget *settingsRow() const { return m_settingsRow; }
+    // The field cards, in the column's order (hidden ones included); a section showing several fields is listed
+    // once for each.
     [[nodiscard]] const std::vector<QWidget *> &cards() const { return m_cards; }
     // The card of a field, or none.
     [[nodiscard]] QWidget *card(const QString &fieldID) const;
@@ -68,6 +72,10 @@ private:
     SectionIntro *m_intro = nullptr;
     std::vector<QWidget *> m_cards;
     std::vector<QString> m_cardFields;
+    // Whether the card at the same index hides with its field's visibility (the idea card and the settings row
+    // show whenever their fields exist).
+    std::vector<bool> m_followsVisibility;
+    QWidget *m_settingsRow = nullptr;
     QSet<QString> m_warned;
     TaskSlot m_prepare;
 };
