@@ -4,6 +4,7 @@
 // same folders.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -111,6 +113,14 @@ TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSur
     settings->customScenesField()->setFocus();
     EXPECT_EQ(wizard->state().answer(QStringLiteral("target_duration")), JSONValue(125));
     EXPECT_EQ(seconds->text(), QStringLiteral("5"));
+    QTest::qWait(50);
+    for (QWidget *up = settings->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            scroll->ensureWidgetVisible(settings, 0, 40);
+            break;
+        }
+    }
+    saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-WizardSettings"));
 
     // The same folders, a new program: the draft brings both back into the wizard.
     started.program.reset();
@@ -124,6 +134,8 @@ TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSur
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->durationInput()->minutesField()->text(), QStringLiteral("2"));
     EXPECT_EQ(restored->durationInput()->secondsField()->text(), QStringLiteral("5"));
+    // The style strip's picture fetches end before the program goes.
+    EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }));
 }
 
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)

@@ -622,16 +622,43 @@ bool NewStoryboardSettingsRow::isStacked() const
 void NewStoryboardSettingsRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Side by side when both cards fit at the width they ask for, stacked otherwise.
-    const int needed = m_lengthCard->sizeHint().width() + kSettingsGap + m_scenesCard->sizeHint().width();
+    updateDirection();
+}
+
+bool NewStoryboardSettingsRow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The cards' wishes change once their fonts and texts are in place.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        updateDirection();
+    return handled;
+}
+
+int NewStoryboardSettingsRow::sideBySideWidth() const
+{
+    return 2 * std::max(m_lengthCard->sizeHint().width(), m_scenesCard->sizeHint().width()) + kSettingsGap;
+}
+
+QSize NewStoryboardSettingsRow::sizeHint() const
+{
+    // The row asks for the width at which its cards stand side by side, so that a column that follows its content
+    // gives them that room when it has it.
+    return {sideBySideWidth(), m_row->sizeHint().height()};
+}
+
+void NewStoryboardSettingsRow::updateDirection()
+{
+    // Side by side when both cards fit at the width they ask for, sharing the row equally; stacked otherwise.
     const QBoxLayout::Direction direction
-        = event->size().width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_row->direction() != direction) {
-        m_row->setDirection(direction);
-        const Qt::Alignment alignment = direction == QBoxLayout::LeftToRight ? Qt::AlignTop : Qt::Alignment();
-        m_row->setAlignment(m_lengthCard, alignment);
-        m_row->setAlignment(m_scenesCard, alignment);
-    }
+        = width() >= sideBySideWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_row->direction() == direction)
+        return;
+    m_row->setDirection(direction);
+    const Qt::Alignment alignment = direction == QBoxLayout::LeftToRight ? Qt::AlignTop : Qt::Alignment();
+    m_row->setAlignment(m_lengthCard, alignment);
+    m_row->setAlignment(m_scenesCard, alignment);
+    // The column above asks again for the row's height.
+    updateGeometry();
 }
 
 void NewStoryboardSettingsRow::buildLengthCard(AppModel &model)
@@ -674,6 +701,7 @@ void NewStoryboardSettingsRow::buildLengthCard(AppModel &model)
             preview->setMaximumShapeSize(QSizeF(20, 18));
             preview->setLineWidth(1.5);
             preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+            preview->setFixedSize(22, 20);
             tile->content()->addWidget(preview);
             const QString face = (option.detail && !option.detail->isEmpty() ? *option.detail
                                                                              : creationValueText(option.value))
@@ -784,6 +812,7 @@ void NewStoryboardSettingsRow::buildScenesCard(AppModel &model)
         m_languageMenu->setObjectName(QStringLiteral("newStoryboardLanguageMenu"));
         m_languageMenu->setAccessibleName(model.localized(field->label));
         m_languageMenu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_languageMenu->setFixedHeight(44);
         block->addWidget(m_languageMenu);
         column->addLayout(block);
     }

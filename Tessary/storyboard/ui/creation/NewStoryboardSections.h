@@ -144,10 +144,15 @@ public:
     // The language offered now ("auto" only while a video to clone is uploaded).
     [[nodiscard]] std::vector<StoryboardCreationOption> languageOptions() const;
 
+    [[nodiscard]] QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void updateDirection();
+    [[nodiscard]] int sideBySideWidth() const;
     void buildLengthCard(AppModel &model);
     void buildScenesCard(AppModel &model);
     void customScenesTyped(const QString &text);

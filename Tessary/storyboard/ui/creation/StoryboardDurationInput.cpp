@@ -139,9 +139,8 @@ QLineEdit *digitsField(const QString &name, QWidget *parent)
     field->setFrame(false);
     field->setMinimumSize(44, 44);
     field->setFixedWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("00")) + 16);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(palette);
+    // The box around it is the field's look.
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     return field;
 }
 

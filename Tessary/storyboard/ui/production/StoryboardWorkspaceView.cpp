@@ -64,7 +64,11 @@ StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model,
         column->addWidget(m_home);
     }
     column->addStretch(1);
-    page->addWidget(columnBox, 1, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred by stretches rather than by alignment, so that the column's height is measured at the width it is
+    // given (its wrapped texts then take the height they need).
+    page->addStretch(1);
+    page->addWidget(columnBox, 100);
+    page->addStretch(1);
     scroll->setWidget(m_homePage);
     m_stack->addWidget(scroll);
     if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
