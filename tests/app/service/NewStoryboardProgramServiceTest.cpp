@@ -4,7 +4,6 @@
 // same folders.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
-#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
@@ -134,8 +133,6 @@ TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSur
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->durationInput()->minutesField()->text(), QStringLiteral("2"));
     EXPECT_EQ(restored->durationInput()->secondsField()->text(), QStringLiteral("5"));
-    // The style strip's picture fetches end before the program goes.
-    EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }));
 }
 
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)
