@@ -69,6 +69,9 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowserPanel.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationLane.h"
 #include "Tessary/narration/NarrationPanel.h"
@@ -175,6 +178,13 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
         const ChatCardContext card{message, std::move(refresh)};
         ViewContext cardContext{owner.data(), *actions, *metrics, chatID, &card};
         return makeView(ViewKind::chatCard, kind, cardContext, parent);
+    };
+    services.makePanel = [owner, actions, metrics](const QString &id, QObject *screen, QWidget *parent) -> QWidget * {
+        if (!owner)
+            return nullptr;
+        ViewContext panelContext{owner.data(), *actions, *metrics};
+        panelContext.screen = screen;
+        return makeView(ViewKind::panel, id, panelContext, parent);
     };
     services.canReport = [owner] {
         const Credits *credits = owner ? Credits::of(*owner) : nullptr;
@@ -613,6 +623,37 @@ ViewSlot connectionHandoffCard()
         ConnectionHandoffCardState &state = connections->cardState(*card->message.connectionHandoff,
             ChatHandoffLink{context.threadID, card->message.id});
         return new ConnectionHandoffCard(state, card->refresh, parent);
+    };
+    return slot;
+}
+
+// The browser beside the chat screen the context gives: its tabs, the model's notice with Stop, the bar with the
+// address field, the page or the start page, the newest download; and the browser's button of the chat's title bar.
+// Without a model the place shows what it is; without the feature or a screen nothing is shown.
+ViewSlot chatBrowserPanel()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::panel, "chatBrowser", "globe", "Browser", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return base(context, parent);
+        ChatBrowsers *browsers = ChatBrowsers::of(*context.model);
+        if (!browsers || !context.screen)
+            return nullptr;
+        return new ChatBrowserPanel(*browsers->browserFor(context.screen), parent);
+    };
+    return slot;
+}
+
+ViewSlot chatBrowserToggle()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::panel, "chatBrowserToggle", "globe", "Browser", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return base(context, parent);
+        ChatBrowsers *browsers = ChatBrowsers::of(*context.model);
+        if (!browsers || !context.screen)
+            return nullptr;
+        return new BrowserToggle(*browsers->browserFor(context.screen), parent);
     };
     return slot;
 }
@@ -1369,6 +1410,8 @@ std::vector<ViewSlot> buildCatalog()
         finalFilmShare(),
         narrationCard(),
         narrationLane(),
+        chatBrowserPanel(),
+        chatBrowserToggle(),
         editTheCutCard(),
     };
 }

@@ -87,6 +87,8 @@ struct ViewContext {
     QString threadID;
     const ChatCardContext *chatCard = nullptr;
     const FilmCardContext *filmCard = nullptr;
+    // For a panel of a screen: the screen it belongs to.
+    QObject *screen = nullptr;
 };
 
 // The places where the program's views plug into the shell.
@@ -107,6 +109,8 @@ enum class ViewKind {
     chatCard,
     // A card of one film (its world board, the finished film's share row), made for the film it is given.
     filmCard,
+    // A panel of one screen (the browser beside the chat), made for the screen it is given.
+    panel,
 };
 
 using ViewFactory = std::function<QWidget *(ViewContext &context, QWidget *parent)>;

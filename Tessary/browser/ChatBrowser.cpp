@@ -337,6 +337,19 @@ void ChatBrowser::toggle()
     openTab(std::nullopt, false);
 }
 
+void ChatBrowser::openInPersonsTab(const QUrl &url)
+{
+    setOpen(true);
+    if (BrowserTab *blank = idleBlankTab()) {
+        select(blank->id());
+        blank->setLoadError(std::nullopt);
+        blank->setApprovalReloads(0);
+        blank->load(url);
+        return;
+    }
+    openTab(url, true);
+}
+
 void ChatBrowser::setOpen(bool open)
 {
     if (open)

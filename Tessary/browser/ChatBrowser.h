@@ -100,6 +100,8 @@ public:
     void close(BrowserTab *tab);
     // Closes an open panel (the tabs stay), or opens it with a first blank tab when there is none.
     void toggle();
+    // An address typed into the model's tab: it opens in the person's idle blank tab, else in a new one of theirs.
+    void openInPersonsTab(const QUrl &url);
 
     // --- The panel.
     [[nodiscard]] bool isOpen() const override { return m_isOpen; }

@@ -131,7 +131,8 @@ QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object argumen
     // Its text first, then the addresses its name stands for.
     if (const std::optional<QString> refusal = co_await modelAddressCheck(url))
         co_return LocalToolResult::failure(*refusal);
-    if (!self)
+    // Stopped during the lookup: no question is put.
+    if (!self || m_modelStopped)
         co_return LocalToolResult::failure(kStoppedText);
     const bool allowed = co_await m_access->mayOpen(host);
     if (!self || m_modelStopped)

@@ -62,6 +62,9 @@ struct ChatThreadServices {
     std::function<QWidget *(const QString &kind, const QString &chatID, const Message &message,
         std::function<QCoro::Task<>()> refresh, QWidget *parent)>
         makeCard;
+    // A panel of the chat screen `screen` ("chatBrowser": the browser beside the chat; "chatBrowserToggle": its
+    // button for the title bar); none without one.
+    std::function<QWidget *(const QString &id, QObject *screen, QWidget *parent)> makePanel;
     // Whether answers can be reported now, and the report of one answer (the report sheet opens for it).
     std::function<bool()> canReport;
     std::function<void(const QString &messageID)> report;

@@ -101,6 +101,11 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     titleLine->addStretch(1);
     titleLine->addWidget(m_threadTitle);
     titleLine->addStretch(1);
+    // The browser beside the chat, with its button at the title bar's end.
+    QWidget *browserToggle = services.makePanel ? services.makePanel(QStringLiteral("chatBrowserToggle"), this, titleBar)
+                                                : nullptr;
+    if (browserToggle)
+        titleLine->addWidget(browserToggle);
     threadLayout->addWidget(titleBar);
 
     // The error banner: the failure's text and, when the failed action can be repeated, Retry.
@@ -134,6 +139,7 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     const auto localized = services.localized;
     ComposerServices composerServices = services.composer;
     m_sidebar->setGoHome(services.goHome);
+    const auto makePanel = services.makePanel;
     m_threadView = new ChatThreadView(m_controller, std::move(services), m_thread);
     threadLayout->addWidget(m_threadView, 1);
     // The composer under the thread, at most 760 wide and centred.
@@ -169,6 +175,8 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(1, 1);
+    if (QWidget *browser = makePanel ? makePanel(QStringLiteral("chatBrowser"), this, this) : nullptr)
+        layout->addWidget(browser);
 
     if (!m_controller)
         return;

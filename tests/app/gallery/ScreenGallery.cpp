@@ -132,6 +132,9 @@
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/media/ClipCache.h"
+#include "Tessary/browser/BrowserTab.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
@@ -214,6 +217,8 @@ QString kindName(ViewKind kind)
         return QStringLiteral("chatCard");
     case ViewKind::filmCard:
         return QStringLiteral("filmCard");
+    case ViewKind::panel:
+        return QStringLiteral("panel");
     }
     return QStringLiteral("place");
 }
@@ -463,6 +468,36 @@ bool isBlank(const QImage &image)
 
 namespace {
 
+// Tabs of the gallery's browser: a load shows its address at once under the title the gallery gives it, and no
+// web page is drawn (the picture shows the browser's own parts).
+class GalleryTab final : public BrowserTab {
+public:
+    using BrowserTab::BrowserTab;
+
+    void load(const QUrl &url) override { setPageState(url, titles.value(url.host(), url.host()), false, false, false); }
+    void stopLoading() override {}
+    void goBack() override {}
+    void goForward() override {}
+    void reload() override {}
+
+    QHash<QString, QString> titles;
+};
+
+class GalleryTabFactory final : public TabFactory {
+public:
+    std::unique_ptr<BrowserTab> makeTab(TabKind kind) override
+    {
+        auto tab = std::make_unique<GalleryTab>(kind == TabKind::models);
+        tab->titles = {{QStringLiteral("harbour-news.example"), QStringLiteral("Harbour News: the lamp is lit again")},
+            {QStringLiteral("tides.example"), QStringLiteral("Tide tables for the coast")}};
+        return tab;
+    }
+};
+
+} // namespace
+
+namespace {
+
 // Runs the event loop for `time`.
 void settleFor(std::chrono::milliseconds time)
 {
@@ -682,6 +717,8 @@ public:
             return chatCard(slot);
         case ViewKind::filmCard:
             return filmCard(slot);
+        case ViewKind::panel:
+            return panel(slot);
         case ViewKind::topBarItem:
             if (slot.id == u"balance")
                 return balancePopover();
@@ -2545,6 +2582,57 @@ private:
                           delete held.data();
                           if (heldNarrations)
                               heldNarrations->state(film->project.id).setPendingEnabled(std::nullopt);
+                      }};
+    }
+
+    // The browser beside a chat: a person's page and a blank tab (its start page with three recent sites), the chat
+    // model's tab, and the model's notice while one of its calls waits for the person's answer. The tabs draw no
+    // web page. The undo stops the model's call.
+    Staged panel(const ViewSlot &slot)
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *chat = new QWidget(host);
+        row->addWidget(chat, 1);
+        ChatBrowsers *browsers = ChatBrowsers::of(m_model);
+        ChatBrowser *browser = browsers ? browsers->browserFor(host) : nullptr;
+        const bool toggle = slot.id == u"chatBrowserToggle";
+        if (browser) {
+            browser->setTabFactory(std::make_shared<GalleryTabFactory>());
+            for (const char *site : {"https://tides.example/today", "https://lighthouses.example/", "https://harbour-news.example/"})
+                browser->remember(QUrl(QString::fromLatin1(site)));
+            browser->openTab(QUrl(QStringLiteral("https://harbour-news.example/lamp")), true);
+            if (!toggle) {
+                const AppEnvironment &environment = m_model.environment();
+                Defaults &defaults = environment.standardDefaults ? *environment.standardDefaults : *environment.defaults;
+                storeModelBrowserMode(defaults, ModelBrowserMode::ask);
+                // A call of the model waiting for the person: the notice with its Stop.
+                auto waiting = std::make_shared<QCoro::Task<LocalToolResult>>(browser->runToolCall(
+                    QStringLiteral("gallery-call"), QStringLiteral("local_browser_open"),
+                    JSONValue::Object{{QStringLiteral("url"), JSONValue(QStringLiteral("https://tides.example/"))}}));
+                waitFor([browser] { return browser->access().approval().has_value(); }, std::chrono::seconds(5));
+                browser->ensureModelTab();
+                browser->openTab(std::nullopt, true);
+            }
+        }
+        auto metrics = std::make_shared<WindowMetrics>();
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics};
+        context.screen = host;
+        if (QWidget *view = slot.factory ? slot.factory(context, host) : nullptr)
+            row->addWidget(view, 0, toggle ? Qt::AlignTop : Qt::Alignment());
+        host->resize(toggle ? QSize(200, 60) : QSize(1000, 640));
+        host->show();
+        settleFor(std::chrono::milliseconds(300));
+        QPointer<QWidget> held(host);
+        QPointer<ChatBrowser> heldBrowser(browser);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, heldBrowser] {
+                          if (heldBrowser)
+                              heldBrowser->stop();
+                          delete held.data();
                       }};
     }
 
