@@ -71,7 +71,7 @@ public:
         row->addWidget(m_mark);
         m_title = new QLabel(this);
         m_title->setFont(uiFont(12));
-        m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         row->addWidget(m_title, 1);
         m_close = new QToolButton(this);
         m_close->setObjectName(QStringLiteral("ChatBrowserPanel.closeTab"));
@@ -102,7 +102,7 @@ public:
             title = text("New tab");
         if (m_tab->isLoading())
             title = QString::fromUtf8("… ") + title;
-        m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, 150));
+        m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, m_tab->forModel() ? 112 : 130));
         m_title->setToolTip(title);
         m_close->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
         update();
@@ -396,6 +396,7 @@ ChatBrowserPanel::ChatBrowserPanel(ChatBrowser &browser, QWidget *parent) : QWid
     auto *fieldHost = new QWidget(m_bar);
     fieldHost->setObjectName(QStringLiteral("ChatBrowserPanel.addressBox"));
     fieldHost->setAttribute(Qt::WA_StyledBackground);
+    fieldHost->setFixedHeight(30);
     auto *fieldColumn = new QVBoxLayout(fieldHost);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(0);
@@ -616,7 +617,7 @@ void ChatBrowserPanel::refreshPage()
                     tab->setApprovalReloads(0);
                     tab->load(site);
                 });
-                m_recentRows->addWidget(row);
+                m_recentRows->addWidget(row, 0, Qt::AlignLeft);
             }
         }
         m_pages->setCurrentWidget(tab->url().isEmpty() ? m_startPage : m_empty);

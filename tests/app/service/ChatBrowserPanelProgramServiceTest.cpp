@@ -1,0 +1,85 @@
+// The browser beside the chat screen of a signed-in program on the stand-in: the globe of the chat's title bar opens
+// the panel, its new-tab button opens a person's tab with the address field focused, the menu's Back steps the
+// selected tab and not the window, and closing the panel keeps the tabs.
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/CommandRegistry.h"
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowserPanel.h"
+#include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/browser/FakeTabs.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+TEST(ChatBrowserPanelProgramService, TheChatScreensBrowserOpensBesideTheChatAndItsTabsTakeTheMenusBack)
+{
+    ProgramOnStandIn standIn;
+    AppModel &model = *standIn.program->model();
+    ChatBrowsers *browsers = ChatBrowsers::of(model);
+    ASSERT_NE(browsers, nullptr);
+    // Tabs without a web page: the panel's own parts are what is looked at.
+    auto tabs = std::make_shared<FakeTabFactory>();
+    browsers->setTabFactory(tabs);
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    RootView &root = window.root();
+    root.navigator().open(AppTool::chat);
+    GeneralChatView *view = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (view = root.detail() ? root.detail()->findChild<GeneralChatView *>() : nullptr); }, 30s));
+    auto *panel = view->findChild<ChatBrowserPanel *>();
+    auto *toggle = view->findChild<BrowserToggle *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(toggle, nullptr);
+    ChatBrowser *browser = panel->browser();
+    EXPECT_FALSE(panel->isVisible());
+
+    // The globe opens the browser beside the chat with a first blank tab, its field ready for typing.
+    toggle->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }, 10s));
+    EXPECT_TRUE(toggle->button()->isOn());
+    EXPECT_TRUE(browser->isOnScreen());
+    ASSERT_EQ(browser->tabs().size(), 1u);
+    EXPECT_TRUE(panel->startPage()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, 10s));
+
+    // A typed address loads in that tab; "+" opens another person's tab, focused again.
+    panel->openAddressText(QStringLiteral("harbour.example"));
+    BrowserTab *first = browser->tabs().front();
+    EXPECT_EQ(first->url(), QUrl(QStringLiteral("https://harbour.example")));
+    first->load(QUrl(QStringLiteral("https://harbour.example/next")));
+    panel->findChild<ToolbarGlyphButton *>(QStringLiteral("ChatBrowserPanel.newTab"))->click();
+    ASSERT_EQ(browser->tabs().size(), 2u);
+    EXPECT_FALSE(browser->selectedTab()->forModel());
+    EXPECT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, 10s));
+
+    // Back on the chat screen steps the selected tab, not the window.
+    browser->select(first->id());
+    const size_t history = root.navigator().backStack().size();
+    QAction *back = standIn.program->controller().commands().action(QStringLiteral("go.back"));
+    ASSERT_NE(back, nullptr);
+    back->trigger();
+    EXPECT_EQ(first->url(), QUrl(QStringLiteral("https://harbour.example")));
+    EXPECT_EQ(root.detailID(), QStringLiteral("chat"));
+    EXPECT_EQ(root.navigator().backStack().size(), history);
+
+    // Closed from the strip: the tabs stay, the panel goes, the chat's Back is the window's again.
+    panel->findChild<ToolbarGlyphButton *>(QStringLiteral("ChatBrowserPanel.close"))->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(browser->isOnScreen());
+    EXPECT_EQ(browser->tabs().size(), 2u);
+    EXPECT_FALSE(toggle->button()->isOn());
+}
