@@ -107,7 +107,11 @@ void RootView::bindSheets()
         }));
     m_sheets.push_back(SheetBinding::bind(host, this, &RootView::notifiedAssetChanged,
         {[this] { return m_notifiedAsset.has_value(); }, [this] { setNotifiedAsset(std::nullopt); }},
-        sheetView("assetDetail")));
+        [this]() -> QWidget * {
+            ViewContext context{m_model, m_actions, *m_metrics, {}};
+            context.asset = m_notifiedAsset ? &*m_notifiedAsset : nullptr;
+            return makeView(ViewKind::sheet, QStringLiteral("assetDetail"), context, nullptr);
+        }));
 }
 
 void RootView::setNotifiedAsset(std::optional<GeneratedAsset> asset)

@@ -10,6 +10,7 @@
 #include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/DictationRecorder.h"
+#include "Tessary/library/ui/AssetDetailView.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/create/home/HomeView.h"
@@ -278,6 +279,31 @@ ViewSlot homeScreen()
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? new HomeView(*context.model, context.actions.openTool, parent) : base(context, parent);
         view->installEventFilter(new HomeFirstFrameMark(view));
+        return view;
+    };
+    return slot;
+}
+
+// One piece of work in a sheet: its preview beside its prompt, facts, Download, Reuse prompt and its source. The
+// close (the button, Escape, Reuse prompt) lowers the root's shown piece. Without a model or a piece the place shows
+// what it is.
+ViewSlot assetDetailSheet()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::sheet, "assetDetail", "photo", "Piece of work", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model || !context.asset)
+            return base(context, parent);
+        AssetDetailServices services = AssetDetailServices::of(*context.model);
+        // Its close is the sheet's: the dialog it sits in goes, and the binding lowers the piece shown.
+        auto shown = std::make_shared<QPointer<AssetDetailView>>();
+        services.close = [shown] {
+            if (*shown) {
+                if (auto *dialog = qobject_cast<QDialog *>((*shown)->window()))
+                    dialog->reject();
+            }
+        };
+        auto *view = new AssetDetailView(*context.asset, std::move(services), parent);
+        *shown = view;
         return view;
     };
     return slot;
@@ -1387,7 +1413,7 @@ std::vector<ViewSlot> buildCatalog()
         }),
         generationSettingsSheet(),
         renameFilmSheet(),
-        placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
+        assetDetailSheet(),
         filmExportSheet(),
         fileConsentSheet(),
         toolRunSheet(),

@@ -89,6 +89,8 @@ struct ViewContext {
     const FilmCardContext *filmCard = nullptr;
     // For a panel of a screen: the screen it belongs to.
     QObject *screen = nullptr;
+    // For the piece-of-work sheet: the piece it shows.
+    const GeneratedAsset *asset = nullptr;
 };
 
 // The places where the program's views plug into the shell.

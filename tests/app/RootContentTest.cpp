@@ -13,6 +13,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/library/ui/AssetDetailView.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/Credits.h"
@@ -636,11 +637,18 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     };
     EXPECT_EQ(root.sheets().size(), 8u);
 
-    // The asset viewer: opened by the ready banner's asset, closed by any close, which clears the item.
+    // The piece's sheet: opened by the ready banner's asset with that piece, closed by any close (its own Close
+    // too), which clears the item.
     root.setNotifiedAsset(shell.asset("Harbour"));
-    SheetDialog *detail = openSheet("assetDetail");
+    AssetDetailView *detail = openSheetView<AssetDetailView>(root);
     ASSERT_NE(detail, nullptr);
-    detail->reject();
+    EXPECT_EQ(detail->asset(), *root.notifiedAsset());
+    qobject_cast<SheetDialog *>(detail->window())->reject();
+    EXPECT_EQ(root.notifiedAsset(), std::nullopt);
+    root.setNotifiedAsset(shell.asset("Harbour"));
+    detail = openSheetView<AssetDetailView>(root);
+    ASSERT_NE(detail, nullptr);
+    detail->findChild<QAbstractButton *>(QStringLiteral("asset.detail.close"))->click();
     EXPECT_EQ(root.notifiedAsset(), std::nullopt);
 
     // A sheet closed from outside its view (Escape, the window manager) lowers its flag too.
