@@ -189,6 +189,7 @@ export function seedContent(mediaBase, now = Date.now()) {
         dialogue: [{ speaker: 'Mara', text: 'He said he would wait by the bakery.' }],
         // Shot twice and drawn twice: the web card lists both takes and both frames; its shot is set.
         shot_type: 'wide-shot',
+        in_film: true, asmr: false,
         takes: [
           { url: media('scene-4.mp4'), created_at: '2026-02-03T17:20:00Z', v: 1 },
           { url: media('scene-4.mp4') + '?take=2', created_at: '2026-02-03T17:30:00Z', v: 2 },

@@ -17,6 +17,7 @@
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
@@ -271,7 +272,7 @@ TEST(WebStyleEditorProgramService, SceneCardsShowTheirMediaAndADropMovesASceneTh
     EXPECT_EQ(shot->state().failure(), std::nullopt);
 }
 
-TEST(WebStyleEditorProgramService, ACardMovesItsSceneSetsAChipAndSwitchesATakeEachReadBackAfterTheReload)
+TEST(WebStyleEditorProgramService, ACardSetsAChipSwitchesATakeEditsItsSceneAndMovesItEachReadBackAfterTheReload)
 {
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
@@ -315,6 +316,24 @@ TEST(WebStyleEditorProgramService, ACardMovesItsSceneSetsAChipAndSwitchesATakeEa
             && card->versionChips()[1]->toolTip() == QStringLiteral("In the film");
     }, std::chrono::seconds(30)));
     EXPECT_EQ(card->state().failure(), std::nullopt);
+
+    // The ASMR switch: its opposite saved, the card's scene reloaded with it.
+    ASSERT_FALSE(card->scene().asmr);
+    card->asmrSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return card->scene().asmr && !card->state().busy(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(card->state().failure(), std::nullopt);
+
+    // The pencil's scene editor saves only what changed and closes; the dialogue shows the reloaded scene.
+    card->editButton()->click();
+    ASSERT_NE(card->sceneEditor(), nullptr);
+    card->sceneEditor()->videoPromptEditor()->setPlainText(QStringLiteral("Slow dolly, then hold on the puddles."));
+    card->sceneEditor()->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !card->state().editing(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(card->scene().videoPrompt, QStringLiteral("Slow dolly, then hold on the puddles."));
+    QJsonObject edited;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene")))
+        edited = arguments[QStringLiteral("patch")].toObject();
+    EXPECT_EQ(edited, (QJsonObject{{QStringLiteral("video_prompt"), QStringLiteral("Slow dolly, then hold on the puddles.")}}));
 
     // One place later: the server moves it once and the card shows its new number.
     ASSERT_TRUE(card->moveLaterButton()->isEnabled());

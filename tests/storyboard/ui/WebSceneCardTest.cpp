@@ -797,3 +797,63 @@ TEST(WebSceneCardState, AVersionChoiceRunsOnceAndTheDetailIsReadAgainWhateverIts
     EXPECT_EQ(board.detailRefreshes.back(), true);
     EXPECT_EQ(state.choosingVersion(), std::nullopt);
 }
+
+TEST(WebSceneCardRules, TheVoiceSwitchShowsForAVoicedLineOrWhileItIsOn)
+{
+    StoryboardCharacter mara;
+    mara.name = QStringLiteral("Mara");
+    mara.voiceDescription = QStringLiteral("warm");
+    StoryboardScene scene = cardScene();
+    scene.voiceHints = false;
+    EXPECT_FALSE(showsVoiceHints(scene, {}, {mara}));
+    scene.dialogue = {StoryboardDialogueLine{QUuid(), QStringLiteral("Theo"), QStringLiteral("Hi")}};
+    EXPECT_FALSE(showsVoiceHints(scene, {}, {mara}));
+    scene.dialogue.push_back(StoryboardDialogueLine{QUuid(), QStringLiteral("MARA"), QStringLiteral("Hello")});
+    EXPECT_TRUE(showsVoiceHints(scene, {}, {mara}));
+    StoryboardScene on = cardScene();
+    on.voiceHints = true;
+    EXPECT_TRUE(showsVoiceHints(on, {}, {}));
+
+    EXPECT_TRUE(isNarratorLine(StoryboardDialogueLine{QUuid(), QString(), QStringLiteral("x")}));
+    EXPECT_TRUE(isNarratorLine(StoryboardDialogueLine{QUuid(), QStringLiteral("narrator"), QStringLiteral("x")}));
+    EXPECT_FALSE(isNarratorLine(StoryboardDialogueLine{QUuid(), QStringLiteral("Narrator (V.O.)"), QStringLiteral("x")}));
+    EXPECT_EQ(webCardSpeakers({mara}), (QStringList{QStringLiteral("Mara"), QStringLiteral("Narrator")}));
+}
+
+TEST(WebSceneCardState, ASwitchSendsItsOppositeOnceAndTheEditorsSaveClosesOrKeepsItOpenWithTheReason)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene()), board.services());
+    board.holdEdits.emplace();
+    auto saving = state.toggleSceneFlag(QStringLiteral("asmr"), false);
+    ASSERT_TRUE(waitUntil([&] { return board.patches.size() == 1; }));
+    EXPECT_EQ(state.busy(), QStringLiteral("asmr"));
+    // A second switch during the slow save sends nothing.
+    run(state.toggleSceneFlag(QStringLiteral("voice_hints"), true));
+    EXPECT_EQ(board.patches.size(), 1u);
+    board.holdEdits->complete();
+    run(std::move(saving));
+    board.holdEdits.reset();
+    EXPECT_EQ(JSONValue(board.patches[0]), JSONValue::parse(R"({"asmr": true})"));
+    EXPECT_EQ(state.busy(), std::nullopt);
+
+    // The editor's save: nothing changed closes it without a call; a refusal keeps it open and says why.
+    state.setEditing(true);
+    run(state.saveSceneEdits({}));
+    EXPECT_FALSE(state.editing());
+    EXPECT_EQ(board.patches.size(), 1u);
+    state.setEditing(true);
+    board.editFailure = QString();
+    const JSONValue::Object patch{{QStringLiteral("image_prompt"), JSONValue(QStringLiteral("A tram in fog"))}};
+    try {
+        run(state.saveSceneEdits(patch));
+        ADD_FAILURE() << "a refused save must throw";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The scene was not saved."));
+    }
+    EXPECT_TRUE(state.editing());
+    board.editFailure.reset();
+    run(state.saveSceneEdits(patch));
+    EXPECT_FALSE(state.editing());
+    EXPECT_EQ(JSONValue(board.patches.back()), JSONValue(patch));
+}

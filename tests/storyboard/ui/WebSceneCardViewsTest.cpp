@@ -1,6 +1,7 @@
 // The web scene card as drawn offscreen over fake services and players: the hover ring, the Image/Video switch with
 // the trimmer, a failed frame's priced Retry, a refused upload on the failure line, and drops from outside refused.
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "tests/media/support/FakePlayerEngine.h"
 #include "tests/support/TestSupport.h"
@@ -346,4 +347,50 @@ TEST(StoryboardWebSceneCard, ChipsOfferTheFilmsOptionsAndOwnWordsAndVersionsList
     fixture.options.clear();
     card.setInputs(card.state().inputs());
     EXPECT_FALSE(card.chipsRow()->isVisible());
+}
+
+TEST(StoryboardWebSceneCard, TheDialogueShowsItsLinesAndSwitchesAndThePencilOpensTheSceneEditor)
+{
+    StoryboardScene scene = shotScene();
+    scene.voiceHints = false;
+    scene.asmr = true;
+    CardFixture fixture(scene);
+    StoryboardWebSceneCard &card = *fixture.card;
+    ASSERT_TRUE(card.dialogueSection()->isVisible());
+    EXPECT_TRUE(card.noLinesLabel()->isVisible());
+    EXPECT_EQ(card.noLinesLabel()->text(), QStringLiteral("No lines in this scene."));
+    EXPECT_FALSE(card.voiceHintsSwitch()->isVisible());
+    EXPECT_TRUE(card.asmrSwitch()->isVisible());
+    EXPECT_EQ(card.asmrSwitch()->text(), QStringLiteral("\U0001F3A7 ASMR"));
+
+    // Lines: a narrator's under the word "Narrator", a character's under its name; the flag already on shows the
+    // voice switch.
+    scene.voiceHints = true;
+    scene.dialogue = {StoryboardDialogueLine{QUuid::createUuid(), QStringLiteral("narrator"), QStringLiteral("Later.")},
+        StoryboardDialogueLine{QUuid::createUuid(), QStringLiteral("Mara"), QStringLiteral("<b>Wait</b>")}};
+    WebSceneCardState::Inputs inputs = card.state().inputs();
+    inputs.scene = scene;
+    card.setInputs(inputs);
+    EXPECT_FALSE(card.noLinesLabel()->isVisible());
+    ASSERT_EQ(card.dialogueRows().size(), 2);
+    EXPECT_EQ(card.dialogueRows()[0]->text(), QStringLiteral("<b>Narrator</b>: Later."));
+    EXPECT_EQ(card.dialogueRows()[1]->text(), QStringLiteral("<b>Mara</b>: &lt;b&gt;Wait&lt;/b&gt;"));
+    EXPECT_TRUE(card.voiceHintsSwitch()->isVisible());
+    card.asmrSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.patches.size() == 1 && !card.state().busy(); }));
+    EXPECT_EQ(JSONValue(fixture.patches[0]), JSONValue::parse(R"({"asmr": false})"));
+
+    // The pencil puts the scene editor in the dialogue's place; Cancel brings the dialogue back.
+    card.editButton()->click();
+    ASSERT_NE(card.sceneEditor(), nullptr);
+    EXPECT_FALSE(card.dialogueSection()->isVisible());
+    card.sceneEditor()->cancelButton()->click();
+    EXPECT_EQ(card.sceneEditor(), nullptr);
+    EXPECT_TRUE(card.dialogueSection()->isVisible());
+
+    // A prompt received only in part: no editing from the card.
+    scene.imagePromptPartial = true;
+    inputs.scene = scene;
+    card.setInputs(inputs);
+    EXPECT_FALSE(card.editButton()->isEnabled());
 }

@@ -15,6 +15,7 @@
 class QDialog;
 class QGraphicsOpacityEffect;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QHBoxLayout;
 class QPushButton;
@@ -25,6 +26,7 @@ namespace tessary {
 
 class CachedImageView;
 class SpinnerView;
+class StoryboardScriptSceneEditor;
 class StoryboardWebSceneCard;
 
 
@@ -208,6 +210,15 @@ public:
     [[nodiscard]] QDialog *customChipDialog() const { return m_customDialog; }
     [[nodiscard]] QLineEdit *customChipField() const { return m_customField; }
     void saveCustomChip();
+    // The dialogue section: its switches, the pencil, the lines (or the empty text); the scene editor in its place
+    // while editing.
+    [[nodiscard]] QWidget *dialogueSection() const { return m_dialogue; }
+    [[nodiscard]] QAbstractButton *voiceHintsSwitch() const { return m_voiceHints; }
+    [[nodiscard]] QAbstractButton *asmrSwitch() const { return m_asmr; }
+    [[nodiscard]] QAbstractButton *editButton() const { return m_pencil; }
+    [[nodiscard]] QList<QLabel *> dialogueRows() const { return m_lineRows; }
+    [[nodiscard]] QLabel *noLinesLabel() const { return m_noLines; }
+    [[nodiscard]] StoryboardScriptSceneEditor *sceneEditor() const { return m_editor; }
     // The versions row and its chips.
     [[nodiscard]] QWidget *versionsRow() const { return m_versionsRow; }
     [[nodiscard]] QList<QAbstractButton *> versionChips() const { return m_versionChips; }
@@ -249,6 +260,7 @@ private:
     void refreshCast();
     void refreshChips();
     void refreshVersions();
+    void refreshDialogue();
     void refreshTrimmer();
     void retranslate();
     [[nodiscard]] bool takesDrag(const QMimeData *mime, const QObject *source) const;
@@ -283,6 +295,17 @@ private:
     QLabel *m_versionsLabel;
     QString m_versionsMade;
     QList<QAbstractButton *> m_versionChips;
+    QWidget *m_dialogue;
+    WebCardCapsule *m_voiceHints;
+    WebCardCapsule *m_asmr;
+    QAbstractButton *m_pencil;
+    QVBoxLayout *m_lines;
+    QScrollArea *m_linesScroll;
+    QString m_linesMade;
+    QList<QLabel *> m_lineRows;
+    QLabel *m_noLines;
+    QVBoxLayout *m_editorBox;
+    StoryboardScriptSceneEditor *m_editor = nullptr;
     QHBoxLayout *m_dotsRow;
     QList<QWidget *> m_dots;
     QAbstractButton *m_open;

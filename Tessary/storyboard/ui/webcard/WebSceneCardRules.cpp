@@ -392,4 +392,28 @@ QString firstGraphemes(const QString &text, int limit)
     return text.left(end);
 }
 
+bool showsVoiceHints(const StoryboardScene &scene, const JSONValue::Object &projectMetadata,
+    const std::vector<StoryboardCharacter> &characters)
+{
+    for (const StoryboardDialogueLine &line : scene.dialogue) {
+        if (lineHasVoice(line, projectMetadata, characters))
+            return true;
+    }
+    return scene.voiceHints;
+}
+
+bool isNarratorLine(const StoryboardDialogueLine &line)
+{
+    return line.speaker.isEmpty() || line.speaker.compare(QLatin1String("Narrator"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList webCardSpeakers(const std::vector<StoryboardCharacter> &characters)
+{
+    QStringList speakers;
+    for (const StoryboardCharacter &character : characters)
+        speakers << character.name;
+    speakers << QStringLiteral("Narrator");
+    return speakers;
+}
+
 } // namespace tessary

@@ -162,4 +162,15 @@ inline constexpr const char *kWebCardChipKeys[] = {"shot_type", "camera_movement
 [[nodiscard]] QString firstGraphemes(const QString &text, int limit);
 inline constexpr int kChipWordsLimit = 80;
 
+// --- The dialogue section
+
+// The voice-hints switch shows once a line has a voice (the first voiced line ends the search) or while the flag is
+// already on, so it can be turned off.
+[[nodiscard]] bool showsVoiceHints(const StoryboardScene &scene, const JSONValue::Object &projectMetadata,
+    const std::vector<StoryboardCharacter> &characters);
+// A narrator line: no speaker, or "Narrator" in any case ("Narrator (V.O.)" is a character's).
+[[nodiscard]] bool isNarratorLine(const StoryboardDialogueLine &line);
+// Who the scene editor offers as speakers: the cast in order, then the narrator.
+[[nodiscard]] QStringList webCardSpeakers(const std::vector<StoryboardCharacter> &characters);
+
 } // namespace tessary

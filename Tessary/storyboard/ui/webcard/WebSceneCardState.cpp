@@ -700,6 +700,62 @@ QCoro::Task<> WebSceneCardState::chooseVersion(QString url, bool clip)
     emit changed();
 }
 
+bool WebSceneCardState::showsVoiceHints() const
+{
+    return tessary::showsVoiceHints(m_inputs.scene, m_services.projectMetadata ? m_services.projectMetadata() : JSONValue::Object{},
+        m_services.characters ? m_services.characters() : std::vector<StoryboardCharacter>{});
+}
+
+QCoro::Task<> WebSceneCardState::toggleSceneFlag(QString key, bool current)
+{
+    if (m_busy || !m_services.editScene)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(key);
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.editScene(m_inputs.scene, JSONValue::Object{{key, JSONValue(!current)}});
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+    setBusy(std::nullopt);
+}
+
+void WebSceneCardState::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    emit changed();
+}
+
+QCoro::Task<> WebSceneCardState::saveSceneEdits(JSONValue::Object patch)
+{
+    if (patch.empty()) {
+        setEditing(false);
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<QString> failure = mcp::clientText("The scene was not saved.");
+    if (m_services.editScene) {
+        try {
+            failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
+        } catch (...) {
+            failure = thrownText(std::current_exception());
+        }
+    }
+    if (failure) {
+        // The editor stays open with the person's changes and shows why.
+        throw MCPClientError::transport(0, failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+    }
+    if (*alive)
+        setEditing(false);
+}
+
 void WebSceneCardState::setFailure(std::optional<QString> failure)
 {
     if (failure && failure->isEmpty())

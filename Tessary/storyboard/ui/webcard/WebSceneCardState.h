@@ -177,6 +177,16 @@ public:
     // Puts a version into the film; the current one, or any while a choice runs, does nothing.
     QCoro::Task<> chooseVersion(QString url, bool clip);
 
+    // --- Dialogue and its editor
+    [[nodiscard]] bool showsVoiceHints() const;
+    // Saves the opposite of what a switch showed ("voice_hints", "asmr"); refused while other card work runs.
+    QCoro::Task<> toggleSceneFlag(QString key, bool current);
+    [[nodiscard]] bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    // The scene editor's save: an empty patch closes it; a refusal throws its text ("The scene was not saved." when
+    // the edit gave none) and keeps it open.
+    QCoro::Task<> saveSceneEdits(JSONValue::Object patch);
+
     // "upload", "move", "duration", "cast" or a chip's key while that runs; none when idle.
     [[nodiscard]] const std::optional<QString> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
@@ -207,6 +217,7 @@ private:
     int m_detailReads = 0;
     std::optional<qint64> m_offerAll;
     std::optional<QString> m_choosingVersion;
+    bool m_editing = false;
     std::optional<QString> m_busy;
     std::optional<QString> m_failure;
     KeyedTaskSlot<QString> m_priceAsk;
