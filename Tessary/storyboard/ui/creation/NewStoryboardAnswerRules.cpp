@@ -97,18 +97,4 @@ int graphemeCount(const QString &text)
     return count;
 }
 
-QString firstGraphemes(const QString &text, int limit)
-{
-    if (limit <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype position = 0;
-    while ((position = finder.toNextBoundary()) != -1) {
-        if (++count == limit)
-            return text.left(position);
-    }
-    return text;
-}
-
 } // namespace tessary

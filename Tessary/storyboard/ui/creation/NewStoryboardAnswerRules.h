@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/storyboard/ui/creation/NewStoryboardRules.h"
+#include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
 
 #include <QString>
 
@@ -40,8 +41,7 @@ struct CustomScenesEntry {
 
 // Characters as a person counts them (extended grapheme clusters: an emoji or a letter with its marks is one).
 [[nodiscard]] int graphemeCount(const QString &text);
-// The first `limit` characters of a text, counted so.
-[[nodiscard]] QString firstGraphemes(const QString &text, int limit);
+// The first `limit` characters of a text, counted so: firstGraphemes (the scene card's rules hold it).
 
 // The directives are kept to this many characters.
 inline constexpr int kDirectivesLimit = 2000;
