@@ -2,6 +2,9 @@
 
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/create/home/HomeReels.h"
+#include "Tessary/create/home/HomeResults.h"
+#include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/directors/StyleShelf.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -167,6 +171,19 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     trendColumn->addLayout(m_trends);
     column->addWidget(m_trendsBox);
 
+    // The kinds of work: showcase results that open their way of working.
+    m_resultsBox = new QWidget(host);
+    m_resultsBox->setObjectName(QStringLiteral("HomeView.results"));
+    auto *resultsColumn = new QVBoxLayout(m_resultsBox);
+    resultsColumn->setContentsMargins(0, 0, 0, 0);
+    resultsColumn->setSpacing(12);
+    resultsColumn->addWidget(label(model.localized(QStringLiteral("Or start from a kind of work")), 17, m_resultsBox, QFont::DemiBold));
+    m_results = new QGridLayout;
+    m_results->setHorizontalSpacing(14);
+    m_results->setVerticalSpacing(14);
+    resultsColumn->addLayout(m_results);
+    column->addWidget(m_resultsBox);
+
     // The style shelf reads the service: it comes once the window has painted.
     m_shelfSlot = new QVBoxLayout;
     m_shelfSlot->setContentsMargins(0, 0, 0, 0);
@@ -188,9 +205,12 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     if (CatalogueService *catalogue = CatalogueService::of(model)) {
         connect(catalogue, &CatalogueService::trendsChanged, this, &HomeView::rebuildTrends);
         connect(catalogue, &CatalogueService::catalogChanged, this, &HomeView::rebuildTools);
+        connect(catalogue, &CatalogueService::catalogChanged, this, &HomeView::rebuildResults);
     }
+    connect(&model, &AppModel::configurationChanged, this, &HomeView::rebuildResults);
     rebuildTrends();
     rebuildTools();
+    rebuildResults();
     refreshSend();
 }
 
@@ -298,6 +318,97 @@ void HomeView::rebuildTrends()
     }
     m_trends->addStretch(1);
     m_trendsBox->setVisible(shown > 0);
+}
+
+const CatalogTool *HomeView::lipSyncTool() const
+{
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    if (!catalogue)
+        return nullptr;
+    for (const CatalogTool &tool : catalogue->catalogTools()) {
+        if (tool.id == u"lip_sync" || tool.mcpTool == QStringLiteral("lip_sync"))
+            return &tool;
+    }
+    return nullptr;
+}
+
+void HomeView::rebuildResults()
+{
+    if (!m_model)
+        return;
+    const ContentStorage &storage = ContentStorage::service();
+    const std::vector<HomeResult> results = homeResults(lipSyncTool() != nullptr, m_model->configuration().ui.homeCards,
+        storage.contentHosts.isEmpty() ? QString() : storage.contentHosts.front());
+    if (results == m_resultList && !m_resultCards.empty())
+        return;
+    m_resultList = results;
+    for (ResultCard *card : m_resultCards)
+        delete card;
+    m_resultCards.clear();
+    for (const HomeResult &result : m_resultList) {
+        auto *card = new ResultCard(m_model->localized(result.title), m_model->localized(result.line), result.poster,
+            result.loop, m_resultsBox);
+        card->setObjectName(QStringLiteral("HomeView.result.") + result.id);
+        connect(card, &QAbstractButton::clicked, this, [this, result] { openResult(result); });
+        m_resultCards.push_back(card);
+    }
+    m_resultLayout.reset();
+    placeResults();
+}
+
+void HomeView::placeResults()
+{
+    const HomeResultLayout layout = homeResultLayout(int(m_resultCards.size()), m_resultsBox->width());
+    if (m_resultLayout == layout)
+        return;
+    m_resultLayout = layout;
+    while (QLayoutItem *item = m_results->takeAt(0))
+        delete item;
+    const int count = int(m_resultCards.size());
+    for (int index = 0; index < count; ++index) {
+        if (layout.loneLast && index == count - 1)
+            m_results->addWidget(m_resultCards[std::size_t(index)], index / layout.columns, 0, 1, layout.columns);
+        else
+            m_results->addWidget(m_resultCards[std::size_t(index)], index / layout.columns, index % layout.columns);
+    }
+    for (int each = 0; each < std::max(layout.columns, m_results->columnCount()); ++each)
+        m_results->setColumnStretch(each, each < layout.columns ? 1 : 0);
+}
+
+void HomeView::openResult(const HomeResult &result)
+{
+    if (!m_model)
+        return;
+    switch (result.action) {
+    case HomeResult::Action::director:
+        if (DirectorsHome *directors = DirectorsHome::of(*m_model))
+            directors->requestDirector(result.director, std::nullopt, std::nullopt, std::nullopt);
+        if (m_openTool)
+            m_openTool(AppTool::films);
+        break;
+    case HomeResult::Action::productPhoto:
+        if (GenerationRuns *runs = GenerationRuns::of(*m_model)) {
+            runs->handOverPrompt(m_model->localized(QStringLiteral(
+                                     "A product photo of my product on white marble, soft studio light, shallow depth of field")),
+                CreationKind::image);
+            // The Create screen offers to attach the product's picture.
+            runs->createAttachRequested = true;
+        }
+        break;
+    case HomeResult::Action::lipSync:
+        if (const CatalogTool *tool = lipSyncTool())
+            launchCatalogTool(*m_model, *tool, {});
+        break;
+    }
+}
+
+void HomeView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    QTimer::singleShot(0, this, [self = QPointer<HomeView>(this)] {
+        if (self)
+            self->placeResults();
+    });
 }
 
 void HomeView::rebuildTools()

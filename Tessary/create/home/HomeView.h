@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/create/home/HomeResults.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@ namespace tessary {
 
 class AppModel;
 class HomeReelWall;
+struct CatalogTool;
 
 // What the home screen's chat composer may send: a text that is not blank, while no picture is still uploading.
 [[nodiscard]] bool homeCanSend(const QString &text, bool uploading);
@@ -43,17 +45,26 @@ public:
     [[nodiscard]] std::vector<QAbstractButton *> creationTiles() const;
     [[nodiscard]] std::vector<QAbstractButton *> toolTiles() const;
     [[nodiscard]] HomeReelWall *reelWall() const { return m_reelWall; }
+    // The kinds-of-work cards in order, and how they stand now.
+    [[nodiscard]] const std::vector<ResultCard *> &resultCards() const { return m_resultCards; }
+    [[nodiscard]] const std::optional<HomeResultLayout> &resultLayout() const { return m_resultLayout; }
+    [[nodiscard]] QGridLayout *resultsGrid() const { return m_results; }
 
     // Hands the typed message to the chat and opens it.
     void send();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void load();
     void rebuildTrends();
     void rebuildTools();
+    void rebuildResults();
+    void placeResults();
+    void openResult(const HomeResult &result);
+    [[nodiscard]] const CatalogTool *lipSyncTool() const;
     void refreshPrices();
     void refreshSend();
 
@@ -68,6 +79,11 @@ private:
     QGridLayout *m_creationGrid = nullptr;
     QVBoxLayout *m_shelfSlot = nullptr;
     HomeReelWall *m_reelWall = nullptr;
+    QWidget *m_resultsBox = nullptr;
+    QGridLayout *m_results = nullptr;
+    std::vector<HomeResult> m_resultList;
+    std::vector<ResultCard *> m_resultCards;
+    std::optional<HomeResultLayout> m_resultLayout;
     std::map<CreationKind, QAbstractButton *> m_creation;
     std::map<CreationKind, double> m_prices;
     bool m_loaded = false;

@@ -5,20 +5,15 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
-#include "Tessary/create/home/HomeReels.h"
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/create/home/TrendSheet.h"
-#include "Tessary/media/CachedImageView.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
-#include <QSslConfiguration>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -81,55 +76,4 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }));
     const bool handed = chat->handoff().has_value() || waitUntil([&] { return !chat->handoff(); }, std::chrono::seconds(1));
     EXPECT_TRUE(handed);
-}
-
-TEST(HomeProgramService, ConfiguredReelsShowOnHomeAndMakeOneLikeThisOpensTheFilmsDestination)
-{
-    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    QAService qa;
-    const QString base = qa.httpsBase().toString();
-    TessaryRemoteConfiguration configuration = storyboardConfiguration();
-    // Reels on the stand-in's media route, one of them skipped for its clear-text poster.
-    configuration.ui.homeReels = JSONValue::parse(QStringLiteral(R"([
-        {"id":"ferry","title":"Night ferry","idea":"A ferry crossing a dark harbour","director":"default","seconds":40,
-         "poster":"%1/media/reels/ferry.png"},
-        {"id":"plain","title":"Never shown","poster":"http://example.com/p.png"}
-    ])").arg(base).toUtf8());
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls, configuration](AppEnvironment &environment) {
-                                                         environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration);
-                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
-                                                             return new TestCATrustingNetwork(tls, parent);
-                                                         };
-                                                     },
-        {}});
-    QImage still(40, 70, QImage::Format_RGB32);
-    still.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    still.save(&buffer, "PNG");
-    (void)standIn.service.controlRequest("PUT", QStringLiteral("/__media/objects/reels/ferry.png"), png);
-    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration::setDefaultConfiguration(tls);
-    Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
-    auto *home = qobject_cast<HomeView *>(root.detail());
-    ASSERT_NE(home, nullptr);
-    HomeReelWall *wall = home->reelWall();
-    ASSERT_NE(wall, nullptr);
-    EXPECT_TRUE(wall->isVisible());
-    ASSERT_EQ(wall->reels().size(), 1u);
-    EXPECT_EQ(wall->reels().front().id, QStringLiteral("ferry"));
-    auto *poster = wall->cards().front()->findChild<CachedImageView *>();
-    ASSERT_NE(poster, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return poster->hasImage(); }, std::chrono::seconds(20))) << "the reel's poster";
-
-    wall->makeButton(0)->click();
-    EXPECT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("films"); })) << root.detailID().toStdString();
-    QSslConfiguration::setDefaultConfiguration(previous);
 }

@@ -1,0 +1,87 @@
+// Home's kinds of work in the program put together on the stand-in: the configured reels show with their posters
+// (one with a clear-text poster skipped), the product photo card hands its prompt to the Image page, and a reel's
+// "Make one like this" opens the films destination. Its own process: the pictures of the pages it opens load through
+// the shared image pipeline, whose network objects only the slow unwind matches to their suppressions.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/create/home/HomeReels.h"
+#include "Tessary/create/home/HomeResults.h"
+#include "Tessary/create/home/HomeView.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/TestCATrustingNetwork.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QSslConfiguration>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoTheirWaysOfWorking)
+{
+    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
+    QAService qa;
+    const QString base = qa.httpsBase().toString();
+    TessaryRemoteConfiguration configuration = storyboardConfiguration();
+    // Reels on the stand-in's media route, one of them skipped for its clear-text poster.
+    configuration.ui.homeReels = JSONValue::parse(QStringLiteral(R"([
+        {"id":"ferry","title":"Night ferry","idea":"A ferry crossing a dark harbour","director":"default","seconds":40,
+         "poster":"%1/media/reels/ferry.png"},
+        {"id":"plain","title":"Never shown","poster":"http://example.com/p.png"}
+    ])").arg(base).toUtf8());
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls, configuration](AppEnvironment &environment) {
+                                                         environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration);
+                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
+                                                             return new TestCATrustingNetwork(tls, parent);
+                                                         };
+                                                     },
+        {}});
+    QImage still(40, 70, QImage::Format_RGB32);
+    still.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    still.save(&buffer, "PNG");
+    (void)standIn.service.controlRequest("PUT", QStringLiteral("/__media/objects/reels/ferry.png"), png);
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(tls);
+    Program &program = *standIn.program;
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    auto *home = qobject_cast<HomeView *>(root.detail());
+    ASSERT_NE(home, nullptr);
+    HomeReelWall *wall = home->reelWall();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->isVisible());
+    ASSERT_EQ(wall->reels().size(), 1u);
+    EXPECT_EQ(wall->reels().front().id, QStringLiteral("ferry"));
+    auto *poster = wall->cards().front()->findChild<CachedImageView *>();
+    ASSERT_NE(poster, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return poster->hasImage(); }, std::chrono::seconds(20))) << "the reel's poster";
+
+    // The kinds of work: the product photo hands its prompt to the Image page, which offers to attach the product.
+    ASSERT_GE(home->resultCards().size(), 5u);
+    home->resultCards()[4]->click();
+    EXPECT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("image"); })) << root.detailID().toStdString();
+    EXPECT_TRUE(model.draft().prompt.startsWith(QStringLiteral("A product photo of my product")));
+
+    // Back home, a reel's "Make one like this" opens the films destination.
+    ShellRequests::of(model)->requestTool(AppTool::home);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<HomeView *>(root.detail()) != nullptr; }));
+    home = qobject_cast<HomeView *>(root.detail());
+    wall = home->reelWall();
+    wall->makeButton(0)->click();
+    EXPECT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("films"); })) << root.detailID().toStdString();
+
+    QSslConfiguration::setDefaultConfiguration(previous);
+}
