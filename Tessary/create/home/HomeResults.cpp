@@ -100,6 +100,7 @@ ResultCard::ResultCard(const QString &title, const QString &line, std::optional<
     QWidget *parent)
     : QAbstractButton(parent)
     , m_loop(std::move(loop))
+    , m_posterURL(poster)
     , m_poster(new CachedImageView(900, this))
     , m_title(new QLabel(title, this))
     , m_line(new QLabel(line, this))
@@ -112,7 +113,6 @@ ResultCard::ResultCard(const QString &title, const QString &line, std::optional<
     setMinimumWidth(150);
     m_poster->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_poster->setPlaceholderColor(poster ? QColor(Qt::black) : QColor(Qt::transparent));
-    m_poster->setURL(poster);
     m_title->setFont(uiFont(14, QFont::DemiBold));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_line->setFont(uiFont(11.5));
@@ -148,9 +148,16 @@ void ResultCard::setHovered(bool hovered)
     update();
 }
 
+void ResultCard::loadWhenInView()
+{
+    if (m_posterURL && !m_poster->url() && isVisible() && !visibleRegion().isEmpty())
+        m_poster->setURL(m_posterURL);
+}
+
 void ResultCard::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
+    loadWhenInView();
     setHovered(true);
 }
 

@@ -61,6 +61,9 @@ public:
     // The loop's player while the card is hovered; none otherwise.
     [[nodiscard]] StyleLoopPlayer *loopPlayer() const { return m_loopPlayer; }
     void setHovered(bool hovered);
+    // Starts the poster's load when the card is in view; the screen asks once the person scrolls it or points at
+    // the card, so a home screen that is only opened reads no pictures of the content host.
+    void loadWhenInView();
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -72,6 +75,7 @@ protected:
 
 private:
     std::optional<QUrl> m_loop;
+    std::optional<QUrl> m_posterURL;
     CachedImageView *m_poster;
     QLabel *m_title;
     QLabel *m_line;

@@ -151,6 +151,7 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     });
     // Scrolling the screen brings reels into view or out of it: their loops follow.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_reelWall, &HomeReelWall::refreshPlaying);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HomeView::loadResultsInView);
     column->addWidget(m_reelWall);
 
     // The program's own creation tiles with their prices.
@@ -375,6 +376,12 @@ void HomeView::placeResults()
         m_results->setColumnStretch(each, each < layout.columns ? 1 : 0);
 }
 
+void HomeView::loadResultsInView()
+{
+    for (ResultCard *card : m_resultCards)
+        card->loadWhenInView();
+}
+
 void HomeView::openResult(const HomeResult &result)
 {
     if (!m_model)
@@ -406,8 +413,9 @@ void HomeView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     QTimer::singleShot(0, this, [self = QPointer<HomeView>(this)] {
-        if (self)
-            self->placeResults();
+        if (!self)
+            return;
+        self->placeResults();
     });
 }
 

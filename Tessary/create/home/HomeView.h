@@ -63,6 +63,7 @@ private:
     void rebuildTools();
     void rebuildResults();
     void placeResults();
+    void loadResultsInView();
     void openResult(const HomeResult &result);
     [[nodiscard]] const CatalogTool *lipSyncTool() const;
     void refreshPrices();

@@ -1,5 +1,5 @@
 // The home screen's kinds of work: which results stand there, with which media, and how they are laid out by width;
-// the card plays its loop only while the pointer is over it.
+// the card asks for its poster only once in view and plays its loop only while the pointer is over it.
 #include "Tessary/create/home/HomeResults.h"
 
 #include "Tessary/media/CachedImageView.h"
@@ -78,7 +78,13 @@ TEST(ResultCard, TheLoopPlaysOnlyWhileThePointerIsOverTheCard)
 
     ResultCard pictureOnly(QStringLiteral("Photo"), QStringLiteral("A studio shot"),
         QUrl(QStringLiteral("https://cdn.example.com/p.jpg")), std::nullopt);
+    pictureOnly.resize(240, pictureOnly.sizeHint().height());
+    EXPECT_FALSE(pictureOnly.poster()->url()) << "nothing asked before the card is in view";
+    pictureOnly.loadWhenInView();
+    EXPECT_FALSE(pictureOnly.poster()->url()) << "not shown yet";
+    pictureOnly.show();
+    pictureOnly.loadWhenInView();
+    EXPECT_EQ(pictureOnly.poster()->url(), QUrl(QStringLiteral("https://cdn.example.com/p.jpg")));
     pictureOnly.setHovered(true);
     EXPECT_EQ(pictureOnly.loopPlayer(), nullptr);
-    EXPECT_EQ(pictureOnly.poster()->url(), QUrl(QStringLiteral("https://cdn.example.com/p.jpg")));
 }
