@@ -112,7 +112,8 @@ ResultCard::ResultCard(const QString &title, const QString &line, std::optional<
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(150);
     m_poster->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_poster->setPlaceholderColor(poster ? QColor(Qt::black) : QColor(Qt::transparent));
+    // The card's wash shows until the picture is there (and for good when it cannot be had).
+    m_poster->setPlaceholderColor(QColor(Qt::transparent));
     m_title->setFont(uiFont(14, QFont::DemiBold));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_line->setFont(uiFont(11.5));

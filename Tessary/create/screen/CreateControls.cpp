@@ -5,35 +5,45 @@
 #include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/generation/runs/RunningWork.h"
+#include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -317,17 +327,40 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(8);
 
+    // The attached files, over the prompt.
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("CreateControls.attachments"));
+    m_stripRow = new QHBoxLayout(m_strip);
+    m_stripRow->setContentsMargins(0, 0, 0, 0);
+    m_stripRow->setSpacing(7);
+    m_attachCounter = smallLabel(11, m_strip);
+    m_attachCounter->setObjectName(QStringLiteral("CreateControls.attachments.counter"));
+    m_attachCounter->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setInk(m_attachCounter, secondaryColor(colorSchemeOf(this)));
+    m_stripRow->addWidget(m_attachCounter);
+    m_stripRow->addStretch(1);
+    m_strip->hide();
+    column->addWidget(m_strip);
+
     m_prompt = new QPlainTextEdit(this);
     m_prompt->setObjectName(QStringLiteral("CreateControls.prompt"));
-    m_prompt->setFont(uiFont(14));
-    m_prompt->setPlaceholderText(text("Describe what to make"));
-    m_prompt->setFixedHeight(96);
+    m_prompt->setFont(uiFont(16));
+    m_prompt->setPlaceholderText(text(promptPlaceholder(page)));
+    m_prompt->setAccessibleName(text("Describe what you want to create"));
+    m_prompt->setTabChangesFocus(true);
     m_prompt->setPlainText(model.draft().prompt);
     connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
         const QString typed = m_prompt->toPlainText();
         editDraft([&typed](GenerationDraft &draft) { draft.prompt = typed; });
+        fitPromptHeight();
     });
+    // Return creates when the page can; Shift+Return (or Alt+Return) adds a line at the end of the prompt.
+    installReturnKeyHandler(m_prompt, [this] { return canSubmit(buttonInputs()); }, [this] { submit(); },
+        [this] { m_prompt->setPlainText(m_prompt->toPlainText() + QLatin1Char('\n'));
+                 m_prompt->moveCursor(QTextCursor::End); });
     column->addWidget(m_prompt);
+    fitPromptHeight();
+    setAcceptDrops(true);
 
     m_shots = new VideoShotsEditor(model, this);
     m_shots->setObjectName(QStringLiteral("CreateControls.shots"));
@@ -336,6 +369,12 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     buildMusicPanel(column);
     buildControlRow();
     column->addWidget(m_row);
+    m_attachProblem = smallLabel(11, this);
+    m_attachProblem->setObjectName(QStringLiteral("CreateControls.attachProblem"));
+    m_attachProblem->setWordWrap(true);
+    setInk(m_attachProblem, namedColor(NamedColor::appCoral));
+    m_attachProblem->hide();
+    column->addWidget(m_attachProblem);
     m_improveNote = smallLabel(10, this);
     m_improveNote->setObjectName(QStringLiteral("CreateControls.improveNote"));
     m_improveNote->setWordWrap(true);
@@ -491,6 +530,15 @@ void CreateControls::buildControlRow()
                                  .arg(withOpacity(primaryColor(colorSchemeOf(this)), 0.05).name(QColor::HexArgb)));
     connect(m_improve, &QToolButton::clicked, this, [this] { improvePrompt(); });
     line->addWidget(m_improve, 0, Qt::AlignVCenter);
+    m_attach = new QToolButton(m_row);
+    m_attach->setObjectName(QStringLiteral("CreateControls.attach"));
+    m_attach->setFixedSize(32, 32);
+    m_attach->setIconSize(QSize(15, 15));
+    m_attach->setIcon(symbolIcon(QStringLiteral("paperclip")));
+    m_attach->setAccessibleName(text("Attach a file"));
+    m_attach->setStyleSheet(m_improve->styleSheet().replace(QLatin1String("improve"), QLatin1String("attach")));
+    connect(m_attach, &QToolButton::clicked, this, [this] { chooseAttachments(); });
+    line->addWidget(m_attach, 0, Qt::AlignVCenter);
     auto *chips = new QWidget(m_row);
     m_flow = new FlowLayout(6, chips);
     line->addWidget(chips, 1, Qt::AlignVCenter);
@@ -771,6 +819,185 @@ void CreateControls::refreshRunLine()
     m_failureAction->setVisible(line.action.has_value());
 }
 
+QList<QWidget *> CreateControls::attachmentChips() const
+{
+    QList<QWidget *> chips;
+    for (int index = 0; index < m_stripRow->count(); ++index) {
+        QWidget *widget = m_stripRow->itemAt(index)->widget();
+        if (widget && widget->objectName() == u"CreateControls.attachment")
+            chips.append(widget);
+    }
+    return chips;
+}
+
+ReferenceRole CreateControls::attachRole() const
+{
+    // A clip engine that starts from a first frame takes the picture as that frame.
+    if (m_model->draft().kind == CreationKind::video && m_runs) {
+        if (const auto capabilities = m_runs->selectedToolCapabilities()) {
+            const auto roles = referenceRoles(*capabilities);
+            if (std::find(roles.begin(), roles.end(), ReferenceRole::firstFrame) != roles.end())
+                return ReferenceRole::firstFrame;
+        }
+    }
+    return ReferenceRole::reference;
+}
+
+void CreateControls::attachFiles(const QList<QUrl> &urls)
+{
+    if (!m_model || !m_runs)
+        return;
+    const AttachSplit split = splitAttachments(urls, m_model->draft().kind);
+    for (const QUrl &url : split.accepted)
+        m_runs->attachReferences({url}, attachRole());
+    const QString refused = refusedAttachmentsText(split.refused, m_model->draft().kind,
+        [this](const QString &key) { return m_model->localized(key); });
+    m_attachProblem->setText(refused);
+    m_attachProblem->setVisible(!refused.isEmpty());
+    scheduleRefresh();
+}
+
+QCoro::Task<> CreateControls::chooseAttachments()
+{
+    if (!m_model || m_choosing || !m_model->environment().fileChooser)
+        co_return;
+    QPointer<CreateControls> self(this);
+    m_choosing = true;
+    FileChooserRequest request;
+    request.message = text(m_model->draft().kind == CreationKind::video ? "Pictures or clips to start from" : "Pictures to start from");
+    request.fileTypes = createAttachFileTypes(m_model->draft().kind);
+    const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
+    std::optional<QStringList> chosen;
+    try {
+        auto choosing = chooser->openFiles(request);
+        chosen = co_await std::move(choosing);
+    } catch (const std::exception &) {
+        // A panel that fails changes nothing.
+    }
+    if (!self)
+        co_return;
+    m_choosing = false;
+    if (!chosen)
+        co_return;
+    QList<QUrl> urls;
+    for (const QString &path : *chosen)
+        urls.append(QUrl::fromLocalFile(path));
+    attachFiles(urls);
+}
+
+void CreateControls::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data && data->hasUrls() && !m_fieldsElsewhere) {
+        event->acceptProposedAction();
+        return;
+    }
+    QWidget::dragEnterEvent(event);
+}
+
+void CreateControls::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data || !data->hasUrls()) {
+        QWidget::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    attachFiles(data->urls());
+}
+
+void CreateControls::refreshAttachments()
+{
+    const GenerationDraft &draft = m_model->draft();
+    const std::optional<qint64> limit = draft.kind == CreationKind::image ? m_runs->referenceImageLimit() : std::nullopt;
+    const AttachButtonState button = attachButtonState(draft.kind, limit, draft.references.size());
+    m_attach->setVisible(!m_fieldsElsewhere);
+    m_attach->setEnabled(!button.full);
+    m_attach->setToolTip(text(button.help.toUtf8().constData()).replace(QLatin1String("%lld"), QString::number(limit.value_or(0))));
+    if (limit) {
+        m_attachCounter->setText(QStringLiteral("%1/%2").arg(draft.references.size()).arg(*limit));
+        m_attachCounter->setToolTip(text("This engine takes up to %lld reference pictures.").replace(QLatin1String("%lld"), QString::number(*limit)));
+    }
+    m_attachCounter->setVisible(limit.has_value());
+    std::vector<QUuid> ids;
+    for (const ReferenceAsset &reference : draft.references)
+        ids.push_back(reference.id);
+    m_strip->setVisible(!draft.references.empty() && !m_fieldsElsewhere);
+    if (ids == m_shownReferences)
+        return;
+    m_shownReferences = ids;
+    for (QWidget *chip : attachmentChips())
+        delete chip;
+    const ColorScheme scheme = colorSchemeOf(this);
+    int at = 1; // after the counter
+    for (const ReferenceAsset &reference : draft.references) {
+        auto *chip = new QWidget(m_strip);
+        chip->setObjectName(QStringLiteral("CreateControls.attachment"));
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setFixedHeight(38);
+        chip->setStyleSheet(QStringLiteral("#CreateControls\\.attachment { background: %1; border-radius: 10px; }")
+                                .arg(withOpacity(primaryColor(scheme), 0.06).name(QColor::HexArgb)));
+        chip->setToolTip(reference.label.isEmpty() ? reference.url.fileName() : reference.label);
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(4, 4, 9, 4);
+        row->setSpacing(6);
+        auto *thumbnail = new CachedImageView(96, chip);
+        thumbnail->setFixedSize(30, 30);
+        auto *placeholder = new QLabel(thumbnail);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setPixmap(symbolIcon(reference.role == ReferenceRole::firstFrame ? QStringLiteral("photo.badge.arrow.down")
+                                                                                      : QStringLiteral("photo"),
+            SymbolTone::secondary)
+                                   .pixmap(12, 12));
+        thumbnail->setPlaceholder(placeholder);
+        thumbnail->setURL(reference.url);
+        row->addWidget(thumbnail);
+        if (reference.role == ReferenceRole::firstFrame) {
+            QLabel *tag = smallLabel(11, chip);
+            tag->setText(text("First frame"));
+            row->addWidget(tag);
+        }
+        auto *remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("CreateControls.attachment.remove"));
+        remove->setAutoRaise(true);
+        remove->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
+        remove->setIconSize(QSize(8, 8));
+        remove->setToolTip(text("Remove the attachment"));
+        remove->setAccessibleName(text("Remove the attachment"));
+        connect(remove, &QToolButton::clicked, this, [this, id = reference.id] {
+            editDraft([&id](GenerationDraft &draft) {
+                std::erase_if(draft.references, [&id](const ReferenceAsset &each) { return each.id == id; });
+            });
+        });
+        row->addWidget(remove);
+        m_stripRow->insertWidget(at++, chip);
+    }
+}
+
+void CreateControls::fitPromptHeight()
+{
+    // One line to six, then it scrolls.
+    const QFontMetrics metrics(m_prompt->font());
+    const int lines = std::clamp(int(m_prompt->document()->size().height()), 1, 6);
+    const int frame = 2 * m_prompt->frameWidth() + int(2 * m_prompt->document()->documentMargin());
+    m_prompt->setFixedHeight(lines * metrics.lineSpacing() + frame + 4);
+}
+
+void CreateControls::takeRequests()
+{
+    if (!m_model || !m_runs || !isVisible() || m_page != m_model->draft().kind)
+        return;
+    // Another screen asked for the file panel (0.2 s after the page shows) or for the prompt's focus (0.12 s).
+    if (m_runs->createAttachRequested) {
+        m_runs->createAttachRequested = false;
+        QTimer::singleShot(200, this, [this] { chooseAttachments(); });
+    }
+    if (ShellRequests *shell = ShellRequests::of(*m_model); shell && shell->composerFocusRequested) {
+        shell->composerFocusRequested = false;
+        QTimer::singleShot(120, this, [this] { m_prompt->setFocus(Qt::OtherFocusReason); });
+    }
+}
+
 void CreateControls::refreshImprove()
 {
     const GenerationDraft &draft = m_model->draft();
@@ -892,6 +1119,8 @@ void CreateControls::refresh()
     }
     m_prompt->setVisible(!multiShot && !m_fieldsElsewhere);
     refreshImprove();
+    refreshAttachments();
+    takeRequests();
     m_shots->setVisible(multiShot);
     const SettingControls controls = settingControls(*m_runs);
     if (multiShot)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -145,6 +146,16 @@ public:
     // activity destination, the provider manager).
     [[nodiscard]] QLabel *runLineDetail() const { return m_runDetail; }
     [[nodiscard]] TessaryButton *failureActionButton() const { return m_failureAction; }
+    // The attach button, the strip of attached files (one chip each, its remove button named
+    // "CreateControls.attachment.remove") and the line naming files that were not attached.
+    [[nodiscard]] QToolButton *attachButton() const { return m_attach; }
+    [[nodiscard]] QWidget *attachmentStrip() const { return m_strip; }
+    [[nodiscard]] QList<QWidget *> attachmentChips() const;
+    [[nodiscard]] QLabel *attachProblemLabel() const { return m_attachProblem; }
+    // Attaches the files the page takes (one call each, with the page's attach role) and names the others.
+    void attachFiles(const QList<QUrl> &urls);
+    // The file panel for pictures (and clips on the clip page); the chosen files are attached.
+    QCoro::Task<> chooseAttachments();
     // The improve button (pictures and clips), the line the last improvement left, and whether one runs.
     [[nodiscard]] QToolButton *improveButton() const { return m_improve; }
     [[nodiscard]] QLabel *improveNoteLabel() const { return m_improveNote; }
@@ -159,6 +170,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildControlRow();
@@ -166,6 +179,10 @@ private:
     void refreshRunLine();
     void fixFailure();
     void refreshImprove();
+    void refreshAttachments();
+    void fitPromptHeight();
+    void takeRequests();
+    [[nodiscard]] ReferenceRole attachRole() const;
     [[nodiscard]] QCoro::Task<bool> askToPayImprovement(double credits);
     // Starts the run (after the question, when one was asked).
     void start(GenerationRuns::KeptReceiptChoice choice);
@@ -224,6 +241,13 @@ private:
     QLabel *m_runDetail = nullptr;
     TessaryButton *m_failureAction = nullptr;
     QToolButton *m_improve = nullptr;
+    QToolButton *m_attach = nullptr;
+    QWidget *m_strip = nullptr;
+    QHBoxLayout *m_stripRow = nullptr;
+    QLabel *m_attachCounter = nullptr;
+    std::vector<QUuid> m_shownReferences;
+    QLabel *m_attachProblem = nullptr;
+    bool m_choosing = false;
     QLabel *m_improveNote = nullptr;
     bool m_improving = false;
     std::optional<FailureAction> m_shownFailureAction;

@@ -480,6 +480,70 @@ bool isPrimaryFailureAction(FailureAction action)
     return action == FailureAction::buyCredits || action == FailureAction::openSpendingLimit;
 }
 
+const char *promptPlaceholder(CreationKind kind)
+{
+    switch (kind) {
+    case CreationKind::image:
+        return "Describe an image, e.g. a figure above the Atlantic, morning haze…";
+    case CreationKind::video:
+        return "Describe a clip, e.g. a coat flying over the waves at dawn…";
+    case CreationKind::music:
+        return "Describe the music you want";
+    case CreationKind::speech:
+        return "Type the words to say";
+    }
+    return "Describe what to make";
+}
+
+QStringList createAttachFileTypes(CreationKind kind)
+{
+    QStringList types{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff")};
+    if (kind == CreationKind::video)
+        types << QStringLiteral("mp4") << QStringLiteral("mov") << QStringLiteral("m4v") << QStringLiteral("webm");
+    return types;
+}
+
+AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind)
+{
+    const QStringList types = createAttachFileTypes(kind);
+    AttachSplit split;
+    for (const QUrl &url : urls) {
+        const QString name = url.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+        if (url.isLocalFile() && !extension.isEmpty() && types.contains(extension))
+            split.accepted.append(url);
+        else
+            split.refused.append(name.isEmpty() ? url.toDisplayString() : name);
+    }
+    return split;
+}
+
+QString refusedAttachmentsText(const QStringList &names, CreationKind kind,
+    const std::function<QString(const QString &key)> &localized)
+{
+    if (names.isEmpty())
+        return {};
+    const QString rule = kind == CreationKind::video ? localized(QStringLiteral("Only pictures and clips can be attached here."))
+                                                     : localized(QStringLiteral("Only pictures can be attached here."));
+    return localized(QStringLiteral("Not attached: %@.")).replace(QLatin1String("%@"), names.join(QStringLiteral(", ")))
+        + QLatin1Char(' ') + rule;
+}
+
+AttachButtonState attachButtonState(CreationKind kind, std::optional<qint64> limit, std::size_t attached)
+{
+    AttachButtonState state;
+    state.full = kind == CreationKind::image && limit && qint64(attached) >= *limit;
+    if (state.full)
+        state.help = QStringLiteral("This engine takes up to %lld reference pictures.");
+    else if (kind == CreationKind::video)
+        state.help = QStringLiteral("Attach a picture to make a video out of it");
+    else
+        state.help = QStringLiteral("Attach a picture to edit it");
+    return state;
+}
+
 bool offersImprove(CreationKind kind)
 {
     return kind == CreationKind::image || kind == CreationKind::video;

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -209,6 +210,32 @@ struct RunLine {
     bool operator==(const RunLine &) const = default;
 };
 [[nodiscard]] RunLine runLine(const RunLineInputs &inputs);
+
+// --- Attachments
+
+// The prompt's placeholder for a page (a text key).
+[[nodiscard]] const char *promptPlaceholder(CreationKind kind);
+// What the Create pages take as attachments, as lower-case extensions: pictures, and for a clip pictures and clips.
+[[nodiscard]] QStringList createAttachFileTypes(CreationKind kind);
+// Dropped or picked files split into those the page takes and the names of the others (in their order).
+struct AttachSplit {
+    QList<QUrl> accepted;
+    QStringList refused;
+    bool operator==(const AttachSplit &) const = default;
+};
+[[nodiscard]] AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind);
+// The problem line for files left out ("Not attached: a.pdf, b.txt. Only pictures can be attached here."); empty
+// for none. `localized` looks the keys up.
+[[nodiscard]] QString refusedAttachmentsText(const QStringList &names, CreationKind kind,
+    const std::function<QString(const QString &key)> &localized);
+// The attach button's state: full while an image engine's limit of pictures is reached; its tooltip key and the
+// limit to fill in ("%lld").
+struct AttachButtonState {
+    bool full = false;
+    QString help;
+    bool operator==(const AttachButtonState &) const = default;
+};
+[[nodiscard]] AttachButtonState attachButtonState(CreationKind kind, std::optional<qint64> limit, std::size_t attached);
 
 // --- Prompt improvement
 

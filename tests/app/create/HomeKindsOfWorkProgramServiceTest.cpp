@@ -1,5 +1,6 @@
 // Home's kinds of work in the program put together on the stand-in: the configured reels show with their posters
-// (one with a clear-text poster skipped), the product photo card hands its prompt to the Image page, and a reel's
+// (one with a clear-text poster skipped), the product photo card hands its prompt to the Image page, whose file
+// panel attaches the picked picture, and a reel's
 // "Make one like this" opens the films destination. Its own process: the pictures of the pages it opens load through
 // the shared image pipeline, whose network objects only the slow unwind matches to their suppressions.
 #include "Tessary/app/MainWindow.h"
@@ -10,12 +11,14 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,8 +38,15 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
          "poster":"%1/media/reels/ferry.png"},
         {"id":"plain","title":"Never shown","poster":"http://example.com/p.png"}
     ])").arg(base).toUtf8());
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls, configuration](AppEnvironment &environment) {
+    // The product's picture the person picks when the Image page offers the file panel.
+    QTemporaryDir pictures;
+    const QString product = pictures.filePath(QStringLiteral("kettle.png"));
+    QImage(16, 16, QImage::Format_RGB32).save(product);
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->fileListAnswers.push_back(QStringList{product});
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls, configuration, chooser](AppEnvironment &environment) {
                                                          environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration);
+                                                         environment.fileChooser = chooser;
                                                          environment.makeNetworkAccess = [tls](QObject *parent) {
                                                              return new TestCATrustingNetwork(tls, parent);
                                                          };
@@ -74,6 +84,10 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
     home->resultCards()[4]->click();
     EXPECT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("image"); })) << root.detailID().toStdString();
     EXPECT_TRUE(model.draft().prompt.startsWith(QStringLiteral("A product photo of my product")));
+    ASSERT_TRUE(waitUntil([&] { return !model.draft().references.empty(); }, std::chrono::seconds(5)))
+        << "the page offers the file panel and attaches the picked picture";
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFiles), 1);
+    EXPECT_EQ(model.draft().references.front().url, QUrl::fromLocalFile(product));
 
     // Back home, a reel's "Make one like this" opens the films destination.
     ShellRequests::of(model)->requestTool(AppTool::home);

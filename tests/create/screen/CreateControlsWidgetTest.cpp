@@ -9,6 +9,13 @@
 #include "tests/generation/runs/RunsTestSupport.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -299,4 +306,47 @@ TEST(CreateControlsWidget, AFailedRunOffersTheWayToFixItAndTheButtonGoesThere)
     model.setGenerationState(GenerationState::idle());
     fixture.settle();
     EXPECT_FALSE(controls.runLine()->isVisibleTo(&controls));
+}
+
+TEST(CreateControlsWidget, ReturnCreatesOnlyWhenItCanShiftReturnAddsALineAndADropAttachesOnlyPictures)
+{
+    ControlsFixture fixture(CreationKind::image);
+    CreateControls &controls = *fixture.controls;
+    QPlainTextEdit *prompt = controls.promptField();
+    // No engine yet: Return does nothing at all, not even a line.
+    ASSERT_FALSE(canSubmit(controls.buttonInputs()));
+    QTextCursor middle = prompt->textCursor();
+    middle.setPosition(3);
+    prompt->setTextCursor(middle);
+    QTest::keyClick(prompt, Qt::Key_Return);
+    EXPECT_EQ(fixture.model->draft().prompt, QStringLiteral("A lighthouse at dusk"));
+    QTest::keyClick(prompt, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(fixture.model->draft().prompt, QStringLiteral("A lighthouse at dusk\n")) << "the line goes to the end";
+
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("harbour.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(png);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(folder.filePath(QStringLiteral("brief.pdf")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&controls, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&controls, &drop);
+    fixture.settle();
+    ASSERT_EQ(fixture.model->draft().references.size(), 1u);
+    EXPECT_EQ(fixture.model->draft().references[0].url, QUrl::fromLocalFile(png));
+    EXPECT_TRUE(controls.attachProblemLabel()->isVisibleTo(&controls));
+    EXPECT_TRUE(controls.attachProblemLabel()->text().contains(QStringLiteral("brief.pdf")));
+    ASSERT_EQ(controls.attachmentChips().size(), 1);
+    EXPECT_TRUE(controls.attachmentStrip()->isVisibleTo(&controls));
+
+    // The chip's remove takes that file away and nothing else.
+    auto *remove = controls.attachmentChips().front()->findChild<QToolButton *>(QStringLiteral("CreateControls.attachment.remove"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    fixture.settle();
+    EXPECT_TRUE(fixture.model->draft().references.empty());
+    EXPECT_TRUE(controls.attachmentChips().isEmpty());
+    EXPECT_FALSE(controls.attachmentStrip()->isVisibleTo(&controls));
 }

@@ -513,3 +513,27 @@ TEST(CreateImprove, WhenItIsOfferedWhatItAsksForAndTheNoteItLeaves)
     EXPECT_EQ(improvedNote(2.5, QStringLiteral("de"), same), QStringLiteral("Prompt improved · 2,5 cr"));
     EXPECT_EQ(improvedNote(1.96, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2 cr"));
 }
+
+TEST(CreateAttachments, WhatThePagesTakeAndWhatTheyRefuse)
+{
+    const QList<QUrl> dropped{QUrl::fromLocalFile(QStringLiteral("/tmp/a.PNG")), QUrl::fromLocalFile(QStringLiteral("/tmp/brief.pdf")),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4")), QUrl(QStringLiteral("https://example.com/b.png")),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/.png"))};
+    const AttachSplit picture = splitAttachments(dropped, CreationKind::image);
+    EXPECT_EQ(picture.accepted, QList<QUrl>{dropped[0]});
+    EXPECT_EQ(picture.refused, (QStringList{QStringLiteral("brief.pdf"), QStringLiteral("clip.mp4"), QStringLiteral("b.png"), QStringLiteral(".png")}))
+        << "only files on this computer, named for a picture";
+    const AttachSplit clip = splitAttachments(dropped, CreationKind::video);
+    EXPECT_EQ(clip.accepted, (QList<QUrl>{dropped[0], dropped[2]}));
+
+    const auto same = [](const QString &key) { return key; };
+    EXPECT_EQ(refusedAttachmentsText({QStringLiteral("brief.pdf")}, CreationKind::image, same),
+        QStringLiteral("Not attached: brief.pdf. Only pictures can be attached here."));
+    EXPECT_TRUE(refusedAttachmentsText({}, CreationKind::image, same).isEmpty());
+
+    EXPECT_EQ(attachButtonState(CreationKind::image, 4, 4), (AttachButtonState{true, QStringLiteral("This engine takes up to %lld reference pictures.")}));
+    EXPECT_EQ(attachButtonState(CreationKind::image, 4, 3).full, false);
+    EXPECT_EQ(attachButtonState(CreationKind::image, std::nullopt, 9).full, false);
+    EXPECT_EQ(attachButtonState(CreationKind::video, 1, 5), (AttachButtonState{false, QStringLiteral("Attach a picture to make a video out of it")}));
+    EXPECT_EQ(attachButtonState(CreationKind::music, std::nullopt, 0).help, QStringLiteral("Attach a picture to edit it"));
+}
