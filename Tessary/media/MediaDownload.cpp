@@ -6,6 +6,7 @@
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/Symbols.h"
 
+#include <QDir>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -59,6 +60,25 @@ QString suggestedFileName(const QString &title, const QString &fileExtension)
     else
         cleaned = graphemePrefix(cleaned, kMaxNameCharacters);
     return cleaned + u'.' + fileExtension;
+}
+
+QString availableDownloadPath(const QString &folder, const QString &fileName, const QStringList &taken)
+{
+    const QDir place(folder);
+    const auto free = [&](const QString &name) {
+        const QString path = place.filePath(name);
+        return !QFileInfo::exists(path) && !taken.contains(path);
+    };
+    if (free(fileName))
+        return place.filePath(fileName);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (int number = 2;; ++number) {
+        const QString name = stem + u' ' + QString::number(number) + extension;
+        if (free(name))
+            return place.filePath(name);
+    }
 }
 
 void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder)

@@ -26,6 +26,10 @@ namespace tessary {
 // trimmed, an empty result becomes "Vemaris", at most 120 characters are kept; then "." and the extension.
 [[nodiscard]] QString suggestedFileName(const QString &title, const QString &fileExtension);
 
+// A path in `folder` for `fileName` that no file takes yet: the name itself, else the name with " 2", " 3", ...
+// before its extension ("Sunset 2.png"). Names in `taken` count as existing (copies made earlier in one run).
+[[nodiscard]] QString availableDownloadPath(const QString &folder, const QString &fileName, const QStringList &taken = {});
+
 // Shows a file selected in the person's file manager (the desktop's FileManager1 service on `bus`), or, without
 // one, opens its folder through `openFolder`. The answer comes later; nothing waits for it.
 void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder);

@@ -1,5 +1,7 @@
 #include "Tessary/create/screen/CreateHomeView.h"
 
+#include "Tessary/create/screen/SelectedResultsBar.h"
+
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHome.h"
 #include "Tessary/directors/DirectorsHome.h"
@@ -93,11 +95,16 @@ bool sameKind(MediaKind media, CreationKind kind)
 // The kind's running work and its recently finished pieces, as a row of tiles.
 class RecentWorkRow final : public QWidget {
 public:
-    RecentWorkRow(AppModel &model, CreationKind kind, std::function<void(const GeneratedAsset &)> open, QWidget *parent)
+    // `selected`: the selected pieces in the row's order and the number of ids selected, after every change.
+    using Selected = std::function<void(std::vector<GeneratedAsset>, int)>;
+
+    RecentWorkRow(AppModel &model, CreationKind kind, std::function<void(const GeneratedAsset &)> open, Selected selected,
+        QWidget *parent)
         : QWidget(parent)
         , m_model(&model)
         , m_kind(kind)
         , m_open(std::move(open))
+        , m_selected(std::move(selected))
     {
         setObjectName(QStringLiteral("CreateHomeView.recent"));
         auto *column = new QVBoxLayout(this);
@@ -113,11 +120,28 @@ public:
         rebuild();
     }
 
+    void clearSelection()
+    {
+        m_selection.clear();
+        rebuild();
+    }
+
 private:
+    void toggle(const QUuid &id)
+    {
+        const auto found = std::find(m_selection.begin(), m_selection.end(), id);
+        if (found == m_selection.end())
+            m_selection.push_back(id);
+        else
+            m_selection.erase(found);
+        rebuild();
+    }
+
     void rebuild()
     {
         if (!m_model)
             return;
+        std::vector<GeneratedAsset> selectedPieces;
         while (QLayoutItem *item = m_row->takeAt(0)) {
             if (QWidget *widget = item->widget()) {
                 widget->hide();
@@ -160,16 +184,34 @@ private:
                 if (m_open)
                     m_open(asset);
             });
+            // The piece's selection mark, for the bar's actions on several pieces at once.
+            const bool selected = std::find(m_selection.begin(), m_selection.end(), asset.id) != m_selection.end();
+            if (selected)
+                selectedPieces.push_back(asset);
+            auto *mark = new QToolButton(tile);
+            mark->setObjectName(QStringLiteral("CreateHomeView.select"));
+            mark->setCheckable(true);
+            mark->setChecked(selected);
+            mark->setAutoRaise(true);
+            mark->setGeometry(160 - 30, 6, 24, 24);
+            mark->setIcon(symbolIcon(selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), Qt::white));
+            mark->setToolTip(m_model->localized(selected ? QStringLiteral("Deselect") : QStringLiteral("Select")));
+            mark->setAccessibleName(mark->toolTip());
+            connect(mark, &QToolButton::clicked, this, [this, id = asset.id] { toggle(id); });
             m_row->addWidget(tile);
             ++shown;
         }
         m_row->addStretch(1);
         m_empty->setVisible(shown == 0);
+        if (m_selected)
+            m_selected(selectedPieces, int(m_selection.size()));
     }
 
     QPointer<AppModel> m_model;
     CreationKind m_kind;
     std::function<void(const GeneratedAsset &)> m_open;
+    Selected m_selected;
+    std::vector<QUuid> m_selection;
     QLabel *m_empty = nullptr;
     QHBoxLayout *m_row = nullptr;
 };
@@ -331,7 +373,12 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
             column->addWidget(label(text("The voice tool is not offered by this service yet."), 12, columnHost, QFont::Normal, true));
         }
     } else {
-        column->addWidget(new RecentWorkRow(model, *mode.make, m_services.openAsset, columnHost));
+        auto *bar = new SelectedResultsBar(model, *mode.make,
+            m_services.selectedResults ? *m_services.selectedResults : SelectedResultsBar::Services::program());
+        auto *recent = new RecentWorkRow(model, *mode.make, m_services.openAsset,
+            [bar](std::vector<GeneratedAsset> selected, int count) { bar->setSelection(std::move(selected), count); }, columnHost);
+        connect(bar, &SelectedResultsBar::clearRequested, recent, [recent] { recent->clearSelection(); });
+        column->addWidget(recent);
         column->addWidget(new EffectsFeed(model, columnHost));
         // The make column: the progress line over the Create controls, fixed under the scrolling page.
         bottom = new QWidget(pageWidget);
@@ -339,6 +386,8 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         auto *make = new QVBoxLayout(bottom);
         make->setContentsMargins(34, 0, 34, 12);
         make->setSpacing(8);
+        bar->setParent(bottom);
+        make->addWidget(bar);
         QLabel *progress = label(QString(), 12, bottom, QFont::Normal, true);
         progress->setObjectName(QStringLiteral("CreateHomeView.progress"));
         make->addWidget(progress);
@@ -365,6 +414,11 @@ QToolButton *CreateHomeView::filmChip() const
 QLabel *CreateHomeView::progressLine() const
 {
     return currentPage() ? currentPage()->findChild<QLabel *>(QStringLiteral("CreateHomeView.progress")) : nullptr;
+}
+
+SelectedResultsBar *CreateHomeView::selectedResultsBar() const
+{
+    return currentPage() ? currentPage()->findChild<SelectedResultsBar *>() : nullptr;
 }
 
 QWidget *CreateHomeView::recentWork() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/create/screen/SelectedResultsBar.h"
+
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/storychat/StoryChatValues.h"
@@ -37,6 +39,8 @@ public:
         // The voice page's tool (none: a line saying it is not offered).
         std::function<QWidget *(QWidget *parent)> voiceOver;
         std::function<void(const GeneratedAsset &asset)> openAsset;
+        // Where the selected-results bar fetches and shows its downloads (none: the program's).
+        std::optional<SelectedResultsBar::Services> selectedResults;
         // The music page's own body (none: the Create controls alone).
         std::function<QWidget *(QWidget *parent)> musicPage;
     };
@@ -51,6 +55,8 @@ public:
     [[nodiscard]] QToolButton *filmChip() const;
     [[nodiscard]] QLabel *progressLine() const;
     [[nodiscard]] QWidget *recentWork() const;
+    // The bar over the make column while pieces are selected.
+    [[nodiscard]] SelectedResultsBar *selectedResultsBar() const;
 
 private:
     [[nodiscard]] QWidget *page(const HomeMode &mode);

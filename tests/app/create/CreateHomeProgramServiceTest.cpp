@@ -6,6 +6,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHomeView.h"
+#include "Tessary/create/screen/SelectedResultsBar.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -13,10 +14,13 @@
 #include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,32 @@ TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndT
     EXPECT_EQ(image->controls()->page(), CreationKind::image);
     EXPECT_EQ(model.draft().prompt, QStringLiteral("A lighthouse at dusk")) << "the picture prompt came back";
     EXPECT_NE(image->recentWork(), nullptr);
+
+    // A picture of the person's own, selected on the page: the bar counts it, and Animate makes a clip of it.
+    GeneratedAsset harbour;
+    harbour.id = QUuid::createUuid();
+    harbour.kind = MediaKind::image;
+    harbour.title = QStringLiteral("Harbour");
+    harbour.prompt = QStringLiteral("A harbour at dawn");
+    harbour.createdAt = QDateTime::currentDateTimeUtc();
+    harbour.sourceURL = QUrl(standIn.service.httpsBase().toString() + QStringLiteral("/media/harbour.png"));
+    model.library().setAssets({harbour});
+    QToolButton *mark = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (mark = image->recentWork()->findChild<QToolButton *>(QStringLiteral("CreateHomeView.select"))) != nullptr; }));
+    mark->click();
+    SelectedResultsBar *bar = image->selectedResultsBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bar->countLabel()->isVisible(); }));
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("1 selected"));
+    ASSERT_TRUE(bar->animateButton()->isVisible());
+    bar->animateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("video"); })) << root.detailID().toStdString();
+    EXPECT_EQ(model.draft().kind, CreationKind::video);
+    EXPECT_FALSE(model.draft().references.empty()) << "the picture starts the clip";
+    model.library().setAssets({});
+    root.navigator().open(AppTool::image);
+    image = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(image, nullptr);
 
     root.navigator().open(AppTool::video);
     auto *video = qobject_cast<CreateHomeView *>(root.detail());

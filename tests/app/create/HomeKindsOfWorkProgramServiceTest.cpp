@@ -30,7 +30,11 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
 {
     const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
     QAService qa;
-    const QString base = qa.httpsBase().toString();
+    // Posters by another name of the stand-in's TLS listener than the earlier tests of this process used: the shared
+    // image pipeline may keep their connection, made before the stand-in's certificate was trusted.
+    QUrl posterBase = qa.httpsBase();
+    posterBase.setHost(posterBase.host() == u"localhost" ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+    const QString base = posterBase.toString();
     TessaryRemoteConfiguration configuration = storyboardConfiguration();
     // Reels on the stand-in's media route, one of them skipped for its clear-text poster.
     configuration.ui.homeReels = JSONValue::parse(QStringLiteral(R"([

@@ -135,7 +135,11 @@ TEST(ConnectionsProgramService, DiscoverConnectsTheOAuthConnectorThroughTheBrows
     entry.by = QStringLiteral("Stand-in");
     entry.blurb = QStringLiteral("Files behind a browser sign-in");
     entry.url = ConfigurationURL::parse(base.toString() + QStringLiteral("/mcp-oauth"));
-    entry.icon = ConfigurationURL::parse(base.toString() + QStringLiteral("/media/connectors/drive.png"));
+    // The icon by another name of the stand-in's TLS listener: the process's image pipeline may keep a connection to
+    // the first name from an earlier test, made before this test trusted the stand-in's certificate.
+    QUrl iconBase = base;
+    iconBase.setHost(base.host() == u"localhost" ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+    entry.icon = ConfigurationURL::parse(iconBase.toString() + QStringLiteral("/media/connectors/drive.png"));
     ASSERT_TRUE(entry.url && entry.icon);
     catalogue.entries.push_back(entry);
     TessaryRemoteConfiguration configuration = storyboardConfiguration();
