@@ -284,6 +284,19 @@ ViewSlot homeScreen()
     return slot;
 }
 
+// My work: the library screen; a piece opens in the root's piece sheet. Without a model (no configuration could be
+// read) the place says what it is.
+ViewSlot libraryScreenSlot()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::screen, "library", "rectangle.stack.fill", "My work", "Everything you have made");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return base(context, parent);
+        return new LibraryScreen(*context.model, LibraryScreen::Services{context.actions.openAsset, {}, {}}, parent);
+    };
+    return slot;
+}
+
 // One piece of work in a sheet: its preview beside its prompt, facts, Download, Reuse prompt and its source. The
 // close (the button, Escape, Reuse prompt) lowers the root's shown piece. Without a model or a piece the place shows
 // what it is.
@@ -1347,14 +1360,7 @@ std::vector<ViewSlot> buildCatalog()
             HomeMode::making(CreationKind::video)),
         createHomeSlot("music", "music.note", "Music", "A track from a prompt", HomeMode::making(CreationKind::music)),
         createHomeSlot("speech", "person.wave.2", "Voice", "Words in a voice", HomeMode::making(CreationKind::speech)),
-        viewSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made",
-            [](ViewContext &context, QWidget *parent) -> QWidget * {
-                if (!context.model)
-                    return new PlaceholderView(QStringLiteral("rectangle.stack.fill"), QStringLiteral("My work"),
-                        QStringLiteral("Everything you have made"), parent);
-                // A piece opens in the shell's asset viewer.
-                return new LibraryScreen(*context.model, LibraryScreen::Services{context.actions.openAsset, {}, {}}, parent);
-            }),
+        libraryScreenSlot(),
         viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 // Another service's tool opens its own sheet over the window.
