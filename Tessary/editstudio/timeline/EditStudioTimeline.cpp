@@ -453,12 +453,25 @@ void TimelineCanvas::paintLanes(QPainter &painter)
             const bool selected = m_document->isSelected(item.selection);
             const ItemPainter::ItemFacts facts = ItemPainter::ItemFacts::of(item, *m_document);
             // Blocks up to a screen wide are drawn once and kept while what they show stays the same.
-            if (w <= kCachedBlockWidth) {
-                const QImage &picture = blockPicture(item, lane.kind, block.size(), selected, facts, labelFont);
-                painter.drawImage(block.topLeft(), picture);
-                continue;
+            if (w <= kCachedBlockWidth)
+                painter.drawImage(block.topLeft(), blockPicture(item, lane.kind, block.size(), selected, facts, labelFont));
+            else
+                paintBlock(painter, block, item, lane.kind, selected, facts, labelFont);
+            // The trim grips of a selected (or trimmed) block on a lane that may be trimmed.
+            const bool trimmed = m_trim && m_trim->item.selection == item.selection;
+            if ((selected || trimmed) && lane.kind != Kind::music &&
+                !flag(recipe, lane.id(), &EditRecipe::TrackState::locked)) {
+                const double grip = lane.kind == Kind::main ? 52 : lane.kind == Kind::layer ? 34
+                                                                  : lane.kind == Kind::audio ? 26
+                                                                                             : 14;
+                painter.save();
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(255, 255, 255, 230));
+                const double y = block.center().y() - grip / 2;
+                painter.drawRoundedRect(QRectF(block.left() + 3.5, y, 5, grip), 2, 2);
+                painter.drawRoundedRect(QRectF(block.right() - 8.5, y, 5, grip), 2, 2);
+                painter.restore();
             }
-            paintBlock(painter, block, item, lane.kind, selected, facts, labelFont);
         }
         if (lane.kind == Kind::main) {
             if (recipe.segments.isEmpty()) {
@@ -470,8 +483,11 @@ void TimelineCanvas::paintLanes(QPainter &painter)
             const QList<EditRecipe::Placement> &placements = m_document->placements();
             for (qsizetype cut = 0; cut + 1 < placements.size(); ++cut) {
                 const double shift = cut < items.size() ? liveShift(lane, items[cut]) : 0;
-                const QRectF badge((placements[cut].start + placements[cut].duration + shift) * m_pps - 9 - scrollX,
-                                   contentTop + 23, 18, 18);
+                // The cut after a clip being trimmed follows the clip's live end.
+                const std::optional<editlab::EditStudioTrimLive::State> &trim = m_document->trimLive().state();
+                const double end = trim && trim->index == cut ? trim->start + trim->length
+                                                              : placements[cut].start + placements[cut].duration + shift;
+                const QRectF badge(end * m_pps - 9 - scrollX, contentTop + 23, 18, 18);
                 const bool hasKind = cut < recipe.segments.size() && recipe.segments[cut].transition &&
                                      !recipe.segments[cut].transition->kind.isEmpty();
                 const bool selected = m_document->selection() == EditLabSelection::transition(cut);
@@ -525,6 +541,15 @@ void TimelineCanvas::mousePressEvent(QMouseEvent *event)
         m_document->setSelection(EditLabSelection::transition(*cut));
         return;
     }
+    if (const std::optional<std::pair<TimelineItem, bool>> edge = trimEdgeAt(toCanvas(point))) {
+        m_document->setSelection(edge->first.selection);
+        if (std::optional<timeline::TrimOrigin> origin = timeline::trimOrigin(*m_document, edge->first)) {
+            m_trim = Trim{edge->first, edge->second, toCanvas(point), *origin, std::nullopt};
+            m_press = Press::trim;
+            qApp->installEventFilter(this);
+        }
+        return;
+    }
     if (const std::optional<EditLabSelection> item = itemAt(point)) {
         if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
             m_document->extendSelection(*item);
@@ -556,9 +581,19 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent *event)
     if (!m_document)
         return;
     const QPointF at = toCanvas(event->position());
+    if (m_press == Press::none) {
+        // Over a block's end the pointer shows that it trims.
+        if (trimEdgeAt(at))
+            viewport()->setCursor(Qt::SizeHorCursor);
+        else
+            viewport()->unsetCursor();
+    }
     switch (m_press) {
     case Press::item:
         followMove(at);
+        return;
+    case Press::trim:
+        followTrim(at);
         return;
     case Press::ruler:
         m_document->scrub(std::max(0.0, at.x() / m_pps));
@@ -593,6 +628,11 @@ void TimelineCanvas::mouseReleaseEvent(QMouseEvent *event)
     if (press == Press::item) {
         followMove(at);
         endMove();
+        return;
+    }
+    if (press == Press::trim) {
+        followTrim(at);
+        endTrim();
         return;
     }
     if (press == Press::ruler) {
@@ -703,12 +743,119 @@ void TimelineCanvas::contextMenuEvent(QContextMenuEvent *event)
 
 bool TimelineCanvas::eventFilter(QObject *watched, QEvent *event)
 {
-    // While a move runs Escape ends it where it began (before the Studio's own keys see it): the project stays.
-    if (event->type() == QEvent::KeyPress && m_move && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        cancelMove();
-        return true;
+    // While a move or a trim runs Escape ends it where it began (before the Studio's own keys see it): the project
+    // stays.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (m_move) {
+            cancelMove();
+            return true;
+        }
+        if (m_trim) {
+            cancelTrim();
+            return true;
+        }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+std::optional<std::pair<EditLabSelection, bool>> TimelineCanvas::trimming() const
+{
+    if (!m_trim)
+        return std::nullopt;
+    return std::pair{m_trim->item.selection, m_trim->leading};
+}
+
+std::optional<std::pair<TimelineItem, bool>> TimelineCanvas::trimEdgeAt(const QPointF &at) const
+{
+    if (!m_document || at.y() < rules::kRulerHeight)
+        return std::nullopt;
+    const QList<TimelineLayout::Lane> &lanes = m_content.lanes();
+    const std::optional<qsizetype> lane = rules::laneAt(lanes, at.y());
+    if (!lane)
+        return std::nullopt;
+    const TimelineLayout::Lane &row = lanes[*lane];
+    const double top = rules::laneTop(lanes, *lane) + 2;
+    if (row.kind == Kind::music || at.y() < top || at.y() >= top + rules::laneContentHeight(row.kind) ||
+        flag(m_document->recipe(), row.id(), &EditRecipe::TrackState::locked))
+        return std::nullopt;
+    const QList<TimelineItem> items = m_content.items(*lane);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const TimelineItem item = shown(*it);
+        const double left = (item.start + liveShift(row, item)) * m_pps;
+        const double right = left + std::max(item.length * m_pps, 2.0);
+        if (at.x() < left || at.x() > right)
+            continue;
+        // Both handles of a narrow block: the nearer end.
+        const double leftReach = std::min(left + timeline::kTrimHandleWidth, (left + right) / 2);
+        const double rightReach = std::max(right - timeline::kTrimHandleWidth, (left + right) / 2);
+        if (at.x() <= leftReach)
+            return std::pair{*it, true};
+        if (at.x() >= rightReach)
+            return std::pair{*it, false};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void TimelineCanvas::followTrim(const QPointF &at)
+{
+    if (!m_trim || !m_document)
+        return;
+    const double delta = (at.x() - m_trim->press.x()) / m_pps;
+    if (!m_trim->pending && std::abs(at.x() - m_trim->press.x()) < 1)
+        return;
+    const EditLabSelection &item = m_trim->item.selection;
+    m_trim->pending = timeline::trimChange(m_document->recipe(), item, m_trim->leading, delta, m_trim->origin);
+    if (!m_trim->pending)
+        return;
+    const std::optional<editlab::EditStudioTrimLive::State> preview =
+        timeline::trimPreview(*m_document, item, m_trim->leading, *m_trim->pending, m_trim->item.sourceStart);
+    if (!preview)
+        return;
+    m_document->trimLive().setState(preview);
+    if (item.kind() == EditLabSelection::Kind::segment) {
+        EditRecipe trimmed = m_document->recipe();
+        (*m_trim->pending)(trimmed);
+        if (const auto edge = timeline::trimEdgeFrame(trimmed, item.index(), m_trim->leading,
+                                                      m_document->sourceDurations()))
+            m_document->showEdgeFrame(edge->first, edge->second);
+    }
+    viewport()->update();
+}
+
+void TimelineCanvas::endTrim()
+{
+    const std::optional<Trim> trim = std::exchange(m_trim, std::nullopt);
+    if (trim)
+        qApp->removeEventFilter(this);
+    if (!m_document)
+        return;
+    editlab::EditStudioTrimLive &live = m_document->trimLive();
+    if (trim && trim->pending) {
+        const double shiftBefore = live.state() ? live.state()->shiftBefore : 0;
+        m_document->beginGesture(false);
+        m_document->editRecipe(*trim->pending);
+        m_document->endGesture();
+        // After a left trim of a clip it and the clips after it sit further left than the preview drew them.
+        if (shiftBefore != 0)
+            live.nudge(-shiftBefore * m_pps);
+    }
+    live.setEdgeFrame(QImage());
+    live.setState(std::nullopt);
+    viewport()->update();
+}
+
+void TimelineCanvas::cancelTrim()
+{
+    if (m_trim)
+        qApp->removeEventFilter(this);
+    m_trim.reset();
+    m_press = Press::none;
+    if (m_document) {
+        m_document->trimLive().setEdgeFrame(QImage());
+        m_document->trimLive().setState(std::nullopt);
+    }
+    viewport()->update();
 }
 
 void TimelineCanvas::cancelMove()

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editstudio/timeline/ItemPainter.h"
 #include "Tessary/editstudio/timeline/TimelineLayout.h"
+#include "Tessary/editstudio/timeline/TimelineTrims.h"
 #include "Tessary/ui/NamedColors.h"
 
 #include <QAbstractScrollArea>
@@ -38,7 +39,9 @@ class TimelineContent;
 // (the music bed aside) pressed and dragged 4 points or more moves: along its lane, snapping to 8 points of the cuts,
 // the playhead and the other items while snapping is on (main-track clips never snap), and up or down to another
 // track of its kind (main-track clips reorder instead); the project changes only at the release, in one undo step, and
-// Escape ends the move without a change. The ruler scrubs while
+// Escape ends the move without a change. A press on either end of such a block (12 points in) trims it instead: the
+// trimmed item and the clips it pushes are drawn from the document's live trim state, a main-track clip's edge picture
+// is asked for, and the release makes the trim one undo step (Escape again drops it). The ruler scrubs while
 // pressed and seeks exactly on release; a click on a lane selects the project and seeks there, on an item selects
 // it (Shift or Ctrl adds it), on a cut's badge selects that transition; a drag from empty space selects the items of
 // unlocked lanes it meets. Files and Studio items dropped on it are placed by lane. Ctrl- or Alt-wheel and pinches
@@ -67,6 +70,8 @@ public:
     void setSnapping(bool snapping) { m_snapping = snapping; }
     // The item being moved and its offset on screen in points (none while no move runs).
     [[nodiscard]] std::optional<std::pair<EditLabSelection, QPointF>> moving() const;
+    // The item being trimmed and whether at its left edge (none while no trim runs).
+    [[nodiscard]] std::optional<std::pair<EditLabSelection, bool>> trimming() const;
 
 signals:
     // A modifier wheel or a pinch asks for another zoom.
@@ -89,7 +94,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    enum class Press { none, ruler, lane, empty, item };
+    enum class Press { none, ruler, lane, empty, item, trim };
 
     // A press on an item that may become its move.
     struct Move {
@@ -102,6 +107,20 @@ private:
     void followMove(const QPointF &at);
     void endMove();
     void cancelMove();
+
+    // A press on an end of a block, and the change its trim would make now.
+    struct Trim {
+        TimelineItem item;
+        bool leading = true;
+        QPointF press;
+        timeline::TrimOrigin origin;
+        std::optional<timeline::TrimChange> pending;
+    };
+    // The end of a trimmable block under a point of the canvas: its item and whether the left end.
+    [[nodiscard]] std::optional<std::pair<TimelineItem, bool>> trimEdgeAt(const QPointF &at) const;
+    void followTrim(const QPointF &at);
+    void endTrim();
+    void cancelTrim();
 
     void updateScrollRanges();
     [[nodiscard]] QPointF toCanvas(const QPointF &point) const;
@@ -145,6 +164,7 @@ private:
     QHash<int, QImage> m_badges;
     bool m_snapping = true;
     std::optional<Move> m_move;
+    std::optional<Trim> m_trim;
 };
 
 // The column of track headers beside the canvas: each lane's symbol, title and its lock, hide and mute switches,

@@ -96,6 +96,17 @@ struct CardStand {
         EXPECT_EQ(run->state(), editstudio::EditTheCutRun::State::idle) << run->status().toStdString();
     }
 
+    // Shows the window and opens the film in the Studio through its card: the Studio's entry, its preview built.
+    editstudio::EditLabView *openStudio()
+    {
+        stand.program->window().show();
+        useCard();
+        editstudio::EditLabView *view = entry();
+        if (view && view->document())
+            EXPECT_TRUE(previewBuilt(*view->document()));
+        return view;
+    }
+
     // The preview of what the Studio shows is built before a test moves on (no build is left running).
     static bool previewBuilt(const editlab::EditLabDocument &document)
     {
@@ -389,13 +400,9 @@ TEST(EditTheCutProgramService, TheSpeedTabReversesAClipWithTheRealMediaJob)
 TEST(EditTheCutProgramService, TheTextTabSpeaksATitleIntoACueAtItsStart)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
-    ASSERT_NE(entry, nullptr);
+    editstudio::EditLabView *entry = stand.openStudio();
+    ASSERT_TRUE(entry && entry->document());
     editlab::EditLabDocument *document = entry->document();
-    ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     EditRecipe::Overlay title;
     title.text = QStringLiteral("Hello there");
     title.start = 1.5;
@@ -428,13 +435,9 @@ TEST(EditTheCutProgramService, TheTextTabSpeaksATitleIntoACueAtItsStart)
 TEST(EditTheCutProgramService, ATitleDraggedOnTheTimelineMovesOneSecondInOneStep)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
-    ASSERT_NE(entry, nullptr);
+    editstudio::EditLabView *entry = stand.openStudio();
+    ASSERT_TRUE(entry && entry->document());
     editlab::EditLabDocument *document = entry->document();
-    ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     EditRecipe::Overlay title;
     title.text = QStringLiteral("Moving");
     title.start = 0.5;
@@ -465,6 +468,45 @@ TEST(EditTheCutProgramService, ATitleDraggedOnTheTimelineMovesOneSecondInOneStep
     EXPECT_NEAR(document->recipe().overlays->at(index).start, 0.5 + second / canvas->pps(), 0.011);
     EXPECT_NEAR(document->recipe().overlays->at(index).start, 1.5, 0.05);
     EXPECT_EQ(document->historySize(), steps + 1) << "one undo step";
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}
+
+TEST(EditTheCutProgramService, AClipsRightEndTrimmedOnTheTimelineShortensItInOneStep)
+{
+    CardStand stand;
+    editstudio::EditLabView *entry = stand.openStudio();
+    ASSERT_TRUE(entry && entry->document());
+    editlab::EditLabDocument *document = entry->document();
+    auto *timeline = entry->findChild<editstudio::EditStudioTimeline *>();
+    ASSERT_NE(timeline, nullptr);
+    editstudio::TimelineCanvas *canvas = timeline->canvas();
+    const QList<editstudio::TimelineLayout::Lane> &lanes = timeline->content().lanes();
+    qsizetype main = -1;
+    for (qsizetype i = 0; i < lanes.size(); ++i) {
+        if (lanes[i].kind == editstudio::TimelineLayout::Kind::main)
+            main = i;
+    }
+    ASSERT_GE(main, 0);
+    ASSERT_TRUE(waitUntil([&] { return document->placements().size() >= 2; })) << "the clips' lengths are read";
+    const EditRecipe::Placement first = document->placements()[0];
+    const double nextStart = document->placements()[1].start;
+    // Zoomed so half a second is a long way, the clip's right end is pulled half a second to the left.
+    timeline->setPps(100);
+    QCoreApplication::processEvents();
+    const QPoint from = QPointF(canvas->viewX(first.start + first.duration) - 5, canvas->viewLaneTop(main) + 10).toPoint();
+    const qsizetype steps = document->historySize();
+    QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(canvas->trimming().has_value());
+    QTest::mouseMove(canvas->viewport(), from - QPoint(25, 0));
+    QTest::mouseMove(canvas->viewport(), from - QPoint(50, 0));
+    EXPECT_TRUE(document->trimLive().state().has_value());
+    QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, from - QPoint(50, 0));
+    ASSERT_TRUE(waitUntil([&] { return document->placements().size() >= 2 && document->placements()[0].duration < first.duration; }));
+    EXPECT_NEAR(document->placements()[0].duration, first.duration - 0.5, 0.02);
+    EXPECT_NEAR(document->placements()[1].start, nextStart - 0.5, 0.02) << "the later clips follow";
+    EXPECT_EQ(document->historySize(), steps + 1) << "one undo step";
+    EXPECT_FALSE(document->trimLive().state().has_value());
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }

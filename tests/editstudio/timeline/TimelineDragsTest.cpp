@@ -128,6 +128,8 @@ struct MoveRig {
     MoveRig()
     {
         document = rig.make(film(), rig.path(QStringLiteral("F.editlab.json")));
+        // The sound is 3 s long.
+        document->setSourceDuration(QStringLiteral("s.m4a"), 3);
         document->refreshPlacements();
         defaults->setValue(QStringLiteral("EditStudio.pps"), 100.0);
         timeline = std::make_unique<EditStudioTimeline>(*document, defaults);
@@ -210,8 +212,7 @@ TEST(TimelineMoves, ClipsReorderLockedLanesStayAndEscapeCancels)
     EXPECT_EQ(pane.document->recipe(), before);
 
     // A sound dragged one row up would go to a new track; Escape ends the move and nothing changes.
-    // The sound's length is not read yet: it shows a tenth of a second long from 0.5 s.
-    const QPoint from = pane.at(0.55, Kind::audio);
+    const QPoint from = pane.at(1, Kind::audio);
     QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, from);
     ASSERT_EQ(pane.document->selection(), Selection::cue(0));
     QTest::mouseMove(pane.viewport(), from + QPoint(25, 0));
