@@ -21,6 +21,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/SeededStreet.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -110,25 +111,6 @@ TEST(SceneDetailProgramService, OpensASceneWithBothPricesAndDeletesItAfterConfir
 
 
 namespace {
-
-// The street film open on the storyboards destination, its scenes listed.
-StoryboardProductionView *openStreet(StartedProgramOnStandIn &started)
-{
-    AppModel &model = started.model();
-    StoryboardProjects *projects = StoryboardProjects::of(model);
-    ShellRequests *requests = ShellRequests::of(model);
-    requests->requestTool(AppTool::storyboards);
-    if (!waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-            std::chrono::seconds(30)))
-        return nullptr;
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
-    if (!workspace || !waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
-            std::chrono::seconds(30)))
-        return nullptr;
-    return workspace->production();
-}
 
 SceneDetailDialog *openSceneSheet(StoryboardProductionView &production, const StoryboardScene &scene)
 {

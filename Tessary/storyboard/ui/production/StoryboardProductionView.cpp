@@ -50,6 +50,9 @@
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/production/FilmSceneList.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/RussianSpeechBanner.h"
@@ -727,6 +730,8 @@ void StoryboardProductionView::followModel()
         if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
             connect(rendering, &StoryboardRendering::ratesChanged, this, &StoryboardProductionView::refreshContent);
         connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::refreshContent);
+        // The scene cards wait while a generation runs.
+        connect(m_model, &AppModel::generationChanged, this, &StoryboardProductionView::refreshContent);
     }
     if (ProviderConnections *connections = ProviderConnections::of(*m_model))
     {
@@ -887,6 +892,16 @@ void StoryboardProductionView::refreshContent()
             m_referenceStep->refresh();
         m_referenceStep->setVisible(referenceStep);
     }
+    // The Frames and Video steps' scene list of the embedded stages.
+    const bool sceneStep = m_model && embeddedStep
+        && (active == QLatin1String("frames") || active == QLatin1String("videos"));
+    if (sceneStep && !m_sceneList)
+        makeSceneList();
+    if (m_sceneList) {
+        if (sceneStep)
+            syncSceneList(inputs);
+        m_sceneList->setVisible(sceneStep);
+    }
     // The centre's forms: the web-style editor, else the stage scroll.
     const bool web = content.main == Main::webLayout && m_webScroll;
     if (m_webScroll) {
@@ -896,7 +911,7 @@ void StoryboardProductionView::refreshContent()
     }
     m_stageScroll->setVisible(!web);
     // The stand-in of a step not built yet, and of the load before anything is read.
-    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep && !referenceStep) || (content.main == Main::webLayout && !m_webScroll)
+    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep && !referenceStep && !sceneStep) || (content.main == Main::webLayout && !m_webScroll)
         || (scriptState && !failedLoad && !writing);
     m_stage->setVisible(stepStandIn);
     m_stage->setTitle(text(stageName(active)));
@@ -923,6 +938,74 @@ void StoryboardProductionView::refreshContent()
     m_dock->setVisible(showsFloatingDock(inputs, view) && m_dock->content());
     syncSummaryBar(inputs, content.summaryBar);
     syncInspector(inputs, view);
+}
+
+void StoryboardProductionView::makeSceneList()
+{
+    const QPointer<StoryboardProductionView> self(this);
+    SceneListCard::Actions actions;
+    actions.generate = [self](const StoryboardScene &scene) {
+        if (self)
+            self->generateScene(scene);
+    };
+    actions.open = [self](const StoryboardScene &scene) {
+        if (self)
+            self->inspectScene(scene);
+    };
+    m_sceneList = new SceneListWidget(std::move(actions), [self] {
+        if (self)
+            self->m_state->editSheets([](ProductionState::Sheets &sheets) { sheets.showingAddScene = true; });
+    }, this);
+    // The director's plan over the Video step's scenes; its marks open their scene in the inspector.
+    m_directorPlan = new AgentProductionReadiness(*m_model, m_project.id, [self](const StoryboardScene &scene) {
+        if (self)
+            self->inspectScene(scene);
+    }, m_sceneList);
+    m_sceneList->blocksLayout()->addWidget(m_directorPlan);
+    insertStageContent(m_sceneList, 1);
+}
+
+void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
+{
+    const QString &stage = m_state->stage().activeStage;
+    const SceneListBlocks blocks = sceneListBlocks(stage, m_options.embeddedStage.has_value());
+    m_directorPlan->setVisible(blocks.directorPlan);
+    const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    const bool busy = rendering && rendering->isGenerationBusy();
+    const bool canGenerate = stage == QLatin1String("videos")
+        ? selectedVideoSource(m_state->sources(), inputs).has_value()
+        : selectedFrameSource(m_state->sources(), inputs).has_value();
+    std::vector<SceneListCard::Data> cards;
+    for (const StoryboardScene &scene : inputs.scenes)
+        cards.push_back({scene, stage, busy, canGenerate});
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    m_sceneList->setCards(std::move(cards),
+        projects && projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene")));
+}
+
+void StoryboardProductionView::generateScene(const StoryboardScene &scene)
+{
+    StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
+    if (!rendering || rendering->isGenerationBusy())
+        return;
+    const bool videos = m_state->stage().activeStage == QLatin1String("videos");
+    const ProductionInputs inputs = layoutInputs();
+    const std::optional<GenerationSourceOption> source
+        = videos ? selectedVideoSource(m_state->sources(), inputs) : selectedFrameSource(m_state->sources(), inputs);
+    if (!source)
+        return;
+    // The source's own road prices the scene and asks before anything is charged.
+    rendering->generateForScene(scene, videos ? StoryboardMediaType::video : StoryboardMediaType::image, *source,
+        std::nullopt, {}, {}, {}, false);
+}
+
+void StoryboardProductionView::inspectScene(const StoryboardScene &scene)
+{
+    ProductionState::Inspector inspector = m_state->inspector();
+    inspector.inspectedSceneID = scene.id;
+    m_state->setInspector(std::move(inspector));
+    if (ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr)
+        requests->setInspectorVisible(true);
 }
 
 void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bool shown)

@@ -51,6 +51,8 @@ class StepSummaryBar;
 class CastStep;
 class ReferenceStep;
 class ProviderBarState;
+class SceneListWidget;
+class AgentProductionReadiness;
 class EngineSwitchDialogs;
 class RussianSpeechBanner;
 
@@ -190,6 +192,15 @@ public:
     // The Video bar's engine choice: an engine the film's list does not hold does nothing; otherwise the Russian
     // speech advice or the switch confirmation asks first (nothing is sent yet).
     void chooseVideoEngine(const QString &engineID);
+    // The Frames and Video steps' scene list of the embedded stages, and the director's plan over it on the Video
+    // step (none before either step first showed).
+    [[nodiscard]] SceneListWidget *sceneList() const { return m_sceneList; }
+    [[nodiscard]] AgentProductionReadiness *directorPlan() const { return m_directorPlan; }
+    // A scene's card asks for its frame (Frames) or clip (Video) with the step's source; the source's road prices it
+    // and asks first. Nothing while a generation runs or without a source.
+    void generateScene(const StoryboardScene &scene);
+    // Shows a scene in the inspector.
+    void inspectScene(const StoryboardScene &scene);
     // The cast and continuity step of the embedded cast stage (none before it first showed).
     [[nodiscard]] CastStep *castStep() const { return m_castStep; }
     // The reference board step of the embedded references stage (none before it first showed).
@@ -250,6 +261,8 @@ private:
     void syncScriptGuard();
     void syncSummaryBar(const ProductionInputs &inputs, bool shown);
     void syncRussianBanner(bool videoBarShown);
+    void makeSceneList();
+    void syncSceneList(const ProductionInputs &inputs);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -308,6 +321,8 @@ private:
     CastStep *m_castStep = nullptr;
     ReferenceStep *m_referenceStep = nullptr;
     ProviderBarState *m_filmSettings = nullptr;
+    SceneListWidget *m_sceneList = nullptr;
+    AgentProductionReadiness *m_directorPlan = nullptr;
     EngineSwitchDialogs *m_engineDialogs = nullptr;
     RussianSpeechBanner *m_russianBanner = nullptr;
     std::optional<std::tuple<QString, QString, bool>> m_russianBannerShown;

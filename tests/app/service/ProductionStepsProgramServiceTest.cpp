@@ -14,10 +14,15 @@
 #include "Tessary/storyboard/ui/providerbar/EngineSwitchDialogs.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/directors/AgentProductionReadiness.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/SeededStreet.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
@@ -66,19 +71,9 @@ struct EmbeddedStreet {
     {
         ASSERT_NO_FATAL_FAILURE(started.start());
         AppModel &model = started.model();
-        RootView &root = started.window().root();
-        StoryboardProjects *projects = StoryboardProjects::of(model);
-        ShellRequests *requests = ShellRequests::of(model);
-        ASSERT_TRUE(projects && requests);
-        requests->requestTool(AppTool::storyboards);
-        ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-            std::chrono::seconds(30)));
-        street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-        ASSERT_TRUE(waitUntil([&] {
-            auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-            return workspace && workspace->showsProduction();
-        }, std::chrono::seconds(30)));
+        StoryboardProductionView *opened = openStreet(started);
+        ASSERT_NE(opened, nullptr);
+        street = opened->project();
         auto *layout = new QVBoxLayout(&window);
         StoryboardProductionView::Options options;
         options.embeddedStage = stage;
@@ -107,7 +102,7 @@ struct EmbeddedStreet {
 
 } // namespace
 
-TEST(ProductionStepBarsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterShorteningAndWritesAResolution)
+TEST(ProductionStepsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterShorteningAndWritesAResolution)
 {
     EmbeddedStreet film;
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
@@ -135,7 +130,7 @@ TEST(ProductionStepBarsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterSho
     const StepSummaryBarModel::Field *resolution = bar->model().field(QStringLiteral("resolution"));
     EXPECT_EQ(resolution->choices[0].id, QStringLiteral("720p"));
     EXPECT_TRUE(resolution->choices[0].note->endsWith(QStringLiteral(" credits a second")));
-    saveUiScreenshot(window, QStringLiteral("ProductionStepBars-resolution"));
+    saveUiScreenshot(window, QStringLiteral("ProductionSteps-resolution"));
     const std::size_t beforeResolution = qa.toolArguments(QLatin1String("set_project_settings")).size();
     ASSERT_TRUE(waitUntil([&] { return bar->choiceRow(QStringLiteral("720p")) != nullptr; }));
     QTest::mouseClick(bar->choiceRow(QStringLiteral("720p")), Qt::LeftButton);
@@ -191,7 +186,7 @@ TEST(ProductionStepBarsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterSho
 // The References step of the embedded view: a proposed slot's "upload" takes a picture the person chooses, sends it
 // to the service's media storage first and fills the slot with the address the storage answers (the stand-in refuses
 // any other); the film reloads with the slot drawn as a card of its own.
-TEST(ProductionStepBarsProgramService, APictureUploadedForAProposedReferenceFillsItsSlotWithTheStoredAddress)
+TEST(ProductionStepsProgramService, APictureUploadedForAProposedReferenceFillsItsSlotWithTheStoredAddress)
 {
     QTemporaryDir pictures;
     const QString picture = pictures.filePath(QStringLiteral("Tram.png"));
@@ -229,4 +224,65 @@ TEST(ProductionStepBarsProgramService, APictureUploadedForAProposedReferenceFill
         QStringLiteral("Tram"));
     EXPECT_EQ(StoryboardProjects::of(model)->storyboardReferenceBoard().cards.back().title, QStringLiteral("Tram"));
 
+}
+
+// The Frames step of the embedded view lists every scene of the film as a card; a reload keeps the cards; a card
+// opens its scene in the inspector, and its "Draw the frame" asks the project engine's price and starts the frame
+// once, after the confirmation. The Video step shows the director's plan over the same cards.
+TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterThePriceIsConfirmed)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("frames")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    SceneListWidget *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = view->sceneList();
+        return list && list->isVisible() && list->cards().size() == projects->storyboardScenes().size()
+            && !list->cards().empty();
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(view->stagePlaceholder()->isVisible());
+    EXPECT_FALSE(view->directorPlan()->isVisible()) << "the plan stands over the Video step only";
+    const std::vector<SceneListCard *> before = list->cards();
+
+    // A card opens its scene in the inspector.
+    ShellRequests::of(model)->setInspectorVisible(false);
+    before[1]->openButton()->click();
+    EXPECT_EQ(view->state().inspector().inspectedSceneID, before[1]->data().scene.id);
+    EXPECT_TRUE(ShellRequests::of(model)->inspectorVisible());
+
+    // A reload of the film keeps every card.
+    run(projects->refreshStoryboards());
+    EXPECT_EQ(list->cards(), before);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-frames"));
+
+    // An undrawn scene's card: the price is asked first, the frame starts once confirmed.
+    const auto undrawn = std::find_if(before.begin(), before.end(),
+        [](SceneListCard *card) { return !card->data().scene.hasImage; });
+    ASSERT_NE(undrawn, before.end());
+    SceneListCard *card = *undrawn;
+    const QString uid = card->data().scene.uid;
+    ASSERT_TRUE(waitUntil([&] { return card->generateButton()->isEnabled(); }, std::chrono::seconds(30)));
+    const auto confirmed = [&] {
+        std::size_t count = 0;
+        for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("start_scene_generation")))
+            count += arguments.value(QStringLiteral("confirm")).toBool(false) ? 1 : 0;
+        return count;
+    };
+    card->generateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    EXPECT_EQ(confirmed(), 0u);
+    EXPECT_FALSE(card->generateButton()->isEnabled()) << "the card waits while the price is asked";
+    GenerationRuns::of(model)->confirmQuote();
+    ASSERT_TRUE(waitUntil([&] { return confirmed() == 1; }, std::chrono::seconds(30))) << model.activityText().toStdString();
+    const QJsonObject start = qa.toolArguments(QLatin1String("start_scene_generation")).back();
+    EXPECT_EQ(start.value(QStringLiteral("kind")).toString(), QStringLiteral("image"));
+    EXPECT_EQ(start.value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")).toString(), uid);
+
+    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
+    EXPECT_TRUE(view->directorPlan()->isVisible());
+    EXPECT_EQ(list->card(uid), card) << "the same cards on the Video step";
 }

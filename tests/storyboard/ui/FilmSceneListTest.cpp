@@ -1,0 +1,95 @@
+#include "Tessary/storyboard/ui/production/FilmSceneList.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <cmath>
+
+using namespace tessary;
+
+namespace {
+
+StoryboardScene scene(const char *uid, qint64 position, bool drawn = false)
+{
+    StoryboardScene made;
+    made.id = made.uid = QString::fromLatin1(uid);
+    made.position = position;
+    made.hasImage = drawn;
+    made.imagePrompt = QStringLiteral("Scene %1.").arg(position + 1);
+    return made;
+}
+
+} // namespace
+
+TEST(FilmSceneList, TheStepsBlocksAndTheFilmsRatio)
+{
+    struct Case {
+        const char *stage;
+        bool embedded;
+        SceneListBlocks blocks;
+    };
+    for (const Case &each : std::vector<Case>{{"videos", true, {true, true, false, false}},
+             {"videos", false, {true, false, true, false}}, {"frames", false, {false, false, false, true}},
+             {"frames", true, {false, false, false, false}}, {"export", false, {false, false, false, false}}}) {
+        EXPECT_EQ(sceneListBlocks(QString::fromLatin1(each.stage), each.embedded), each.blocks)
+            << each.stage << " " << each.embedded;
+    }
+    const double wide = 16.0 / 9.0;
+    EXPECT_DOUBLE_EQ(filmAspectRatio(QStringLiteral("9:16"), QStringLiteral("16:9")), 0.5625);
+    EXPECT_DOUBLE_EQ(filmAspectRatio(QStringLiteral("1:1"), QStringLiteral("9:16")), 1.0);
+    for (const char *unreadable : {"4:3:1", "0:9", "wide", ""})
+        EXPECT_DOUBLE_EQ(filmAspectRatio(QString::fromLatin1(unreadable), QStringLiteral("9:16")), wide) << unreadable;
+    EXPECT_DOUBLE_EQ(filmAspectRatio(std::nullopt, QStringLiteral("9:16")), 0.5625) << "no snapshot: the project's";
+
+    StoryboardScene out = scene("b", 1);
+    out.cardFields.insert_or_assign(QStringLiteral("in_film"), JSONValue(false));
+    const std::vector<StoryboardScene> rows = sceneListRows({scene("a", 0), out, scene("a", 2)});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].position, 0) << "a repeated uid keeps its first scene";
+    EXPECT_EQ(sceneListCount({scene("a", 0), out}), 2) << "scenes out of the film count";
+}
+
+// A reload keeps the cards of the scenes still there (the same widgets), drops the others and follows the order;
+// a card's action goes out with its scene, and nothing is drawn without a source or while a generation runs.
+TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
+{
+    QStringList asked;
+    SceneListCard::Actions actions;
+    actions.generate = [&](const StoryboardScene &each) { asked << QStringLiteral("draw ") + each.uid; };
+    actions.open = [&](const StoryboardScene &each) { asked << QStringLiteral("open ") + each.uid; };
+    bool added = false;
+    SceneListWidget list(actions, [&] { added = true; });
+    const auto data = [](StoryboardScene each, bool busy = false) {
+        return SceneListCard::Data{std::move(each), QStringLiteral("frames"), busy, true};
+    };
+    list.setCards({data(scene("a", 0)), data(scene("b", 1)), data(scene("c", 2))}, false);
+    ASSERT_EQ(list.cards().size(), 3u);
+    SceneListCard *a = list.card(QStringLiteral("a"));
+    SceneListCard *c = list.card(QStringLiteral("c"));
+    EXPECT_EQ(a->numberLabel()->text(), QStringLiteral("01"));
+    EXPECT_EQ(a->generateButton()->text(), QStringLiteral("Draw the frame"));
+    EXPECT_FALSE(list.addSceneButton()->isEnabled());
+
+    list.setCards({data(scene("c", 0)), data(scene("a", 1, true)), data(scene("a", 2))}, true);
+    ASSERT_EQ(list.cards().size(), 2u);
+    EXPECT_EQ(list.cards()[0], c);
+    EXPECT_EQ(list.cards()[1], a);
+    EXPECT_EQ(list.card(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(a->generateButton()->text(), QStringLiteral("Redraw the frame"));
+    EXPECT_FALSE(a->setData(a->data())) << "equal data changes nothing";
+
+    a->generateButton()->click();
+    c->openButton()->click();
+    list.addSceneButton()->click();
+    EXPECT_EQ(asked, (QStringList{"draw a", "open c"}));
+    EXPECT_TRUE(added);
+
+    list.setCards({data(scene("c", 0), true), SceneListCard::Data{scene("a", 1, true), QStringLiteral("frames"), false, false}}, true);
+    EXPECT_FALSE(c->generateButton()->isEnabled()) << "a generation is under way";
+    EXPECT_FALSE(a->generateButton()->isEnabled()) << "no source";
+    list.setCards({SceneListCard::Data{scene("c", 0), QStringLiteral("videos"), false, true}}, true);
+    EXPECT_FALSE(c->generateButton()->isEnabled()) << "a clip needs its frame";
+}
