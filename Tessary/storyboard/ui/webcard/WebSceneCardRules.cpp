@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -372,6 +373,23 @@ QString chipDisplayForm(const QString &value)
         shown.replace(0, first.size(), first.toUpper());
     }
     return shown;
+}
+
+QString firstGraphemes(const QString &text, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype end = 0;
+    while (count < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++count;
+    }
+    return text.left(end);
 }
 
 bool showsVoiceHints(const StoryboardScene &scene, const JSONValue::Object &projectMetadata,

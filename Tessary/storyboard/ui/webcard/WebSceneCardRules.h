@@ -5,7 +5,6 @@
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardProjectSnapshot.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
-#include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardDurations.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 
@@ -159,6 +158,8 @@ inline constexpr const char *kWebCardChipKeys[] = {"shot_type", "camera_movement
 [[nodiscard]] std::optional<QString> chipCurrentValue(const std::optional<JSONValue::Object> &detail, const QString &key);
 // "low_angle-shot" → "Low angle shot": dashes and underscores as spaces, the first character upper-cased.
 [[nodiscard]] QString chipDisplayForm(const QString &value);
+// The first `limit` characters as a person sees them (grapheme clusters: an emoji or a letter with its marks is one).
+[[nodiscard]] QString firstGraphemes(const QString &text, int limit);
 inline constexpr int kChipWordsLimit = 80;
 
 // --- The dialogue section
