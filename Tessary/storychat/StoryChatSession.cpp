@@ -161,6 +161,14 @@ void StoryChatSession::submit(StoryChatIntent intent)
     savePending();
 }
 
+void StoryChatSession::dismissAnswered()
+{
+    if (!m_answered)
+        return;
+    m_answered.reset();
+    emit completionChanged();
+}
+
 void StoryChatSession::dismissPending(bool force)
 {
     if (!m_terminalFailure || m_running || (m_requiresReview && !force) || !m_pending)

@@ -73,6 +73,8 @@ public:
     QCoro::Task<> perform(WorkspaceToolCaller toolCaller);
     // Drops a request whose turn ended in a terminal failure (with `force` also one that requires review).
     void dismissPending(bool force);
+    // Forgets the director's last answer (its notice was opened or closed).
+    void dismissAnswered();
 
     // Asks the service to stop the pending request's turn (the message turn, else the creation turn). Never
     // throws: the outcome is in `status` or `error`.

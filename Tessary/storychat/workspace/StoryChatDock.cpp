@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
@@ -327,6 +328,29 @@ StoryChatDock::StoryChatDock(StoryChatWorkspaceState &state, QWidget *parent)
     bannerRow->addStretch(1);
     column->addWidget(m_banner);
 
+    // The director's answer, while the person looks at another stage of that film.
+    m_answered = new QWidget(this);
+    m_answered->setObjectName(QStringLiteral("storyChatDock.answered"));
+    m_answered->setAutoFillBackground(true);
+    auto *answeredRow = new QHBoxLayout(m_answered);
+    answeredRow->setContentsMargins(10, 7, 10, 7);
+    answeredRow->setSpacing(8);
+    m_answeredGlyph = new QLabel(m_answered);
+    answeredRow->addWidget(m_answeredGlyph);
+    m_answeredText = dockLabel(QString(), 12, m_answered);
+    m_answeredText->setObjectName(QStringLiteral("storyChatDock.answeredText"));
+    m_answeredText->setMaximumHeight(2 * QFontMetrics(m_answeredText->font()).lineSpacing() + 2);
+    answeredRow->addWidget(m_answeredText, 1);
+    answeredRow->addSpacing(6);
+    m_openAnswered = new TessaryButton(ButtonKind::secondary, m_answered);
+    m_openAnswered->setObjectName(QStringLiteral("storyChatDock.openAnswered"));
+    m_openAnswered->setFont(uiFont(13, QFont::Medium));
+    answeredRow->addWidget(m_openAnswered);
+    m_closeAnswered = new ToolbarGlyphButton(QStringLiteral("xmark"), m_answered);
+    m_closeAnswered->setObjectName(QStringLiteral("storyChatDock.closeAnswered"));
+    answeredRow->addWidget(m_closeAnswered);
+    column->addWidget(m_answered);
+
     m_sendCommand = new TessaryButton(ButtonKind::primary, this);
     m_sendCommand->setObjectName(QStringLiteral("storyChatDock.sendCommand"));
     column->addWidget(m_sendCommand, 0, Qt::AlignLeft);
@@ -357,6 +381,18 @@ StoryChatDock::StoryChatDock(StoryChatWorkspaceState &state, QWidget *parent)
         if (owner)
             owner->setDockPanel(StoryChatDockPanel::decisions);
     });
+    connect(m_openAnswered, &QPushButton::clicked, this, [owner] {
+        if (!owner)
+            return;
+        owner->session()->dismissAnswered();
+        owner->saveStage(StoryChatStage::idea);
+    });
+    connect(m_closeAnswered, &QAbstractButton::clicked, this, [owner] {
+        if (owner)
+            owner->session()->dismissAnswered();
+    });
+    connect(state.session(), &StoryChatSession::completionChanged, this, &StoryChatDock::refreshChrome);
+    connect(state.navigationState(), &StoryChatNavigationState::stageChanged, this, &StoryChatDock::refreshChrome);
     connect(m_sendCommand, &QPushButton::clicked, this, [this] {
         if (m_answers)
             m_answers->retryCommand();
@@ -366,6 +402,17 @@ StoryChatDock::StoryChatDock(StoryChatWorkspaceState &state, QWidget *parent)
              &StoryChatWorkspaceState::messagesChanged, &StoryChatWorkspaceState::threadChanged,
              &StoryChatWorkspaceState::openingChanged, &StoryChatWorkspaceState::directorChanged})
         connect(&state, signal, this, &StoryChatDock::scheduleRebuild);
+    connect(&state, &StoryChatWorkspaceState::composerChanged, this, [this] {
+        if (m_state && m_state->dockPanel() == StoryChatDockPanel::history)
+            scheduleRebuild();
+    });
+    for (auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::partialTextChanged,
+             &StoryChatSession::errorChanged}) {
+        connect(state.session(), signal, this, [this] {
+            if (m_state && m_state->dockPanel() == StoryChatDockPanel::history)
+                scheduleRebuild();
+        });
+    }
     for (auto signal : {&DirectorDecisions::openChanged, &DirectorDecisions::busyCardChanged,
              &DirectorDecisions::errorChanged})
         connect(state.decisions(), signal, this, &StoryChatDock::scheduleRebuild);
@@ -481,6 +528,24 @@ void StoryChatDock::rebuildHistory()
     }
     for (const StoryChatMessage &message : m_state->messages())
         m_contentColumn->addWidget(historyRow(message, *m_state, m_content));
+    // A request in progress shows too: the text being sent and the director's reply as it is written.
+    const std::optional<QString> thread = m_state->selected() ? std::optional(m_state->selected()->id) : std::nullopt;
+    const StoryChatSession &session = *m_state->session();
+    if (const std::optional<PendingChatMessage> pending = storyChatPendingBubbleMessage(
+            m_state->quotingMessage(), session.pending(), session.error(), thread)) {
+        StoryChatMessage sent;
+        sent.id = pending->id.toString(QUuid::WithoutBraces);
+        sent.role = QStringLiteral("user");
+        sent.content = pending->content;
+        m_contentColumn->addWidget(historyRow(sent, *m_state, m_content));
+        if (!session.partialText().isEmpty()) {
+            StoryChatMessage reply;
+            reply.id = sent.id + QStringLiteral(".reply");
+            reply.role = QStringLiteral("assistant");
+            reply.content = session.partialText();
+            m_contentColumn->addWidget(historyRow(reply, *m_state, m_content));
+        }
+    }
 }
 
 void StoryChatDock::refreshChrome()
@@ -514,9 +579,21 @@ void StoryChatDock::refreshChrome()
     m_bannerText->setText(decisionsCountText(open));
     m_banner->setToolTip(dockText("Open the director's decisions"));
     m_banner->setAccessibleName(decisionsCountText(open));
+    const std::optional<StoryChatSession::Answered> &answered = m_state->session()->answered();
+    const bool notice = answered && m_state->selected() && m_state->selected()->id == answered->threadID
+        && m_state->navigationState()->stage() != StoryChatStage::idea;
+    m_answered->setVisible(notice);
+    if (notice) {
+        m_answeredText->setText(answered->line.isEmpty()
+                ? dockText("The director answered.")
+                : mcp::fillFormat(dockText("The director answered: %@"), {answered->line}));
+    }
+    m_openAnswered->setText(dockText("Open chat"));
+    m_closeAnswered->setToolTip(dockText("Close"));
+    m_closeAnswered->setAccessibleName(dockText("Close"));
     m_sendCommand->setText(dockText("Send the director's next step"));
     m_sendCommand->setVisible(m_answers && m_answers->decisionCommand().has_value());
-    setVisible(!m_panel->isHidden() || !m_banner->isHidden() || !m_sendCommand->isHidden());
+    setVisible(!m_panel->isHidden() || !m_banner->isHidden() || !m_sendCommand->isHidden() || !m_answered->isHidden());
     fitBody();
 }
 
@@ -549,6 +626,11 @@ void StoryChatDock::restyle()
     m_bannerDot->setPixmap(dot);
     if (std::optional<QImage> chevron = symbolPicture(QStringLiteral("chevron.forward"), secondaryColor(scheme), 8))
         m_bannerChevron->setPixmap(QPixmap::fromImage(*chevron));
+    if (std::optional<QImage> bubble = symbolPicture(QStringLiteral("bubble.left.and.bubble.right.fill"),
+            namedColor(NamedColor::appCoral, scheme), 13))
+        m_answeredGlyph->setPixmap(QPixmap::fromImage(*bubble));
+    setStoryChatTextColour(m_answeredText, primaryColor(scheme));
+    fillStoryChatBackground(m_answered, withOpacity(namedColor(NamedColor::appCoral, scheme), 0.10));
     scheduleRebuild();
 }
 

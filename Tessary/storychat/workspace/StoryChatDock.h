@@ -85,7 +85,8 @@ private:
 // above a body at most 360 px high that scrolls: the decision cards (or "No decisions are waiting.") with the
 // decisions' error under them, or the conversation's history in compact rows with "Earlier messages", kept at its
 // end as messages arrive. Above it, while the decisions panel is not shown, the banner that opens it; below it, while
-// a resolved decision's command waits, "Send the director's next step". Esc closes the dock (Ctrl+J toggles the
+// a resolved decision's command waits, "Send the director's next step", and the notice of the director's answer while
+// another stage of that film shows. Esc closes the dock (Ctrl+J toggles the
 // history, as in the composer).
 class StoryChatDock final : public QWidget {
     Q_OBJECT
@@ -110,6 +111,11 @@ public:
     [[nodiscard]] QPushButton *banner() const { return m_banner; }
     [[nodiscard]] QLabel *bannerLabel() const { return m_bannerText; }
     [[nodiscard]] TessaryButton *sendCommandButton() const { return m_sendCommand; }
+    // "The director answered: …" while another stage of the film it answered in shows, with "Open chat" and close.
+    [[nodiscard]] QWidget *answeredNotice() const { return m_answered; }
+    [[nodiscard]] QLabel *answeredLabel() const { return m_answeredText; }
+    [[nodiscard]] TessaryButton *openAnsweredButton() const { return m_openAnswered; }
+    [[nodiscard]] QAbstractButton *closeAnsweredButton() const { return m_closeAnswered; }
     // The action Esc triggers while the dock is open.
     [[nodiscard]] QAction *closeAction() const { return m_closeAction; }
 
@@ -144,6 +150,11 @@ private:
     QLabel *m_decisionsError = nullptr;
     TessaryButton *m_earlier = nullptr;
     TessaryButton *m_sendCommand;
+    QWidget *m_answered;
+    QLabel *m_answeredGlyph;
+    QLabel *m_answeredText;
+    TessaryButton *m_openAnswered;
+    QAbstractButton *m_closeAnswered;
     QAction *m_closeAction;
     QAction *m_historyAction;
     bool m_rebuildDue = false;

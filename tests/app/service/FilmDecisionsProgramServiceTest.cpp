@@ -1,16 +1,19 @@
 // The director's decision cards on the film screen of the program as main() puts it together, on the seeded stand-in
 // whose lighthouse film ends with a stop of the director: the banner opens the dock's card, the priced option is
 // asked about with its whole price, and once confirmed the stand-in resolves it once (one charge) and receives the
-// command as one new message to the director; the dock closes with the last card.
+// command as one new message to the director; the dock closes with the last card. The director's answer is noticed
+// from another stage of the film, and "Open chat" goes back to the conversation.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDock.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -105,5 +108,17 @@ TEST(FilmDecisionsProgramService, APricedDecisionIsConfirmedChargedOnceAndItsCom
     EXPECT_FALSE(state.dockPanel());
     EXPECT_FALSE(dock->banner()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !state.session()->pending(); }, std::chrono::seconds(60)));
+
+    // The director's answer, noticed from another stage of the film; "Open chat" goes back to the conversation.
+    ASSERT_TRUE(waitUntil([&] { return state.session()->answered().has_value(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(dock->answeredNotice()->isVisible()) << "the conversation shows it";
+    state.saveStage(StoryChatStage::frames);
+    ASSERT_TRUE(waitUntil([&] { return dock->answeredNotice()->isVisible(); }));
+    EXPECT_EQ(dock->answeredLabel()->text(), u"The director answered: Here is the plan.");
+    saveUiScreenshot(*workspace, QStringLiteral("FilmAnsweredNotice"));
+    QTest::mouseClick(dock->openAnsweredButton(), Qt::LeftButton);
+    EXPECT_EQ(state.navigationState()->stage(), StoryChatStage::idea);
+    EXPECT_FALSE(state.session()->answered());
+    EXPECT_FALSE(dock->answeredNotice()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }

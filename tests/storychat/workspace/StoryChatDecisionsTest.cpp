@@ -297,6 +297,14 @@ TEST(StoryChatDecisions, TheDockOpensFromTheBannerWaitsWhileACardIsAnsweredAndCl
     EXPECT_EQ(dock->titleLabel()->text(), u"Conversation");
     EXPECT_EQ(dock->hintLabel()->text(), u"Ctrl+J to close");
     EXPECT_EQ(dock->historyRows().size(), 3);
+    // A request in progress joins the history.
+    StoryChatIntent asked;
+    asked.scope = *fixture.scope();
+    asked.threadID = QStringLiteral("th-a");
+    asked.content = QStringLiteral("Add a gull");
+    state.session()->submit(asked);
+    DecisionsFixture::settle();
+    EXPECT_EQ(dock->historyRows().size(), 4);
     EXPECT_TRUE(dock->banner()->isVisible()) << "the decisions stay a press away";
     EXPECT_LE(dock->body()->height(), StoryChatDock::kMaximumBodyHeight);
     QTest::keyClick(dock->closeButton(), Qt::Key_Escape);
