@@ -2,11 +2,16 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/library/core/AssetDetail.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/core/LibrarySync.h"
+#include "Tessary/library/ui/AssetActions.h"
+#include "Tessary/library/ui/AssetDetailView.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
+#include "Tessary/media/LocalMediaFiles.h"
+#include "Tessary/media/MediaPreviewDialog.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/Appearance.h"
@@ -18,6 +23,9 @@
 #include "Tessary/ui/WindowUndo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,6 +208,7 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
     column->addWidget(m_content, 1);
 
     connect(m_grid, &LibraryGridView::pieceClicked, this, &LibraryScreen::pieceClicked);
+    connect(m_grid, &LibraryGridView::pieceContextMenu, this, &LibraryScreen::showPieceMenu);
     connect(m_query, &LibraryQuery::visibleAssetsChanged, this, [this] {
         refreshContent();
         refreshHeader();
@@ -506,6 +515,71 @@ void LibraryScreen::pieceClicked(int index, Qt::KeyboardModifiers modifiers)
     const GeneratedAsset asset = visible[std::size_t(index)];
     if (m_state->click(assetKey(asset), modifiers, m_query->visibleKeys()) && m_services.openAsset)
         m_services.openAsset(asset);
+}
+
+void LibraryScreen::showPieceMenu(int index, const QPoint &globalPosition)
+{
+    const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+    if (index < 0 || std::size_t(index) >= visible.size())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("library.piece.menu"));
+    fillPieceMenu(menu, visible[std::size_t(index)]);
+    menu.exec(globalPosition);
+}
+
+void LibraryScreen::fillPieceMenu(QMenu &menu, const GeneratedAsset &asset)
+{
+    if (!m_model)
+        return;
+    const auto text = [](const char *key) { return AppLanguage::localized(QString::fromUtf8(key)); };
+    const QPointer<LibraryScreen> self(this);
+    const AssetDetailServices detail = AssetDetailServices::of(*m_model);
+    QAction *open = menu.addAction(text("Open"), this, [self, asset] {
+        if (self && self->m_services.openAsset)
+            self->m_services.openAsset(asset);
+    });
+    open->setObjectName(QStringLiteral("library.piece.open"));
+    if (asset.kind != MediaKind::unknown) {
+        QAction *look = menu.addAction(text("Quick Look"), this, [self, asset] {
+            if (self)
+                self->m_quickLook.start([self, asset](CancellationToken) -> QCoro::Task<> { co_await self->quickLook(asset); });
+        });
+        look->setObjectName(QStringLiteral("library.piece.quickLook"));
+    }
+    if (!asset.prompt.trimmed().isEmpty()) {
+        menu.addAction(text("Copy prompt"), this, [prompt = asset.prompt] { QApplication::clipboard()->setText(prompt); })
+            ->setObjectName(QStringLiteral("library.piece.copyPrompt"));
+        menu.addAction(text("Reuse prompt"), this, [reuse = detail.reusePrompt, asset] {
+            if (reuse)
+                reuse(asset.prompt, asset.kind);
+        })->setObjectName(QStringLiteral("library.piece.reusePrompt"));
+    }
+    menu.addSeparator();
+    addAssetFileActions(&menu, asset, AssetActionServices::of(*m_model));
+    // The original opens in the browser only when it is a web address: another scheme would hand the desktop any
+    // address a service wrote.
+    if (asset.sourceURL && AssetDetail::revealAction(*asset.sourceURL, {}) == AssetDetail::RevealAction::openInBrowser) {
+        menu.addSeparator();
+        menu.addAction(text("Open original"), this, [browse = detail.openInBrowser, url = *asset.sourceURL] {
+            if (browse)
+                browse(url);
+        })->setObjectName(QStringLiteral("library.piece.openOriginal"));
+    }
+}
+
+QCoro::Task<> LibraryScreen::quickLook(GeneratedAsset asset)
+{
+    const QPointer<LibraryScreen> self(this);
+    QUrl file;
+    try {
+        file = co_await localMediaFile(std::move(asset));
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "a piece could not be fetched for its preview:" << error.what();
+        co_return;
+    }
+    if (self && file.isLocalFile())
+        MediaPreviewDialog::show(file.toLocalFile(), self);
 }
 
 void LibraryScreen::takeFind()

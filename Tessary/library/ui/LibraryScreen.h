@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/library/ui/LibraryGridView.h"
+#include "Tessary/platform/async/TaskSlot.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +13,8 @@ class QAction;
 class QLabel;
 class QStackedWidget;
 class QUndoCommand;
+
+class QMenu;
 
 namespace tessary {
 
@@ -55,6 +58,9 @@ public:
     void removeSelection();
     // Marks the selection favourite, or clears the mark when every selected piece has it.
     void favoriteSelection();
+    // A piece's context menu: Open, Quick Look, Copy prompt, Reuse prompt, the file actions, and Open original only
+    // for an http or https source.
+    void fillPieceMenu(QMenu &menu, const GeneratedAsset &asset);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,6 +80,8 @@ private:
     void refreshContent();
     void refreshSelectionBar();
     void pieceClicked(int index, Qt::KeyboardModifiers modifiers);
+    void showPieceMenu(int index, const QPoint &globalPosition);
+    QCoro::Task<> quickLook(GeneratedAsset asset);
     void takeFind();
     void syncNow();
 
@@ -106,6 +114,7 @@ private:
     QLabel *m_noMatchesText = nullptr;
     TessaryButton *m_clearFilters = nullptr;
     QAction *m_selectAllAction = nullptr;
+    TaskSlot m_quickLook;
     QAction *m_deleteAction = nullptr;
     QAction *m_cancelAction = nullptr;
 };

@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -111,6 +112,32 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     EXPECT_TRUE(refresh->isEnabled());
 
     // Ctrl+A selects every visible piece, Delete removes them with one undo command.
+    // A piece's context menu: Open (the root's piece sheet), Copy and Reuse prompt, the file actions, and Open original
+    // only for a web source.
+    for (const GeneratedAsset &piece : screen->query().visibleAssets()) {
+        QMenu menu;
+        screen->fillPieceMenu(menu, piece);
+        QStringList names;
+        for (const QAction *action : menu.actions())
+            names << action->objectName();
+        EXPECT_TRUE(names.contains(QStringLiteral("library.piece.open")));
+        const bool web = piece.sourceURL && (piece.sourceURL->scheme() == u"https" || piece.sourceURL->scheme() == u"http");
+        EXPECT_EQ(names.contains(QStringLiteral("library.piece.openOriginal")), web) << piece.title.toStdString();
+        EXPECT_EQ(names.contains(QStringLiteral("library.piece.copyPrompt")), !piece.prompt.trimmed().isEmpty());
+        EXPECT_GT(menu.actions().size(), 4) << "the file actions follow";
+    }
+    {
+        QMenu menu;
+        const GeneratedAsset first = screen->query().visibleAssets().front();
+        screen->fillPieceMenu(menu, first);
+        menu.findChild<QAction *>(QStringLiteral("library.piece.open"))
+            ? menu.findChild<QAction *>(QStringLiteral("library.piece.open"))->trigger()
+            : menu.actions().front()->trigger();
+        ASSERT_TRUE(waitUntil([&] { return root.notifiedAsset().has_value(); }));
+        EXPECT_EQ(root.notifiedAsset()->id, first.id);
+        root.setNotifiedAsset(std::nullopt);
+    }
+
     const QStringList visible = screen->query().visibleKeys();
     screen->grid()->setFocus();
     QTest::keyClick(screen->grid(), Qt::Key_A, Qt::ControlModifier);
