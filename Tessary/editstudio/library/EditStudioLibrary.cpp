@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
 #include "Tessary/editstudio/library/AudioPanel.h"
+#include "Tessary/editstudio/library/EffectsPanels.h"
 #include "Tessary/editstudio/library/PanelFrame.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioGrid.h"
@@ -474,6 +475,10 @@ QWidget *EditStudioLibrary::makePanel(const QString &tab)
         panel = new MediaPanel(*m_document, m_showInFolder);
     else if (tab == u"audio" && m_document)
         panel = new AudioPanel(*m_document);
+    else if (tab == u"effects" && m_document)
+        panel = new EffectsPanel(*m_document);
+    else if (tab == u"transitions" && m_document)
+        panel = new TransitionsPanel(*m_document);
     if (!panel) {
         const std::vector<LibraryTab> &tabs = libraryTabs();
         const auto entry = std::find_if(tabs.begin(), tabs.end(), [&](const LibraryTab &t) { return t.id == tab; });

@@ -510,3 +510,32 @@ TEST(EditTheCutProgramService, AClipsRightEndTrimmedOnTheTimelineShortensItInOne
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }
+
+TEST(EditTheCutProgramService, ATransitionTileOfTheLibraryGoesOnTheCutNearestThePlayhead)
+{
+    CardStand stand;
+    editstudio::EditLabView *entry = stand.openStudio();
+    ASSERT_TRUE(entry && entry->document());
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_TRUE(waitUntil([&] { return document->placements().size() >= 3; })) << "the clips' lengths are read";
+    // The playhead just after the second cut, nothing selected.
+    const EditRecipe::Placement second = document->placements()[1];
+    document->setSelection(EditLabSelection::project());
+    document->seek(second.start + second.duration + 0.1);
+    auto *library = entry->findChild<editstudio::EditStudioLibrary *>();
+    ASSERT_NE(library, nullptr);
+    library->setTab(QStringLiteral("transitions"));
+    editstudio::StudioTile *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (tile = library->findChild<editstudio::StudioTile *>(QStringLiteral("studio.library.transition.dip-black")));
+    }));
+    const qsizetype steps = document->historySize();
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    ASSERT_TRUE(document->recipe().segments[1].transition.has_value());
+    EXPECT_EQ(document->recipe().segments[1].transition->kind, QStringLiteral("dip-black"));
+    EXPECT_FALSE(document->recipe().segments[0].transition.has_value());
+    EXPECT_EQ(document->historySize(), steps + 1) << "one undo step";
+    EXPECT_EQ(document->selection(), EditLabSelection::transition(1));
+    EXPECT_TRUE(CardStand::previewBuilt(*document));
+    stand.stand.program->window().hide();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Tessary/editlab/document/EditStudioDrag.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tessary::editlab {
+class EditLabDocument;
+}
+
+namespace tessary::editstudio {
+
+class StudioRail;
+class StudioTile;
+
+// The cut a transition tile goes on: the selected transition's or the selected clip's (the cut after it) while a clip
+// follows it, else the cut nearest the playhead; none with fewer than two clips.
+[[nodiscard]] std::optional<qsizetype> transitionTargetCut(const editlab::EditLabDocument &document);
+
+// Lets the tile be dragged onto the timeline carrying `item` (a drag 6 points long starts it).
+void makeStudioItemDraggable(StudioTile *tile, const editlab::EditStudioDragItem &item);
+
+// The library's Effects panel: a rail of the catalogue's groups ("Basic" first) and a grid of the group's effects,
+// each tile showing its effect on the picture at the playhead (its symbol until there is one). A click puts the
+// effect on a track of its own at the playhead for 3 s; a tile dragged onto the timeline goes where it is dropped.
+// Main thread.
+class EffectsPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EffectsPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
+
+    [[nodiscard]] StudioRail *rail() const { return m_rail; }
+    void showGroup(const QString &group);
+
+private:
+    QPointer<editlab::EditLabDocument> m_document;
+    StudioRail *m_rail;
+    QVBoxLayout *m_column;
+    QWidget *m_grid = nullptr;
+};
+
+// The library's Transitions panel: the catalogue's groups on a rail and their transitions as tiles. A click sets the
+// transition on the target cut (`transitionTargetCut`), which the help line names by its two clips; the tile of the
+// transition already there is marked. A tile dragged onto the timeline goes to the cut nearest the drop. Main thread.
+class TransitionsPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TransitionsPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
+
+    [[nodiscard]] StudioRail *rail() const { return m_rail; }
+    void showGroup(const QString &group);
+
+private:
+    void refresh();
+
+    QPointer<editlab::EditLabDocument> m_document;
+    StudioRail *m_rail;
+    QVBoxLayout *m_column;
+    QLabel *m_help = nullptr;
+    QWidget *m_grid = nullptr;
+    QList<std::pair<StudioTile *, QString>> m_tiles;
+};
+
+} // namespace tessary::editstudio

@@ -1,0 +1,127 @@
+// The library's Effects and Transitions panels: the cut a transition tile goes on, clicks that add an effect at the
+// playhead or set the target cut's transition, the help line naming the cut, the marked tile and the groups' rail.
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editstudio/kit/StudioChoices.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
+#include "Tessary/editstudio/library/EffectsPanels.h"
+#include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace tessary::editstudio {
+namespace {
+
+using editlab::test::DocumentRig;
+using Selection = EditLabSelection;
+
+// Three stills of 4 s each: cuts at 4 s and 8 s.
+EditRecipe film()
+{
+    return EditRecipe::fromProjectFile(QByteArray(R"({
+        "output": {"fps": 30},
+        "segments": [{"file": "a.png", "end": 4}, {"file": "b.png", "end": 4}, {"file": "c.png", "end": 4}]})"));
+}
+
+TEST(TransitionsPanel, TheTargetCutFollowsTheSelectionElseThePlayhead)
+{
+    DocumentRig rig;
+    auto document = rig.make(film());
+    document->refreshPlacements();
+    struct Case {
+        const char *name;
+        Selection selection;
+        double playhead;
+        std::optional<qsizetype> cut;
+    };
+    const Case cases[] = {
+        {"a selected transition", Selection::transition(1), 0, 1},
+        {"the cut after a selected clip", Selection::segment(0), 11, 0},
+        {"the last clip: the playhead's nearest cut", Selection::segment(2), 7.5, 1},
+        {"halfway between two cuts: the earlier", Selection::project(), 6, 0},
+        {"a transition whose clip after it is gone", Selection::transition(2), 9, 1},
+    };
+    for (const Case &c : cases) {
+        document->seek(c.playhead);
+        document->setSelection(c.selection);
+        EXPECT_EQ(transitionTargetCut(*document), c.cut) << c.name;
+    }
+    auto single = rig.make(EditRecipe::fromProjectFile(QByteArray(R"({"segments": [{"file": "a.png", "end": 4}]})")));
+    single->refreshPlacements();
+    EXPECT_EQ(transitionTargetCut(*single), std::nullopt) << "one clip has no cut";
+}
+
+TEST(TransitionsPanel, ATileSetsTheTargetCutsTransitionAndIsMarked)
+{
+    DocumentRig rig;
+    auto document = rig.make(film());
+    document->refreshPlacements();
+    document->setSelection(Selection::segment(0));
+    TransitionsPanel panel(*document);
+    panel.resize(420, 500);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *help = panel.findChild<QLabel *>(QStringLiteral("studio.library.transitions.help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("Goes on the cut between clip 1 and 2."));
+    auto *dissolve = panel.findChild<StudioTile *>(QStringLiteral("studio.library.transition.dissolve"));
+    ASSERT_NE(dissolve, nullptr);
+    EXPECT_FALSE(dissolve->isSelected());
+    emit dissolve->activated();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(document->recipe().segments[0].transition.has_value());
+    EXPECT_EQ(document->recipe().segments[0].transition->kind, QStringLiteral("dissolve"));
+    EXPECT_EQ(document->selection(), Selection::transition(0));
+    EXPECT_TRUE(dissolve->isSelected());
+    test::saveUiScreenshot(panel, QStringLiteral("library-transitions"));
+    document->undo();
+    EXPECT_FALSE(document->recipe().segments[0].transition.has_value()) << "one step";
+
+    // Another group on the rail; with one clip the help says what to do and a click does nothing.
+    panel.showGroup(QStringLiteral("Wipe"));
+    EXPECT_NE(panel.findChild<StudioTile *>(QStringLiteral("studio.library.transition.circle")), nullptr);
+    auto single = rig.make(EditRecipe::fromProjectFile(QByteArray(R"({"segments": [{"file": "a.png", "end": 4}]})")));
+    single->refreshPlacements();
+    TransitionsPanel lone(*single);
+    EXPECT_EQ(lone.findChild<QLabel *>(QStringLiteral("studio.library.transitions.help"))->text(),
+              QStringLiteral("Add two or more clips to the main track first."));
+    emit lone.findChild<StudioTile *>(QStringLiteral("studio.library.transition.dissolve"))->activated();
+    EXPECT_FALSE(single->recipe().segments[0].transition.has_value());
+}
+
+TEST(EffectsPanel, ATileAddsItsEffectAtThePlayheadOnAFreeTrack)
+{
+    DocumentRig rig;
+    auto document = rig.make(film());
+    document->refreshPlacements();
+    document->seek(2.017);
+    EffectsPanel panel(*document);
+    panel.resize(420, 500);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.rail()->selected(), QVariant(QStringLiteral("Basic")));
+    auto *blur = panel.findChild<StudioTile *>(QStringLiteral("studio.library.effect.blur"));
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FALSE(blur->isSelected());
+    test::saveUiScreenshot(panel, QStringLiteral("library-effects"));
+    emit blur->activated();
+    emit blur->activated();
+    ASSERT_TRUE(document->recipe().effects.has_value());
+    const QList<EditRecipe::Effect> effects = *document->recipe().effects;
+    ASSERT_EQ(effects.size(), 2);
+    EXPECT_DOUBLE_EQ(effects[0].at, 2.0) << "the playhead snapped down to the frame";
+    EXPECT_DOUBLE_EQ(effects[0].duration, 3);
+    EXPECT_EQ(effects[0].kind, QStringLiteral("blur"));
+    EXPECT_NE(effects[0].track, effects[1].track) << "the second on the next effect track";
+
+    ASSERT_GE(panel.rail()->items().size(), 2u);
+    panel.rail()->items()[1]->click();
+    QCoreApplication::processEvents();
+    EXPECT_NE(panel.findChild<StudioTile *>(QStringLiteral("studio.library.effect.shake")), nullptr);
+}
+
+} // namespace
+} // namespace tessary::editstudio
