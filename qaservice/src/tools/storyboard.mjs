@@ -80,9 +80,12 @@ function resetWorkspace() {
     { name: 'Cinematic', slug: 'cinematic', label: 'Cinematic', thumbnail_url: 'https://cdn.vemaris.com/styles/cinematic.jpg' },
     { name: 'Anime', id: 12 },
   ];
+  // The last two are the script writers of the whole new-storyboard form (config.mjs CREATION_SECTION).
   workspace.scriptModels = [
     { id: 'fast', typical_credits: '40', high_credits: 90 },
     { id: 'deep', typical_credits: 120 },
+    { id: 'gemini-3-flash-preview', typical_credits: 60, high_credits: 150 },
+    { id: 'gemini-3.1-pro-preview', typical_credits: 140 },
   ];
 }
 resetWorkspace();

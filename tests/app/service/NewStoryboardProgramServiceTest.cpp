@@ -7,7 +7,11 @@
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/creation/StoryboardDurationInput.h"
@@ -19,7 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -133,6 +140,63 @@ TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSur
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->durationInput()->minutesField()->text(), QStringLiteral("2"));
     EXPECT_EQ(restored->durationInput()->secondsField()->text(), QStringLiteral("5"));
+}
+
+TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAndOpensTheNewFilm)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    NewStoryboardFoot *foot = wizard->foot();
+    ASSERT_NE(foot, nullptr);
+    // The form asks for an idea or a video: without either the button stays off.
+    EXPECT_FALSE(foot->createButton()->isEnabled());
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
+    ASSERT_NE(ideaCard, nullptr);
+    ideaCard->editor()->setFocus();
+    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A ferry crossing at night"));
+    ASSERT_TRUE(foot->createButton()->isEnabled());
+    // The script model's price from the service is on the button once the options are read.
+    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->text() == QStringLiteral("Create storyboard · ≈60 cr"); }));
+
+    for (QWidget *up = foot->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            scroll->ensureWidgetVisible(foot, 0, 40);
+            break;
+        }
+    }
+    saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-WizardFoot"));
+    // The button only asks; Cancel sends nothing.
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+    ASSERT_NE(foot->confirmation(), nullptr);
+    EXPECT_EQ(foot->confirmation()->text(), QStringLiteral("Write the script?"));
+    EXPECT_EQ(foot->confirmation()->informativeText(), QStringLiteral("≈60 cr · usually up to 150"));
+    foot->confirmation()->reject();
+    QTest::qWait(50);
+    EXPECT_TRUE(started.qa.toolArguments(QLatin1String("create_film")).empty());
+
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+    ASSERT_NE(foot->confirmation(), nullptr);
+    auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
+    ASSERT_NE(write, nullptr);
+    write->click();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
+        std::chrono::seconds(30)));
+    // One creation, with an operation id, the idea under its argument name and the form's answers.
+    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent.front().value(QStringLiteral("op_id")).toString().isEmpty());
+    EXPECT_EQ(sent.front().value(QStringLiteral("prompt")).toString(), QStringLiteral("A ferry crossing at night"));
+    EXPECT_EQ(sent.front().value(QStringLiteral("scenes_count")).toInt(), 8);
+    EXPECT_FALSE(sent.front().contains(QStringLiteral("idea")));
+    // The new film opens at its script review; the next wizard starts from the defaults.
+    const QString film = *projects->selectedStoryboardID();
+    EXPECT_TRUE(started.model().environment().defaults->value(scriptReviewKey(film)).toBool());
+    EXPECT_TRUE(StoryboardDraft::of(started.model())->answers().empty());
+    EXPECT_TRUE(foot->errorLabel()->isHidden());
 }
 
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)

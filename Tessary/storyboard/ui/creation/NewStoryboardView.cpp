@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
@@ -157,6 +158,7 @@ void NewStoryboardView::rebuild()
     m_cardFields.clear();
     m_followsVisibility.clear();
     m_settingsRow = nullptr;
+    m_foot = nullptr;
     m_title = nullptr;
     m_intro = nullptr;
     if (!m_model)
@@ -277,6 +279,8 @@ void NewStoryboardView::rebuild()
     }
     for (const char *id : {"model", "output_mode", "seamless_frames", "scene_continuity", "image_scene_duration"})
         placeFieldCard(m_state->field(QString::fromLatin1(id)));
+    m_foot = new NewStoryboardFoot(model, *m_state, m_form);
+    m_column->addWidget(m_foot);
     m_column->addStretch(1);
     updateVisibility();
     m_stack->setCurrentWidget(m_form);

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class NewStoryboardFoot;
 class NewStoryboardState;
 class ProductionPlaceholder;
 class SectionIntro;
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] SectionIntro *sectionIntro() const { return m_intro; }
     // The settings row (length and shape, scenes and language).
     [[nodiscard]] QWidget *settingsRow() const { return m_settingsRow; }
+    // The foot with the create button.
+    [[nodiscard]] NewStoryboardFoot *foot() const { return m_foot; }
     // The field cards, in the column's order (hidden ones included); a section showing several fields is listed
     // once for each.
     [[nodiscard]] const std::vector<QWidget *> &cards() const { return m_cards; }
@@ -76,6 +79,7 @@ private:
     // show whenever their fields exist).
     std::vector<bool> m_followsVisibility;
     QWidget *m_settingsRow = nullptr;
+    NewStoryboardFoot *m_foot = nullptr;
     QSet<QString> m_warned;
     TaskSlot m_prepare;
 };

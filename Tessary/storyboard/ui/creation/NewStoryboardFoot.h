@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardSubmitRules.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QMessageBox;
+
+namespace tessary {
+
+class AppModel;
+class NewStoryboardState;
+class TessaryButton;
+
+// The wizard's foot: the error of the last creation, the create button with the script model's price (enabled once
+// the form may be sent), which asks "Write the script?" before anything is charged, and the free secondary way (a
+// project without a script) when the form offers one. A created film opens at its script review, and the draft
+// starts again from the defaults.
+class NewStoryboardFoot final : public QWidget {
+    Q_OBJECT
+
+public:
+    NewStoryboardFoot(AppModel &model, NewStoryboardState &state, QWidget *parent = nullptr);
+
+    [[nodiscard]] TessaryButton *createButton() const { return m_create; }
+    [[nodiscard]] TessaryButton *secondaryButton() const { return m_secondary; }
+    [[nodiscard]] QLabel *errorLabel() const { return m_error; }
+    [[nodiscard]] bool isSubmitting() const { return m_submitting; }
+    // The open "Write the script?" question, or none.
+    [[nodiscard]] QMessageBox *confirmation() const { return m_confirmation; }
+
+    // The create button's action: asks to confirm (never sends by itself).
+    void askToWriteTheScript();
+    // Sends the form (the secondary way with its extra arguments).
+    void submit(std::optional<JSONValue::Object> extra);
+
+signals:
+    // A film was made and opened.
+    void created();
+
+private:
+    QCoro::Task<> create(JSONValue::Object arguments, std::optional<JSONValue::Object> extra);
+    QCoro::Task<bool> confirmQuote(double credits);
+    void sync();
+
+    QPointer<AppModel> m_model;
+    QPointer<NewStoryboardState> m_state;
+    QLabel *m_error = nullptr;
+    TessaryButton *m_create = nullptr;
+    TessaryButton *m_secondary = nullptr;
+    QPointer<QMessageBox> m_confirmation;
+    std::optional<QString> m_localError;
+    bool m_submitting = false;
+    CreationOperationIDs m_operations;
+    TaskSlot m_creating;
+};
+
+} // namespace tessary
