@@ -12,6 +12,7 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -391,11 +392,28 @@ void LibraryGridView::mousePressEvent(QMouseEvent *event)
     if (index < 0)
         return;
     setFocus(Qt::MouseFocusReason);
-    Q_EMIT pieceClicked(index, event->modifiers());
+    // A click is told at the release, on the piece it was pressed on; moving far enough first drags the piece out.
+    m_pressed = index;
+    m_pressedAt = event->position().toPoint();
+    m_pressedModifiers = event->modifiers();
+}
+
+void LibraryGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = std::exchange(m_pressed, -1);
+    if (event->button() == Qt::LeftButton && pressed >= 0 && pieceAt(event->position().toPoint()) == pressed)
+        Q_EMIT pieceClicked(pressed, m_pressedModifiers);
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        const int dragged = std::exchange(m_pressed, -1);
+        Q_EMIT pieceDragStarted(dragged);
+        return;
+    }
     const int index = pieceAt(event->position().toPoint());
     if (index != m_hovered) {
         m_hovered = index;

@@ -62,6 +62,8 @@ public:
 signals:
     void pieceClicked(int index, Qt::KeyboardModifiers modifiers);
     void pieceContextMenu(int index, const QPoint &globalPosition);
+    // The pointer moved far enough with the button down on a piece: it is to be dragged out.
+    void pieceDragStarted(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,6 +71,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -95,6 +98,9 @@ private:
     qsizetype m_pagedAtCount = -1;
     bool m_relayoutDue = false;
     int m_hovered = -1;
+    int m_pressed = -1;
+    QPoint m_pressedAt;
+    Qt::KeyboardModifiers m_pressedModifiers;
     // Faces by address: those loaded for cards in view, those asked for.
     QHash<QString, QImage> m_faces;
     QSet<QString> m_requested;

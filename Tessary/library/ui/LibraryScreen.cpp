@@ -209,6 +209,12 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
 
     connect(m_grid, &LibraryGridView::pieceClicked, this, &LibraryScreen::pieceClicked);
     connect(m_grid, &LibraryGridView::pieceContextMenu, this, &LibraryScreen::showPieceMenu);
+    // A piece dragged out of the grid: its file (or, while it downloads, its address) goes with the drag.
+    connect(m_grid, &LibraryGridView::pieceDragStarted, this, [this](int index) {
+        const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+        if (index >= 0 && std::size_t(index) < visible.size())
+            (void)beginAssetDrag(m_grid, visible[std::size_t(index)]);
+    });
     connect(m_query, &LibraryQuery::visibleAssetsChanged, this, [this] {
         refreshContent();
         refreshHeader();

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +99,19 @@ TEST_F(LibraryGridViewTest, AClickOnACardsCornerPicksThatCardWithItsModifiers)
     EXPECT_EQ(clicks[0][1].value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
     // The gap between two cards picks nothing.
     EXPECT_EQ(grid->pieceAt((rect.topRight() + QPointF(LibraryMasonryLayout::kSpacing / 2, 4)).toPoint()), -1);
+
+    // Pressed and moved far enough, the card is dragged out instead: no click at the release.
+    QSignalSpy drags(grid.get(), &LibraryGridView::pieceDragStarted);
+    const QPoint centre = rect.center().toPoint();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(QApplication::startDragDistance() + 4, 0)),
+        grid->viewport()->mapToGlobal(QPointF(centre + QPoint(QApplication::startDragDistance() + 4, 0))), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags[0][0].toInt(), index);
+    EXPECT_EQ(clicks.size(), 1);
 }
 
 TEST_F(LibraryGridViewTest, MorePagesAreAskedForOnceNearTheEndAndNotWhileLoading)
