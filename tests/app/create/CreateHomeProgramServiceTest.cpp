@@ -130,6 +130,12 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
     ASSERT_TRUE(feed->moreButton()->isVisible());
     feed->moreButton()->click();
     ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 40u; }, std::chrono::seconds(20))) << feed->cards().size();
+    // The third page holds the last five of the stand-in's 45: after it nothing more is offered or asked.
+    ASSERT_TRUE(feed->moreButton()->isVisible());
+    feed->moreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 45u; }, std::chrono::seconds(20))) << feed->cards().size();
+    EXPECT_FALSE(feed->moreButton()->isVisible());
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("list_effects")), 3);
 
     // A free effect opens its run sheet over the window.
     CatalogueService *catalogue = CatalogueService::of(model);
