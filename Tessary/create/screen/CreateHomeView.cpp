@@ -116,7 +116,11 @@ public:
         m_row->setSpacing(10);
         column->addLayout(m_row);
         connect(&model, &AppModel::generationChanged, this, &RecentWorkRow::rebuild);
-        connect(&model.library(), &LibraryState::changed, this, &RecentWorkRow::rebuild);
+        // The feed is sorted once per change of the library; other redraws read it as it is.
+        connect(&model.library(), &LibraryState::changed, this, [this] {
+            ++m_libraryRevision;
+            rebuild();
+        });
         rebuild();
     }
 
@@ -167,7 +171,9 @@ private:
         // The person's own pieces of this kind as the work feed shows them (a film once, by its newest clip).
         const QString kind = m_kind == CreationKind::video ? QStringLiteral("video") : QStringLiteral("image");
         const QDateTime now = m_model->now();
-        for (const workfeed::Item &item : workfeed::items(workfeed::assets(kind, {}, m_model->library().assets()), 6)) {
+        const std::vector<workfeed::Item> &feed = m_feed.items(
+            [this, &kind] { return workfeed::assets(kind, {}, m_model->library().assets()); }, 6, m_libraryRevision);
+        for (const workfeed::Item &item : feed) {
             if (shown >= 6)
                 break;
             const GeneratedAsset &asset = item.asset;
@@ -212,6 +218,8 @@ private:
     std::function<void(const GeneratedAsset &)> m_open;
     Selected m_selected;
     std::vector<QUuid> m_selection;
+    workfeed::CachedItems m_feed;
+    quint64 m_libraryRevision = 0;
     QLabel *m_empty = nullptr;
     QHBoxLayout *m_row = nullptr;
 };

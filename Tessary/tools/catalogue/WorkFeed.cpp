@@ -184,4 +184,16 @@ const QStringList &samplePrompts()
     return prompts;
 }
 
+const std::vector<Item> &CachedItems::items(const std::function<std::vector<GeneratedAsset>()> &assets, qsizetype limit,
+    quint64 revision)
+{
+    if (m_revision != revision || m_limit != limit) {
+        m_items = workfeed::items(assets(), limit);
+        m_revision = revision;
+        m_limit = limit;
+        ++m_computations;
+    }
+    return m_items;
+}
+
 } // namespace tessary::workfeed

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,22 @@ struct Item {
 
 // At most `limit` items, newest first (equal times keep their order); stops as soon as the limit is reached.
 [[nodiscard]] std::vector<Item> items(const std::vector<GeneratedAsset> &assets, qsizetype limit);
+// The feed of one list kept until the list's revision or the limit changes: a view asks on every redraw, the list
+// is sorted once per change of the library.
+class CachedItems {
+public:
+    // `assets` is read only when the revision or the limit differs from the last call.
+    const std::vector<Item> &items(const std::function<std::vector<GeneratedAsset>()> &assets, qsizetype limit,
+        quint64 revision);
+    [[nodiscard]] int computations() const { return m_computations; }
+
+private:
+    std::optional<quint64> m_revision;
+    qsizetype m_limit = -1;
+    std::vector<Item> m_items;
+    int m_computations = 0;
+};
+
 // The assets of a kind ("image", "video", "audio") from the local ones and the library's (its own list for that
 // kind when given), merged; any other kind gives the whole library list unchanged.
 [[nodiscard]] std::vector<GeneratedAsset> assets(const QString &kind, const std::vector<GeneratedAsset> &local,

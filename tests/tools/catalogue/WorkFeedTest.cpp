@@ -90,3 +90,23 @@ TEST(WorkFeed, SubtitlesKindsAndTexts)
     EXPECT_EQ(emptyText(QStringLiteral("video")), QStringLiteral("No videos yet"));
     EXPECT_EQ(samplePrompts().size(), 3);
 }
+
+TEST(WorkFeed, TheCachedFeedSortsOncePerRevisionAndLimit)
+{
+    std::vector<GeneratedAsset> library{piece("Old", 30), piece("New", 1)};
+    int reads = 0;
+    const auto read = [&] {
+        ++reads;
+        return library;
+    };
+    CachedItems cache;
+    EXPECT_EQ(cache.items(read, 6, 1).front().asset.title, QStringLiteral("New"));
+    (void)cache.items(read, 6, 1);
+    (void)cache.items(read, 6, 1);
+    EXPECT_EQ(reads, 1) << "redraws of one revision read nothing";
+    library.push_back(piece("Newest", 0));
+    EXPECT_EQ(cache.items(read, 6, 1).size(), 2u) << "the list of the revision it was read at";
+    EXPECT_EQ(cache.items(read, 6, 2).front().asset.title, QStringLiteral("Newest"));
+    EXPECT_EQ(cache.items(read, 1, 2).size(), 1u);
+    EXPECT_EQ(cache.computations(), 3);
+}
