@@ -56,6 +56,7 @@
 #include "Tessary/storychat/workspace/StoryChatNewFilm.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
+#include "Tessary/storychat/workspace/StoryChatShootAll.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -484,6 +485,8 @@ ViewSlot filmWorkspaceSlot()
         StoryChatThreadOpening::install(*state);
         // The priced road of a text to the director and the resume of a request left pending.
         StoryChatSendRoad::install(*state);
+        // Shoot all: the price of a run of the film's director, asked about unless a rule allows it.
+        StoryChatShootAll::install(*state);
         // The director picked for the film or the brief, and the director's open decision cards.
         StoryChatDirectorAssignment::install(*state);
         // The answers to the director's decision cards, whose commands go the send road's way.

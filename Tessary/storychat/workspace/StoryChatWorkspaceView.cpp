@@ -14,6 +14,7 @@
 #include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
 #include "Tessary/storychat/workspace/StoryChatStagePane.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -80,6 +81,9 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     m_rail->setFixedWidth(kRailWidth);
     new QVBoxLayout(m_rail);
     m_rail->layout()->setContentsMargins(0, 0, 0, 0);
+    // Who directs the open film, where it stands and its next step (Shoot all among them).
+    m_statusPanel = new StoryChatStatusPanel(*m_state, m_rail);
+    m_rail->layout()->addWidget(m_statusPanel);
     // The stages of the open film with their progress.
     m_stageRail = new StoryChatStageRail(*m_state, m_rail);
     m_rail->layout()->addWidget(m_stageRail);

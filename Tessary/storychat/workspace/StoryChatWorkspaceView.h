@@ -21,6 +21,7 @@ class StoryChatRequestStatus;
 class StoryChatScenarioPanel;
 class StoryChatStagePane;
 class StoryChatStageRail;
+class StoryChatStatusPanel;
 class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
 class TessaryButton;
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] QWidget *stageSlot() const;
     // The middle of the screen: the Idea stage, the stage's production step or the board.
     [[nodiscard]] StoryChatStagePane *stagePane() const { return m_pane; }
+    // The director and film status with the next step, at the head of the rail.
+    [[nodiscard]] StoryChatStatusPanel *statusPanel() const { return m_statusPanel; }
     // The conversation of the open film in the stage pane.
     [[nodiscard]] StoryChatTranscriptView *transcript() const { return m_transcript; }
     // The open film's script beside the conversation, on its Idea stage.
@@ -90,6 +93,7 @@ private:
     QWidget *m_rail;
     QWidget *m_railLine;
     StoryChatStageRail *m_stageRail;
+    StoryChatStatusPanel *m_statusPanel;
     QWidget *m_banner;
     SpinnerView *m_spinner;
     QLabel *m_bannerText;

@@ -26,6 +26,9 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/SpendRules.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
 #include "Tessary/storychat/workspace/StoryChatDictation.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -45,6 +48,7 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
@@ -379,6 +383,145 @@ TEST(FilmWorkspaceProgramService, DictateUsesTheProgramsTranscriberAndSaysWhenTh
         EXPECT_TRUE(state.error() == u"Dictation needs a microphone." || state.error() == u"The microphone could not be started.")
             << state.error()->toStdString();
     }
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, ShootAllIsPricedAskedAndStartedOnceAtTheQuotedPrice)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const char *path, const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
+    };
+    const auto runs = [&] {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__director-runs"))).object();
+    };
+    // Night Ferry: four scenes left to shoot at 120 credits, a balance of 500.
+    const QString ferry = QStringLiteral("6789a1c0f1e2d3c4b5a6978a");
+    steer("/__billing", {{QStringLiteral("balance"), 500}});
+    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
+        {QStringLiteral("price"), 120}, {QStringLiteral("share"), 24}, {QStringLiteral("assigned"), true}}}}}});
+    StoryChatWorkspaceView *workspace = openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    StoryChatStatusPanel *panel = workspace->statusPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(run(Credits::of(started.model())->refreshBalance()), std::optional<double>(500));
+    ASSERT_TRUE(waitUntil([&] {
+        return state.selected() && state.agent() && state.agentRun()->pendingScenes() == 4 && !state.agentRun()->loading()
+            && panel->nextStepButton()->isEnabled();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(panel->statusLabel()->text(), u"ready to shoot");
+    EXPECT_EQ(panel->nextStep(), FilmNextStep::shootAll);
+    EXPECT_TRUE(panel->nextStepButton()->text().startsWith(u"Shoot all"));
+
+    // No rule: the price is asked and shown; nothing starts before the answer.
+    QTest::mouseClick(panel->nextStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QMessageBox *question = panel->shootAllQuestion();
+    EXPECT_EQ(question->text(), u"Shoot all scenes with the agent?");
+    EXPECT_TRUE(question->informativeText().contains(u"4 scenes · 120 cr."));
+    EXPECT_TRUE(question->informativeText().contains(u"That is 24% of your balance."));
+    EXPECT_EQ(state.navigationState()->stage(), StoryChatStage::video);
+    EXPECT_EQ(runs().value(QStringLiteral("started")).toArray().size(), 0);
+    QAbstractButton *shoot = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == u"Shoot for 120 cr")
+            shoot = button;
+    }
+    ASSERT_NE(shoot, nullptr);
+    QTest::mouseClick(shoot, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return runs().value(QStringLiteral("started")).toArray().size() == 1; },
+        std::chrono::seconds(30)));
+    const QJsonObject run = runs();
+    EXPECT_EQ(run.value(QStringLiteral("started")).toArray().at(0).toObject().value(QStringLiteral("cost")).toDouble(), 120);
+    const QJsonArray calls = run.value(QStringLiteral("calls")).toArray();
+    int starts = 0;
+    for (const QJsonValue &call : calls) {
+        const QJsonObject arguments = call.toObject();
+        if (arguments.value(QStringLiteral("confirm")).toBool()) {
+            ++starts;
+            EXPECT_EQ(arguments.value(QStringLiteral("expected_cost")).toDouble(), 120);
+            EXPECT_EQ(arguments.value(QStringLiteral("storyboard_id")).toString(), ferry);
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(run.value(QStringLiteral("violations")).toArray().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return state.agentRun()->phase().kind == AgentRunState::Phase::Kind::running; },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, ShootAllUnderARuleStartsWithItsNoticeAndAShortBalanceOnlyOffersToBuy)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const char *path, const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
+    };
+    const auto startedRuns = [&] {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__director-runs")))
+            .object().value(QStringLiteral("started")).toArray().size();
+    };
+    const QString ferry = QStringLiteral("6789a1c0f1e2d3c4b5a6978a");
+    steer("/__billing", {{QStringLiteral("balance"), 100}});
+    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
+        {QStringLiteral("price"), 120}, {QStringLiteral("assigned"), true}}}}}});
+    Credits *credits = Credits::of(started.model());
+    ASSERT_NE(credits, nullptr);
+    StoryChatWorkspaceView *workspace = openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    StoryChatStatusPanel *panel = workspace->statusPanel();
+    ASSERT_TRUE(waitUntil([&] {
+        return state.agent() && state.agentRun()->pendingScenes() == 4 && panel->nextStepButton()->isEnabled();
+    }, std::chrono::seconds(30)));
+    // The balance as the account now has it (it was read at sign-in).
+    ASSERT_EQ(run(credits->refreshBalance()), std::optional<double>(100));
+    ASSERT_EQ(credits->storyChatBalance(), 100);
+    credits->spendRules().setLimit(200, SpendKind::agentRun);
+
+    // A rule covers the price but the balance does not: the question, with only Buy and Cancel.
+    QTest::mouseClick(panel->nextStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QMessageBox *question = panel->shootAllQuestion();
+    EXPECT_TRUE(question->informativeText().contains(u"Your balance is 20 cr short."));
+    QStringList labels;
+    for (QAbstractButton *button : question->buttons())
+        labels << button->text();
+    ASSERT_EQ(labels.size(), 2) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Not enough credits · Buy and shoot")));
+    QAbstractButton *buy = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == u"Not enough credits · Buy and shoot")
+            buy = button;
+    }
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() == nullptr; }));
+    EXPECT_EQ(credits->purchaseNeed(), 120);
+    EXPECT_TRUE(credits->hasAfterPurchase());
+    EXPECT_EQ(startedRuns(), 0);
+
+    // The purchase arrives: the price is asked once more and the question shows even under the rule.
+    const int pricesBefore = started.qa.toolCalls(QLatin1String("agent_run"));
+    steer("/__billing", {{QStringLiteral("balance"), 500}});
+    EXPECT_EQ(run(credits->refreshBalance()), std::optional<double>(500));
+    ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() != nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(startedRuns(), 0);
+    panel->shootAllQuestion()->reject();
+    ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() == nullptr; }));
+    EXPECT_FALSE(credits->hasAfterPurchase());
+
+    // Asked by the person under the rule with a covering balance: started at once, with the notice.
+    const int callsBefore = started.qa.toolCalls(QLatin1String("agent_run"));
+    EXPECT_GT(callsBefore, pricesBefore);
+    QTest::mouseClick(panel->nextStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return startedRuns() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(panel->shootAllQuestion(), nullptr);
+    ASSERT_TRUE(credits->spendNotice());
+    EXPECT_EQ(credits->spendNotice()->kind, SpendKind::agentRun);
     EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 
