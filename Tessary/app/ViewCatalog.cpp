@@ -496,7 +496,7 @@ ViewSlot filmWorkspaceSlot()
         // The brief hand-over and the director check, on the screen's steps.
         StoryChatDirectorCheck::install(*state);
         StoryChatBriefHandOver::install(*state);
-        return new StoryChatWorkspaceView(state, parent);
+        return new StoryChatWorkspaceView(state, parent, &context.metrics);
     };
     return slot;
 }

@@ -14,6 +14,7 @@
 #include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
 #include "Tessary/storychat/workspace/StoryChatStagePane.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
+#include "Tessary/storychat/workspace/StoryChatFilmsRail.h"
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
@@ -66,7 +67,7 @@ QWidget *hairline(QWidget *parent, Qt::Orientation orientation)
 
 } // namespace
 
-StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent)
+StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent, WindowMetrics *metrics)
     : QWidget(parent)
     , m_state(state)
 {
@@ -81,13 +82,12 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     m_rail->setFixedWidth(kRailWidth);
     new QVBoxLayout(m_rail);
     m_rail->layout()->setContentsMargins(0, 0, 0, 0);
-    // Who directs the open film, where it stands and its next step (Shoot all among them).
-    m_statusPanel = new StoryChatStatusPanel(*m_state, m_rail);
-    m_rail->layout()->addWidget(m_statusPanel);
-    // The stages of the open film with their progress.
-    m_stageRail = new StoryChatStageRail(*m_state, m_rail);
-    m_rail->layout()->addWidget(m_stageRail);
-    static_cast<QVBoxLayout *>(m_rail->layout())->addStretch(1);
+    // Home, who directs the open film with its next step (Shoot all among them), its stages with their progress,
+    // how much is shot and the account's films.
+    m_filmsRail = new StoryChatFilmsRail(*m_state, metrics, m_rail);
+    m_statusPanel = m_filmsRail->statusPanel();
+    m_stageRail = m_filmsRail->stageRail();
+    m_rail->layout()->addWidget(m_filmsRail);
     mainRow->addWidget(m_rail);
     m_railLine = hairline(this, Qt::Vertical);
     mainRow->addWidget(m_railLine);
@@ -331,7 +331,7 @@ void StoryChatWorkspaceView::openDirectorPicker()
 void StoryChatWorkspaceView::setRailCompact(bool compact)
 {
     m_rail->setFixedWidth(compact ? kCompactRailWidth : kRailWidth);
-    m_stageRail->setCompact(compact);
+    m_filmsRail->setCompact(compact);
 }
 
 void StoryChatWorkspaceView::refresh()

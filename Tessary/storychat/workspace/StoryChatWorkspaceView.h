@@ -20,11 +20,13 @@ struct DecisionQuestion;
 class StoryChatRequestStatus;
 class StoryChatScenarioPanel;
 class StoryChatStagePane;
+class StoryChatFilmsRail;
 class StoryChatStageRail;
 class StoryChatStatusPanel;
 class StoryChatTranscriptView;
 class StoryChatWorkspaceState;
 class TessaryButton;
+class WindowMetrics;
 
 // The frame of the film screen: the films rail (220 px, 58 when compact) on the rail colour, a hairline, and the
 // content column of the status line (the outage banner while the service does not answer, else the error line),
@@ -38,7 +40,9 @@ public:
     static constexpr int kCompactRailWidth = 58;
     static constexpr int kScenarioWidth = 300;
 
-    explicit StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent = nullptr);
+    // `metrics`: the window's, whose rail class the film list follows (none: never compact).
+    explicit StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent = nullptr,
+        WindowMetrics *metrics = nullptr);
 
     [[nodiscard]] StoryChatWorkspaceState &state() const { return *m_state; }
     [[nodiscard]] QWidget *railSlot() const { return m_rail; }
@@ -47,6 +51,7 @@ public:
     [[nodiscard]] QWidget *stageSlot() const;
     // The middle of the screen: the Idea stage, the stage's production step or the board.
     [[nodiscard]] StoryChatStagePane *stagePane() const { return m_pane; }
+    [[nodiscard]] StoryChatFilmsRail *filmsRail() const { return m_filmsRail; }
     // The director and film status with the next step, at the head of the rail.
     [[nodiscard]] StoryChatStatusPanel *statusPanel() const { return m_statusPanel; }
     // The conversation of the open film in the stage pane.
@@ -92,6 +97,7 @@ private:
     StoryChatWorkspaceState *m_state;
     QWidget *m_rail;
     QWidget *m_railLine;
+    StoryChatFilmsRail *m_filmsRail;
     StoryChatStageRail *m_stageRail;
     StoryChatStatusPanel *m_statusPanel;
     QWidget *m_banner;

@@ -115,6 +115,7 @@
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -416,6 +417,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmIdeaPanels"),
             QStringLiteral("The first film's settings in full (ratio chips with the lock, language, creativity and "
                            "style strip) beside its scenario panel (title, facts, the scene cards, Regenerate)")},
+        {QStringLiteral("filmShootAll"),
+            QStringLiteral("The first film's Shoot all question over the film screen: four scenes at the server's "
+                           "price, the share of the balance, \"Shoot for 120 cr\", remember up to a ceiling, Cancel")},
         {QStringLiteral("filmPaidSend"),
             QStringLiteral("A text to the first film's director waiting as the pending bubble while the paid-send "
                            "question asks: \"Send · ≈ 4 cr\", remember up to a ceiling, or Cancel")},
@@ -598,7 +602,8 @@ QImage pictureWithSheets(QWidget &window)
         if (qobject_cast<SheetDialog *>(dialog)
             || (qobject_cast<QMessageBox *>(dialog)
                 && (dialog->objectName() == u"providerBarDialog" || dialog->objectName() == u"productionConfirmation"
-                    || dialog->objectName() == u"storyChatWorkspace.paidSend")))
+                    || dialog->objectName() == u"storyChatWorkspace.paidSend"
+                    || dialog->objectName() == u"storyChatWorkspace.shootAll")))
             sheets << dialog;
     }
     bool dimmed = false;
@@ -825,6 +830,8 @@ public:
             return filmComposer();
         if (scene.id == u"filmIdeaPanels")
             return filmIdeaPanels();
+        if (scene.id == u"filmShootAll")
+            return filmShootAll();
         if (scene.id == u"filmPaidSend")
             return filmPaidSend();
         if (scene.id == u"filmDecisions")
@@ -1227,6 +1234,33 @@ private:
             delete held.data();
             m_window.showScreen(QStringLiteral("home"));
         }};
+    }
+
+    // The first film's Shoot all pressed: the service's price asked about over the screen; the undo cancels it.
+    Staged filmShootAll()
+    {
+        if (!m_film)
+            return Staged{};
+        steerStandIn(QStringLiteral("/__director-runs"),
+            QStringLiteral(R"({"films": {"%1": {"pending": 4, "price": 120, "share": 24}}})").arg(m_film->project.id).toUtf8());
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        if (!workspace)
+            return Staged{};
+        QPointer<StoryChatStatusPanel> panel = workspace->statusPanel();
+        waitFor([&] { return workspace && panel->nextStepButton()->isVisible() && panel->nextStepButton()->isEnabled(); },
+            std::chrono::seconds(20));
+        panel->nextStepButton()->click();
+        waitFor([&] { return workspace && panel->shootAllQuestion() != nullptr; }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this, workspace, panel] {
+            if (workspace && panel) {
+                if (QMessageBox *question = panel->shootAllQuestion())
+                    question->reject();
+                QCoreApplication::processEvents();
+                workspace->state().saveStage(StoryChatStage::idea);
+            }
+            m_window.showScreen(QStringLiteral("home"));
+        });
     }
 
     // The first film with a text sent to its director, priced and asked about; the undo cancels the question.

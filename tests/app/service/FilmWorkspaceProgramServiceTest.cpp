@@ -26,7 +26,11 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
+#include "Tessary/storychat/workspace/StoryChatFilmsRail.h"
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
+#include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
+#include "Tessary/films/FilmListSection.h"
+#include <QPushButton>
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
@@ -449,6 +453,27 @@ TEST(FilmWorkspaceProgramService, ShootAllIsPricedAskedAndStartedOnceAtTheQuoted
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(run.value(QStringLiteral("violations")).toArray().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return state.agentRun()->phase().kind == AgentRunState::Phase::Kind::running; },
+        std::chrono::seconds(30)));
+
+    // The rail: Home, the switch to the storyboard editor, the films; the film open already is not opened again,
+    // another one is.
+    StoryChatFilmsRail *rail = workspace->filmsRail();
+    EXPECT_EQ(rail->homeButton()->text(), u"Home");
+    EXPECT_TRUE(rail->projectViewSwitch()->isVisible());
+    ASSERT_NE(rail->filmList(), nullptr);
+    const StoryChatConversation ferryFilm = *state.selected();
+    const int reads = started.qa.toolCalls(QLatin1String("storychat_read_thread"));
+    rail->openListedFilm(ferryFilm);
+    QTest::qWait(50);
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_read_thread")), reads);
+    std::optional<StoryChatConversation> lighthouse;
+    for (const StoryChatConversation &film : StoryChatLists::of(started.model())->storyChatFilms()) {
+        if (film.id == u"th-seed-lighthouse")
+            lighthouse = film;
+    }
+    ASSERT_TRUE(lighthouse);
+    rail->openListedFilm(*lighthouse);
+    ASSERT_TRUE(waitUntil([&] { return state.selected() && state.selected()->id == u"th-seed-lighthouse" && !state.busy(); },
         std::chrono::seconds(30)));
     EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
