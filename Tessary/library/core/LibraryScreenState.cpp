@@ -79,6 +79,17 @@ QString syncStatusTooltip(const LibrarySyncSnapshot &sync, const QDateTime &now,
     return syncStatusText(sync, now, language);
 }
 
+QString batchSaveText(qsizetype saved, qsizetype total, const QString &firstFailure, const QString &language)
+{
+    const QLocale locale(language);
+    if (saved == total)
+        return applicationText(QStringLiteral("Saved %@"), language).replace(QStringLiteral("%@"), locale.toString(saved));
+    QString text = applicationText(QStringLiteral("Saved %1 of %2"), language).arg(locale.toString(saved), locale.toString(total));
+    if (!firstFailure.isEmpty())
+        text += QStringLiteral(": ") + firstFailure;
+    return text;
+}
+
 bool syncsOnAppearance(const std::optional<QDateTime> &lastSyncedAt, const QDateTime &now)
 {
     return !lastSyncedAt || lastSyncedAt->msecsTo(now) > kSyncAgainAfterMs;

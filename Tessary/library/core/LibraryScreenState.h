@@ -34,6 +34,10 @@ struct LibrarySyncSnapshot {
 // Its tooltip: the problems (one per line) when there are any, else the status text.
 [[nodiscard]] QString syncStatusTooltip(const LibrarySyncSnapshot &sync, const QDateTime &now, const QString &language);
 
+// What a batch save says when it ends: "Saved 3" when every piece was saved, else "Saved 2 of 3" followed by the
+// first failure ("Saved 0 of 3: <failure>" when none was); nothing is left out silently.
+[[nodiscard]] QString batchSaveText(qsizetype saved, qsizetype total, const QString &firstFailure, const QString &language);
+
 // Whether My work, coming into view at `now`, syncs the account library: never synced, or more than 30 s ago.
 [[nodiscard]] bool syncsOnAppearance(const std::optional<QDateTime> &lastSyncedAt, const QDateTime &now);
 

@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/library/core/AssetDetail.h"
+#include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
@@ -12,6 +13,7 @@
 #include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaPreviewDialog.h"
+#include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/Appearance.h"
@@ -301,14 +303,21 @@ QWidget *LibraryScreen::buildSelectionBar()
     m_selectionCount = label(m_selectionBar, uiFont(13, QFont::DemiBold));
     row->addWidget(m_selectionCount);
     row->addStretch(1);
+    m_saveStatus = label(m_selectionBar, uiFont(12));
+    m_saveStatus->setObjectName(QStringLiteral("library.selection.saveStatus"));
+    m_saveStatus->hide();
+    row->addWidget(m_saveStatus);
     m_favorite = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    m_save = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    m_save->setObjectName(QStringLiteral("library.selection.save"));
     m_remove = new TessaryButton(ButtonKind::secondary, m_selectionBar);
     m_remove->setObjectName(QStringLiteral("library.selection.remove"));
     m_selectAllButton = new TessaryButton(ButtonKind::secondary, m_selectionBar);
     m_deselect = new TessaryButton(ButtonKind::secondary, m_selectionBar);
-    for (TessaryButton *button : {m_favorite, m_remove, m_selectAllButton, m_deselect})
+    for (TessaryButton *button : {m_favorite, m_save, m_remove, m_selectAllButton, m_deselect})
         row->addWidget(button);
     connect(m_favorite, &QPushButton::clicked, this, &LibraryScreen::favoriteSelection);
+    connect(m_save, &QPushButton::clicked, this, &LibraryScreen::saveSelection);
     connect(m_remove, &QPushButton::clicked, this, &LibraryScreen::removeSelection);
     connect(m_selectAllButton, &QPushButton::clicked, this, &LibraryScreen::selectAll);
     connect(m_deselect, &QPushButton::clicked, m_state, &LibraryScreenState::clearSelection);
@@ -371,6 +380,7 @@ void LibraryScreen::retranslate()
     m_refresh->setAccessibleName(text("Sync account library"));
     m_newCreation->setText(text("New creation"));
     m_favorite->setText(text("Favorite"));
+    m_save->setText(text("Save"));
     m_selectAllButton->setText(text("Select all"));
     m_deselect->setText(text("Deselect"));
     m_emptyTitle->setText(text("Nothing here yet"));
@@ -460,6 +470,45 @@ void LibraryScreen::refreshSelectionBar()
                                        : deleteActionTitle(selected.front(), supportsDelete));
     m_remove->setEnabled(!selected.empty());
     m_favorite->setEnabled(!selected.empty() && actions);
+}
+
+void LibraryScreen::saveSelection()
+{
+    std::vector<GeneratedAsset> pieces = selectedAssets();
+    if (pieces.empty() || !m_model)
+        return;
+    m_save->setEnabled(false);
+    m_saveStatus->hide();
+    m_saving.start([this, pieces = std::move(pieces)](CancellationToken) { return saveAll(pieces); });
+}
+
+QCoro::Task<> LibraryScreen::saveAll(std::vector<GeneratedAsset> pieces)
+{
+    const QPointer<LibraryScreen> self(this);
+    const AppEnvironment &environment = m_model->environment();
+    const std::shared_ptr<Defaults> settings = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
+    const QString folder = settings ? AssetFileActions::downloadsFolder(*settings) : environment.downloadsFolder;
+    QStringList saved;
+    QString firstFailure;
+    for (const GeneratedAsset &piece : pieces) {
+        try {
+            saved.append(co_await AssetFileActions::saveToDownloads(piece, folder));
+        } catch (const std::exception &error) {
+            if (firstFailure.isEmpty())
+                firstFailure = QString::fromUtf8(error.what());
+        }
+        if (!self)
+            co_return;
+    }
+    if (!saved.isEmpty()) {
+        if (const AssetActionServices services = AssetActionServices::of(*m_model); services.showInFolder)
+            services.showInFolder(saved);
+    }
+    m_save->setEnabled(true);
+    m_saveStatus->setText(batchSaveText(saved.size(), qsizetype(pieces.size()), firstFailure, AppLanguage::current()));
+    m_saveStatus->setStyleSheet(textColorRule(namedColor(
+        saved.size() == qsizetype(pieces.size()) ? NamedColor::appMint : NamedColor::appCoral, currentColorScheme())));
+    m_saveStatus->show();
 }
 
 std::vector<GeneratedAsset> LibraryScreen::selectedAssets() const

@@ -58,6 +58,11 @@ public:
     void removeSelection();
     // Marks the selection favourite, or clears the mark when every selected piece has it.
     void favoriteSelection();
+    // Copies the selected pieces into the downloads folder off the main thread, one after another, then shows the
+    // saved files together; the selection bar then says "Saved n" or "Saved n of m" with the first failure.
+    void saveSelection();
+    QCoro::Task<> saveAll(std::vector<GeneratedAsset> pieces);
+    [[nodiscard]] QLabel *saveStatus() const { return m_saveStatus; }
     // A piece's context menu: Open, Quick Look, Copy prompt, Reuse prompt, the file actions, and Open original only
     // for an http or https source.
     void fillPieceMenu(QMenu &menu, const GeneratedAsset &asset);
@@ -115,6 +120,9 @@ private:
     TessaryButton *m_clearFilters = nullptr;
     QAction *m_selectAllAction = nullptr;
     TaskSlot m_quickLook;
+    TaskSlot m_saving;
+    TessaryButton *m_save = nullptr;
+    QLabel *m_saveStatus = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_cancelAction = nullptr;
 };

@@ -134,3 +134,12 @@ TEST(LibraryScreenState, HeaderTexts)
 }
 
 } // namespace
+
+TEST(LibraryScreenState, ABatchSaveSaysHowManyOfHowManyWereSavedAndTheFirstFailure)
+{
+    EXPECT_EQ(batchSaveText(3, 3, QString(), QStringLiteral("en")), QStringLiteral("Saved 3"));
+    EXPECT_EQ(batchSaveText(2, 3, QStringLiteral("Not found (404)"), QStringLiteral("en")),
+        QStringLiteral("Saved 2 of 3: Not found (404)"));
+    EXPECT_EQ(batchSaveText(0, 1200, QStringLiteral("Disk full"), QStringLiteral("en")),
+        QStringLiteral("Saved 0 of 1,200: Disk full"));
+}
