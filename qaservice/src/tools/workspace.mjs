@@ -50,6 +50,12 @@ function resetHub() {
   // The one estimate key storychat_send_message answers without confirm, and its value.
   hub.estimateKey = 'estimated_admission_credits';
   hub.estimateValue = 4;
+  // The op_ids storychat_send_message priced (asked without confirm), and every delivery (confirm true) whose op_id
+  // was never priced first: a client that delivers unasked shows here (the list must stay empty).
+  hub.pricedMessageOps = new Set();
+  hub.unpricedDeliveries = [];
+  // Credits a delivery is refused for (INSUFFICIENT_CREDITS naming the amount); null: deliveries are accepted.
+  hub.messageCreditsShort = null;
   hub.chatModels = [
     { id: 'director-fast', label: 'Fast', default: true, credits_per_message_estimate: 1 },
     { id: 'director-deep', label: 'Deep', credits_per_message_estimate: 3, price_tier: 'premium' },
@@ -583,7 +589,16 @@ export function register(server, { state }) {
     async (args) => {
       const ensured = [...hub.threads.values()].includes(String(args.thread_id));
       if (!findChatThread(args.thread_id) && !ensured) return errorResult('NOT_FOUND', 'No such thread.');
-      if (args.confirm !== true) return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
+      if (args.confirm !== true) {
+        if (args.op_id !== undefined) hub.pricedMessageOps.add(args.op_id);
+        return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
+      }
+      if (args.op_id === undefined || !hub.pricedMessageOps.has(args.op_id)) {
+        hub.unpricedDeliveries.push({ thread_id: args.thread_id, op_id: args.op_id ?? null });
+      }
+      if (hub.messageCreditsShort !== null) {
+        return errorResult('INSUFFICIENT_CREDITS', `Not enough credits: ${hub.messageCreditsShort} credits are required.`);
+      }
       return sendMessage(args);
     },
   );
@@ -699,8 +714,9 @@ export function register(server, { state }) {
 // "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
 // "chatModels": [{id, label, default, credits_per_message_estimate, price_tier}] (list_chat_models' entries),
-// "selectedChatModel": id|null, "actionAvailable": {action: value answered as "available"}}. GET shows it, with the
-// references create_reference made (one per op_id) and its every call.
+// "selectedChatModel": id|null, "actionAvailable": {action: value answered as "available"}, "messageCreditsShort":
+// credits|null (deliveries refused as INSUFFICIENT_CREDITS naming them)}. GET shows it, with the references
+// create_reference made (one per op_id) and its every call, and the deliveries whose op_id was never priced.
 export function workspaceRoutes() {
   return featureControlRoute('/__workspace', {
     show: () => ({
@@ -715,6 +731,7 @@ export function workspaceRoutes() {
       actionAvailable: hub.actionAvailable,
       delays: hub.delays,
       failures: hub.failures,
+      unpricedDeliveries: hub.unpricedDeliveries,
     }),
     apply: (body) => {
       if (body.omitted !== undefined) {
@@ -723,6 +740,11 @@ export function workspaceRoutes() {
         hub.omitted = body.omitted;
       }
       if (typeof body.ensurePurpose === 'boolean') hub.ensurePurpose = body.ensurePurpose;
+      if (body.messageCreditsShort !== undefined) {
+        if (body.messageCreditsShort !== null && !(typeof body.messageCreditsShort === 'number' && body.messageCreditsShort > 0))
+          throw new SteeringRefusal('messageCreditsShort must be a positive number or null');
+        hub.messageCreditsShort = body.messageCreditsShort;
+      }
       if (body.actionAvailable !== undefined) {
         if (body.actionAvailable === null || typeof body.actionAvailable !== 'object' || Array.isArray(body.actionAvailable))
           throw new SteeringRefusal('actionAvailable must map action names to the value answered as "available"');

@@ -842,7 +842,63 @@ TEST(FilmWorkspaceProgramService, AMessageIsPricedConfirmedAndDeliveredUnderTheS
     EXPECT_EQ(all.back().value(QStringLiteral("op_id")), all[sendsBefore].value(QStringLiteral("op_id")));
     EXPECT_TRUE(all.back().value(QStringLiteral("op_id")).toString().endsWith(u".message"));
     EXPECT_FALSE(state.quotingMessage());
+    EXPECT_TRUE(QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__workspace")))
+                    .object().value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, AMessageDeliveredBeforeTheProgramEndedIsResumedAfterARestartAndChargedOnce)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const char *path, const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
+    };
+    const auto shown = [&](const char *path) {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QString::fromLatin1(path))).object();
+    };
+    // The director's turn keeps running: the program ends while it runs.
+    steer("/__storychat-session", {{QStringLiteral("messageScript"),
+        QJsonArray{QJsonObject{{QStringLiteral("status"), QStringLiteral("running")}, {QStringLiteral("kind"), QStringLiteral("message")}}}}});
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return !state.messages().empty() && !state.busy(); }, std::chrono::seconds(30)));
+    state.setMessageText(QStringLiteral("Hold the last shot a beat longer"));
+    ASSERT_TRUE(state.send(state.messageText()));
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QAbstractButton *send = nullptr;
+    for (QAbstractButton *button : workspace->paidSendQuestion()->buttons()) {
+        if (button->text() == u"Send \u00b7 \u2248 4 cr")
+            send = button;
+    }
+    ASSERT_NE(send, nullptr);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown("/__storychat-session").value(QStringLiteral("messages")).toObject().size() == 1
+                                    && state.session()->running(); },
+        std::chrono::seconds(30)));
+    const QString op = shown("/__storychat-session").value(QStringLiteral("messages")).toObject().keys().front();
+
+    // The program ends with the request running, and starts again over the same folders and the same service, whose
+    // turn has meanwhile finished.
+    started.program.reset();
+    steer("/__storychat-session", {{QStringLiteral("messageScript"), QJsonArray{QJsonObject{
+        {QStringLiteral("status"), QStringLiteral("completed")}, {QStringLiteral("kind"), QStringLiteral("message")},
+        {QStringLiteral("partial_text"), QStringLiteral("Held: the last shot now lingers.")}}}}});
+    ASSERT_NO_FATAL_FAILURE(started.start({}, false));
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &again = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return again.session()->completedThreadID() == u"th-seed-lighthouse" && !again.session()->pending(); },
+        std::chrono::seconds(60)));
+    // One turn for the operation, however often it was sent; nothing delivered without its price asked first.
+    const QJsonObject messages = shown("/__storychat-session").value(QStringLiteral("messages")).toObject();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.contains(op));
+    EXPECT_TRUE(shown("/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 
 TEST(FilmWorkspaceProgramService, ALargeOrUnreadablePriceIsAlwaysAskedAboutAndCancelGivesTheTextBack)

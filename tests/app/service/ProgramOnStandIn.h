@@ -137,10 +137,13 @@ struct ProgramOnStandIn {
 struct StartedProgramOnStandIn {
     // Resets and seeds the stand-in, lets `steer` set the stand-in's knobs, starts the program and returns once the
     // account's four seeded films are listed (a fatal failure otherwise: call it in ASSERT_NO_FATAL_FAILURE).
-    void start(const std::function<void(QAService &)> &steer = {})
+    // `freshStandIn` false keeps the stand-in as it is (a program started again after the first one ended).
+    void start(const std::function<void(QAService &)> &steer = {}, bool freshStandIn = true)
     {
-        qa.reset();
-        qa.seed();
+        if (freshStandIn) {
+            qa.reset();
+            qa.seed();
+        }
         if (steer)
             steer(qa);
         AppEnvironment environment = AppEnvironment::forTests(folder.path());
