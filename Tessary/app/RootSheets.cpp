@@ -4,6 +4,8 @@
 
 #include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/narration/FilmNarrations.h"
@@ -81,6 +83,23 @@ void RootView::bindSheets()
                 {[narrations] { return narrations->preview().has_value(); },
                     [narrations] { narrations->setPreview(std::nullopt); }},
                 sheetView("narrationPreview")));
+        }
+        // The chat model's questions about the browser; any close but the buttons refuses.
+        if (ChatBrowsers *browsers = ChatBrowsers::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, browsers, &ChatBrowsers::questionsChanged,
+                {[browsers] { return browsers->hostQuestionBrowser() != nullptr; },
+                    [browsers] {
+                        if (ChatBrowser *browser = browsers->hostQuestionBrowser())
+                            browser->access().answerApproval(HostDecision::deny);
+                    }},
+                sheetView("browserHost")));
+            m_sheets.push_back(SheetBinding::bind(host, browsers, &ChatBrowsers::questionsChanged,
+                {[browsers] { return browsers->pageQuestionBrowser() != nullptr; },
+                    [browsers] {
+                        if (ChatBrowser *browser = browsers->pageQuestionBrowser())
+                            browser->access().answerPageConsent(HostDecision::deny);
+                    }},
+                sheetView("browserPage")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,

@@ -71,6 +71,7 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/browser/BrowserConsentSheets.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowserPanel.h"
 #include "Tessary/browser/ChatBrowsers.h"
@@ -740,6 +741,29 @@ ViewSlot narrationPreviewSheet()
             if (narrations)
                 narrations->setPreview(std::nullopt);
         }, parent);
+    });
+}
+
+// The chat model's question whether it may open a site in its own tab, for the browser that waits for the answer.
+// Closing it any other way than its buttons refuses.
+ViewSlot browserHostSheet()
+{
+    return featureSheet("browserHost", "globe", "Open a site", [](AppModel &model, QWidget *parent) -> QWidget * {
+        ChatBrowsers *browsers = ChatBrowsers::of(model);
+        if (!browsers || !browsers->hostQuestionBrowser())
+            return nullptr;
+        return new HostApprovalSheet(*browsers, parent);
+    });
+}
+
+// The chat model's question whether it may read or look at the person's page.
+ViewSlot browserPageSheet()
+{
+    return featureSheet("browserPage", "eye", "Read your page", [](AppModel &model, QWidget *parent) -> QWidget * {
+        ChatBrowsers *browsers = ChatBrowsers::of(model);
+        if (!browsers || !browsers->pageQuestionBrowser())
+            return nullptr;
+        return new PageConsentSheet(*browsers, parent);
     });
 }
 
@@ -1434,6 +1458,8 @@ std::vector<ViewSlot> buildCatalog()
         musicLyricsSheet(),
         narrationSetupSheet(),
         narrationPreviewSheet(),
+        browserHostSheet(),
+        browserPageSheet(),
         deleteAccountSheet(),
         reportContentSheet(),
 

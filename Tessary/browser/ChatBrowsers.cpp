@@ -61,6 +61,8 @@ ChatBrowser *ChatBrowsers::browserFor(QObject *screen)
         return askOpenElsewhere(self, std::move(address));
     });
     m_browsers.emplace_back(screen, browser);
+    connect(&browser->access(), &ModelAccessGate::approvalChanged, this, &ChatBrowsers::questionsChanged);
+    connect(&browser->access(), &ModelAccessGate::pageConsentChanged, this, &ChatBrowsers::questionsChanged);
     // Gone with its screen, at once: it leaves the shell's place before anything can step its tabs.
     if (screen) {
         connect(screen, &QObject::destroyed, this, [this, screen] {
@@ -70,7 +72,9 @@ ChatBrowser *ChatBrowsers::browserFor(QObject *screen)
                 return;
             ChatBrowser *gone = entry->second;
             m_browsers.erase(entry);
+            // Its gate refuses the calls still waiting; its sheets close.
             delete gone;
+            Q_EMIT questionsChanged();
         });
     }
     return browser;
@@ -94,6 +98,24 @@ void ChatBrowsers::setTabFactory(std::shared_ptr<TabFactory> tabFactory)
     m_tabFactory = std::move(tabFactory);
     for (const auto &[screen, browser] : m_browsers)
         browser->setTabFactory(m_tabFactory);
+}
+
+ChatBrowser *ChatBrowsers::hostQuestionBrowser() const
+{
+    for (const auto &[screen, browser] : m_browsers) {
+        if (browser->access().approval())
+            return browser;
+    }
+    return nullptr;
+}
+
+ChatBrowser *ChatBrowsers::pageQuestionBrowser() const
+{
+    for (const auto &[screen, browser] : m_browsers) {
+        if (browser->access().pageConsent())
+            return browser;
+    }
+    return nullptr;
 }
 
 } // namespace tessary

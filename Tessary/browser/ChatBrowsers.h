@@ -37,9 +37,18 @@ public:
     // Used for every tab made from now on, in the browsers there are and those to come.
     void setTabFactory(std::shared_ptr<TabFactory> tabFactory);
 
+    // The browser whose chat model waits for the person's answer to a host question (or a page question); none
+    // while nobody asks. The oldest browser first.
+    [[nodiscard]] ChatBrowser *hostQuestionBrowser() const;
+    [[nodiscard]] ChatBrowser *pageQuestionBrowser() const;
+
     // Asks the person whether a mailto: or tel: address of one of their pages may go to another application (the
     // environment's browser opener hands it over); true when they agreed.
     std::function<QCoro::Task<bool>(QUrl address)> confirmOpenElsewhere;
+
+Q_SIGNALS:
+    // A browser's question was put or answered, or a browser with a question went.
+    void questionsChanged();
 
 private:
     explicit ChatBrowsers(AppModel &model);

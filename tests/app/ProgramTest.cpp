@@ -18,6 +18,10 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/browser/BrowserConsentSheets.h"
+#include "Tessary/ui/ModelAccessRows.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/PrivateNetwork.h"
@@ -470,7 +474,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
         ASSERT_NE(root.topBar(), nullptr);
         EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
-        EXPECT_EQ(root.sheets().size(), 19u);
+        EXPECT_EQ(root.sheets().size(), 21u);
         EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
         GeneratedAsset finished;
         finished.id = QUuid::createUuid();
@@ -692,6 +696,51 @@ TEST(Program, TheChatModelOpensAndReadsAPageThroughTheBrowserOfItsScreen)
     const LocalToolResult read = run(browsing->runToolCall(QStringLiteral("call-read"), QStringLiteral("local_browser_read"), {}));
     EXPECT_EQ(read, LocalToolResult::success(QStringLiteral("Harbour\n") + page.toString() + QStringLiteral("\n\nHarbour")))
         << read.text.toStdString();
+}
+
+TEST(Program, TheChatModelsHostQuestionRaisesItsSheetOverTheMainWindow)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    program.start();
+    ChatBrowsers *browsers = ChatBrowsers::of(model);
+    ASSERT_NE(browsers, nullptr);
+    browsers->setTabFactory(std::make_shared<FakeTabFactory>());
+    const AppEnvironment &environment = model.environment();
+    Defaults &defaults = environment.standardDefaults ? *environment.standardDefaults : *environment.defaults;
+    storeModelBrowserMode(defaults, ModelBrowserMode::ask);
+
+    QObject screen;
+    ChatBrowser *browser = browsers->browserFor(&screen);
+    std::optional<bool> allowed;
+    [](ChatBrowser &browser, std::optional<bool> &allowed) -> QCoro::Task<> {
+        allowed = co_await browser.access().mayOpen(QStringLiteral("tides.example"));
+    }(*browser, allowed);
+    RootView &root = program.window().root();
+    HostApprovalSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (auto *view = binding->sheet() ? qobject_cast<HostApprovalSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = view;
+        }
+        return sheet != nullptr && sheet->isVisible();
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
+    sheet->alwaysButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return allowed.has_value(); }));
+    EXPECT_TRUE(*allowed);
+    EXPECT_EQ(defaults.value(QString::fromLatin1(kModelBrowserSitesKey)).toStringList(), QStringList{QStringLiteral("tides.example")});
+    EXPECT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (binding->sheet() && qobject_cast<HostApprovalSheet *>(binding->sheet()->view()))
+                return false;
+        }
+        return true;
+    }, std::chrono::seconds(10)));
 }
 
 TEST(Program, FillsEveryHookOfEveryAttachedFeature)

@@ -3627,6 +3627,8 @@ private:
             return openMusicLyrics();
         if (id == u"narrationPreview" && m_film)
             return openNarrationPreview();
+        if (id == u"browserHost" || id == u"browserPage")
+            return openBrowserQuestion(id == u"browserPage");
         if (id == u"narrationSetup" && m_film) {
             FilmNarrations *narrations = FilmNarrations::of(m_model);
             if (!narrations)
@@ -3664,6 +3666,35 @@ private:
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
         }
         return {};
+    }
+
+    // The chat model's question about the browser, from a browser of its own screen: whether it may open a site, or
+    // read the page of a person's tab on a shop's site. The undo refuses it and lets the browser go.
+    std::function<void()> openBrowserQuestion(bool page)
+    {
+        ChatBrowsers *browsers = ChatBrowsers::of(m_model);
+        if (!browsers)
+            return {};
+        auto screen = std::make_shared<QObject>();
+        ChatBrowser *browser = browsers->browserFor(screen.get());
+        const AppEnvironment &environment = m_model.environment();
+        Defaults &defaults = environment.standardDefaults ? *environment.standardDefaults : *environment.defaults;
+        storeModelBrowserMode(defaults, ModelBrowserMode::ask);
+        if (page)
+            [](QPointer<ChatBrowser> browser) -> QCoro::Task<> {
+                if (browser)
+                    (void)co_await browser->access().mayReadPersonsPage(QStringLiteral("shop.harbour-goods.co.uk"), false);
+            }(browser);
+        else
+            [](QPointer<ChatBrowser> browser) -> QCoro::Task<> {
+                if (browser)
+                    (void)co_await browser->access().mayOpen(QStringLiteral("tides.example"));
+            }(browser);
+        return [screen, browser = QPointer<ChatBrowser>(browser)]() mutable {
+            if (browser)
+                browser->access().denyAll();
+            screen.reset();
+        };
     }
 
     // The preview of the seeded film's last scene with a take over it, both played from the program's own copies
