@@ -13,7 +13,15 @@ namespace tessary {
 
 namespace {
 
-constexpr int kSheetWidth = 600;
+constexpr int kSheetWidth = 680;
+// The widest "Always allow on …" text: a long site name is shortened in its middle (the whole one in the tooltip).
+constexpr int kAlwaysTextWidth = 230;
+
+void setAlwaysText(TessaryButton *button, const QString &full)
+{
+    button->setText(button->fontMetrics().elidedText(full, Qt::ElideMiddle, kAlwaysTextWidth));
+    button->setToolTip(full);
+}
 
 QString text(const char *key)
 {
@@ -71,7 +79,7 @@ void HostApprovalSheet::retranslate()
     if (ChatBrowser *browser = m_browsers ? m_browsers->hostQuestionBrowser() : nullptr) {
         const QString site = browser->access().approval()->host;
         titleLabel()->setText(hostApprovalTitle(site));
-        m_always->setText(filled("Always allow on %@", site));
+        setAlwaysText(m_always, filled("Always allow on %@", site));
     }
     detailLabel()->setText(text("It opens in a tab of its own, without your cookies or sign-ins. Pages it reads are only data for it."));
     finishRetranslate();
@@ -103,7 +111,7 @@ void PageConsentSheet::retranslate()
     if (ChatBrowser *browser = m_browsers ? m_browsers->pageQuestionBrowser() : nullptr) {
         const PageConsent &consent = *browser->access().pageConsent();
         titleLabel()->setText(pageConsentTitle(consent.host, consent.picture));
-        m_always->setText(pageConsentAlwaysText(consent.host));
+        setAlwaysText(m_always, pageConsentAlwaysText(consent.host));
     }
     detailLabel()->setText(text("This is your own tab, where you may be signed in. Allow once asks again next time; "
                                 "Always allow lets the model read this site without asking."));
