@@ -13,6 +13,7 @@
 #include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaPreviewDialog.h"
+#include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -208,6 +209,13 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
     m_content->addWidget(buildEmptyLibrary());
     m_content->addWidget(buildNoMatches());
     column->addWidget(m_content, 1);
+    // A sound plays here, in the bar under the grid, while it is current.
+    m_player = new MusicPlayer(m_services.playback.makeBackend ? m_services.playback : MusicPlayer::Services::program(model), this);
+    m_playerBar = new MusicPlayerBar(*m_player, this);
+    m_playerBar->setObjectName(QStringLiteral("library.musicBar"));
+    m_playerBar->setVisible(false);
+    column->addWidget(m_playerBar);
+    connect(m_player, &MusicPlayer::stateChanged, this, [this] { m_playerBar->setVisible(m_player->current().has_value()); });
 
     connect(m_grid, &LibraryGridView::pieceClicked, this, &LibraryScreen::pieceClicked);
     connect(m_grid, &LibraryGridView::pieceContextMenu, this, &LibraryScreen::showPieceMenu);
@@ -568,7 +576,12 @@ void LibraryScreen::pieceClicked(int index, Qt::KeyboardModifiers modifiers)
     if (index < 0 || std::size_t(index) >= visible.size())
         return;
     const GeneratedAsset asset = visible[std::size_t(index)];
-    if (m_state->click(assetKey(asset), modifiers, m_query->visibleKeys()) && m_services.openAsset)
+    if (!m_state->click(assetKey(asset), modifiers, m_query->visibleKeys()))
+        return;
+    // A sound plays (or pauses) in the bar; every other piece opens.
+    if (asset.kind == MediaKind::audio)
+        m_player->play(asset);
+    else if (m_services.openAsset)
         m_services.openAsset(asset);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/library/ui/LibraryGridView.h"
+#include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QPointer>
@@ -17,6 +18,8 @@ class QUndoCommand;
 class QMenu;
 
 namespace tessary {
+
+class MusicPlayerBar;
 
 class AppModel;
 class LibraryQuery;
@@ -39,6 +42,8 @@ public:
         // Seams of the grid (the program's shape cache and image pipeline when empty).
         MasonryPlanner::ShapeLookup shapeOf;
         LibraryGridView::ImageLoader images;
+        // How the sounds play (the program's player when it makes no backend).
+        MusicPlayer::Services playback;
     };
 
     LibraryScreen(AppModel &model, Services services, QWidget *parent = nullptr);
@@ -63,6 +68,9 @@ public:
     void saveSelection();
     QCoro::Task<> saveAll(std::vector<GeneratedAsset> pieces);
     [[nodiscard]] QLabel *saveStatus() const { return m_saveStatus; }
+    // The sounds' player and its bar (shown while a sound is current).
+    [[nodiscard]] MusicPlayer &player() const { return *m_player; }
+    [[nodiscard]] MusicPlayerBar *playerBar() const { return m_playerBar; }
     // A piece's context menu: Open, Quick Look, Copy prompt, Reuse prompt, the file actions, and Open original only
     // for an http or https source.
     void fillPieceMenu(QMenu &menu, const GeneratedAsset &asset);
@@ -122,6 +130,8 @@ private:
     TaskSlot m_quickLook;
     TaskSlot m_saving;
     TessaryButton *m_save = nullptr;
+    MusicPlayer *m_player = nullptr;
+    MusicPlayerBar *m_playerBar = nullptr;
     QLabel *m_saveStatus = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_cancelAction = nullptr;

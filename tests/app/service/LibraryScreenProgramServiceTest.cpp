@@ -10,6 +10,7 @@
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/library/ui/LibraryScreen.h"
+#include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -28,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,24 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         ASSERT_TRUE(waitUntil([&] { return root.notifiedAsset().has_value(); }));
         EXPECT_EQ(root.notifiedAsset()->id, first.id);
         root.setNotifiedAsset(std::nullopt);
+    }
+
+    // A plain click on a sound plays it in the bar under the grid (the root's sheet stays down); the bar's close ends it.
+    {
+        const std::vector<GeneratedAsset> &pieces = screen->query().visibleAssets();
+        const auto sound = std::find_if(pieces.begin(), pieces.end(), [](const GeneratedAsset &each) { return each.kind == MediaKind::audio; });
+        ASSERT_NE(sound, pieces.end());
+        const int index = int(sound - pieces.begin());
+        const GeneratedAsset played = *sound;
+        ASSERT_TRUE(screen->grid()->viewport()->rect().contains(screen->grid()->pieceRect(index).center().toPoint()));
+        QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, Qt::NoModifier, screen->grid()->pieceRect(index).center().toPoint());
+        ASSERT_TRUE(screen->player().current().has_value());
+        EXPECT_EQ(screen->player().current()->id, played.id);
+        EXPECT_TRUE(screen->playerBar()->isVisible());
+        EXPECT_FALSE(root.notifiedAsset().has_value());
+        screen->playerBar()->closeButton()->click();
+        EXPECT_FALSE(screen->playerBar()->isVisible());
+        screen->state().clearSelection();
     }
 
     const QStringList visible = screen->query().visibleKeys();
