@@ -8,6 +8,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSendDecision.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -184,6 +185,8 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
         co_return;
     StoryChatSession *session = state->session();
     const bool creating = session->pending() && (session->pending()->parameters || session->pending()->creationTurnID);
+    // The general-chat message the request was handed over from, told which film it became once it is made.
+    const std::optional<ChatHandoffLink> handoff = session->pending() ? session->pending()->chatHandoff : std::nullopt;
     co_await session->perform(state->workspaceToolCaller(*scope));
     if (!self || !state || state->accountScope() != scope || !session->completedThreadID())
         co_return;
@@ -200,6 +203,14 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
                 break;
             }
         }
+    }
+    if (film && handoff) {
+        // Its outcome is the chat's (a failed mark is kept there for its card); the request goes on either way.
+        if (ChatServices *services = ChatServices::of(state->model()))
+            (void)co_await services->linkChatFilm(handoff->chatID, handoff->messageID, film->project.id,
+                QStringLiteral("agent"));
+        if (!self || !state)
+            co_return;
     }
     if (!film && state->selected() && state->selected()->id == completed)
         film = state->selected();

@@ -106,6 +106,13 @@ TEST(FilmStartProgramService, AHandedOverBriefBecomesOneFilmOnItsIdeaStageAndASt
     };
     const QSet<QString> opsOnce = createdOps();
     EXPECT_EQ(opsOnce.size(), 1);
+    // The chat message the brief came from is told which film it became, made by the director.
+    const std::vector<QJsonObject> marks = started.qa.toolArguments(QLatin1String("chat_make_film"));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks.front().value(QStringLiteral("chat_id")).toString(), u"chat-seed");
+    EXPECT_EQ(marks.front().value(QStringLiteral("message_id")).toString(), u"msg-handoff-1");
+    EXPECT_EQ(marks.front().value(QStringLiteral("storyboard_id")).toString(), state.selected()->project.id);
+    EXPECT_EQ(marks.front().value(QStringLiteral("mode")).toString(), u"agent");
 
     // The same hand-off's brief again before the screen, as after a restart: the same operations, so the same film.
     ASSERT_TRUE(director);
