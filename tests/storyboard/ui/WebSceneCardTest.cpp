@@ -81,6 +81,9 @@ struct FakeCardBoard {
     std::vector<bool> detailRefreshes;
     JSONValue::Object detailAnswer{{QStringLiteral("uid"), JSONValue(QStringLiteral("s1"))}};
     std::map<QString, QStringList> options;
+    QStringList rewrites;
+    QStringList frameStops;
+    std::optional<QString> rewriteFailure;
     TestClock clock;
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
 
@@ -145,6 +148,16 @@ struct FakeCardBoard {
             co_return versionFailure;
         };
         made.cinematography = [this] { return options; };
+        made.rewriteText = [this](StoryboardScene scene) -> QCoro::Task<std::optional<QString>> {
+            rewrites << scene.uid;
+            if (holdEdits)
+                co_await holdEdits->wait();
+            co_return rewriteFailure;
+        };
+        made.stopFrame = [this](StoryboardScene scene) -> QCoro::Task<std::optional<QString>> {
+            frameStops << scene.uid;
+            co_return rewriteFailure;
+        };
         made.moveScene = [this](QString moving, QString onto) -> QCoro::Task<bool> {
             moves.emplace_back(moving, onto);
             co_return moveAnswer;
@@ -856,4 +869,27 @@ TEST(WebSceneCardState, ASwitchSendsItsOppositeOnceAndTheEditorsSaveClosesOrKeep
     run(state.saveSceneEdits(patch));
     EXPECT_FALSE(state.editing());
     EXPECT_EQ(JSONValue(board.patches.back()), JSONValue(patch));
+}
+
+TEST(WebSceneCardState, TheFreeRewriteRunsOnceAtATimeAndAStoppedFrameSaysWhyItFailed)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene()), board.services());
+    state.setFailure(QStringLiteral("an older failure"));
+    board.holdEdits.emplace();
+    auto rewriting = state.rewriteText();
+    ASSERT_TRUE(waitUntil([&] { return board.rewrites.size() == 1; }));
+    EXPECT_TRUE(state.rewriting());
+    EXPECT_EQ(state.failure(), std::nullopt);
+    run(state.rewriteText());
+    EXPECT_EQ(board.rewrites.size(), 1);
+    board.holdEdits->complete();
+    run(std::move(rewriting));
+    EXPECT_FALSE(state.rewriting());
+
+    board.rewriteFailure = QStringLiteral("The frame could not be stopped.");
+    run(state.stopFrame());
+    EXPECT_EQ(board.frameStops, QStringList{QStringLiteral("s1")});
+    EXPECT_EQ(state.failure(), QStringLiteral("The frame could not be stopped."));
+    EXPECT_EQ(state.busy(), std::nullopt);
 }

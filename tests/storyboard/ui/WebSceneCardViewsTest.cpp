@@ -71,6 +71,9 @@ struct CardFixture {
         };
         services.canMove = [] { return true; };
         services.moveStep = [](StoryboardScene, bool) -> QCoro::Task<bool> { co_return true; };
+        services.sceneBusy = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            return (kind == StoryboardMediaType::image && frameBusy) || (kind == StoryboardMediaType::video && clipBusy);
+        };
         services.scenes = [this] { return scenes; };
         services.quotedPrice = [](const StoryboardScene &, StoryboardMediaType kind, const std::optional<GenerationSourceOption> &) {
             return std::optional<double>(kind == StoryboardMediaType::image ? 4.0 : 30.0);
@@ -109,6 +112,8 @@ struct CardFixture {
     JSONValue::Object detail;
     std::vector<JSONValue::Object> patches;
     QStringList removed;
+    bool frameBusy = false;
+    bool clipBusy = false;
     QStringList referenced;
     std::vector<std::pair<QString, StoryboardMediaType>> generated;
     std::optional<QString> chosen;
@@ -393,4 +398,42 @@ TEST(StoryboardWebSceneCard, TheDialogueShowsItsLinesAndSwitchesAndThePencilOpen
     inputs.scene = scene;
     card.setInputs(inputs);
     EXPECT_FALSE(card.editButton()->isEnabled());
+}
+
+TEST(StoryboardWebSceneCard, TheActionRowFollowsTheGuardsAndTheWorkUnderWay)
+{
+    StoryboardScene bare = shotScene();
+    bare.hasImage = false;
+    bare.hasVideo = false;
+    bare.imageURL.reset();
+    bare.videoURL.reset();
+    CardFixture fixture(bare, [](WebSceneCardState::Inputs &inputs) { inputs.videoSource.reset(); });
+    StoryboardWebSceneCard &card = *fixture.card;
+    // No frame yet: the priced "Image" in coral; no clip engine: the clip says so and the hint names it.
+    EXPECT_EQ(card.frameButton()->text(), QStringLiteral("Image \u00B7 4"));
+    EXPECT_TRUE(card.frameButton()->isEnabled());
+    EXPECT_EQ(card.frameButton()->toolTip(), QStringLiteral("Draw the frame again"));
+    EXPECT_FALSE(card.clipButton()->isEnabled());
+    EXPECT_EQ(card.clipButton()->toolTip(), QStringLiteral("No video engine is available on the connected service."));
+    ASSERT_TRUE(card.hintLine()->isVisible());
+    EXPECT_EQ(card.hintLine()->text(), QStringLiteral("No video engine is available on the connected service."));
+    card.frameButton()->click();
+    ASSERT_EQ(fixture.generated.size(), 1u);
+    EXPECT_EQ(fixture.generated[0].second, StoryboardMediaType::image);
+
+    // A frame being drawn turns the frame's tile into Stop; a clip being made turns the clip's into Stop too.
+    fixture.frameBusy = true;
+    WebSceneCardState::Inputs inputs = card.state().inputs();
+    inputs.videoSource = projectEngine();
+    inputs.scene = shotScene();
+    card.setInputs(inputs);
+    EXPECT_EQ(card.frameButton()->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(card.frameButton()->toolTip(), QStringLiteral("Stop drawing this frame"));
+    EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Reshoot \u00B7 30"));
+    EXPECT_FALSE(card.hintLine()->isVisible());
+    fixture.clipBusy = true;
+    card.setInputs(inputs);
+    EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(card.clipButton()->toolTip(), QStringLiteral("Generation is already in progress and credits will be charged regardless."));
+    EXPECT_EQ(card.textButton()->toolTip(), QStringLiteral("Rewrite this scene's text · free"));
 }

@@ -367,6 +367,9 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
         openers.remove = [this](const StoryboardScene &removed) {
             m_state.editBatches([&](ProductionState::Batches &batches) { batches.deletingCardScene = removed; });
         };
+        openers.stop = [this](const StoryboardScene &stopped) {
+            m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.stoppingScene = stopped; });
+        };
         openers.references = [this](const StoryboardScene &referenced) {
             m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.cardReferencesScene = referenced; });
         };

@@ -313,10 +313,11 @@ void WebCardCapsule::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
-        painter.setOpacity(0.45);
+        painter.setOpacity(m_dimmed >= 0 ? m_dimmed : 0.45);
     const QRectF area(rect());
     QPainterPath shape;
-    shape.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    const qreal radius = m_radius >= 0 ? m_radius : area.height() / 2;
+    shape.addRoundedRect(area, radius, radius);
     if (m_second.isValid()) {
         QLinearGradient gradient(area.topLeft(), area.bottomRight());
         gradient.setColorAt(0, m_fill);
@@ -882,6 +883,40 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     m_editorBox->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_editorBox);
 
+    // The action row: three tiles sharing the width, the hint under them.
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    const auto tile = [this, actions](const char *name) {
+        auto *made = new WebCardCapsule(12, QMargins(10, 11, 10, 11), this);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setRadius(10);
+        made->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        actions->addWidget(made, 1);
+        return made;
+    };
+    m_textAction = tile("webSceneCard.text");
+    m_frameAction = tile("webSceneCard.frame");
+    m_clipAction = tile("webSceneCard.clip");
+    connect(m_textAction, &QAbstractButton::clicked, this, [this] { (void)m_state->rewriteText(); });
+    connect(m_frameAction, &QAbstractButton::clicked, this, [this] {
+        if (m_state->busyMedia().image)
+            (void)m_state->stopFrame();
+        else
+            m_state->generate(false);
+    });
+    connect(m_clipAction, &QAbstractButton::clicked, this, [this] {
+        if (!m_state->busyMedia().video)
+            m_state->generate(true);
+        else if (m_openers.stop)
+            m_openers.stop(m_state->scene());
+    });
+    column->addLayout(actions);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("webSceneCard.hint"));
+    m_hint->setFont(uiFont(10.5));
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
+
     auto *uploads = new QHBoxLayout;
     uploads->setSpacing(8);
     uploads->addStretch(1);
@@ -1020,6 +1055,7 @@ void StoryboardWebSceneCard::refresh()
     refreshVersions();
     refreshChips();
     refreshDialogue();
+    refreshActions();
 
     const bool uploading = m_state->busy() == QStringLiteral("upload");
     m_uploadImage->setEnabled(!uploading);
@@ -1559,6 +1595,62 @@ void StoryboardWebSceneCard::refreshDialogue()
         m_lineRows << words;
     }
     m_lines->addStretch(1);
+}
+
+void StoryboardWebSceneCard::refreshActions()
+{
+    const WebSceneCardState &state = *m_state;
+    const StoryboardScene &scene = state.scene();
+    const WebCardBusy busy = state.busyMedia();
+    const bool generating = state.generationBusy();
+    const QColor grey = StoryboardPalette::grey();
+    const auto look = [](WebCardCapsule *tile, const QColor &colour, const QString &symbol) {
+        tile->setFill(atOpacity(colour, 0.12));
+        tile->setTextColor(colour);
+        tile->setSymbol(symbol);
+    };
+
+    look(m_textAction, grey, state.rewriting() ? QStringLiteral("ellipsis") : QStringLiteral("arrow.clockwise"));
+    m_textAction->setText(text("Text"));
+    m_textAction->setToolTip(text("Rewrite this scene's text · free"));
+    m_textAction->setEnabled(!state.rewriting() && !generating);
+
+    if (busy.image) {
+        look(m_frameAction, StoryboardPalette::red(), QStringLiteral("stop.fill"));
+        m_frameAction->setText(text("Stop"));
+        m_frameAction->setToolTip(text("Stop drawing this frame"));
+        m_frameAction->setDimmedOpacity(0.45);
+        m_frameAction->setEnabled(state.busy() != QStringLiteral("stop-frame") && !generating);
+    } else {
+        const std::optional<QString> block = state.frameBlockReason();
+        look(m_frameAction, scene.hasImage ? grey : StoryboardPalette::coral(), QStringLiteral("arrow.clockwise"));
+        m_frameAction->setText(priceLabel(scene.hasImage ? "Redraw" : "Image", false));
+        m_frameAction->setToolTip(block ? text(*block) : text("Draw the frame again"));
+        m_frameAction->setDimmedOpacity(block ? 0.35 : 0.45);
+        m_frameAction->setEnabled(!block && !generating);
+    }
+
+    m_clipAction->setVisible(scene.sceneType != QLatin1String("image_voiceover"));
+    if (busy.video) {
+        look(m_clipAction, StoryboardPalette::red(), QStringLiteral("stop.fill"));
+        m_clipAction->setText(text("Stop"));
+        m_clipAction->setToolTip(text("Generation is already in progress and credits will be charged regardless."));
+        m_clipAction->setDimmedOpacity(0.45);
+        m_clipAction->setEnabled(!generating);
+    } else {
+        const std::optional<QString> block = state.clipBlockReason();
+        look(m_clipAction, scene.hasVideo ? grey : StoryboardPalette::orange(), QStringLiteral("arrow.clockwise"));
+        m_clipAction->setText(priceLabel(scene.hasVideo ? "Reshoot" : "Video", true));
+        m_clipAction->setToolTip(block ? text(*block)
+                                       : scene.hasVideo ? text("Shoot this scene again") : text("Shoot the clip"));
+        m_clipAction->setDimmedOpacity(block ? 0.35 : 0.45);
+        m_clipAction->setEnabled(!block && !generating);
+    }
+
+    const std::optional<QString> hint = state.generationHint();
+    m_hint->setVisible(hint.has_value());
+    m_hint->setText(hint ? text(*hint) : QString());
+    setTextColor(m_hint, secondaryColor(colorSchemeOf(this)));
 }
 
 } // namespace tessary

@@ -39,6 +39,9 @@ public:
     void setSymbol(const QString &symbol) { m_symbol = symbol; updateGeometry(); update(); }
     void setFill(QColor color, QColor second = {});
     void setTextColor(QColor color) { m_textColor = std::move(color); update(); }
+    // The corner radius (none: a capsule) and how faint it draws while disabled.
+    void setRadius(qreal radius) { m_radius = radius; update(); }
+    void setDimmedOpacity(qreal opacity) { m_dimmed = opacity; update(); }
     [[nodiscard]] const QColor &fill() const { return m_fill; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -52,6 +55,8 @@ private:
     QColor m_second;
     QColor m_textColor = Qt::white;
     QMargins m_padding;
+    qreal m_radius = -1;
+    qreal m_dimmed = -1;
 };
 
 // The handle a scene is dragged by: the drag carries the scene payload as text and under the program's own type.
@@ -156,6 +161,8 @@ public:
         std::function<void(const StoryboardScene &scene)> remove;
         // Opens the scene's references.
         std::function<void(const StoryboardScene &scene)> references;
+        // Asks to stop the scene's running clip (the production view's take sheet).
+        std::function<void(const StoryboardScene &scene)> stop;
     };
     struct Media {
         TrimPlayhead::Services playhead = TrimPlayhead::Services::program();
@@ -219,6 +226,11 @@ public:
     [[nodiscard]] QList<QLabel *> dialogueRows() const { return m_lineRows; }
     [[nodiscard]] QLabel *noLinesLabel() const { return m_noLines; }
     [[nodiscard]] StoryboardScriptSceneEditor *sceneEditor() const { return m_editor; }
+    // The action row: the free text rewrite, draw or stop the frame, shoot or stop the clip; the hint under it.
+    [[nodiscard]] QAbstractButton *textButton() const { return m_textAction; }
+    [[nodiscard]] QAbstractButton *frameButton() const { return m_frameAction; }
+    [[nodiscard]] QAbstractButton *clipButton() const { return m_clipAction; }
+    [[nodiscard]] QLabel *hintLine() const { return m_hint; }
     // The versions row and its chips.
     [[nodiscard]] QWidget *versionsRow() const { return m_versionsRow; }
     [[nodiscard]] QList<QAbstractButton *> versionChips() const { return m_versionChips; }
@@ -261,6 +273,7 @@ private:
     void refreshChips();
     void refreshVersions();
     void refreshDialogue();
+    void refreshActions();
     void refreshTrimmer();
     void retranslate();
     [[nodiscard]] bool takesDrag(const QMimeData *mime, const QObject *source) const;
@@ -306,6 +319,10 @@ private:
     QLabel *m_noLines;
     QVBoxLayout *m_editorBox;
     StoryboardScriptSceneEditor *m_editor = nullptr;
+    WebCardCapsule *m_textAction;
+    WebCardCapsule *m_frameAction;
+    WebCardCapsule *m_clipAction;
+    QLabel *m_hint;
     QHBoxLayout *m_dotsRow;
     QList<QWidget *> m_dots;
     QAbstractButton *m_open;

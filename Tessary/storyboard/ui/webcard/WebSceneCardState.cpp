@@ -131,6 +131,17 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
     services.cinematography = [production] {
         return production ? production->sceneCinematography() : std::map<QString, QStringList>{};
     };
+    services.rewriteText = [production](StoryboardScene scene) -> QCoro::Task<std::optional<QString>> {
+        if (!production)
+            co_return std::nullopt;
+        co_return co_await production->runFreeSceneAction(QStringLiteral("regenerate_scene_text"),
+            JSONValue::Object{{QStringLiteral("scene_index"), JSONValue(double(scene.position))}}, scene.uid);
+    };
+    services.stopFrame = [production](StoryboardScene scene) -> QCoro::Task<std::optional<QString>> {
+        if (!production)
+            co_return mcp::clientText("The scene could not be changed.");
+        co_return co_await production->stopSceneFrame(std::move(scene));
+    };
     services.sleeper = model.environment().sleeper;
     return services;
 }
@@ -754,6 +765,53 @@ QCoro::Task<> WebSceneCardState::saveSceneEdits(JSONValue::Object patch)
     }
     if (*alive)
         setEditing(false);
+}
+
+QCoro::Task<> WebSceneCardState::rewriteText()
+{
+    if (m_rewriting || !m_services.rewriteText)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_rewriting = true;
+    m_failure.reset();
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.rewriteText(m_inputs.scene);
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    m_rewriting = false;
+    if (failure && !failure->isEmpty())
+        m_failure = failure;
+    emit changed();
+}
+
+QCoro::Task<> WebSceneCardState::stopFrame()
+{
+    if (m_busy || !m_services.stopFrame)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(QStringLiteral("stop-frame"));
+    std::optional<QString> failure;
+    try {
+        failure = co_await m_services.stopFrame(m_inputs.scene);
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        setFailure(*failure);
+    setBusy(std::nullopt);
+}
+
+std::optional<QString> WebSceneCardState::generationHint() const
+{
+    return tessary::generationHint(m_inputs.scene, m_inputs.imageSource.has_value(), m_inputs.videoSource.has_value(),
+        generationBusy(), busyMedia());
 }
 
 void WebSceneCardState::setFailure(std::optional<QString> failure)

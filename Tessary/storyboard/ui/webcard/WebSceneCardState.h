@@ -71,6 +71,10 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, QString url, bool frame)> selectSceneTake;
         // The film's shot, camera and lighting options.
         std::function<std::map<QString, QStringList>()> cinematography;
+        // The free rewrite of the scene's text and the stop of its frame (story-chat actions, the storyboard reloaded
+        // after them): the failure text, or none.
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene)> rewriteText;
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene)> stopFrame;
         // What the delayed detail read and the duration offer wait on.
         std::shared_ptr<Sleeper> sleeper;
 
@@ -187,6 +191,14 @@ public:
     // the edit gave none) and keeps it open.
     QCoro::Task<> saveSceneEdits(JSONValue::Object patch);
 
+    // --- The action row
+    [[nodiscard]] bool rewriting() const { return m_rewriting; }
+    // The free rewrite, one at a time; its failure shows on the card.
+    QCoro::Task<> rewriteText();
+    // Stops the frame being drawn ("stop-frame" while it runs).
+    QCoro::Task<> stopFrame();
+    [[nodiscard]] std::optional<QString> generationHint() const;
+
     // "upload", "move", "duration", "cast" or a chip's key while that runs; none when idle.
     [[nodiscard]] const std::optional<QString> &busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
@@ -218,6 +230,7 @@ private:
     std::optional<qint64> m_offerAll;
     std::optional<QString> m_choosingVersion;
     bool m_editing = false;
+    bool m_rewriting = false;
     std::optional<QString> m_busy;
     std::optional<QString> m_failure;
     KeyedTaskSlot<QString> m_priceAsk;
