@@ -60,12 +60,12 @@ struct ScriptedSettings {
 TEST(NarratorSettings, TheSettingsObjectAndItsValuesAsText)
 {
     // The metadata when it is an object; else the resource itself; a resource that is not an object gives nothing.
-    EXPECT_EQ(settingText(settingsOf(R"({"narrator_voice": "top", "metadata": {"narrator_voice": "inner"}})"),
+    EXPECT_EQ(narratorSettingText(settingsOf(R"({"narrator_voice": "top", "metadata": {"narrator_voice": "inner"}})"),
                   QStringLiteral("narrator_voice")),
         QStringLiteral("inner"));
-    EXPECT_EQ(settingText(settingsOf(R"({"narrator_voice": "top", "metadata": "nope"})"), QStringLiteral("narrator_voice")),
+    EXPECT_EQ(narratorSettingText(settingsOf(R"({"narrator_voice": "top", "metadata": "nope"})"), QStringLiteral("narrator_voice")),
         QStringLiteral("top"));
-    EXPECT_EQ(settingText(settingsOf(R"({"narrator_voice": "top"})"), QStringLiteral("narrator_voice")), QStringLiteral("top"));
+    EXPECT_EQ(narratorSettingText(settingsOf(R"({"narrator_voice": "top"})"), QStringLiteral("narrator_voice")), QStringLiteral("top"));
     EXPECT_TRUE(settingsOf(R"(["narrator_voice"])").empty());
     EXPECT_TRUE(settingsOf(R"("text")").empty());
 
@@ -76,7 +76,7 @@ TEST(NarratorSettings, TheSettingsObjectAndItsValuesAsText)
     const std::vector<std::pair<const char *, const char *>> expected{{"id", "12345"}, {"ratio", "2.5"}, {"on", "true"},
         {"off", "false"}, {"none", ""}, {"list", ""}, {"text", " a "}, {"missing", ""}};
     for (const auto &[key, text] : expected)
-        EXPECT_EQ(settingText(values, QString::fromLatin1(key)), QString::fromLatin1(text)) << key;
+        EXPECT_EQ(narratorSettingText(values, QString::fromLatin1(key)), QString::fromLatin1(text)) << key;
 }
 
 TEST(NarratorSettings, TheNarratorShownAndTheSheetsFields)

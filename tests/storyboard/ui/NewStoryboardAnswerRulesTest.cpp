@@ -32,7 +32,8 @@ TEST(NewStoryboardAnswerRules, ValuesReadAsTextAndAsNumbers)
     };
     const Case cases[] = {
         {"a number", JSONValue(90), 90},
-        {"a text that is a number as a whole", JSONValue(" 75"), 75},
+        {"a text that is a number as a whole", JSONValue("75"), 75},
+        {"a text with a blank before the number", JSONValue(" 75"), 45},
         {"a text with more after the number", JSONValue("75s"), 45},
         {"a boolean", JSONValue(true), 45},
         {"nothing stored", JSONValue(), 45},
@@ -126,4 +127,38 @@ TEST(StoryboardDurationRules, FieldsAreFilteredReadCappedAndWrittenInPlainForm)
     EXPECT_EQ(duration_input::texts(-20), Texts(QStringLiteral("0"), QStringLiteral("0")));
     EXPECT_EQ(duration_input::texts(std::numeric_limits<double>::quiet_NaN()),
         Texts(QStringLiteral("0"), QStringLiteral("0")));
+}
+
+TEST(NewStoryboardAnswerRules, ThePictureSceneSuggestionSpreadsTheLengthOverTheScenes)
+{
+    const StoryboardCreationField field
+        = creationForm("[" + formField("image_scene_duration", "scale", R"(, "defaultValue": 6)") + "]")
+              .steps.front()
+              .fields.front();
+    struct Case {
+        JSONValue target;
+        JSONValue scenes;
+        double expected;
+    };
+    const Case cases[] = {
+        {JSONValue(60), JSONValue(5), 12},
+        {JSONValue(60), JSONValue(20), 5},
+        {JSONValue(90), JSONValue(6), 15},
+        {JSONValue(120), JSONValue(6), 25},
+        {JSONValue(300), JSONValue(5), 90},
+        {JSONValue(1200), JSONValue(5), 120},
+        {JSONValue("90"), JSONValue(6), 15},
+        {JSONValue(" 90"), JSONValue(6), 10},
+        {JSONValue("abc"), JSONValue(), 12},
+        {JSONValue(60), JSONValue(0), 60},
+    };
+    for (const Case &c : cases) {
+        JSONValue::Object answers;
+        if (!c.target.isNull())
+            answers[QStringLiteral("target_duration")] = c.target;
+        if (!c.scenes.isNull())
+            answers[QStringLiteral("scenes_count")] = c.scenes;
+        EXPECT_EQ(suggestedImageSceneDuration(field, answers), c.expected)
+            << creationValueText(c.target).toStdString() << " / " << creationValueText(c.scenes).toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 // slideshow mode is chosen, and the unavailable state stands alone without a form.
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/directors/SectionIntro.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardModeSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
@@ -15,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QTest>
 
 using namespace tessary;
@@ -106,22 +108,43 @@ TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHidden
     EXPECT_EQ(style->answerKey(), QStringLiteral("style"));
     EXPECT_TRUE(style->optionChips().front()->property("chosen").toBool());
 
-    // The slideshow mode: its seconds per picture appear, with their default.
-    QWidget *seconds = view.card(QStringLiteral("image_scene_duration"));
-    ASSERT_NE(seconds, nullptr);
-    EXPECT_FALSE(seconds->isVisible());
-    NewStoryboardFieldCard *mode = fieldCard(view, "output_mode");
+    // The kind of film: closed at first; opened, the slideshow mode shows its seconds per picture, suggested from the
+    // length and the scene count (60 s over 8 scenes) and stored as shown.
+    auto *mode = qobject_cast<NewStoryboardOutputModeSection *>(view.card(QStringLiteral("output_mode")));
     ASSERT_NE(mode, nullptr);
-    ASSERT_EQ(mode->optionChips().size(), 2u);
-    QTest::mouseClick(mode->optionChips()[1], Qt::LeftButton);
+    EXPECT_FALSE(mode->isOpen());
+    QTest::mouseClick(mode->header(), Qt::LeftButton);
+    ASSERT_TRUE(mode->isOpen());
+    ASSERT_EQ(mode->rows().size(), 2u);
+    ASSERT_NE(mode->pictureSceneBlock(), nullptr);
+    EXPECT_FALSE(mode->pictureSceneBlock()->isVisible());
+    QTest::mouseClick(mode->rows()[1], Qt::LeftButton);
     EXPECT_EQ(view.state().answer(QStringLiteral("output_mode")), JSONValue("voiceover"));
-    EXPECT_TRUE(seconds->isVisible());
+    EXPECT_TRUE(mode->pictureSceneBlock()->isVisible());
     EXPECT_EQ(view.shownFieldIDs().last(), QStringLiteral("image_scene_duration"));
-    EXPECT_EQ(fieldCard(view, "image_scene_duration")->numberEdit()->value(), 6);
+    EXPECT_EQ(mode->pictureSceneValue()->text(), QStringLiteral("8s"));
+    EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(8));
+    // The suggestion follows the scene count until the person moves the slider; then the slider's value holds.
+    view.state().setAnswer(QStringLiteral("scenes_count"), JSONValue(4));
+    EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(15));
+    mode->pictureSceneSlider()->setValue(30);
+    EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(30));
+    view.state().setAnswer(QStringLiteral("scenes_count"), JSONValue(8));
+    EXPECT_EQ(mode->pictureSceneValue()->text(), QStringLiteral("30s"));
     // Back to video scenes: hidden again, its answer kept.
-    QTest::mouseClick(mode->optionChips()[0], Qt::LeftButton);
-    EXPECT_FALSE(seconds->isVisible());
-    EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(6));
+    QTest::mouseClick(mode->rows()[0], Qt::LeftButton);
+    EXPECT_FALSE(mode->pictureSceneBlock()->isVisible());
+    EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(30));
+    // The script writer: the cards with the service's prices; with a video to clone only the Gemini writers.
+    auto *writer = qobject_cast<NewStoryboardModelSection *>(view.card(QStringLiteral("model")));
+    ASSERT_NE(writer, nullptr);
+    QTest::mouseClick(writer->header(), Qt::LeftButton);
+    ASSERT_EQ(writer->cards().size(), 2u);
+    EXPECT_TRUE(writer->cards()[0]->isChosen());
+    view.state().setUploadedVideo(true);
+    EXPECT_TRUE(writer->uploadNote()->isVisible());
+    EXPECT_TRUE(writer->cards()[0]->isEnabled());
+    view.state().setUploadedVideo(false);
 
     // Typing the idea writes the text exactly as typed, and the whole answers into the draft.
     auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(view.card(QStringLiteral("idea")));

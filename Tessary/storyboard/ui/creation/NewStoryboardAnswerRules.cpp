@@ -29,6 +29,9 @@ std::optional<double> creationNumber(const JSONValue &value)
     if (const auto number = value.asNumber())
         return *number;
     if (const auto text = value.asString()) {
+        // Only a number as a whole: no blank before or after it.
+        if (text->isEmpty() || text->front().isSpace() || text->back().isSpace())
+            return std::nullopt;
         bool ok = false;
         const double read = text->toDouble(&ok);
         if (ok && std::isfinite(read))
@@ -84,6 +87,32 @@ CustomScenesEntry customScenesEntry(const QString &typed, int maximum)
     if (count > maximum)
         entry.text = QString::number(maximum);
     return entry;
+}
+
+double suggestedImageSceneDuration(const StoryboardCreationField &field, const JSONValue::Object &answers)
+{
+    const auto read = [&answers](const char *id) -> std::optional<double> {
+        const auto found = answers.find(QString::fromLatin1(id));
+        if (found == answers.end())
+            return std::nullopt;
+        return creationNumber(found->second);
+    };
+    const double target = read("target_duration").value_or(60);
+    const double scenes = std::max(read("scenes_count").value_or(5), 1.0);
+    const double lowest = field.minimum.value_or(5);
+    const double highest = field.maximum.value_or(120);
+    if (target / scenes <= 15)
+        return std::max(std::round(target / scenes), lowest);
+    const double half = std::floor(scenes / 2);
+    const double rest = (target - 15 * half) / std::max(scenes - half, 1.0);
+    return std::min(highest, std::max(std::round(rest), lowest));
+}
+
+QString creationOptionText(const StoryboardCreationOption &option)
+{
+    if (option.value.asString() || option.value.asNumber() || option.value.asBool())
+        return creationValueText(option.value);
+    return option.id;
 }
 
 int graphemeCount(const QString &text)

@@ -17,7 +17,8 @@ namespace tessary {
 // The field's answer as text (creationValueText of the stored answer).
 [[nodiscard]] QString creationAnswerText(const StoryboardCreationField &field, const JSONValue::Object &answers);
 
-// A value as a number: a number, or a text that reads as a decimal number as a whole; none otherwise.
+// A value as a number: a number, or a text that reads as a decimal number as a whole (no blank around it); none
+// otherwise.
 [[nodiscard]] std::optional<double> creationNumber(const JSONValue &value);
 // The field's current number: its answer when that reads as a number, else its default read the same way, else 0.
 [[nodiscard]] double creationNumberValue(const StoryboardCreationField &field, const JSONValue::Object &answers);
@@ -42,6 +43,14 @@ struct CustomScenesEntry {
 // Characters as a person counts them (extended grapheme clusters: an emoji or a letter with its marks is one).
 [[nodiscard]] int graphemeCount(const QString &text);
 // The first `limit` characters of a text, counted so: firstGraphemes (the scene card's rules hold it).
+
+// The seconds of one picture scene worked out from the target length (60 when unreadable) and the scene count (5
+// when unreadable, at least 1): half the scenes at 15 s and the rest of the time spread over the others, within the
+// field's bounds (5 and 120 when absent; no upper bound when every scene is 15 s or shorter).
+[[nodiscard]] double suggestedImageSceneDuration(const StoryboardCreationField &field, const JSONValue::Object &answers);
+
+// An option's value as text for its colour and price: its value's text, or its id when the value is no text.
+[[nodiscard]] QString creationOptionText(const StoryboardCreationOption &option);
 
 // The directives are kept to this many characters.
 inline constexpr int kDirectivesLimit = 2000;

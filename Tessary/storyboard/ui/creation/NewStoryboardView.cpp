@@ -3,6 +3,7 @@
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardModeSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
@@ -140,8 +141,14 @@ QStringList NewStoryboardView::shownFieldIDs() const
 {
     QStringList shown;
     for (size_t index = 0; index < m_cards.size(); ++index) {
-        if (!m_cards[index]->isHidden())
-            shown << m_cardFields[index];
+        if (m_cards[index]->isHidden())
+            continue;
+        if (m_listedWhenVisible.contains(m_cardFields[index])) {
+            const StoryboardCreationField *field = m_state->field(m_cardFields[index]);
+            if (!field || !m_state->isVisible(*field))
+                continue;
+        }
+        shown << m_cardFields[index];
     }
     return shown;
 }
@@ -157,6 +164,7 @@ void NewStoryboardView::rebuild()
     m_cards.clear();
     m_cardFields.clear();
     m_followsVisibility.clear();
+    m_listedWhenVisible.clear();
     m_settingsRow = nullptr;
     m_foot = nullptr;
     m_title = nullptr;
@@ -277,8 +285,20 @@ void NewStoryboardView::rebuild()
         m_cardFields.push_back(id);
         m_followsVisibility.push_back(false);
     }
-    for (const char *id : {"model", "output_mode", "seamless_frames", "scene_continuity", "image_scene_duration"})
-        placeFieldCard(m_state->field(QString::fromLatin1(id)));
+    if (const StoryboardCreationField *scriptModel = m_state->field(u"model"))
+        place(new NewStoryboardModelSection(model, *m_state, *scriptModel, m_form), {scriptModel->id}, false);
+    if (const StoryboardCreationField *mode = m_state->field(u"output_mode")) {
+        auto *section = new NewStoryboardOutputModeSection(model, *m_state, *mode, m_form);
+        m_column->addWidget(section);
+        for (const QString &id : section->fieldIDs()) {
+            m_cards.push_back(section);
+            m_cardFields.push_back(id);
+            m_followsVisibility.push_back(false);
+            // Its switches and seconds show within it only while their fields are visible.
+            if (id != mode->id)
+                m_listedWhenVisible.insert(id);
+        }
+    }
     m_foot = new NewStoryboardFoot(model, *m_state, m_form);
     m_column->addWidget(m_foot);
     m_column->addStretch(1);

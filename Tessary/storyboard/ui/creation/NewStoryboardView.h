@@ -78,6 +78,8 @@ private:
     // Whether the card at the same index hides with its field's visibility (the idea card and the settings row
     // show whenever their fields exist).
     std::vector<bool> m_followsVisibility;
+    // Fields shown inside a section only while visible (listed as shown only then).
+    QSet<QString> m_listedWhenVisible;
     QWidget *m_settingsRow = nullptr;
     NewStoryboardFoot *m_foot = nullptr;
     QSet<QString> m_warned;

@@ -34,7 +34,7 @@ JSONValue::Object narratorSettingsObject(const JSONValue &resource)
     return *object;
 }
 
-QString settingText(const JSONValue::Object &settings, const QString &key)
+QString narratorSettingText(const JSONValue::Object &settings, const QString &key)
 {
     const auto found = settings.find(key);
     if (found == settings.end())
@@ -48,18 +48,18 @@ QString settingText(const JSONValue::Object &settings, const QString &key)
 NarratorInfo narratorInfo(const JSONValue::Object &settings)
 {
     NarratorInfo info;
-    info.description = settingText(settings, QStringLiteral("narrator_voice"));
-    info.voice = settingText(settings, QStringLiteral("narrator_voice_name"));
+    info.description = narratorSettingText(settings, QStringLiteral("narrator_voice"));
+    info.voice = narratorSettingText(settings, QStringLiteral("narrator_voice_name"));
     info.set = !info.description.isEmpty() || !info.voice.isEmpty();
     return info;
 }
 
 VoiceBindings narratorBindings(const JSONValue::Object &settings, VoiceBindings initial)
 {
-    initial.description = settingText(settings, QStringLiteral("narrator_voice"));
-    initial.voiceID = settingText(settings, QStringLiteral("narrator_voice_id"));
-    initial.voiceName = settingText(settings, QStringLiteral("narrator_voice_name"));
-    if (const std::optional<QString> provider = nonEmptyTrimmed(settingText(settings, QStringLiteral("narrator_voice_provider"))))
+    initial.description = narratorSettingText(settings, QStringLiteral("narrator_voice"));
+    initial.voiceID = narratorSettingText(settings, QStringLiteral("narrator_voice_id"));
+    initial.voiceName = narratorSettingText(settings, QStringLiteral("narrator_voice_name"));
+    if (const std::optional<QString> provider = nonEmptyTrimmed(narratorSettingText(settings, QStringLiteral("narrator_voice_provider"))))
         initial.providerID = *provider;
     return initial;
 }

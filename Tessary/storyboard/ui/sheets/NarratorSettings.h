@@ -27,7 +27,7 @@ class Sleeper;
 [[nodiscard]] JSONValue::Object narratorSettingsObject(const JSONValue &resource);
 // A member as text: a text unchanged, a number in its plain form (12345 → "12345"), a boolean as "true" or "false";
 // empty for any other kind and for a missing member.
-[[nodiscard]] QString settingText(const JSONValue::Object &settings, const QString &key);
+[[nodiscard]] QString narratorSettingText(const JSONValue::Object &settings, const QString &key);
 // What the web-style editor shows of the narrator: set when "narrator_voice" or "narrator_voice_name" is not empty;
 // nothing trimmed.
 [[nodiscard]] NarratorInfo narratorInfo(const JSONValue::Object &settings);
