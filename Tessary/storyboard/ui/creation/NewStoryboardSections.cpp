@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/StoryboardDurationInput.h"
+#include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardSectionHeader.h"
