@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -67,6 +68,9 @@ struct EmbeddedStreet {
     QWidget window;
     StoryboardProductionView *view = nullptr;
 
+    // The story chat's step navigation the embedding pane gives (none: the view moves itself).
+    std::function<void(const QString &stage)> onNavigate;
+
     void open(const QString &stage)
     {
         ASSERT_NO_FATAL_FAILURE(started.start());
@@ -77,6 +81,7 @@ struct EmbeddedStreet {
         auto *layout = new QVBoxLayout(&window);
         StoryboardProductionView::Options options;
         options.embeddedStage = stage;
+        options.onNavigate = onNavigate;
         view = new StoryboardProductionView(&model, street, options, &window);
         layout->addWidget(view);
         window.resize(1400, 900);
@@ -285,4 +290,32 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
     EXPECT_TRUE(view->directorPlan()->isVisible());
     EXPECT_EQ(list->card(uid), card) << "the same cards on the Video step";
+}
+
+// With nothing more specific to show, the inspector of the embedded view is the film's: its runtime and counts as the
+// service reports them, and a stage row that goes to that step through the story chat's navigation.
+TEST(ProductionStepsProgramService, TheFilmInspectorShowsTheFilmAndGoesToAStep)
+{
+    EmbeddedStreet film;
+    QStringList went;
+    film.onNavigate = [&went](const QString &stage) { went << stage; };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("export")));
+    StoryboardProductionView *view = film.view;
+    ShellRequests::of(film.started.model())->setInspectorVisible(true);
+    FilmInspector *inspector = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        inspector = view->filmInspector();
+        return inspector && inspector->isVisible() && !inspector->inputs().facts.empty();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(inspector->titleLabel()->text(), QStringLiteral("Rainy Street"));
+    EXPECT_EQ(inspector->subtitleLabel()->text(), QStringLiteral("6 scenes · 16:9 · 0:30"));
+    const std::vector<std::pair<QString, QString>> facts = inspector->shownFacts();
+    ASSERT_GE(facts.size(), 3u);
+    EXPECT_EQ(facts[1], std::make_pair(QStringLiteral("Runtime"), QStringLiteral("0:30")));
+    EXPECT_EQ(inspector->hintLabel()->text(), QStringLiteral("Select a scene to see it here."));
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-filmInspector"));
+    ASSERT_EQ(inspector->stageButtons().size(), 5u);
+    QWidget *frames = inspector->stageButtons()[2];
+    QTest::mouseClick(frames, Qt::LeftButton, {}, QPoint(frames->width() / 2, frames->height() / 2));
+    EXPECT_EQ(went, QStringList{"frames"});
 }

@@ -25,7 +25,7 @@ class ProductionState;
 class TessaryButton;
 
 // The rounded ground of a step's cards and tiles: the card colour under a faint outline.
-class StepCardGround final : public QWidget {
+class StepCardGround : public QWidget {
 public:
     explicit StepCardGround(int radius, QWidget *parent = nullptr);
 

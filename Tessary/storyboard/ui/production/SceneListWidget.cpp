@@ -15,8 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -52,7 +50,7 @@ QString sceneStateText(const StoryboardScene &scene, const QString &stage)
 // MARK: SceneListCard
 
 SceneListCard::SceneListCard(Data data, Actions actions, QWidget *parent)
-    : QWidget(parent)
+    : StepCardGround(14, parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("sceneListCard"));
@@ -138,17 +136,6 @@ void SceneListCard::sync()
     m_generate->setEnabled(m_data.canGenerate && !m_data.busy && (!videos || scene.hasImage));
     m_generate->setToolTip(m_data.busy ? text("A generation is under way.") : QString());
     update();
-}
-
-void SceneListCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme scheme = colorSchemeOf(this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
-    painter.strokePath(shape, QPen(withOpacity(primaryColor(scheme), 0.065), 1));
 }
 
 // MARK: SceneListWidget

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/ui/production/CastStep.h"
 
 #include <QHash>
 #include <QPointer>
@@ -21,7 +22,7 @@ class TessaryButton;
 // One scene of the Frames and Video steps: its number, one-line summary and state on the step, its frame, and the
 // step's two actions (draw the frame or shoot the clip; open the scene). Kept per scene id by the list and updated
 // in place; data equal to what it shows changes nothing.
-class SceneListCard final : public QWidget {
+class SceneListCard final : public StepCardGround {
     Q_OBJECT
 
 public:
@@ -51,9 +52,6 @@ public:
     [[nodiscard]] TessaryButton *generateButton() const { return m_generate; }
     [[nodiscard]] TessaryButton *openButton() const { return m_open; }
     [[nodiscard]] CachedImageView *poster() const { return m_poster; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void sync();

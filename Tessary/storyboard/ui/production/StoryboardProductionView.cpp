@@ -51,6 +51,7 @@
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/FilmSceneList.h"
+#include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
@@ -130,7 +131,8 @@ ProductionPlaceholder::ProductionPlaceholder(const QString &symbol, const QStrin
 {
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
-    auto *glyph = new QLabel(this);
+    m_glyph = new QLabel(this);
+    QLabel *glyph = m_glyph;
     glyph->setObjectName(QStringLiteral("placeholderSymbol"));
     glyph->setPixmap(symbolIcon(symbol).pixmap(40, 40));
     m_title = new QLabel(title, this);
@@ -147,6 +149,32 @@ ProductionPlaceholder::ProductionPlaceholder(const QString &symbol, const QStrin
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
     layout->addWidget(m_detail);
     layout->addStretch(1);
+}
+
+void ProductionPlaceholder::setBody(QWidget *body)
+{
+    if (body == m_body)
+        return;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (m_body) {
+        layout->removeWidget(m_body);
+        m_body->hide();
+    }
+    m_body = body;
+    if (m_body) {
+        m_body->setParent(this);
+        layout->insertWidget(0, m_body, 1);
+        m_body->show();
+    }
+    // The stretches around the texts give way to the body, which fills the panel from the top.
+    for (int index = 0; index < layout->count(); ++index) {
+        if (QSpacerItem *spacer = layout->itemAt(index)->spacerItem())
+            spacer->changeSize(0, 0, QSizePolicy::Minimum, m_body ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    }
+    layout->invalidate();
+    m_glyph->setVisible(!m_body);
+    m_title->setVisible(!m_body);
+    m_detail->setVisible(!m_body);
 }
 
 void ProductionPlaceholder::setTitle(const QString &title)
@@ -1225,6 +1253,7 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
         };
         m_inspector->setTitle(shown(summary.title));
         m_inspector->setDetail(shown(summary.detail));
+        syncFilmInspector(inspectorContent(inputs, view, board).kind == InspectorContent::Kind::filmProgress, inputs, board);
     }
     // One panel: it moves to where the inspector is now, so what it shows stays.
     auto *columnRow = static_cast<QHBoxLayout *>(m_inspectorColumn->layout());
@@ -1239,6 +1268,44 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
     }
     m_inspectorColumn->setVisible(placement == InspectorPlacement::column);
     m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
+}
+
+void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInputs &inputs,
+    const StoryboardReferenceBoard &board)
+{
+    if (!m_model || (!shown && !m_filmInspector))
+        return;
+    if (!shown) {
+        m_inspector->setBody(nullptr);
+        return;
+    }
+    if (!m_filmInspector) {
+        const QPointer<StoryboardProductionView> self(this);
+        m_filmInspector = new FilmInspector(
+            [self](const QString &step) {
+                if (self)
+                    self->goToStage(step);
+            },
+            [self] {
+                if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
+                    requests->setInspectorVisible(false);
+            },
+            m_inspector);
+    }
+    const std::vector<StoryboardScene> film = filmScenes(inputs.scenes);
+    qint64 runtime = 0;
+    for (const StoryboardScene &scene : film)
+        runtime += std::max<qint64>(scene.duration, 0);
+    FilmInspector::Inputs shownFilm;
+    shownFilm.title = m_project.title;
+    const QString format = filmFormatText(inputs.snapshot, m_project.aspectRatio);
+    shownFilm.subtitle = mcp::fillFormat(text("%lld scenes · %@ · %@"),
+        {QString::number(film.size()), format, filmDurationText(runtime)});
+    shownFilm.facts = filmFacts(film, runtime, inputs.snapshot, m_project.aspectRatio);
+    shownFilm.rows = filmStageRows(inputs.characters, board, inputs.scenes, inputs.snapshot);
+    shownFilm.hint = text(inspectorHint(m_state->stage().activeStage));
+    m_filmInspector->setInputs(std::move(shownFilm));
+    m_inspector->setBody(m_filmInspector);
 }
 
 void StoryboardProductionView::followScriptStep()

@@ -53,6 +53,7 @@ class ReferenceStep;
 class ProviderBarState;
 class SceneListWidget;
 class AgentProductionReadiness;
+class FilmInspector;
 class EngineSwitchDialogs;
 class RussianSpeechBanner;
 
@@ -68,10 +69,15 @@ public:
     void setDetail(const QString &detail);
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *detailLabel() const { return m_detail; }
+    // A view of its own in place of the symbol and texts (which keep their values); none: the texts again.
+    void setBody(QWidget *body);
+    [[nodiscard]] QWidget *body() const { return m_body; }
 
 private:
+    QLabel *m_glyph;
     QLabel *m_title;
     QLabel *m_detail;
+    QWidget *m_body = nullptr;
 };
 
 // The production view of one storyboard project. Stand-alone (the storyboard workspace's screen): the header bar over
@@ -196,6 +202,8 @@ public:
     // step (none before either step first showed).
     [[nodiscard]] SceneListWidget *sceneList() const { return m_sceneList; }
     [[nodiscard]] AgentProductionReadiness *directorPlan() const { return m_directorPlan; }
+    // The film inspector in the inspector while it has no other subject (none before it first showed).
+    [[nodiscard]] FilmInspector *filmInspector() const { return m_filmInspector; }
     // A scene's card asks for its frame (Frames) or clip (Video) with the step's source; the source's road prices it
     // and asks first. Nothing while a generation runs or without a source.
     void generateScene(const StoryboardScene &scene);
@@ -263,6 +271,7 @@ private:
     void syncRussianBanner(bool videoBarShown);
     void makeSceneList();
     void syncSceneList(const ProductionInputs &inputs);
+    void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -323,6 +332,7 @@ private:
     ProviderBarState *m_filmSettings = nullptr;
     SceneListWidget *m_sceneList = nullptr;
     AgentProductionReadiness *m_directorPlan = nullptr;
+    FilmInspector *m_filmInspector = nullptr;
     EngineSwitchDialogs *m_engineDialogs = nullptr;
     RussianSpeechBanner *m_russianBanner = nullptr;
     std::optional<std::tuple<QString, QString, bool>> m_russianBannerShown;

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneCardLook.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
+#include "Tessary/storyboard/ui/workspace/RoundedGround.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -14,8 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,27 +30,11 @@ constexpr int kEditorInset = 40;
 
 // A row's ground: a rounded rectangle of radius 9 in the primary colour, at 6 % while the row is open and 3.5 %
 // otherwise.
-class ScriptRowGround final : public QWidget {
-public:
-    ScriptRowGround(bool open, QWidget *parent)
-        : QWidget(parent)
-        , m_open(open)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath ground;
-        ground.addRoundedRect(QRectF(rect()), 9, 9);
-        painter.fillPath(ground, withOpacity(primaryColor(scheme()), m_open ? 0.06 : 0.035));
-    }
-
-private:
-    bool m_open;
-};
+RoundedGround *rowGround(bool open, QWidget *parent)
+{
+    return new RoundedGround(9, [open](ColorScheme shown) { return withOpacity(primaryColor(shown), open ? 0.06 : 0.035); },
+        parent);
+}
 
 } // namespace
 
@@ -144,7 +127,7 @@ void ScriptStepScenes::rebuild()
     for (const StoryboardScene &scene : m_scenes) {
         const bool open = m_open == scene.uid;
         const bool outOfFilm = scriptSceneOutOfFilm(scene);
-        auto *row = new ScriptRowGround(open, content);
+        auto *row = rowGround(open, content);
         row->setObjectName(QStringLiteral("scriptStepScene"));
         auto *stack = new QVBoxLayout(row);
         stack->setContentsMargins(12, 9, 12, 9);

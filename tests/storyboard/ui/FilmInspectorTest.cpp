@@ -1,0 +1,70 @@
+#include "Tessary/storyboard/ui/production/FilmInspector.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+StoryboardScene scene(const char *uid, qint64 seconds, bool inFilm = true, bool drawn = false)
+{
+    StoryboardScene made;
+    made.id = made.uid = QString::fromLatin1(uid);
+    made.duration = seconds;
+    made.hasImage = drawn;
+    if (!inFilm)
+        made.cardFields.emplace(QStringLiteral("in_film"), JSONValue(false));
+    return made;
+}
+
+QStringList labels(const std::vector<FilmFact> &facts)
+{
+    QStringList shown;
+    for (const FilmFact &fact : facts)
+        shown << QString::fromLatin1(fact.label) + u'=' + fact.value;
+    return shown;
+}
+
+} // namespace
+
+TEST(FilmInspector, TheFactsStageRowsAndHintOfTheFilm)
+{
+    // Runtime as minutes and seconds (never hours); a target only with a snapshot that sets one; the snapshot's format.
+    EXPECT_EQ(labels(filmFacts({scene("a", 5)}, 3725, std::nullopt, QStringLiteral("16:9"))),
+        (QStringList{"Scenes in the film=1", "Runtime=62:05", "Format=16:9"}));
+    StoryboardProjectSnapshot snapshot;
+    snapshot.aspectRatio = QStringLiteral("9:16");
+    EXPECT_EQ(labels(filmFacts({}, 0, snapshot, QStringLiteral("16:9"))),
+        (QStringList{"Scenes in the film=0", "Runtime=0:00", "Format=9:16"}));
+    snapshot.targetDuration = 60;
+    EXPECT_EQ(labels(filmFacts({}, 59, snapshot, QStringLiteral("16:9")))[2], QStringLiteral("Film target=1:00"));
+
+    // Characters: an angle alone is a picture; frames over the film's scenes; clips over the snapshot's scenes.
+    StoryboardCharacter angled;
+    angled.name = QStringLiteral("Mara");
+    angled.angles = {QUrl(QStringLiteral("https://media.example/mara-side.png"))};
+    std::vector<StoryboardCharacter> cast{angled, StoryboardCharacter{}, StoryboardCharacter{}, StoryboardCharacter{}};
+    cast[1].name = QStringLiteral("Theo");
+    StoryboardReferenceBoard board;
+    board.cards = {StoryboardReferenceCard{}};
+    board.referenceSlots = {{QStringLiteral("Tram"), QStringLiteral("A tram"), QStringLiteral("prop"), {}}};
+    snapshot.sceneCount = 6;
+    snapshot.videoCount = 2;
+    const std::vector<StoryboardScene> scenes{scene("a", 5, true, true), scene("b", 5), scene("c", 5), scene("d", 5),
+        scene("e", 5, false), scene("f", 5, false)};
+    const std::vector<FilmStageRow> rows = filmStageRows(cast, board, scenes, snapshot);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (FilmStageRow{"Characters", QStringLiteral("characters"), QStringLiteral("1/4")}));
+    EXPECT_EQ(rows[1].value, QStringLiteral("2"));
+    EXPECT_EQ(rows[2], (FilmStageRow{"Frames", QStringLiteral("frames"), QStringLiteral("1/4")}));
+    EXPECT_EQ(rows[3], (FilmStageRow{"Video", QStringLiteral("video"), QStringLiteral("2/6")}));
+    EXPECT_EQ(rows[4].value, QStringLiteral("—"));
+    const std::vector<FilmStageRow> empty = filmStageRows({}, {}, {}, std::nullopt);
+    EXPECT_EQ(empty[2].value, QStringLiteral("0/0"));
+    EXPECT_EQ(empty[3].value, QStringLiteral("0/0"));
+
+    EXPECT_STREQ(inspectorHint(QStringLiteral("cast")), "Select a card to see it here.");
+    EXPECT_STREQ(inspectorHint(QStringLiteral("references")), "Select a card to see it here.");
+    EXPECT_STREQ(inspectorHint(QStringLiteral("Cast")), "Select a scene to see it here.");
+    EXPECT_STREQ(inspectorHint(QStringLiteral("frames")), "Select a scene to see it here.");
+}
