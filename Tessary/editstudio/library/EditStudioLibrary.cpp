@@ -479,6 +479,10 @@ QWidget *EditStudioLibrary::makePanel(const QString &tab)
         panel = new EffectsPanel(*m_document);
     else if (tab == u"transitions" && m_document)
         panel = new TransitionsPanel(*m_document);
+    else if (tab == u"filters" && m_document)
+        panel = new FiltersPanel(*m_document);
+    else if (tab == u"adjustment" && m_document)
+        panel = new AdjustmentPanel(*m_document);
     if (!panel) {
         const std::vector<LibraryTab> &tabs = libraryTabs();
         const auto entry = std::find_if(tabs.begin(), tabs.end(), [&](const LibraryTab &t) { return t.id == tab; });

@@ -2,20 +2,24 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/looks/EditLabEffects.h"
+#include "Tessary/editlab/looks/LookCatalogue.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioGrid.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/library/PanelFrame.h"
 #include "Tessary/ui/Fonts.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDrag>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessary::editstudio {
@@ -63,12 +67,15 @@ private:
     QPoint m_press;
 };
 
-// An effect tile's picture: the effect on the frame at the playhead, filling the well; its symbol without a frame.
-class EffectPreview final : public QWidget {
+// A tile's picture from the document's preview cache (an effect or a look on the frame at the playhead), filling the
+// well; its symbol while there is no frame.
+class PreviewArt final : public QWidget {
 public:
-    EffectPreview(EditLabDocument &document, QString kind, QString symbol)
+    using Picture = std::function<std::optional<QImage>(EditLabDocument &)>;
+
+    PreviewArt(EditLabDocument &document, Picture picture, QString symbol)
         : m_document(&document)
-        , m_kind(std::move(kind))
+        , m_picture(std::move(picture))
         , m_symbol(std::move(symbol))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -81,8 +88,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const std::optional<QImage> picture =
-            m_document ? m_document->effectPreview(QStringLiteral("effect:") + m_kind, m_kind) : std::nullopt;
+        const std::optional<QImage> picture = m_document ? m_picture(*m_document) : std::nullopt;
         if (picture && !picture->isNull()) {
             const QSizeF shown = QSizeF(picture->size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
             painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
@@ -94,9 +100,24 @@ protected:
 
 private:
     QPointer<EditLabDocument> m_document;
-    QString m_kind;
+    Picture m_picture;
     QString m_symbol;
 };
+
+QWidget *effectPreview(EditLabDocument &document, const QString &kind, const QString &symbol)
+{
+    return new PreviewArt(
+        document, [kind](EditLabDocument &doc) { return doc.effectPreview(QStringLiteral("effect:") + kind, kind); },
+        symbol);
+}
+
+// A look's picture, kept under its own key (the look's id where it has one).
+QWidget *lookPreview(EditLabDocument &document, const QString &key, const EditRecipe::Look &look)
+{
+    return new PreviewArt(
+        document, [key, look](EditLabDocument &doc) { return doc.lookPreview(QStringLiteral("look:") + key, look); },
+        QStringLiteral("camera.filters"));
+}
 
 std::vector<StudioChoiceItem> groups(const QList<EditLabEffects::Category> &catalogue)
 {
@@ -123,6 +144,28 @@ QLabel *helpLine(const QString &key, QWidget *parent)
     help->setWordWrap(true);
     setStudioTextColor(help, studioColor(StudioColor::mutedGrey, parent));
     return help;
+}
+
+// The film's LUT chosen in the desktop's file panel; the choice runs on after the panel goes.
+void startDocumentLUTChoice(EditLabDocument &document)
+{
+    [](QPointer<EditLabDocument> running) -> QCoro::Task<> {
+        auto choosing = running->chooseFilmLUT();
+        co_await choosing;
+    }(&document);
+}
+
+// Puts `grid` where `current` is (at the column's end when there is none yet).
+void replaceGrid(QVBoxLayout *column, QWidget *&current, QWidget *grid)
+{
+    if (current) {
+        delete column->replaceWidget(current, grid);
+        current->hide();
+        current->deleteLater();
+    } else {
+        column->addWidget(grid);
+    }
+    current = grid;
 }
 
 } // namespace
@@ -168,7 +211,7 @@ void EffectsPanel::showGroup(const QString &group)
     new StudioGrid(kTileMinimum, grid);
     QPointer<EditLabDocument> weak(m_document);
     for (const EditLabEffects::Entry &entry : entriesOf(EditLabEffects::effects(), group)) {
-        auto *tile = new StudioTile(entry.name, new EffectPreview(*m_document, entry.id, entry.symbol), grid);
+        auto *tile = new StudioTile(entry.name, effectPreview(*m_document, entry.id, entry.symbol), grid);
         tile->setObjectName(QStringLiteral("studio.library.effect.") + entry.id);
         connect(tile, &StudioTile::activated, this, [weak, kind = entry.id] {
             if (weak)
@@ -177,14 +220,7 @@ void EffectsPanel::showGroup(const QString &group)
         makeStudioItemDraggable(tile, {editlab::EditStudioDragItem::Effect{entry.id}});
         grid->layout()->addWidget(tile);
     }
-    if (m_grid) {
-        delete m_column->replaceWidget(m_grid, grid);
-        m_grid->hide();
-        m_grid->deleteLater();
-    } else {
-        m_column->addWidget(grid);
-    }
-    m_grid = grid;
+    replaceGrid(m_column, m_grid, grid);
 }
 
 TransitionsPanel::TransitionsPanel(EditLabDocument &document, QWidget *parent)
@@ -231,14 +267,7 @@ void TransitionsPanel::showGroup(const QString &group)
         grid->layout()->addWidget(tile);
         m_tiles.append({tile, entry.id});
     }
-    if (m_grid) {
-        delete m_column->replaceWidget(m_grid, grid);
-        m_grid->hide();
-        m_grid->deleteLater();
-    } else {
-        m_column->addWidget(grid);
-    }
-    m_grid = grid;
+    replaceGrid(m_column, m_grid, grid);
     refresh();
 }
 
@@ -255,6 +284,166 @@ void TransitionsPanel::refresh()
         target && *target < segments.size() ? segments[*target].transition : std::nullopt;
     for (const auto &[tile, id] : std::as_const(m_tiles))
         tile->setSelected(current && current->kind == id);
+}
+
+QString filterHint(const EditLabSelection &selection)
+{
+    switch (selection.kind()) {
+    case EditLabSelection::Kind::adjustment:
+        return studioText(QStringLiteral("Replaces the selected filter's look."));
+    case EditLabSelection::Kind::layer:
+        return studioText(QStringLiteral("Applies to the selected overlay."));
+    case EditLabSelection::Kind::segment:
+        return editlab::EditLabTexts::format(QStringLiteral("Applies to clip %lld. Deselect to put a filter on its own track."),
+                                             {qint64(selection.index() + 1)});
+    default:
+        return studioText(QStringLiteral("Goes on a filter track at the playhead for 3 s; stretch it on the timeline."));
+    }
+}
+
+void applyFilterPreset(EditLabDocument &document, const editlab::EditLabLook::Preset &preset)
+{
+    const EditLabSelection selection = document.selection();
+    switch (selection.kind()) {
+    case EditLabSelection::Kind::adjustment:
+        document.applyLookPresetToAdjustment(preset, selection.index());
+        return;
+    case EditLabSelection::Kind::layer:
+        document.applyLookPresetToLayer(preset, selection.index());
+        return;
+    case EditLabSelection::Kind::segment:
+        document.applyLookPresetToSegment(preset, selection.index());
+        return;
+    default:
+        document.addAdjustment(preset.name, preset.look, std::nullopt, document.currentTime());
+        return;
+    }
+}
+
+FiltersPanel::FiltersPanel(EditLabDocument &document, QWidget *parent)
+    : QWidget(parent)
+    , m_document(&document)
+{
+    setObjectName(QStringLiteral("studio.library.filters"));
+    std::vector<StudioChoiceItem> items;
+    for (const editlab::LookCatalogue::Group &group : editlab::LookCatalogue::presets())
+        items.push_back({group.name, group.name});
+    const PanelFrame frame = panelFrame(this, std::move(items), QStringLiteral("studio.library.filters.body"));
+    m_rail = frame.rail;
+    m_column = frame.column;
+    m_help = helpLine(QString(), this);
+    m_help->setObjectName(QStringLiteral("studio.library.filters.help"));
+    m_column->addWidget(m_help);
+    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showGroup(value.toString()); });
+    m_rail->setSelected(QStringLiteral("Life"));
+    showGroup(QStringLiteral("Life"));
+    m_column->addStretch(1);
+    connect(&document, &EditLabDocument::selectionChanged, this,
+            [this] { m_help->setText(m_document ? filterHint(m_document->selection()) : QString()); });
+    m_help->setText(filterHint(document.selection()));
+}
+
+void FiltersPanel::showGroup(const QString &group)
+{
+    if (!m_document)
+        return;
+    auto *grid = new QWidget;
+    grid->setObjectName(QStringLiteral("studio.library.filters.grid"));
+    new StudioGrid(kTileMinimum, grid);
+    QPointer<EditLabDocument> weak(m_document);
+    for (const editlab::LookCatalogue::Group &each : editlab::LookCatalogue::presets()) {
+        if (each.name != group)
+            continue;
+        for (const editlab::EditLabLook::Preset &preset : each.presets) {
+            auto *tile = new StudioTile(preset.name, lookPreview(*m_document, preset.id, preset.look), grid);
+            tile->setObjectName(QStringLiteral("studio.library.filter.") + preset.id);
+            connect(tile, &StudioTile::activated, this, [weak, preset] {
+                if (weak)
+                    applyFilterPreset(*weak, preset);
+            });
+            makeStudioItemDraggable(tile, {editlab::EditStudioDragItem::Filter{preset.name, preset.look}});
+            grid->layout()->addWidget(tile);
+        }
+        break;
+    }
+    replaceGrid(m_column, m_grid, grid);
+}
+
+AdjustmentPanel::AdjustmentPanel(EditLabDocument &document, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("studio.library.adjustment"));
+    QPointer<EditLabDocument> weak(&document);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("studio.library.adjustment.body"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    body->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(14);
+    scroll->setWidget(body);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    const auto heading = [&](const char *text) {
+        column->addWidget(new StudioLabel(QString::fromLatin1(text), uiFont(13, QFont::DemiBold), StudioColor::strongText, body));
+    };
+
+    heading("Adjustment");
+    auto *tools = new QWidget(body);
+    new StudioGrid(104, tools);
+    auto *custom = new StudioTile(QStringLiteral("Custom adjustment"),
+                                  studioSymbolArt(QStringLiteral("slider.horizontal.3"), StudioColor::strongText, 24), tools);
+    custom->setObjectName(QStringLiteral("studio.library.adjustment.custom"));
+    connect(custom, &StudioTile::activated, this, [weak] {
+        if (weak)
+            weak->addAdjustment(QStringLiteral("Adjustment"), EditRecipe::Look(), std::nullopt, weak->currentTime());
+    });
+    makeStudioItemDraggable(custom, {editlab::EditStudioDragItem::Filter{QStringLiteral("Adjustment"), EditRecipe::Look()}});
+    tools->layout()->addWidget(custom);
+    auto *lut = new StudioTile(QStringLiteral("Load LUT (.cube)"),
+                               studioSymbolArt(QStringLiteral("cube.transparent"), StudioColor::strongText, 24), tools);
+    lut->setObjectName(QStringLiteral("studio.library.adjustment.lut"));
+    connect(lut, &StudioTile::activated, this, [weak] {
+        if (weak)
+            startDocumentLUTChoice(*weak);
+    });
+    tools->layout()->addWidget(lut);
+    column->addWidget(tools);
+    column->addWidget(helpLine(QStringLiteral("An adjustment is a track item: every slider of the Adjust tab over a stretch of "
+                                              "the film. A LUT colours the whole film."),
+                               body));
+    column->addWidget(studioHairline(body));
+    heading("Film look (whole film)");
+    auto *looks = new QWidget(body);
+    looks->setObjectName(QStringLiteral("studio.library.adjustment.looks"));
+    new StudioGrid(kTileMinimum, looks);
+    QList<std::pair<StudioTile *, QString>> tiles;
+    for (const editlab::EditLabLook::Preset &preset : editlab::LookCatalogue::filmLooks()) {
+        auto *tile = new StudioTile(preset.name, lookPreview(document, QStringLiteral("film:") + preset.id, preset.look), looks);
+        tile->setObjectName(QStringLiteral("studio.library.filmLook.") + preset.id);
+        connect(tile, &StudioTile::activated, this, [weak, look = preset.look] {
+            if (weak)
+                weak->editFilmLook(std::nullopt, [look](EditRecipe::Look &film) { film = look; });
+        });
+        looks->layout()->addWidget(tile);
+        tiles.append({tile, preset.id});
+    }
+    column->addWidget(looks);
+    column->addStretch(1);
+    const auto mark = [weak, tiles] {
+        if (!weak)
+            return;
+        const std::optional<EditRecipe::Look> &film = weak->recipe().look;
+        for (const auto &[tile, id] : tiles)
+            tile->setSelected(film && film->preset == id);
+    };
+    connect(&document, &EditLabDocument::recipeChanged, this, mark);
+    mark();
 }
 
 } // namespace tessary::editstudio

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Tessary/editlab/document/EditStudioDrag.h"
+#include "Tessary/editlab/recipe/EditLabLook.h"
+#include "Tessary/editlab/recipe/EditLabSelection.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +27,8 @@ class StudioTile;
 
 // Lets the tile be dragged onto the timeline carrying `item` (a drag 6 points long starts it).
 void makeStudioItemDraggable(StudioTile *tile, const editlab::EditStudioDragItem &item);
+
+// The library's panels of effects, transitions, filters and adjustments.
 
 // The library's Effects panel: a rail of the catalogue's groups ("Basic" first) and a grid of the group's effects,
 // each tile showing its effect on the picture at the playhead (its symbol until there is one). A click puts the
@@ -67,6 +71,41 @@ private:
     QLabel *m_help = nullptr;
     QWidget *m_grid = nullptr;
     QList<std::pair<StudioTile *, QString>> m_tiles;
+};
+
+// The Filters panel's help line for the selection: what a click on a filter tile will do.
+[[nodiscard]] QString filterHint(const EditLabSelection &selection);
+// A filter tile's click: the preset's look replaces the selected clip's, layer's or filter item's look; with anything
+// else selected a 3 s filter item of it goes at the playhead.
+void applyFilterPreset(editlab::EditLabDocument &document, const editlab::EditLabLook::Preset &preset);
+
+// The library's Filters panel: the look presets' groups on a rail ("Life" first) and their tiles, each showing its
+// look on the frame at the playhead; the help line says what a click does (`applyFilterPreset`). A tile dragged onto
+// the timeline goes where it is dropped. Main thread.
+class FiltersPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FiltersPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
+
+    [[nodiscard]] StudioRail *rail() const { return m_rail; }
+    void showGroup(const QString &group);
+
+private:
+    QPointer<editlab::EditLabDocument> m_document;
+    StudioRail *m_rail;
+    QVBoxLayout *m_column;
+    QLabel *m_help = nullptr;
+    QWidget *m_grid = nullptr;
+};
+
+// The library's Adjustment panel: "Custom adjustment" (a neutral 3 s filter item at the playhead, also dragged),
+// "Load LUT (.cube)" for the whole film, and the film looks, the one in use marked. Main thread.
+class AdjustmentPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AdjustmentPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 };
 
 } // namespace tessary::editstudio

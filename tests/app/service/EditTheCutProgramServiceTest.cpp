@@ -9,6 +9,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
+#include "Tessary/editlab/looks/LookCatalogue.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editstudio/inspector/EditStudioInspector.h"
 #include "Tessary/editstudio/inspector/InspectorBinding.h"
@@ -511,7 +512,7 @@ TEST(EditTheCutProgramService, AClipsRightEndTrimmedOnTheTimelineShortensItInOne
     stand.stand.program->window().hide();
 }
 
-TEST(EditTheCutProgramService, ATransitionTileOfTheLibraryGoesOnTheCutNearestThePlayhead)
+TEST(EditTheCutProgramService, ATransitionTileGoesOnTheCutNearestThePlayheadAndAFilterTileOnAFilterTrack)
 {
     CardStand stand;
     editstudio::EditLabView *entry = stand.openStudio();
@@ -536,6 +537,21 @@ TEST(EditTheCutProgramService, ATransitionTileOfTheLibraryGoesOnTheCutNearestThe
     EXPECT_FALSE(document->recipe().segments[0].transition.has_value());
     EXPECT_EQ(document->historySize(), steps + 1) << "one undo step";
     EXPECT_EQ(document->selection(), EditLabSelection::transition(1));
+
+    // With nothing selected a filter tile puts a filter item at the playhead, in one step.
+    document->setSelection(EditLabSelection::project());
+    library->setTab(QStringLiteral("filters"));
+    editstudio::StudioTile *filter = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        filter = library->findChild<editstudio::StudioTile *>(QStringLiteral("studio.library.filter.") +
+                                                              editlab::LookCatalogue::presets().front().presets.front().id);
+        return filter != nullptr;
+    }));
+    const qsizetype before = document->historySize();
+    QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+    ASSERT_TRUE(document->recipe().adjustments.has_value());
+    EXPECT_EQ(document->recipe().adjustments->size(), 1);
+    EXPECT_EQ(document->historySize(), before + 1) << "one undo step";
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }

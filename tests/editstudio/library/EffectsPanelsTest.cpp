@@ -1,6 +1,7 @@
 // The library's Effects and Transitions panels: the cut a transition tile goes on, clicks that add an effect at the
 // playhead or set the target cut's transition, the help line naming the cut, the marked tile and the groups' rail.
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/looks/LookCatalogue.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/library/EffectsPanels.h"
@@ -121,6 +122,88 @@ TEST(EffectsPanel, ATileAddsItsEffectAtThePlayheadOnAFreeTrack)
     panel.rail()->items()[1]->click();
     QCoreApplication::processEvents();
     EXPECT_NE(panel.findChild<StudioTile *>(QStringLiteral("studio.library.effect.shake")), nullptr);
+}
+
+} // namespace
+} // namespace tessary::editstudio
+
+namespace tessary::editstudio {
+namespace {
+
+TEST(FiltersPanel, AFilterTileGoesOnTheSelectedItemElseOnAFilterTrack)
+{
+    struct Case {
+        Selection selection;
+        const char *hint;
+    };
+    const Case hints[] = {
+        {Selection::adjustment(0), "Replaces the selected filter's look."},
+        {Selection::layer(1), "Applies to the selected overlay."},
+        {Selection::segment(1), "Applies to clip 2. Deselect to put a filter on its own track."},
+        {Selection::cue(0), "Goes on a filter track at the playhead for 3 s; stretch it on the timeline."},
+        {Selection::project(), "Goes on a filter track at the playhead for 3 s; stretch it on the timeline."},
+    };
+    for (const Case &c : hints)
+        EXPECT_EQ(filterHint(c.selection), QString::fromLatin1(c.hint));
+
+    DocumentRig rig;
+    auto document = rig.make(film());
+    document->refreshPlacements();
+    document->seek(1.5);
+    FiltersPanel panel(*document);
+    panel.resize(420, 500);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.rail()->selected(), QVariant(QStringLiteral("Life")));
+    const editlab::LookCatalogue::Group &life = editlab::LookCatalogue::presets().front();
+    const editlab::EditLabLook::Preset preset = life.presets.front();
+    auto *tile = panel.findChild<StudioTile *>(QStringLiteral("studio.library.filter.") + preset.id);
+    ASSERT_NE(tile, nullptr);
+    test::saveUiScreenshot(panel, QStringLiteral("library-filters"));
+
+    // Nothing selected: a 3 s filter item at the playhead, selected.
+    emit tile->activated();
+    ASSERT_TRUE(document->recipe().adjustments.has_value());
+    ASSERT_EQ(document->recipe().adjustments->size(), 1);
+    const EditRecipe::Adjustment added = document->recipe().adjustments->at(0);
+    EXPECT_DOUBLE_EQ(added.at, 1.5);
+    EXPECT_DOUBLE_EQ(added.duration, 3);
+    EXPECT_EQ(added.look, preset.look);
+    EXPECT_EQ(document->selection(), Selection::adjustment(0));
+    // A selected clip takes the look instead, its selection kept; one step.
+    document->setSelection(Selection::segment(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("studio.library.filters.help"))->text(),
+              QStringLiteral("Applies to clip 2. Deselect to put a filter on its own track."));
+    emit tile->activated();
+    EXPECT_EQ(document->recipe().segments[1].look, preset.look);
+    EXPECT_EQ(document->selection(), Selection::segment(1));
+    document->undo();
+    EXPECT_FALSE(document->recipe().segments[1].look.has_value());
+}
+
+TEST(AdjustmentPanel, ACustomAdjustmentAndTheFilmLooks)
+{
+    DocumentRig rig;
+    auto document = rig.make(film());
+    document->refreshPlacements();
+    AdjustmentPanel panel(*document);
+    panel.resize(420, 600);
+    panel.show();
+    QCoreApplication::processEvents();
+    emit panel.findChild<StudioTile *>(QStringLiteral("studio.library.adjustment.custom"))->activated();
+    ASSERT_TRUE(document->recipe().adjustments.has_value());
+    EXPECT_EQ(document->recipe().adjustments->at(0).name, QStringLiteral("Adjustment"));
+    EXPECT_EQ(document->recipe().adjustments->at(0).look, EditRecipe::Look());
+    auto *dusk = panel.findChild<StudioTile *>(QStringLiteral("studio.library.filmLook.dusk"));
+    ASSERT_NE(dusk, nullptr);
+    EXPECT_FALSE(dusk->isSelected());
+    emit dusk->activated();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(document->recipe().look.has_value());
+    EXPECT_EQ(document->recipe().look->preset, QStringLiteral("dusk"));
+    EXPECT_TRUE(dusk->isSelected());
+    test::saveUiScreenshot(panel, QStringLiteral("library-adjustment"));
 }
 
 } // namespace
