@@ -3,6 +3,7 @@
 // notice), the sheets with their views, the hand-over of a brief and opening a film by id against scripted story-chat
 // replies.
 #include "Tessary/library/ui/LibraryScreen.h"
+#include "tests/support/UiScreenshot.h"
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 #include "Tessary/create/screen/CreateControls.h"
@@ -271,6 +272,17 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         EXPECT_EQ(root.windowTitle(), QString::fromLatin1(c.windowTitle));
         EXPECT_EQ(root.detail()->parentWidget()->minimumWidth(), RootView::kDetailMinimumWidth);
     }
+    // The empty library's tiles go to their destinations.
+    root.navigator().open(AppTool::library);
+    auto *library = qobject_cast<LibraryScreen *>(root.detail());
+    ASSERT_NE(library, nullptr);
+    auto *tile = library->findChild<QAbstractButton *>(QStringLiteral("library.empty.suggestion.video"));
+    ASSERT_NE(tile, nullptr);
+    for (const char *other : {"image", "music", "films"})
+        EXPECT_NE(library->findChild<QAbstractButton *>(QStringLiteral("library.empty.suggestion.") + QLatin1String(other)), nullptr);
+    test::saveUiScreenshot(*library, QStringLiteral("LibraryScreen-empty"));
+    tile->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root.detailID() == QStringLiteral("video"); }, 2000));
     EXPECT_EQ(rootWindowTitle(RootScreen::start(), HomeMode::film(), nullptr), QStringLiteral("Films"));
     EXPECT_EQ(rootWindowTitle(RootScreen::start(), HomeMode::making(CreationKind::speech), nullptr), QStringLiteral("Voice"));
 }

@@ -25,7 +25,9 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/WindowUndo.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QEnterEvent>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -43,6 +45,55 @@
 namespace tessary {
 
 namespace {
+
+// A place to start from the empty library: a 150 × 100 poster area on the surface colour, outlined, over the
+// destination's symbol, its title and an arrow.
+class SuggestionTile final : public QAbstractButton {
+public:
+    SuggestionTile(AppTool tool, const QString &title, QWidget *parent)
+        : QAbstractButton(parent), m_symbol(appToolSymbol(tool))
+    {
+        setObjectName(QStringLiteral("library.empty.suggestion.") + rawValue(tool));
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(150, 100 + 7 + 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = currentColorScheme();
+        const QRectF poster(0.5, 0.5, 149, 99);
+        painter.setPen(QPen(withOpacity(primaryColor(scheme), (underMouse() || hasFocus()) ? 0.25 : 0.08), 1));
+        painter.setBrush(namedColor(NamedColor::appCard, scheme));
+        painter.drawRoundedRect(poster, 11, 11);
+        const QRect line(0, 107, width(), 18);
+        symbolIcon(m_symbol, namedColor(NamedColor::appCoral, scheme)).paint(&painter, QRect(line.left(), line.top() + 3, 12, 12));
+        painter.setFont(uiFont(12.5, QFont::DemiBold));
+        painter.setPen(primaryColor(scheme));
+        const QRect titleRect = line.adjusted(17, 0, -14, 0);
+        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+        const int after = 17 + painter.fontMetrics().horizontalAdvance(text()) + 5;
+        symbolIcon(QStringLiteral("arrow.right"), secondaryColor(scheme)).paint(&painter, QRect(after, line.top() + 5, 9, 9));
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    QString m_symbol;
+};
 
 QString text(const char *key)
 {
@@ -352,6 +403,20 @@ QWidget *LibraryScreen::buildEmptyLibrary()
         each->setMaximumWidth(430);
         column->addWidget(each, 0, Qt::AlignHCenter);
     }
+    // Four places to start: Image, Video, Music and Films, each opening its destination.
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    tiles->addStretch(1);
+    for (const AppTool tool : {AppTool::image, AppTool::video, AppTool::music, AppTool::films}) {
+        auto *tile = new SuggestionTile(tool, appToolTitle(tool, m_model), m_emptyLibrary);
+        connect(tile, &QAbstractButton::clicked, this, [this, tool] {
+            if (ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr)
+                requests->requestTool(tool);
+        });
+        tiles->addWidget(tile);
+    }
+    tiles->addStretch(1);
+    column->addLayout(tiles);
     column->addStretch(1);
     return m_emptyLibrary;
 }
@@ -392,7 +457,7 @@ void LibraryScreen::retranslate()
     m_selectAllButton->setText(text("Select all"));
     m_deselect->setText(text("Deselect"));
     m_emptyTitle->setText(text("Nothing here yet"));
-    m_emptyText->setText(text("What you make appears here."));
+    m_emptyText->setText(text("What you make appears here. Try one of these:"));
     m_noMatchesTitle->setText(text("No matching creations"));
     m_noMatchesText->setText(text("Try another search, media type, or service."));
     m_clearFilters->setText(text("Clear filters"));
