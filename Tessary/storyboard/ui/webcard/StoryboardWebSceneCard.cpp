@@ -866,10 +866,9 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     m_linesScroll->setFrameShape(QFrame::NoFrame);
     m_linesScroll->setWidgetResizable(true);
     m_linesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_linesScroll->setMaximumHeight(120);
+    // The lines sit on the card itself: no ground of the scroll area's own.
+    m_linesScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *lines = new QWidget(m_linesScroll);
-    lines->setAutoFillBackground(false);
-    m_linesScroll->viewport()->setAutoFillBackground(false);
     m_lines = new QVBoxLayout(lines);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(4);
@@ -1594,7 +1593,9 @@ void StoryboardWebSceneCard::refreshDialogue()
         m_lines->addWidget(row);
         m_lineRows << words;
     }
-    m_lines->addStretch(1);
+    // As tall as the lines, up to 120 px; more lines scroll inside.
+    m_lines->parentWidget()->setFixedWidth(kWidth - 2 * kInset - 14);
+    m_linesScroll->setFixedHeight(std::min(120, m_lines->parentWidget()->sizeHint().height()));
 }
 
 void StoryboardWebSceneCard::refreshActions()

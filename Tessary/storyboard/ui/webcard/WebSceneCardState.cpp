@@ -247,33 +247,25 @@ QCoro::Task<> WebSceneCardState::askPrices()
 QCoro::Task<> WebSceneCardState::runPriceAsk(QString key, CancellationToken token)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    if (m_services.quoteSceneStart
-        && asksFramePrice(m_inputs.scene, quotedPrice(false), m_askedImagePrice, m_inputs.imageSource)) {
+    // The frame's price first, then the clip's, never both at once.
+    for (const bool video : {false, true}) {
+        std::optional<double> &asked = video ? m_askedVideoPrice : m_askedImagePrice;
+        const bool asks = video ? asksClipPrice(m_inputs.scene, quotedPrice(true), asked, m_inputs.videoSource)
+                                : asksFramePrice(m_inputs.scene, quotedPrice(false), asked, m_inputs.imageSource);
+        if (!asks || !m_services.quoteSceneStart)
+            continue;
         std::optional<double> price;
         try {
-            price = co_await m_services.quoteSceneStart(m_inputs.scene, StoryboardMediaType::image);
+            price = co_await m_services.quoteSceneStart(m_inputs.scene,
+                video ? StoryboardMediaType::video : StoryboardMediaType::image);
         } catch (...) {
             price.reset();
         }
         if (!*alive || token.isCancelled())
             co_return;
+        // An answer for a scene that changed meanwhile is dropped.
         if (priceKey() == key) {
-            m_askedImagePrice = price;
-            emit changed();
-        }
-    }
-    if (m_services.quoteSceneStart
-        && asksClipPrice(m_inputs.scene, quotedPrice(true), m_askedVideoPrice, m_inputs.videoSource)) {
-        std::optional<double> price;
-        try {
-            price = co_await m_services.quoteSceneStart(m_inputs.scene, StoryboardMediaType::video);
-        } catch (...) {
-            price.reset();
-        }
-        if (!*alive || token.isCancelled())
-            co_return;
-        if (priceKey() == key) {
-            m_askedVideoPrice = price;
+            asked = price;
             emit changed();
         }
     }
