@@ -92,6 +92,10 @@ void CommandRegistry::buildActions()
     });
     postAction(QStringLiteral("file.newFilm"), "New Film", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N), newFilm);
     postAction(QStringLiteral("file.openFilm"), "Open Film…", keys(Qt::CTRL | Qt::Key_O), openFilm);
+    // The chat screen's browser: its panel takes them while it is in front of the active window.
+    postAction(QStringLiteral("file.newTab"), "New Tab", keys(Qt::CTRL | Qt::Key_T), newBrowserTab);
+    postAction(QStringLiteral("file.openLocation"), "Open Location…", keys(Qt::CTRL | Qt::Key_L), openLocation);
+    postAction(QStringLiteral("file.reloadPage"), "Reload Page", keys(Qt::CTRL | Qt::Key_R), reloadPage);
     makeAction(QStringLiteral("file.settings"), "Settings…", keys(Qt::CTRL | Qt::Key_Comma), [this] {
         if (m_rootActions.openSettingsWindow)
             m_rootActions.openSettingsWindow(std::nullopt);
@@ -102,6 +106,8 @@ void CommandRegistry::buildActions()
     postAction(QStringLiteral("view.findAnything"), "Find Anything…", keys(Qt::CTRL | Qt::Key_K), commandPalette);
     postAction(QStringLiteral("view.toggleInspector"), "Show or Hide Inspector", keys(Qt::CTRL | Qt::ALT | Qt::Key_I),
         toggleInspector);
+    postAction(QStringLiteral("view.toggleBrowser"), "Show or Hide Browser", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
+        toggleBrowser);
 
     // Go: the destinations with a digit, by digit; the Studio; Activity; Back and Forward.
     for (const AppTool tool : appToolsByShortcut()) {
@@ -196,7 +202,8 @@ void CommandRegistry::installMenuBar(MainWindow &window)
         return menu;
     };
     QMenu *file = addMenu("File", {QStringLiteral("file.new"), QStringLiteral("file.newWindow"),
-        QStringLiteral("file.newFilm"), QStringLiteral("file.openFilm"), kSeparator, QStringLiteral("file.settings"),
+        QStringLiteral("file.newFilm"), QStringLiteral("file.openFilm"), kSeparator, QStringLiteral("file.newTab"),
+        QStringLiteral("file.openLocation"), QStringLiteral("file.reloadPage"), kSeparator, QStringLiteral("file.settings"),
         kSeparator});
     file->addAction(window.quitAction());
     // Undo and Redo take back what the window's views pushed onto its undo stack ("Undo Delete Chat").
@@ -212,7 +219,8 @@ void CommandRegistry::installMenuBar(MainWindow &window)
     edit->addAction(redo);
     edit->addSeparator();
     addActions(edit, {QStringLiteral("edit.find")});
-    addMenu("View", {QStringLiteral("view.findAnything"), QStringLiteral("view.toggleInspector")});
+    addMenu("View", {QStringLiteral("view.findAnything"), QStringLiteral("view.toggleInspector"),
+        QStringLiteral("view.toggleBrowser")});
     QStringList go;
     for (const AppTool tool : appToolsByShortcut())
         go << QStringLiteral("go.") + rawValue(tool);

@@ -279,6 +279,17 @@ void RootNavigator::handleMenuCommand(std::optional<AppCommand> command)
         if (screen().which == RootScreen::Case::film && shell)
             shell->setInspectorVisible(!shell->inspectorVisible());
         return;
+    case AppCommand::toggleBrowser:
+    case AppCommand::newBrowserTab:
+    case AppCommand::openLocation:
+    case AppCommand::reloadPage:
+        // The chat screen's browser takes these; elsewhere the browser's commands bring the chat to the front.
+        if (screen().is(AppTool::chat))
+            return;
+        take();
+        if (!gated && *command != AppCommand::reloadPage)
+            open(AppTool::chat);
+        return;
     case AppCommand::splitClip:
     case AppCommand::markIn:
     case AppCommand::markOut:

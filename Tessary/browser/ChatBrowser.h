@@ -137,6 +137,9 @@ public:
     [[nodiscard]] const QString &downloadNotice() const { return m_downloadNotice; }
     void clearDownloadNotice();
 
+    // The shell's requests (the menu's commands), when there are any.
+    [[nodiscard]] ShellRequests *shell() const { return m_shell; }
+
     // --- The chat model.
     [[nodiscard]] ModelAccessGate &access() const { return *m_access; }
     [[nodiscard]] bool modelBusy() const { return m_modelBusy; }

@@ -4,6 +4,7 @@
 #include "Tessary/browser/BrowserTab.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -465,6 +466,8 @@ ChatBrowserPanel::ChatBrowserPanel(ChatBrowser &browser, QWidget *parent) : QWid
     connect(&browser, &ChatBrowser::modelStateChanged, this, &ChatBrowserPanel::refreshPanel);
     connect(&browser, &ChatBrowser::downloadsChanged, this, &ChatBrowserPanel::refreshDownloads);
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &ChatBrowserPanel::retranslate);
+    if (ShellRequests *requests = browser.shell())
+        connect(requests, &ShellRequests::menuCommandChanged, this, &ChatBrowserPanel::takeMenuCommand);
     if (parent)
         parent->installEventFilter(this);
     retranslate();
@@ -509,6 +512,27 @@ void ChatBrowserPanel::openAddressText(const QString &typed)
     tab->setLoadError(std::nullopt);
     tab->setApprovalReloads(0);
     tab->load(*url);
+}
+
+void ChatBrowserPanel::takeMenuCommand()
+{
+    ShellRequests *requests = m_browser ? m_browser->shell() : nullptr;
+    QWidget *screen = parentWidget();
+    // Only the browser of the chat screen in front of the active window.
+    if (!requests || !requests->menuCommand() || !screen || !screen->isVisible() || !window()->isActiveWindow())
+        return;
+    if (requests->take(AppCommand::toggleBrowser)) {
+        m_browser->toggle();
+    } else if (requests->take(AppCommand::newBrowserTab)) {
+        m_browser->openTab(std::nullopt, true);
+    } else if (requests->take(AppCommand::openLocation)) {
+        if (!m_browser->isOpen())
+            m_browser->openTab(std::nullopt, false);
+        m_browser->requestAddressFocus();
+    } else if (requests->take(AppCommand::reloadPage)) {
+        if (BrowserTab *tab = m_browser->isOpen() ? m_browser->selectedTab() : nullptr; tab && !tab->url().isEmpty())
+            tab->reload();
+    }
 }
 
 void ChatBrowserPanel::rebuildChips()

@@ -137,6 +137,7 @@ private:
     void refreshPanel();
     void followSelectedTab();
     void fitWidth();
+    void takeMenuCommand();
 
     QPointer<ChatBrowser> m_browser;
     QPointer<BrowserTab> m_shownTab;

@@ -9,7 +9,8 @@ namespace tessary {
 namespace {
 
 constexpr std::array<const char *, kAllAppCommands.size()> kCommandRawValues{"newFilm", "openFilm", "splitClip",
-    "markIn", "markOut", "removePiece", "commandPalette", "find", "newChat", "back", "forward", "toggleInspector"};
+    "markIn", "markOut", "removePiece", "commandPalette", "find", "newChat", "back", "forward", "toggleInspector", "toggleBrowser", "newBrowserTab", "openLocation",
+    "reloadPage"};
 
 constexpr std::array<AppToolInfo, kAllAppTools.size()> kToolTable{{
     {"home", "Home", "Everything you can make, and a chat", "house", '1'},

@@ -31,11 +31,17 @@ enum class AppCommand {
     back,
     forward,
     toggleInspector,
+    // The chat screen's browser: show or hide it, a new tab, the address field, the page again.
+    toggleBrowser,
+    newBrowserTab,
+    openLocation,
+    reloadPage,
 };
 
 inline constexpr std::array kAllAppCommands{AppCommand::newFilm, AppCommand::openFilm, AppCommand::splitClip,
     AppCommand::markIn, AppCommand::markOut, AppCommand::removePiece, AppCommand::commandPalette, AppCommand::find,
-    AppCommand::newChat, AppCommand::back, AppCommand::forward, AppCommand::toggleInspector};
+    AppCommand::newChat, AppCommand::back, AppCommand::forward, AppCommand::toggleInspector, AppCommand::toggleBrowser,
+    AppCommand::newBrowserTab, AppCommand::openLocation, AppCommand::reloadPage};
 
 [[nodiscard]] QString rawValue(AppCommand command);
 // None for a string that names no command (case matters).

@@ -65,7 +65,8 @@ TEST(AppToolTable, RawValuesTitlesSymbolsAndShortcuts)
 TEST(AppCommandTable, RawValuesAreTheCaseNames)
 {
     const char *names[] = {"newFilm", "openFilm", "splitClip", "markIn", "markOut", "removePiece", "commandPalette",
-        "find", "newChat", "back", "forward", "toggleInspector"};
+        "find", "newChat", "back", "forward", "toggleInspector", "toggleBrowser", "newBrowserTab", "openLocation",
+        "reloadPage"};
     ASSERT_EQ(std::size(names), kAllAppCommands.size());
     for (std::size_t index = 0; index < std::size(names); ++index) {
         EXPECT_EQ(rawValue(kAllAppCommands[index]), QLatin1String(names[index]));

@@ -1,6 +1,6 @@
 // The browser beside the chat screen of a signed-in program on the stand-in: the globe of the chat's title bar opens
 // the panel, its new-tab button opens a person's tab with the address field focused, the menu's Back steps the
-// selected tab and not the window, and closing the panel keeps the tabs.
+// selected tab and not the window, the menu's browser commands act on it, and closing the panel keeps the tabs.
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CommandRegistry.h"
 #include "Tessary/app/MainWindow.h"
@@ -10,6 +10,7 @@
 #include "Tessary/browser/ChatBrowserPanel.h"
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/browser/FakeTabs.h"
@@ -75,6 +76,21 @@ TEST(ChatBrowserPanelProgramService, TheChatScreensBrowserOpensBesideTheChatAndI
     EXPECT_EQ(first->url(), QUrl(QStringLiteral("https://harbour.example")));
     EXPECT_EQ(root.detailID(), QStringLiteral("chat"));
     EXPECT_EQ(root.navigator().backStack().size(), history);
+
+    // The menu's browser commands act on this window's chat screen.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CommandRegistry &commands = standIn.program->controller().commands();
+    // New Tab selects the idle blank tab again rather than adding another.
+    commands.action(QStringLiteral("file.newTab"))->trigger();
+    EXPECT_EQ(browser->tabs().size(), 2u);
+    EXPECT_NE(browser->selectedTab(), first);
+    EXPECT_TRUE(browser->selectedTab()->url().isEmpty());
+    EXPECT_FALSE(ShellRequests::of(model)->menuCommand().has_value());
+    commands.action(QStringLiteral("view.toggleBrowser"))->trigger();
+    EXPECT_FALSE(panel->isVisible());
+    commands.action(QStringLiteral("file.openLocation"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && panel->addressField()->hasFocus(); }, 10s));
 
     // Closed from the strip: the tabs stay, the panel goes, the chat's Back is the window's again.
     panel->findChild<ToolbarGlyphButton *>(QStringLiteral("ChatBrowserPanel.close"))->click();
