@@ -7,6 +7,8 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/directors/AgentRunState.h"
+#include "Tessary/storychat/workspace/StoryChatShootAll.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
@@ -116,6 +118,32 @@ StepSummaryBarModel ideaSummaryBarModel(std::optional<qint64> sceneCount, std::o
     return model;
 }
 
+std::optional<StepSummaryBarModel::Action> shootAllAction(StoryChatWorkspaceState &state)
+{
+    if (!state.selected())
+        return std::nullopt;
+    if (FilmStatusFacts::of(state).scriptMissing)
+        return std::nullopt;
+    const AgentRunState &run = *state.agentRun();
+    if (run.agentAssigned() == false && state.agent() && !state.agent()->isAvailable)
+        return std::nullopt;
+    StepSummaryBarModel::Action action;
+    action.id = QStringLiteral("shoot.all");
+    action.label = paneText("Shoot all");
+    if (const std::optional<QString> estimate = shootAllEstimate(run, AppLanguage::current()))
+        action.price = QStringLiteral("\u00b7 ") + *estimate;
+    const std::optional<QString> block = run.blockReason();
+    action.hint = block.value_or(paneText("The agent shoots every scripted scene. You will see the server price first."));
+    action.disabled = block.has_value() || !state.agent() || !state.navigationState()->threadID();
+    action.busy = run.quoting() || run.starting();
+    QPointer<StoryChatWorkspaceState> owner(&state);
+    action.run = [owner] {
+        if (StoryChatShootAll *shootAll = owner ? StoryChatShootAll::of(*owner) : nullptr)
+            QCoro::connect(shootAll->requestShootAllQuote(), shootAll, [] {});
+    };
+    return action;
+}
+
 StoryChatStagePane::StoryChatStagePane(StoryChatWorkspaceState &state, QWidget *conversation, BoardFactory makeBoard,
     QWidget *parent)
     : QWidget(parent)
@@ -162,6 +190,8 @@ StoryChatStagePane::StoryChatStagePane(StoryChatWorkspaceState &state, QWidget *
     connect(state.idea(), &StoryChatIdeaState::projectChanged, this, &StoryChatStagePane::scheduleRefresh);
     connect(state.idea(), &StoryChatIdeaState::flagsChanged, this, &StoryChatStagePane::scheduleRefresh);
     connect(state.session(), &StoryChatSession::pendingChanged, this, &StoryChatStagePane::scheduleRefresh);
+    connect(state.agentRun(), &AgentRunState::changed, this, &StoryChatStagePane::scheduleRefresh);
+    connect(&state, &StoryChatWorkspaceState::directorChanged, this, &StoryChatStagePane::scheduleRefresh);
     if (StoryboardProjects *projects = StoryboardProjects::of(state.model())) {
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, &StoryChatStagePane::scheduleRefresh);
         connect(projects, &StoryboardProjects::stateChanged, this, &StoryChatStagePane::scheduleRefresh);
@@ -221,6 +251,7 @@ void StoryChatStagePane::refresh()
             StoryboardProductionView::Options options;
             options.embeddedStage = step;
             QPointer<StoryChatWorkspaceState> owner(m_state);
+            options.shootAll = shootAllAction(state);
             options.onNavigate = [owner](const QString &name) {
                 if (const std::optional<StoryChatStage> to = storyChatStageFromRawValue(name); to && owner)
                     owner->saveStage(*to);
@@ -231,6 +262,7 @@ void StoryChatStagePane::refresh()
             m_column->addWidget(m_production, 1);
         } else {
             m_production->setEmbeddedStage(step);
+            m_production->setShootAll(shootAllAction(state));
         }
     }
     if (m_production)

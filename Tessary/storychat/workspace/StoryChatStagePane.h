@@ -49,6 +49,12 @@ enum class StoryChatPaneContent {
 [[nodiscard]] StepSummaryBarModel ideaSummaryBarModel(std::optional<qint64> sceneCount,
     std::optional<qint64> targetSeconds, bool busy, bool everythingShot, std::function<void()> openScenes);
 
+// The Shoot all the workspace lends the production view's step bar: none without a film, without a script, or when the
+// film has no director yet and the one shown is not offered by the service; else "Shoot all" with the remaining price
+// ("· 120 cr"), the run's block reason or the default hint as its hint, disabled by a block reason, without a director
+// or without an open thread, busy while the price is asked or the run starts, running the workspace's Shoot all.
+[[nodiscard]] std::optional<StepSummaryBarModel::Action> shootAllAction(StoryChatWorkspaceState &state);
+
 // The middle of the film screen around its conversation area (the conversation or the opening of a film, the screen's
 // own): the Idea stage's bar over that area, or instead of it the embedded production view of the stage (made again
 // for each film) or the film's world board, as stagePaneContent chooses. A board is made by `makeBoard` (the shell's);

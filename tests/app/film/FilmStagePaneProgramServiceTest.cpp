@@ -1,7 +1,8 @@
 // The middle of the film screen in the program as main() puts it together, on the seeded stand-in: the lighthouse film
 // opens on its Idea stage (the bar counts its four scenes over the conversation); the Frames row of the rail shows the
 // embedded production view on its "frames" step under that step's summary bar; "Open scenes →" opens the script step
-// in the same view; the board row shows the film's world board.
+// in the same view; the Video step's bar leads with the workspace's Shoot all; the board row shows the film's world
+// board.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -71,6 +72,16 @@ TEST(FilmStagePaneProgramService, TheRailsStagesShowTheIdeaBarTheEmbeddedProduct
     EXPECT_EQ(production->summaryBar()->model().title, u"Frames");
     EXPECT_FALSE(workspace->transcript()->isVisible());
     EXPECT_FALSE(pane->ideaBar()->isVisible());
+
+    // Video: the step bar's main action is the workspace's Shoot all.
+    QTest::mouseClick(rowOf(StoryChatStage::video), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return production->options().embeddedStage == u"videos" && production->summaryBar()
+            && production->summaryBar()->isVisible() && production->summaryBar()->model().primary
+            && production->summaryBar()->model().primary->id == u"shoot.all";
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(production->summaryBar()->model().primary->label, u"Shoot all");
+    EXPECT_FALSE(production->summaryBar()->model().primary->hint.isEmpty());
 
     // "Open scenes →" from the Idea stage: the script step of the same production view.
     QTest::mouseClick(rowOf(StoryChatStage::idea), Qt::LeftButton);

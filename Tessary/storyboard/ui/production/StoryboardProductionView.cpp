@@ -1622,6 +1622,14 @@ void StoryboardProductionView::setProject(const StoryboardProject &project)
         m_scriptPreview->setProject(project);
 }
 
+void StoryboardProductionView::setShootAll(std::optional<StepSummaryBarModel::Action> action)
+{
+    if (m_options.shootAll == action)
+        return;
+    m_options.shootAll = std::move(action);
+    refreshContent();
+}
+
 void StoryboardProductionView::setEmbeddedStage(std::optional<QString> stage)
 {
     if (stage)

@@ -109,6 +109,8 @@ public:
     void setProject(const StoryboardProject &project);
     // The embedding workspace shows another stage.
     void setEmbeddedStage(std::optional<QString> stage);
+    // The embedding workspace's Shoot all changed (its price, hint, or whether it may run).
+    void setShootAll(std::optional<StepSummaryBarModel::Action> action);
     [[nodiscard]] const Options &options() const { return m_options; }
 
     [[nodiscard]] ProductionState &state() { return *m_state; }
