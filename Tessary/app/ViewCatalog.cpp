@@ -279,7 +279,8 @@ ViewSlot homeScreen()
 {
     ViewSlot slot = placeholderSlot(ViewKind::screen, "home", "house", "Home", "Everything you can make, and a chat");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        QWidget *view = context.model ? new HomeView(*context.model, context.actions.openTool, parent) : base(context, parent);
+        QWidget *view = context.model ? new HomeView(*context.model, context.actions.openTool, parent, context.actions.openFilm)
+                                      : base(context, parent);
         view->installEventFilter(new HomeFirstFrameMark(view));
         return view;
     };

@@ -61,8 +61,8 @@ public:
     // The loop's player while the card is hovered; none otherwise.
     [[nodiscard]] StyleLoopPlayer *loopPlayer() const { return m_loopPlayer; }
     void setHovered(bool hovered);
-    // Starts the poster's load when the card is in view; the screen asks once the person scrolls it or points at
-    // the card, so a home screen that is only opened reads no pictures of the content host.
+    // Starts the poster's load when the card is in view; the screen asks once the person scrolls it, points into it
+    // or at the card, so a home screen that is only opened reads no pictures of the content host.
     void loadWhenInView();
 
     [[nodiscard]] QSize sizeHint() const override;

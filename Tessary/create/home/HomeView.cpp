@@ -8,6 +8,8 @@
 #include "Tessary/directors/StyleShelf.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/tools/catalogue/AllTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
@@ -17,6 +19,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ReturnKey.h"
+#include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QGridLayout>
@@ -80,6 +83,29 @@ constexpr int kTrendCardHeight = 230;
 
 } // namespace
 
+std::optional<StoryChatConversation> homeContinueFilm(const std::vector<StoryChatConversation> &films)
+{
+    for (const StoryChatConversation &film : films) {
+        if (film.project.sceneCount > 0 && film.project.videoCount < film.project.sceneCount)
+            return film;
+    }
+    if (films.empty())
+        return std::nullopt;
+    return films.front();
+}
+
+std::vector<GeneratedAsset> homeRecentWork(const std::vector<GeneratedAsset> &assets)
+{
+    std::vector<GeneratedAsset> recent;
+    for (const GeneratedAsset &asset : assets) {
+        if (recent.size() >= 8)
+            break;
+        if (asset.kind == MediaKind::image || asset.kind == MediaKind::video || asset.kind == MediaKind::audio)
+            recent.push_back(asset);
+    }
+    return recent;
+}
+
 bool homeCanSend(const QString &text, bool uploading)
 {
     return !uploading && !text.trimmed().isEmpty();
@@ -92,10 +118,12 @@ std::optional<QString> homeTilePrice(std::optional<double> credits)
     return QStringLiteral("from %1 cr").arg(QLocale().toString(qint64(std::llround(*credits))));
 }
 
-HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent)
+HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent,
+    std::function<void(const StoryChatConversation &film)> openFilm)
     : QScrollArea(parent)
     , m_model(&model)
     , m_openTool(std::move(openTool))
+    , m_openFilm(std::move(openFilm))
 {
     setObjectName(QStringLiteral("HomeView"));
     setWidgetResizable(true);
@@ -138,6 +166,18 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     column->addWidget(composerCard);
     column->addWidget(label(model.localized(QStringLiteral("The chat is free; making something shows its price first.")), 11, host,
         QFont::Normal, true));
+
+    // The continue strip: the film in progress and the newest pieces.
+    m_continueStrip = new QWidget(host);
+    m_continueStrip->setObjectName(QStringLiteral("HomeView.continue"));
+    m_continueRow = new QHBoxLayout(m_continueStrip);
+    m_continueRow->setContentsMargins(0, 0, 0, 0);
+    m_continueRow->setSpacing(10);
+    column->addWidget(m_continueStrip);
+    if (StoryChatLists *lists = StoryChatLists::of(model))
+        connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &HomeView::rebuildContinueStrip);
+    connect(&model.library(), &LibraryState::changed, this, &HomeView::rebuildContinueStrip);
+    rebuildContinueStrip();
 
     // The reel wall: films made from one line each; hidden without reels.
     m_reelWall = new HomeReelWall(model, [this] {
@@ -184,6 +224,23 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     m_results->setVerticalSpacing(14);
     resultsColumn->addLayout(m_results);
     column->addWidget(m_resultsBox);
+
+    // The storyboard home, the classic way, as one capsule.
+    auto *entry = new QToolButton(host);
+    entry->setObjectName(QStringLiteral("HomeView.storyboards"));
+    entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    entry->setIcon(symbolIcon(QStringLiteral("rectangle.stack.badge.play"), namedColor(NamedColor::appCoral, scheme)));
+    entry->setText(model.localized(QStringLiteral("Storyboard — the classic way to make animation, scene by scene")) + QStringLiteral("  ›"));
+    entry->setFont(uiFont(12, QFont::Medium));
+    entry->setFixedHeight(30);
+    entry->setStyleSheet(QStringLiteral("QToolButton#HomeView\\.storyboards { background: %1; border: none; border-radius: 15px; padding: 0 12px; }")
+                             .arg(withOpacity(primaryColor(scheme), 0.05).name(QColor::HexArgb)));
+    connect(entry, &QToolButton::clicked, this, [this] {
+        if (m_openTool)
+            m_openTool(AppTool::storyboards);
+    });
+    m_storyboardEntry = entry;
+    column->addWidget(entry, 0, Qt::AlignLeft);
 
     // The style shelf reads the service: it comes once the window has painted.
     m_shelfSlot = new QVBoxLayout;
@@ -380,6 +437,87 @@ void HomeView::loadResultsInView()
 {
     for (ResultCard *card : m_resultCards)
         card->loadWhenInView();
+    for (QAbstractButton *thumbnail : recentThumbnails()) {
+        auto *picture = thumbnail->findChild<CachedImageView *>();
+        const QUrl wanted = thumbnail->property("pictureURL").toUrl();
+        if (picture && !picture->url() && wanted.isValid() && !thumbnail->visibleRegion().isEmpty())
+            picture->setURL(wanted);
+    }
+}
+
+std::vector<QAbstractButton *> HomeView::recentThumbnails() const
+{
+    std::vector<QAbstractButton *> thumbnails;
+    for (QAbstractButton *button : m_continueStrip->findChildren<QAbstractButton *>(QStringLiteral("HomeView.recentPiece")))
+        thumbnails.push_back(button);
+    return thumbnails;
+}
+
+void HomeView::rebuildContinueStrip()
+{
+    if (!m_model)
+        return;
+    while (QLayoutItem *item = m_continueRow->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_continue = nullptr;
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    StoryChatLists *lists = StoryChatLists::of(*m_model);
+    const std::optional<StoryChatConversation> film = lists ? homeContinueFilm(lists->storyChatFilms()) : std::nullopt;
+    if (film) {
+        auto *button = new QToolButton(m_continueStrip);
+        button->setObjectName(QStringLiteral("HomeView.continueFilm"));
+        QString shown = m_model->localized(QStringLiteral("Continue:")) + QLatin1Char(' ') + film->project.title;
+        if (film->project.sceneCount > 0 && film->project.videoCount < film->project.sceneCount)
+            shown += QStringLiteral("  %1/%2").arg(film->project.videoCount).arg(film->project.sceneCount);
+        button->setText(shown + QStringLiteral("  ›"));
+        button->setToolTip(film->project.title);
+        button->setFont(uiFont(12, QFont::DemiBold));
+        button->setFixedHeight(34);
+        button->setStyleSheet(QStringLiteral("QToolButton#HomeView\\.continueFilm { background: %1; border: none; border-radius: 10px; padding: 0 11px; }")
+                                  .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
+        connect(button, &QToolButton::clicked, this, [this, chosen = *film] {
+            if (m_openFilm)
+                m_openFilm(chosen);
+        });
+        m_continueRow->addWidget(button);
+        m_continue = button;
+    }
+    const std::vector<GeneratedAsset> pieces = homeRecentWork(m_model->library().assets());
+    for (const GeneratedAsset &piece : pieces) {
+        auto *thumbnail = new QToolButton(m_continueStrip);
+        thumbnail->setObjectName(QStringLiteral("HomeView.recentPiece"));
+        thumbnail->setFixedSize(46, 34);
+        thumbnail->setToolTip(piece.title);
+        thumbnail->setAccessibleName(piece.title);
+        thumbnail->setStyleSheet(QStringLiteral("QToolButton#HomeView\\.recentPiece { background: %1; border: none; border-radius: 7px; }")
+                                     .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
+        if (piece.kind == MediaKind::audio) {
+            thumbnail->setIcon(symbolIcon(QStringLiteral("waveform"), SymbolTone::secondary));
+        } else {
+            const std::optional<QUrl> url = piece.thumbnailURL ? piece.thumbnailURL
+                : (piece.kind == MediaKind::image ? piece.previewURL() : std::nullopt);
+            if (url) {
+                // The picture is asked for once the person scrolls or points at the strip, as the result cards'.
+                auto *picture = new CachedImageView(120, thumbnail);
+                picture->setGeometry(0, 0, 46, 34);
+                picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+                picture->setPlaceholderColor(QColor(Qt::transparent));
+                thumbnail->setProperty("pictureURL", *url);
+            }
+        }
+        connect(thumbnail, &QToolButton::clicked, this, [this] {
+            if (m_openTool)
+                m_openTool(AppTool::library);
+        });
+        m_continueRow->addWidget(thumbnail);
+    }
+    m_continueRow->addStretch(1);
+    m_continueStrip->setVisible(film.has_value() || !pieces.empty());
 }
 
 void HomeView::openResult(const HomeResult &result)
@@ -407,6 +545,13 @@ void HomeView::openResult(const HomeResult &result)
             launchCatalogTool(*m_model, *tool, {});
         break;
     }
+}
+
+void HomeView::enterEvent(QEnterEvent *event)
+{
+    QScrollArea::enterEvent(event);
+    // The pointer over the screen: the pictures in view are worth reading now.
+    loadResultsInView();
 }
 
 void HomeView::resizeEvent(QResizeEvent *event)

@@ -9,6 +9,7 @@
 #include "Tessary/create/home/HomeResults.h"
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -82,6 +83,23 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
     auto *poster = wall->cards().front()->findChild<CachedImageView *>();
     ASSERT_NE(poster, nullptr);
     EXPECT_TRUE(waitUntil([&] { return poster->hasImage(); }, std::chrono::seconds(20))) << "the reel's poster";
+
+    // The continue strip: a piece of the library's leads to My work.
+    GeneratedAsset piece;
+    piece.id = QUuid::createUuid();
+    piece.kind = MediaKind::image;
+    piece.title = QStringLiteral("Kettle on marble");
+    piece.thumbnailURL = QUrl(base + QStringLiteral("/media/reels/ferry.png"));
+    model.library().setAssets({piece});
+    ASSERT_TRUE(waitUntil([&] { return home->recentThumbnails().size() == 1u; }));
+    EXPECT_EQ(home->recentThumbnails().front()->toolTip(), QStringLiteral("Kettle on marble"));
+    home->recentThumbnails().front()->click();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("library"); })) << root.detailID().toStdString();
+    model.library().setAssets({});
+    ShellRequests::of(model)->requestTool(AppTool::home);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<HomeView *>(root.detail()) != nullptr; }));
+    home = qobject_cast<HomeView *>(root.detail());
+    ASSERT_NE(home->storyboardEntry(), nullptr);
 
     // The kinds of work: the product photo hands its prompt to the Image page, which offers to attach the product.
     ASSERT_GE(home->resultCards().size(), 5u);
