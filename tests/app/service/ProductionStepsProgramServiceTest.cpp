@@ -16,6 +16,7 @@
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
+#include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -40,6 +41,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace tessary;
@@ -257,6 +259,20 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     before[1]->openButton()->click();
     EXPECT_EQ(view->state().inspector().inspectedSceneID, before[1]->data().scene.id);
     EXPECT_TRUE(ShellRequests::of(model)->inspectorVisible());
+    // The scene inspector: its number on the step, the pager over every scene; a step on keeps the same panel.
+    SceneInspector *inspector = view->sceneInspector();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }));
+    EXPECT_EQ(inspector->titleLabel()->text(), QStringLiteral("FRAME 2"));
+    EXPECT_EQ(inspector->pagerLabel()->text(), QStringLiteral("2 / 6"));
+    inspector->nextButton()->click();
+    EXPECT_EQ(view->state().inspector().inspectedSceneID, before[2]->data().scene.id);
+    EXPECT_EQ(view->sceneInspector(), inspector);
+    EXPECT_EQ(inspector->titleLabel()->text(), QStringLiteral("FRAME 3"));
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-sceneInspector"));
+    inspector->detailsButton()->click();
+    EXPECT_EQ(view->state().sheets().presentedScene->id, before[2]->data().scene.id);
+    view->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
 
     // A reload of the film keeps every card.
     run(projects->refreshStoryboards());

@@ -1,4 +1,5 @@
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
+#include "Tessary/storyboard/ui/production/SceneInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +68,40 @@ TEST(FilmInspector, TheFactsStageRowsAndHintOfTheFilm)
     EXPECT_STREQ(inspectorHint(QStringLiteral("references")), "Select a card to see it here.");
     EXPECT_STREQ(inspectorHint(QStringLiteral("Cast")), "Select a scene to see it here.");
     EXPECT_STREQ(inspectorHint(QStringLiteral("frames")), "Select a scene to see it here.");
+}
+
+TEST(SceneInspector, TheHeaderPagerAndWhoIsInFrame)
+{
+    const auto at = [](const char *id, qint64 position) {
+        StoryboardScene made = scene(id, 5);
+        made.position = position;
+        return made;
+    };
+    const std::vector<StoryboardScene> scenes{at("a", 0), at("b", 3), at("c", 7), at("d", 8), at("e", 9)};
+    EXPECT_EQ(sceneInspectorTitle(QStringLiteral("frames"), 7), QStringLiteral("FRAME 8"));
+    EXPECT_EQ(sceneInspectorTitle(QStringLiteral("videos"), 2), QStringLiteral("SCENE 3"));
+    EXPECT_EQ(scenePagerText(scenes[2], scenes), QStringLiteral("8 / 5")) << "positions with gaps";
+    EXPECT_EQ(scenePagerMoves(scenes, QStringLiteral("a")), (PagerMoves{false, true}));
+    EXPECT_EQ(scenePagerMoves(scenes, QStringLiteral("e")), (PagerMoves{true, false}));
+    EXPECT_EQ(scenePagerMoves({scenes[0]}, QStringLiteral("a")), (PagerMoves{false, false}));
+    EXPECT_EQ(scenePagerMoves({}, QStringLiteral("a")), (PagerMoves{true, true}));
+    EXPECT_EQ(steppedSceneID(scenes, QStringLiteral("c"), 1), QStringLiteral("d"));
+    EXPECT_EQ(steppedSceneID(scenes, QStringLiteral("e"), 1), std::nullopt) << "past the last does nothing";
+    EXPECT_EQ(steppedSceneID(scenes, QStringLiteral("gone"), -1), std::nullopt);
+
+    StoryboardScene framed = at("f", 0);
+    framed.inFrame = {QStringLiteral("Theo"), QStringLiteral("Mara"), QStringLiteral("Theo"), QStringLiteral("mara")};
+    framed.speakers = {QStringLiteral("Theo")};
+    StoryboardCharacter mara;
+    mara.name = QStringLiteral("Mara");
+    const std::vector<InFrameMember> members = inFrameMembers(framed, {mara});
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].name, QStringLiteral("Mara"));
+    EXPECT_TRUE(members[0].character.has_value());
+    EXPECT_FALSE(members[0].speaking);
+    EXPECT_EQ(members[1].name, QStringLiteral("Theo"));
+    EXPECT_FALSE(members[1].character.has_value()) << "no character of that exact name";
+    EXPECT_TRUE(members[1].speaking);
+    EXPECT_EQ(members[2].name, QStringLiteral("mara"));
+    EXPECT_FALSE(members[2].character.has_value());
 }

@@ -52,6 +52,7 @@
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/FilmSceneList.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
+#include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
@@ -1253,7 +1254,11 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
         };
         m_inspector->setTitle(shown(summary.title));
         m_inspector->setDetail(shown(summary.detail));
-        syncFilmInspector(inspectorContent(inputs, view, board).kind == InspectorContent::Kind::filmProgress, inputs, board);
+        const InspectorContent subject = inspectorContent(inputs, view, board);
+        const bool sceneShown = subject.kind == InspectorContent::Kind::scene && syncSceneInspector(subject.id, inputs);
+        syncFilmInspector(subject.kind == InspectorContent::Kind::filmProgress, inputs, board);
+        if (!sceneShown && m_sceneInspector && m_inspector->body() == m_sceneInspector)
+            m_inspector->setBody(nullptr);
     }
     // One panel: it moves to where the inspector is now, so what it shows stays.
     auto *columnRow = static_cast<QHBoxLayout *>(m_inspectorColumn->layout());
@@ -1270,13 +1275,50 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
     m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
 }
 
+bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs)
+{
+    const auto scene = std::find_if(inputs.scenes.begin(), inputs.scenes.end(),
+        [&sceneID](const StoryboardScene &each) { return each.id == sceneID; });
+    if (!m_model || scene == inputs.scenes.end())
+        return false;
+    if (!m_sceneInspector) {
+        const QPointer<StoryboardProductionView> self(this);
+        SceneInspector::Actions actions;
+        actions.inspect = [self](const QString &id) {
+            if (!self)
+                return;
+            ProductionState::Inspector inspector = self->m_state->inspector();
+            inspector.inspectedSceneID = id;
+            self->m_state->setInspector(std::move(inspector));
+        };
+        // The scene's own sheet, in both forms: the list's cards open nothing in place.
+        actions.openDetails = [self](const StoryboardScene &shown) {
+            if (self)
+                self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedScene = shown; });
+        };
+        actions.openCharacter = [self](const StoryboardCharacter &character) {
+            if (self)
+                self->m_state->editSheets([&character](ProductionState::Sheets &sheets) { sheets.presentedCharacter = character; });
+        };
+        actions.hide = [self] {
+            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
+                requests->setInspectorVisible(false);
+        };
+        m_sceneInspector = new SceneInspector(m_model, std::move(actions), m_inspector);
+    }
+    m_sceneInspector->setScene(*scene, inputs.scenes, inputs.characters, m_state->stage().activeStage);
+    m_inspector->setBody(m_sceneInspector);
+    return true;
+}
+
 void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInputs &inputs,
     const StoryboardReferenceBoard &board)
 {
     if (!m_model || (!shown && !m_filmInspector))
         return;
     if (!shown) {
-        m_inspector->setBody(nullptr);
+        if (m_inspector->body() == m_filmInspector)
+            m_inspector->setBody(nullptr);
         return;
     }
     if (!m_filmInspector) {

@@ -54,6 +54,7 @@ class ProviderBarState;
 class SceneListWidget;
 class AgentProductionReadiness;
 class FilmInspector;
+class SceneInspector;
 class EngineSwitchDialogs;
 class RussianSpeechBanner;
 
@@ -206,6 +207,8 @@ public:
     [[nodiscard]] AgentProductionReadiness *directorPlan() const { return m_directorPlan; }
     // The film inspector in the inspector while it has no other subject (none before it first showed).
     [[nodiscard]] FilmInspector *filmInspector() const { return m_filmInspector; }
+    // The scene inspector while a scene of the Frames or Video step is inspected (none before it first showed).
+    [[nodiscard]] SceneInspector *sceneInspector() const { return m_sceneInspector; }
     // A scene's card asks for its frame (Frames) or clip (Video) with the step's source; the source's road prices it
     // and asks first. Nothing while a generation runs or without a source.
     void generateScene(const StoryboardScene &scene);
@@ -274,6 +277,7 @@ private:
     void makeSceneList();
     void syncSceneList(const ProductionInputs &inputs);
     void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
+    [[nodiscard]] bool syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -335,6 +339,7 @@ private:
     SceneListWidget *m_sceneList = nullptr;
     AgentProductionReadiness *m_directorPlan = nullptr;
     FilmInspector *m_filmInspector = nullptr;
+    SceneInspector *m_sceneInspector = nullptr;
     EngineSwitchDialogs *m_engineDialogs = nullptr;
     RussianSpeechBanner *m_russianBanner = nullptr;
     std::optional<std::tuple<QString, QString, bool>> m_russianBannerShown;

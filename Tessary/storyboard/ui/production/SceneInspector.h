@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QHBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class CachedImageView;
+class TessaryButton;
+
+// --- The scene inspector's rules (pure, any thread)
+
+// "FRAME 3" on the Frames step, "SCENE 3" on any other (the scene's position counted from 1).
+[[nodiscard]] QString sceneInspectorTitle(const QString &activeStage, qint64 position);
+// The pager's text: the scene's position counted from 1, " / ", the number of scenes ("8 / 5" for position 7 as
+// the third of five: positions may have gaps).
+[[nodiscard]] QString scenePagerText(const StoryboardScene &scene, const std::vector<StoryboardScene> &scenes);
+// Whether the pager can move back (the first scene is not this one) and on (the last is not); both with no scenes.
+struct PagerMoves {
+    bool previous = true;
+    bool next = true;
+    bool operator==(const PagerMoves &) const = default;
+};
+[[nodiscard]] PagerMoves scenePagerMoves(const std::vector<StoryboardScene> &scenes, const QString &sceneID);
+// The scene `step` places from this one in the list (every scene, those out of the film included); none past
+// either end or for a scene the list does not hold.
+[[nodiscard]] std::optional<QString> steppedSceneID(const std::vector<StoryboardScene> &scenes, const QString &sceneID,
+    int step);
+// One member of the "In frame" block: each name once, sorted; the character of exactly that name (none: initials,
+// and nothing to open); whether the name speaks in the scene.
+struct InFrameMember {
+    QString name;
+    std::optional<StoryboardCharacter> character;
+    bool speaking = false;
+};
+[[nodiscard]] std::vector<InFrameMember> inFrameMembers(const StoryboardScene &scene,
+    const std::vector<StoryboardCharacter> &characters);
+
+// --- The scene inspector
+
+// The inspected scene: "FRAME n" / "SCENE n" with a close button, the pager over every scene, the frame, the prompt,
+// who is in the frame (each opens its character), "Open scene details" and the scene's agent report. One widget
+// while the subject is a scene: showing another scene changes its content (the report is made afresh per scene).
+class SceneInspector final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void(const QString &sceneID)> inspect;
+        std::function<void(const StoryboardScene &scene)> openDetails;
+        std::function<void(const StoryboardCharacter &character)> openCharacter;
+        std::function<void()> hide;
+    };
+
+    SceneInspector(AppModel *model, Actions actions, QWidget *parent = nullptr);
+
+    void setScene(const StoryboardScene &scene, const std::vector<StoryboardScene> &scenes,
+        const std::vector<StoryboardCharacter> &characters, const QString &activeStage);
+    [[nodiscard]] const std::optional<StoryboardScene> &scene() const { return m_scene; }
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *pagerLabel() const { return m_pager; }
+    [[nodiscard]] QToolButton *previousButton() const { return m_previous; }
+    [[nodiscard]] QToolButton *nextButton() const { return m_next; }
+    [[nodiscard]] QLabel *promptLabel() const { return m_prompt; }
+    [[nodiscard]] const std::vector<QToolButton *> &memberButtons() const { return m_members; }
+    [[nodiscard]] TessaryButton *detailsButton() const { return m_details; }
+    [[nodiscard]] QWidget *report() const { return m_report; }
+
+private:
+    QPointer<AppModel> m_model;
+    Actions m_actions;
+    std::optional<StoryboardScene> m_scene;
+    std::vector<StoryboardScene> m_scenes;
+    QLabel *m_title;
+    QToolButton *m_previous;
+    QLabel *m_pager;
+    QToolButton *m_next;
+    CachedImageView *m_poster;
+    QLabel *m_prompt;
+    QWidget *m_frameBlock;
+    QHBoxLayout *m_memberRow;
+    std::vector<QToolButton *> m_members;
+    TessaryButton *m_details;
+    QVBoxLayout *m_reportSlot;
+    QWidget *m_report = nullptr;
+    QString m_reportFor;
+};
+
+} // namespace tessary
