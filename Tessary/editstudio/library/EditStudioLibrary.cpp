@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
 #include "Tessary/editstudio/library/AudioPanel.h"
+#include "Tessary/editstudio/library/CaptionsPanel.h"
 #include "Tessary/editstudio/library/EffectsPanels.h"
 #include "Tessary/editstudio/library/PanelFrame.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
@@ -479,6 +480,8 @@ QWidget *EditStudioLibrary::makePanel(const QString &tab)
         panel = new EffectsPanel(*m_document);
     else if (tab == u"transitions" && m_document)
         panel = new TransitionsPanel(*m_document);
+    else if (tab == u"captions" && m_document)
+        panel = new CaptionsPanel(*m_document);
     else if (tab == u"filters" && m_document)
         panel = new FiltersPanel(*m_document);
     else if (tab == u"adjustment" && m_document)

@@ -374,21 +374,8 @@ AdjustmentPanel::AdjustmentPanel(EditLabDocument &document, QWidget *parent)
 {
     setObjectName(QStringLiteral("studio.library.adjustment"));
     QPointer<EditLabDocument> weak(&document);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("studio.library.adjustment.body"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget;
-    body->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(14);
-    scroll->setWidget(body);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    QVBoxLayout *column = panelBody(this, QStringLiteral("studio.library.adjustment.body"));
+    QWidget *body = column->parentWidget();
     const auto heading = [&](const char *text) {
         column->addWidget(new StudioLabel(QString::fromLatin1(text), uiFont(13, QFont::DemiBold), StudioColor::strongText, body));
     };

@@ -19,5 +19,7 @@ struct PanelFrame {
     QVBoxLayout *column = nullptr;
 };
 [[nodiscard]] PanelFrame panelFrame(QWidget *panel, std::vector<StudioChoiceItem> items, const QString &bodyName);
+// The same scrolling body without a rail, filling `panel`: the column to fill.
+[[nodiscard]] QVBoxLayout *panelBody(QWidget *panel, const QString &bodyName);
 
 } // namespace tessary::editstudio

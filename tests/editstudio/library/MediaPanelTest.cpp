@@ -158,7 +158,7 @@ TEST(EditStudioLibrary, ShowsTheGivenTabAndReportsAChoice)
     library.resize(500, 400);
     library.show();
     EXPECT_EQ(library.tab(), QStringLiteral("captions"));
-    EXPECT_EQ(library.panel()->objectName(), QStringLiteral("studio.library.panel.captions"));
+    EXPECT_EQ(library.panel()->objectName(), QStringLiteral("studio.library.captions"));
     // A click on the first tab shows the media panel and reports it.
     StudioTabButton *media = library.tabs()->visibleTabs().front();
     QTest::mouseClick(media, Qt::LeftButton);
