@@ -224,6 +224,8 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     m_results->setVerticalSpacing(14);
     resultsColumn->addLayout(m_results);
     column->addWidget(m_resultsBox);
+    // The columns follow the block's own width (measured once it is laid out, and on every change).
+    m_resultsBox->installEventFilter(this);
 
     // The storyboard home, the classic way, as one capsule.
     auto *entry = new QToolButton(host);
@@ -545,6 +547,16 @@ void HomeView::openResult(const HomeResult &result)
             launchCatalogTool(*m_model, *tool, {});
         break;
     }
+}
+
+bool HomeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_resultsBox && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [self = QPointer<HomeView>(this)] {
+            if (self)
+                self->placeResults();
+        });
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void HomeView::enterEvent(QEnterEvent *event)

@@ -101,8 +101,15 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
     home = qobject_cast<HomeView *>(root.detail());
     ASSERT_NE(home->storyboardEntry(), nullptr);
 
-    // The kinds of work: the product photo hands its prompt to the Image page, which offers to attach the product.
+    // The kinds of work stand by the block's own width.
     ASSERT_GE(home->resultCards().size(), 5u);
+    QWidget *block = home->findChild<QWidget *>(QStringLiteral("HomeView.results"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return home->resultLayout() == homeResultLayout(int(home->resultCards().size()), block->width());
+    })) << block->width();
+
+    // The product photo hands its prompt to the Image page, which offers to attach the product.
     home->resultCards()[4]->click();
     EXPECT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("image"); })) << root.detailID().toStdString();
     EXPECT_TRUE(model.draft().prompt.startsWith(QStringLiteral("A product photo of my product")));
