@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
 #include <QAbstractButton>
 
 using namespace tessary;
