@@ -476,6 +476,8 @@ QWidget *EditStudioLibrary::makePanel(const QString &tab)
         panel = new MediaPanel(*m_document, m_showInFolder);
     else if (tab == u"audio" && m_document)
         panel = new AudioPanel(*m_document);
+    else if (tab == u"stickers" && m_document)
+        panel = new StickersPanel(*m_document);
     else if (tab == u"effects" && m_document)
         panel = new EffectsPanel(*m_document);
     else if (tab == u"transitions" && m_document)

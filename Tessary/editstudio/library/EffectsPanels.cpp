@@ -12,6 +12,7 @@
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/library/PanelFrame.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Symbols.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -431,6 +432,123 @@ AdjustmentPanel::AdjustmentPanel(EditLabDocument &document, QWidget *parent)
     };
     connect(&document, &EditLabDocument::recipeChanged, this, mark);
     mark();
+}
+
+namespace {
+
+// An emoji tile's picture: the emoji at 34 px in the middle of the well.
+class EmojiArt final : public QWidget {
+public:
+    explicit EmojiArt(QString emoji)
+        : m_emoji(std::move(emoji))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(uiFont(34));
+        painter.setPen(studioColor(StudioColor::strongText, this));
+        painter.drawText(rect(), Qt::AlignCenter, m_emoji);
+    }
+
+private:
+    QString m_emoji;
+};
+
+} // namespace
+
+const QStringList &stickerEmoji()
+{
+    static const QStringList emoji = QString::fromUtf8(
+        "😀 😂 😍 🥲 😎 🤯 😱 🥳 😭 😡 👍 👏 🙏 🔥 💯 ❤️ 💔 ✨ ⭐️ 🎉 🎬 📣 💡 ⚡️ "
+        "💥 💀 👀 🤔 🚀 🌈 ☀️ 🌙 🍿 🎵 ✅ ❌").split(u' ', Qt::SkipEmptyParts);
+    return emoji;
+}
+
+QStringList stickerSymbols(const QString &page)
+{
+    static const QList<std::pair<QString, QStringList>> catalogue = {
+        {QStringLiteral("shapes"),
+         {"circle.fill", "square.fill", "triangle.fill", "star.fill", "heart.fill", "diamond.fill", "hexagon.fill",
+          "seal.fill", "capsule.fill", "rhombus.fill"}},
+        {QStringLiteral("arrows"),
+         {"arrow.right", "arrow.left", "arrow.up", "arrow.down", "arrow.up.right", "arrow.turn.down.right",
+          "arrowshape.right.fill", "chevron.right.2", "arrow.clockwise", "hand.point.right.fill"}},
+        {QStringLiteral("social"),
+         {"hand.thumbsup.fill", "bell.fill", "bubble.left.fill", "heart.circle.fill", "person.crop.circle.badge.plus",
+          "play.rectangle.fill", "bookmark.fill", "paperplane.fill", "star.circle.fill", "checkmark.seal.fill"}},
+        {QStringLiteral("signs"),
+         {"exclamationmark.triangle.fill", "questionmark.circle.fill", "info.circle.fill", "xmark.octagon.fill",
+          "checkmark.circle.fill", "location.fill", "flag.fill", "bolt.fill", "flame.fill", "crown.fill"}},
+    };
+    for (const auto &[name, symbols] : catalogue) {
+        if (name != page)
+            continue;
+        QStringList known;
+        for (const QString &symbol : symbols) {
+            if (hasSymbol(symbol))
+                known.append(symbol);
+        }
+        return known;
+    }
+    return {};
+}
+
+StickersPanel::StickersPanel(EditLabDocument &document, QWidget *parent)
+    : QWidget(parent)
+    , m_document(&document)
+{
+    setObjectName(QStringLiteral("studio.library.stickers"));
+    const PanelFrame frame = panelFrame(this,
+                                        {{QStringLiteral("emoji"), QStringLiteral("Emoji")},
+                                         {QStringLiteral("shapes"), QStringLiteral("Shapes")},
+                                         {QStringLiteral("arrows"), QStringLiteral("Arrows")},
+                                         {QStringLiteral("social"), QStringLiteral("Social")},
+                                         {QStringLiteral("signs"), QStringLiteral("Signs")}},
+                                        QStringLiteral("studio.library.stickers.body"));
+    m_rail = frame.rail;
+    m_column = frame.column;
+    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showPage(value.toString()); });
+    m_rail->setSelected(QStringLiteral("emoji"));
+    showPage(QStringLiteral("emoji"));
+    m_column->addStretch(1);
+}
+
+void StickersPanel::showPage(const QString &page)
+{
+    if (!m_document)
+        return;
+    auto *grid = new QWidget;
+    grid->setObjectName(QStringLiteral("studio.library.stickers.grid"));
+    new StudioGrid(58, grid);
+    QPointer<EditLabDocument> weak(m_document);
+    const auto addTile = [&](const std::optional<QString> &symbol, const std::optional<QString> &emoji) {
+        QWidget *art = emoji ? static_cast<QWidget *>(new EmojiArt(*emoji))
+                             : studioSymbolArt(*symbol, StudioColor::strongText, 28);
+        auto *tile = new StudioTile(QString(), art, grid);
+        tile->setObjectName(QStringLiteral("studio.library.sticker.") + (emoji ? *emoji : *symbol));
+        tile->setAccessibleName(emoji ? *emoji : *symbol);
+        connect(tile, &StudioTile::activated, this, [weak, symbol, emoji] {
+            if (!weak)
+                return;
+            const double time = weak->currentTime();
+            weak->addText(editlab::stickerOverlay(symbol, emoji, time), QStringLiteral("Default text"),
+                          std::nullopt, time);
+        });
+        makeStudioItemDraggable(tile, {editlab::EditStudioDragItem::Sticker{symbol, emoji}});
+        grid->layout()->addWidget(tile);
+    };
+    if (page == u"emoji") {
+        for (const QString &emoji : stickerEmoji())
+            addTile(std::nullopt, emoji);
+    } else {
+        for (const QString &symbol : stickerSymbols(page))
+            addTile(symbol, std::nullopt);
+    }
+    replaceGrid(m_column, m_grid, grid);
 }
 
 } // namespace tessary::editstudio

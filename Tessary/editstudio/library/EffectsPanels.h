@@ -108,4 +108,27 @@ public:
     explicit AdjustmentPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 };
 
+// The sticker pages: the emoji (36, in their order) and the four symbol pages ("shapes", "arrows", "social", "signs",
+// ten symbols each). A symbol the program's symbol map lacks is left out of its page.
+[[nodiscard]] const QStringList &stickerEmoji();
+[[nodiscard]] QStringList stickerSymbols(const QString &page);
+
+// The library's Stickers panel: the rail of pages (Emoji first) and their tiles; a click puts the sticker over the film
+// at the playhead for 3 s, popping in; a tile dragged onto the timeline goes where it is dropped. Main thread.
+class StickersPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StickersPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
+
+    [[nodiscard]] StudioRail *rail() const { return m_rail; }
+    void showPage(const QString &page);
+
+private:
+    QPointer<editlab::EditLabDocument> m_document;
+    StudioRail *m_rail;
+    QVBoxLayout *m_column;
+    QWidget *m_grid = nullptr;
+};
+
 } // namespace tessary::editstudio

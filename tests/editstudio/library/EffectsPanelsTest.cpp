@@ -208,3 +208,53 @@ TEST(AdjustmentPanel, ACustomAdjustmentAndTheFilmLooks)
 
 } // namespace
 } // namespace tessary::editstudio
+
+namespace tessary::editstudio {
+namespace {
+
+TEST(StickersPanel, TheCatalogueAndAStickerAtThePlayhead)
+{
+    ASSERT_EQ(stickerEmoji().size(), 36);
+    EXPECT_EQ(stickerEmoji()[15], QString::fromUtf8("\u2764\uFE0F")) << "the heart with its presentation selector";
+    EXPECT_EQ(stickerSymbols(QStringLiteral("nothing")), QStringList());
+    EXPECT_LE(stickerSymbols(QStringLiteral("shapes")).size(), 10);
+    EXPECT_TRUE(stickerSymbols(QStringLiteral("arrows")).contains(QStringLiteral("arrow.left")));
+
+    DocumentRig rig;
+    auto document = rig.make(film());
+    document->refreshPlacements();
+    document->seek(4.017);
+    StickersPanel panel(*document);
+    panel.resize(420, 500);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *smile = panel.findChild<StudioTile *>(QStringLiteral("studio.library.sticker.") + stickerEmoji().front());
+    ASSERT_NE(smile, nullptr);
+    test::saveUiScreenshot(panel, QStringLiteral("library-stickers"));
+    emit smile->activated();
+    emit smile->activated();
+    const QList<EditRecipe::Overlay> overlays = *document->recipe().overlays;
+    ASSERT_EQ(overlays.size(), 2);
+    EXPECT_EQ(overlays[0].text, stickerEmoji().front());
+    EXPECT_EQ(overlays[0].size, 160);
+    EXPECT_EQ(overlays[0].kind, QStringLiteral("sticker"));
+    EXPECT_DOUBLE_EQ(overlays[0].start, 4.0) << "snapped down to the frame";
+    EXPECT_EQ(overlays[0].animIn, (EditRecipe::Animation{QStringLiteral("pop"), 0.4}));
+    EXPECT_NE(overlays[0].track, overlays[1].track) << "two stickers, two tracks";
+
+    // A symbol sticker: no text, its symbol, 22 % of the frame, no shadow.
+    ASSERT_GE(panel.rail()->items().size(), 5u);
+    panel.rail()->items()[3]->click();
+    QCoreApplication::processEvents();
+    const QStringList social = stickerSymbols(QStringLiteral("social"));
+    ASSERT_FALSE(social.isEmpty());
+    emit panel.findChild<StudioTile *>(QStringLiteral("studio.library.sticker.") + social.front())->activated();
+    const EditRecipe::Overlay symbol = document->recipe().overlays->last();
+    EXPECT_EQ(symbol.text, std::nullopt);
+    EXPECT_EQ(symbol.symbol, social.front());
+    EXPECT_EQ(symbol.size, 0.22);
+    EXPECT_EQ(symbol.shadow, false);
+}
+
+} // namespace
+} // namespace tessary::editstudio
