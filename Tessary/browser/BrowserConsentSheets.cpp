@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSheetWidth = 680;
 // The widest "Always allow on …" text: a long site name is shortened in its middle (the whole one in the tooltip).
-constexpr int kAlwaysTextWidth = 230;
+constexpr int kAlwaysTextWidth = 262;
 
 void setAlwaysText(TessaryButton *button, const QString &full)
 {
