@@ -378,6 +378,9 @@ TEST(StoryboardWebSceneCard, TheDialogueShowsItsLinesAndSwitchesAndThePencilOpen
     card.setInputs(inputs);
     EXPECT_FALSE(card.noLinesLabel()->isVisible());
     ASSERT_EQ(card.dialogueRows().size(), 2);
+    // The lines take their own height (within 120 px): none of them is cut away.
+    EXPECT_GE(card.dialogueRows()[1]->mapTo(card.dialogueSection(), QPoint(0, 0)).y(), 0);
+    EXPECT_GT(card.dialogueRows()[0]->parentWidget()->parentWidget()->height(), 2 * card.dialogueRows()[0]->height() - 1);
     EXPECT_EQ(card.dialogueRows()[0]->text(), QStringLiteral("<b>Narrator</b>: Later."));
     EXPECT_EQ(card.dialogueRows()[1]->text(), QStringLiteral("<b>Mara</b>: &lt;b&gt;Wait&lt;/b&gt;"));
     EXPECT_TRUE(card.voiceHintsSwitch()->isVisible());

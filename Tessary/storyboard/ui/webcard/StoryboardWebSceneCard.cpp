@@ -1591,6 +1591,8 @@ void StoryboardWebSceneCard::refreshDialogue()
         words->setTextInteractionFlags(Qt::NoTextInteraction);
         layout->addWidget(words, 1);
         m_lines->addWidget(row);
+        // Shown now, not later, so that the height below counts it.
+        row->show();
         m_lineRows << words;
     }
     // As tall as the lines, up to 120 px; more lines scroll inside.
