@@ -142,6 +142,8 @@ AssetDetailPreview::AssetDetailPreview(GeneratedAsset asset, QWidget *parent)
         m_symbol.clear();
     } else if (m_asset.kind == MediaKind::audio) {
         layout->addStretch(1);
+        // Under the sound's glyph, which is drawn above the middle.
+        layout->addSpacing(120);
         m_play = new QToolButton(this);
         m_play->setObjectName(QStringLiteral("asset.detail.play"));
         m_play->setAutoRaise(true);
@@ -152,7 +154,6 @@ AssetDetailPreview::AssetDetailPreview(GeneratedAsset asset, QWidget *parent)
         m_play->setToolTip(QStringLiteral("Play"));
         connect(m_play, &QToolButton::clicked, this, &AssetDetailPreview::togglePlayback);
         layout->addWidget(m_play, 0, Qt::AlignHCenter);
-        layout->addSpacing(24);
         layout->addStretch(1);
     }
 }

@@ -97,6 +97,7 @@ public:
     [[nodiscard]] TessaryButton *downloadButton() const { return m_download; }
     [[nodiscard]] TessaryButton *revealButton() const { return m_reveal; }
     [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+    [[nodiscard]] QSize sizeHint() const override { return {1000, 680}; }
 
     void copyPrompt();
     void reusePrompt();

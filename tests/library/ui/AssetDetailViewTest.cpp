@@ -162,4 +162,20 @@ TEST(AssetDetailView, AFailedDownloadLeavesNoFileAndAFileElsewhereIsNotRevealed)
     AssetDetailView nothing(bare, fixture.services());
     EXPECT_FALSE(nothing.downloadButton()->isEnabled());
     EXPECT_EQ(nothing.revealButton(), nullptr);
+
+    // A sound: its play button plays, then pauses, the same player.
+    GeneratedAsset sound = localPicture(missing);
+    sound.kind = MediaKind::audio;
+    sound.localURL = QUrl::fromLocalFile(fixture.path("line.mp3"));
+    AssetDetailView listening(sound, fixture.services());
+    listening.resize(1000, 680);
+    listening.show();
+    QToolButton *play = listening.preview()->playButton();
+    ASSERT_TRUE(play);
+    saveUiScreenshot(listening, QStringLiteral("AssetDetailView-sound"));
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play"));
+    play->click();
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Pause"));
+    play->click();
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play"));
 }
