@@ -1589,6 +1589,7 @@ void StoryboardWebSceneCard::refreshDialogue()
         words->setText(QStringLiteral("<b>") + (narrator ? text("Narrator") : line.speaker).toHtmlEscaped()
             + QStringLiteral("</b>") + text(": ").toHtmlEscaped() + line.text.toHtmlEscaped());
         words->setTextInteractionFlags(Qt::NoTextInteraction);
+        words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         layout->addWidget(words, 1);
         m_lines->addWidget(row);
         // Shown now, not later, so that the height below counts it.
