@@ -53,7 +53,6 @@
 #include "Tessary/storyboard/ui/production/FilmSceneList.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
-#include "Tessary/storyboard/ui/production/CharacterInspector.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
@@ -1257,12 +1256,8 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
         m_inspector->setDetail(shown(summary.detail));
         const InspectorContent subject = inspectorContent(inputs, view, board);
         const bool sceneShown = subject.kind == InspectorContent::Kind::scene && syncSceneInspector(subject.id, inputs);
-        const bool characterShown
-            = subject.kind == InspectorContent::Kind::character && syncCharacterInspector(subject.id, inputs);
         syncFilmInspector(subject.kind == InspectorContent::Kind::filmProgress, inputs, board);
         if (!sceneShown && m_sceneInspector && m_inspector->body() == m_sceneInspector)
-            m_inspector->setBody(nullptr);
-        if (!characterShown && m_characterInspector && m_inspector->body() == m_characterInspector)
             m_inspector->setBody(nullptr);
     }
     // One panel: it moves to where the inspector is now, so what it shows stays.
@@ -1278,35 +1273,6 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
     }
     m_inspectorColumn->setVisible(placement == InspectorPlacement::column);
     m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
-}
-
-bool StoryboardProductionView::syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs)
-{
-    const auto character = std::find_if(inputs.characters.begin(), inputs.characters.end(),
-        [&characterID](const StoryboardCharacter &each) { return each.id == characterID; });
-    if (!m_model || character == inputs.characters.end())
-        return false;
-    if (!m_characterInspector) {
-        const QPointer<StoryboardProductionView> self(this);
-        CharacterInspector::Actions actions;
-        actions.edit = [self](const StoryboardCharacter &shown) {
-            if (self)
-                self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedCharacter = shown; });
-        };
-        actions.chooseSource = [self](const QString &key) {
-            if (self)
-                self->m_state->editSources([&key](ProductionState::Sources &sources) { sources.imageSourceID = key; });
-        };
-        actions.hide = [self] {
-            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
-                requests->setInspectorVisible(false);
-        };
-        m_characterInspector = new CharacterInspector(m_model, std::move(actions), m_inspector);
-    }
-    m_characterInspector->setCharacter(*character, inputs.scenes, inputs.providerImageSources,
-        m_state->sources().imageSourceID);
-    m_inspector->setBody(m_characterInspector);
-    return true;
 }
 
 bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs)

@@ -55,7 +55,6 @@ class SceneListWidget;
 class AgentProductionReadiness;
 class FilmInspector;
 class SceneInspector;
-class CharacterInspector;
 class EngineSwitchDialogs;
 class RussianSpeechBanner;
 
@@ -210,8 +209,6 @@ public:
     [[nodiscard]] FilmInspector *filmInspector() const { return m_filmInspector; }
     // The scene inspector while a scene of the Frames or Video step is inspected (none before it first showed).
     [[nodiscard]] SceneInspector *sceneInspector() const { return m_sceneInspector; }
-    // The character inspector while a character of the Cast step is inspected (none before it first showed).
-    [[nodiscard]] CharacterInspector *characterInspector() const { return m_characterInspector; }
     // A scene's card asks for its frame (Frames) or clip (Video) with the step's source; the source's road prices it
     // and asks first. Nothing while a generation runs or without a source.
     void generateScene(const StoryboardScene &scene);
@@ -281,7 +278,6 @@ private:
     void syncSceneList(const ProductionInputs &inputs);
     void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
     [[nodiscard]] bool syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs);
-    [[nodiscard]] bool syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -344,7 +340,6 @@ private:
     AgentProductionReadiness *m_directorPlan = nullptr;
     FilmInspector *m_filmInspector = nullptr;
     SceneInspector *m_sceneInspector = nullptr;
-    CharacterInspector *m_characterInspector = nullptr;
     EngineSwitchDialogs *m_engineDialogs = nullptr;
     RussianSpeechBanner *m_russianBanner = nullptr;
     std::optional<std::tuple<QString, QString, bool>> m_russianBannerShown;
