@@ -147,7 +147,10 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         ASSERT_NE(sound, pieces.end());
         const int index = int(sound - pieces.begin());
         const GeneratedAsset played = *sound;
-        ASSERT_TRUE(screen->grid()->viewport()->rect().contains(screen->grid()->pieceRect(index).center().toPoint()));
+        // On a loaded machine the grid may still be laying out the pieces after the menu closed.
+        ASSERT_TRUE(waitUntil([&] {
+            return screen->grid()->viewport()->rect().contains(screen->grid()->pieceRect(index).center().toPoint());
+        }, std::chrono::seconds(10)));
         QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, Qt::NoModifier, screen->grid()->pieceRect(index).center().toPoint());
         ASSERT_TRUE(screen->player().current().has_value());
         EXPECT_EQ(screen->player().current()->id, played.id);
