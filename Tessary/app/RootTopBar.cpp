@@ -373,14 +373,8 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     m_runningWork->setObjectName(QStringLiteral("topBar.runningWork"));
     auto *runningRow = new QHBoxLayout(m_runningWork);
     runningRow->setContentsMargins(0, 0, 0, 0);
-    if (model) {
-        auto *running = new RunningWorkButton(*model, m_runningWork);
+    if (QWidget *running = model && m_actions.runningWorkItem ? m_actions.runningWorkItem() : nullptr)
         runningRow->addWidget(running);
-        connect(running, &RunningWorkButton::openAsset, this, [model](const GeneratedAsset &asset) {
-            if (GenerationRuns *runs = GenerationRuns::of(*model))
-                emit runs->openAsset(asset.id.toString(QUuid::WithoutBraces));
-        });
-    }
 
     m_search = glyphButton("topBar.search", QStringLiteral("magnifyingglass"), localizedText(model, "Search"),
         localizedText(model, "Find a film, a piece of work or a tool") + QStringLiteral(" · ")
@@ -403,17 +397,8 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
             credits->showBuyCredits();
     });
 
-    m_account = new QToolButton(this);
-    m_account->setObjectName(QStringLiteral("topBar.account"));
-    m_account->setAutoRaise(true);
-    m_account->setPopupMode(QToolButton::InstantPopup);
-    m_account->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    m_account->setFixedSize(AccountAvatar::kSize + 4, AccountAvatar::kSize + 4);
-    m_avatar = new AccountAvatar(m_account);
-    m_avatar->move(2, 2);
-    m_menu = new QMenu(m_account);
-    m_menu->setObjectName(QStringLiteral("topBar.accountMenu"));
-    m_account->setMenu(m_menu);
+    if (m_actions.accountItem)
+        m_account = qobject_cast<TopBarAccountItem *>(m_actions.accountItem());
 
     row->addWidget(m_sidebarToggle);
     row->addWidget(m_back);
@@ -426,7 +411,8 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     row->addWidget(m_search);
     row->addWidget(m_balance);
     row->addWidget(m_getCredits);
-    row->addWidget(m_account);
+    if (m_account)
+        row->addWidget(m_account);
 
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootTopBar::updateNavigation);
     connect(m_navigator, &RootNavigator::historyChanged, this, &RootTopBar::updateNavigation);
@@ -445,15 +431,11 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
             connect(credits, &Credits::balanceChanged, this, &RootTopBar::updateBalance);
             connect(credits, &Credits::ratesChanged, this, &RootTopBar::updateBalance);
         }
-        connect(m_model, &AppModel::configurationChanged, this, &RootTopBar::rebuildAccountMenu);
-        connect(m_model, &AppModel::providersChanged, this, &RootTopBar::updateAccount);
-        connect(&m_model->library(), &LibraryState::changed, this, &RootTopBar::updateAccount);
     }
     // The balance's colour is the appearance's.
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &RootTopBar::updateBalance);
     updateNavigation();
     updateBalance();
-    updateAccount();
 }
 
 void RootTopBar::updateNavigation()
@@ -562,7 +544,32 @@ void RootTopBar::updateFilmPicker(bool shown)
     popover->open();
 }
 
-std::optional<ConnectedAccountProfile> RootTopBar::accountProfile() const
+// --- TopBarAccountItem
+
+TopBarAccountItem::TopBarAccountItem(AppModel *model, std::function<void(AppTool)> openTool, QWidget *parent)
+    : QToolButton(parent)
+    , m_model(model)
+    , m_openTool(std::move(openTool))
+{
+    setObjectName(QStringLiteral("topBar.account"));
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    setFixedSize(AccountAvatar::kSize + 4, AccountAvatar::kSize + 4);
+    m_avatar = new AccountAvatar(this);
+    m_avatar->move(2, 2);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("topBar.accountMenu"));
+    setMenu(m_menu);
+    if (m_model) {
+        connect(m_model, &AppModel::configurationChanged, this, &TopBarAccountItem::rebuildMenu);
+        connect(m_model, &AppModel::providersChanged, this, &TopBarAccountItem::updateAccount);
+        connect(&m_model->library(), &LibraryState::changed, this, &TopBarAccountItem::updateAccount);
+    }
+    updateAccount();
+}
+
+std::optional<ConnectedAccountProfile> TopBarAccountItem::accountProfile() const
 {
     if (!m_model)
         return std::nullopt;
@@ -573,15 +580,15 @@ std::optional<ConnectedAccountProfile> RootTopBar::accountProfile() const
     return found->second;
 }
 
-void RootTopBar::updateAccount()
+void TopBarAccountItem::updateAccount()
 {
     const std::optional<ConnectedAccountProfile> profile = accountProfile();
     m_avatar->setProfile(profile);
-    m_account->setToolTip(profile ? profile->displayName() : QStringLiteral("Vemaris"));
-    rebuildAccountMenu();
+    setToolTip(profile ? profile->displayName() : QStringLiteral("Vemaris"));
+    rebuildMenu();
 }
 
-void RootTopBar::rebuildAccountMenu()
+void TopBarAccountItem::rebuildMenu()
 {
     m_menu->clear();
     if (const std::optional<ConnectedAccountProfile> profile = accountProfile()) {
@@ -595,7 +602,10 @@ void RootTopBar::rebuildAccountMenu()
     for (const AppTool tool : accountMenuDestinations(kinds)) {
         QAction *action = m_menu->addAction(symbolIcon(appToolSymbol(tool)), appToolTitle(tool, m_model));
         action->setObjectName(QStringLiteral("account.go.") + rawValue(tool));
-        connect(action, &QAction::triggered, this, [this, tool] { m_navigator->open(tool); });
+        connect(action, &QAction::triggered, this, [this, tool] {
+            if (m_openTool)
+                m_openTool(tool);
+        });
     }
     QAction *settings = m_menu->addAction(localizedText(m_model, "Generation settings…"));
     settings->setObjectName(QStringLiteral("account.generationSettings"));

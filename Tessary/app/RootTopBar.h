@@ -6,6 +6,7 @@
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +15,6 @@
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolButton;
 
 namespace tessary {
 
@@ -99,6 +99,29 @@ private:
     QString m_text = QStringLiteral("V");
 };
 
+// The top bar's account item: the avatar of the selected service's account, its name as the tooltip, and the menu
+// under it (the account's name, the destinations, generation settings, sign out). It follows the configuration, the
+// services and the library's accounts.
+class TopBarAccountItem final : public QToolButton {
+    Q_OBJECT
+
+public:
+    TopBarAccountItem(AppModel *model, std::function<void(AppTool)> openTool, QWidget *parent = nullptr);
+
+    [[nodiscard]] AccountAvatar *avatar() const { return m_avatar; }
+    [[nodiscard]] QMenu *accountMenu() const { return m_menu; }
+
+private:
+    void updateAccount();
+    void rebuildMenu();
+    [[nodiscard]] std::optional<ConnectedAccountProfile> accountProfile() const;
+
+    QPointer<AppModel> m_model;
+    std::function<void(AppTool)> m_openTool;
+    AccountAvatar *m_avatar;
+    QMenu *m_menu;
+};
+
 // The 52 px strip over the main layout: sidebar toggle, back, forward, the brand or the film switcher, the film
 // actions, the running work, search, the balance and the account menu; its empty space drags the window. While the
 // navigator shows the film picker it lies in a popover under the switcher or the brand; the popover's own close
@@ -115,6 +138,9 @@ public:
         std::function<QWidget *()> balancePopoverContent;
         // The content of the film picker's popover.
         std::function<QWidget *()> filmPickerContent;
+        // The running work's item and the account item (a TopBarAccountItem), made once with the bar.
+        std::function<QWidget *()> runningWorkItem;
+        std::function<QWidget *()> accountItem;
     };
 
     RootTopBar(AppModel *model, RootNavigator *navigator, Actions actions, QWidget *parent = nullptr);
@@ -137,9 +163,9 @@ public:
     // The film picker's popover while the navigator shows the picker: under the film switcher on the film screen,
     // under the brand elsewhere.
     [[nodiscard]] Popover *filmPickerPopover() const { return m_filmPickerPopover; }
-    [[nodiscard]] QToolButton *accountButton() const { return m_account; }
-    [[nodiscard]] AccountAvatar *avatar() const { return m_avatar; }
-    [[nodiscard]] QMenu *accountMenu() const { return m_menu; }
+    [[nodiscard]] TopBarAccountItem *accountButton() const { return m_account; }
+    [[nodiscard]] AccountAvatar *avatar() const { return m_account ? m_account->avatar() : nullptr; }
+    [[nodiscard]] QMenu *accountMenu() const { return m_account ? m_account->accountMenu() : nullptr; }
     [[nodiscard]] WindowDragArea *dragArea() const { return m_drag; }
 
     // The film the switcher shows: the current film's project, if it is among the loaded films.
@@ -151,9 +177,6 @@ private:
     void updateBalance();
     void toggleBalancePopover();
     void updateFilmPicker(bool shown);
-    void updateAccount();
-    void rebuildAccountMenu();
-    [[nodiscard]] std::optional<ConnectedAccountProfile> accountProfile() const;
 
     QPointer<AppModel> m_model;
     RootNavigator *m_navigator;
@@ -175,9 +198,7 @@ private:
     TessaryButton *m_getCredits;
     QPointer<Popover> m_balancePopover;
     QPointer<Popover> m_filmPickerPopover;
-    QToolButton *m_account;
-    AccountAvatar *m_avatar;
-    QMenu *m_menu;
+    QPointer<TopBarAccountItem> m_account;
 };
 
 } // namespace tessary

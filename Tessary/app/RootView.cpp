@@ -1,6 +1,7 @@
 #include "Tessary/app/RootView.h"
 
 #include "Tessary/app/CreateToolsSection.h"
+#include "Tessary/app/RootBanners.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/billing/Credits.h"
@@ -45,55 +46,6 @@ QWidget *emptySlot(const char *name, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return slot;
-}
-
-// A banner: a capsule of studioLevel2 with a faint outline, its items in a row 10 px apart.
-QWidget *bannerCapsule(const char *name, QWidget *parent)
-{
-    auto *banner = new QWidget(parent);
-    banner->setObjectName(QString::fromLatin1(name));
-    banner->setAttribute(Qt::WA_StyledBackground);
-    followColorScheme(banner, [banner, selector = QString::fromLatin1(name).replace(QLatin1Char('.'), QStringLiteral("\\."))](
-                                  ColorScheme scheme) {
-        banner->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                                  .arg(selector, namedColor(NamedColor::studioLevel2, scheme).name(QColor::HexArgb),
-                                      withOpacity(primaryColor(scheme), 0.1).name(QColor::HexArgb)));
-    });
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(14, 9, 14, 9);
-    row->setSpacing(10);
-    return banner;
-}
-
-QLabel *bannerGlyph(const QString &symbol, const QColor &tint, QWidget *banner)
-{
-    auto *glyph = new QLabel(banner);
-    glyph->setPixmap(symbolIcon(symbol, tint).pixmap(14, 14));
-    banner->layout()->addWidget(glyph);
-    return glyph;
-}
-
-QLabel *bannerText(const QString &text, QWidget *banner)
-{
-    auto *label = new QLabel(text, banner);
-    label->setObjectName(banner->objectName() + QStringLiteral(".text"));
-    label->setFont(uiFont(12.5));
-    banner->layout()->addWidget(label);
-    return label;
-}
-
-QToolButton *bannerButton(const QString &symbol, const QString &text, const QString &help, QWidget *banner)
-{
-    auto *button = new QToolButton(banner);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    if (text.isEmpty())
-        button->setIcon(symbolIcon(symbol, SymbolTone::secondary));
-    else
-        button->setText(text);
-    button->setToolTip(help);
-    banner->layout()->addWidget(button);
-    return button;
 }
 
 } // namespace
@@ -273,6 +225,8 @@ void RootView::buildMainLayout()
     // The balance popover of the settings and analytics part takes this place when it lands.
     barActions.balancePopoverContent = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("balance"), nullptr); };
     barActions.filmPickerContent = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("filmPicker"), nullptr); };
+    barActions.runningWorkItem = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("runningWork"), nullptr); };
+    barActions.accountItem = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("account"), nullptr); };
     m_topBar = new RootTopBar(m_model, m_navigator, std::move(barActions), m_topStrip);
     strip->addWidget(m_topBar);
     m_mainLayout->layout()->addWidget(m_topStrip);
@@ -511,16 +465,9 @@ void RootView::updateLanguageBanner()
         return;
     }
     ensureMainLayout();
-    m_languageBanner = bannerCapsule("languageBanner", m_bannerLayer);
-    bannerGlyph(QStringLiteral("globe"), namedColor(NamedColor::appAccent), m_languageBanner);
-    bannerText(m_model->localized(QStringLiteral("Restart Vemaris to finish switching the language.")), m_languageBanner);
-    QToolButton *close =
-        bannerButton(QStringLiteral("xmark"), {}, m_model->localized(QStringLiteral("Close")), m_languageBanner);
-    close->setObjectName(QStringLiteral("languageBanner.close"));
-    connect(close, &QToolButton::clicked, this, [connections = QPointer<ProviderConnections>(connections)] {
-        if (connections)
-            connections->setLanguageRestartNeeded(false);
-    });
+    m_languageBanner = makeSlotView(ViewKind::banner, QStringLiteral("languageRestart"), m_bannerLayer);
+    if (!m_languageBanner)
+        return;
     // The language notice comes first, above the others.
     static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(0, m_languageBanner, 0, Qt::AlignHCenter);
 }
@@ -544,19 +491,9 @@ void RootView::updateReadyBanner()
     ensureMainLayout();
     m_readyBannerAsset = assetID;
     // The running work's own banner: the asset, open and close.
-    const auto &language = m_model->environment().interfaceLanguage;
-    auto *banner = new ReadyBanner(*notice, language ? language() : QStringLiteral("en"), m_bannerLayer);
-    m_readyBanner = banner;
-    QPointer<GenerationRuns> owner(runs);
-    connect(banner, &ReadyBanner::openRequested, this, [this, owner, asset = *notice] {
-        setNotifiedAsset(asset);
-        if (owner)
-            owner->setReadyNotice(std::nullopt);
-    });
-    connect(banner, &ReadyBanner::closeRequested, this, [owner] {
-        if (owner)
-            owner->setReadyNotice(std::nullopt);
-    });
+    m_readyBanner = makeSlotView(ViewKind::banner, QStringLiteral("ready"), m_bannerLayer);
+    if (!m_readyBanner)
+        return;
     const int place = m_languageBanner ? 1 : 0;
     static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(place, m_readyBanner, 0, Qt::AlignHCenter);
     // It comes in from the top edge, fading in.

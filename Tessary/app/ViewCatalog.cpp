@@ -1,3 +1,5 @@
+#include "Tessary/app/RootBanners.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/ViewCatalog.h"
 
 #include "Tessary/app/CommandPaletteView.h"
@@ -64,6 +66,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/creation/MusicLyricsSheet.h"
@@ -797,6 +800,78 @@ ViewSlot reportContentSheet()
     });
 }
 
+// The banner that asks for a restart after the interface language was switched.
+ViewSlot languageRestartBanner()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::banner, "languageRestart", "globe", "Language",
+        "Restart Vemaris to finish switching the language.");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model || !ProviderConnections::of(*context.model))
+            return base(context, parent);
+        return new LanguageRestartBanner(*context.model, parent);
+    };
+    return slot;
+}
+
+// The banner of the piece of work that just finished: Open shows it as a clicked notice would, and either button
+// takes the notice down.
+ViewSlot readyBanner()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::banner, "ready", "checkmark", "Ready", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        GenerationRuns *runs = context.model ? GenerationRuns::of(*context.model) : nullptr;
+        const std::optional<GeneratedAsset> notice = runs ? runs->readyNotice() : std::nullopt;
+        if (!notice)
+            return base(context, parent);
+        const auto &language = context.model->environment().interfaceLanguage;
+        auto *banner = new ReadyBanner(*notice, language ? language() : QStringLiteral("en"), parent);
+        QPointer<GenerationRuns> owner(runs);
+        QObject::connect(banner, &ReadyBanner::openRequested, banner,
+            [owner, open = context.actions.openAsset, asset = *notice] {
+                if (open)
+                    open(asset);
+                if (owner)
+                    owner->setReadyNotice(std::nullopt);
+            });
+        QObject::connect(banner, &ReadyBanner::closeRequested, banner, [owner] {
+            if (owner)
+                owner->setReadyNotice(std::nullopt);
+        });
+        return banner;
+    };
+    return slot;
+}
+
+// The top bar's running work: what is being made and what just finished; a finished piece opens as a clicked
+// notice would open it.
+ViewSlot runningWorkItem()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return base(context, parent);
+        AppModel &model = *context.model;
+        auto *running = new RunningWorkButton(model, parent);
+        QObject::connect(running, &RunningWorkButton::openAsset, running,
+            [held = QPointer<AppModel>(&model)](const GeneratedAsset &asset) {
+                if (GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr)
+                    emit runs->openAsset(asset.id.toString(QUuid::WithoutBraces));
+            });
+        return running;
+    };
+    return slot;
+}
+
+// The top bar's account item with its menu; without a model it still offers the destinations.
+ViewSlot accountItem()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::topBarItem, "account", "person.crop.circle", "Account", "");
+    slot.factory = [](ViewContext &context, QWidget *parent) -> QWidget * {
+        return new TopBarAccountItem(context.model, context.actions.openTool, parent);
+    };
+    return slot;
+}
+
 // The panel of the top bar's balance; "All spending…" opens the settings window on the Spending tab.
 ViewSlot balanceItem()
 {
@@ -1426,11 +1501,11 @@ std::vector<ViewSlot> buildCatalog()
             [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * { return new ConnectionsView(model, parent); }),
 
         // The banners over the main window and the items of its top bar.
-        placeholderSlot(banner, "languageRestart", "globe", "Language", "Restart Vemaris to finish switching the language."),
-        placeholderSlot(banner, "ready", "checkmark", "Ready", ""),
-        placeholderSlot(topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", ""),
+        languageRestartBanner(),
+        readyBanner(),
+        runningWorkItem(),
         balanceItem(),
-        placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
+        accountItem(),
         filmPickerItem(),
         // The sheets of the main window.
         creditStoreSheet(),

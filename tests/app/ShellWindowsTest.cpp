@@ -58,7 +58,7 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
         // directors home, the first-film introduction, the Studio, All tools and the chat destination have landed.
         if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar || slot.kind == ViewKind::firstFilmIntro
             || slot.kind == ViewKind::studio
-            || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker")
+            || (slot.kind == ViewKind::topBarItem && (slot.id == u"filmPicker" || slot.id == u"account"))
             || (slot.kind == ViewKind::screen
                 && (slot.id == u"storyboards" || slot.id == u"films" || slot.id == u"tools" || slot.id == u"chat")))
             continue;
