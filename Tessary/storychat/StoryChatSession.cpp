@@ -182,6 +182,21 @@ void StoryChatSession::dismissPending(bool force)
     setFailure(false, false, std::nullopt);
 }
 
+std::optional<StoryChatIntent> StoryChatSession::withdrawUndelivered()
+{
+    if (m_running || !m_pending || m_pending->messageTurnID)
+        return std::nullopt;
+    std::optional<StoryChatIntent> withdrawn = m_pending;
+    m_defaults.remove(storageKey(withdrawn->scope));
+    m_defaults.sync();
+    setPending(std::nullopt);
+    setError(std::nullopt);
+    setStatus(QString());
+    setPartialText(QString());
+    setFailure(false, false, std::nullopt);
+    return withdrawn;
+}
+
 QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
 {
     if (m_running || !m_pending || !hasScope(m_pending->scope))

@@ -73,6 +73,10 @@ public:
     QCoro::Task<> perform(WorkspaceToolCaller toolCaller);
     // Drops a request whose turn ended in a terminal failure (with `force` also one that requires review).
     void dismissPending(bool force);
+    // Gives back and forgets the pending request while its message has no turn yet (the service refused or never
+    // took the message, so nothing of it ran): the caller prices it and asks again before handing it over once
+    // more. None while running, without a pending request or once the message's turn exists.
+    [[nodiscard]] std::optional<StoryChatIntent> withdrawUndelivered();
     // Forgets the director's last answer (its notice was opened or closed).
     void dismissAnswered();
 

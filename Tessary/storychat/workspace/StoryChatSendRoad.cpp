@@ -100,7 +100,7 @@ QCoro::Task<> StoryChatSendRoad::sendMessage(StoryChatConversation film, QString
     co_await quoteAndSubmit(std::move(intent));
 }
 
-QCoro::Task<> StoryChatSendRoad::quoteAndSubmit(StoryChatIntent intent)
+QCoro::Task<> StoryChatSendRoad::quoteAndSubmit(StoryChatIntent intent, bool alwaysAsk)
 {
     QPointer<StoryChatSendRoad> self(this);
     QPointer<StoryChatWorkspaceState> state(m_state);
@@ -129,7 +129,7 @@ QCoro::Task<> StoryChatSendRoad::quoteAndSubmit(StoryChatIntent intent)
     const DirectorSendDecision decision = credits
         ? directorSendDecision(estimate.credits, credits->spendRules(), credits->storyChatBalance(), language)
         : DirectorSendDecision{};
-    if (!decision.confirm) {
+    if (!decision.confirm && !alwaysAsk) {
         credits->postSpendNotice(SpendKind::directorMessage, *estimate.credits);
         co_await submit(std::move(intent));
         co_return;
@@ -188,7 +188,8 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
     // The general-chat message the request was handed over from, told which film it became once it is made.
     const std::optional<ChatHandoffLink> handoff = session->pending() ? session->pending()->chatHandoff : std::nullopt;
     co_await session->perform(state->workspaceToolCaller(*scope));
-    if (!self || !state || state->accountScope() != scope || !session->completedThreadID())
+    if (!self || !state || state->accountScope() != scope || takeBackRefusedForCredits()
+        || !session->completedThreadID())
         co_return;
     const QString completed = *session->completedThreadID();
     if (state->steps().reloadThreads)
@@ -235,11 +236,18 @@ void StoryChatSendRoad::retryPending()
         QCoro::connect(resumePendingRequest(), this, [] {});
         return;
     }
+    priceKeptAgain(false);
+}
+
+void StoryChatSendRoad::priceKeptAgain(bool alwaysAsk)
+{
+    if (!m_state || !m_quotingIntent)
+        return;
     if (std::optional<PendingChatMessage> quoting = m_state->quotingMessage()) {
         quoting->clearFailure();
         m_state->setQuotingMessage(quoting);
     }
-    QCoro::connect(quoteAndSubmit(*m_quotingIntent), this, [] {});
+    QCoro::connect(quoteAndSubmit(*m_quotingIntent, alwaysAsk), this, [] {});
 }
 
 void StoryChatSendRoad::buyCreditsForPending(const PendingChatMessage &message)
@@ -254,12 +262,36 @@ void StoryChatSendRoad::buyCreditsForPending(const PendingChatMessage &message)
         need = credits->storyChatBalance().value_or(0) + 1;
     credits->setPurchaseNeed(need);
     QPointer<StoryChatSendRoad> self(this);
-    // After the purchase the message is priced and asked about again: a follow-up never charges by itself.
+    // After the purchase the message is priced and asked about again: a follow-up never charges by itself, so it
+    // neither goes under a rule nor carries on a request that was handed over meanwhile.
     credits->setAfterPurchase([self] {
         if (self)
-            self->retryPending();
+            self->priceKeptAgain(true);
     });
     credits->showBuyCredits();
+}
+
+bool StoryChatSendRoad::takeBackRefusedForCredits()
+{
+    StoryChatSession *session = m_state ? m_state->session() : nullptr;
+    if (!session || session->running() || !session->pending() || session->pending()->messageTurnID
+        || !session->error())
+        return false;
+    const GenerationFailure failure = classifyFailureMessage(*session->error());
+    if (failure.kind != GenerationFailure::Kind::credits)
+        return false;
+    std::optional<StoryChatIntent> intent = session->withdrawUndelivered();
+    if (!intent)
+        return false;
+    PendingChatMessage message = PendingChatMessage::make(intent->content);
+    message.markFailed(failure);
+    m_quotingIntent = std::move(intent);
+    m_state->setQuotingMessage(message);
+    if (m_lastSent) {
+        m_lastSent.reset();
+        emit lastSentChanged();
+    }
+    return true;
 }
 
 void StoryChatSendRoad::failQuoting(const std::exception_ptr &failure)

@@ -35,8 +35,11 @@ struct PaidSendQuestion {
 // director reply is priced (`storychat_send_message` without confirmation, op_id = request id + ".message"), sent at
 // once only under the person's rule for director messages (with its notice) and otherwise asked about, then handed
 // to the session and followed to its end, after which the film it finished in opens. A failed price or hand-over
-// stays on the pending bubble with Retry (the same request, so the same op_id) and, for credits, Buy credits. Fills
-// the state's sendMessage and resumePendingRequest steps. A child of the state; main thread only.
+// stays on the pending bubble with Retry (the same request, so the same op_id) and, for credits, Buy credits. A
+// message the service refused for credits when it was delivered comes back from the session to the bubble the same
+// way, so it is priced and asked about again before it goes anywhere; after a purchase the question is always
+// shown, even under a rule. Fills the state's sendMessage and resumePendingRequest steps. A child of the state;
+// main thread only.
 class StoryChatSendRoad final : public QObject {
     Q_OBJECT
 
@@ -48,10 +51,13 @@ public:
 
     QCoro::Task<> sendMessage(StoryChatConversation film, QString scope, QString text,
         std::optional<QStringList> imageIDs);
-    QCoro::Task<> quoteAndSubmit(StoryChatIntent intent);
+    // Prices the request and hands it over under the person's rule or answer; `alwaysAsk`: the question shows even
+    // when a rule covers the price.
+    QCoro::Task<> quoteAndSubmit(StoryChatIntent intent, bool alwaysAsk = false);
     // The bubble's Retry: the kept request priced again, or the session's pending request carried on.
     void retryPending();
-    // The bubble's Buy credits: the need (the failure's amount, else the balance + 1) and the retry after it.
+    // The bubble's Buy credits: the need (the failure's amount, else the balance + 1) and, after the purchase, the
+    // kept request priced and asked about again (nothing when no request is kept by then).
     void buyCreditsForPending(const PendingChatMessage &message);
     // Carries the session's pending request to its end and opens the film it finished in.
     QCoro::Task<> resumePendingRequest();
@@ -70,6 +76,10 @@ private:
     explicit StoryChatSendRoad(StoryChatWorkspaceState &state);
 
     void failQuoting(const std::exception_ptr &failure);
+    // Takes back into the bubble a request whose delivery the service refused for credits; whether it did.
+    bool takeBackRefusedForCredits();
+    // The kept request, its failure cleared, priced and asked about again (`alwaysAsk` as quoteAndSubmit's).
+    void priceKeptAgain(bool alwaysAsk);
     QCoro::Task<> submit(StoryChatIntent intent);
     void restoreQuotedText();
 

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/storychat/workspace/StoryChatContextCompaction.h"
 #include "Tessary/storychat/workspace/StoryChatDictation.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -841,6 +842,83 @@ TEST(FilmWorkspaceProgramService, AMessageIsPricedConfirmedAndDeliveredUnderTheS
     EXPECT_EQ(all.back().value(QStringLiteral("confirm")).toBool(), true);
     EXPECT_EQ(all.back().value(QStringLiteral("op_id")), all[sendsBefore].value(QStringLiteral("op_id")));
     EXPECT_TRUE(all.back().value(QStringLiteral("op_id")).toString().endsWith(u".message"));
+    EXPECT_FALSE(state.quotingMessage());
+    EXPECT_TRUE(QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__workspace")))
+                    .object().value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtForThenPricedAndAskedAgain)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const char *path, const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
+    };
+    Credits *credits = Credits::of(started.model());
+    ASSERT_NE(credits, nullptr);
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return !state.messages().empty() && !state.busy(); }, std::chrono::seconds(30)));
+    const auto sends = [&] { return started.qa.toolArguments(QLatin1String("storychat_send_message")); };
+    const auto deliveries = [&] {
+        int count = 0;
+        for (const QJsonObject &each : sends())
+            count += each.value(QStringLiteral("confirm")).toBool() ? 1 : 0;
+        return count;
+    };
+    const auto pressSend = [&] {
+        QAbstractButton *send = nullptr;
+        for (QAbstractButton *button : workspace->paidSendQuestion()->buttons()) {
+            if (button->text() == u"Send \u00b7 \u2248 4 cr")
+                send = button;
+        }
+        ASSERT_NE(send, nullptr);
+        QTest::mouseClick(send, Qt::LeftButton);
+    };
+    steer("/__workspace", {{QStringLiteral("messageCreditsShort"), 60}});
+
+    state.setMessageText(QStringLiteral("Add a gull over the harbour"));
+    ASSERT_TRUE(state.send(state.messageText()));
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(pressSend());
+    // The delivery is refused: the message comes back to its bubble with Buy credits, and no request stays to be
+    // carried on by itself.
+    ASSERT_TRUE(waitUntil([&] { return deliveries() == 1 && state.quotingMessage() && state.quotingMessage()->failure; },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(state.quotingMessage()->failureKind, GenerationFailure::Kind::credits);
+    EXPECT_FALSE(state.session()->pending());
+    const QString op = sends().back().value(QStringLiteral("op_id")).toString();
+    QPushButton *buy = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        buy = workspace->findChild<QPushButton *>(QStringLiteral("buyCredits"));
+        return buy && buy->isVisible();
+    }));
+    QTest::mouseClick(buy, Qt::LeftButton);
+    EXPECT_EQ(credits->purchaseNeed(), 60);
+    ASSERT_TRUE(credits->hasAfterPurchase());
+
+    // The purchase arrives while a rule would cover the price: it is asked again under the same operation and the
+    // question shows all the same; nothing is delivered before the answer.
+    credits->spendRules().setLimit(10, SpendKind::directorMessage);
+    steer("/__workspace", {{QStringLiteral("messageCreditsShort"), QJsonValue::Null}});
+    steer("/__billing", {{QStringLiteral("balance"), 500}});
+    const std::size_t pricedBefore = sends().size();
+    EXPECT_EQ(run(credits->refreshBalance()), std::optional<double>(500));
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    ASSERT_EQ(sends().size(), pricedBefore + 1);
+    EXPECT_NE(sends().back().value(QStringLiteral("confirm")).toBool(), true);
+    EXPECT_EQ(sends().back().value(QStringLiteral("op_id")).toString(), op);
+    EXPECT_EQ(deliveries(), 1);
+    ASSERT_NO_FATAL_FAILURE(pressSend());
+
+    ASSERT_TRUE(waitUntil([&] { return state.session()->completedThreadID() && !state.session()->pending(); },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(deliveries(), 2);
+    EXPECT_EQ(sends().back().value(QStringLiteral("op_id")).toString(), op);
     EXPECT_FALSE(state.quotingMessage());
     EXPECT_TRUE(QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__workspace")))
                     .object().value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());

@@ -24,8 +24,8 @@ using namespace tessary::test;
 
 namespace {
 
-// The film "th-a" open; storychat_send_message prices with `price` (a reply's JSON), and a delivery fails (the
-// road's follow-up is not what these cases look at).
+// The film "th-a" open; storychat_send_message prices with `price` (a reply's JSON), and a delivery fails with
+// `refusal` (the road's follow-up is not what these cases look at).
 struct SendRoadFixture : WorkspaceStepsFixture {
     SendRoadFixture()
     {
@@ -34,8 +34,10 @@ struct SendRoadFixture : WorkspaceStepsFixture {
         reply("storychat_read_thread", QStringLiteral(R"({"messages": []})"));
         server.handlers[QStringLiteral("storychat_send_message")] = [this](const StoryboardToolCall &call) {
             const JSONValue arguments(call.arguments);
-            if (arguments["confirm"].asBool() == true)
-                return textResult(QStringLiteral("The service is busy."), true);
+            if (arguments["confirm"].asBool() == true) {
+                ++deliveries;
+                return textResult(refusal, true);
+            }
             opIDs << arguments["op_id"].asString().value_or(QString());
             if (priceFails)
                 return textResult(QStringLiteral("Pricing failed."), true);
@@ -69,7 +71,9 @@ struct SendRoadFixture : WorkspaceStepsFixture {
     PaidSendChoice answer = PaidSendChoice::cancel;
     QString price = QStringLiteral(R"({"confirm_required": true, "estimated_admission_credits": 37})");
     bool priceFails = false;
+    QString refusal = QStringLiteral("The service is busy.");
     QStringList opIDs;
+    int deliveries = 0;
 };
 
 } // namespace
@@ -134,6 +138,57 @@ TEST(StoryChatSendRoad, APriceTheRuleCoversGoesWithoutAQuestionAndAFailedPriceIs
     EXPECT_EQ(fixture.opIDs[0], fixture.opIDs[1]);
     EXPECT_EQ(state.session()->pending()->id + u".message", fixture.opIDs[1]);
     EXPECT_TRUE(fixture.credits->spendNotice().has_value());
+}
+
+TEST(StoryChatSendRoad, AMessageRefusedForCreditsOnDeliveryComesBackToBeBoughtForPricedAndAskedAgain)
+{
+    SendRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    fixture.refusal = QStringLiteral(R"({"error": "INSUFFICIENT_CREDITS", "detail": "Not enough credits: 60 credits are required."})");
+    // Under a covering rule the first send goes without a question, and the service refuses its delivery.
+    fixture.credits->spendRules().setLimit(40, SpendKind::directorMessage);
+    fixture.credits->setStoryChatBalance(38);
+    ASSERT_NO_FATAL_FAILURE(fixture.send("Make it night"));
+    ASSERT_TRUE(waitUntil([&] { return fixture.deliveries == 1 && !state.session()->running(); }));
+    EXPECT_TRUE(fixture.questions.empty());
+
+    // The request comes back to the bubble with Buy credits; nothing stays with the session to be carried on.
+    ASSERT_TRUE(waitUntil([&] { return state.quotingMessage() && state.quotingMessage()->failure; }));
+    EXPECT_EQ(state.quotingMessage()->failureKind, GenerationFailure::Kind::credits);
+    EXPECT_EQ(state.quotingMessage()->requiredCredits, 60.0);
+    EXPECT_EQ(state.quotingMessage()->content, u"Make it night");
+    EXPECT_FALSE(state.session()->pending());
+    EXPECT_FALSE(state.session()->savedIntentData(*fixture.scope()));
+    ASSERT_TRUE(fixture.road->quotingIntent());
+    const QString opID = fixture.road->quotingIntent()->id + u".message";
+    EXPECT_EQ(fixture.opIDs, QStringList{opID});
+    // Resuming has nothing to carry on.
+    run(fixture.road->resumePendingRequest());
+    EXPECT_EQ(fixture.deliveries, 1);
+
+    // Buy credits: the need is the refusal's amount; after the purchase the message is priced again under the same
+    // operation and the question shows, rule or not. Nothing is delivered before the answer.
+    fixture.answer = PaidSendChoice::cancel;
+    fixture.road->buyCreditsForPending(*state.quotingMessage());
+    EXPECT_EQ(fixture.credits->purchaseNeed(), 60.0);
+    EXPECT_TRUE(fixture.questions.empty());
+    fixture.credits->setStoryChatBalance(538);
+    ASSERT_TRUE(waitUntil([&] { return fixture.questions.size() == 1; }));
+    EXPECT_EQ(fixture.opIDs, (QStringList{opID, opID}));
+    EXPECT_EQ(fixture.questions.front().sendLabel, u"Send · ≈ 37 cr");
+    EXPECT_EQ(fixture.deliveries, 1);
+    // Cancel gives the text back.
+    EXPECT_FALSE(state.quotingMessage());
+    EXPECT_EQ(state.messageText(), u"Make it night");
+
+    // A purchase that arrives after the request was given up starts nothing.
+    fixture.road->buyCreditsForPending(PendingChatMessage{});
+    EXPECT_EQ(fixture.credits->purchaseNeed(), 539.0);
+    fixture.credits->setStoryChatBalance(1000);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.opIDs.size(), 2);
+    EXPECT_EQ(fixture.deliveries, 1);
 }
 
 TEST(StoryChatRequestStatus, AnEndedRequestOffersCloseAReviewAsksFirstAndStopAsksTheServiceToEndTheTurn)
