@@ -4,6 +4,7 @@
 #include "Tessary/mcp/ClientToolDefinition.h"
 #include "Tessary/media/JpegData.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/HelperProgram.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLocale>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -28,7 +28,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -525,32 +524,10 @@ LocalToolResult readEntry(const OpenedEntry &entry, const QString &name, const P
 
 std::optional<QString> pdfTextByHelper(const QString &program, int descriptor, std::chrono::milliseconds timeout)
 {
-    if (program.isEmpty() || descriptor < 0)
+    const std::optional<QByteArray> output = runHelperProgram({program, {}, descriptor, timeout});
+    if (!output)
         return std::nullopt;
-    QProcess process;
-    process.setProgram(program);
-    // A description of its own for the helper: it reads from the start, and our descriptor's offset stays.
-    process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] {
-        struct rlimit limit {};
-        limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(int(timeout.count())))
-        return std::nullopt;
-    const qint64 left = std::max<qint64>(1, timeout.count() - clock.elapsed());
-    if (!process.waitForFinished(int(left))) {
-        process.kill();
-        process.waitForFinished(-1);
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(*output);
 }
 
 QStringList searchNames(int rootDescriptor, const QString &query, const QString &label, qsizetype max,
