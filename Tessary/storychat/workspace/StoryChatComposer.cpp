@@ -120,6 +120,35 @@ protected:
 
 } // namespace
 
+// --- The film's settings
+
+StoryChatIdeaControls *makeFilmIdeaControls(StoryChatWorkspaceState &state, bool full, QWidget *parent)
+{
+    auto *controls = new StoryChatIdeaControls(*state.idea(),
+        full ? StoryChatIdeaControls::Form::full : StoryChatIdeaControls::Form::compact, full, parent);
+    QPointer<StoryChatWorkspaceState> owner(&state);
+    controls->save = [owner, controls] {
+        if (owner)
+            QCoro::connect(owner->saveIdeaSettings(), controls, [] {});
+    };
+    controls->reload = [owner, controls] {
+        if (owner)
+            QCoro::connect(owner->loadIdea(true), controls, [] {});
+    };
+    controls->choiceSources = [owner] {
+        IdeaChoiceSources sources;
+        if (!owner)
+            return sources;
+        sources.workspace = storyboardWorkspace(owner->model().configuration());
+        if (const WorkspaceToolHub *hub = WorkspaceToolHub::of(owner->model()))
+            sources.workspaceTools = hub->workspaceTools();
+        return sources;
+    };
+    controls->refreshChoices();
+    QObject::connect(&state.model(), &AppModel::configurationChanged, controls, &StoryChatIdeaControls::refreshChoices);
+    return controls;
+}
+
 // --- StoryChatContextGauge
 
 StoryChatContextGauge::StoryChatContextGauge(QWidget *parent)
@@ -398,26 +427,7 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
 
     m_gauge = new StoryChatContextGauge(this);
     row->addWidget(m_gauge, 0, Qt::AlignVCenter);
-    m_ideaControls = new StoryChatIdeaControls(*state.idea(), StoryChatIdeaControls::Form::compact, false, this);
-    m_ideaControls->save = [this] {
-        if (m_state)
-            QCoro::connect(m_state->saveIdeaSettings(), this, [] {});
-    };
-    m_ideaControls->reload = [this] {
-        if (m_state)
-            QCoro::connect(m_state->loadIdea(true), this, [] {});
-    };
-    m_ideaControls->choiceSources = [this] {
-        IdeaChoiceSources sources;
-        if (!m_state)
-            return sources;
-        sources.workspace = storyboardWorkspace(m_state->model().configuration());
-        if (const WorkspaceToolHub *hub = WorkspaceToolHub::of(m_state->model()))
-            sources.workspaceTools = hub->workspaceTools();
-        return sources;
-    };
-    m_ideaControls->refreshChoices();
-    connect(&state.model(), &AppModel::configurationChanged, m_ideaControls, &StoryChatIdeaControls::refreshChoices);
+    m_ideaControls = makeFilmIdeaControls(state, false, this);
     row->addWidget(m_ideaControls, 0, Qt::AlignVCenter);
 
     QPointer<StoryChatComposerActions> actions(m_actions);

@@ -21,6 +21,12 @@ class StoryChatIdeaControls;
 class StoryChatWorkspaceState;
 class ToolbarGlyphButton;
 
+// The open film's settings over the workspace's idea state, as the film screen shows them: in full (the transcript's
+// head, with Language and Creativity) or as the composer's compact row. Save stores the changed settings of the open
+// film, a discarded pending save reads them again, and the choices follow the workspace configuration and tools. The
+// owner holds them while a request is pending (`setHeld`).
+[[nodiscard]] StoryChatIdeaControls *makeFilmIdeaControls(StoryChatWorkspaceState &state, bool full, QWidget *parent);
+
 // The director's context size and "Compact" in a capsule, coral while the service calls the context long; shows
 // a small spinner while the compaction runs.
 class StoryChatContextGauge final : public QAbstractButton {

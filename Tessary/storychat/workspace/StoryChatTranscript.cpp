@@ -6,7 +6,10 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
+#include "Tessary/storychat/workspace/StoryChatComposer.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
@@ -517,6 +520,13 @@ StoryChatTranscriptView::StoryChatTranscriptView(StoryChatWorkspaceState &state,
         m_stack->addWidget(frame);
     }
 
+    // The open film's settings in full, above the conversation with its director.
+    m_ideaControls = makeFilmIdeaControls(state, true, column);
+    m_ideaControls->setObjectName(QStringLiteral("transcript.ideaControls"));
+    m_stack->addWidget(m_ideaControls);
+    m_ideaDivider = makeDivider(column);
+    m_stack->addWidget(m_ideaDivider);
+
     m_heading = new QLabel(column);
     m_heading->setObjectName(QStringLiteral("transcript.heading"));
     m_heading->setFont(uiFont(15, QFont::DemiBold));
@@ -649,6 +659,9 @@ void StoryChatTranscriptView::refresh()
     const bool film = state.selected().has_value();
     const std::optional<QString> thread = film ? std::optional(state.selected()->id) : std::nullopt;
 
+    m_ideaControls->setVisible(film);
+    m_ideaControls->setHeld(state.session()->pending().has_value());
+    m_ideaDivider->setVisible(film);
     m_heading->setVisible(film);
     m_continue->setVisible(!film);
     const std::optional<DirectorBriefDraft> &draft = state.draft();

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 
@@ -20,6 +21,7 @@ namespace tessary {
 
 class PendingChatBubble;
 class StoryChatDirectorMessageText;
+class StoryChatIdeaControls;
 class StoryChatWorkspaceState;
 class TessaryButton;
 class TypingDots;
@@ -143,7 +145,8 @@ private:
     bool m_filling = false;
 };
 
-// The conversation of the film screen in a scroll area: the director card, the heading, "Earlier messages" while
+// The conversation of the film screen in a scroll area: the director card, the open film's settings in full (held
+// while a request is pending), the heading, "Earlier messages" while
 // the thread has an earlier page, the messages (or "No messages in this chat yet."), the pending bubble with the
 // director's reply being written (or the typing dots), and room at the end. Without an open film it shows the brief
 // being prepared. A page put in front keeps the reading position; new messages and the pending bubble bring the end
@@ -161,6 +164,7 @@ public:
     [[nodiscard]] TessaryButton *earlierButton() const { return m_earlier; }
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
     [[nodiscard]] QLabel *headingLabel() const { return m_heading; }
+    [[nodiscard]] StoryChatIdeaControls *ideaControls() const { return m_ideaControls; }
     [[nodiscard]] PendingChatBubble *pendingBubble() const { return m_bubble; }
     [[nodiscard]] StoryChatDirectorMessageText *partialReply() const { return m_partial; }
     [[nodiscard]] TypingDots *typingDots() const { return m_dots; }
@@ -196,6 +200,8 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_stack;
     QWidget *m_cardFrame = nullptr;
+    StoryChatIdeaControls *m_ideaControls;
+    QFrame *m_ideaDivider;
     QLabel *m_heading;
     QLabel *m_continue;
     QLabel *m_draftIdea;

@@ -299,7 +299,12 @@ QWidget *StoryChatWorkspaceView::stageSlot() const
 
 QMessageBox *StoryChatWorkspaceView::paidSendQuestion() const
 {
-    return findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.paidSend"));
+    // An answered question lingers until its deletion comes round; only the one still open counts.
+    for (QMessageBox *box : findChildren<QMessageBox *>(QStringLiteral("storyChatWorkspace.paidSend"))) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 AccountDirectorPicker *StoryChatWorkspaceView::directorPicker() const

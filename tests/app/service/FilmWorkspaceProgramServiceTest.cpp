@@ -343,6 +343,34 @@ TEST(FilmWorkspaceProgramService, TheComposersFilmSettingsSaveAChangedAspectThro
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsBefore + 1);
     EXPECT_FALSE(controls->statusRow()->isVisible());
 
+    // At the head of the conversation the same settings in full: the chosen ratio, and a change there is the
+    // composer's too, saved through the panel's own button.
+    StoryChatIdeaControls *full = workspace->transcript()->ideaControls();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->form(), StoryChatIdeaControls::Form::full);
+    ASSERT_TRUE(full->isVisible());
+    EXPECT_FALSE(full->isHeld());
+    EXPECT_TRUE(full->languagePicker()->isVisible());
+    ASSERT_EQ(full->ratioChips().size(), 3u);
+    IdeaRatioChip *portrait = nullptr;
+    for (IdeaRatioChip *chip : full->ratioChips()) {
+        EXPECT_EQ(chip->isSelected(), chip->ratio() == u"1:1") << chip->ratio().toStdString();
+        if (chip->ratio() == u"9:16")
+            portrait = chip;
+    }
+    ASSERT_NE(portrait, nullptr);
+    workspace->transcript()->ensureWidgetVisible(portrait);
+    QTest::mouseClick(portrait, Qt::LeftButton);
+    EXPECT_EQ(full->statusText()->text(), u"You have unsaved settings");
+    EXPECT_EQ(format->selection(), u"9:16");
+    EXPECT_TRUE(controls->statusRow()->isVisible());
+    QTest::mouseClick(full->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !idea.saving() && !idea.hasUnsavedChanges(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(idea.saved().aspect, u"9:16");
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsBefore + 2);
+    EXPECT_EQ(full->statusText()->text(), u"Settings loaded from the server");
+    EXPECT_FALSE(full->saveButton()->isVisible());
+
     // Beside the conversation, the film's script; its Regenerate is a paid message, so it asks first.
     StoryChatScenarioPanel *scenario = workspace->scenarioPanel();
     ASSERT_NE(scenario, nullptr);
@@ -957,6 +985,8 @@ TEST(FilmWorkspaceProgramService, AMessageDeliveredBeforeTheProgramEndedIsResume
                                     && state.session()->running(); },
         std::chrono::seconds(30)));
     const QString op = shown("/__storychat-session").value(QStringLiteral("messages")).toObject().keys().front();
+    // The film's settings at the head of the conversation are held while the request runs.
+    EXPECT_TRUE(waitUntil([&] { return workspace->transcript()->ideaControls()->isHeld(); }));
 
     // The program ends with the request running, and starts again over the same folders and the same service, whose
     // turn has meanwhile finished.
