@@ -48,6 +48,7 @@
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,8 @@ TEST(FilmWorkspaceProgramService, TheComposersFilmSettingsSaveAChangedAspectThro
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsBefore + 2);
     EXPECT_EQ(full->statusText()->text(), u"Settings loaded from the server");
     EXPECT_FALSE(full->saveButton()->isVisible());
+    workspace->transcript()->verticalScrollBar()->setValue(0);
+    (void)saveUiScreenshot(started.window(), QStringLiteral("test-filmTranscriptSettings"));
 
     // Beside the conversation, the film's script; its Regenerate is a paid message, so it asks first.
     StoryChatScenarioPanel *scenario = workspace->scenarioPanel();
