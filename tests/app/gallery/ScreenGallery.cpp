@@ -61,6 +61,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
+#include "Tessary/storyboard/ui/production/ProductionFrames.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
@@ -355,6 +357,13 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's reference board as the film screen embeds it: the References summary bar, "
                            "the proposals with their draw panels and the row that draws them all, the drawn cards and "
                            "the own tile")},
+        {QStringLiteral("embeddedVideoStep"),
+            QStringLiteral("Rainy Street's Video step as the film screen embeds it, scrolled to its scene cards in a "
+                           "wide window: the shot scene (Ready, its clip's poster), the one being filmed (Filming) and "
+                           "the next one waiting, each with its number, title, poster and sidebar")},
+        {QStringLiteral("embeddedFramesStep"),
+            QStringLiteral("Rainy Street's Frames step as the film screen embeds it, scrolled to its third scene: a "
+                           "drawn frame (Ready), the refused frame (Error) and a frame waiting (Pending)")},
         {QStringLiteral("batchEstimate"),
             QStringLiteral("Rainy Street's clips batch short of credits: Confirm this estimate? with the scenes, the "
                            "engine, the credits and their share of the balance, and Not enough credits · Buy and shoot")},
@@ -802,6 +811,10 @@ public:
             return embeddedStep(QStringLiteral("cast"));
         if (scene.id == u"embeddedReferenceStep")
             return embeddedStep(QStringLiteral("references"));
+        if (scene.id == u"embeddedVideoStep")
+            return embeddedStep(QStringLiteral("videos"));
+        if (scene.id == u"embeddedFramesStep")
+            return embeddedStep(QStringLiteral("frames"));
         if (scene.id == u"scriptStepEditor")
             return scriptStepEditor();
         if (scene.id == u"referenceDraw")
@@ -2155,6 +2168,24 @@ private:
         view->state().editStage([&stage](ProductionState::Stage &shown) { shown.activeStage = stage; });
         if (stage == QLatin1String("references"))
             waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); }, std::chrono::seconds(20));
+        if (stage == QLatin1String("frames") || stage == QLatin1String("videos")) {
+            // Taller, and scrolled to the first card shown (the Frames step's third scene has the refused frame).
+            host->resize(1440, 1500);
+            const QString from = stage == QLatin1String("frames") ? QStringLiteral("scene-street-3")
+                                                                   : QStringLiteral("scene-street-1");
+            waitFor([view, &from] { return view->sceneList() && view->sceneList()->card(from); }, std::chrono::seconds(20));
+            settle();
+            if (CompactSceneCard *card = view->sceneList() ? view->sceneList()->card(from) : nullptr) {
+                if (ProductionStageScroll *scroll = view->stageScroll())
+                    scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+            }
+            return Staged{host, std::nullopt, QStringLiteral("alone"), [held = QPointer<QWidget>(host),
+                                                                   undo = std::move(screen.undo)] {
+                              delete held.data();
+                              if (undo)
+                                  undo();
+                          }};
+        }
         const QString first = projects->storyboardCharacters().front().id;
         ProductionState::Inspector inspector = view->state().inspector();
         inspector.inspectedCharacterID = first;

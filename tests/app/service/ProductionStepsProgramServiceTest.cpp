@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QJsonObject>
@@ -252,7 +254,7 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     }, std::chrono::seconds(30)));
     EXPECT_FALSE(view->stagePlaceholder()->isVisible());
     EXPECT_FALSE(view->directorPlan()->isVisible()) << "the plan stands over the Video step only";
-    const std::vector<SceneListCard *> before = list->cards();
+    const std::vector<CompactSceneCard *> before = list->cards();
 
     // A card opens its scene in the inspector.
     ShellRequests::of(model)->setInspectorVisible(false);
@@ -281,9 +283,9 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
 
     // An undrawn scene's card: the price is asked first, the frame starts once confirmed.
     const auto undrawn = std::find_if(before.begin(), before.end(),
-        [](SceneListCard *card) { return !card->data().scene.hasImage; });
+        [](CompactSceneCard *card) { return !card->data().scene.hasImage; });
     ASSERT_NE(undrawn, before.end());
-    SceneListCard *card = *undrawn;
+    CompactSceneCard *card = *undrawn;
     const QString uid = card->data().scene.uid;
     ASSERT_TRUE(waitUntil([&] { return card->generateButton()->isEnabled(); }, std::chrono::seconds(30)));
     const auto confirmed = [&] {
@@ -306,6 +308,74 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
     EXPECT_TRUE(view->directorPlan()->isVisible());
     EXPECT_EQ(list->card(uid), card) << "the same cards on the Video step";
+}
+
+// The Video step's compact cards over the stand-in: once another device gives the second scene a clip and the first
+// one cuts, the first card offers to continue from its clip and shows its cut strip; accepting the offer
+// patches the second scene's clip mode on the service (nothing is shot). "Open scene" shows the scene in the inspector.
+TEST(ProductionStepsProgramService, TheContinuationOfferPatchesTheNextScenesClipMode)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
+        std::chrono::seconds(30)));
+    SceneListWidget *list = view->sceneList();
+    CompactSceneCard *first = list->card(QStringLiteral("scene-street-1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->continuationRow()->isVisible()) << "the second scene has no clip yet";
+    const QString clip = first->data().scene.videoURL->toString();
+    const auto changeBehind = [&](const char *uid, QJsonObject change) {
+        change.insert(QStringLiteral("storyboard_id"), film.street.id);
+        change.insert(QStringLiteral("uid"), QString::fromLatin1(uid));
+        (void)qa.controlRequest("POST", QStringLiteral("/__scene-writes"),
+            QJsonDocument(QJsonObject{{QStringLiteral("changeBehind"), change}}).toJson(QJsonDocument::Compact));
+    };
+    changeBehind("scene-street-2", {{QStringLiteral("video_url"), clip}});
+    changeBehind("scene-street-1", {{QStringLiteral("cuts"), QJsonArray{QJsonArray{0, 1}, QJsonArray{1.5, 2.5}}}});
+    for (const auto &[provider, client] : model.clients()) {
+        if (client)
+            client->forgetSharedReads(QStringLiteral("another device changed the film"));
+    }
+    run(projects->refreshStoryboards());
+    ASSERT_TRUE(waitUntil([&] {
+        return first->continuationRow()->isVisible() && first->continuationButton()->isEnabled();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(list->card(QStringLiteral("scene-street-2"))->continuationRow()->isVisible(), false)
+        << "the third scene has no clip";
+    // The clip's cut strip stands on the card (the stand-in's clip needs a trusted media host to be read here).
+    EXPECT_NE(first->cutStrip(), nullptr);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-compactCards"));
+
+    const auto continuations = [&] {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene"))) {
+            if (arguments.value(QStringLiteral("patch")).toObject().contains(QStringLiteral("video_ref_mode")))
+                found.push_back(arguments);
+        }
+        return found;
+    };
+    const std::size_t starts = qa.toolArguments(QLatin1String("start_scene_generation")).size();
+    first->continuationButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !continuations().empty(); }, std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    const std::vector<QJsonObject> sent = continuations();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("patch")).toObject(),
+        (QJsonObject{{QStringLiteral("video_ref_mode"), QStringLiteral("continuation")}}));
+    EXPECT_EQ(QJsonDocument(sent[0].value(QStringLiteral("scene")).toObject()).toJson(QJsonDocument::Compact)
+                  .contains("scene-street-2"), true);
+    EXPECT_EQ(qa.toolArguments(QLatin1String("start_scene_generation")).size(), starts) << "nothing is shot";
+
+    ShellRequests::of(model)->setInspectorVisible(false);
+    QAbstractButton *open = first->openButton();
+    QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(open->width() / 2, open->height() / 2));
+    EXPECT_EQ(view->state().inspector().inspectedSceneID, QStringLiteral("scene-street-1"));
+    EXPECT_TRUE(ShellRequests::of(model)->inspectorVisible());
+    EXPECT_FALSE(view->state().sheets().presentedScene.has_value()) << "embedded: no sheet";
 }
 
 // With nothing more specific to show, the inspector of the embedded view is the film's: its runtime and counts as the

@@ -57,18 +57,18 @@ TEST(FilmSceneList, TheStepsBlocksAndTheFilmsRatio)
 TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
 {
     QStringList asked;
-    SceneListCard::Actions actions;
+    CompactSceneCard::Actions actions;
     actions.generate = [&](const StoryboardScene &each) { asked << QStringLiteral("draw ") + each.uid; };
     actions.open = [&](const StoryboardScene &each) { asked << QStringLiteral("open ") + each.uid; };
     bool added = false;
-    SceneListWidget list(actions, [&] { added = true; });
+    SceneListWidget list(nullptr, actions, [&] { added = true; });
     const auto data = [](StoryboardScene each, bool busy = false) {
-        return SceneListCard::Data{std::move(each), QStringLiteral("frames"), busy, true};
+        return CompactSceneCard::Data{std::move(each), QStringLiteral("frames"), busy, true};
     };
     list.setCards({data(scene("a", 0)), data(scene("b", 1)), data(scene("c", 2))}, false);
     ASSERT_EQ(list.cards().size(), 3u);
-    SceneListCard *a = list.card(QStringLiteral("a"));
-    SceneListCard *c = list.card(QStringLiteral("c"));
+    CompactSceneCard *a = list.card(QStringLiteral("a"));
+    CompactSceneCard *c = list.card(QStringLiteral("c"));
     EXPECT_EQ(a->numberLabel()->text(), QStringLiteral("01"));
     EXPECT_EQ(a->generateButton()->text(), QStringLiteral("Draw the frame"));
     EXPECT_FALSE(list.addSceneButton()->isEnabled());
@@ -87,9 +87,9 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_EQ(asked, (QStringList{"draw a", "open c"}));
     EXPECT_TRUE(added);
 
-    list.setCards({data(scene("c", 0), true), SceneListCard::Data{scene("a", 1, true), QStringLiteral("frames"), false, false}}, true);
+    list.setCards({data(scene("c", 0), true), CompactSceneCard::Data{scene("a", 1, true), QStringLiteral("frames"), false, false}}, true);
     EXPECT_FALSE(c->generateButton()->isEnabled()) << "a generation is under way";
     EXPECT_FALSE(a->generateButton()->isEnabled()) << "no source";
-    list.setCards({SceneListCard::Data{scene("c", 0), QStringLiteral("videos"), false, true}}, true);
+    list.setCards({CompactSceneCard::Data{scene("c", 0), QStringLiteral("videos"), false, true}}, true);
     EXPECT_FALSE(c->generateButton()->isEnabled()) << "a clip needs its frame";
 }

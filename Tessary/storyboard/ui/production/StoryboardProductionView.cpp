@@ -54,6 +54,9 @@
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -972,16 +975,32 @@ void StoryboardProductionView::refreshContent()
 void StoryboardProductionView::makeSceneList()
 {
     const QPointer<StoryboardProductionView> self(this);
-    SceneListCard::Actions actions;
+    CompactSceneCard::Actions actions;
     actions.generate = [self](const StoryboardScene &scene) {
         if (self)
             self->generateScene(scene);
     };
     actions.open = [self](const StoryboardScene &scene) {
         if (self)
-            self->inspectScene(scene);
+            self->openScene(scene);
     };
-    m_sceneList = new SceneListWidget(std::move(actions), [self] {
+    actions.makeContinuation = [self](qsizetype index) {
+        if (self)
+            self->makeContinuation(index);
+    };
+    actions.cutHooks = [self](const StoryboardScene &scene) {
+        return self && self->m_model ? sceneInlineCutsHooks(*self->m_model, scene, self->m_project.id)
+                                     : SceneInlineCuts::Hooks{};
+    };
+    // The strip's clip lengths feed the cards' "In film" capsules.
+    actions.recordDuration = [self](const StoryboardScene &scene, double seconds) {
+        if (!self || !scene.videoURL)
+            return;
+        self->m_state->editBatches([&](ProductionState::Batches &batches) {
+            batches.clipDurations.insert_or_assign(scene.videoURL->toString(), seconds);
+        });
+    };
+    m_sceneList = new SceneListWidget(m_model.data(), std::move(actions), [self] {
         if (self)
             self->m_state->editSheets([](ProductionState::Sheets &sheets) { sheets.showingAddScene = true; });
     }, this);
@@ -1000,16 +1019,56 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     const SceneListBlocks blocks = sceneListBlocks(stage, m_options.embeddedStage.has_value());
     m_directorPlan->setVisible(blocks.directorPlan);
     const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const StoryboardEditing *editing = StoryboardEditing::of(*m_model);
     const bool busy = rendering && rendering->isGenerationBusy();
     const bool canGenerate = stage == QLatin1String("videos")
         ? selectedVideoSource(m_state->sources(), inputs).has_value()
         : selectedFrameSource(m_state->sources(), inputs).has_value();
-    std::vector<SceneListCard::Data> cards;
-    for (const StoryboardScene &scene : inputs.scenes)
-        cards.push_back({scene, stage, busy, canGenerate});
-    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const ProductionLayoutState view = layoutState();
+    const bool wide = cardIsWide(view.productionWidth, showsInspector(inputs, view), view.windowNarrow);
+    const double ratio = filmAspectRatio(
+        inputs.snapshot ? std::optional<QString>(inputs.snapshot->aspectRatio) : std::nullopt, m_project.aspectRatio);
+    const bool clipStage = stage == QLatin1String("videos") || stage == QLatin1String("export");
+    const bool trimming = editing && editing->supportsClipTrimming();
+    const bool editsScenes = projects && projects->storyboardHasTool(QStringLiteral("editScene"), QStringLiteral("edit_scene"));
+    const std::map<QString, double> &lengths = m_state->batches().clipDurations;
+    std::vector<CompactSceneCard::Data> cards;
+    for (const StoryboardScene &scene : inputs.scenes) {
+        CompactSceneCard::Data card{scene, stage, busy, canGenerate};
+        card.wide = wide;
+        card.aspectRatio = ratio;
+        card.keptText = keptSecondsText(scene, lengths, QLocale());
+        card.showsCutStrip = clipStage && scene.hasVideo && trimming;
+        card.continuationIndex = continuationOffer(inputs.scenes, scene.id);
+        card.canMakeContinuation = editsScenes;
+        cards.push_back(std::move(card));
+    }
     m_sceneList->setCards(std::move(cards),
         projects && projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene")));
+}
+
+void StoryboardProductionView::openScene(const StoryboardScene &scene)
+{
+    if (openSceneRoute(m_options.embeddedStage.has_value()) == OpenSceneRoute::inspector) {
+        inspectScene(scene);
+        return;
+    }
+    m_state->editSheets([&scene](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
+}
+
+void StoryboardProductionView::makeContinuation(qsizetype index)
+{
+    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    if (!projects)
+        return;
+    // The list as it is at the tap: a scene gone since the offer was drawn leaves nothing to change.
+    const std::optional<StoryboardScene> next = continuationTarget(projects->storyboardScenes(), index);
+    if (!next)
+        return;
+    // The patch's own message goes to the model's activity line; nothing is regenerated.
+    patchCardScene(*next, JSONValue::Object{{QStringLiteral("video_ref_mode"), JSONValue(QStringLiteral("continuation"))}},
+        *m_model);
 }
 
 void StoryboardProductionView::generateScene(const StoryboardScene &scene)

@@ -214,6 +214,11 @@ public:
     void generateScene(const StoryboardScene &scene);
     // Shows a scene in the inspector.
     void inspectScene(const StoryboardScene &scene);
+    // A card's "Open scene": the scene sheet stand-alone, the inspector (shown) when embedded.
+    void openScene(const StoryboardScene &scene);
+    // A card's continuation offer: the scene after `index` in the storyboard as it is now becomes a continuation of
+    // the one before (its clip stays as it is); nothing when the storyboard has no scene there any more.
+    void makeContinuation(qsizetype index);
     // The cast and continuity step of the embedded cast stage (none before it first showed).
     [[nodiscard]] CastStep *castStep() const { return m_castStep; }
     // The reference board step of the embedded references stage (none before it first showed).

@@ -1,0 +1,518 @@
+#include "Tessary/storyboard/ui/production/CompactSceneCard.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ClipPoster.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
+#include "Tessary/storyboard/ui/production/ScriptStepRules.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kBadgeSide = 38;
+constexpr qreal kBadgeRadius = 8;
+constexpr qreal kPosterRadius = 10;
+constexpr int kOverlayInset = 8;
+constexpr int kOverlayPadding = 10;
+constexpr int kOverlaySymbol = 12;
+constexpr int kTitleLines = 3;
+
+QColor tintColor(SceneStatusTint tint)
+{
+    switch (tint) {
+    case SceneStatusTint::mint: return namedColor(NamedColor::appMint);
+    case SceneStatusTint::salmon: return namedColor(NamedColor::appCoral);
+    case SceneStatusTint::red: return namedColor(NamedColor::systemRed);
+    case SceneStatusTint::secondary: break;
+    }
+    return secondaryColor(currentColorScheme());
+}
+
+QFont overlayFont()
+{
+    return uiFont(11, QFont::Medium);
+}
+
+} // namespace
+
+// MARK: SceneCapsule
+
+SceneCapsule::SceneCapsule(QFont font, QMargins padding, qreal fillOpacity, QWidget *parent)
+    : QWidget(parent)
+    , m_font(std::move(font))
+    , m_padding(padding)
+    , m_fillOpacity(fillOpacity)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SceneCapsule::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void SceneCapsule::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+QSize SceneCapsule::sizeHint() const
+{
+    const QFontMetricsF metrics(m_font);
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + m_padding.left() + m_padding.right(),
+        int(std::ceil(metrics.height())) + m_padding.top() + m_padding.bottom());
+}
+
+void SceneCapsule::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, withOpacity(m_color, m_fillOpacity));
+    painter.setFont(m_font);
+    painter.setPen(m_color);
+    painter.drawText(bounds.marginsRemoved(QMarginsF(m_padding)), Qt::AlignCenter, m_text);
+}
+
+// MARK: SceneNumberBadge
+
+SceneNumberBadge::SceneNumberBadge(QWidget *parent)
+    : QLabel(parent)
+{
+    setFixedSize(kBadgeSide, kBadgeSide);
+    setAlignment(Qt::AlignCenter);
+    setFont(monospaceFont(15, QFont::DemiBold));
+}
+
+void SceneNumberBadge::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), kBadgeRadius, kBadgeRadius);
+        painter.fillPath(square, namedColor(NamedColor::appFieldRaised, currentColorScheme()));
+    }
+    QLabel::paintEvent(event);
+}
+
+// MARK: PosterOverlayButton
+
+PosterOverlayButton::PosterOverlayButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize PosterOverlayButton::sizeHint() const
+{
+    const QFontMetrics metrics(overlayFont());
+    const int textWidth = metrics.horizontalAdvance(text());
+    return QSize(2 * kOverlayPadding + kOverlaySymbol + 5 + textWidth,
+        2 * kOverlayPadding + std::max(metrics.height(), kOverlaySymbol) - 6);
+}
+
+void PosterOverlayButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    QColor ground(Qt::black);
+    ground.setAlphaF(isDown() ? 0.9 : 0.75);
+    painter.fillPath(capsule, ground);
+    if (hasFocus()) {
+        painter.setPen(QPen(namedColor(NamedColor::appAccent), 1.5));
+        painter.drawPath(capsule);
+    }
+    const QColor white(Qt::white);
+    const QRect symbol(kOverlayPadding, (height() - kOverlaySymbol) / 2, kOverlaySymbol, kOverlaySymbol);
+    painter.drawPixmap(symbol, symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), white)
+                                   .pixmap(kOverlaySymbol, kOverlaySymbol));
+    painter.setFont(overlayFont());
+    painter.setPen(white);
+    painter.drawText(QRect(symbol.right() + 6, 0, width() - symbol.right() - 6 - kOverlayPadding + 2, height()),
+        Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+bool PosterOverlayButton::hitButton(const QPoint &position) const
+{
+    QPainterPath capsule;
+    const QRectF bounds(rect());
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    return capsule.contains(position);
+}
+
+// MARK: ScenePoster
+
+ScenePoster::ScenePoster(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("compactScenePoster"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_open = new PosterOverlayButton(this);
+    m_open->setObjectName(QStringLiteral("compactSceneOpen"));
+}
+
+void ScenePoster::setContent(const PosterContent &content, double aspectRatio)
+{
+    const double ratio = std::isfinite(aspectRatio) && aspectRatio > 0 ? aspectRatio : 16.0 / 9.0;
+    if (content == m_content && ratio == m_aspectRatio && m_shown)
+        return;
+    const bool reshaped = ratio != m_aspectRatio;
+    m_content = content;
+    m_aspectRatio = ratio;
+    QWidget *shown = nullptr;
+    switch (content.kind) {
+    case PosterContent::Kind::clipPoster:
+        if (!m_clip) {
+            m_clip = new ClipPoster(this);
+            m_clip->setFit(false);
+            m_clip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        m_clip->setURL(content.url);
+        shown = m_clip;
+        break;
+    case PosterContent::Kind::picture:
+        if (!m_picture) {
+            m_picture = new CachedImageView(640, this);
+            m_picture->setContentMode(ImageContentMode::fill);
+            m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        m_picture->setURL(content.url);
+        shown = m_picture;
+        break;
+    case PosterContent::Kind::placeholder:
+        if (!m_placeholder || m_placeholder->symbol() != content.symbol) {
+            delete m_placeholder;
+            m_placeholder = new PosterPlaceholder(content.symbol, this);
+            m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        shown = m_placeholder;
+        break;
+    }
+    for (QWidget *each : {static_cast<QWidget *>(m_clip), static_cast<QWidget *>(m_picture),
+             static_cast<QWidget *>(m_placeholder)}) {
+        if (each)
+            each->setVisible(each == shown);
+    }
+    m_shown = shown;
+    m_open->raise();
+    if (reshaped)
+        updateGeometry();
+    place();
+}
+
+int ScenePoster::heightForWidth(int width) const
+{
+    return std::min(kMaximumHeight, int(std::lround(width / m_aspectRatio)));
+}
+
+QSize ScenePoster::sizeHint() const
+{
+    return QSize(480, heightForWidth(480));
+}
+
+QSize ScenePoster::minimumSizeHint() const
+{
+    return QSize(160, heightForWidth(160));
+}
+
+void ScenePoster::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ground;
+    ground.addRoundedRect(QRectF(rect()), kPosterRadius, kPosterRadius);
+    painter.fillPath(ground, Qt::black);
+}
+
+void ScenePoster::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void ScenePoster::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_preview)
+        m_preview();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ScenePoster::place()
+{
+    // The content keeps the film's shape inside the poster, centred; the rounded corners clip it.
+    const QSizeF room(size());
+    QSizeF fitted(room.width(), room.width() / m_aspectRatio);
+    if (fitted.height() > room.height())
+        fitted = QSizeF(room.height() * m_aspectRatio, room.height());
+    const QRect content(QPointF((room.width() - fitted.width()) / 2, (room.height() - fitted.height()) / 2).toPoint(),
+        fitted.toSize());
+    if (m_shown) {
+        m_shown->setGeometry(content);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect()).translated(-content.topLeft()), kPosterRadius, kPosterRadius);
+        m_shown->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    }
+    const QSize button = m_open->sizeHint();
+    m_open->setGeometry(kOverlayInset, height() - kOverlayInset - button.height(), button.width(), button.height());
+}
+
+// MARK: CompactSceneCard
+
+CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent)
+    : StepCardGround(14, parent)
+    , m_model(model)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("compactSceneCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+
+    // The header: number, title, the status capsules.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    m_number = new SceneNumberBadge(this);
+    m_number->setObjectName(QStringLiteral("compactSceneNumber"));
+    header->addWidget(m_number, 0, Qt::AlignTop);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("compactSceneTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(uiFont(15, QFont::DemiBold));
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_title->setMinimumWidth(1);
+    // Three lines at most; the rest is cut there.
+    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * kTitleLines);
+    header->addWidget(m_title, 1, Qt::AlignTop);
+    auto *pills = new QVBoxLayout;
+    pills->setSpacing(6);
+    m_status = new SceneCapsule(uiFont(10, QFont::DemiBold), QMargins(9, 5, 9, 5), 0.12, this);
+    m_status->setObjectName(QStringLiteral("compactSceneStatus"));
+    pills->addWidget(m_status, 0, Qt::AlignRight);
+    m_kept = new SceneCapsule(uiFont(10), QMargins(6, 6, 6, 6), 0.10, this);
+    m_kept->setObjectName(QStringLiteral("compactSceneKept"));
+    pills->addWidget(m_kept, 0, Qt::AlignRight);
+    pills->addStretch(1);
+    header->addLayout(pills);
+    column->addLayout(header);
+
+    // The poster with the sidebar beside or under it.
+    m_media = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_poster = new ScenePoster(this);
+    m_poster->openButton()->setText(text("Open scene"));
+    connect(m_poster->openButton(), &QAbstractButton::clicked, this, [this] {
+        if (m_actions.open)
+            m_actions.open(m_data.scene);
+    });
+    m_poster->setPreview([this] {
+        if (m_actions.preview)
+            m_actions.preview(m_data.scene);
+    });
+    m_media->addWidget(m_poster, 1, Qt::AlignTop);
+    // The scene's sidebar: who is in the frame and the scene's length, until the full sidebar takes this place.
+    m_sidebar = new QWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("compactSceneSidebar"));
+    auto *side = new QVBoxLayout(m_sidebar);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(6);
+    m_sidebarCast = new QLabel(m_sidebar);
+    m_sidebarCast->setObjectName(QStringLiteral("compactSceneCast"));
+    m_sidebarCast->setTextFormat(Qt::PlainText);
+    m_sidebarCast->setWordWrap(true);
+    m_sidebarCast->setFont(uiFont(11));
+    side->addWidget(m_sidebarCast);
+    m_sidebarLength = new QLabel(m_sidebar);
+    m_sidebarLength->setObjectName(QStringLiteral("compactSceneLength"));
+    m_sidebarLength->setFont(uiFont(11));
+    side->addWidget(m_sidebarLength);
+    side->addStretch(1);
+    m_media->addWidget(m_sidebar, 0, Qt::AlignTop);
+    column->addLayout(m_media);
+
+    // The clip's cut strip.
+    m_cutSlot = new QVBoxLayout;
+    m_cutSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_cutSlot);
+
+    // The step's action.
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(8);
+    m_generate = new TessaryButton(ButtonKind::primary, this);
+    m_generate->setObjectName(QStringLiteral("compactSceneGenerate"));
+    m_generate->setFont(uiFont(13, QFont::Medium));
+    connect(m_generate, &QPushButton::clicked, this, [this] {
+        if (m_actions.generate)
+            m_actions.generate(m_data.scene);
+    });
+    tools->addWidget(m_generate);
+    tools->addStretch(1);
+    column->addLayout(tools);
+
+    // The offer to continue the next scene's clip from this one.
+    m_continuation = new QWidget(this);
+    m_continuation->setObjectName(QStringLiteral("compactSceneContinuation"));
+    auto *offer = new QHBoxLayout(m_continuation);
+    offer->setContentsMargins(0, 0, 0, 0);
+    m_continuationText = new QLabel(m_continuation);
+    m_continuationText->setFont(uiFont(11));
+    offer->addWidget(m_continuationText);
+    offer->addStretch(1);
+    m_continue = new TessaryButton(ButtonKind::quiet, m_continuation);
+    m_continue->setObjectName(QStringLiteral("compactSceneMakeContinuation"));
+    m_continue->setFont(uiFont(13, QFont::Medium));
+    connect(m_continue, &QPushButton::clicked, this, [this] {
+        if (m_data.continuationIndex && m_actions.makeContinuation)
+            m_actions.makeContinuation(*m_data.continuationIndex);
+    });
+    offer->addWidget(m_continue);
+    column->addWidget(m_continuation);
+
+    m_data = std::move(data);
+    sync();
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { sync(); });
+}
+
+QString CompactSceneCard::text(const char *english) const
+{
+    const QString key = QString::fromUtf8(english);
+    return m_model ? m_model->localized(key) : applicationText(key, AppLanguage::current());
+}
+
+QAbstractButton *CompactSceneCard::openButton() const
+{
+    return m_poster->openButton();
+}
+
+bool CompactSceneCard::setData(Data data)
+{
+    if (data == m_data)
+        return false;
+    m_data = std::move(data);
+    sync();
+    return true;
+}
+
+void CompactSceneCard::changeEvent(QEvent *event)
+{
+    StepCardGround::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        sync();
+}
+
+void CompactSceneCard::sync()
+{
+    const StoryboardScene &scene = m_data.scene;
+    const bool videos = m_data.stage != QLatin1String("frames");
+    const QColor secondary = secondaryColor(currentColorScheme());
+    m_number->setText(scriptSceneNumberText(scene.position));
+    m_title->setText(scene.promptPreview.isEmpty() ? text("Untitled scene") : scene.promptPreview);
+    m_title->setToolTip(scene.promptPreview);
+    const SceneStatusHeader status = sceneStatusHeader(scene, m_data.stage);
+    m_status->setText(text(status.text.toUtf8().constData()));
+    m_status->setColor(tintColor(status.tint));
+    m_kept->setVisible(m_data.keptText.has_value());
+    m_kept->setText(m_data.keptText.value_or(QString()));
+    m_kept->setColor(namedColor(NamedColor::appCoral));
+
+    m_poster->setContent(posterContent(m_data.stage, scene), m_data.aspectRatio);
+    m_poster->openButton()->setText(text("Open scene"));
+    m_poster->openButton()->setToolTip(text("Open scene"));
+    m_poster->openButton()->updateGeometry();
+    m_media->setDirection(m_data.wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_media->setSpacing(m_data.wide ? 20 : 16);
+    if (m_data.wide) {
+        m_sidebar->setFixedWidth(kCardSidebarWidth);
+    } else {
+        m_sidebar->setMinimumWidth(0);
+        m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    QStringList cast = scene.inFrame;
+    cast.removeDuplicates();
+    m_sidebarCast->setText(cast.isEmpty() ? text("Nobody in frame") : text("In frame: %1").arg(cast.join(QStringLiteral(", "))));
+    m_sidebarLength->setText(text("%1 s").arg(scene.duration));
+    for (QLabel *label : {m_sidebarCast, m_sidebarLength})
+        setTextColor(label, secondary);
+
+    syncCutStrip();
+
+    if (videos)
+        m_generate->setText(scene.hasVideo ? text("Shoot again") : text("Shoot the clip"));
+    else
+        m_generate->setText(scene.hasImage ? text("Redraw the frame") : text("Draw the frame"));
+    // A clip is shot from the frame; nothing starts while a generation runs or without a source.
+    m_generate->setEnabled(m_data.canGenerate && !m_data.busy && (!videos || scene.hasImage));
+    m_generate->setToolTip(m_data.busy ? text("A generation is under way.") : QString());
+    m_generate->setVisible(m_data.stage == QLatin1String("frames") || m_data.stage == QLatin1String("videos"));
+
+    m_continuation->setVisible(m_data.continuationIndex.has_value());
+    m_continuationText->setText(text("Continue from here?"));
+    setTextColor(m_continuationText, secondary);
+    m_continue->setText(text("Make a continuation"));
+    m_continue->setToolTip(text("Changes the next scene's mode. It does not regenerate its existing clip."));
+    m_continue->setEnabled(m_data.canMakeContinuation && scene.hasVideo);
+    update();
+}
+
+void CompactSceneCard::syncCutStrip()
+{
+    const StoryboardScene &scene = m_data.scene;
+    const std::pair<std::optional<QUrl>, std::vector<StoryboardCut>> wanted{scene.videoURL, scene.cuts};
+    const bool shown = m_data.showsCutStrip && scene.videoURL && m_actions.cutHooks;
+    // Another clip or other stored cuts: the strip starts afresh from them.
+    if (m_cuts && (!shown || m_cutsFor != wanted)) {
+        m_cutSlot->removeWidget(m_cuts);
+        m_cuts->hide();
+        m_cuts->deleteLater();
+        m_cuts = nullptr;
+        m_cutsFor.reset();
+    }
+    if (!shown || m_cuts)
+        return;
+    SceneInlineCuts::Hooks hooks = m_actions.cutHooks(scene);
+    hooks.onDuration = [this, held = QPointer<CompactSceneCard>(this)](double seconds) {
+        if (held && m_actions.recordDuration)
+            m_actions.recordDuration(m_data.scene, seconds);
+    };
+    m_cuts = new SceneInlineCuts(scene, std::move(hooks), this);
+    m_cuts->setObjectName(QStringLiteral("compactSceneCuts"));
+    m_cutSlot->addWidget(m_cuts);
+    m_cutsFor = wanted;
+    m_cuts->load();
+}
+
+} // namespace tessary

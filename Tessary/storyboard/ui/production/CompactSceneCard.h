@@ -1,0 +1,209 @@
+#pragma once
+
+#include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/ui/production/CastStep.h"
+#include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class CachedImageView;
+class ClipPoster;
+class PosterPlaceholder;
+class TessaryButton;
+
+// A short text on a capsule of its own colour: the text in `color`, the capsule the same colour at `fillOpacity`.
+class SceneCapsule final : public QWidget {
+    Q_OBJECT
+
+public:
+    SceneCapsule(QFont font, QMargins padding, qreal fillOpacity, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    [[nodiscard]] const QString &text() const { return m_text; }
+    void setColor(const QColor &color);
+    [[nodiscard]] const QColor &color() const { return m_color; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont m_font;
+    QMargins m_padding;
+    qreal m_fillOpacity;
+    QString m_text;
+    QColor m_color;
+};
+
+// The scene's two-digit number in a 38 × 38 rounded square of the raised-surface colour.
+class SceneNumberBadge final : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit SceneNumberBadge(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// "Open scene" over a poster's corner: white text and symbol on a capsule of black at 75 %.
+class PosterOverlayButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit PosterOverlayButton(QWidget *parent = nullptr);
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    [[nodiscard]] bool hitButton(const QPoint &position) const override;
+};
+
+// A scene's poster at the film's aspect ratio, at most 300 high: the clip's poster frame, the frame picture or the
+// placeholder, on black in a rounded rectangle, with "Open scene" at its bottom-left corner. A click elsewhere on it
+// previews the scene's media.
+class ScenePoster final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaximumHeight = 300;
+
+    explicit ScenePoster(QWidget *parent = nullptr);
+
+    void setContent(const PosterContent &content, double aspectRatio);
+    [[nodiscard]] const PosterContent &content() const { return m_content; }
+    void setPreview(std::function<void()> preview) { m_preview = std::move(preview); }
+    [[nodiscard]] PosterOverlayButton *openButton() const { return m_open; }
+    // The widget that shows the content now (a clip poster, a picture or the placeholder).
+    [[nodiscard]] QWidget *contentWidget() const { return m_shown; }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void place();
+
+    PosterContent m_content;
+    double m_aspectRatio = 16.0 / 9.0;
+    std::function<void()> m_preview;
+    ClipPoster *m_clip = nullptr;
+    CachedImageView *m_picture = nullptr;
+    PosterPlaceholder *m_placeholder = nullptr;
+    QWidget *m_shown = nullptr;
+    PosterOverlayButton *m_open;
+};
+
+// One scene of the Frames and Video steps as a compact card: the number badge, title and status capsules; the
+// poster with the scene's sidebar beside it (wide) or under it (narrow); the clip's cut strip on the Video and Export
+// steps; the step's action; and, when the next scene already has a clip, the offer to make it a continuation of this
+// one. Kept per scene id by the list and updated in place; data equal to what it shows changes nothing.
+class CompactSceneCard final : public StepCardGround {
+    Q_OBJECT
+
+public:
+    struct Data {
+        StoryboardScene scene;
+        QString stage; // "frames", "videos" or "export"
+        // A generation of this scene (or of the film) is under way: the step's action waits.
+        bool busy = false;
+        // The step has a source to draw or shoot with.
+        bool canGenerate = false;
+        // The poster and the sidebar stand side by side.
+        bool wide = true;
+        double aspectRatio = 16.0 / 9.0;
+        // The "In film" capsule's text; none hides it.
+        std::optional<QString> keptText;
+        // The inline cut strip shows (a clip on the Video or Export step, with clip trimming on the server).
+        bool showsCutStrip = false;
+        // The scene's index in the storyboard while the next scene has a clip; none: no offer.
+        std::optional<qsizetype> continuationIndex;
+        // The offer's button works: this scene has a clip and the server edits scenes.
+        bool canMakeContinuation = false;
+        bool operator==(const Data &) const = default;
+    };
+    struct Actions {
+        std::function<void(const StoryboardScene &scene)> generate;
+        std::function<void(const StoryboardScene &scene)> open;
+        // A click on the poster; none: the poster does nothing.
+        std::function<void(const StoryboardScene &scene)> preview;
+        // The offer's button, with the index the offer was made for.
+        std::function<void(qsizetype index)> makeContinuation;
+        // The cut strip's services for a scene, and where it reports the clip's length.
+        std::function<SceneInlineCuts::Hooks(const StoryboardScene &scene)> cutHooks;
+        std::function<void(const StoryboardScene &scene, double seconds)> recordDuration;
+    };
+
+    CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
+
+    // Shows `data`; returns whether anything changed.
+    bool setData(Data data);
+    [[nodiscard]] const Data &data() const { return m_data; }
+
+    [[nodiscard]] QLabel *numberLabel() const { return m_number; }
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] SceneCapsule *statusCapsule() const { return m_status; }
+    [[nodiscard]] SceneCapsule *keptCapsule() const { return m_kept; }
+    [[nodiscard]] ScenePoster *poster() const { return m_poster; }
+    [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
+    [[nodiscard]] SceneInlineCuts *cutStrip() const { return m_cuts; }
+    [[nodiscard]] TessaryButton *generateButton() const { return m_generate; }
+    [[nodiscard]] QAbstractButton *openButton() const;
+    [[nodiscard]] QWidget *continuationRow() const { return m_continuation; }
+    [[nodiscard]] TessaryButton *continuationButton() const { return m_continue; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void sync();
+    void syncCutStrip();
+    [[nodiscard]] QString text(const char *english) const;
+
+    QPointer<AppModel> m_model;
+    Data m_data;
+    Actions m_actions;
+    SceneNumberBadge *m_number;
+    QLabel *m_title;
+    SceneCapsule *m_status;
+    SceneCapsule *m_kept;
+    QBoxLayout *m_media;
+    ScenePoster *m_poster;
+    QWidget *m_sidebar;
+    QLabel *m_sidebarCast;
+    QLabel *m_sidebarLength;
+    QVBoxLayout *m_cutSlot;
+    SceneInlineCuts *m_cuts = nullptr;
+    // The clip and cuts the strip was made for.
+    std::optional<std::pair<std::optional<QUrl>, std::vector<StoryboardCut>>> m_cutsFor;
+    TessaryButton *m_generate;
+    QWidget *m_continuation;
+    QLabel *m_continuationText;
+    TessaryButton *m_continue;
+};
+
+} // namespace tessary
