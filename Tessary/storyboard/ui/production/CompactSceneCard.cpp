@@ -98,7 +98,9 @@ void SceneCapsule::paintEvent(QPaintEvent *)
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, withOpacity(m_color, m_fillOpacity));
     painter.setFont(m_font);
-    painter.setPen(m_color);
+    // Light colours (mint) read too faintly on a light ground: their text is drawn deeper there.
+    const bool light = currentColorScheme() == ColorScheme::light && m_color.lightness() > 150;
+    painter.setPen(light ? m_color.darker(165) : m_color);
     painter.drawText(bounds.marginsRemoved(QMarginsF(m_padding)), Qt::AlignCenter, m_text);
 }
 
@@ -256,7 +258,14 @@ void ScenePoster::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath ground;
     ground.addRoundedRect(QRectF(rect()), kPosterRadius, kPosterRadius);
-    painter.fillPath(ground, Qt::black);
+    // Black behind a picture or clip; the placeholder's faint gradient is drawn for the card's own ground.
+    painter.fillPath(ground, m_content.kind == PosterContent::Kind::placeholder
+            ? namedColor(NamedColor::appCard, currentColorScheme())
+            : QColor(Qt::black));
+    if (m_content.kind == PosterContent::Kind::placeholder) {
+        painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.08), 1));
+        painter.drawPath(ground);
+    }
 }
 
 void ScenePoster::resizeEvent(QResizeEvent *event)
