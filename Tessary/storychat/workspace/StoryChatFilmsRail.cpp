@@ -171,6 +171,7 @@ void StoryChatFilmsRail::setCompact(bool compact)
 {
     m_compact = compact;
     m_stages->setCompact(compact);
+    m_status->setCompact(compact);
     refresh();
 }
 

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -50,6 +51,27 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
+// Where the next step will stand while a film is being opened: a faint capsule of the button's size.
+class OpeningPlaceholder final : public QWidget {
+public:
+    explicit OpeningPlaceholder(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(28);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.06));
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
 } // namespace
 
 StoryChatStatusPanel::StoryChatStatusPanel(StoryChatWorkspaceState &state, QWidget *parent)
@@ -70,7 +92,10 @@ StoryChatStatusPanel::StoryChatStatusPanel(StoryChatWorkspaceState &state, QWidg
     m_avatar = new DirectorAvatarView(36, m_head);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     headRow->addWidget(m_avatar);
-    auto *titles = new QVBoxLayout;
+    m_titles = new QWidget(m_head);
+    m_titles->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *titles = new QVBoxLayout(m_titles);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
     m_title = new QLabel(m_head);
     m_title->setObjectName(QStringLiteral("statusPanel.title"));
@@ -84,13 +109,17 @@ StoryChatStatusPanel::StoryChatStatusPanel(StoryChatWorkspaceState &state, QWidg
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     titles->addWidget(m_status);
-    headRow->addLayout(titles, 1);
+    headRow->addWidget(m_titles, 1);
     m_head->setMinimumHeight(40);
     column->addWidget(m_head);
     connect(m_head, &QPushButton::clicked, this, [this] {
         if (m_state && m_state->steps().chooseDirector)
             m_state->steps().chooseDirector();
     });
+
+    m_placeholder = new OpeningPlaceholder(this);
+    m_placeholder->setObjectName(QStringLiteral("statusPanel.opening"));
+    column->addWidget(m_placeholder);
 
     m_next = new TessaryButton(ButtonKind::primary, this);
     m_next->setObjectName(QStringLiteral("statusPanel.nextStep"));
@@ -124,6 +153,7 @@ StoryChatStatusPanel::StoryChatStatusPanel(StoryChatWorkspaceState &state, QWidg
     connect(&state, &StoryChatWorkspaceState::filmChanged, this, &StoryChatStatusPanel::refresh);
     connect(&state, &StoryChatWorkspaceState::directorChanged, this, &StoryChatStatusPanel::refresh);
     connect(&state, &StoryChatWorkspaceState::newFilmChanged, this, &StoryChatStatusPanel::refresh);
+    connect(&state, &StoryChatWorkspaceState::openingChanged, this, &StoryChatStatusPanel::refresh);
     connect(state.navigationState(), &StoryChatNavigationState::stageChanged, this, &StoryChatStatusPanel::refresh);
     connect(state.session(), &StoryChatSession::pendingChanged, this, &StoryChatStatusPanel::refresh);
     if (StoryboardProjects *projects = StoryboardProjects::of(state.model())) {
@@ -154,46 +184,75 @@ void StoryChatStatusPanel::refresh()
         m_title->setText(localized("Loading director…"));
     else
         m_title->setText(localized("Choose director"));
-    m_status->setVisible(facts.filmSelected);
-    m_status->setText(facts.filmSelected ? filmStatusText(facts) : QString());
-    m_head->setToolTip(agent ? agent->name : localized("Choose director"));
+    // While a film is being opened its status line holds its room and a placeholder stands for the next step.
+    const bool opening = !facts.filmSelected && state.openingThreadID().has_value();
+    m_status->setVisible(facts.filmSelected || opening);
+    m_status->setText(facts.filmSelected ? filmStatusText(facts) : QStringLiteral(" "));
+    m_titles->setVisible(!m_compact);
+    m_head->setToolTip(m_compact && facts.filmSelected
+            ? m_title->text() + u'\n' + m_status->text()
+            : (agent ? agent->name : localized("Choose director")));
     m_head->setEnabled(!state.agentLoading() && !state.session()->pending());
+    m_placeholder->setVisible(opening);
 
     m_step = filmNextStep(facts);
     m_next->setVisible(m_step.has_value());
     const QString language = AppLanguage::current();
     bool enabled = true;
+    QString label;
+    QString symbol;
+    QString hint;
     if (m_step == FilmNextStep::assign) {
         m_next->setKind(ButtonKind::secondary);
-        m_next->setText(mcp::fillFormat(localized("Assign %@"), {facts.agentName.value_or(QString())}));
-        m_next->setToolTip(localized("Free. Makes this director the film's own, then Shoot all becomes available."));
+        label = mcp::fillFormat(localized("Assign %@"), {facts.agentName.value_or(QString())});
+        symbol = QStringLiteral("person.crop.circle.badge.checkmark");
+        hint = localized("Free. Makes this director the film's own, then Shoot all becomes available.");
         enabled = !run.assigning();
     } else if (m_step == FilmNextStep::writeScript) {
         m_next->setKind(ButtonKind::secondary);
-        m_next->setText(localized("Write the script →"));
-        m_next->setToolTip(localized("The film has no script yet. Tell the director your idea; the scenes come from it."));
+        label = localized("Write the script →");
+        symbol = QStringLiteral("text.bubble");
+        hint = localized("The film has no script yet. Tell the director your idea; the scenes come from it.");
     } else if (m_step == FilmNextStep::assemble) {
         m_next->setKind(ButtonKind::primary);
-        m_next->setText(localized("Assemble the film →"));
-        m_next->setToolTip(localized("Every scene is shot. Put the film together."));
+        label = localized("Assemble the film →");
+        symbol = QStringLiteral("film.stack");
+        hint = localized("Every scene is shot. Put the film together.");
     } else if (m_step == FilmNextStep::shootAll) {
         m_next->setKind(ButtonKind::primary);
         const std::optional<QString> estimate = shootAllEstimate(run, language);
-        m_next->setText(estimate ? localized("Shoot all") + QStringLiteral("  ") + *estimate : localized("Shoot all"));
+        label = estimate ? localized("Shoot all") + QStringLiteral("  ") + *estimate : localized("Shoot all");
+        symbol = QStringLiteral("play.fill");
         const std::optional<QString> block = run.blockReason();
         const StoryChatShootAll *shootAll = StoryChatShootAll::of(state);
-        m_next->setToolTip(block.value_or(localized("The agent shoots every scripted scene. You will see the server price first.")));
+        hint = block.value_or(localized("The agent shoots every scripted scene. You will see the server price first."));
         enabled = !block && agent && !run.quoting() && !run.starting() && state.navigationState()->threadID()
             && !(shootAll && shootAll->asking());
+    }
+    if (m_step) {
+        m_next->setText(m_compact ? QString() : label);
+        m_next->setIcon(symbolIcon(symbol));
+        // Without its text the button says what it does in its tooltip, above its own hint.
+        m_next->setToolTip(m_compact ? label + u'\n' + hint : hint);
+        m_next->setAccessibleName(label);
     }
     m_next->setEnabled(enabled);
 
     const std::optional<QString> &error = run.error();
     const bool credits = error && classifyFailureMessage(*error).kind == GenerationFailure::Kind::credits;
-    m_error->setVisible(facts.filmSelected && error && !credits);
+    m_error->setVisible(!m_compact && facts.filmSelected && error && !credits);
     m_error->setText(error.value_or(QString()));
-    m_buy->setVisible(facts.filmSelected && credits);
+    m_buy->setVisible(!m_compact && facts.filmSelected && credits);
     m_buy->setText(localized("Not enough credits · Buy and shoot"));
+}
+
+void StoryChatStatusPanel::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    layout()->setContentsMargins(compact ? QMargins(6, 13, 6, 11) : QMargins(11, 13, 11, 11));
+    refresh();
 }
 
 void StoryChatStatusPanel::pressNextStep()
@@ -263,6 +322,7 @@ void StoryChatStatusPanel::restyle()
     setTextColour(m_title, primaryColor(scheme));
     setTextColour(m_status, secondaryColor(scheme));
     setTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
+    m_placeholder->update();
     refresh();
 }
 

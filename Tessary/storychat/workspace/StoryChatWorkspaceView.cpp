@@ -1,4 +1,5 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+#include "Tessary/ui/WindowMetrics.h"
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -89,6 +90,14 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     m_stageRail = m_filmsRail->stageRail();
     m_rail->layout()->addWidget(m_filmsRail);
     mainRow->addWidget(m_rail);
+    // The rail narrows to its symbols with the window, as the film list in it does.
+    if (metrics) {
+        QPointer<WindowMetrics> watched(metrics);
+        connect(metrics, &WindowMetrics::widthClassChanged, this, [this, watched] {
+            if (watched)
+                setRailCompact(watched->railCompact());
+        });
+    }
     m_railLine = hairline(this, Qt::Vertical);
     mainRow->addWidget(m_railLine);
 
@@ -222,6 +231,8 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
         QCoro::connect(m_state->retryAfterOutage(), this, [] {});
     });
     connect(m_state, &StoryChatWorkspaceState::healthChanged, this, &StoryChatWorkspaceView::refresh);
+    if (metrics && metrics->railCompact())
+        setRailCompact(true);
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &StoryChatWorkspaceView::restyle);
     retranslate();
     restyle();

@@ -451,6 +451,21 @@ TEST(FilmWorkspaceProgramService, ShootAllIsPricedAskedAndStartedOnceAtTheQuoted
     EXPECT_EQ(panel->statusLabel()->text(), u"ready to shoot");
     EXPECT_EQ(panel->nextStep(), FilmNextStep::shootAll);
     EXPECT_TRUE(panel->nextStepButton()->text().startsWith(u"Shoot all"));
+    EXPECT_FALSE(panel->nextStepButton()->icon().isNull());
+
+    // A narrow window narrows the rail to its symbols: the step says what it does in its tooltip; wide again, the
+    // texts come back.
+    const QSize wide = started.window().size();
+    started.window().resize(960, wide.height());
+    ASSERT_TRUE(waitUntil([&] { return panel->isCompact(); }));
+    EXPECT_EQ(workspace->railSlot()->width(), StoryChatWorkspaceView::kCompactRailWidth);
+    EXPECT_TRUE(panel->nextStepButton()->text().isEmpty());
+    EXPECT_TRUE(panel->nextStepButton()->toolTip().startsWith(u"Shoot all"));
+    EXPECT_FALSE(panel->titleLabel()->isVisible());
+    started.window().resize(wide);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isCompact(); }));
+    EXPECT_TRUE(panel->nextStepButton()->text().startsWith(u"Shoot all"));
+    EXPECT_TRUE(panel->titleLabel()->isVisible());
 
     // No rule: the price is asked and shown; nothing starts before the answer.
     QTest::mouseClick(panel->nextStepButton(), Qt::LeftButton);

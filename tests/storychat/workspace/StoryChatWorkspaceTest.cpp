@@ -9,6 +9,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Appearance.h"
@@ -438,4 +439,39 @@ TEST(StoryChatWorkspace, TheFrameShowsTheErrorLineOrTheBannerAndIsPictured)
         view.setRailCompact(true);
         EXPECT_EQ(view.railSlot()->width(), StoryChatWorkspaceView::kCompactRailWidth);
     }
+}
+
+TEST(StoryChatWorkspace, TheStatusPanelHoldsThePlaceOfAFilmBeingOpenedAndKeepsOnlyItsPortraitWhenCompact)
+{
+    WorkspaceFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    StoryChatWorkspaceView view(fixture.owner.release());
+    view.resize(1200, 760);
+    view.show();
+    QCoreApplication::processEvents();
+    StoryChatStatusPanel *panel = view.statusPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->openingPlaceholder()->isVisible());
+    EXPECT_FALSE(panel->statusLabel()->isVisible());
+
+    // A film being opened: the status line keeps its room and the placeholder stands where the next step will.
+    state.setOpeningThreadID(QStringLiteral("th-slow"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->openingPlaceholder()->isVisible());
+    EXPECT_EQ(panel->openingPlaceholder()->height(), 28);
+    EXPECT_TRUE(panel->statusLabel()->isVisible());
+    EXPECT_EQ(panel->statusLabel()->text(), u" ");
+    EXPECT_FALSE(panel->nextStepButton()->isVisible());
+    state.setOpeningThreadID(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->openingPlaceholder()->isVisible());
+
+    // The compact rail keeps the portrait and drops the head's texts; the wide one brings them back.
+    view.setRailCompact(true);
+    EXPECT_TRUE(panel->isCompact());
+    EXPECT_TRUE(panel->headButton()->isVisible());
+    EXPECT_FALSE(panel->titleLabel()->isVisible());
+    view.setRailCompact(false);
+    EXPECT_FALSE(panel->isCompact());
+    EXPECT_TRUE(panel->titleLabel()->isVisible());
 }
