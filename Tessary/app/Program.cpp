@@ -82,6 +82,7 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/StudioNarrationAccess.h"
@@ -236,6 +237,7 @@ Program::~Program()
     m_controller.reset();
     ScenePaidAction::setAcceptsExpectedCost({});
     AgentProductionReadiness::setBoardReferencesControl({});
+    SceneClipTools::setCatalogue({});
     m_model.reset();
     // The tasks the model and its features cancelled as they went unwind now: a quit runs no event loop again.
     finishPendingResumptions();
@@ -463,6 +465,25 @@ void Program::attachFeatures()
     }
     // The director's plan card shows the film's board references switch of the scene review.
     AgentProductionReadiness::setBoardReferencesControl(&makeSceneBoardReferencesToggle);
+    // A scene's clip tools offer the catalogue's upscale in its run sheet; an empty catalogue (none read yet, or
+    // its read failed before the workspace was there) is read first.
+    SceneClipTools::Catalogue clipCatalogue;
+    clipCatalogue.toolIDs = [](AppModel &model) -> QCoro::Task<QStringList> {
+        QPointer<CatalogueService> catalogue = CatalogueService::of(model);
+        if (catalogue && catalogue->catalogTools().empty())
+            co_await catalogue->loadCatalogTools();
+        QStringList ids;
+        if (catalogue) {
+            for (const CatalogTool &tool : catalogue->catalogTools())
+                ids.append(tool.id);
+        }
+        co_return ids;
+    };
+    clipCatalogue.open = [](AppModel &model, const UpscaleRequest &request) {
+        if (CatalogueService *catalogue = CatalogueService::of(model))
+            catalogue->setShowingToolRun(CatalogueToolRun{request.toolID, request.arguments});
+    };
+    SceneClipTools::setCatalogue(std::move(clipCatalogue));
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

@@ -79,6 +79,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/app/PlaceholderView.h"
 #include "Tessary/app/ViewCatalog.h"
@@ -413,6 +414,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
         // The director's plan card shows the scene review's board references switch.
         EXPECT_TRUE(AgentProductionReadiness::hasBoardReferencesControl());
+        // A scene's clip tools reach the tools catalogue for the upscale.
+        EXPECT_TRUE(SceneClipTools::hasCatalogue());
         // A project's origin knows the story chat's films.
         EXPECT_TRUE(StoryboardProjects::of(model)->isStoryChatFilm);
         // A storyboard load fills the scene reference cache.
@@ -522,6 +525,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ProviderConnections")}));
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
     EXPECT_FALSE(AgentProductionReadiness::hasBoardReferencesControl());
+    EXPECT_FALSE(SceneClipTools::hasCatalogue());
 }
 
 TEST(Program, TheChatBrowsersTabsAnswerTheMenusBackAndForwardOnTheChatScreen)

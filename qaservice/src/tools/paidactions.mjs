@@ -59,6 +59,8 @@ function resetPaid() {
   paid.voice = { credits: 12, sceneCredits: {}, unpricedScene: null, failingRequest: null };
   paid.voiceQuotes = [];
   paid.voiceRequests = [];
+  // Requests no service could carry out (noteViolations).
+  paid.violations = [];
 }
 resetPaid();
 
@@ -188,6 +190,38 @@ const PAID_ACTION_SCHEMAS = {
   },
 };
 
+// A scene's clip shot again at a higher resolution, and the clip's tools that make a new take from its address.
+PAID_ACTION_SCHEMAS.remake_scene = {
+  type: 'object',
+  properties: { scene_index: { type: 'integer', minimum: 0 }, resolution: { type: 'string' }, storyboard_id: { type: 'string' } },
+  required: ['scene_index', 'resolution'],
+};
+PAID_ACTION_SCHEMAS.advanced_scene = {
+  type: 'object',
+  properties: {
+    scene_index: { type: 'integer', minimum: 0 },
+    mode: { type: 'string', enum: ['extend_forward', 'extend_backward', 'transition'] },
+    source_urls: { type: 'array', items: { type: 'string' } },
+    duration: { type: 'number' },
+    storyboard_id: { type: 'string' },
+  },
+  required: ['scene_index', 'mode', 'source_urls'],
+};
+
+// What a client sent that the service could never use: a clip tool's source that is no https address (a path on
+// the person's machine, say).
+function noteViolations(action, parameters) {
+  if (action !== 'advanced_scene') return;
+  const sources = parameters?.source_urls;
+  if (!Array.isArray(sources) || sources.length === 0) {
+    paid.violations.push({ action, problem: 'no source_urls' });
+    return;
+  }
+  for (const source of sources) {
+    if (typeof source !== 'string' || !source.startsWith('https://')) paid.violations.push({ action, problem: 'source not https', source });
+  }
+}
+
 export function paidActionSchema(action) {
   return PAID_ACTION_SCHEMAS[action];
 }
@@ -202,6 +236,7 @@ export function productionSchemaExtras() {
 export function paidProductionAnswer({ action, parameters, confirm, op_id, expected_cost, repeated }) {
   if (isNarrationVoice(action, parameters)) return narrationVoiceAnswer({ parameters, confirm, op_id, expected_cost, repeated });
   if (!PAID_ACTIONS.includes(action)) return {};
+  noteViolations(action, parameters);
   if (confirm !== true) return { reply: text(quoteAnswer(action)) };
   if (repeated) return {};
   if (paid.nextConfirmReply !== null) {
@@ -299,6 +334,7 @@ export function paidActionRoutes() {
       prepareCalls: paid.prepareCalls,
       voiceQuotes: paid.voiceQuotes,
       voiceRequests: paid.voiceRequests,
+      violations: paid.violations,
       balance: balanceCredits(),
     }),
     apply: (body) => {

@@ -11,7 +11,9 @@ import { advanceScriptedExport, findFilm, workspaceFilms } from './storyboard.mj
 import { filmBoardDocument, filmWorldOf, filmWorldsDocument, resetFilmWorlds } from './filmworlds.mjs';
 import { filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
-const RESOURCES = new Set(['project', 'project_settings', 'model_preference', 'cast_library', 'film_worlds', 'film_board']);
+const RESOURCES = new Set([
+  'project', 'project_settings', 'model_preference', 'cast_library', 'film_worlds', 'film_board', 'scene_upscale_options',
+]);
 // The film settings the provider bar writes as metadata (update_project_settings) and reads back from project_settings.
 const BAR_METADATA_KEYS = [
   'background_music', 'default_lighting', 'seamless_frames', 'image_animation', 'image_animation_intensity', 'seedance2_mode',
@@ -40,7 +42,9 @@ function resetProduction() {
   production.nextOffsetForm = 'number';
   // Every page announces a next one, past the end of the text too.
   production.endless = false;
-  // Every request, in order: {thread_id, resource, offset, version}.
+  // The resolutions a scene's clip may be shot again in (scene_upscale_options, for every scene).
+  production.upscaleOptions = ['1080p', '4k'];
+  // Every request, in order: {thread_id, resource, offset, version, parameters}.
   production.requests = [];
 }
 resetProduction();
@@ -139,8 +143,8 @@ function nextOffsetValue(offset, next) {
   }
 }
 
-function readProduction({ thread_id, resource, offset = 0, version, id }) {
-  production.requests.push({ thread_id, resource, offset, version: version ?? null });
+function readProduction({ thread_id, resource, offset = 0, version, id, parameters }) {
+  production.requests.push({ thread_id, resource, offset, version: version ?? null, parameters: parameters ?? null });
   if (!RESOURCES.has(resource)) return errorResult('UNKNOWN_RESOURCE', `No production resource ${resource}.`);
   // A scripted export moves on as its settings are read from the start (each read, not each page).
   if (resource === 'project_settings' && !production.documents.has(String(thread_id)) && !(Number(offset) > 0)) {
@@ -157,7 +161,9 @@ function readProduction({ thread_id, resource, offset = 0, version, id }) {
   }
   // The worlds belong to the account, not to one film.
   const document = resource === 'film_worlds' ? filmWorldsDocument()
-    : resource === 'film_board' ? filmBoardDocument(id) : documents[resource];
+    : resource === 'film_board' ? filmBoardDocument(id)
+    : resource === 'scene_upscale_options' ? { options: production.upscaleOptions.map((resolution) => ({ resolution })) }
+    : documents[resource];
   const whole = documentText(document);
   const start = Math.max(0, Math.trunc(Number(offset) || 0));
   const end = start + production.pageSize;
@@ -192,6 +198,7 @@ export function register(server, { state }) {
         version: z.any().optional(),
         scene_index: z.any().optional(),
         id: z.any().optional(),
+        parameters: z.any().optional(),
       },
     },
     async (args) => readProduction(args),
@@ -206,7 +213,7 @@ function wholeCount(value, name, minimum) {
 // POST /__production (loopback only), each member optional: {"documents": {thread: {project, project_settings,
 // model_preference}} (replaces the seeded ones), "pageSize": n, "changeVersionAfter": pages (null: never),
 // "stateChanged": n, "oversize": bool, "nextOffsetForm": "number"|"text"|"fraction"|"huge"|"decreasing"|"missing",
-// "endless": bool}. GET shows the state with every request so far.
+// "endless": bool, "upscaleOptions": [resolution text]}. GET shows the state with every request so far.
 export function productionRoutes() {
   return featureControlRoute('/__production', {
     show: () => ({
@@ -218,6 +225,7 @@ export function productionRoutes() {
       oversize: production.oversize,
       nextOffsetForm: production.nextOffsetForm,
       endless: production.endless,
+      upscaleOptions: production.upscaleOptions,
       requests: production.requests,
     }),
     apply: (body) => {
@@ -238,6 +246,11 @@ export function productionRoutes() {
         production.nextOffsetForm = body.nextOffsetForm;
       }
       if (body.endless !== undefined) production.endless = body.endless === true;
+      if (body.upscaleOptions !== undefined) {
+        if (!Array.isArray(body.upscaleOptions) || !body.upscaleOptions.every((entry) => typeof entry === 'string'))
+          throw new SteeringRefusal('upscaleOptions must be an array of texts');
+        production.upscaleOptions = [...body.upscaleOptions];
+      }
     },
   });
 }

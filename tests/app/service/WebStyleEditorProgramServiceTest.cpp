@@ -4,13 +4,18 @@
 // free action "update_narrator" under the same op_id and read back into the cast panel, its receipt gone; the toolbar's frames batch is priced, confirmed once and started with one op_id;
 // the finished film is saved to the file the person chooses. Its scene cards show a clip with its trimmer, a frame,
 // a refused frame with the service's reason; a file that is no picture never goes up, and a scene dropped on another
-// moves once, the cards following the reloaded order.
+// moves once, the cards following the reloaded order. A card's clip tools offer the server's reshoots and the
+// catalogue's upscale, and extend the clip once confirmed, charged once under the quote's op_id.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
@@ -358,4 +363,78 @@ TEST(WebStyleEditorProgramService, ACardSetsAChipSwitchesATakeEditsItsSceneAndMo
     EXPECT_EQ(qa.toolCalls(QLatin1String("move_scene")), 1);
     ASSERT_TRUE(waitUntil([&] { return card->numberBadge()->text() == QStringLiteral("2") && !card->state().busy(); }));
     EXPECT_TRUE(card->moveEarlierButton()->isEnabled());
+}
+
+TEST(WebStyleEditorProgramService, ACardsClipToolsOfferTheServersReshootsTheUpscaleAndExtendTheClipOnceConfirmed)
+{
+    StartedProgramOnStandIn started;
+    // The catalogue's read races its time limit: on real time.
+    started.prepare = [](AppEnvironment &environment) {
+        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    StoryboardProductionView *production = openRainyStreet(started);
+    ASSERT_NE(production, nullptr);
+    StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+    StoryboardWebSceneCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = qobject_cast<StoryboardWebSceneCard *>(strip->card(QStringLiteral("scene-street-1")));
+        return card != nullptr;
+    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(card->scene().videoURL.has_value());
+    const QString clip = card->scene().videoURL->toString(QUrl::FullyEncoded);
+
+    // Opened, the group reads the scene's reshoot options and the catalogue: one reshoot per offered resolution,
+    // the upscale of the clip, extend both ways and the bridge to the next scene's clip.
+    ASSERT_FALSE(card->clipToolsGroup()->isHidden());
+    card->clipToolsToggle()->click();
+    SceneClipTools *tools = card->clipTools();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tools->reshoots().has_value() && tools->upscaleRequest().has_value(); },
+        std::chrono::seconds(30)))
+        << tools->reshoots().has_value() << tools->upscaleRequest().has_value();
+    EXPECT_EQ(*tools->reshoots(), (QStringList{"1080p", "4k"}));
+    EXPECT_NE(tools->toolView(QStringLiteral("scene-street-1:upscale:4k")), nullptr);
+    EXPECT_NE(tools->toolView(QStringLiteral("scene-street-1:extend-backward")), nullptr);
+    EXPECT_FALSE(tools->upscaleButton()->isHidden());
+    tools->upscaleButton()->click();
+    CatalogueService *catalogue = CatalogueService::of(started.model());
+    ASSERT_NE(catalogue, nullptr);
+    ASSERT_TRUE(catalogue->showingToolRun().has_value());
+    EXPECT_EQ(catalogue->showingToolRun()->id, QStringLiteral("video_upscale"));
+    EXPECT_EQ(JSONValue(catalogue->showingToolRun()->prefill)["video_url"], JSONValue(clip));
+    catalogue->setShowingToolRun(std::nullopt);
+
+    // Extend forward: priced on the button, confirmed once, charged once under the quote's op_id.
+    auto *forward = qobject_cast<PaidProductionButton *>(tools->toolView(QStringLiteral("scene-street-1:extend-forward")));
+    ASSERT_NE(forward, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return forward->priceCredits().has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(forward->button()->text(), QStringLiteral("Extend forward · 10 cr"));
+    run(forward->press());
+    ASSERT_NE(forward->confirmationDialog(), nullptr);
+    QString quoted;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("storychat_production_action"))) {
+        if (arguments[QStringLiteral("action")] == QLatin1String("advanced_scene")
+            && arguments[QStringLiteral("parameters")].toObject()[QStringLiteral("mode")] == QLatin1String("extend_forward"))
+            quoted = arguments[QStringLiteral("op_id")].toString();
+    }
+    ASSERT_FALSE(quoted.isEmpty());
+    forward->dialogButton(QStringLiteral("Confirm · 10 cr"))->click();
+    const auto paid = [&] {
+        return QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions"))).object();
+    };
+    ASSERT_TRUE(waitUntil([&] { return paid()[QStringLiteral("ledger")].toObject().contains(quoted); },
+        std::chrono::seconds(30)));
+    const QJsonObject ledger = paid()[QStringLiteral("ledger")].toObject();
+    EXPECT_EQ(ledger.size(), 1);
+    const QJsonObject charge = ledger[quoted].toObject();
+    EXPECT_EQ(charge[QStringLiteral("action")].toString(), QStringLiteral("advanced_scene"));
+    EXPECT_EQ(charge[QStringLiteral("parameters")].toObject(),
+        (QJsonObject{{QStringLiteral("scene_index"), 0}, {QStringLiteral("mode"), QStringLiteral("extend_forward")},
+            {QStringLiteral("source_urls"), QJsonArray{clip}}, {QStringLiteral("duration"), 5}}));
+    EXPECT_TRUE(paid()[QStringLiteral("violations")].toArray().isEmpty());
+    // The run follows its turn to the end.
+    ASSERT_TRUE(waitUntil([&] { return !forward->operation().busy(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(forward->operation().error(), std::nullopt);
 }

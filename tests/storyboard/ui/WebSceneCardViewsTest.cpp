@@ -1,6 +1,7 @@
 // The web scene card as drawn offscreen over fake services and players: the hover ring, the Image/Video switch with
 // the trimmer, a failed frame's priced Retry, a refused upload on the failure line, and drops from outside refused.
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "tests/media/support/FakePlayerEngine.h"
@@ -48,7 +49,8 @@ GenerationSourceOption projectEngine()
 }
 
 struct CardFixture {
-    explicit CardFixture(StoryboardScene scene, std::function<void(WebSceneCardState::Inputs &)> tweak = {})
+    explicit CardFixture(StoryboardScene scene, std::function<void(WebSceneCardState::Inputs &)> tweak = {},
+        std::function<void(StoryboardWebSceneCard::Openers &)> moreOpeners = {})
     {
         WebSceneCardState::Inputs inputs;
         inputs.scene = std::move(scene);
@@ -100,6 +102,8 @@ struct CardFixture {
         openers.open = [this](const StoryboardScene &scene) { opened << scene.uid; };
         openers.remove = [this](const StoryboardScene &scene) { removed << scene.uid; };
         openers.references = [this](const StoryboardScene &scene) { referenced << scene.uid; };
+        if (moreOpeners)
+            moreOpeners(openers);
         card = std::make_unique<StoryboardWebSceneCard>(std::move(inputs), std::move(services), std::move(openers), std::move(media));
         card->resize(card->sizeHint());
         card->show();
@@ -439,4 +443,64 @@ TEST(StoryboardWebSceneCard, TheActionRowFollowsTheGuardsAndTheWorkUnderWay)
     EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Stop"));
     EXPECT_EQ(card.clipButton()->toolTip(), QStringLiteral("Generation is already in progress and credits will be charged regardless."));
     EXPECT_EQ(card.textButton()->toolTip(), QStringLiteral("Rewrite this scene's text · free"));
+}
+
+TEST(StoryboardWebSceneCard, TheClipToolsGroupMakesItsToolsOnlyWhileOpenAndOffersTheEditWhileTheServerTakesIt)
+{
+    int made = 0;
+    bool edits = true;
+    QStringList edited;
+    QUrl madeFor;
+    CardFixture f(shotScene(), {}, [&](StoryboardWebSceneCard::Openers &openers) {
+        openers.editClip = [&](const StoryboardScene &scene) { edited << scene.uid; };
+        openers.editsClips = [&] { return edits; };
+        openers.clipTools = [&](const StoryboardScene &scene, const QUrl &clip, QWidget *parent) {
+            ++made;
+            madeFor = clip;
+            return new SceneClipTools(SceneClipTools::Services{}, scene, clip, QStringLiteral("film-1"), parent);
+        };
+    });
+    StoryboardWebSceneCard &card = *f.card;
+    ASSERT_FALSE(card.clipToolsGroup()->isHidden());
+    EXPECT_EQ(card.clipToolsToggle()->text(), QStringLiteral("Clip tools"));
+    EXPECT_FALSE(card.clipToolsOpen());
+    EXPECT_EQ(card.clipTools(), nullptr);
+    EXPECT_EQ(made, 0);
+
+    // Opened: the edit button and the tools of the scene's clip.
+    card.clipToolsToggle()->click();
+    ASSERT_TRUE(card.clipToolsOpen());
+    QPointer<SceneClipTools> tools = card.clipTools();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(madeFor, QUrl(QStringLiteral("https://media.example/clip.mp4")));
+    ASSERT_NE(card.editClipButton(), nullptr);
+    EXPECT_FALSE(card.editClipButton()->isHidden());
+    EXPECT_EQ(card.editClipButton()->text(), QStringLiteral("Edit clip…"));
+    card.editClipButton()->click();
+    EXPECT_EQ(edited, QStringList{QStringLiteral("s1")});
+
+    // A new take: the same tools follow its clip. A server that stops taking edits hides the button.
+    edits = false;
+    WebSceneCardState::Inputs inputs = card.state().inputs();
+    inputs.scene.videoURL = QUrl(QStringLiteral("https://media.example/clip.mp4?take=2"));
+    card.setInputs(inputs);
+    EXPECT_EQ(card.clipTools(), tools.data());
+    EXPECT_EQ(tools->clip(), *inputs.scene.videoURL);
+    EXPECT_TRUE(card.editClipButton()->isHidden());
+
+    // Closed: the tools are gone; opened again they are made afresh.
+    card.clipToolsToggle()->click();
+    EXPECT_FALSE(card.clipToolsOpen());
+    EXPECT_TRUE(tools.isNull());
+    card.clipToolsToggle()->click();
+    EXPECT_EQ(made, 2);
+
+    // A scene without a clip has no group, and an open one closes.
+    inputs.scene.videoURL.reset();
+    inputs.scene.hasVideo = false;
+    card.setInputs(inputs);
+    EXPECT_TRUE(card.clipToolsGroup()->isHidden());
+    EXPECT_FALSE(card.clipToolsOpen());
+    EXPECT_EQ(card.clipTools(), nullptr);
 }

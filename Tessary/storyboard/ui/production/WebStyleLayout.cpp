@@ -14,6 +14,7 @@
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/BatchButtonController.h"
@@ -372,6 +373,19 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
         };
         openers.references = [this](const StoryboardScene &referenced) {
             m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.cardReferencesScene = referenced; });
+        };
+        openers.editClip = [this](const StoryboardScene &edited) {
+            m_state.editSheets([&](ProductionState::Sheets &sheets) {
+                sheets.shootSheet = ShootRequest{edited, ShootRequest::Mode::edit};
+            });
+        };
+        openers.editsClips = [held = QPointer<AppModel>(owner)] {
+            const StoryboardRendering *rendering = held ? StoryboardRendering::of(*held) : nullptr;
+            return rendering && rendering->startSceneGenerationAccepts(QStringLiteral("edit"));
+        };
+        openers.clipTools = [this, held = QPointer<AppModel>(owner)](const StoryboardScene &shot, const QUrl &clip,
+                                QWidget *parent) -> SceneClipTools * {
+            return held ? new SceneClipTools(*held, shot, clip, m_project.id, parent) : nullptr;
         };
         return new StoryboardWebSceneCard(cardInputs(scene), WebSceneCardState::Services::of(*owner), std::move(openers),
             StoryboardWebSceneCard::Media{});

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class CachedImageView;
+class SceneClipTools;
 class SpinnerView;
 class StoryboardScriptSceneEditor;
 class StoryboardWebSceneCard;
@@ -163,6 +164,13 @@ public:
         std::function<void(const StoryboardScene &scene)> references;
         // Asks to stop the scene's running clip (the production view's take sheet).
         std::function<void(const StoryboardScene &scene)> stop;
+        // Opens the shoot sheet to edit the clip; offered only while `editsClips` says the server takes edits (no
+        // predicate: whenever the opener is set).
+        std::function<void(const StoryboardScene &scene)> editClip;
+        std::function<bool()> editsClips;
+        // The clip tools of the scene's clip, made while the "Clip tools" group is open. None: the group shows the
+        // edit button alone.
+        std::function<SceneClipTools *(const StoryboardScene &scene, const QUrl &clip, QWidget *parent)> clipTools;
     };
     struct Media {
         TrimPlayhead::Services playhead = TrimPlayhead::Services::program();
@@ -217,6 +225,14 @@ public:
     [[nodiscard]] QDialog *customChipDialog() const { return m_customDialog; }
     [[nodiscard]] QLineEdit *customChipField() const { return m_customField; }
     void saveCustomChip();
+    // The "Clip tools" group (shown while the scene has a clip): its toggle, and while open the edit button and the
+    // clip tools.
+    [[nodiscard]] QWidget *clipToolsGroup() const { return m_clipGroup; }
+    [[nodiscard]] QToolButton *clipToolsToggle() const { return m_clipToggle; }
+    [[nodiscard]] bool clipToolsOpen() const { return m_clipContent != nullptr; }
+    void setClipToolsOpen(bool open);
+    [[nodiscard]] QAbstractButton *editClipButton() const { return m_editClip; }
+    [[nodiscard]] SceneClipTools *clipTools() const { return m_clipTools; }
     // The dialogue section: its switches, the pencil, the lines (or the empty text); the scene editor in its place
     // while editing.
     [[nodiscard]] QWidget *dialogueSection() const { return m_dialogue; }
@@ -272,6 +288,7 @@ private:
     void refreshCast();
     void refreshChips();
     void refreshVersions();
+    void refreshClipTools();
     void refreshDialogue();
     void refreshActions();
     void refreshTrimmer();
@@ -308,6 +325,12 @@ private:
     QLabel *m_versionsLabel;
     QString m_versionsMade;
     QList<QAbstractButton *> m_versionChips;
+    QWidget *m_clipGroup;
+    QToolButton *m_clipToggle;
+    QVBoxLayout *m_clipBox;
+    QWidget *m_clipContent = nullptr;
+    QAbstractButton *m_editClip = nullptr;
+    SceneClipTools *m_clipTools = nullptr;
     QWidget *m_dialogue;
     WebCardCapsule *m_voiceHints;
     WebCardCapsule *m_asmr;
