@@ -83,6 +83,7 @@
 #include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
@@ -294,6 +295,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("webSceneCardHeader"),
             QStringLiteral("Rainy Street's first scene card with its detail read: the header with the length offered for "
                            "all scenes, the cast row, the chips row with the set shot and the frame's two versions")},
+        {QStringLiteral("webSceneClipTools"),
+            QStringLiteral("Rainy Street's first scene card with its Clip tools open: Edit clip, a reshoot per resolution "
+                           "the server offers, extend forward and backward and the bridge, each with its price")},
         {QStringLiteral("narratorSheet"),
             QStringLiteral("Rainy Street's narrator sheet, its settings read: the voice editor on the preset voices")},
         {QStringLiteral("providerBarShorten"),
@@ -785,6 +789,8 @@ public:
             return webSceneCards();
         if (scene.id == u"webSceneCardHeader")
             return webSceneCardHeader();
+        if (scene.id == u"webSceneClipTools")
+            return webSceneClipTools();
         if (scene.id == u"narratorSheet")
             return narratorSheet();
         if (scene.id == u"providerBarShorten")
@@ -1943,6 +1949,48 @@ private:
                 held->state().withdrawDurationOffer(6);
                 held->state().setShowVideo(true);
             }
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The filmstrip at its start, its first card's clip tools open once the server's reshoot options are read and
+    // every tool is priced, the card scrolled so that the group shows.
+    Staged webSceneClipTools()
+    {
+        Staged staged = webEditorFilmstrip();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production || !production->webLayout())
+            return staged;
+        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+        const std::vector<StoryboardScene> scenes = strip->scenes();
+        if (scenes.empty())
+            return staged;
+        waitFor([strip, scenes] { return strip->card(scenes.front().uid) != nullptr; }, std::chrono::seconds(20));
+        auto *card = qobject_cast<StoryboardWebSceneCard *>(strip->card(scenes.front().uid));
+        if (!card || card->clipToolsGroup()->isHidden())
+            return staged;
+        card->setClipToolsOpen(true);
+        SceneClipTools *tools = card->clipTools();
+        waitFor([tools] {
+            if (!tools || !tools->reshoots())
+                return false;
+            for (const SceneClipTool &tool : tools->tools()) {
+                auto *paid = qobject_cast<PaidProductionButton *>(tools->toolView(tool.target));
+                if (paid && !paid->priceCredits() && !paid->hiddenForGood())
+                    return false;
+            }
+            return true;
+        }, std::chrono::seconds(20));
+        if (auto *scroll = production->findChild<QScrollArea *>(QStringLiteral("webStyleScroll")))
+            scroll->ensureWidgetVisible(card->clipToolsGroup(), 0, 40);
+        const QPointer<StoryboardWebSceneCard> held(card);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, undo] {
+            if (held)
+                held->setClipToolsOpen(false);
             if (undo)
                 undo();
         };

@@ -840,12 +840,11 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     m_clipToggle = new QToolButton(m_clipGroup);
     m_clipToggle->setObjectName(QStringLiteral("webSceneCard.clipToolsToggle"));
     m_clipToggle->setAutoRaise(true);
-    m_clipToggle->setCheckable(true);
     m_clipToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_clipToggle->setIconSize(QSize(10, 10));
     m_clipToggle->setFont(uiFont(11, QFont::DemiBold));
     m_clipToggle->setCursor(Qt::PointingHandCursor);
-    connect(m_clipToggle, &QToolButton::toggled, this, [this](bool open) { setClipToolsOpen(open); });
+    connect(m_clipToggle, &QToolButton::clicked, this, [this] { setClipToolsOpen(!clipToolsOpen()); });
     clipGroup->addWidget(m_clipToggle, 0, Qt::AlignLeft);
     m_clipBox = new QVBoxLayout;
     m_clipBox->setContentsMargins(0, 0, 0, 0);
@@ -1099,10 +1098,6 @@ void StoryboardWebSceneCard::setClipToolsOpen(bool open)
     open = open && scene.videoURL.has_value();
     if (open == clipToolsOpen())
         return;
-    if (m_clipToggle->isChecked() != open) {
-        const QSignalBlocker quiet(m_clipToggle);
-        m_clipToggle->setChecked(open);
-    }
     if (!open) {
         // Closed: the tools go, with their loads; opening again makes and loads them afresh.
         delete m_clipContent;
