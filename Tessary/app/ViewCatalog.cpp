@@ -10,6 +10,9 @@
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/billing/WebCreditsSheet.h"
+#include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/chat/screen/ChatClientTools.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/DictationRecorder.h"
 #include "Tessary/library/ui/AssetDetailView.h"
@@ -74,6 +77,10 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/browser/ClientToolRow.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ModelAccessGate.h"
+#include "Tessary/browser/ModelBrowserModeChip.h"
 #include "Tessary/browser/BrowserConsentSheets.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowserPanel.h"
@@ -141,6 +148,19 @@ ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, cons
     slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
                        QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
     return slot;
+}
+
+// The Access chip over the stores its settings live in: the browser's and the files' modes in the standard store,
+// the services' mode in the model's own.
+ModelBrowserModeChip *modelAccessChip(AppModel &model, QWidget *parent)
+{
+    const AppEnvironment &environment = model.environment();
+    auto *chip = new ModelBrowserModeChip(environment.standardDefaults ? environment.standardDefaults : environment.defaults,
+        environment.defaults, GeneralChat::ChatFileAccess::of(model), parent);
+    // An answer in a consent sheet may change the browser's mode.
+    if (ChatBrowsers *browsers = ChatBrowsers::of(model))
+        QObject::connect(browsers, &ChatBrowsers::questionsChanged, chip, &ModelBrowserModeChip::refresh);
+    return chip;
 }
 
 // What the general chat's thread reaches in the program: the answers' prompt blocks, the generation frames, the
@@ -214,21 +234,14 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
     };
     // The composer: pictures from the program's file panels, the chat model's file access and its settings.
     services.composer.fileChooser = model->environment().fileChooser;
-    if (GeneralChat::ChatFileAccess::of(*model)) {
-        services.composer.accessTitle = [owner] {
-            const GeneralChat::ChatFileAccess *access = owner ? GeneralChat::ChatFileAccess::of(*owner) : nullptr;
-            return access ? GeneralChat::fileAccessModeTitle(access->mode()) : QString();
-        };
-    }
+    services.composer.makeAccessChip = [owner](QWidget *parent) -> QWidget * {
+        return owner ? modelAccessChip(*owner, parent) : nullptr;
+    };
     // Dictation through the program's transcriber, one recorder for this chat view.
     auto recorder = std::make_shared<GeneralChat::DictationRecorder>(model->environment().transcriber);
     services.composer.dictationUnavailable = [recorder] { return recorder->unavailable(); };
     services.composer.dictate = [recorder]() -> QCoro::Task<QString> { co_return co_await recorder->dictate(); };
     services.composer.stopDictation = [recorder] { recorder->stop(); };
-    services.composer.openAccessSettings = [owner] {
-        if (owner)
-            owner->openSettingsWindow(QStringLiteral("general"));
-    };
     // The proposal card weighs its price against the balance and the spend rules; the script card makes and opens
     // films through the films list.
     services.cards.balance = [owner]() -> std::optional<double> {
@@ -369,7 +382,11 @@ ViewSlot generalSettingsTab()
     return settingsTabSlot("general", "gearshape", "General",
         [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
             GeneralSettingsView::Consent consent{context.actions.usageSharing, context.actions.setUsageConsent};
-            return new GeneralSettingsView(model, std::move(consent), parent);
+            auto *view = new GeneralSettingsView(model, std::move(consent), parent);
+            // The chat model's access chip beside its browser's explanation.
+            if (ModelBrowserRow *row = view->modelBrowserRow())
+                row->setModeChip(modelAccessChip(model, row));
+            return view;
         });
 }
 
@@ -567,6 +584,88 @@ ViewSlot filmHandoffCard()
         FilmHandoffCardState::Host host{context.actions.openFilm, context.actions.openTool, card->refresh, {}};
         return new FilmHandoffCard(*context.model, *card->message.filmHandoff,
             ChatHandoffLink{context.threadID, card->message.id}, std::move(host), parent);
+    };
+    return slot;
+}
+
+// The row of one tool call the chat model made on this computer, under the chat's own message: it follows the
+// chat's browser, the folder tools and the connected services' questions while the call runs.
+ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, const GeneralChat::ClientToolCall &call)
+{
+    ClientToolRowInputs inputs;
+    inputs.call = call;
+    const GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(model);
+    const GeneralChat::ChatClientTools *tools = chat ? chat->clientTools() : nullptr;
+    const QString &id = call.callID;
+    inputs.done = (browser && browser->doneCalls().contains(id)) || (tools && tools->doneCalls().contains(id));
+    if (browser && browser->failedCalls().count(id))
+        inputs.failure = browser->failedCalls().at(id);
+    else if (tools && tools->failedCalls().count(id))
+        inputs.failure = tools->failedCalls().at(id);
+    else
+        inputs.failure = call.failure;
+    if (browser && browser->silentReads().count(id))
+        inputs.silentSite = browser->silentReads().at(id);
+    if (browser) {
+        inputs.open = [held = QPointer<ChatBrowser>(browser)](const QUrl &url) {
+            if (held)
+                held->openTab(url, held->isOpen());
+        };
+    }
+    GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(model);
+    const GeneralChat::LocalFileTools *fileTools = GeneralChat::LocalFileTools::of(model);
+    if (files && fileTools && fileTools->missingFolderCalls().contains(id)) {
+        inputs.addFolder = [held = QPointer<GeneralChat::ChatFileAccess>(files)] {
+            if (held)
+                held->addFolder();
+        };
+    }
+    const ServiceTools *services = ServiceTools::of(model);
+    const bool questionOpen = (files && files->consent()) || (browser && browser->access().approval())
+        || (browser && browser->access().pageConsent()) || (services && services->serviceToolConsent());
+    inputs.asking = call.status == QStringLiteral("waiting") && !(browser && browser->doneCalls().contains(id))
+        && questionOpen;
+    if (services) {
+        const auto route = services->serviceToolRoutes().find(call.name);
+        if (route != services->serviceToolRoutes().end())
+            inputs.service = route->second;
+    }
+    return inputs;
+}
+
+ViewSlot clientToolCard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::chatCard, "clientTool", "wrench.and.screwdriver", "Tool call", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const ChatCardContext *card = context.chatCard;
+        if (!context.model || !card || !card->message.clientTool)
+            return base(context, parent);
+        AppModel &model = *context.model;
+        ChatBrowsers *browsers = ChatBrowsers::of(model);
+        GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(model);
+        ChatBrowser *browser = browsers && chat ? browsers->browserFor(chat) : nullptr;
+        const GeneralChat::ClientToolCall call = *card->message.clientTool;
+        auto *row = new ClientToolRow(clientToolRowInputs(model, browser, call), parent);
+        const auto redraw = [row, held = QPointer<AppModel>(&model), browser = QPointer<ChatBrowser>(browser), call] {
+            if (held)
+                row->setInputs(clientToolRowInputs(*held, browser, call));
+        };
+        if (browser) {
+            QObject::connect(browser, &ChatBrowser::modelStateChanged, row, redraw);
+            QObject::connect(&browser->access(), &ModelAccessGate::approvalChanged, row, redraw);
+            QObject::connect(&browser->access(), &ModelAccessGate::pageConsentChanged, row, redraw);
+        }
+        if (chat && chat->clientTools())
+            QObject::connect(chat->clientTools(), &GeneralChat::ChatClientTools::callsChanged, row, redraw);
+        if (auto *files = GeneralChat::ChatFileAccess::of(model))
+            QObject::connect(files, &GeneralChat::ChatFileAccess::consentChanged, row, redraw);
+        if (auto *fileTools = GeneralChat::LocalFileTools::of(model))
+            QObject::connect(fileTools, &GeneralChat::LocalFileTools::missingFolderCallsChanged, row, redraw);
+        if (auto *services = ServiceTools::of(model)) {
+            QObject::connect(services, &ServiceTools::consentChanged, row, redraw);
+            QObject::connect(services, &ServiceTools::routesChanged, row, redraw);
+        }
+        return row;
     };
     return slot;
 }
@@ -1541,6 +1640,7 @@ std::vector<ViewSlot> buildCatalog()
 
         // The cards under chat messages.
         filmHandoffCard(),
+        clientToolCard(),
         connectionHandoffCard(),
         // The cards of one film.
         filmWorldBoard(),

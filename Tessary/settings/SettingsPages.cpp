@@ -359,9 +359,9 @@ GeneralSettingsView::GeneralSettingsView(AppModel &model, Consent consent, QWidg
 
     const AppEnvironment &environment = model.environment();
     GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(model);
-    column->addWidget(new ModelBrowserRow(environment.standardDefaults ? environment.standardDefaults
-                                                                       : environment.defaults,
-        files, files ? files->downloadsPath() : QString(), this));
+    m_modelBrowser = new ModelBrowserRow(environment.standardDefaults ? environment.standardDefaults : environment.defaults,
+        files, files ? files->downloadsPath() : QString(), this);
+    column->addWidget(m_modelBrowser);
 
     m_refresh = addButtonRow(column, appText(&model, "Remote configuration"),
         appText(&model, "Provider capabilities and workspace tools update without reinstalling the app."),

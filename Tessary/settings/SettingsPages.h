@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace tessary {
 
+class ModelBrowserRow;
+
 class AppModel;
 class Credits;
 class Defaults;
@@ -127,6 +129,7 @@ public:
     [[nodiscard]] QPushButton *refreshButton() const { return m_refresh; }
     [[nodiscard]] QLabel *refreshStatusLabel() const { return m_refreshStatus; }
     [[nodiscard]] int refreshesRunning() const { return m_refreshing; }
+    [[nodiscard]] ModelBrowserRow *modelBrowserRow() const { return m_modelBrowser; }
     QCoro::Task<> refreshConfiguration();
 
 signals:
@@ -142,6 +145,7 @@ private:
     QPushButton *m_refresh;
     QLabel *m_refreshStatus;
     int m_refreshing = 0;
+    ModelBrowserRow *m_modelBrowser = nullptr;
 };
 
 // The account's "Signed in as" text: the selected provider's e-mail when its profile has one (an empty one

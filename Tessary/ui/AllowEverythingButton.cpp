@@ -19,13 +19,49 @@ QString text(const char *key)
 
 } // namespace
 
+static const char *allowEverythingQuestion(bool files)
+{
+    return files ? "Let the model read files without asking?" : "Let the model read any page without asking?";
+}
+
+static const char *allowEverythingDetail(bool files)
+{
+    return files ? "Only in the folders you gave it, and only to read. Hidden files and keys stay closed."
+                 : "It can read any page you have open, including where you're signed in. This computer and your "
+                   "local network stay closed to it.";
+}
+
+QMessageBox *askAllowEverything(QWidget *over, bool files, std::function<void()> action)
+{
+    return askAllowEverything(over, allowEverythingQuestion(files), allowEverythingDetail(files), std::move(action));
+}
+
+QMessageBox *askAllowEverything(QWidget *over, const char *questionKey, const char *detailKey,
+    std::function<void()> action)
+{
+    auto *question = new QMessageBox(over);
+    question->setObjectName(QStringLiteral("allowEverything.confirmation"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    // The title shows in the body as well: a window manager may hide a dialog's title.
+    const QString title = text(questionKey);
+    question->setWindowTitle(title);
+    question->setText(title);
+    question->setInformativeText(text(detailKey));
+    QPushButton *allow = question->addButton(text("Allow everything"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    QObject::connect(question, &QDialog::finished, question, [question, allow, action = std::move(action)] {
+        if (question->clickedButton() == allow && action)
+            action();
+    });
+    question->open();
+    return question;
+}
+
 AllowEverythingButton::AllowEverythingButton(bool files, std::function<void()> action, QWidget *parent)
-    : AllowEverythingButton(files ? "Let the model read files without asking?"
-                                  : "Let the model read any page without asking?",
-          files ? "Only in the folders you gave it, and only to read. Hidden files and keys stay closed."
-                : "It can read any page you have open, including where you're signed in. This computer and your "
-                  "local network stay closed to it.",
-          std::move(action), parent)
+    : AllowEverythingButton(allowEverythingQuestion(files), allowEverythingDetail(files), std::move(action), parent)
 {
 }
 
@@ -51,27 +87,12 @@ void AllowEverythingButton::confirm()
 {
     if (m_confirmation)
         return;
-    auto *question = new QMessageBox(this);
-    question->setObjectName(QStringLiteral("allowEverything.confirmation"));
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setWindowModality(Qt::WindowModal);
-    // The title shows in the body as well: a window manager may hide a dialog's title.
-    const QString title = text(m_questionKey);
-    question->setWindowTitle(title);
-    question->setText(title);
-    question->setInformativeText(text(m_detailKey));
-    QPushButton *allow = question->addButton(text("Allow everything"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(cancel);
-    question->setEscapeButton(cancel);
-    m_confirmation = question;
-    connect(question, &QDialog::finished, this, [this, question, allow] {
-        if (m_confirmation == question)
-            m_confirmation.clear();
-        if (question->clickedButton() == allow && m_action)
-            m_action();
+    m_confirmation = askAllowEverything(this, m_questionKey, m_detailKey, [self = QPointer<AllowEverythingButton>(this)] {
+        if (self && self->m_action)
+            self->m_action();
     });
-    question->open();
+    // Answered: no longer confirming, even before the question is deleted.
+    connect(m_confirmation, &QDialog::finished, this, [this] { m_confirmation.clear(); });
 }
 
 void AllowEverythingButton::retranslate()

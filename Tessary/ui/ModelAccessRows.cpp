@@ -241,7 +241,9 @@ void ModelBrowserRow::addSiteLines(QVBoxLayout *texts, const QString &heading, c
 
 void ModelBrowserRow::retranslate()
 {
-    // The browser row is small: made again whole.
+    // The browser row is small: made again whole, the chip kept.
+    if (m_chip)
+        m_chip->setParent(this);
     delete m_browser->layout();
     qDeleteAll(m_browser->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     auto *row = new QHBoxLayout(m_browser);
@@ -252,7 +254,8 @@ void ModelBrowserRow::retranslate()
     QLabel *explanation = label(text("In a tab of its own, without your cookies. Reading your own page is asked for, "
                                      "remembered or refused by the mode. Addresses on this computer and your local "
                                      "network stay closed to it; a site that points its name somewhere else while the "
-                                     "model browses it can get past this check."),
+                                     "model browses it can get past this check. Text on a page may try to give the model "
+                                     "instructions of its own."),
         11, QFont::Normal, m_browser);
     explanation->setWordWrap(true);
     explanation->setForegroundRole(QPalette::PlaceholderText);
@@ -263,10 +266,17 @@ void ModelBrowserRow::retranslate()
     addSiteLines(texts, text("Reads your pages without asking"), QStringLiteral("settings.modelBrowser.readHeading"),
         m_readSites, QStringLiteral("readSite:"), &ModelBrowserRow::removeReadSite);
     row->addLayout(texts, 1);
-    // The access-mode chip of the built-in browser goes here when it exists.
-    auto *chip = new QWidget(m_browser);
-    chip->setObjectName(QStringLiteral("settings.modelBrowser.modeChip"));
-    row->addWidget(chip, 0, Qt::AlignTop);
+    if (m_chip) {
+        row->addWidget(m_chip, 0, Qt::AlignTop);
+        m_chip->show();
+    }
+}
+
+void ModelBrowserRow::setModeChip(QWidget *chip)
+{
+    delete m_chip.data();
+    m_chip = chip;
+    retranslate();
 }
 
 void ModelBrowserRow::changeEvent(QEvent *event)

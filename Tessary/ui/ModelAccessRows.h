@@ -64,6 +64,9 @@ public:
     [[nodiscard]] const QStringList &readSites() const { return m_readSites; }
     void removeReadSite(const QString &site);
     [[nodiscard]] ModelFoldersList *folders() const { return m_folders; }
+    // The access chip of the built-in browser, put in its place beside the explanation (the row owns it).
+    void setModeChip(QWidget *chip);
+    [[nodiscard]] QWidget *modeChip() const { return m_chip; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -77,6 +80,7 @@ private:
     QStringList m_sites;
     QStringList m_readSites;
     QWidget *m_browser;
+    QPointer<QWidget> m_chip;
     ModelFoldersList *m_folders;
 };
 

@@ -4,6 +4,8 @@
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/SettingsWindow.h"
+#include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/browser/ModelBrowserModeChip.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/model/AppModel.h"
@@ -20,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -135,4 +139,49 @@ TEST(ProgramChatFiles, TheModelsFileToolsReadInTheDownloadsFolderAfterTheAnswerA
         LocalToolResult::success(QStringLiteral("from the Downloads folder")));
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(files->onceFolders(), QSet<QString>{QFileInfo(given.downloadsFolder).canonicalFilePath()});
+}
+
+// The Access chip sits in the General tab's row of the model's browser, reads the program's stores and sets them: the
+// browser's mode in the standard store, the connected services' in the model's own; an "Allow everything" answer in
+// a consent sheet shows on it.
+TEST(ProgramChatFiles, TheGeneralTabsBrowserRowCarriesTheAccessChipOverTheProgramsStores)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+    const std::shared_ptr<Defaults> standard = given.standardDefaults ? given.standardDefaults : given.defaults;
+
+    program.controller().openSettingsWindow(QStringLiteral("general"));
+    SettingsWindow *window = program.controller().settingsWindow();
+    ASSERT_NE(window, nullptr);
+    auto *row = window->tabs().widget(0)->findChild<ModelBrowserRow *>();
+    ASSERT_NE(row, nullptr);
+    auto *chip = qobject_cast<ModelBrowserModeChip *>(row->modeChip());
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(row->isAncestorOf(chip));
+    EXPECT_EQ(chip->text(), QStringLiteral("Access: Ask"));
+
+    chip->fillMenu();
+    const auto pick = [chip](const QString &name) {
+        for (QAction *action : chip->modesMenu()->actions()) {
+            if (action->objectName() == name)
+                action->trigger();
+        }
+    };
+    pick(QStringLiteral("access.browser.rememberSites"));
+    EXPECT_EQ(standard->string(QString::fromLatin1(kModelBrowserModeKey)), QStringLiteral("rememberSites"));
+    EXPECT_EQ(chip->text(), QStringLiteral("Access: Remember sites"));
+    chip->fillMenu();
+    pick(QStringLiteral("access.services.allowEverything"));
+    EXPECT_EQ(given.defaults->string(QString::fromLatin1(kServiceToolsModeKey)), QStringLiteral("allowEverything"));
+
+    // A browser's question answered with everything elsewhere: the chip follows once the question closes.
+    ChatBrowsers *browsers = ChatBrowsers::of(*program.model());
+    ASSERT_NE(browsers, nullptr);
+    storeModelBrowserMode(*standard, ModelBrowserMode::allowEverything);
+    emit browsers->questionsChanged();
+    EXPECT_EQ(chip->text(), QStringLiteral("Access: Allow everything"));
 }

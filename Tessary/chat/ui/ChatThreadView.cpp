@@ -751,7 +751,21 @@ QWidget *ChatThreadView::makeRow(const Message &message)
 QWidget *ChatThreadView::makeContent(const Message &message, QWidget *parent)
 {
     if (message.clientTool) {
-        // The chat model's use of a tool on this computer: its name and where it stands.
+        // The chat model's use of a tool on this computer: its row, made by its place.
+        if (m_services.makeCard && m_controller && m_controller->selected()) {
+            const QPointer<GeneralChatController> state = m_controller;
+            const auto refresh = [state]() -> QCoro::Task<> {
+                if (state)
+                    co_await state->loadThread({});
+            };
+            if (QWidget *row = m_services.makeCard(QStringLiteral("clientTool"), m_controller->selected()->id, message,
+                    refresh, parent)) {
+                if (message.createdAt)
+                    row->setToolTip(shortTime(*message.createdAt, m_services.language ? m_services.language() : QString()));
+                return row;
+            }
+        }
+        // Without one: its name and where it stands.
         const ClientToolCall &call = *message.clientTool;
         QString line = call.name;
         if (call.failure)

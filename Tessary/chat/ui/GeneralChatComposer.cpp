@@ -150,14 +150,9 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     m_modelMenu->setObjectName(QStringLiteral("chat.model.menu"));
     m_modelMenu->setMenuItems([this] { return modelMenuItems(); });
     statusRow->addWidget(m_modelMenu);
-    m_access = new ChipButton(this);
-    m_access->setObjectName(QStringLiteral("chat.composer.access"));
-    m_access->setPicture(symbolIcon(QStringLiteral("folder")));
-    connect(m_access, &QAbstractButton::clicked, this, [this] {
-        if (m_services.openAccessSettings)
-            m_services.openAccessSettings();
-    });
-    statusRow->addWidget(m_access);
+    // Shown while the service takes the program's own tools.
+    if (m_services.makeAccessChip && (m_access = m_services.makeAccessChip(this)))
+        statusRow->addWidget(m_access);
     m_modelState = new QLabel(this);
     m_modelState->setObjectName(QStringLiteral("chat.composer.modelState"));
     m_modelState->setFont(uiFont(11));
@@ -266,9 +261,8 @@ void GeneralChatComposer::refresh()
     m_status->setText(answering ? text("Answering…") : QString());
     m_status->setVisible(answering);
     m_modelMenu->setTitle(modelMenuTitle(m_controller->models(), m_controller->modelID()));
-    m_access->setVisible(sending && sending->offersClientTools() && m_services.accessTitle);
-    if (m_services.accessTitle)
-        m_access->setTitle(m_services.accessTitle());
+    if (m_access)
+        m_access->setVisible(sending && sending->offersClientTools());
     const std::optional<ModelStateText> state
         = modelStateText(m_controller->models(), m_controller->modelID(), m_controller->freeChat());
     m_modelState->setText(state ? state->text : QString());

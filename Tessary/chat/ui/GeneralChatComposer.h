@@ -34,9 +34,8 @@ class GeneralChatController;
 struct ComposerServices {
     // The picker of the pictures to attach.
     std::shared_ptr<FileChooser> fileChooser;
-    // The title of how far the chat model may use the person's folders, and the settings where that is changed.
-    std::function<QString()> accessTitle;
-    std::function<void()> openAccessSettings;
+    // The chip that shows and sets how far the chat model may go (browser, files, services); none: no chip.
+    std::function<QWidget *(QWidget *parent)> makeAccessChip;
     // Dictation: whether it can start now (none: it can; otherwise why not), and the words of one recording.
     std::function<std::optional<QString>()> dictationUnavailable;
     std::function<QCoro::Task<QString>()> dictate;
@@ -61,7 +60,7 @@ public:
     [[nodiscard]] QLabel *statusLine() const { return m_status; }
     [[nodiscard]] QLabel *freeChatLine() const { return m_freeLine; }
     [[nodiscard]] ChipButton *modelMenu() const { return m_modelMenu; }
-    [[nodiscard]] ChipButton *accessChip() const { return m_access; }
+    [[nodiscard]] QWidget *accessChip() const { return m_access; }
     [[nodiscard]] QLabel *modelStateLabel() const { return m_modelState; }
     [[nodiscard]] QAbstractButton *attachButton() const { return m_attach; }
     [[nodiscard]] QAbstractButton *dictateButton() const { return m_dictate; }
@@ -101,7 +100,7 @@ private:
     QLabel *m_status = nullptr;
     ComposerServices m_services;
     ChipButton *m_modelMenu = nullptr;
-    ChipButton *m_access = nullptr;
+    QWidget *m_access = nullptr;
     QLabel *m_modelState = nullptr;
     QAbstractButton *m_attach = nullptr;
     QAbstractButton *m_dictate = nullptr;

@@ -102,8 +102,11 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     titleLine->addWidget(m_threadTitle);
     titleLine->addStretch(1);
     // The browser beside the chat, with its button at the title bar's end.
-    QWidget *browserToggle = services.makePanel ? services.makePanel(QStringLiteral("chatBrowserToggle"), this, titleBar)
-                                                : nullptr;
+    // The browser is the chat's: the one the chat model's tools use, whichever window shows the chat.
+    QObject *browserKey = m_controller ? static_cast<QObject *>(m_controller.data()) : this;
+    QWidget *browserToggle = services.makePanel
+        ? services.makePanel(QStringLiteral("chatBrowserToggle"), browserKey, titleBar)
+        : nullptr;
     if (browserToggle)
         titleLine->addWidget(browserToggle);
     threadLayout->addWidget(titleBar);
@@ -175,7 +178,7 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(1, 1);
-    if (QWidget *browser = makePanel ? makePanel(QStringLiteral("chatBrowser"), this, this) : nullptr)
+    if (QWidget *browser = makePanel ? makePanel(QStringLiteral("chatBrowser"), browserKey, this) : nullptr)
         layout->addWidget(browser);
 
     if (!m_controller)

@@ -2542,6 +2542,14 @@ private:
                 "check": {"tool": "app_status", "arguments": {}}})")))};
             offering.ui.connectorsCatalog = catalogue;
             m_model.setConfiguration(offering);
+        } else if (slot.id == u"clientTool") {
+            // A folder read of the chat model, waiting on the folder the person has not given yet.
+            GeneralChat::ClientToolCall call;
+            call.callID = QStringLiteral("call-gallery");
+            call.name = QStringLiteral("local_files_search");
+            call.arguments = JSONValue::Object{{QStringLiteral("query"), JSONValue(QStringLiteral("harbour tide tables"))}};
+            call.status = QStringLiteral("answered");
+            message->clientTool = call;
         } else {
             GeneralChat::FilmHandoff handoff;
             handoff.title = QStringLiteral("The Map in the Nets");
@@ -2559,7 +2567,7 @@ private:
         if (view)
             layout->addWidget(view);
         layout->addStretch(1);
-        host->resize(620, 760);
+        host->resize(620, slot.id == u"clientTool" ? 90 : 760);
         host->show();
         if (auto *handoffCard = qobject_cast<FilmHandoffCard *>(view))
             waitFor([handoffCard] { return handoffCard->state().director().has_value(); }, std::chrono::seconds(10));

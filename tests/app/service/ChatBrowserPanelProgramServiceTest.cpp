@@ -1,6 +1,8 @@
 // The browser beside the chat screen of a signed-in program on the stand-in: the globe of the chat's title bar opens
 // the panel, its new-tab button opens a person's tab with the address field focused, the menu's Back steps the
 // selected tab and not the window, the menu's browser commands act on it, and closing the panel keeps the tabs.
+#include "Tessary/model/ModelBrowsing.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CommandRegistry.h"
 #include "Tessary/app/MainWindow.h"
@@ -47,6 +49,10 @@ TEST(ChatBrowserPanelProgramService, TheChatScreensBrowserOpensBesideTheChatAndI
     ASSERT_NE(toggle, nullptr);
     ChatBrowser *browser = panel->browser();
     EXPECT_FALSE(panel->isVisible());
+    // The panel shows the browser the chat model's tools use, so its tab and its questions are the ones seen here.
+    GeneralChatController *chat = GeneralChatController::of(model);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(ModelBrowsers::of(model)->browsingFor(chat), browser);
 
     // The globe opens the browser beside the chat with a first blank tab, its field ready for typing.
     toggle->button()->click();

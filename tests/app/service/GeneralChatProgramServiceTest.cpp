@@ -2,6 +2,7 @@
 // destination, its list pages through 90 chats, a chat opens with its thread, and a turn sent to it streams in over
 // the stand-in's chat socket until the thread is read again with the final answer. Time is a manual test clock, so
 // the stream's silence watch and pauses never run by themselves.
+#include "Tessary/browser/ClientToolRow.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
@@ -417,6 +418,16 @@ TEST(GeneralChatProgramService, AToolCallForAFileOutsideTheFoldersIsRefusedOnceW
     EXPECT_FALSE(results[0]["result"].toObject()["text"].toString().isEmpty());
     EXPECT_FALSE(results[0]["result"].toObject()["text"].toString().contains(QStringLiteral("root:")));
     EXPECT_EQ(chat->clientTools()->failedCalls().size(), 1u);
+    // The thread shows the call in its row: the read's title with the refusal as its tooltip.
+    ClientToolRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = window.findChild<ClientToolRow *>();
+        return row && row->phase() == ClientToolPhase::failed;
+    }, 30s));
+    auto *title = row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Read passwd"));
+    EXPECT_FALSE(title->toolTip().isEmpty());
     // No question was asked of the person.
     const QWidget *ask = window.findChild<QWidget *>(QStringLiteral("fileConsent.always"));
     EXPECT_TRUE(!ask || !ask->isVisible());

@@ -254,8 +254,8 @@ TEST(ChatThreadView, AThreadOfEveryKindShowsEachPartWithActionsOnlyUnderAnswers)
     EXPECT_EQ(frame->inputs().providerName, QStringLiteral("North Star"));
     EXPECT_EQ(frame->inputs().prompt, QStringLiteral("A lighthouse at dawn"));
     EXPECT_TRUE(fixture.in<QWidget>("m5", "chat.thread.script"));
-    // The hand-off card is made by its place, for the open chat and this message.
-    EXPECT_EQ(fixture.cards, QStringList{QStringLiteral("filmHandoff:t:m6")});
+    // The hand-off card and the tool call's row are made by their places, for the open chat and their messages.
+    EXPECT_EQ(fixture.cards, (QStringList{QStringLiteral("filmHandoff:t:m6"), QStringLiteral("clientTool:t:m7")}));
     EXPECT_TRUE(fixture.in<QWidget>("m6", "chat.thread.filmHandoff"));
 
     // Actions under every answer but the tool call; Ask again only under the newest.
@@ -267,7 +267,9 @@ TEST(ChatThreadView, AThreadOfEveryKindShowsEachPartWithActionsOnlyUnderAnswers)
         EXPECT_TRUE(fixture.in<QToolButton>(id, "chat.answer.report")->isVisibleTo(fixture.thread()));
     }
     EXPECT_FALSE(fixture.in<QWidget>("m7", "chat.thread.actions"));
-    EXPECT_TRUE(fixture.in<QLabel>("m7", "chat.thread.tool"));
+    const QList<QLabel *> toolLabels = fixture.thread()->row(QStringLiteral("m7"))->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(toolLabels.begin(), toolLabels.end(),
+        [](const QLabel *label) { return label->text() == QStringLiteral("clientTool"); }));
 
     fixture.in<QToolButton>("m9", "chat.answer.copy")->click();
     fixture.in<QToolButton>("m9", "chat.answer.report")->click();

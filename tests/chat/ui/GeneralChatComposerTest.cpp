@@ -212,7 +212,7 @@ TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscr
     turns();
     EXPECT_EQ(composer->modelMenu()->title(), QStringLiteral("Deep"));
     EXPECT_EQ(composer->modelStateLabel()->text(), QStringLiteral("4–9 credits a message"));
-    EXPECT_FALSE(composer->accessChip()->isVisibleTo(&fixture.window)) << "without the service's client tools";
+    EXPECT_EQ(composer->accessChip(), nullptr) << "without a chip of the program's";
 
     // The menu: the free chat's model first with its share left, then by section; Pro locked.
     QStringList rows;
