@@ -1,6 +1,10 @@
 #include "Tessary/app/CommandRegistry.h"
 
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/browser/BrowserTab.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/WindowUndo.h"
@@ -95,6 +99,7 @@ void CommandRegistry::buildActions()
     // The chat screen's browser: its panel takes them while it is in front of the active window.
     postAction(QStringLiteral("file.newTab"), "New Tab", keys(Qt::CTRL | Qt::Key_T), newBrowserTab);
     postAction(QStringLiteral("file.openLocation"), "Open Location…", keys(Qt::CTRL | Qt::Key_L), openLocation);
+    postAction(QStringLiteral("file.closeTab"), "Close Tab", keys(Qt::CTRL | Qt::Key_W), closeBrowserTab);
     postAction(QStringLiteral("file.reloadPage"), "Reload Page", keys(Qt::CTRL | Qt::Key_R), reloadPage);
     makeAction(QStringLiteral("file.settings"), "Settings…", keys(Qt::CTRL | Qt::Key_Comma), [this] {
         if (m_rootActions.openSettingsWindow)
@@ -171,6 +176,36 @@ void CommandRegistry::updateEnabled()
     for (const char *name : {"clip.split", "clip.markIn", "clip.markOut", "clip.removePiece"})
         action(QString::fromLatin1(name))->setEnabled(editing);
     action(QStringLiteral("help.checkForUpdates"))->setEnabled(m_services.updater && m_services.updater->canCheck());
+    updateBrowserCommands();
+}
+
+void CommandRegistry::updateBrowserCommands()
+{
+    ChatBrowsers *browsers = m_model ? ChatBrowsers::of(*m_model) : nullptr;
+    GeneralChat::GeneralChatController *chat = m_model ? GeneralChat::GeneralChatController::of(*m_model) : nullptr;
+    ChatBrowser *browser = browsers && chat ? browsers->browserFor(chat) : nullptr;
+    if (browser != m_watchedBrowser.data()) {
+        if (m_watchedBrowser)
+            disconnect(m_watchedBrowser, nullptr, this, nullptr);
+        m_watchedBrowser = browser;
+        if (browser) {
+            for (auto signal : {&ChatBrowser::panelChanged, &ChatBrowser::tabsChanged, &ChatBrowser::selectionChanged})
+                connect(browser, signal, this, &CommandRegistry::updateBrowserCommands);
+        }
+    }
+    BrowserTab *tab = browser ? browser->selectedTab() : nullptr;
+    if (tab != m_watchedTab.data()) {
+        if (m_watchedTab)
+            disconnect(m_watchedTab, nullptr, this, nullptr);
+        m_watchedTab = tab;
+        if (tab)
+            connect(tab, &BrowserTab::stateChanged, this, &CommandRegistry::updateBrowserCommands);
+    }
+    const bool open = browser && browser->isOpen();
+    action(QStringLiteral("view.toggleBrowser"))->setText(open ? text("Hide Browser") : text("Show Browser"));
+    action(QStringLiteral("file.newTab"))->setEnabled(m_requests && open);
+    action(QStringLiteral("file.closeTab"))->setVisible(m_requests && open && browser->isOnScreen() && tab);
+    action(QStringLiteral("file.reloadPage"))->setEnabled(m_requests && open && tab && !tab->url().isEmpty());
 }
 
 QAction *CommandRegistry::action(const QString &name) const
@@ -203,7 +238,8 @@ void CommandRegistry::installMenuBar(MainWindow &window)
     };
     QMenu *file = addMenu("File", {QStringLiteral("file.new"), QStringLiteral("file.newWindow"),
         QStringLiteral("file.newFilm"), QStringLiteral("file.openFilm"), kSeparator, QStringLiteral("file.newTab"),
-        QStringLiteral("file.openLocation"), QStringLiteral("file.reloadPage"), kSeparator, QStringLiteral("file.settings"),
+        QStringLiteral("file.openLocation"), QStringLiteral("file.closeTab"), QStringLiteral("file.reloadPage"), kSeparator,
+        QStringLiteral("file.settings"),
         kSeparator});
     file->addAction(window.quitAction());
     // Undo and Redo take back what the window's views pushed onto its undo stack ("Undo Delete Chat").

@@ -60,6 +60,9 @@ private:
     QAction *toolAction(const QString &name, const char *title, const QKeySequence &shortcut, AppTool tool);
     void buildActions();
     void updateEnabled();
+    // The chat browser's commands follow its state: Show or Hide, New Tab only while it is open, Close Tab only
+    // while it is on screen with a tab, Reload Page only for a tab with an address.
+    void updateBrowserCommands();
     [[nodiscard]] QString text(const char *key) const;
     void addActions(QMenu *menu, const QStringList &names) const;
 
@@ -68,6 +71,8 @@ private:
     RootActions m_rootActions;
     CommandServices m_services;
     std::vector<QAction *> m_actions;
+    QPointer<QObject> m_watchedBrowser;
+    QPointer<QObject> m_watchedTab;
 };
 
 } // namespace tessary

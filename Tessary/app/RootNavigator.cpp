@@ -1,5 +1,7 @@
 #include "Tessary/app/RootNavigator.h"
 
+#include <QTimer>
+
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DockBadge.h"
@@ -283,12 +285,20 @@ void RootNavigator::handleMenuCommand(std::optional<AppCommand> command)
     case AppCommand::newBrowserTab:
     case AppCommand::openLocation:
     case AppCommand::reloadPage:
-        // The chat screen's browser takes these; elsewhere the browser's commands bring the chat to the front.
+    case AppCommand::closeBrowserTab:
+        // The chat screen's browser takes these; elsewhere the browser's commands bring the chat to the front and
+        // are given to its browser once the screen is there.
         if (screen().is(AppTool::chat))
             return;
         take();
-        if (!gated && *command != AppCommand::reloadPage)
-            open(AppTool::chat);
+        if (gated || *command == AppCommand::reloadPage || *command == AppCommand::closeBrowserTab)
+            return;
+        open(AppTool::chat);
+        if (shell && screen().is(AppTool::chat))
+            QTimer::singleShot(0, shell, [held = QPointer<ShellRequests>(shell), again = *command] {
+                if (held)
+                    held->post(again);
+            });
         return;
     case AppCommand::splitClip:
     case AppCommand::markIn:

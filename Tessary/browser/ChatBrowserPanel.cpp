@@ -529,6 +529,9 @@ void ChatBrowserPanel::takeMenuCommand()
         if (!m_browser->isOpen())
             m_browser->openTab(std::nullopt, false);
         m_browser->requestAddressFocus();
+    } else if (requests->take(AppCommand::closeBrowserTab)) {
+        if (BrowserTab *tab = m_browser->isOpen() && m_browser->isOnScreen() ? m_browser->selectedTab() : nullptr)
+            m_browser->close(tab);
     } else if (requests->take(AppCommand::reloadPage)) {
         if (BrowserTab *tab = m_browser->isOpen() ? m_browser->selectedTab() : nullptr; tab && !tab->url().isEmpty())
             tab->reload();

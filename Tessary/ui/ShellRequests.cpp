@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array<const char *, kAllAppCommands.size()> kCommandRawValues{"newFilm", "openFilm", "splitClip",
     "markIn", "markOut", "removePiece", "commandPalette", "find", "newChat", "back", "forward", "toggleInspector", "toggleBrowser", "newBrowserTab", "openLocation",
-    "reloadPage"};
+    "reloadPage", "closeBrowserTab"};
 
 constexpr std::array<AppToolInfo, kAllAppTools.size()> kToolTable{{
     {"home", "Home", "Everything you can make, and a chat", "house", '1'},

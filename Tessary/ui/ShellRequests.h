@@ -36,12 +36,14 @@ enum class AppCommand {
     newBrowserTab,
     openLocation,
     reloadPage,
+    closeBrowserTab,
 };
 
 inline constexpr std::array kAllAppCommands{AppCommand::newFilm, AppCommand::openFilm, AppCommand::splitClip,
     AppCommand::markIn, AppCommand::markOut, AppCommand::removePiece, AppCommand::commandPalette, AppCommand::find,
     AppCommand::newChat, AppCommand::back, AppCommand::forward, AppCommand::toggleInspector, AppCommand::toggleBrowser,
-    AppCommand::newBrowserTab, AppCommand::openLocation, AppCommand::reloadPage};
+    AppCommand::newBrowserTab, AppCommand::openLocation, AppCommand::reloadPage,
+    AppCommand::closeBrowserTab};
 
 [[nodiscard]] QString rawValue(AppCommand command);
 // None for a string that names no command (case matters).

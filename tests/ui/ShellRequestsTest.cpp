@@ -66,7 +66,7 @@ TEST(AppCommandTable, RawValuesAreTheCaseNames)
 {
     const char *names[] = {"newFilm", "openFilm", "splitClip", "markIn", "markOut", "removePiece", "commandPalette",
         "find", "newChat", "back", "forward", "toggleInspector", "toggleBrowser", "newBrowserTab", "openLocation",
-        "reloadPage"};
+        "reloadPage", "closeBrowserTab"};
     ASSERT_EQ(std::size(names), kAllAppCommands.size());
     for (std::size_t index = 0; index < std::size(names); ++index) {
         EXPECT_EQ(rawValue(kAllAppCommands[index]), QLatin1String(names[index]));

@@ -83,18 +83,32 @@ TEST(ChatBrowserPanelProgramService, TheChatScreensBrowserOpensBesideTheChatAndI
     EXPECT_EQ(root.detailID(), QStringLiteral("chat"));
     EXPECT_EQ(root.navigator().backStack().size(), history);
 
-    // The menu's browser commands act on this window's chat screen.
+    // The menu's browser commands act on this window's chat screen, and their items follow the browser: Hide while
+    // it is open, Close Tab present with a tab on screen, Reload Page only for a tab with an address.
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     CommandRegistry &commands = standIn.program->controller().commands();
+    EXPECT_EQ(commands.action(QStringLiteral("view.toggleBrowser"))->text(), QStringLiteral("Hide Browser"));
+    EXPECT_TRUE(commands.action(QStringLiteral("file.newTab"))->isEnabled());
+    EXPECT_TRUE(commands.action(QStringLiteral("file.closeTab"))->isVisible());
+    EXPECT_TRUE(commands.action(QStringLiteral("file.reloadPage"))->isEnabled());
     // New Tab selects the idle blank tab again rather than adding another.
     commands.action(QStringLiteral("file.newTab"))->trigger();
     EXPECT_EQ(browser->tabs().size(), 2u);
     EXPECT_NE(browser->selectedTab(), first);
     EXPECT_TRUE(browser->selectedTab()->url().isEmpty());
     EXPECT_FALSE(ShellRequests::of(model)->menuCommand().has_value());
+    EXPECT_FALSE(commands.action(QStringLiteral("file.reloadPage"))->isEnabled()) << "the start page has no address";
+    // Close Tab takes the selected blank tab away.
+    commands.action(QStringLiteral("file.closeTab"))->trigger();
+    ASSERT_EQ(browser->tabs().size(), 1u);
+    EXPECT_EQ(browser->selectedTab(), first);
     commands.action(QStringLiteral("view.toggleBrowser"))->trigger();
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(commands.action(QStringLiteral("view.toggleBrowser"))->text(), QStringLiteral("Show Browser"));
+    EXPECT_FALSE(commands.action(QStringLiteral("file.newTab"))->isEnabled());
+    EXPECT_FALSE(commands.action(QStringLiteral("file.closeTab"))->isVisible());
+    EXPECT_FALSE(commands.action(QStringLiteral("file.reloadPage"))->isEnabled());
     commands.action(QStringLiteral("file.openLocation"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && panel->addressField()->hasFocus(); }, 10s));
 
@@ -102,6 +116,13 @@ TEST(ChatBrowserPanelProgramService, TheChatScreensBrowserOpensBesideTheChatAndI
     panel->findChild<ToolbarGlyphButton *>(QStringLiteral("ChatBrowserPanel.close"))->click();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(browser->isOnScreen());
-    EXPECT_EQ(browser->tabs().size(), 2u);
+    EXPECT_EQ(browser->tabs().size(), 1u);
     EXPECT_FALSE(toggle->button()->isOn());
+
+    // From another screen one press brings the chat forward and opens its browser.
+    root.navigator().open(AppTool::home);
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("home"); }, 10s));
+    commands.action(QStringLiteral("view.toggleBrowser"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat") && browser->isOpen(); }, 10s));
+    EXPECT_FALSE(ShellRequests::of(model)->menuCommand().has_value());
 }
