@@ -182,8 +182,8 @@ public:
     QCoro::Task<LocalToolResult> pictureOfTab(QPointer<BrowserTab> tab);
     // What the waits sleep on (the environment's; the system's without one).
     void setSleeper(std::shared_ptr<Sleeper> sleeper) { m_sleeper = std::move(sleeper); }
-    // How a picture is taken of a tab that is not on screen (the panel's off-screen host); without it such a tab
-    // gives no picture.
+    // How a picture is taken of a tab that is not on screen; without it the tab is painted in an off-screen host of
+    // the panel's width.
     void setHiddenTabSnapshot(std::function<QImage(BrowserTab &)> snapshot) { m_hiddenSnapshot = std::move(snapshot); }
     [[nodiscard]] ModelBrowserMode mode() const override;
     void stop() override;

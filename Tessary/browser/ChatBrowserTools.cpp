@@ -3,6 +3,7 @@
 #include "Tessary/browser/ChatBrowser.h"
 
 #include "Tessary/browser/ModelBrowserTools.h"
+#include "Tessary/browser/OffscreenTabPicture.h"
 #include "Tessary/browser/PrivateNetwork.h"
 #include "Tessary/browser/SiteKey.h"
 #include "Tessary/media/JpegData.h"
@@ -11,6 +12,7 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tessary {
@@ -253,8 +255,13 @@ QCoro::Task<LocalToolResult> ChatBrowser::pictureOfTab(QPointer<BrowserTab> tab)
     if (!tab)
         co_return LocalToolResult::failure(QStringLiteral("The picture could not be made: the tab was closed."));
     QImage picture = tab->snapshot();
+    // A tab off screen is painted in a host of its own, the panel's width.
     if (picture.isNull() && m_hiddenSnapshot)
         picture = m_hiddenSnapshot(*tab);
+    else if (picture.isNull())
+        picture = co_await offscreenTabPicture(tab, QSize(int(std::clamp(m_panelWidth, 320.0, 1600.0)), 800));
+    if (!tab)
+        co_return LocalToolResult::failure(QStringLiteral("The picture could not be made: the tab was closed."));
     const std::optional<QByteArray> jpeg = jpegData(picture, kMostPagePictureBytes);
     if (!jpeg)
         co_return LocalToolResult::failure(QStringLiteral("The picture could not be made."));

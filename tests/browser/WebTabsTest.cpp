@@ -502,7 +502,20 @@ TEST_F(WebTabs, TheModelOpensAPageAfterItsRedirectAndReadsItInAWorldOfItsOwn)
     const LocalToolResult read = run(browser->runToolCall(QStringLiteral("read-1"), QStringLiteral("local_browser_read"), {}));
     EXPECT_EQ(read, LocalToolResult::success(QStringLiteral("Arrived\n") + arrived.toString() + QStringLiteral("\n\nArrived")));
 
-    // The model's tab is on no screen here: no picture can be made of it.
-    EXPECT_EQ(run(browser->runToolCall(QStringLiteral("shot-1"), QStringLiteral("local_browser_screenshot"), {})),
-        LocalToolResult::failure(QStringLiteral("The picture could not be made.")));
+    // The model's tab is on no screen here: it is painted off screen, and the picture shows the page, not a blank.
+    secure.pages.insert(QByteArrayLiteral("/page/Red"),
+        TestPageServer::html("Red", "document.body.style.background = 'rgb(200, 30, 30)';"));
+    run(browser->runToolCall(QStringLiteral("open-2"), QStringLiteral("local_browser_open"),
+        JSONValue::Object{{QStringLiteral("url"), JSONValue(secure.url(QStringLiteral("/page/Red")).toString())}}));
+    ASSERT_TRUE(shows(browser->modelTab(), QStringLiteral("Red")));
+    const LocalToolResult shot = run(browser->runToolCall(QStringLiteral("shot-1"), QStringLiteral("local_browser_screenshot"), {}));
+    ASSERT_FALSE(shot.isError) << shot.text.toStdString();
+    ASSERT_TRUE(shot.image.has_value());
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(shot.image->base64.toLatin1()), "JPEG");
+    ASSERT_FALSE(picture.isNull());
+    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    EXPECT_GT(middle.red(), 150);
+    EXPECT_LT(middle.green(), 90);
+    // The view is given back to its tab, hidden as it was.
+    EXPECT_EQ(browser->modelTab()->view()->parentWidget(), nullptr);
 }
