@@ -740,6 +740,8 @@ public:
         case ViewKind::topBarItem:
             if (slot.id == u"balance")
                 return balancePopover();
+            if (slot.id == u"runningWork")
+                return runningWork(slot);
             break;
         }
         return alone(slot);
@@ -2480,6 +2482,25 @@ private:
                           if (closeScreen)
                               closeScreen();
                       }};
+    }
+
+    // The top bar's running work while a clip is being made (the button hides when nothing runs).
+    Staged runningWork(const ViewSlot &slot)
+    {
+        std::vector<PendingGeneration> before = m_model.savedWork().pendingGenerations();
+        PendingGeneration pending;
+        pending.id = QUuid::createUuid();
+        pending.kind = CreationKind::video;
+        pending.prompt = QStringLiteral("Fog rolling over the harbour at dawn");
+        pending.createdAt = m_model.now().addSecs(-75);
+        m_model.savedWork().setPendingGenerations({pending});
+        Staged staged = alone(slot);
+        staged.undo = [this, undo = staged.undo, before] {
+            if (undo)
+                undo();
+            m_model.savedWork().setPendingGenerations(before);
+        };
+        return staged;
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.
