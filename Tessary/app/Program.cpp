@@ -1,6 +1,8 @@
 #include "Tessary/app/Program.h"
 
 #include "Tessary/app/AppController.h"
+#include "Tessary/app/ViewCatalog.h"
+#include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/app/LaunchPreferences.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
@@ -78,6 +80,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
+#include "Tessary/storyboard/ui/production/ProductionFilmCards.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
@@ -162,6 +165,42 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
     return order;
 }
 
+
+namespace {
+
+// A film card of the catalogue made for the production view's film: the film as the card's context takes it, the
+// shell's actions of the primary window and the metrics of the window the card goes into.
+QWidget *productionFilmCard(AppModel &model, const RootActions *actions, const QString &place,
+    const StoryboardProject &project, std::optional<QUrl> finalFilm, const std::vector<StoryboardScene> *scenes,
+    QWidget *parent)
+{
+    if (!actions)
+        return nullptr;
+    StoryChatConversation film;
+    film.id = project.id;
+    film.project = project;
+    FilmCardContext card{film, std::move(finalFilm), scenes};
+    WindowMetrics own;
+    WindowMetrics *metrics = WindowMetrics::of(parent);
+    ViewContext context{&model, *actions, metrics ? *metrics : own, film.id, nullptr, &card};
+    return makeView(ViewKind::filmCard, place, context, parent);
+}
+
+ProductionFilmCards productionFilmCardsOf(std::function<const RootActions *()> actions)
+{
+    ProductionFilmCards cards;
+    cards.share = [actions](AppModel &model, const StoryboardProject &project, const QUrl &finalFilm, QWidget *parent) {
+        return productionFilmCard(model, actions(), QStringLiteral("finalFilmShare"), project, finalFilm, nullptr, parent);
+    };
+    cards.editTheCut = [actions](AppModel &model, const StoryboardProject &project,
+                           const std::vector<StoryboardScene> &scenes, QWidget *parent) {
+        return productionFilmCard(model, actions(), QStringLiteral("editTheCut"), project, std::nullopt, &scenes, parent);
+    };
+    return cards;
+}
+
+} // namespace
+
 namespace {
 
 // The open storyboard loaded again in place, with its selected scene.
@@ -238,6 +277,7 @@ Program::~Program()
     ScenePaidAction::setAcceptsExpectedCost({});
     AgentProductionReadiness::setBoardReferencesControl({});
     SceneClipTools::setCatalogue({});
+    setProductionFilmCards({});
     m_model.reset();
     // The tasks the model and its features cancelled as they went unwind now: a quit runs no event loop again.
     finishPendingResumptions();
@@ -484,6 +524,11 @@ void Program::attachFeatures()
             catalogue->setShowingToolRun(CatalogueToolRun{request.toolID, request.arguments});
     };
     SceneClipTools::setCatalogue(std::move(clipCatalogue));
+    // The production view's assembly step shows the finished film's share row and the Studio's "Edit the cut" card,
+    // each from its place of the catalogue.
+    setProductionFilmCards(productionFilmCardsOf([this]() -> const RootActions * {
+        return m_controller ? &m_controller->actions() : nullptr;
+    }));
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

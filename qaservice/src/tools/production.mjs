@@ -76,6 +76,8 @@ function filmDocuments(film) {
   // settings the storyboard editor's provider bar keeps as metadata.
   const settingsMetadata = { ...project.metadata, ...(film.export ?? {}), ...(film.narration ?? {}) };
   if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
+  // Why writing the film's script failed, as the service explains it.
+  if (typeof film.script_error === 'string') settingsMetadata.error = film.script_error;
   // The world the film is linked to.
   const world = filmWorldOf(film.storyboard_id);
   if (world !== undefined) {

@@ -43,8 +43,9 @@ const workspace = {
   // The credits create_film asks to confirm before it makes a film; null: it makes the film at once (free).
   createCost: null,
   // How create_film writes a new film's script: null, the film is ready at once without scenes; else {scenes,
-  // everyMs, fail}: the film is "writing" and gains one scene every everyMs until it has `scenes` (then "ready" one
-  // interval later), or, with fail, turns "failed" without a scene after everyMs.
+  // everyMs, fail, error}: the film is "writing" and gains one scene every everyMs until it has `scenes` (then "ready"
+  // one interval later), or, with fail, turns "failed" without a scene after everyMs, its settings' metadata naming
+  // `error` as the reason when one is given.
   scriptWriting: null,
   nextId: 1000,
   styles: [],
@@ -585,6 +586,7 @@ function advanceWriting(film) {
   if (writing.fail) {
     if (due >= 1) {
       film.status = 'failed';
+      if (typeof writing.error === 'string') film.script_error = writing.error;
       delete film.writing;
     }
     return;
@@ -897,8 +899,8 @@ export function replaceStyles(styles) {
 // {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
-// {"scriptWriting": {"scenes": n, "everyMs": ms, "fail": bool}} makes create_film leave new films being written,
-// one scene every ms ({"scriptWriting": null}: ready at once);
+// {"scriptWriting": {"scenes": n, "everyMs": ms, "fail": bool, "error": text}} makes create_film leave new films
+// being written, one scene every ms, or failing with that reason ({"scriptWriting": null}: ready at once);
 // {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
 // {"suggestedSlots": [...]} the proposals a completed suggest_references adds ([] for none) and
 // {"suggestionReads": n} the board reads before they show;
@@ -1002,10 +1004,12 @@ export function storyboardRoutes() {
           const scenes = writing?.scenes ?? 3;
           const everyMs = writing?.everyMs ?? 500;
           if (typeof writing !== 'object' || !whole(scenes) || !whole(everyMs)
-            || (writing.fail !== undefined && typeof writing.fail !== 'boolean')) {
-            throw new SteeringRefusal('scriptWriting takes whole scenes ≥ 1, everyMs ≥ 1 and fail (bool), or null');
+            || (writing.fail !== undefined && typeof writing.fail !== 'boolean')
+            || (writing.error !== undefined && typeof writing.error !== 'string')) {
+            throw new SteeringRefusal('scriptWriting takes whole scenes ≥ 1, everyMs ≥ 1, fail (bool) and error (text), or null');
           }
           workspace.scriptWriting = { scenes, everyMs, fail: writing.fail === true };
+          if (writing.error !== undefined) workspace.scriptWriting.error = writing.error;
         } else workspace.scriptWriting = null;
       }
       if (body.styles !== undefined) {

@@ -1,10 +1,14 @@
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/ui/production/ProductionLayout.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 
 #include <QEvent>
@@ -262,23 +266,50 @@ ProductionFailedBanner::ProductionFailedBanner(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("productionFailedBanner"));
+    const QString language = AppLanguage::current();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
     auto *glyph = new QLabel(this);
     glyph->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"), StoryboardPalette::orange()).pixmap(18, 18));
     row->addWidget(glyph, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = new QLabel(applicationText(QStringLiteral("The film could not be loaded"), language), this);
+    m_title->setObjectName(QStringLiteral("productionFailedBanner.title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(uiFont(13, QFont::DemiBold));
+    texts->addWidget(m_title);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("productionFailedBanner.message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setFont(uiFont(13, QFont::Medium));
-    row->addWidget(m_message, 1, Qt::AlignTop);
+    m_message->setFont(uiFont(11));
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    texts->addWidget(m_message);
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+    m_retry = new TessaryButton(ButtonKind::primary, applicationText(QStringLiteral("Retry"), language), this);
+    m_retry->setObjectName(QStringLiteral("productionFailedBanner.retry"));
+    m_retry->setFont(uiFont(13, QFont::Medium));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_onRetry)
+            m_onRetry();
+    });
+    row->addWidget(m_retry, 0, Qt::AlignTop);
 }
 
 void ProductionFailedBanner::setMessage(const QString &message)
 {
-    m_message->setText(message);
+    m_message->setText(
+        mcp::fillFormat(applicationText(QStringLiteral("Nothing is lost on the server. %@"), AppLanguage::current()),
+            {message}));
+}
+
+void ProductionFailedBanner::setRetry(std::function<void()> retry)
+{
+    m_onRetry = std::move(retry);
 }
 
 void ProductionFailedBanner::paintEvent(QPaintEvent *)

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 class QLabel;
+class QPushButton;
 class QPropertyAnimation;
 class QVBoxLayout;
 
@@ -95,6 +97,9 @@ private:
 
 // The banner over an embedded step while the film's load failed: a warning symbol and the message on orange at 8 %,
 // outlined in orange at 35 %, rounded 12.
+// The banner over an embedded step when the film could not be loaded: the orange triangle, "The film could not be
+// loaded", "Nothing is lost on the server." with the load's message (selectable), and "Retry", which runs the given
+// reload. Its texts come from the application's own tables.
 class ProductionFailedBanner final : public QWidget {
     Q_OBJECT
 
@@ -102,13 +107,19 @@ public:
     explicit ProductionFailedBanner(QWidget *parent = nullptr);
 
     void setMessage(const QString &message);
+    void setRetry(std::function<void()> retry);
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+    [[nodiscard]] QPushButton *retryButton() const { return m_retry; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QLabel *m_title;
     QLabel *m_message;
+    QPushButton *m_retry;
+    std::function<void()> m_onRetry;
 };
 
 } // namespace tessary

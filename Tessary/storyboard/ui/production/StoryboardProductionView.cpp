@@ -1,5 +1,12 @@
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/ideas/ProductionReader.h"
+#include "Tessary/storyboard/ui/production/AssemblyStep.h"
+#include "Tessary/storyboard/ui/production/ProductionFailures.h"
+
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/directors/DirectorTools.h"
 #include "Tessary/model/AppModel.h"
@@ -671,19 +678,25 @@ void StoryboardProductionView::build()
     column->addWidget(m_dock);
     layout->addWidget(m_workArea, 1);
     QVBoxLayout *stage = m_stageScroll->contentLayout();
+    // Retry and Check again read the storyboards again; the reload's outcome shows as the state it leaves.
+    const auto reload = [model = m_model] {
+        StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
+        if (!projects)
+            return;
+        [](QPointer<StoryboardProjects> projects) -> QCoro::Task<> {
+            if (projects)
+                co_await projects->refreshStoryboards();
+        }(QPointer<StoryboardProjects>(projects));
+    };
     m_banner = new ProductionFailedBanner(m_stageScroll->widget());
+    m_banner->setRetry(reload);
     m_banner->hide();
     stage->addWidget(m_banner);
     // The load's failure in the stand-alone form, and the stage content (a stand-in until the steps land).
-    m_notice = new QLabel(m_stageScroll->widget());
-    m_notice->setObjectName(QStringLiteral("productionNotice"));
-    m_notice->setWordWrap(true);
-    m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setFont(uiFont(14));
-    m_notice->setContentsMargins(40, 0, 40, 0);
-    m_notice->setMinimumHeight(430);
-    stage->addWidget(m_notice, 1);
+    m_needsAttention = new NeedsAttentionView(reload, m_stageScroll->widget());
+    m_needsAttention->setMinimumHeight(430);
+    m_notice = m_needsAttention->messageLabel();
+    stage->addWidget(m_needsAttention, 1);
     m_stage = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), QString(), QString(),
         m_stageScroll->widget());
     m_stage->setObjectName(QStringLiteral("productionStage"));
@@ -844,11 +857,13 @@ void StoryboardProductionView::refreshContent()
     m_banner->setVisible(content.failedBanner.has_value());
     const bool scriptState = content.main == Main::scriptState;
     const bool failedLoad = state.which == StoryboardWorkspaceState::Case::failed;
-    m_notice->setText(scriptState && failedLoad ? state.text : QString());
-    m_notice->setVisible(scriptState && failedLoad);
+    m_needsAttention->setMessage(scriptState && failedLoad ? state.text : QString());
+    m_needsAttention->setVisible(scriptState && failedLoad);
     // The film's script while the service writes it, or after writing it failed (stand-alone only).
     const bool loading = state.which == StoryboardWorkspaceState::Case::loading && !inputs.snapshot;
     const bool writing = scriptState && !failedLoad && !loading && m_model;
+    const bool scriptFailed
+        = writing && inputs.snapshot && isScriptFailed(inputs.snapshot->status, inputs.scenes.size());
     if (writing && !m_scriptProgress) {
         m_scriptProgress = new StoryboardScriptProgress({}, this);
         insertStageContent(m_scriptProgress, 1);
@@ -859,22 +874,36 @@ void StoryboardProductionView::refreshContent()
             progress.title = m_project.title;
             progress.written
                 = int(std::min<std::size_t>(inputs.scenes.size(), std::size_t(std::numeric_limits<int>::max())));
-            if (inputs.snapshot && isScriptFailed(inputs.snapshot->status, inputs.scenes.size())) {
-                progress.failure = text("Script generation failed. Please try again.");
-                // Reads the film again: a script the service wrote meanwhile comes in, and a new attempt started
-                // elsewhere is followed.
-                const QPointer<StoryboardProjects> held(StoryboardProjects::of(*m_model));
-                const StoryboardProject project = m_project;
-                progress.retry = [held, project] {
-                    [](QPointer<StoryboardProjects> projects, StoryboardProject film) -> QCoro::Task<> {
-                        if (projects)
-                            co_await projects->selectStoryboard(std::move(film));
-                    }(held, project);
-                };
+            if (scriptFailed) {
+                // The service's reason once read, else the generic text; the paid retry stands under the card.
+                progress.failure
+                    = m_scriptError.value_or(applicationText(QStringLiteral("Script generation failed. Please try again."),
+                        AppLanguage::current()));
             }
             m_scriptProgress->setInputs(std::move(progress));
         }
         m_scriptProgress->setVisible(writing);
+    }
+    if (scriptFailed && !m_scriptActions) {
+        const QPointer<StoryboardProjects> held(StoryboardProjects::of(*m_model));
+        m_scriptActions = new ScriptFailureActions(*m_model, m_project, [held] {
+            if (held)
+                held->closeStoryboard();
+        });
+        insertStageContent(m_scriptActions);
+    }
+    if (m_scriptActions)
+        m_scriptActions->setVisible(scriptFailed);
+    // The reason is read each time the failure comes on screen, and again for another film.
+    if (scriptFailed) {
+        m_scriptReasonTask.start(m_project.id, [self = QPointer<StoryboardProductionView>(this)](CancellationToken) {
+            return [](QPointer<StoryboardProductionView> view) -> QCoro::Task<> {
+                if (view)
+                    co_await view->loadScriptFailureReason();
+            }(self);
+        });
+    } else {
+        m_scriptReasonTask.cancel();
     }
     const bool review = content.main == Main::scriptReview;
     if (review && !m_scriptPreview) {
@@ -934,6 +963,21 @@ void StoryboardProductionView::refreshContent()
             syncSceneList(inputs);
         m_sceneList->setVisible(sceneStep);
     }
+    // The assembly step of the embedded export stage.
+    const bool assemblyStep = m_model && embeddedStep && active == QLatin1String("export");
+    if (assemblyStep && !m_assembly) {
+        const QPointer<StoryboardProductionView> self(this);
+        m_assembly = new AssemblyStep(*m_model, m_project, [self](const QUrl &film) {
+            if (self)
+                self->openFinalFilm(film);
+        }, this);
+        insertStageContent(m_assembly, 1);
+    }
+    if (m_assembly) {
+        if (assemblyStep)
+            m_assembly->refresh(inputs.scenes, finalVideoURL(inputs.snapshot));
+        m_assembly->setVisible(assemblyStep);
+    }
     // The centre's forms: the web-style editor, else the stage scroll.
     const bool web = content.main == Main::webLayout && m_webScroll;
     if (m_webScroll) {
@@ -943,7 +987,7 @@ void StoryboardProductionView::refreshContent()
     }
     m_stageScroll->setVisible(!web);
     // The stand-in of a step not built yet, and of the load before anything is read.
-    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep && !referenceStep && !sceneStep) || (content.main == Main::webLayout && !m_webScroll)
+    const bool stepStandIn = (embeddedStep && !scriptStep && !castStep && !referenceStep && !sceneStep && !assemblyStep) || (content.main == Main::webLayout && !m_webScroll)
         || (scriptState && !failedLoad && !writing);
     m_stage->setVisible(stepStandIn);
     m_stage->setTitle(text(stageName(active)));
@@ -965,7 +1009,7 @@ void StoryboardProductionView::refreshContent()
         m_boardReferences->setVisible(videoStep);
     if (m_providerBarFrame)
         m_providerBarFrame->setVisible(content.main != Main::unsupported && !review && !scriptState);
-    showFinalFilm(embeddedStep && finalVideoURL(inputs.snapshot).has_value());
+    showFinalFilm(embeddedStep && !assemblyStep && finalVideoURL(inputs.snapshot).has_value());
     // The floating dock holds the production dock once it lands; until then it has no content and stays hidden.
     m_dock->setVisible(showsFloatingDock(inputs, view) && m_dock->content());
     syncSummaryBar(inputs, content.summaryBar);
@@ -1018,6 +1062,14 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     const QString &stage = m_state->stage().activeStage;
     const SceneListBlocks blocks = sceneListBlocks(stage, m_options.embeddedStage.has_value());
     m_directorPlan->setVisible(blocks.directorPlan);
+    // The draft sheet stands over the Frames step's scenes only; it is priced from its first showing on.
+    const bool frames = stage == QLatin1String("frames");
+    if (frames && !m_draftSheet) {
+        m_draftSheet = new DraftSheetCard(*m_model, m_project, m_sceneList);
+        m_sceneList->blocksLayout()->insertWidget(0, m_draftSheet);
+    }
+    if (m_draftSheet)
+        m_draftSheet->setVisible(frames);
     const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const StoryboardEditing *editing = StoryboardEditing::of(*m_model);
@@ -1762,6 +1814,44 @@ QCoro::Task<> StoryboardProductionView::loadNarratorInfo()
     if (!self || !info || m_project.id != film)
         co_return;
     self->m_state->setNarrator(ProductionState::Narrator{*info});
+}
+
+QCoro::Task<> StoryboardProductionView::loadScriptFailureReason()
+{
+    if (!m_model)
+        co_return;
+    QPointer<StoryboardProductionView> self(this);
+    const std::optional<QString> scope = m_controller->currentInputs().accountScope;
+    if (!scope)
+        co_return;
+    const QString film = m_project.id;
+    const ScopedToolCall call = workspaceToolCall(*m_model);
+    const std::shared_ptr<const Clock> clock = m_model->environment().bootClock
+        ? std::static_pointer_cast<const Clock>(m_model->environment().bootClock)
+        : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>());
+    // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
+    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
+    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(film)}};
+    const QString resource = QStringLiteral("project_settings");
+    JSONValue document;
+    try {
+        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, *scope);
+        // A thread id of another kind than text, a number or a Boolean ends the read here.
+        const QString thread = ensuredThreadID(answer);
+        const ProductionReader reader(
+            [call, scope = *scope](QString name, JSONValue::Object arguments) {
+                return call(std::move(name), std::move(arguments), scope);
+            },
+            clock);
+        document = co_await reader.read(resource, thread);
+    } catch (...) {
+        // No thread or no document: the card keeps the text it has.
+        co_return;
+    }
+    if (!self || m_project.id != film)
+        co_return;
+    m_scriptError = scriptFailureReason(document);
+    refreshContent();
 }
 
 QCoro::Task<> StoryboardProductionView::saveFinalVideo(QUrl film)

@@ -57,6 +57,10 @@ class FilmInspector;
 class SceneInspector;
 class EngineSwitchDialogs;
 class RussianSpeechBanner;
+class AssemblyStep;
+class DraftSheetCard;
+class NeedsAttentionView;
+class ScriptFailureActions;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -133,7 +137,9 @@ public:
     // The switch to the film's story chat with its director, in the header of a film started with a director (the
     // stand-alone form only); none otherwise.
     [[nodiscard]] ProjectViewSwitch *viewSwitch() const { return m_viewSwitch; }
+    // The needs-attention state of a film that could not be loaded (the stand-alone centre) and its message.
     [[nodiscard]] QLabel *notice() const { return m_notice; }
+    [[nodiscard]] NeedsAttentionView *needsAttention() const { return m_needsAttention; }
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
     // The switch that sends scene storyboards to the video engine, above the video step; none before that step showed.
     [[nodiscard]] QWidget *boardReferencesToggle() const { return m_boardReferences; }
@@ -163,6 +169,13 @@ public:
     // The script step's scenes with their inline editor, in place of the stage's stand-in while the script stage is
     // active (the stand-alone form only, for the open film with scenes); none until first shown.
     [[nodiscard]] ScriptStepScenes *scriptStep() const { return m_scriptStep; }
+    // Under the failure of a film's script: the paid "Try again" and "Back to projects" (none until first shown).
+    [[nodiscard]] ScriptFailureActions *scriptFailureActions() const { return m_scriptActions; }
+    // The service's reason why the film's script failed, once read (none: the generic text shows).
+    [[nodiscard]] const std::optional<QString> &scriptError() const { return m_scriptError; }
+    // Reads that reason from the film's story-chat thread ("project_settings"); any failure on the way keeps what
+    // was there, and nothing is said.
+    QCoro::Task<> loadScriptFailureReason();
     // Ends the review of a freshly written script: the mark goes and the working area comes back at once.
     void finishScriptReview();
 
@@ -205,6 +218,10 @@ public:
     // step (none before either step first showed).
     [[nodiscard]] SceneListWidget *sceneList() const { return m_sceneList; }
     [[nodiscard]] AgentProductionReadiness *directorPlan() const { return m_directorPlan; }
+    // The Frames step's offer of a draft sheet of the whole film, over its scene list (none before that step showed).
+    [[nodiscard]] DraftSheetCard *draftSheetCard() const { return m_draftSheet; }
+    // The assembly step of the embedded export stage (none before it first showed).
+    [[nodiscard]] AssemblyStep *assemblyStep() const { return m_assembly; }
     // The film inspector in the inspector while it has no other subject (none before it first showed).
     [[nodiscard]] FilmInspector *filmInspector() const { return m_filmInspector; }
     // The scene inspector while a scene of the Frames or Video step is inspected (none before it first showed).
@@ -308,6 +325,12 @@ private:
     StoryboardWebStepper *m_stepper = nullptr;
     ProjectViewSwitch *m_viewSwitch = nullptr;
     QLabel *m_notice = nullptr;
+    NeedsAttentionView *m_needsAttention = nullptr;
+    ScriptFailureActions *m_scriptActions = nullptr;
+    std::optional<QString> m_scriptError;
+    KeyedTaskSlot<QString> m_scriptReasonTask;
+    DraftSheetCard *m_draftSheet = nullptr;
+    AssemblyStep *m_assembly = nullptr;
     ProductionPlaceholder *m_stage = nullptr;
     UnsupportedProjectView *m_unsupported = nullptr;
     std::optional<QUrl> m_unsupportedURL;

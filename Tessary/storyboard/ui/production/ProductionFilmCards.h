@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace tessary {
+
+class AppModel;
+
+// The cards of a film that other parts of the program draw and the production view shows: the finished film's share
+// row and the card that opens the film's cut in the Studio. The program's composition root installs them; without
+// one (tests, a program without those parts) the place stays empty. Main thread.
+struct ProductionFilmCards {
+    std::function<QWidget *(AppModel &model, const StoryboardProject &film, const QUrl &finalFilm, QWidget *parent)>
+        share;
+    std::function<QWidget *(AppModel &model, const StoryboardProject &film, const std::vector<StoryboardScene> &scenes,
+        QWidget *parent)>
+        editTheCut;
+};
+
+void setProductionFilmCards(ProductionFilmCards cards);
+[[nodiscard]] const ProductionFilmCards &productionFilmCards();
+
+} // namespace tessary
