@@ -5,6 +5,7 @@
 #include "Tessary/settings/UsageQueue.h"
 #include "Tessary/app/CommandRegistry.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
+#include "Tessary/storyboard/ui/production/ProductionFilmCards.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/RootTopBar.h"
@@ -416,6 +417,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(AgentProductionReadiness::hasBoardReferencesControl());
         // A scene's clip tools reach the tools catalogue for the upscale.
         EXPECT_TRUE(SceneClipTools::hasCatalogue());
+        // The production view's assembly step shows the share row and the Studio's cut card of the catalogue.
+        EXPECT_TRUE(productionFilmCards().share);
+        EXPECT_TRUE(productionFilmCards().editTheCut);
         // A project's origin knows the story chat's films.
         EXPECT_TRUE(StoryboardProjects::of(model)->isStoryChatFilm);
         // A storyboard load fills the scene reference cache.
@@ -526,6 +530,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
     EXPECT_FALSE(AgentProductionReadiness::hasBoardReferencesControl());
     EXPECT_FALSE(SceneClipTools::hasCatalogue());
+    EXPECT_FALSE(productionFilmCards().share);
 }
 
 TEST(Program, TheChatBrowsersTabsAnswerTheMenusBackAndForwardOnTheChatScreen)

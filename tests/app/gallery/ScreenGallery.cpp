@@ -82,6 +82,8 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneEditorModel.h"
 #include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
+#include "Tessary/storyboard/ui/production/ProductionFailures.h"
+#include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/media/CachedImageView.h"
@@ -357,6 +359,14 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's cast step as the film screen embeds it: the Characters summary bar, the "
                            "filter chips, the narrator card, the character cards and the add tile, and the inspector "
                            "column on the first character")},
+        {QStringLiteral("embeddedAssemblyStep"),
+            QStringLiteral("Rainy Street's Export step as the film screen embeds it: how many scenes are shot, the "
+                           "Timeline with the scenes still waiting and the partial assemblies, the Studio's cut card and "
+                           "the Export tile")},
+        {QStringLiteral("productionFailures"),
+            QStringLiteral("The production view's failure states: the banner of a film that could not be loaded with "
+                           "Retry, the needs-attention state with Check again, and a script that could not be written "
+                           "with the service's reason, the priced Try again and Back to projects")},
         {QStringLiteral("embeddedReferenceStep"),
             QStringLiteral("Rainy Street's reference board as the film screen embeds it: the References summary bar, "
                            "the proposals with their draw panels and the row that draws them all, the drawn cards and "
@@ -823,6 +833,10 @@ public:
             return embeddedStep(QStringLiteral("videos"));
         if (scene.id == u"embeddedFramesStep")
             return embeddedStep(QStringLiteral("frames"));
+        if (scene.id == u"embeddedAssemblyStep")
+            return embeddedStep(QStringLiteral("export"));
+        if (scene.id == u"productionFailures")
+            return productionFailures();
         if (scene.id == u"scriptStepEditor")
             return scriptStepEditor();
         if (scene.id == u"referenceDraw")
@@ -893,6 +907,18 @@ public:
     }
 
 private:
+    // A window of its own over a staged screen: its undo closes the window, then undoes the screen.
+    static Staged aloneOver(QWidget *window, Staged screen)
+    {
+        QPointer<QWidget> held(window);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{window, std::nullopt, QStringLiteral("alone"), [held, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
+    }
+
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
@@ -1110,13 +1136,7 @@ private:
         sheet->show();
         waitFor([sheet] { return !sheet->state().pricing(); }, std::chrono::seconds(20));
         sheet->adjustSize();
-        QPointer<QWidget> held(sheet);
-        std::function<void()> undo = std::move(screen.undo);
-        return Staged{sheet, std::nullopt, QStringLiteral("alone"), [held, undo] {
-                          delete held.data();
-                          if (undo)
-                              undo();
-                      }};
+        return aloneOver(sheet, std::move(screen));
     }
 
     // The film screen of the first film with its outage banner up (the outage as a lost connection of the film list
@@ -2240,13 +2260,7 @@ private:
         ProductionState::Inspector inspector = view->state().inspector();
         inspector.inspectedCharacterID = first;
         view->state().setInspector(std::move(inspector));
-        QPointer<QWidget> held(host);
-        std::function<void()> undo = std::move(screen.undo);
-        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, undo] {
-                          delete held.data();
-                          if (undo)
-                              undo();
-                      }};
+        return aloneOver(host, std::move(screen));
     }
 
     // The storyboards destination on the seeded storyboard's clips, priced, with a balance too small for them and the
@@ -2298,6 +2312,44 @@ private:
         host->show();
         const QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
+    }
+
+    // The seeded storyboard open, and in a window of its own its three failure states side by side: the load's banner,
+    // the needs-attention state and the failed script's card with its actions. The undo closes both.
+    Staged productionFailures()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const StoryboardProject *project = projects ? projects->selectedStoryboardProject() : nullptr;
+        if (!project)
+            return screen;
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(18);
+        auto *banner = new ProductionFailedBanner(host);
+        banner->setMessage(QStringLiteral("The scenes could not be read (the service did not answer in time)."));
+        layout->addWidget(banner);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(24);
+        auto *attention = new NeedsAttentionView({}, host);
+        attention->setMessage(QStringLiteral("This project has no scenes the workspace can read yet."));
+        row->addWidget(attention, 1);
+        auto *script = new QVBoxLayout;
+        script->setSpacing(14);
+        auto *failed = new StoryboardScriptProgress({project->title, 0, std::nullopt,
+            QStringLiteral("The premise needs a second character."), {}}, host);
+        failed->setMinimumHeight(0);
+        script->addStretch(1);
+        script->addWidget(failed);
+        script->addWidget(new ScriptFailureActions(m_model, *project, {}, host), 1);
+        row->addLayout(script, 1);
+        layout->addLayout(row, 1);
+        host->resize(1100, 640);
+        host->show();
+        return aloneOver(host, std::move(screen));
     }
 
     // The seeded storyboard open, and in a window of its own the draw panel of its first proposal (priced) over the

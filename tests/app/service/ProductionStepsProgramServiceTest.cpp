@@ -16,6 +16,9 @@
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/mcp/MCPClient.h"
+#include "Tessary/storyboard/ui/production/AssemblyStep.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
@@ -40,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -74,10 +78,12 @@ struct EmbeddedStreet {
 
     // The story chat's step navigation the embedding pane gives (none: the view moves itself).
     std::function<void(const QString &stage)> onNavigate;
+    // Steers the fresh stand-in before the program starts.
+    std::function<void(QAService &)> steer;
 
     void open(const QString &stage)
     {
-        ASSERT_NO_FATAL_FAILURE(started.start());
+        ASSERT_NO_FATAL_FAILURE(started.start(steer));
         AppModel &model = started.model();
         StoryboardProductionView *opened = openStreet(started);
         ASSERT_NE(opened, nullptr);
@@ -404,4 +410,62 @@ TEST(ProductionStepsProgramService, TheFilmInspectorShowsTheFilmAndGoesToAStep)
     QWidget *frames = inspector->stageButtons()[2];
     QTest::mouseClick(frames, Qt::LeftButton, {}, QPoint(frames->width() / 2, frames->height() / 2));
     EXPECT_EQ(went, QStringList{"frames"});
+}
+
+// The Export step of the embedded view: the street film is partly shot, so it offers the partial pair, each priced
+// for its own target; "Assemble without narration" asks the price and, once confirmed, the service charges one
+// export without the narration track, kept under the partial silent target's receipt.
+TEST(ProductionStepsProgramService, TheExportStepAssemblesWhatIsShotWithoutNarrationOnceThePriceIsConfirmed)
+{
+    EmbeddedStreet film;
+    film.steer = [](QAService &service) {
+        service.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prices": {"export_film": {"credits": 20}}})");
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("export")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    AssemblyStep *step = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        step = view->assemblyStep();
+        return step && step->isVisible() && step->assembleButtons().size() == 2;
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(view->stagePlaceholder()->isVisible());
+    const std::vector<StoryboardScene> scenes = StoryboardProjects::of(model)->storyboardScenes();
+    const qint64 shot = std::count_if(scenes.begin(), scenes.end(), [](const StoryboardScene &scene) { return scene.hasVideo; });
+    ASSERT_GT(shot, 0);
+    ASSERT_LT(shot, qint64(scenes.size()));
+    EXPECT_EQ(step->progressTitle()->text(), QStringLiteral("%1 of %2 scenes are shot").arg(shot).arg(scenes.size()));
+    PaidProductionButton *silent = step->assembleButtons()[1];
+    EXPECT_EQ(silent->objectName(), QStringLiteral("assemble.film.partial.silent"));
+    ASSERT_TRUE(waitUntil([&] { return silent->priceCredits() == 20.0; }, std::chrono::seconds(30)))
+        << silent->label().toStdString();
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-assembly"));
+
+    silent->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return silent->confirmationDialog() != nullptr; }, std::chrono::seconds(30)));
+    QAbstractButton *confirm = silent->dialogButton(QStringLiteral("Confirm · 20 cr"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    const auto exports = [&qa] {
+        QJsonArray found;
+        const QJsonObject ledger = QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions")))
+                                       .object()
+                                       .value(QStringLiteral("ledger"))
+                                       .toObject();
+        for (const QJsonValue &entry : ledger) {
+            if (entry.toObject().value(QStringLiteral("action")).toString() == QLatin1String("export_film"))
+                found.append(entry);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return exports().size() == 1; }, std::chrono::seconds(30)));
+    const QJsonObject charge = exports().at(0).toObject();
+    EXPECT_EQ(charge.value(QStringLiteral("credits")).toDouble(), 20);
+    EXPECT_EQ(charge.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("without_narration")), QJsonValue(true));
+    const QStringList receipts = model.environment().defaults->keys().filter(QStringLiteral("scene.paid."));
+    EXPECT_EQ(receipts.filter(QStringLiteral(".film.partial.silent.export_film")).size(), 1) << receipts.join(u' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return silent->startedNote()->isVisible(); }, std::chrono::seconds(30)));
+    QTest::qWait(300);
+    EXPECT_EQ(exports().size(), 1) << "one charge";
 }

@@ -17,6 +17,8 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
+#include "Tessary/storyboard/ui/production/ProductionFailures.h"
+#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -29,6 +31,7 @@
 #include <QJsonDocument>
 #include "Tessary/platform/async/Sleeper.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -159,6 +162,55 @@ TEST(ScriptProgressProgramService, AFilmBeingWrittenShowsItsProgressThenItsRevie
     ASSERT_NE(production->webLayout(), nullptr);
     EXPECT_TRUE(production->webLayout()->isVisible());
     EXPECT_FALSE(production->stagePlaceholder()->isVisible());
+
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    QTest::qWait(500);
+}
+
+// A film whose script the service could not write, on the storyboards destination: the failure card names the
+// service's reason, read from the film's settings; "Try again" asks the price of writing the script again and, once
+// confirmed, the service charges it once.
+TEST(ScriptProgressProgramService, AFailedScriptShowsTheServicesReasonAndTryAgainIsChargedOnceConfirmed)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &service) {
+        service.controlRequest("POST", QStringLiteral("/__storyboard"),
+            R"({"scriptWriting": {"everyMs": 200, "fail": true, "error": "The premise needs a second character."}})");
+    }));
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(QCoro::waitFor(projects->createStoryboard(
+        JSONValue::Object{{QStringLiteral("title"), JSONValue(QStringLiteral("Lone Keeper"))}},
+        QStringLiteral("op-lone-keeper"), {})));
+    const StoryboardProject *made = projects->selectedStoryboardProject();
+    ASSERT_NE(made, nullptr);
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, *made});
+
+    StoryboardProductionView *production = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+            production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+            return production && production->scriptFailureActions() && production->scriptFailureActions()->isVisible()
+                && production->scriptError().has_value();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(production->scriptProgress()->failureText()->text(), QStringLiteral("The premise needs a second character."));
+    PaidProductionButton *retry = production->scriptFailureActions()->retryButton();
+    retry->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return retry->confirmationDialog() != nullptr; }, std::chrono::seconds(30)));
+    QAbstractButton *confirm = retry->dialogButton(QStringLiteral("Confirm · 60 cr"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return chargesOf(qa, "regenerate_script").size() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(chargesOf(qa, "regenerate_script").at(0).toObject().value(QStringLiteral("credits")).toDouble(), 60);
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -77,6 +79,8 @@ NeedsAttentionView::NeedsAttentionView(std::function<void()> checkAgain, QWidget
 void NeedsAttentionView::setMessage(const QString &message)
 {
     m_message->setText(message);
+    // A short message keeps to one line; a long one wraps at 560 px.
+    m_message->setMinimumWidth(std::min(560, m_message->fontMetrics().horizontalAdvance(message) + 8));
 }
 
 ScriptFailureActions::ScriptFailureActions(AppModel &model, const StoryboardProject &project,
@@ -84,10 +88,14 @@ ScriptFailureActions::ScriptFailureActions(AppModel &model, const StoryboardProj
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("scriptFailureActions"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The row stands right under the failure card; the space below stays empty.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
     row->setSpacing(10);
     row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
     PaidProductionButton::Setup setup;
     setup.title = ownText("Try again");
     setup.symbol = QStringLiteral("arrow.clockwise");

@@ -892,8 +892,15 @@ void StoryboardProductionView::refreshContent()
         });
         insertStageContent(m_scriptActions);
     }
-    if (m_scriptActions)
+    if (m_scriptActions) {
         m_scriptActions->setVisible(scriptFailed);
+        // The failure card keeps its own height with its actions under it; the progress fills the area.
+        QVBoxLayout *stage = m_stageScroll->contentLayout();
+        stage->setStretchFactor(m_scriptProgress, scriptFailed ? 0 : 1);
+        if (scriptFailed)
+            m_scriptProgress->setMinimumHeight(0);
+        stage->setStretchFactor(m_scriptActions, scriptFailed ? 1 : 0);
+    }
     // The reason is read each time the failure comes on screen, and again for another film.
     if (scriptFailed) {
         m_scriptReasonTask.start(m_project.id, [self = QPointer<StoryboardProductionView>(this)](CancellationToken) {
@@ -991,9 +998,10 @@ void StoryboardProductionView::refreshContent()
         || (scriptState && !failedLoad && !writing);
     m_stage->setVisible(stepStandIn);
     m_stage->setTitle(text(stageName(active)));
+    // Every step of the embedded stages has its view: what is left is a film read before its scenes came in.
     m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
             ? state.text
-            : text("The steps of this stage are not available in this version yet."));
+            : text("The film has no scenes to show here yet."));
     syncStages(web);
     // The video step's switch of the film's board references, made the first time that step shows.
     const bool videoStep = m_model && active == QLatin1String("videos") && (web || embeddedStep);
