@@ -148,9 +148,10 @@ TEST(FinalFilmBlock, OpensTheFinishedFilmAsAFreshAssetInTheShellsViewer)
     const StoryboardProject project = projectNamed("p1", "Rainy Street");
     fixture.model->openStoryboard().setSelectedStoryboardID(project.id);
     std::vector<GeneratedAsset> opened;
-    // The block belongs to the steps' form; the stand-alone editor shows the film in its final video panel.
+    // The block belongs to the steps' form (the Export step offers the film in its own tile); the stand-alone editor
+    // shows the film in its final video panel.
     StoryboardProductionView::Options options;
-    options.embeddedStage = QStringLiteral("export");
+    options.embeddedStage = QStringLiteral("videos");
     options.openAsset = [&](const GeneratedAsset &asset) { opened.push_back(asset); };
     QWidget window;
     window.resize(1000, 700);
