@@ -2,7 +2,7 @@
 // opens on its Idea stage (the bar counts its four scenes over the conversation); the Frames row of the rail shows the
 // embedded production view on its "frames" step under that step's summary bar; "Open scenes →" opens the script step
 // in the same view; the Video step's bar leads with the workspace's Shoot all; the board row shows the film's world
-// board.
+// board; the Assembly stage shows the production view's export step.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -16,6 +16,7 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -100,5 +101,14 @@ TEST(FilmStagePaneProgramService, TheRailsStagesShowTheIdeaBarTheEmbeddedProduct
     EXPECT_TRUE(qobject_cast<FilmBoardView *>(pane->board()));
     EXPECT_TRUE(pane->board()->isVisible());
     EXPECT_FALSE(production->isVisible());
+
+    // Assembly (its row opens once every scene is shot): the production view's export step.
+    state.saveStage(StoryChatStage::assembly);
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->content() == StoryChatPaneContent::production && production->isVisible()
+            && production->options().embeddedStage == u"export";
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(pane->board()->isVisible());
+    (void)saveUiScreenshot(started.window(), QStringLiteral("test-filmAssemblyStage"));
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
