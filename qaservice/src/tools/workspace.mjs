@@ -56,6 +56,8 @@ function resetHub() {
   hub.unpricedDeliveries = [];
   // Credits a delivery is refused for (INSUFFICIENT_CREDITS naming the amount); null: deliveries are accepted.
   hub.messageCreditsShort = null;
+  // Whether pricing a message (storychat_send_message without confirm) fails as the service's pricing would.
+  hub.estimateFails = false;
   hub.chatModels = [
     { id: 'director-fast', label: 'Fast', default: true, credits_per_message_estimate: 1 },
     { id: 'director-deep', label: 'Deep', credits_per_message_estimate: 3, price_tier: 'premium' },
@@ -590,6 +592,7 @@ export function register(server, { state }) {
       const ensured = [...hub.threads.values()].includes(String(args.thread_id));
       if (!findChatThread(args.thread_id) && !ensured) return errorResult('NOT_FOUND', 'No such thread.');
       if (args.confirm !== true) {
+        if (hub.estimateFails) return errorResult('PRICING_UNAVAILABLE', 'Pricing is unavailable right now.');
         if (args.op_id !== undefined) hub.pricedMessageOps.add(args.op_id);
         return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
       }
@@ -715,8 +718,9 @@ export function register(server, { state }) {
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
 // "chatModels": [{id, label, default, credits_per_message_estimate, price_tier}] (list_chat_models' entries),
 // "selectedChatModel": id|null, "actionAvailable": {action: value answered as "available"}, "messageCreditsShort":
-// credits|null (deliveries refused as INSUFFICIENT_CREDITS naming them)}. GET shows it, with the references
-// create_reference made (one per op_id) and its every call, and the deliveries whose op_id was never priced.
+// credits|null (deliveries refused as INSUFFICIENT_CREDITS naming them), "estimateFails": bool (pricing a message
+// fails as PRICING_UNAVAILABLE)}. GET shows it, with the references create_reference made (one per op_id) and its
+// every call, and the deliveries whose op_id was never priced.
 export function workspaceRoutes() {
   return featureControlRoute('/__workspace', {
     show: () => ({
@@ -740,6 +744,10 @@ export function workspaceRoutes() {
         hub.omitted = body.omitted;
       }
       if (typeof body.ensurePurpose === 'boolean') hub.ensurePurpose = body.ensurePurpose;
+      if (body.estimateFails !== undefined) {
+        if (typeof body.estimateFails !== 'boolean') throw new SteeringRefusal('estimateFails must be a boolean');
+        hub.estimateFails = body.estimateFails;
+      }
       if (body.messageCreditsShort !== undefined) {
         if (body.messageCreditsShort !== null && !(typeof body.messageCreditsShort === 'number' && body.messageCreditsShort > 0))
           throw new SteeringRefusal('messageCreditsShort must be a positive number or null');

@@ -1,7 +1,8 @@
 // A new film from a brief in the program as main() puts it together, on the seeded stand-in: a complete brief handed
 // to the root (as the chat's hand-off does) shows "Start the film" in the composer's place; the start prices one reply
 // and asks without a ceiling to remember; Send makes one film, and the screen ends on its Idea stage with the
-// conversation's history open. The same brief started again from the same chat message makes no second film.
+// conversation's history open. The same brief started again from the same chat message makes no second film. When
+// the price cannot be had, the question still comes, without a price, and Cancel makes nothing.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -126,5 +127,53 @@ TEST(FilmStartProgramService, AHandedOverBriefBecomesOneFilmOnItsIdeaStageAndASt
     EXPECT_EQ(createdOps(), opsOnce);
     ASSERT_TRUE(state.selected());
     EXPECT_EQ(state.selected()->id, film);
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmStartProgramService, APriceThatCannotBeHadIsAskedWithoutOneAndCancelMakesNoFilm)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    const std::optional<QString> scope = WorkspaceToolHub::of(started.model())->accountScope();
+    ASSERT_TRUE(scope);
+    (void)started.qa.controlRequest("POST", QStringLiteral("/__workspace"),
+        QJsonDocument(QJsonObject{{QStringLiteral("estimateFails"), true}}).toJson());
+    StoryChatBrief brief;
+    brief.draft.idea = QStringLiteral("A ferry crossing at night, one lamp on deck.");
+    brief.draft.duration = QStringLiteral("30");
+    brief.draft.aspectRatio = QStringLiteral("16:9");
+    brief.draft.language = QStringLiteral("en");
+    brief.draft.agentID = QStringLiteral("agent-seed-keeper");
+    brief.draft.agentScope = scope;
+    RootView &root = started.window().root();
+    root.startBrief(brief);
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30)));
+    StoryChatWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = root.findChild<StoryChatWorkspaceView *>();
+        return workspace && workspace->newFilmBar()->isVisible() && workspace->newFilmBar()->startButton()->isEnabled();
+    }, std::chrono::seconds(30)));
+    const std::size_t pricesBefore = started.qa.toolArguments(QLatin1String("storychat_send_message")).size();
+    QTest::mouseClick(workspace->newFilmBar()->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QMessageBox *question = workspace->paidSendQuestion();
+    EXPECT_EQ(question->informativeText(), u"Charged per reply; the cost depends on the work.");
+    QStringList labels;
+    for (QAbstractButton *button : question->buttons())
+        labels << button->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Send and pay with credits"))) << labels.join(u'|').toStdString();
+    EXPECT_EQ(labels.size(), 2) << "no ceiling to remember";
+    EXPECT_EQ(started.qa.toolArguments(QLatin1String("storychat_send_message")).size(), pricesBefore + 1);
+
+    question->reject();
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() == nullptr; }));
+    QTest::qWait(200);
+    EXPECT_FALSE(state.session()->pending());
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_create_thread")), 0);
+    EXPECT_EQ(started.qa.toolArguments(QLatin1String("storychat_send_message")).size(), pricesBefore + 1);
+    EXPECT_TRUE(workspace->newFilmBar()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
