@@ -182,12 +182,15 @@ void StoryChatSession::dismissPending(bool force)
     setFailure(false, false, std::nullopt);
 }
 
-std::optional<StoryChatIntent> StoryChatSession::withdrawUndelivered()
+std::optional<StoryChatSession::Refused> StoryChatSession::withdrawRefusedForCredits()
 {
-    if (m_running || !m_pending || m_pending->messageTurnID)
+    if (m_running || !m_pending || m_pending->messageTurnID || !m_error)
         return std::nullopt;
-    std::optional<StoryChatIntent> withdrawn = m_pending;
-    m_defaults.remove(storageKey(withdrawn->scope));
+    GenerationFailure failure = classifyFailureMessage(*m_error);
+    if (failure.kind != GenerationFailure::Kind::credits)
+        return std::nullopt;
+    std::optional<Refused> withdrawn = Refused{*m_pending, std::move(failure)};
+    m_defaults.remove(storageKey(withdrawn->intent.scope));
     m_defaults.sync();
     setPending(std::nullopt);
     setError(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/storyboard/projects/ActionResultReader.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/storychat/StoryChatIntent.h"
 
 #include <QByteArray>
@@ -73,10 +74,16 @@ public:
     QCoro::Task<> perform(WorkspaceToolCaller toolCaller);
     // Drops a request whose turn ended in a terminal failure (with `force` also one that requires review).
     void dismissPending(bool force);
-    // Gives back and forgets the pending request while its message has no turn yet (the service refused or never
-    // took the message, so nothing of it ran): the caller prices it and asks again before handing it over once
-    // more. None while running, without a pending request or once the message's turn exists.
-    [[nodiscard]] std::optional<StoryChatIntent> withdrawUndelivered();
+    // A request given back by withdrawRefusedForCredits, with the refusal (its text and the amount it named).
+    struct Refused {
+        StoryChatIntent intent;
+        GenerationFailure failure;
+    };
+    // Gives back and forgets the pending request when the service refused its message for credits before the
+    // message had a turn (nothing of it ran): the caller prices it and asks again before handing it over once more,
+    // so a retry or a purchase never sends it on unasked. None while running, without such a refusal or once the
+    // message's turn exists.
+    [[nodiscard]] std::optional<Refused> withdrawRefusedForCredits();
     // Forgets the director's last answer (its notice was opened or closed).
     void dismissAnswered();
 

@@ -400,7 +400,20 @@ QCoro::Task<> ChatScreenState::runSession(QString scope)
 {
     if (accountScope() != scope)
         co_return;
+    QPointer<ChatScreenState> self(this);
     co_await m_session->perform(toolCaller(scope));
+    if (!self || m_outgoing || accountScope() != scope)
+        co_return;
+    // A message the service refused for credits before its turn comes back to the bubble: Retry prices it and asks
+    // again, Discard gives the text back; it is never sent on unasked.
+    if (std::optional<StoryChatSession::Refused> refused = m_session->withdrawRefusedForCredits()) {
+        PendingChatMessage failed = PendingChatMessage::make(refused->intent.content);
+        failed.markFailed(refused->failure);
+        m_outgoingIntent = std::move(refused->intent);
+        setLastSent(std::nullopt);
+        setOutgoing(failed);
+        emit sendingChanged();
+    }
 }
 
 void ChatScreenState::pickDecisionOption(const DirectorDecisions::Card &card, int option)

@@ -274,18 +274,12 @@ void StoryChatSendRoad::buyCreditsForPending(const PendingChatMessage &message)
 bool StoryChatSendRoad::takeBackRefusedForCredits()
 {
     StoryChatSession *session = m_state ? m_state->session() : nullptr;
-    if (!session || session->running() || !session->pending() || session->pending()->messageTurnID
-        || !session->error())
+    std::optional<StoryChatSession::Refused> refused = session ? session->withdrawRefusedForCredits() : std::nullopt;
+    if (!refused)
         return false;
-    const GenerationFailure failure = classifyFailureMessage(*session->error());
-    if (failure.kind != GenerationFailure::Kind::credits)
-        return false;
-    std::optional<StoryChatIntent> intent = session->withdrawUndelivered();
-    if (!intent)
-        return false;
-    PendingChatMessage message = PendingChatMessage::make(intent->content);
-    message.markFailed(failure);
-    m_quotingIntent = std::move(intent);
+    PendingChatMessage message = PendingChatMessage::make(refused->intent.content);
+    message.markFailed(refused->failure);
+    m_quotingIntent = std::move(refused->intent);
     m_state->setQuotingMessage(message);
     if (m_lastSent) {
         m_lastSent.reset();

@@ -1,6 +1,6 @@
 // Sending from the chat window: which price sends at once, the send label, the composer's rules, the confirmation's
-// Cancel, a refused submit kept for a retry under the same op_id, the model menu's labels and a refused choice,
-// the compaction note.
+// Cancel, a refused submit kept for a retry under the same op_id, a delivery refused for credits priced and asked
+// again on Retry, the model menu's labels and a refused choice, the compaction note.
 #include "tests/storychat/chatwindow/ChatScreenFixture.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -209,6 +209,46 @@ TEST_F(ChatSendingTest, WithoutAKnownBalanceARuleStillAsksAndARefusedSubmitIsRet
     EXPECT_FALSE(screen->outgoing());
     ASSERT_TRUE(screen->lastSent());
     EXPECT_EQ(screen->lastSent()->message.content, QStringLiteral("Make it rain"));
+}
+
+TEST_F(ChatSendingTest, ADeliveryRefusedForCreditsComesBackAndRetryPricesAndAsksAgain)
+{
+    int deliveries = 0;
+    server.handlers[QStringLiteral("storychat_send_message")] = [&deliveries](const StoryboardToolCall &call) {
+        if (JSONValue(call.arguments)["confirm"].asBool() == true) {
+            ++deliveries;
+            return textResult(QStringLiteral(R"({"error": "INSUFFICIENT_CREDITS", "detail": "Not enough credits: 150 credits are required."})"), true);
+        }
+        return textResult(QStringLiteral(R"({"estimated_admission_credits": 150})"));
+    };
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    screen->setText(QStringLiteral("Make it rain"));
+    run(screen->send());
+    ASSERT_TRUE(screen->confirming());
+    const QString opID = screen->outgoingIntent()->id + QStringLiteral(".message");
+    screen->confirmSend();
+    ASSERT_TRUE(waitUntil([&] { return deliveries == 1 && !screen->session()->running() && screen->outgoing(); }));
+
+    // The refused message is back on the bubble with the refusal; the session keeps nothing to carry on.
+    ASSERT_TRUE(screen->outgoing()->failure);
+    EXPECT_EQ(screen->outgoing()->failureKind, GenerationFailure::Kind::credits);
+    EXPECT_FALSE(screen->session()->pending());
+    ASSERT_TRUE(screen->outgoingIntent());
+    EXPECT_EQ(screen->outgoingIntent()->id + QStringLiteral(".message"), opID);
+    EXPECT_FALSE(screen->canSend());
+
+    // Retry prices it again under the same op_id and asks; nothing is delivered before the answer.
+    const std::size_t pricesBefore = sends().size();
+    screen->retryPending();
+    ASSERT_TRUE(waitUntil([this] { return screen->confirming(); }));
+    ASSERT_EQ(sends().size(), pricesBefore + 1);
+    EXPECT_NE(JSONValue(sends().back())["confirm"].asBool(), true);
+    EXPECT_EQ(JSONValue(sends().back())["op_id"].plainText(), opID);
+    EXPECT_EQ(deliveries, 1);
+    // Discard gives the text back.
+    screen->discardPending();
+    EXPECT_EQ(screen->text(), QStringLiteral("Make it rain"));
+    EXPECT_FALSE(screen->outgoingIntent());
 }
 
 TEST_F(ChatSendingTest, ARefusedModelChoiceBringsTheEarlierOneBackAndSaysWhy)
