@@ -208,6 +208,15 @@ double FrameGrabber::duration() const
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+double FrameGrabber::frameRate() const
+{
+    for (const AVRational rate : {d->stream->avg_frame_rate, d->stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return double(rate.num) / rate.den;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 std::optional<QImage> FrameGrabber::frameAt(double seconds, int box)
 {
     return frameAt(seconds, QSize(box, box));

@@ -63,6 +63,8 @@ public:
 
     // The clip's length in seconds (the container's, else the picture's), or NaN when it does not say.
     [[nodiscard]] double duration() const;
+    // The picture's frames per second (its average rate, else its nominal one), or NaN when it does not say.
+    [[nodiscard]] double frameRate() const;
 
     // The first frame of `source` at `seconds`, or none for any failure (a cancellation by `token` among them);
     // what posters use.

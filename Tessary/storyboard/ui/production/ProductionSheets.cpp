@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
+#include "Tessary/storyboard/ui/scenedetail/StoryboardTrimSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
@@ -190,6 +191,22 @@ QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context
         references->setObjectName(QStringLiteral("sceneReferencesOverScene"));
         references->open();
     });
+    // The clip cutter over the sheet, for the scene as the film holds it now.
+    QObject::connect(sheet->body().mediaPage(), &SceneMediaPage::trimRequested, sheet, [held, sheet, scene] {
+        if (!held)
+            return;
+        const StoryboardProjects *projects = StoryboardProjects::of(*held);
+        StoryboardScene current = scene;
+        if (projects) {
+            for (const StoryboardScene &each : projects->storyboardScenes()) {
+                if (each.uid == scene.uid)
+                    current = each;
+            }
+        }
+        auto *trim = new SheetDialog(sheet->window(), StoryboardTrimSheet::make(*held, current, nullptr));
+        trim->setObjectName(QStringLiteral("trimSheetOverScene"));
+        trim->open();
+    });
     return sheet;
 }
 
@@ -267,7 +284,12 @@ std::vector<ProductionSheetEntry> buildTable()
                     return nullptr;
                 return new SceneCutWatchSheet(*context.sheets.watchingScene, parent);
             }},
-        {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene), {}},
+        {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.trimmingScene)
+                    return nullptr;
+                return StoryboardTrimSheet::make(*context.model, *context.sheets.trimmingScene, parent);
+            }},
         {cardReferences, "Scene references", byValue(&Sheets::cardReferencesScene, sceneID),
             clearing(&Sheets::cardReferencesScene),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {

@@ -91,14 +91,20 @@ void CutStripInteraction::dragChanged(double startX, double currentX, double wid
                 cutstrip::edgeTolerance(width, duration));
         if (edge) {
             m_dragging = edge;
+            m_selectedEdge = edge;
+            m_dragCursor = m_snapsToCursor ? m_cursor : std::nullopt;
             m_from = m_to = 0;
             m_editor->beginDrag();
         } else {
             m_selecting = true;
+            m_selectedEdge.reset();
         }
     }
     if (m_dragging) {
-        m_editor->drag(*m_dragging, cutstrip::timeForX(currentX, width, duration), {}, true);
+        std::vector<double> snaps;
+        if (m_dragCursor)
+            snaps.push_back(*m_dragCursor);
+        m_editor->drag(*m_dragging, cutstrip::timeForX(currentX, width, duration), snaps, true);
         return;
     }
     const double pressed = cutstrip::timeForX(startX, width, duration);
@@ -129,6 +135,31 @@ bool CutStripInteraction::reachesEdge(double x, double width) const
     const double duration = m_editor->duration();
     return m_editor->edge(cutstrip::timeForX(x, width, duration), cutstrip::edgeTolerance(width, duration))
         .has_value();
+}
+
+void CutStripInteraction::setRange(double from, double to)
+{
+    m_from = std::min(from, to);
+    m_to = std::max(from, to);
+}
+
+void CutStripInteraction::clearPicks()
+{
+    m_selectedPiece.reset();
+    m_selectedEdge.reset();
+}
+
+std::optional<double> CutStripInteraction::moveEdge(CutEdgeRef edge, double time)
+{
+    if (!m_editor)
+        return std::nullopt;
+    return m_editor->drag(edge, time, {}, false);
+}
+
+void CutStripInteraction::restore(double from, double to)
+{
+    if (m_editor)
+        m_editor->restore(from, to);
 }
 
 void CutStripInteraction::splitAtCursor()

@@ -53,17 +53,30 @@ public:
     [[nodiscard]] std::optional<int> selectedPiece() const { return m_selectedPiece; }
     [[nodiscard]] std::optional<CutEdgeRef> dragging() const { return m_dragging; }
     [[nodiscard]] bool selecting() const { return m_selecting; }
+    // The edge last grabbed, kept after the drag for the keys that move it; a range drag clears it.
+    [[nodiscard]] std::optional<CutEdgeRef> selectedEdge() const { return m_selectedEdge; }
     // The time of the dragged edge, when one is dragged.
     [[nodiscard]] std::optional<double> draggedTime() const;
 
     // One step of the pointer gesture: pressed at `startX`, now at `currentX`, on a strip `width` points wide.
     void dragChanged(double startX, double currentX, double width);
     void dragEnded();
+    // A dragged edge also snaps to where the cursor stood when the drag began.
+    void setSnapsToCursor(bool snaps) { m_snapsToCursor = snaps; }
     // Whether the pointer at `x` reaches an edge (the resize pointer).
     [[nodiscard]] bool reachesEdge(double x, double width) const;
 
+    void setCursor(double time) { m_cursor = time; }
+    // The range, either order.
+    void setRange(double from, double to);
+    // Drops the picked piece and the selected edge (they name windows by place, which a new count makes stale).
+    void clearPicks();
+    // Moves one edge to `time`, held to its drag range, as one undo step; the time applied, or none.
+    std::optional<double> moveEdge(CutEdgeRef edge, double time);
+
     void splitAtCursor();
     void removePiece();
+    void restore(double from, double to);
     void undo();
     void redo();
     void reset();
@@ -87,7 +100,10 @@ private:
     std::optional<double> m_cursor;
     std::optional<int> m_selectedPiece;
     std::optional<CutEdgeRef> m_dragging;
+    std::optional<CutEdgeRef> m_selectedEdge;
     bool m_selecting = false;
+    bool m_snapsToCursor = false;
+    std::optional<double> m_dragCursor;
 };
 
 } // namespace tessary

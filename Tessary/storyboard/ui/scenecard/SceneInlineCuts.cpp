@@ -85,22 +85,8 @@ void CutStripWidget::paintEvent(QPaintEvent *)
     painter.setClipPath(clip);
     painter.fillRect(rect(), namedColor(NamedColor::appFieldRaised, colorSchemeOf(this)));
 
-    // The frames side by side, 1 point apart, each scaled to fill its cell.
+    drawStripFrames(painter, m_frames, size);
     const int count = int(m_frames.size());
-    if (count > 0) {
-        const double cell = std::max(1.0, (size.width() - std::max(0, count - 1)) / std::max(1, count));
-        for (int index = 0; index < count; ++index) {
-            const QImage &frame = m_frames[index];
-            if (frame.isNull())
-                continue;
-            const QRectF target(index * (cell + 1), 0, cell, size.height());
-            const QSizeF scaled = QSizeF(frame.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF source((scaled.width() - target.width()) / 2 * frame.width() / scaled.width(),
-                (scaled.height() - target.height()) / 2 * frame.height() / scaled.height(),
-                target.width() * frame.width() / scaled.width(), target.height() * frame.height() / scaled.height());
-            painter.drawImage(target, frame, source);
-        }
-    }
 
     const auto &editor = m_interaction.editor();
     if (!editor)

@@ -115,6 +115,25 @@ void drawCutMarks(QPainter &painter, const SceneCutEditor::Windows &windows, QSi
     painter.restore();
 }
 
+void drawStripFrames(QPainter &painter, const QList<QImage> &frames, QSizeF size)
+{
+    const int count = int(frames.size());
+    if (count == 0)
+        return;
+    const double cell = std::max(1.0, (size.width() - std::max(0, count - 1)) / std::max(1, count));
+    for (int index = 0; index < count; ++index) {
+        const QImage &frame = frames[index];
+        if (frame.isNull())
+            continue;
+        const QRectF target(index * (cell + 1), 0, cell, size.height());
+        const QSizeF scaled = QSizeF(frame.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF source((scaled.width() - target.width()) / 2 * frame.width() / scaled.width(),
+            (scaled.height() - target.height()) / 2 * frame.height() / scaled.height(),
+            target.width() * frame.width() / scaled.width(), target.height() * frame.height() / scaled.height());
+        painter.drawImage(target, frame, source);
+    }
+}
+
 void drawStripOverlay(QPainter &painter, const CutStripOverlay &overlay, QSizeF size)
 {
     const double d = overlay.duration;
@@ -140,7 +159,8 @@ void drawStripOverlay(QPainter &painter, const CutStripOverlay &overlay, QSizeF 
     drawCutStrip(painter, overlay.windows, overlay.dragging, overlay.label, size, d);
     drawCutMarks(painter, overlay.windows, size, d);
     if (overlay.cursor && d > 0)
-        painter.fillRect(QRectF(*overlay.cursor * scale - 1, 0, 2, size.height()), namedColor(NamedColor::appAccent));
+        painter.fillRect(QRectF(*overlay.cursor * scale - 1, 0, 2, size.height()),
+            overlay.cursorColor.value_or(namedColor(NamedColor::appAccent)));
 }
 
 } // namespace tessary

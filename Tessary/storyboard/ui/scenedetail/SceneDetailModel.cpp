@@ -124,6 +124,7 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
                              {})
                        : QStringList();
     };
+    services.supportsClipTrimming = [editing] { return editing && editing->supportsClipTrimming(); };
     return services;
 }
 
@@ -439,6 +440,11 @@ std::vector<StoryboardCharacter> SceneDetailModel::characters() const
 QStringList SceneDetailModel::videoInputModes() const
 {
     return tessary::videoInputModes(m_services.videoInputModes ? m_services.videoInputModes() : QStringList());
+}
+
+bool SceneDetailModel::canTrim() const
+{
+    return scene().hasVideo && scene().videoURL && m_services.supportsClipTrimming && m_services.supportsClipTrimming();
 }
 
 bool SceneDetailModel::canSave() const

@@ -67,6 +67,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, QString url, bool frame)> selectSceneTake;
         // The video input modes the edit tool names (none: the tool names none).
         std::function<QStringList()> videoInputModes;
+        // The server's scene-edit tool takes cuts (the trim button shows).
+        std::function<bool()> supportsClipTrimming;
 
         [[nodiscard]] static Services of(AppModel &model);
     };
@@ -174,6 +176,8 @@ public:
     // One file choice for the tool's inputs runs at a time.
     [[nodiscard]] bool choosingInput() const { return m_choosingInput; }
     [[nodiscard]] QStringList videoInputModes() const;
+    // The scene has a clip and the server can store its cuts.
+    [[nodiscard]] bool canTrim() const;
     // The project's characters in its order.
     [[nodiscard]] std::vector<StoryboardCharacter> characters() const;
 

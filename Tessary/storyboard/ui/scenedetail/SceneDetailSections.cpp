@@ -647,6 +647,12 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     motionButtons->addWidget(m_uploadVideo);
     motionButtons->addStretch(1);
     motionColumn->addLayout(motionButtons);
+    m_trim = actionButton(ButtonKind::secondary,
+        sectionText(model.scene().cuts.empty() ? "Trim clip" : "Edit trim"), QStringLiteral("scissors"), motion);
+    m_trim->setObjectName(QStringLiteral("sceneTrimClip"));
+    m_trim->setVisible(model.canTrim());
+    connect(m_trim, &QPushButton::clicked, this, &SceneMediaPage::trimRequested);
+    motionColumn->addWidget(m_trim, 0, Qt::AlignLeft);
     m_clipVersions = new SceneVersionStrip(model, true, motion);
     motionColumn->addWidget(m_clipVersions);
     m_refusal = new QLabel(motion);
@@ -714,6 +720,7 @@ void SceneMediaPage::sync()
     }
     m_uploadImage->setEnabled(!m_model.uploading(StoryboardMediaType::image));
     m_uploadVideo->setEnabled(!m_model.uploading(StoryboardMediaType::video));
+    m_trim->setVisible(m_model.canTrim());
     // Always in the layout (empty, it takes no room): a wrapped line makes the page's height follow its width as the
     // other tabs' pages do, and the inspector's scroll area, which sizes its contents by that height when any page
     // has one, then gives this page all of its height.

@@ -123,11 +123,17 @@ public:
     [[nodiscard]] StoryboardSourcePicker *videoSourcePicker() const { return m_videoSource; }
     [[nodiscard]] TessaryButton *regenerateButton(bool video) const { return video ? m_regenerateVideo : m_regenerateImage; }
     [[nodiscard]] TessaryButton *uploadButton(bool video) const { return video ? m_uploadVideo : m_uploadImage; }
+    // "Trim clip" ("Edit trim" once the scene has cuts); shown for a clip the server can store cuts of.
+    [[nodiscard]] TessaryButton *trimButton() const { return m_trim; }
     [[nodiscard]] QSpinBox *durationField() const { return m_duration; }
     [[nodiscard]] ChipButton *videoInputPicker() const { return m_videoInput; }
     [[nodiscard]] QLabel *uploadRefusalLabel() const { return m_refusal; }
     [[nodiscard]] SceneModelInputsView *modelInputs() const { return m_inputs; }
     [[nodiscard]] SceneVersionStrip *versionStrip(bool clip) const { return clip ? m_clipVersions : m_frameVersions; }
+
+Q_SIGNALS:
+    // The trim button: the holder opens the clip cutter over the sheet.
+    void trimRequested();
 
 private:
     void sync();
@@ -141,6 +147,7 @@ private:
     TessaryButton *m_regenerateVideo;
     TessaryButton *m_uploadImage;
     TessaryButton *m_uploadVideo;
+    TessaryButton *m_trim;
     QSpinBox *m_duration;
     ChipButton *m_videoInput;
     QLabel *m_refusal;
