@@ -89,6 +89,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/scenedetail/StoryboardTrimSheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
@@ -402,6 +403,10 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
                            "frame, clip and sound statuses, the frame and motion prompts with their models, and the "
                            "regenerate buttons with the project engine's prices of frame and clip")},
+        {QStringLiteral("trimSheet"),
+            QStringLiteral("Rainy Street's scene 1 in the clip cutter: its thumbnails at zoom 2, two pieces taken out "
+                           "(hatched, with their chips under the strip), a range selected in coral and the kept "
+                           "length with the number of pieces")},
         {QStringLiteral("sceneAudioSheet"),
             QStringLiteral("Rainy Street's scene 3 in the scene sheet on its Audio tab with two lines typed in Content: "
                            "the voice track's card, the spoken lines, the voice model and Generate voiceover")},
@@ -895,6 +900,8 @@ public:
             return characterSheet();
         if (scene.id == u"sceneDetailSheet")
             return sceneDetailSheet();
+        if (scene.id == u"trimSheet")
+            return trimSheet();
         if (scene.id == u"sceneAudioSheet")
             return sceneThirdSheet(true);
         if (scene.id == u"sceneVersionsSheet")
@@ -1598,6 +1605,41 @@ private:
                 }, std::chrono::seconds(20));
             },
             [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+    }
+
+    // Rainy Street's first scene (its clip) in the clip cutter once the clip is read: two pieces taken out, a range
+    // selected after them, the strip zoomed to twice its width.
+    Staged trimSheet()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<StoryboardTrimSheet>(
+            ProductionSheet::trim,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && !projects->storyboardScenes().empty())
+                    sheets.trimmingScene = projects->storyboardScenes().front();
+            },
+            [](StoryboardTrimSheet &sheet) {
+                TrimSheetModel &model = sheet.model();
+                waitFor([&model] { return model.editor() && !model.thumbnails().isEmpty(); }, std::chrono::seconds(20));
+                if (!model.editor())
+                    return;
+                const double length = model.editor()->duration();
+                const auto removeRange = [&model](double from, double to) {
+                    model.seek(from);
+                    model.markIn();
+                    model.seek(to);
+                    model.markOut();
+                    model.removePicked();
+                };
+                removeRange(length * 0.15, length * 0.3);
+                removeRange(length * 0.55, length * 0.7);
+                model.seek(length * 0.35);
+                model.markIn();
+                model.seek(length * 0.5);
+                model.markOut();
+                model.setZoom(2);
+            },
+            [](ProductionState::Sheets &sheets) { sheets.trimmingScene.reset(); });
     }
 
     // Rainy Street's third scene (a frame, two kept takes, no clip) in the scene sheet: on its Audio tab with two lines

@@ -167,6 +167,16 @@ StoryboardTrimSheet::StoryboardTrimSheet(TrimSheetModel *model, TrimSheetPlayer:
     connect(m_model, &TrimSheetModel::changed, this, &StoryboardTrimSheet::refresh);
     connect(m_player, &TrimSheetPlayer::changed, this, &StoryboardTrimSheet::refresh);
     connect(m_model, &TrimSheetModel::closeRequested, this, &StoryboardTrimSheet::close);
+    // Once the clip is read, a scene that already has a trim opens on its final cut, paused.
+    connect(m_model, &TrimSheetModel::changed, this, [this] {
+        if (m_openedOnClip || m_model->loading() || !m_model->editor())
+            return;
+        m_openedOnClip = true;
+        if (!m_model->scene().cuts.empty()) {
+            auto play = m_player->playFinalCut(false);
+            Q_UNUSED(play);
+        }
+    });
     retranslate();
 }
 
@@ -193,16 +203,6 @@ StoryboardTrimSheet *StoryboardTrimSheet::make(AppModel &model, const Storyboard
             Q_UNUSED(load);
         }
     }, Qt::QueuedConnection);
-    // When the sheet's own reading ends and the stored cuts hold a trim, the final cut is what it opens on.
-    connect(&sheet->model(), &TrimSheetModel::changed, sheet, [sheet, opened = false]() mutable {
-        if (opened || sheet->model().loading() || !sheet->model().editor())
-            return;
-        opened = true;
-        if (!sheet->model().scene().cuts.empty()) {
-            auto play = sheet->player().playFinalCut(false);
-            Q_UNUSED(play);
-        }
-    });
     return sheet;
 }
 

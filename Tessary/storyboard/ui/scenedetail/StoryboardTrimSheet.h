@@ -143,6 +143,7 @@ private:
     SpinnerView *m_saving = nullptr;
     QPointer<QMessageBox> m_question;
     bool m_closing = false;
+    bool m_openedOnClip = false;
 };
 
 } // namespace tessary
