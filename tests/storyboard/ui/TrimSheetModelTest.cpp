@@ -53,7 +53,7 @@ struct Cutter {
         TrimSheetModel::Services services;
         services.loadClip = [this, clipLength](QUrl clip, double fallback, CancellationToken) -> QCoro::Task<TrimClipLoad> {
             askedFallback = fallback;
-            co_return TrimClipLoad{QUrl(QStringLiteral("file:///cache/clip.mp4")), TrimClipInfo{clipLength, 25, {}}};
+            co_return TrimClipLoad{QUrl(QStringLiteral("file:///cache/clip.mp4")), mediacache::ClipInfo{clipLength, 25, {}}};
         };
         services.saveCuts = [this](StoryboardScene saved, Windows base, Windows cuts) -> QCoro::Task<std::optional<QString>> {
             saves.push_back(Save{saved, base, cuts});
@@ -413,15 +413,4 @@ TEST(TrimSheetModel, TheStripPicksSelectsAndDragsAnEdgeThatSnapsToThePlayhead)
     // Scrubbed while dragged, sought exactly once at the end.
     EXPECT_EQ(cut.playback.calls.filter(QStringLiteral("seek")), QStringList{"seek 2.5"});
     EXPECT_FALSE(cut.playback.calls.filter(QStringLiteral("scrub")).isEmpty());
-}
-
-TEST(TrimClipLoading, ThumbnailsComeFromTheMiddleOfEachThirtiethOfTheClip)
-{
-    const std::vector<double> times = trimThumbnailTimes(10);
-    ASSERT_EQ(times.size(), 30u);
-    EXPECT_NEAR(times.front(), 1.0 / 6, 1e-9);
-    EXPECT_NEAR(times[1], 0.5, 1e-9);
-    EXPECT_NEAR(times.back(), 9 + 5.0 / 6, 1e-9);
-    EXPECT_TRUE(trimThumbnailTimes(0).empty());
-    EXPECT_TRUE(trimThumbnailTimes(std::numeric_limits<double>::quiet_NaN()).empty());
 }

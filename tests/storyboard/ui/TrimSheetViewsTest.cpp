@@ -69,7 +69,7 @@ struct TrimFixture {
         TrimSheetModel::Services services;
         services.loadClip = [clipLength](QUrl, double, CancellationToken) -> QCoro::Task<TrimClipLoad> {
             co_return TrimClipLoad{QUrl(QStringLiteral("file:///cache/scene-3.mp4")),
-                TrimClipInfo{clipLength, 25, plainThumbnails(30)}};
+                mediacache::ClipInfo{clipLength, 25, plainThumbnails(30)}};
         };
         services.saveCuts = [this](StoryboardScene, Windows, Windows cuts) -> QCoro::Task<std::optional<QString>> {
             saved.push_back(cuts);

@@ -298,13 +298,13 @@ void StoryboardTrimSheet::build()
     pane->setSpacing(6);
     auto *stripFrame = new QWidget(m_stripPane);
     stripFrame->setObjectName(QStringLiteral("trimSheet.stripFrame"));
-    stripFrame->setFixedHeight(96);
     stripFrame->setAutoFillBackground(true);
     QPalette stripGround = stripFrame->palette();
     stripGround.setColor(QPalette::Window, namedColor(NamedColor::appFieldRaised, colorSchemeOf(this)));
     stripFrame->setPalette(stripGround);
     auto *frameLayout = new QVBoxLayout(stripFrame);
-    frameLayout->setContentsMargins(0, 6, 0, 0);
+    // 96 points high with the strip; the scroll bar of a zoomed strip goes under it, not over it.
+    frameLayout->setContentsMargins(0, 6, 0, 6);
     m_stripScroll = new QScrollArea(stripFrame);
     m_stripScroll->setFrameShape(QFrame::NoFrame);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -539,7 +539,10 @@ void StoryboardTrimSheet::refresh()
         const QSignalBlocker blocker(m_zoom);
         m_zoom->setValue(int(std::lround(model.zoom() * kZoomSteps)));
     }
-    m_stripScroll->setHorizontalScrollBarPolicy(model.zoom() > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const bool zoomed = model.zoom() > 1;
+    m_stripScroll->setHorizontalScrollBarPolicy(zoomed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setFixedHeight(
+        TrimStripView::kHeight + (zoomed ? m_stripScroll->horizontalScrollBar()->sizeHint().height() : 0));
     const int visible = std::max(1, m_stripScroll->viewport()->width());
     m_strip->setFixedWidth(std::max(1, int(std::lround(visible * model.zoom()))));
     m_strip->setAccessibleDescription(m_time->text());

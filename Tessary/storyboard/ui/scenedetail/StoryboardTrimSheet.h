@@ -4,11 +4,12 @@
 #include "Tessary/storyboard/ui/scenedetail/TrimSheetModel.h"
 #include "Tessary/storyboard/ui/scenedetail/TrimSheetPlayer.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
-class QMessageBox;
+
 class QPushButton;
 class QScrollArea;
 class QShortcut;

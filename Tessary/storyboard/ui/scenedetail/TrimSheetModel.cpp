@@ -105,7 +105,7 @@ QCoro::Task<> TrimSheetModel::load()
     const double duration = std::isfinite(clip.info.duration) ? std::max(clip.info.duration, kShortestClip) : fallback;
     m_strip.load(duration, m_scene.cuts);
     const double rate = clip.info.frameRate;
-    m_frameStep = 1.0 / (std::isfinite(rate) && rate > 1 ? rate : kTrimFallbackFrameRate);
+    m_frameStep = 1.0 / (std::isfinite(rate) && rate > 1 ? rate : mediacache::kFallbackFrameRate);
     m_thumbnails = std::move(clip.info.thumbnails);
     m_loading = false;
     seek(m_scene.cuts.empty() ? 0 : m_scene.cuts.front().start);

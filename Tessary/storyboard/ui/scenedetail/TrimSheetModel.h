@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/media/ClipInfo.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/ui/scenecard/CutStripInteraction.h"
@@ -22,19 +23,11 @@ namespace tessary {
 class AppModel;
 class ShellRequests;
 
-// What the clip cutter learns of its clip before it can edit it: the length (seconds), the frame rate and the strip's
-// pictures, in time order.
-struct TrimClipInfo {
-    double duration = 0;
-    double frameRate = 24;
-    QList<QImage> thumbnails;
-};
-
 // The clip as the cutter opened it: where it plays from (the local copy when it could be had, else the address) and
 // what was read of it.
 struct TrimClipLoad {
     QUrl source;
-    TrimClipInfo info;
+    mediacache::ClipInfo info;
 };
 
 // The player side the cutter drives. Main thread.
