@@ -222,3 +222,37 @@ TEST(CompactSceneCard, LaysOutPaintsAndActs)
     EXPECT_EQ(card.cutStrip(), nullptr);
     EXPECT_FALSE(card.continuationButton()->isEnabled());
 }
+
+TEST(CompactSceneCard, AShotSceneHasAClosedClipToolsSectionAndAnotherClipAFreshOne)
+{
+    QStringList made;
+    CompactSceneCard::Actions actions;
+    actions.clipTools = [&made](const StoryboardScene &each, QWidget *parent) -> QWidget * {
+        made << each.videoURL->fileName();
+        return new QLabel(QStringLiteral("tools"), parent);
+    };
+    CompactSceneCard::Data data{scene("a", true, false), QStringLiteral("videos"), false, true};
+    CompactSceneCard card(nullptr, data, actions);
+    card.show();
+    EXPECT_EQ(card.clipToolsSection(), nullptr) << "no clip, no section";
+
+    data.scene = scene("a", true, true);
+    card.setData(data);
+    LazyClipTools *section = card.clipToolsSection();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(card.sidebar()->isAncestorOf(section));
+    EXPECT_FALSE(section->isOpen());
+    EXPECT_TRUE(made.isEmpty());
+    section->setOpen(true);
+    EXPECT_EQ(made, QStringList{"a.mp4"});
+
+    // A new take: a fresh, closed section for it.
+    const QPointer<LazyClipTools> old(section);
+    data.scene.videoURL = QUrl(QStringLiteral("https://media.example.test/a-take-2.mp4"));
+    card.setData(data);
+    EXPECT_TRUE(old.isNull());
+    ASSERT_NE(card.clipToolsSection(), nullptr);
+    EXPECT_FALSE(card.clipToolsSection()->isOpen());
+    card.clipToolsSection()->setOpen(true);
+    EXPECT_EQ(made, (QStringList{"a.mp4", "a-take-2.mp4"}));
+}

@@ -478,6 +478,7 @@ void CompactSceneCard::sync()
         setTextColor(label, secondary);
 
     syncCutStrip();
+    syncClipTools();
 
     if (videos)
         m_generate->setText(scene.hasVideo ? text("Shoot again") : text("Shoot the clip"));
@@ -495,6 +496,27 @@ void CompactSceneCard::sync()
     m_continue->setToolTip(text("Changes the next scene's mode. It does not regenerate its existing clip."));
     m_continue->setEnabled(m_data.canMakeContinuation && scene.hasVideo);
     update();
+}
+
+void CompactSceneCard::syncClipTools()
+{
+    const StoryboardScene &scene = m_data.scene;
+    const bool offered = m_actions.clipTools && LazyClipTools::offeredFor(scene);
+    // Another scene, or another clip, gets a fresh, closed section.
+    if (m_clipTools && (!offered || m_clipTools->scene().uid != scene.uid || m_clipTools->scene().videoURL != scene.videoURL)) {
+        delete m_clipTools;
+        m_clipTools = nullptr;
+    }
+    if (!offered)
+        return;
+    if (!m_clipTools) {
+        m_clipTools = new LazyClipTools(scene, m_actions.clipTools, m_sidebar);
+        auto *side = static_cast<QVBoxLayout *>(m_sidebar->layout());
+        // Above the sidebar's closing stretch.
+        side->insertWidget(side->count() - 1, m_clipTools);
+        return;
+    }
+    m_clipTools->setScene(scene);
 }
 
 void CompactSceneCard::syncCutStrip()

@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
 #include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
+#include "Tessary/storyboard/ui/scenedetail/LazyClipTools.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -156,6 +157,8 @@ public:
         // The cut strip's services for a scene, and where it reports the clip's length.
         std::function<SceneInlineCuts::Hooks(const StoryboardScene &scene)> cutHooks;
         std::function<void(const StoryboardScene &scene, double seconds)> recordDuration;
+        // The clip tools of a shot scene, made while its "Clip tools" section is open; none: no section.
+        std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> clipTools;
     };
 
     CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
@@ -171,6 +174,8 @@ public:
     [[nodiscard]] ScenePoster *poster() const { return m_poster; }
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
     [[nodiscard]] SceneInlineCuts *cutStrip() const { return m_cuts; }
+    // The sidebar's "Clip tools" section of a shot scene, else none.
+    [[nodiscard]] LazyClipTools *clipToolsSection() const { return m_clipTools; }
     [[nodiscard]] TessaryButton *generateButton() const { return m_generate; }
     [[nodiscard]] QAbstractButton *openButton() const;
     [[nodiscard]] QWidget *continuationRow() const { return m_continuation; }
@@ -182,6 +187,7 @@ protected:
 private:
     void sync();
     void syncCutStrip();
+    void syncClipTools();
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
@@ -198,6 +204,7 @@ private:
     QLabel *m_sidebarLength;
     QVBoxLayout *m_cutSlot;
     SceneInlineCuts *m_cuts = nullptr;
+    LazyClipTools *m_clipTools = nullptr;
     // The clip and cuts the strip was made for.
     std::optional<std::pair<std::optional<QUrl>, std::vector<StoryboardCut>>> m_cutsFor;
     TessaryButton *m_generate;

@@ -63,6 +63,7 @@
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
@@ -1041,8 +1042,20 @@ void StoryboardProductionView::makeSceneList()
             self->makeContinuation(index);
     };
     actions.cutHooks = [self](const StoryboardScene &scene) {
-        return self && self->m_model ? sceneInlineCutsHooks(*self->m_model, scene, self->m_project.id)
-                                     : SceneInlineCuts::Hooks{};
+        if (!self || !self->m_model)
+            return SceneInlineCuts::Hooks{};
+        SceneInlineCuts::Hooks hooks = sceneInlineCutsHooks(*self->m_model, scene, self->m_project.id);
+        // The larger editor is the clip cutter.
+        hooks.openEditor = [self, scene] {
+            if (self)
+                self->m_state->editSheets([&](ProductionState::Sheets &sheets) { sheets.trimmingScene = scene; });
+        };
+        return hooks;
+    };
+    actions.clipTools = [self](const StoryboardScene &scene, QWidget *parent) -> QWidget * {
+        if (!self || !self->m_model || !scene.videoURL)
+            return nullptr;
+        return new SceneClipTools(*self->m_model, scene, *scene.videoURL, self->m_project.id, parent);
     };
     // The strip's clip lengths feed the cards' "In film" capsules.
     actions.recordDuration = [self](const StoryboardScene &scene, double seconds) {

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] static bool offeredFor(const StoryboardScene &scene);
 
     [[nodiscard]] const StoryboardScene &scene() const { return m_scene; }
+    // The scene as the film holds it now: the tools made at the next opening take it.
+    void setScene(StoryboardScene scene) { m_scene = std::move(scene); }
     [[nodiscard]] bool isOpen() const { return m_open; }
     void setOpen(bool open);
     // The tools while open, else none.
