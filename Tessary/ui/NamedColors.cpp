@@ -85,6 +85,8 @@ QColor namedColor(NamedColor name, ColorScheme scheme)
     case NamedColor::studioSoundBlock: return rgb(0.13, 0.33, 0.47);
     case NamedColor::studioSoundPeaks: return rgb(0.55, 0.85, 1.0);
     case NamedColor::studioMusicBlock: return rgb(0.1, 0.28, 0.24);
+    case NamedColor::studioTitleWellTop: return grey(0.22);
+    case NamedColor::studioTitleWellBottom: return grey(0.12);
     // The light appearance takes a pale rail and black hairlines where the dark one has white ones.
     case NamedColor::railSurface: return dynamic(scheme, rgb(0.063, 0.063, 0.075), rgb(0.945, 0.945, 0.955));
     case NamedColor::railLine:

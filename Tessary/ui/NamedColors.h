@@ -46,6 +46,9 @@ enum class NamedColor {
     studioSoundBlock,
     studioSoundPeaks,
     studioMusicBlock,
+    // The ground of a title style's preview tile, top to bottom, dark in both appearances (titles are mostly white).
+    studioTitleWellTop,
+    studioTitleWellBottom,
     // The side rail: its background, its thin lines, and the background of its selected row.
     railSurface,
     railLine,
@@ -67,7 +70,7 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
     NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint, NamedColor::studioHairline,
     NamedColor::studioTitleBlock, NamedColor::studioEffectBlock, NamedColor::studioFilterBlock,
     NamedColor::studioClipBlock, NamedColor::studioSoundBlock, NamedColor::studioSoundPeaks,
-    NamedColor::studioMusicBlock,
+    NamedColor::studioMusicBlock, NamedColor::studioTitleWellTop, NamedColor::studioTitleWellBottom,
     NamedColor::railSurface,
     NamedColor::railLine, NamedColor::railHighlight, NamedColor::systemRed, NamedColor::systemYellow,
     NamedColor::systemGreen, NamedColor::systemBlue};

@@ -9,6 +9,7 @@
 #include "Tessary/editstudio/library/CaptionsPanel.h"
 #include "Tessary/editstudio/library/EffectsPanels.h"
 #include "Tessary/editstudio/library/PanelFrame.h"
+#include "Tessary/editstudio/library/TextPanel.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioGrid.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
@@ -476,6 +477,8 @@ QWidget *EditStudioLibrary::makePanel(const QString &tab)
         panel = new MediaPanel(*m_document, m_showInFolder);
     else if (tab == u"audio" && m_document)
         panel = new AudioPanel(*m_document);
+    else if (tab == u"text" && m_document)
+        panel = new TextPanel(*m_document);
     else if (tab == u"stickers" && m_document)
         panel = new StickersPanel(*m_document);
     else if (tab == u"effects" && m_document)

@@ -552,6 +552,20 @@ TEST(EditTheCutProgramService, ATransitionTileGoesOnTheCutNearestThePlayheadAndA
     ASSERT_TRUE(document->recipe().adjustments.has_value());
     EXPECT_EQ(document->recipe().adjustments->size(), 1);
     EXPECT_EQ(document->historySize(), before + 1) << "one undo step";
+
+    // The Text tab opens on its plain styles; a style's tile puts that title at the playhead, in one step.
+    library->setTab(QStringLiteral("text"));
+    editstudio::StudioTile *title = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (title = library->findChild<editstudio::StudioTile *>(QStringLiteral("studio.library.textStyle.Title")));
+    }));
+    const qsizetype overlaysBefore = document->recipe().overlays ? document->recipe().overlays->size() : 0;
+    const qsizetype beforeTitle = document->historySize();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    ASSERT_TRUE(document->recipe().overlays.has_value());
+    ASSERT_EQ(document->recipe().overlays->size(), overlaysBefore + 1);
+    EXPECT_EQ(document->recipe().overlays->last().size, 110);
+    EXPECT_EQ(document->historySize(), beforeTitle + 1) << "one undo step";
     EXPECT_TRUE(CardStand::previewBuilt(*document));
     stand.stand.program->window().hide();
 }
