@@ -10,7 +10,7 @@ set(TESSARY_FOLDERS
   storyboard/projects storyboard/editing storyboard/rendering storyboard/actions
   ui media
   generation/routing generation/runs billing storychat storychat/ideas directors
-  storyboard/ui chat music/tracks music/creation library tools/runs tools/catalogue tools/connections create/screen create/welcome create/home editlab editstudio narration films storychat/workspace storychat/chatwindow browser settings)
+  storyboard/ui chat music/tracks music/creation library tools/runs tools/catalogue tools/connections create/screen create/welcome create/home create/studio editlab editstudio narration films storychat/workspace storychat/chatwindow browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
 # The model core's one, shared by every library that links the model core: the same headers and the model's.

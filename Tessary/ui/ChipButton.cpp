@@ -111,7 +111,7 @@ QSize ChipButton::sizeHint() const
     int width = 2 * kPadding + metrics.horizontalAdvance(text());
     if (!m_picture.isNull())
         width += kPictureWidth + kGap;
-    if (m_items)
+    if (m_items || m_chevron)
         width += kGap + kChevronSize;
     return {width, kHeight};
 }
@@ -147,7 +147,7 @@ void ChipButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(QRect(x, 0, titleWidth + 1, height()), int(Qt::AlignLeading | Qt::AlignVCenter), text());
     x += titleWidth;
-    if (m_items) {
+    if (m_items || m_chevron) {
         x += kGap;
         const QRect chevron(x, (height() - kChevronSize) / 2, kChevronSize, kChevronSize);
         symbolIcon(QStringLiteral("chevron.down"), secondaryColor(scheme)).paint(&painter, chevron);

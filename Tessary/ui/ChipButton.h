@@ -35,6 +35,14 @@ public:
     // Makes the chip a menu; the chevron shows.
     void setMenuItems(std::function<QList<PopoverMenuItem>()> items);
     [[nodiscard]] bool isMenu() const { return bool(m_items); }
+    // Shows the chevron without items, for a chip that opens a popover of its own on click.
+    void setShowsChevron(bool shows)
+    {
+        m_chevron = shows;
+        updateGeometry();
+        update();
+    }
+    [[nodiscard]] bool showsChevron() const { return m_chevron || bool(m_items); }
     [[nodiscard]] bool isMenuOpen() const;
     void setMenuOpen(bool open);
     // The rows of the open menu (for tests and accessibility).
@@ -57,6 +65,7 @@ private:
     std::function<QList<PopoverMenuItem>()> m_items;
     // The menu is the chip's own: an invisible button whose popover opens under the chip.
     PopoverMenu *m_menu = nullptr;
+    bool m_chevron = false;
 };
 
 } // namespace tessary

@@ -320,9 +320,11 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     , m_runs(GenerationRuns::of(model))
     , m_credits(Credits::of(model))
     , m_page(page)
-    , m_quotes(new CreateQuotes(quotes ? std::move(*quotes) : CreateQuotes::program(model), this))
+    , m_quotes(quotes ? new CreateQuotes(std::move(*quotes), this) : &CreateQuotes::shared(model))
+    , m_start(new CreateStart(model, this))
 {
-    m_quotes->followModel(model);
+    if (m_quotes->parent() == this)
+        m_quotes->followModel(model);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(8);
@@ -617,57 +619,99 @@ QString CreateControls::settingsKeyNow() const
 
 bool CreateControls::hasPricingPage() const
 {
-    // The credits' own road to the pricing page (the workspace's, as the program installs it).
-    return m_credits && m_credits->pricingPageURL && m_credits->pricingPageURL().has_value();
+    return createHasPricingPage(m_credits);
 }
 
-CreateButtonInputs CreateControls::buttonInputs() const
+bool createHasPricingPage(const Credits *credits)
+{
+    // The credits' own road to the pricing page (the workspace's, as the program installs it).
+    return credits && credits->pricingPageURL && credits->pricingPageURL().has_value();
+}
+
+CreateButtonInputs createButtonInputs(const AppModel &model, const CreateQuotes &quotes, const QString &key)
 {
     CreateButtonInputs inputs;
-    if (!m_model || !m_runs)
+    const GenerationRuns *runs = GenerationRuns::of(model);
+    if (!runs)
         return inputs;
-    const GenerationDraft &draft = m_model->draft();
-    inputs.busy = isBusy(m_model->generationState());
-    inputs.invalid = m_runs->validateDraft().has_value();
-    inputs.hasTool = m_runs->selectedTool().has_value();
+    const GenerationDraft &draft = model.draft();
+    inputs.busy = isBusy(model.generationState());
+    inputs.invalid = runs->validateDraft().has_value();
+    inputs.hasTool = runs->selectedTool().has_value();
     inputs.kind = draft.kind;
     inputs.videoRelaxed = draft.videoRelaxed;
     inputs.durationSeconds = draft.durationSeconds;
     for (const VideoShot &shot : draft.videoShots)
         inputs.shotSeconds.push_back(shot.seconds);
-    inputs.status = m_quotes->status(settingsKeyNow());
-    if (m_credits)
-        inputs.balance = m_credits->storyChatBalance();
-    inputs.hasPricingPage = hasPricingPage();
+    inputs.status = quotes.status(key);
+    const Credits *credits = Credits::of(model);
+    if (credits)
+        inputs.balance = credits->storyChatBalance();
+    inputs.hasPricingPage = createHasPricingPage(credits);
     return inputs;
 }
 
-void CreateControls::submit()
+CreateButtonInputs CreateControls::buttonInputs() const
 {
-    if (!m_runs)
+    if (!m_model || !m_runs)
+        return {};
+    return createButtonInputs(*m_model, *m_quotes, settingsKeyNow());
+}
+
+// --- CreateStart
+
+CreateStart::CreateStart(AppModel &model, QWidget *owner)
+    : QObject(owner)
+    , m_model(&model)
+    , m_owner(owner)
+{
+}
+
+QString CreateStart::text(const char *key) const
+{
+    const QString source = QString::fromUtf8(key);
+    return m_model ? m_model->localized(source) : source;
+}
+
+void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::function<void()> afterPurchase,
+    std::function<void()> beforeStart)
+{
+    GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+    if (!runs || !inputsNow)
         return;
-    const CreateButtonInputs inputs = buttonInputs();
+    const CreateButtonInputs inputs = inputsNow();
     const SubmitDecision decision = submitDecision(inputs);
     if (decision.which == SubmitDecision::Case::buyCredits) {
-        if (!m_credits)
+        Credits *credits = Credits::of(*m_model);
+        if (!credits)
             return;
-        m_credits->setPurchaseNeed(decision.price);
-        const QPointer<CreateControls> self(this);
-        m_credits->setAfterPurchase([self] {
-            if (self)
-                self->afterPurchase();
+        credits->setPurchaseNeed(decision.price);
+        credits->setAfterPurchase([afterPurchase] {
+            if (afterPurchase)
+                afterPurchase();
         });
-        m_credits->showBuyCredits();
+        credits->showBuyCredits();
         return;
     }
-    if (!m_runs->standingReceipt(m_model->selectedProviderID(), m_model->draft())) {
+    const auto start = [this, inputsNow, beforeStart](GenerationRuns::KeptReceiptChoice choice) {
+        GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+        if (!runs)
+            return;
+        if (beforeStart)
+            beforeStart();
+        runs->beginAwaitingCreateResult();
+        // The price on the button goes with the run; the run asks for its own quote, and the confirmation shows it
+        // before anything is charged.
+        runs->startGeneration(submitDecision(inputsNow()).price, choice);
+    };
+    if (!runs->standingReceipt(m_model->selectedProviderID(), m_model->draft())) {
         start(GenerationRuns::KeptReceiptChoice::checkFirst);
         return;
     }
     // The same paid work may be under way already: checking on it is the default, making another the choice.
     if (m_question)
         return;
-    auto *question = new QMessageBox(this);
+    auto *question = new QMessageBox(m_owner);
     question->setObjectName(QStringLiteral("CreateControls.keptCallQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::WindowModal);
@@ -684,28 +728,32 @@ void CreateControls::submit()
     question->setDefaultButton(check);
     question->setEscapeButton(cancel);
     m_question = question;
-    connect(question, &QDialog::finished, this, [this, question, check, another] {
+    connect(question, &QDialog::finished, this, [this, question, check, another, start] {
         if (m_question == question)
             m_question.clear();
-        if (!m_runs)
+        GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+        if (!runs)
             return;
         if (question->clickedButton() == check)
-            m_runs->checkAgain();
+            runs->checkAgain();
         else if (question->clickedButton() == another)
             start(GenerationRuns::KeptReceiptChoice::makeAnother);
     });
     question->open();
 }
 
-void CreateControls::start(GenerationRuns::KeptReceiptChoice choice)
+void CreateControls::submit()
 {
-    if (!m_runs)
-        return;
-    m_failureDraft.reset();
-    m_runs->beginAwaitingCreateResult();
-    // The price on the button goes with the run; the run asks for its own quote, and the confirmation shows it
-    // before anything is charged.
-    m_runs->startGeneration(submitDecision(buttonInputs()).price, choice);
+    const QPointer<CreateControls> self(this);
+    m_start->submit([self] { return self ? self->buttonInputs() : CreateButtonInputs{}; },
+        [self] {
+            if (self)
+                self->afterPurchase();
+        },
+        [self] {
+            if (self)
+                self->m_failureDraft.reset();
+        });
 }
 
 void CreateControls::buildRunLine(QVBoxLayout *column)
@@ -759,6 +807,37 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     connect(m_tick, &QTimer::timeout, this, [this] { scheduleRefresh(); });
 }
 
+RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool failureDismissed)
+{
+    RunLineInputs inputs;
+    const GenerationRuns *runs = GenerationRuns::of(model);
+    if (!runs)
+        return inputs;
+    inputs.state = model.generationState();
+    inputs.hasPricingPage = createHasPricingPage(Credits::of(model));
+    inputs.failureDismissed = failureDismissed;
+    const QUuid provider = model.selectedProviderID();
+    const std::vector<ConfirmedCallReceipt> kept = runs->keptReceipts(provider);
+    if (!kept.empty())
+        inputs.keptCallText = runs->lostAnswerText(kept.front().providerName);
+    inputs.checkingAgain = runs->isCheckingAgain(provider);
+    const SavedWork &saved = model.savedWork();
+    for (const PendingGeneration &pending : saved.pendingGenerations()) {
+        if (pending.storyboardTarget || pending.providerID != provider)
+            continue;
+        if (saved.stalledGenerationIDs().contains(pending.id)) {
+            inputs.stalledWork = true;
+        } else if (pending.kind == page && !inputs.makingText) {
+            const QString language = billingview::interfaceLanguage(model);
+            const QDateTime now = model.now();
+            inputs.makingText = model.localized(QStringLiteral("Making: %@")).replace(QLatin1String("%@"), localizedText(rawValue(pending.kind), &model.configuration()))
+                + QStringLiteral(" · ") + formatElapsed(pending.createdAt, now) + QStringLiteral(" · ")
+                + usualDurationText(pending.kind, language);
+        }
+    }
+    return inputs;
+}
+
 void CreateControls::refreshRunLine()
 {
     const GenerationState &state = m_model->generationState();
@@ -767,29 +846,7 @@ void CreateControls::refreshRunLine()
         m_failureDraft.reset();
     else if (!m_failureDraft)
         m_failureDraft = draft;
-    RunLineInputs inputs;
-    inputs.state = state;
-    inputs.hasPricingPage = hasPricingPage();
-    inputs.failureDismissed = m_failureDraft && *m_failureDraft != draft;
-    const QUuid provider = m_model->selectedProviderID();
-    const std::vector<ConfirmedCallReceipt> kept = m_runs->keptReceipts(provider);
-    if (!kept.empty())
-        inputs.keptCallText = m_runs->lostAnswerText(kept.front().providerName);
-    inputs.checkingAgain = m_runs->isCheckingAgain(provider);
-    const SavedWork &saved = m_model->savedWork();
-    for (const PendingGeneration &pending : saved.pendingGenerations()) {
-        if (pending.storyboardTarget || pending.providerID != provider)
-            continue;
-        if (saved.stalledGenerationIDs().contains(pending.id)) {
-            inputs.stalledWork = true;
-        } else if (pending.kind == m_page && !inputs.makingText) {
-            const QString language = billingview::interfaceLanguage(*m_model);
-            const QDateTime now = m_model->now();
-            inputs.makingText = text("Making: %@").replace(QLatin1String("%@"), localizedText(rawValue(pending.kind), &m_model->configuration()))
-                + QStringLiteral(" · ") + formatElapsed(pending.createdAt, now) + QStringLiteral(" · ")
-                + usualDurationText(pending.kind, language);
-        }
-    }
+    const RunLineInputs inputs = createRunLineInputs(*m_model, m_page, m_failureDraft && *m_failureDraft != draft);
     // The elapsed time moves on once a second while work is being made.
     if (inputs.makingText && !m_tick->isActive())
         m_tick->start();

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,39 @@ private:
     bool m_busy = false;
 };
 
+// Whether the account can buy credits on a pricing page.
+[[nodiscard]] bool createHasPricingPage(const Credits *credits);
+// What a Create button shows and a press decides on: the model's run and draft, the price of `key` in `quotes`.
+[[nodiscard]] CreateButtonInputs createButtonInputs(const AppModel &model, const CreateQuotes &quotes, const QString &key);
+
+// What the run's line of a creation view says: the model's run, kept calls and saved work of `page`'s kind;
+// `failureDismissed`: the draft changed since the failure showed.
+[[nodiscard]] RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool failureDismissed);
+
+// Every start from a Create button (the Create screen's and the studio composer's): the buy-credits detour
+// (`afterPurchase` runs once the purchase is done; nothing starts by itself), else the run with the price shown on
+// the button. While a paid call of the same work waits for its lost answer, it asks first whether to check on it.
+class CreateStart final : public QObject {
+    Q_OBJECT
+
+public:
+    CreateStart(AppModel &model, QWidget *owner);
+
+    // `inputsNow` reads the button's inputs (again when the question is answered); `beforeStart` runs just before
+    // the run starts.
+    void submit(std::function<CreateButtonInputs()> inputsNow, std::function<void()> afterPurchase,
+        std::function<void()> beforeStart = {});
+    // "A paid request may already be running. Check on it first?" while it is open.
+    [[nodiscard]] QMessageBox *question() const { return m_question; }
+
+private:
+    [[nodiscard]] QString text(const char *key) const;
+
+    QPointer<AppModel> m_model;
+    QWidget *m_owner;
+    QPointer<QMessageBox> m_question;
+};
+
 // The shots of a multi-shot clip: one line per shot (its number, its text, its seconds from 3 to 15 and a remove
 // button while more than two are left), "Add shot" while fewer than the engine's most are there (enabled while a
 // 3 s shot still fits in 15 s) and the running total, red above 15 s. It writes the draft's shots through the model.
@@ -99,7 +133,7 @@ class CreateControls final : public QWidget {
     Q_OBJECT
 
 public:
-    // `quotes`: where prices come from (none: the program's, CreateQuotes::program).
+    // `quotes`: where prices come from (none: the program's shared cache, CreateQuotes::shared).
     CreateControls(AppModel &model, CreationKind page, QWidget *parent = nullptr,
         std::optional<CreateQuotes::Services> quotes = std::nullopt);
 
@@ -166,7 +200,7 @@ public:
     // Asks before a priced improvement is paid (true: pay); none: a question on this page.
     GenerationRuns::ImprovementConfirmer improvementConfirmer;
     // "A paid request may already be running. Check on it first?" while it is open.
-    [[nodiscard]] QMessageBox *keptCallQuestion() const { return m_question; }
+    [[nodiscard]] QMessageBox *keptCallQuestion() const { return m_start->question(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -184,8 +218,6 @@ private:
     void takeRequests();
     [[nodiscard]] ReferenceRole attachRole() const;
     [[nodiscard]] QCoro::Task<bool> askToPayImprovement(double credits);
-    // Starts the run (after the question, when one was asked).
-    void start(GenerationRuns::KeptReceiptChoice choice);
     void buildMusicPanel(QVBoxLayout *column);
     void scheduleRefresh();
     void refresh();
@@ -209,6 +241,7 @@ private:
     QPointer<Credits> m_credits;
     CreationKind m_page;
     CreateQuotes *m_quotes;
+    CreateStart *m_start;
     bool m_refreshQueued = false;
     bool m_fieldsElsewhere = false;
 
@@ -254,7 +287,6 @@ private:
     QTimer *m_tick = nullptr;
     // The draft when the failure now shown first showed: a change of the draft takes the failure off the line.
     std::optional<GenerationDraft> m_failureDraft;
-    QPointer<QMessageBox> m_question;
     QWidget *m_notice;
     QLabel *m_noticeText = nullptr;
     QLabel *m_noticeDetail = nullptr;

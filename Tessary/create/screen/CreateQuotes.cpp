@@ -59,6 +59,16 @@ CreateQuotes::Services CreateQuotes::program(AppModel &model)
     return services;
 }
 
+CreateQuotes &CreateQuotes::shared(AppModel &model, std::optional<Services> services)
+{
+    if (auto *existing = model.feature<CreateQuotes>())
+        return *existing;
+    auto *quotes = new CreateQuotes(services ? std::move(*services) : program(model));
+    model.addFeature(quotes);
+    quotes->followModel(model);
+    return *quotes;
+}
+
 CreateQuotes::CreateQuotes(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))

@@ -42,6 +42,10 @@ public:
     // on the credits' balance changes and the model's provider and configuration changes.
     static Services program(AppModel &model);
 
+    // The program's one price cache, shared by the Create screen and the studio composer so that one draft shows
+    // one price: made on first use (with `services`, else the program's) as a feature of the model, following it.
+    static CreateQuotes &shared(AppModel &model, std::optional<Services> services = std::nullopt);
+
     CreateQuotes(Services services, QObject *parent = nullptr);
     // Follows the model (and its credits) for the changes that make prices stale.
     void followModel(AppModel &model);

@@ -258,23 +258,26 @@ bool canSubmit(const CreateButtonInputs &inputs)
     return inputs.status.which == PriceStatus::Case::price || inputs.status.which == PriceStatus::Case::notApplicable;
 }
 
-QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language)
+QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language,
+    ButtonVerb verb)
 {
+    const bool generate = verb == ButtonVerb::generate;
     if (inputs.busy)
         return texts(QStringLiteral("Creating"));
     if (relaxedFree(inputs))
-        return texts(QStringLiteral("Create · free, relaxed"));
+        return texts(generate ? QStringLiteral("Generate · free, relaxed") : QStringLiteral("Create · free, relaxed"));
     if (const auto missing = shortfall(inputs); missing && inputs.hasPricingPage)
         return withCredits(texts(QStringLiteral("Buy credits · %@ cr short")), formatPrice(*missing, language));
     if (const auto price = inputs.status.price()) {
         const QString credits = formatPrice(*price, language);
         if (inputs.kind == CreationKind::video) {
             const qint64 seconds = inputs.shotSeconds.empty() ? inputs.durationSeconds : sumOf(inputs.shotSeconds);
-            return withCredits(withSeconds(texts(QStringLiteral("Create · %lld s · %@ cr")), seconds), credits);
+            return withCredits(withSeconds(texts(generate ? QStringLiteral("Generate · %lld s · %@ cr")
+                                                          : QStringLiteral("Create · %lld s · %@ cr")), seconds), credits);
         }
-        return withCredits(texts(QStringLiteral("Create · %@ cr")), credits);
+        return withCredits(texts(generate ? QStringLiteral("Generate · %@ cr") : QStringLiteral("Create · %@ cr")), credits);
     }
-    return texts(QStringLiteral("Create"));
+    return texts(generate ? QStringLiteral("Generate") : QStringLiteral("Create"));
 }
 
 QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language)
@@ -495,18 +498,33 @@ const char *promptPlaceholder(CreationKind kind)
     return "Describe what to make";
 }
 
+QStringList pictureFileTypes()
+{
+    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff")};
+}
+
+QStringList clipFileTypes()
+{
+    return {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("webm")};
+}
+
+QStringList soundFileTypes()
+{
+    return {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("aac"),
+        QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus")};
+}
+
 QStringList createAttachFileTypes(CreationKind kind)
 {
-    QStringList types{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff")};
+    QStringList types = pictureFileTypes();
     if (kind == CreationKind::video)
-        types << QStringLiteral("mp4") << QStringLiteral("mov") << QStringLiteral("m4v") << QStringLiteral("webm");
+        types += clipFileTypes();
     return types;
 }
 
-AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind)
+AttachSplit splitFiles(const QList<QUrl> &urls, const QStringList &types)
 {
-    const QStringList types = createAttachFileTypes(kind);
     AttachSplit split;
     for (const QUrl &url : urls) {
         const QString name = url.fileName();
@@ -518,6 +536,11 @@ AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind)
             split.refused.append(name.isEmpty() ? url.toDisplayString() : name);
     }
     return split;
+}
+
+AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind)
+{
+    return splitFiles(urls, createAttachFileTypes(kind));
 }
 
 QString refusedAttachmentsText(const QStringList &names, CreationKind kind,

@@ -147,7 +147,10 @@ using CreateTexts = std::function<QString(const QString &key)>;
 // The button's label, first rule that applies: "Creating"; "Create · free, relaxed"; "Buy credits · %@ cr short";
 // "Create · %lld s · %@ cr" for a priced video (the shots' sum with shots); "Create · %@ cr"; "Create". Keys go
 // through `texts` before the numbers are put in; prices are written for `language`.
-[[nodiscard]] QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language);
+// The studio composer's button says "Generate" where the Create screen's says "Create".
+enum class ButtonVerb { create, generate };
+[[nodiscard]] QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language,
+    ButtonVerb verb = ButtonVerb::create);
 // The label of "one more with the same settings".
 [[nodiscard]] QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language);
 
@@ -224,6 +227,12 @@ struct AttachSplit {
     bool operator==(const AttachSplit &) const = default;
 };
 [[nodiscard]] AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind);
+// The same for any list of types: local files whose extension (in any case) is one of `types`.
+[[nodiscard]] AttachSplit splitFiles(const QList<QUrl> &urls, const QStringList &types);
+// The extensions of pictures, clips and sounds that can be attached.
+[[nodiscard]] QStringList pictureFileTypes();
+[[nodiscard]] QStringList clipFileTypes();
+[[nodiscard]] QStringList soundFileTypes();
 // The problem line for files left out ("Not attached: a.pdf, b.txt. Only pictures can be attached here."); empty
 // for none. `localized` looks the keys up.
 [[nodiscard]] QString refusedAttachmentsText(const QStringList &names, CreationKind kind,

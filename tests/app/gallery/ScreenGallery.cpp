@@ -19,6 +19,8 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/ui/SettingsKeys.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/films/FilmBoard.h"
 #include "Tessary/films/FilmBoardView.h"
@@ -310,6 +312,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("createEngineMenu"),
             QStringLiteral("The picture page's controls priced at 24 credits, the engine menu open: two engines "
                            "that quote, one recommended with a hint, and one whose price cannot be asked")},
+        {QStringLiteral("composer"),
+            QStringLiteral("The studio composer expanded over a picture draft: two reference chips, the prompt, the rail's "
+                           "model button, attach menu, shape, quality, resolution, background and count, and Generate "
+                           "priced at 16 credits")},
+        {QStringLiteral("composerCollapsed"),
+            QStringLiteral("The same composer collapsed to its bar: the model, the settings and the prompt on one line")},
         {QStringLiteral("createLostAnswer"),
             QStringLiteral("The picture page after a paid answer was lost on the way: the notice saying the work may "
                            "have been charged, with Check again, and the priced Create button")},
@@ -814,6 +822,10 @@ public:
             return providerBarShorten();
         if (scene.id == u"createEngineMenu")
             return createEngineMenu();
+        if (scene.id == u"composer")
+            return composer(false);
+        if (scene.id == u"composerCollapsed")
+            return composer(true);
         if (scene.id == u"createVideoShots")
             return createVideoShots();
         if (scene.id == u"createLostAnswer")
@@ -3235,13 +3247,15 @@ private:
 
     // The making controls of a page over a draft and tools staged beside the stand-in's own (both put back after),
     // priced by `price` (none: the price cannot be read), in a window of their own. `ready` runs once shown.
-    Staged createControls(CreationKind page, std::vector<MCPTool> tools, std::function<void(GenerationDraft &)> draft,
-        std::optional<double> price, QSize size, std::function<void(CreateControls &)> ready = {})
+    // Puts `tools` ahead of the stand-in's on the selected provider, routes them and sets the draft of `page`;
+    // returns what puts everything back (none when the provider has no tools to stage beside).
+    std::optional<std::function<void()>> stageCreateTools(CreationKind page, const std::vector<MCPTool> &tools,
+        const std::function<void(GenerationDraft &)> &draft)
     {
         ProviderConnections *connections = ProviderConnections::of(m_model);
         const QUuid provider = m_model.selectedProviderID();
         if (!connections || !connections->serverInfo().count(provider))
-            return alone(ViewSlot{ViewKind::screen, QStringLiteral("createControls"), {}, {}, {}, {}});
+            return std::nullopt;
         const MCPServerInfo before = connections->serverInfo().at(provider);
         MCPServerInfo staged = before;
         // The staged tools go first, so that they rank ahead of any of the stand-in's of the same kind.
@@ -3273,7 +3287,22 @@ private:
         changed.kind = page;
         draft(changed);
         m_model.setDraft(changed);
+        AppModel *model = &m_model;
+        QPointer<ProviderConnections> heldConnections(connections);
+        return [model, draftBefore, heldConnections, provider, before, configurationBefore] {
+            model->setConfiguration(configurationBefore);
+            model->setDraft(draftBefore);
+            if (heldConnections)
+                heldConnections->setServerInfo(provider, before);
+        };
+    }
 
+    Staged createControls(CreationKind page, std::vector<MCPTool> tools, std::function<void(GenerationDraft &)> draft,
+        std::optional<double> price, QSize size, std::function<void(CreateControls &)> ready = {})
+    {
+        const std::optional<std::function<void()>> unstage = stageCreateTools(page, tools, draft);
+        if (!unstage)
+            return alone(ViewSlot{ViewKind::screen, QStringLiteral("createControls"), {}, {}, {}, {}});
         auto *host = new QWidget(nullptr, Qt::Window);
         host->setAttribute(Qt::WA_DeleteOnClose);
         host->setAutoFillBackground(true);
@@ -3291,16 +3320,64 @@ private:
             ready(*controls);
         settleFor(std::chrono::milliseconds(100));
         QPointer<QWidget> held(host);
-        AppModel *model = &m_model;
-        QPointer<ProviderConnections> heldConnections(connections);
-        return Staged{host, std::nullopt, QStringLiteral("alone"),
-            [held, model, draftBefore, heldConnections, provider, before, configurationBefore] {
-                delete held.data();
-                model->setConfiguration(configurationBefore);
-                model->setDraft(draftBefore);
-                if (heldConnections)
-                    heldConnections->setServerInfo(provider, before);
-            }};
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, undo = *unstage] {
+                          delete held.data();
+                          undo();
+                      }};
+    }
+
+    // The studio composer docked at the foot of a window: a picture draft with two reference pictures, the rail's
+    // chips and Generate priced at 16 credits (or collapsed to its one-line bar).
+    Staged composer(bool collapsed)
+    {
+        std::vector<MCPTool> tools{stagedTool("generate_image",
+            R"({"type":"object","properties":{"prompt":{},"confirm":{},"aspect_ratio":{"enum":["1:1","16:9","4:5"]},)"
+            R"("quality":{"enum":["low","medium","high"]},)"
+            R"("model":{"enum":["imagen-4","flux-pro"],"default":"imagen-4","x-enum-labels":{"imagen-4":"Imagen 4","flux-pro":"Flux Pro"}}}})")};
+        const QString base = QStringLiteral("https://media.vemaris.com/seed/");
+        const std::optional<std::function<void()>> unstage = stageCreateTools(CreationKind::image, tools,
+            [&base](GenerationDraft &draft) {
+                draft.prompt = QStringLiteral("The lighthouse keeper's cottage at dusk, warm windows, sea mist rolling in");
+                draft.model = QStringLiteral("flux-pro");
+                draft.toolName = QStringLiteral("generate_image");
+                draft.aspectRatio = QStringLiteral("16:9");
+                draft.imageQuality = QStringLiteral("high");
+                draft.references = {ReferenceAsset{QUuid::createUuid(), QUrl(base + QStringLiteral("harbour-dusk.png")), ReferenceRole::reference, {}},
+                    ReferenceAsset{QUuid::createUuid(), QUrl(base + QStringLiteral("keeper.png")), ReferenceRole::reference, {}}};
+            });
+        if (!unstage)
+            return alone(ViewSlot{ViewKind::screen, QStringLiteral("composer"), {}, {}, {}, {}});
+        const std::shared_ptr<Defaults> defaults = m_model.environment().defaults;
+        const QString key = QString::fromLatin1(kComposerCollapsedKey);
+        const QVariant keptBefore = defaults ? defaults->value(key) : QVariant();
+        if (defaults)
+            defaults->setValue(key, collapsed);
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(28, 12, 28, 22);
+        column->addStretch(1);
+        CreateQuotes::Services services;
+        services.quote = []() -> QCoro::Task<std::optional<double>> { co_return 16.0; };
+        auto *quotes = new CreateQuotes(services, host);
+        auto *view = new ComposerView(m_model, host, quotes);
+        column->addWidget(view);
+        host->resize(QSize(1000, collapsed ? 110 : 330));
+        host->show();
+        waitFor([view] { return view->generateButton()->text().endsWith(u"cr"); }, std::chrono::seconds(5));
+        settleFor(std::chrono::milliseconds(150));
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, undo = *unstage, defaults, key, keptBefore] {
+                          delete held.data();
+                          if (defaults) {
+                              if (keptBefore.isValid())
+                                  defaults->setValue(key, keptBefore);
+                              else
+                                  defaults->remove(key);
+                          }
+                          undo();
+                      }};
     }
 
     static MCPTool stagedTool(const char *name, const char *schema)

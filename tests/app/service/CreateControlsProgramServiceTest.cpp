@@ -11,12 +11,21 @@
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/create/studio/ModelPickerPopover.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 
+#include "tests/support/ScriptedFileChooser.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +37,8 @@ namespace {
 // The program on the stand-in's raw generation tools at `price` credits, with the routing they need, the main
 // window showing the image page.
 struct CreateOnStandIn {
-    explicit CreateOnStandIn(int price, QJsonObject knobs = {})
-        : standIn(ProgramOnStandIn::Setup{withPrice(std::move(knobs), price), {}, {}})
+    explicit CreateOnStandIn(int price, QJsonObject knobs = {}, std::function<void(AppEnvironment &)> environment = {})
+        : standIn(ProgramOnStandIn::Setup{withPrice(std::move(knobs), price), std::move(environment), {}})
         , model(*standIn.program->model())
     {
         const JSONValue served = JSONValue::parse(
@@ -77,6 +86,22 @@ struct CreateOnStandIn {
     [[nodiscard]] int totalCharges() const
     {
         return standIn.shown("/__generation").value(QStringLiteral("totalCharges")).toInt(-1);
+    }
+
+    // The first quote's and every confirmed call's arguments.
+    [[nodiscard]] QJsonObject lastConfirmed() const
+    {
+        const std::vector<QJsonObject> confirmed = imageCalls(true);
+        return confirmed.empty() ? QJsonObject() : confirmed.back();
+    }
+    // The quote confirmation sheet while it is over the main window.
+    [[nodiscard]] QuoteConfirmationView *confirmationSheet() const
+    {
+        for (QuoteConfirmationView *view : standIn.program->window().findChildren<QuoteConfirmationView *>()) {
+            if (view->isVisible())
+                return view;
+        }
+        return nullptr;
     }
 
     // Opens a chip's menu and chooses the row whose title starts with `title`.
@@ -208,4 +233,87 @@ TEST(CreateControlsProgramService, AFailedQuoteLeavesThePriceUnknownUntilTryAgai
     EXPECT_FALSE(create.controls->priceNotice()->isVisible());
     EXPECT_EQ(create.imageCalls(false).size(), asked + 1);
     EXPECT_EQ(create.totalCharges(), 0);
+}
+
+TEST(CreateControlsProgramService, TheComposerChoosesAVariantAttachesAPictureAndGeneratesAtTheCreateScreensPrice)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.path() + QStringLiteral("/harbour.png");
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->fileListAnswers.push_back(QStringList{picture});
+    CreateOnStandIn create(42, {}, [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; });
+    ASSERT_NE(create.controls, nullptr);
+    // The service's configuration offers reference pictures to the composer's attach menu.
+    TessaryRemoteConfiguration document = create.model.configuration();
+    document.features.referenceImages = true;
+    create.model.setConfiguration(document);
+    ComposerView composer(create.model);
+    composer.resize(900, 260);
+    composer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&composer));
+
+    // The composer's prompt is the Create screen's draft.
+    composer.promptEditor()->setPlainText(QStringLiteral("A harbour at dawn"));
+    EXPECT_EQ(create.model.draft().prompt, QStringLiteral("A harbour at dawn"));
+    EXPECT_TRUE(waitUntil([&] { return create.controls->promptField()->toPlainText() == u"A harbour at dawn"; }));
+
+    // The model picker: the search finds the variant, a click selects it.
+    ChipButton *model = composer.railChip(RailControl::modelButton);
+    ASSERT_NE(model, nullptr);
+    model->click();
+    ModelPickerPopover *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = composer.modelPicker()) != nullptr; }));
+    QTest::keyClicks(picker->searchField(), QStringLiteral("flux"));
+    QAbstractButton *flux = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton *row : picker->rows()) {
+            if (row->text() == u"Flux Pro")
+                flux = row;
+        }
+        return flux != nullptr;
+    }));
+    flux->click();
+    ASSERT_TRUE(waitUntil([&] { return create.model.draft().model == u"flux-pro"; }));
+    EXPECT_TRUE(waitUntil([&] { return composer.railChip(RailControl::modelButton)->title() == u"Flux Pro"; }));
+
+    // One price for both buttons, asked once for the settings they share.
+    ASSERT_TRUE(waitUntil([&] { return composer.generateButton()->text() == u"Generate · 42 cr"; }, std::chrono::seconds(20)))
+        << composer.generateButton()->text().toStdString();
+    ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 42 cr")));
+    const std::vector<QJsonObject> asked = create.imageCalls(false);
+    const auto fluxQuotes = std::count_if(asked.begin(), asked.end(), [](const QJsonObject &arguments) {
+        return arguments.value(QStringLiteral("model")) == QJsonValue(QStringLiteral("flux-pro"));
+    });
+    EXPECT_EQ(fluxQuotes, 1) << "the composer and the Create screen share the quote of one draft";
+
+    // A picture through the attach menu and the desktop's panel.
+    ChipButton *attach = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (attach = composer.railChip(RailControl::attachMenu)) != nullptr; }));
+    ASSERT_TRUE(create.choose(attach, QStringLiteral("Reference image")));
+    ASSERT_TRUE(waitUntil([&] { return create.model.draft().references.size() == 1; }));
+    EXPECT_EQ(chooser->requests.front().fileTypes, pictureFileTypes());
+    EXPECT_EQ(create.model.draft().references.front().url, QUrl::fromLocalFile(picture));
+    ASSERT_TRUE(waitUntil([&] { return composer.referenceChips().size() == 1; }));
+
+    // Generate: the run asks its quote, the confirmation shows it, and the confirmed call carries the chosen model
+    // and the picture.
+    ASSERT_TRUE(waitUntil([&] { return composer.generateButton()->isEnabled() && composer.generateButton()->text().endsWith(u"cr"); },
+        std::chrono::seconds(20)));
+    composer.generateButton()->click();
+    QuoteConfirmationView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = create.confirmationSheet()) != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(sheet->quotedCredits(), std::optional<double>(42));
+    EXPECT_EQ(create.totalCharges(), 0);
+    sheet->confirm();
+    ASSERT_TRUE(waitUntil([&] { return create.imageCalls(true).size() == 1; }, std::chrono::seconds(20)));
+    const QJsonObject confirmed = create.lastConfirmed();
+    EXPECT_EQ(confirmed.value(QStringLiteral("model")), QJsonValue(QStringLiteral("flux-pro")));
+    EXPECT_EQ(confirmed.value(QStringLiteral("prompt")), QJsonValue(QStringLiteral("A harbour at dawn")));
+    EXPECT_EQ(confirmed.value(QStringLiteral("expected_cost")), QJsonValue(42));
+    const QJsonArray references = confirmed.value(QStringLiteral("reference_image_urls")).toArray();
+    ASSERT_EQ(references.size(), 1);
+    EXPECT_TRUE(references.first().toString().startsWith(QStringLiteral("data:image/png")) || references.first().toString().startsWith(QStringLiteral("https://")))
+        << references.first().toString().left(40).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return create.totalCharges() == 1; }, std::chrono::seconds(10)));
 }

@@ -7,6 +7,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/generation/runs/RunsTestSupport.h"
+#include "tests/support/ChipMenus.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -91,24 +92,8 @@ struct ControlsFixture : RunsFixture {
         sleeper->advance(300ms);
         drainControls();
     }
-    static QStringList rowTitles(ChipButton *chip)
-    {
-        chip->setMenuOpen(true);
-        QStringList titles;
-        for (PopoverMenuRow *row : chip->menuRows())
-            titles.append((row->checkMark().value_or(false) ? QStringLiteral("✓ ") : QString()) + row->text());
-        chip->setMenuOpen(false);
-        return titles;
-    }
-    static void choose(ChipButton *chip, const QString &title)
-    {
-        chip->setMenuOpen(true);
-        for (PopoverMenuRow *row : chip->menuRows()) {
-            if (row->text() == title)
-                row->click();
-        }
-        drainControls();
-    }
+    static QStringList rowTitles(ChipButton *chip) { return chipMenuTitles(chip); }
+    static void choose(ChipButton *chip, const QString &title) { chooseInChipMenu(chip, title); }
 
     std::shared_ptr<TestClock> clock;
     std::shared_ptr<TestSleeper> sleeper;

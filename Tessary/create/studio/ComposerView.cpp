@@ -1,0 +1,1383 @@
+#include "Tessary/create/studio/ComposerView.h"
+
+#include "Tessary/billing/BillingViewStyle.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateQuotes.h"
+#include "Tessary/create/screen/CreateRules.h"
+#include "Tessary/create/studio/ComposerControls.h"
+#include "Tessary/create/studio/ModelPickerPopover.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/DraftEdit.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Popover.h"
+#include "Tessary/ui/ReturnKey.h"
+#include "Tessary/ui/SettingsKeys.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+constexpr qreal kCornerRadius = 20;
+constexpr int kPromptMinimum = 68;
+constexpr int kPromptMaximum = 104;
+
+// A round symbol button: the symbol in bold 10 px in a circle of the primary colour at 5.5 %.
+class RoundSymbolButton final : public QAbstractButton {
+public:
+    RoundSymbolButton(const QString &symbol, int side, bool filled, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_filled(filled)
+    {
+        setFixedSize(side, side);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme scheme = colorSchemeOf(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_filled || hasFocus() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withOpacity(primaryColor(scheme), m_filled ? 0.055 : 0.04));
+            painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        const int glyph = 10;
+        symbolIcon(m_symbol, secondaryColor(scheme)).paint(&painter,
+            QRect((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph));
+    }
+
+private:
+    QString m_symbol;
+    bool m_filled;
+};
+
+// The collapsed bar's summary, one button over its whole area: the orb, the model title over the settings, a
+// rule and the hint, each on one line and elided to the room it has.
+class SummaryButton final : public QAbstractButton {
+public:
+    explicit SummaryButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(ComposerView::kCollapsedHeight);
+    }
+    void setTexts(const QString &title, const QString &summary, const QString &hint)
+    {
+        if (title == m_title && summary == m_summary && hint == m_hint)
+            return;
+        m_title = title;
+        m_summary = summary;
+        m_hint = hint;
+        update();
+    }
+    // What fits now: the title and summary column is at most 40 % of the width, the hint takes the rest.
+    [[nodiscard]] QStringList shownTexts() const
+    {
+        const Layout parts = layout();
+        return {QFontMetrics(titleFont()).elidedText(m_title, Qt::ElideRight, parts.column),
+            QFontMetrics(summaryFont()).elidedText(m_summary, Qt::ElideRight, parts.column),
+            QFontMetrics(hintFont()).elidedText(m_hint, Qt::ElideRight, parts.hint)};
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {320, ComposerView::kCollapsedHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme scheme = colorSchemeOf(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Layout parts = layout();
+        const int middle = height() / 2;
+        QIcon(QStringLiteral(":/images/BrandOrb.svg")).paint(&painter, QRect(0, middle - 12, 25, 25));
+        const QStringList shown = shownTexts();
+        const QFontMetrics title(titleFont());
+        const QFontMetrics summary(summaryFont());
+        const int top = middle - (title.height() + 2 + summary.height()) / 2;
+        painter.setFont(titleFont());
+        painter.setPen(primaryColor(scheme));
+        painter.drawText(QRect(parts.columnLeft, top, parts.column, title.height()), int(Qt::AlignLeft | Qt::AlignVCenter), shown[0]);
+        painter.setFont(summaryFont());
+        painter.setPen(secondaryColor(scheme));
+        painter.drawText(QRect(parts.columnLeft, top + title.height() + 2, parts.column, summary.height()),
+            int(Qt::AlignLeft | Qt::AlignVCenter), shown[1]);
+        painter.fillRect(QRectF(parts.ruleLeft, middle - 12.5, 1, 25), withOpacity(primaryColor(scheme), 0.09));
+        painter.setFont(hintFont());
+        painter.drawText(QRect(parts.hintLeft, 0, parts.hint, height()), int(Qt::AlignLeft | Qt::AlignVCenter), shown[2]);
+        if (hasFocus() && m_keyboardFocus) {
+            painter.setPen(QPen(withOpacity(namedColor(NamedColor::appAccent, scheme), 0.6), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 8, -1, -8), 8, 8);
+        }
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        // The ring shows for keyboard focus only, not for the focus a window hands its first control.
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+            || event->reason() == Qt::ShortcutFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
+private:
+    struct Layout {
+        int columnLeft = 0;
+        int column = 0;
+        int ruleLeft = 0;
+        int hintLeft = 0;
+        int hint = 0;
+    };
+    [[nodiscard]] Layout layout() const
+    {
+        Layout parts;
+        parts.columnLeft = 25 + 11;
+        const int wanted = std::max(QFontMetrics(titleFont()).horizontalAdvance(m_title),
+            QFontMetrics(summaryFont()).horizontalAdvance(m_summary));
+        parts.column = std::max(0, std::min(wanted + 1, int(width() * 0.4)));
+        parts.ruleLeft = parts.columnLeft + parts.column + 11;
+        parts.hintLeft = parts.ruleLeft + 1 + 11;
+        // A little room at the end, so that an elided line never touches what follows the bar's summary.
+        parts.hint = std::max(0, width() - parts.hintLeft - 6);
+        return parts;
+    }
+    static QFont titleFont() { return uiFont(11, QFont::DemiBold); }
+    static QFont summaryFont() { return uiFont(10, QFont::Medium); }
+    static QFont hintFont() { return uiFont(11); }
+
+    QString m_title;
+    QString m_summary;
+    QString m_hint;
+    bool m_keyboardFocus = false;
+};
+
+// A small busy mark: three quarters of a ring in the accent.
+QLabel *spinnerMark(QWidget *parent, const QColor &color)
+{
+    auto *mark = new QLabel(parent);
+    QPixmap ring(QSize(14, 14) * parent->devicePixelRatioF());
+    ring.setDevicePixelRatio(parent->devicePixelRatioF());
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(1.5, 1.5, 11, 11), 90 * 16, 270 * 16);
+    mark->setPixmap(ring);
+    return mark;
+}
+
+QString railObjectName(RailControl control)
+{
+    switch (control) {
+    case RailControl::familyMenu:
+        return QStringLiteral("ComposerView.rail.family");
+    case RailControl::variantMenu:
+        return QStringLiteral("ComposerView.rail.variant");
+    case RailControl::modelButton:
+        return QStringLiteral("ComposerView.rail.model");
+    case RailControl::divider:
+        return QStringLiteral("ComposerView.rail.divider");
+    case RailControl::attachMenu:
+        return QStringLiteral("ComposerView.rail.attach");
+    case RailControl::aspectRatio:
+        return QStringLiteral("ComposerView.rail.aspectRatio");
+    case RailControl::quality:
+        return QStringLiteral("ComposerView.rail.quality");
+    case RailControl::resolution:
+        return QStringLiteral("ComposerView.rail.resolution");
+    case RailControl::background:
+        return QStringLiteral("ComposerView.rail.background");
+    case RailControl::imageCount:
+        return QStringLiteral("ComposerView.rail.imageCount");
+    case RailControl::duration:
+        return QStringLiteral("ComposerView.rail.duration");
+    case RailControl::videoResolution:
+        return QStringLiteral("ComposerView.rail.videoResolution");
+    case RailControl::bitrate:
+        return QStringLiteral("ComposerView.rail.bitrate");
+    case RailControl::sound:
+        return QStringLiteral("ComposerView.rail.sound");
+    case RailControl::lengthButton:
+        return QStringLiteral("ComposerView.rail.length");
+    }
+    return {};
+}
+
+} // namespace
+
+ComposerView::ComposerView(AppModel &model, QWidget *parent, CreateQuotes *quotes)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_runs(GenerationRuns::of(model))
+    , m_quotes(quotes ? quotes : &CreateQuotes::shared(model))
+    , m_start(new CreateStart(model, this))
+{
+    setObjectName(QStringLiteral("ComposerView"));
+    setMaximumWidth(kMaximumWidth);
+    setAcceptDrops(true);
+    if (const auto &defaults = model.environment().defaults)
+        m_collapsed = defaults->boolean(QString::fromLatin1(kComposerCollapsedKey), false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildBar();
+    buildPanel();
+    column->addWidget(m_bar);
+    column->addWidget(m_panel);
+    m_bar->setVisible(m_collapsed);
+    m_panel->setVisible(!m_collapsed);
+
+    const auto later = [this] { scheduleRefresh(); };
+    connect(&model, &AppModel::generationChanged, this, later);
+    connect(&model, &AppModel::providersChanged, this, later);
+    connect(&model, &AppModel::connectionStatusChanged, this, later);
+    connect(&model, &AppModel::configurationChanged, this, later);
+    connect(&model.savedWork(), &SavedWork::changed, this, later);
+    connect(m_quotes, &CreateQuotes::changed, this, later);
+    if (Credits *credits = Credits::of(model)) {
+        connect(credits, &Credits::balanceChanged, this, later);
+        connect(credits, &Credits::purchaseChanged, this, later);
+    }
+    if (ProviderConnections *connections = ProviderConnections::of(model))
+        connect(connections, &ProviderConnections::serverInfoChanged, this, later);
+    refresh();
+}
+
+ComposerView::~ComposerView()
+{
+    if (m_pickerPopover)
+        delete m_pickerPopover;
+}
+
+QString ComposerView::text(const QString &key) const
+{
+    return m_model ? m_model->localized(key) : key;
+}
+
+ComposerTexts ComposerView::texts() const
+{
+    const QPointer<AppModel> model = m_model;
+    return [model](const QString &key) { return model ? model->localized(key) : key; };
+}
+
+void ComposerView::editDraft(const std::function<void(GenerationDraft &)> &change)
+{
+    if (m_model)
+        editModelDraft(*m_model, change);
+}
+
+// --- Building
+
+void ComposerView::buildBar()
+{
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("ComposerView.bar"));
+    m_bar->setFixedHeight(kCollapsedHeight);
+    auto *row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(10);
+    auto *summary = new SummaryButton(m_bar);
+    summary->setObjectName(QStringLiteral("ComposerView.expand"));
+    summary->setAccessibleName(text(QStringLiteral("Expand generation panel")));
+    connect(summary, &QAbstractButton::clicked, this, [this] { setCollapsed(false); });
+    row->addWidget(summary, 1);
+    m_expand = summary;
+
+    m_barBusy = new QWidget(m_bar);
+    auto *busy = new QHBoxLayout(m_barBusy);
+    busy->setContentsMargins(0, 0, 0, 0);
+    busy->setSpacing(7);
+    busy->addWidget(spinnerMark(m_barBusy, namedColor(NamedColor::appAccent)));
+    m_percent = new QLabel(m_barBusy);
+    m_percent->setObjectName(QStringLiteral("ComposerView.percent"));
+    m_percent->setFont(monospaceFont(10, QFont::DemiBold));
+    setComposerInk(m_percent, secondaryColor(colorSchemeOf(this)));
+    busy->addWidget(m_percent);
+    auto *stop = new RoundSymbolButton(QStringLiteral("xmark"), 29, false, m_barBusy);
+    stop->setObjectName(QStringLiteral("ComposerView.bar.stop"));
+    stop->setToolTip(text(QStringLiteral("Stop waiting")));
+    stop->setAccessibleName(text(QStringLiteral("Stop waiting")));
+    connect(stop, &QAbstractButton::clicked, this, [this] {
+        if (m_runs)
+            m_runs->stopWaiting();
+    });
+    busy->addWidget(stop);
+    m_barStop = stop;
+    row->addWidget(m_barBusy);
+
+    auto *chevron = new RoundSymbolButton(QStringLiteral("chevron.up"), 30, true, m_bar);
+    chevron->setObjectName(QStringLiteral("ComposerView.expandChevron"));
+    chevron->setToolTip(text(QStringLiteral("Expand generation panel")));
+    chevron->setAccessibleName(text(QStringLiteral("Expand generation panel")));
+    connect(chevron, &QAbstractButton::clicked, this, [this] { setCollapsed(false); });
+    row->addWidget(chevron);
+    m_expandChevron = chevron;
+}
+
+void ComposerView::buildPanel()
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("ComposerView.panel"));
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_inputs = new QWidget(m_panel);
+    m_inputs->setObjectName(QStringLiteral("ComposerView.inputs"));
+    m_inputsColumn = new QVBoxLayout(m_inputs);
+    m_inputsColumn->setContentsMargins(13, 11, 13, 0);
+    m_inputsColumn->setSpacing(9);
+    m_inputs->hide();
+    column->addWidget(m_inputs);
+
+    m_problem = new QLabel(m_panel);
+    m_problem->setObjectName(QStringLiteral("ComposerView.problem"));
+    m_problem->setFont(uiFont(11));
+    m_problem->setWordWrap(true);
+    m_problem->setContentsMargins(14, 6, 14, 0);
+    setComposerInk(m_problem, namedColor(NamedColor::appCoral));
+    m_problem->hide();
+    column->addWidget(m_problem);
+
+    auto *promptArea = new QWidget(m_panel);
+    auto *promptLayout = new QVBoxLayout(promptArea);
+    // Room for the collapse button at the trailing end; less on top when inputs are shown over the prompt.
+    promptLayout->setContentsMargins(14, 12, 48, 0);
+    m_prompt = new QPlainTextEdit(promptArea);
+    m_prompt->setObjectName(QStringLiteral("ComposerView.prompt"));
+    m_prompt->setFont(uiFont(16));
+    m_prompt->setFrameShape(QFrame::NoFrame);
+    m_prompt->setTabChangesFocus(true);
+    m_prompt->setAccessibleName(text(QStringLiteral("Describe what you want to create")));
+    m_prompt->viewport()->setAutoFillBackground(false);
+    m_prompt->setStyleSheet(QStringLiteral("QPlainTextEdit#ComposerView\\.prompt { background: transparent; }"));
+    m_prompt->setFixedHeight(kPromptMinimum);
+    if (m_model)
+        m_prompt->setPlainText(m_model->draft().prompt);
+    connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
+        const QString typed = m_prompt->toPlainText();
+        editDraft([&typed](GenerationDraft &draft) { draft.prompt = typed; });
+        const int wanted = int(m_prompt->document()->size().height() * QFontMetrics(m_prompt->font()).lineSpacing()) + 16;
+        m_prompt->setFixedHeight(std::clamp(wanted, kPromptMinimum, kPromptMaximum));
+    });
+    // Return generates when the draft is ready and nothing runs; Shift or Alt + Return is a line break.
+    installReturnKeyHandler(m_prompt, [this] {
+        return m_model && canSubmit(createButtonInputs(*m_model, *m_quotes, settingsKeyNow()));
+    }, [this] { submit(); });
+    promptLayout->addWidget(m_prompt);
+    column->addWidget(promptArea);
+    auto *collapse = new RoundSymbolButton(QStringLiteral("chevron.down"), 30, true, promptArea);
+    collapse->setObjectName(QStringLiteral("ComposerView.collapse"));
+    collapse->setToolTip(text(QStringLiteral("Collapse generation panel")));
+    collapse->setAccessibleName(text(QStringLiteral("Collapse generation panel")));
+    connect(collapse, &QAbstractButton::clicked, this, [this] { setCollapsed(true); });
+    m_collapse = collapse;
+
+    auto *runLine = new QWidget(m_panel);
+    m_runLine = runLine;
+    auto *runRow = new QHBoxLayout(runLine);
+    runRow->setContentsMargins(14, 0, 14, 0);
+    runRow->setSpacing(8);
+    m_runText = new QLabel(runLine);
+    m_runText->setObjectName(QStringLiteral("ComposerView.runLine"));
+    m_runText->setFont(uiFont(11));
+    m_runText->setWordWrap(true);
+    m_runText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    runRow->addWidget(m_runText, 1);
+    auto *check = new QToolButton(runLine);
+    check->setObjectName(QStringLiteral("ComposerView.checkAgain"));
+    check->setAutoRaise(true);
+    check->setFont(uiFont(11, QFont::DemiBold));
+    check->setText(text(QStringLiteral("Check again")));
+    check->setToolTip(text(QStringLiteral("Asks for the answer of the paid request again, without paying twice")));
+    setComposerInk(check, namedColor(NamedColor::appAccent));
+    connect(check, &QToolButton::clicked, this, [this] {
+        if (m_runs)
+            m_runs->checkAgain();
+    });
+    runRow->addWidget(check, 0, Qt::AlignTop);
+    m_checkAgain = check;
+    runLine->hide();
+    column->addWidget(runLine);
+
+    auto *generateRow = new QHBoxLayout;
+    generateRow->setContentsMargins(11, 8, 11, 11);
+    generateRow->setSpacing(10);
+    auto *railScroll = new QScrollArea(m_panel);
+    railScroll->setObjectName(QStringLiteral("ComposerView.railScroll"));
+    railScroll->setFrameShape(QFrame::NoFrame);
+    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll->setWidgetResizable(false);
+    railScroll->setFixedHeight(kComposerControlHeight + 8);
+    railScroll->viewport()->setAutoFillBackground(false);
+    railScroll->setStyleSheet(QStringLiteral("QScrollArea#ComposerView\\.railScroll { background: transparent; }"));
+    m_rail = new QWidget;
+    m_rail->setObjectName(QStringLiteral("ComposerView.rail"));
+    m_rail->setAttribute(Qt::WA_StyledBackground);
+    m_rail->setStyleSheet(QStringLiteral("QWidget#ComposerView\\.rail { background: %1; border-radius: 13px; }")
+                              .arg(namedColor(NamedColor::railSurface).name(QColor::HexArgb)));
+    m_railRow = new QHBoxLayout(m_rail);
+    m_railRow->setContentsMargins(4, 4, 4, 4);
+    m_railRow->setSpacing(0);
+    m_railRow->setSizeConstraint(QLayout::SetFixedSize);
+    railScroll->setWidget(m_rail);
+    generateRow->addWidget(railScroll, 1, Qt::AlignVCenter);
+
+    auto *stop = new QToolButton(m_panel);
+    stop->setObjectName(QStringLiteral("ComposerView.stopWaiting"));
+    stop->setAutoRaise(true);
+    stop->setFont(uiFont(12, QFont::Medium));
+    stop->setText(text(QStringLiteral("Stop waiting")));
+    stop->setToolTip(text(QStringLiteral("Stops following the work here; the service goes on with it and it is still charged")));
+    setComposerInk(stop, secondaryColor(colorSchemeOf(this)));
+    connect(stop, &QToolButton::clicked, this, [this] {
+        if (m_runs)
+            m_runs->stopWaiting();
+    });
+    stop->hide();
+    generateRow->addWidget(stop, 0, Qt::AlignVCenter);
+    m_stop = stop;
+
+    m_generate = new CreateButton(m_panel);
+    m_generate->setObjectName(QStringLiteral("ComposerView.generate"));
+    m_generate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_generate->setMinimumSize(136, 48);
+    connect(m_generate, &QAbstractButton::clicked, this, [this] { submit(); });
+    generateRow->addWidget(m_generate, 0, Qt::AlignVCenter);
+    column->addLayout(generateRow);
+}
+
+// --- Form and painting
+
+void ComposerView::setCollapsed(bool collapsed)
+{
+    if (m_model) {
+        if (const auto &defaults = m_model->environment().defaults)
+            defaults->setValue(QString::fromLatin1(kComposerCollapsedKey), collapsed);
+    }
+    if (collapsed == m_collapsed)
+        return;
+    m_collapsed = collapsed;
+    if (collapsed)
+        setShowingModelPicker(false);
+    m_bar->setVisible(collapsed);
+    m_panel->setVisible(!collapsed);
+    refresh();
+    if (!collapsed)
+        takeFocusRequest();
+    updateGeometry();
+    update();
+}
+
+void ComposerView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The shell writes the form when it opens a kind of creation: the composer shows what is kept.
+    if (m_model) {
+        if (const auto &defaults = m_model->environment().defaults) {
+            const bool kept = defaults->boolean(QString::fromLatin1(kComposerCollapsedKey), false);
+            if (kept != m_collapsed) {
+                m_collapsed = kept;
+                m_bar->setVisible(kept);
+                m_panel->setVisible(!kept);
+            }
+        }
+    }
+    refresh();
+    if (!m_collapsed)
+        takeFocusRequest();
+}
+
+void ComposerView::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = colorSchemeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), 0.075), 1));
+    painter.drawPath(shape);
+}
+
+void ComposerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_collapse && m_prompt)
+        m_collapse->move(m_prompt->parentWidget()->width() - m_collapse->width() - 11, 9);
+}
+
+void ComposerView::takeFocusRequest()
+{
+    if (!m_model || !isVisible() || m_collapsed)
+        return;
+    ShellRequests *shell = ShellRequests::of(*m_model);
+    if (!shell || !shell->composerFocusRequested)
+        return;
+    shell->composerFocusRequested = false;
+    const QPointer<QPlainTextEdit> prompt = m_prompt;
+    QTimer::singleShot(150, this, [prompt] {
+        if (prompt) {
+            prompt->setFocus(Qt::OtherFocusReason);
+            prompt->moveCursor(QTextCursor::End);
+        }
+    });
+}
+
+// --- Refreshing
+
+void ComposerView::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+QString ComposerView::settingsKeyNow() const
+{
+    if (!m_runs || !m_model)
+        return {};
+    return settingsKey(priceKeyInputs(*m_runs, m_model->draft().kind));
+}
+
+void ComposerView::refresh()
+{
+    if (!m_model || !m_runs)
+        return;
+    if (m_collapsed) {
+        refreshBar();
+        return;
+    }
+    const GenerationDraft &draft = m_model->draft();
+    if (m_prompt->toPlainText() != draft.prompt) {
+        const QSignalBlocker blocker(m_prompt);
+        m_prompt->setPlainText(draft.prompt);
+        m_prompt->moveCursor(QTextCursor::End);
+    }
+    m_prompt->parentWidget()->layout()->setContentsMargins(14, draft.allReferences().empty() ? 12 : 7, 48, 0);
+    refreshInputs();
+    refreshRail();
+    refreshGenerate();
+    refreshRunLine();
+    if (m_collapse)
+        m_collapse->move(m_prompt->parentWidget()->width() - m_collapse->width() - 11, 9);
+}
+
+void ComposerView::refreshBar()
+{
+    const ComposerTexts words = texts();
+    const GenerationDraft &draft = m_model->draft();
+    const GenerationState &state = m_model->generationState();
+    static_cast<SummaryButton *>(m_expand)->setTexts(composerModelTitle(*m_runs, words),
+        composerSettingsSummary(draft, m_runs->imageResolutionChoices(), words), composerCollapsedHint(state, draft, words));
+    const bool busy = state.isBusy();
+    m_barBusy->setVisible(busy);
+    const std::optional<QString> percent = composerProgressText(state);
+    m_percent->setText(percent.value_or(QString()));
+    m_percent->setVisible(percent.has_value());
+}
+
+QStringList ComposerView::collapsedTexts() const
+{
+    return static_cast<const SummaryButton *>(m_expand)->shownTexts();
+}
+
+void ComposerView::refreshGenerate()
+{
+    const QString key = settingsKeyNow();
+    if (isVisible())
+        m_quotes->request(key);
+    const CreateButtonInputs inputs = createButtonInputs(*m_model, *m_quotes, key);
+    const QString language = billingview::interfaceLanguage(*m_model);
+    const CreateTexts words = [this](const QString &textKey) { return text(textKey); };
+    m_generate->setText(createButtonTitle(inputs, words, language, ButtonVerb::generate));
+    m_generate->setEnabled(canSubmit(inputs));
+    m_generate->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
+    std::optional<QString> problem = m_runs->validateDraft();
+    if (problem)
+        problem = m_model->localized(*problem);
+    m_generate->setToolTip(composerGenerateHelp(inputs.busy, problem, m_model->draft().kind, texts()));
+    m_stop->setVisible(inputs.busy);
+    m_generate->updateGeometry();
+}
+
+void ComposerView::refreshRunLine()
+{
+    // A run's failure and a paid call waiting for its lost answer show here too, with Check again.
+    RunLineInputs inputs = createRunLineInputs(*m_model, m_model->draft().kind, false);
+    inputs.makingText.reset();
+    const RunLine line = runLine(inputs);
+    const bool shown = line.which == RunLine::Case::failed || line.offersCheckAgain;
+    m_runLine->setVisible(shown);
+    m_runText->setText(shown ? line.text : QString());
+    setComposerInk(m_runText, line.which == RunLine::Case::failed ? namedColor(NamedColor::appCoral) : secondaryColor(colorSchemeOf(this)));
+    m_checkAgain->setVisible(line.offersCheckAgain);
+    m_checkAgain->setEnabled(line.checkAgainEnabled);
+}
+
+void ComposerView::submit()
+{
+    if (!m_model)
+        return;
+    const QPointer<ComposerView> self(this);
+    m_start->submit([self] {
+        return self && self->m_model ? createButtonInputs(*self->m_model, *self->m_quotes, self->settingsKeyNow())
+                                     : CreateButtonInputs{};
+    },
+        [self] {
+            if (self)
+                self->scheduleRefresh();
+        });
+}
+
+// --- The rail
+
+ChipButton *ComposerView::railChip(RailControl control) const
+{
+    const auto found = m_railChips.find(control);
+    return found != m_railChips.end() ? found->second : nullptr;
+}
+
+void ComposerView::rebuildRail(const std::vector<RailControl> &controls)
+{
+    while (QLayoutItem *item = m_railRow->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    setShowingModelPicker(false);
+    m_railChips.clear();
+    m_duration = nullptr;
+    m_aspect = nullptr;
+    m_count = nullptr;
+    const ComposerTexts words = texts();
+    for (const RailControl control : controls) {
+        QWidget *widget = nullptr;
+        switch (control) {
+        case RailControl::divider:
+            widget = new ComposerRailDivider(m_rail);
+            break;
+        case RailControl::duration:
+            m_duration = new ComposerDurationMenu(words, m_rail);
+            connect(m_duration, &ComposerDurationMenu::chosen, this, [this](qint64 seconds) {
+                editDraft([seconds](GenerationDraft &draft) { draft.durationSeconds = seconds; });
+            });
+            widget = m_duration;
+            break;
+        case RailControl::aspectRatio:
+            m_aspect = new ComposerAspectRatioMenu(m_rail);
+            connect(m_aspect, &ComposerAspectRatioMenu::chosen, this, [this](const QString &ratio) {
+                editDraft([&ratio](GenerationDraft &draft) { draft.aspectRatio = ratio; });
+            });
+            widget = m_aspect;
+            break;
+        case RailControl::imageCount:
+            m_count = new ImageCountStepper(words, m_rail);
+            connect(m_count, &ImageCountStepper::countChosen, this, [this](qint64 count) {
+                editDraft([count](GenerationDraft &draft) { draft.imageCount = count; });
+            });
+            widget = m_count;
+            break;
+        case RailControl::modelButton: {
+            ChipButton *chip = makeComposerSettingChip(m_rail, {}, {});
+            chip->setPicture(QIcon(QStringLiteral(":/images/BrandOrb.svg")));
+            chip->setShowsChevron(true);
+            connect(chip, &QAbstractButton::clicked, this, [this] { setShowingModelPicker(!modelPicker()); });
+            m_railChips[control] = chip;
+            widget = chip;
+            break;
+        }
+        case RailControl::sound: {
+            ChipButton *chip = makeComposerSettingChip(m_rail, {}, {});
+            connect(chip, &QAbstractButton::clicked, this, [this] {
+                editDraft([](GenerationDraft &draft) {
+                    draft.videoGenerateAudio = !draft.videoGenerateAudio;
+                    draft.videoSoundChosen = true;
+                });
+            });
+            m_railChips[control] = chip;
+            widget = chip;
+            break;
+        }
+        case RailControl::lengthButton: {
+            ChipButton *chip = makeComposerSettingChip(m_rail, QStringLiteral("timer"), {});
+            chip->setToolTip(text(QStringLiteral("Duration")));
+            connect(chip, &QAbstractButton::clicked, this, [this] {
+                if (m_model) {
+                    if (ShellRequests *shell = ShellRequests::of(*m_model))
+                        shell->setShowingGenerationSettings(true);
+                }
+            });
+            m_railChips[control] = chip;
+            widget = chip;
+            break;
+        }
+        case RailControl::familyMenu:
+        case RailControl::variantMenu:
+        case RailControl::attachMenu:
+        case RailControl::quality:
+        case RailControl::resolution:
+        case RailControl::background:
+        case RailControl::videoResolution:
+        case RailControl::bitrate: {
+            const QString icon = control == RailControl::familyMenu ? QStringLiteral("sparkles")
+                : control == RailControl::attachMenu               ? QStringLiteral("paperclip")
+                : control == RailControl::background               ? QStringLiteral("circle.lefthalf.filled")
+                : control == RailControl::videoResolution          ? QStringLiteral("diamond")
+                : control == RailControl::bitrate                  ? QStringLiteral("waveform.path")
+                                                                   : QString();
+            ChipButton *chip = makeComposerSettingChip(m_rail, icon, {});
+            if (control == RailControl::familyMenu)
+                chip->setMenuItems([this] { return familyItems(); });
+            else if (control == RailControl::variantMenu)
+                chip->setMenuItems([this] { return variantItems(); });
+            else if (control == RailControl::attachMenu)
+                chip->setMenuItems([this] { return attachMenuItems(); });
+            else
+                chip->setMenuItems([this, control] { return choiceItems(control); });
+            m_railChips[control] = chip;
+            widget = chip;
+            break;
+        }
+        }
+        widget->setObjectName(railObjectName(control));
+        m_railRow->addWidget(widget, 0, Qt::AlignVCenter);
+    }
+    m_railShown = controls;
+}
+
+void ComposerView::refreshRail()
+{
+    const std::vector<RailControl> controls = railControls(*m_runs);
+    if (controls != m_railShown)
+        rebuildRail(controls);
+    const GenerationDraft &draft = m_model->draft();
+    const ComposerTexts words = texts();
+    const std::optional<VideoToolCapabilities> caps = m_runs->selectedToolCapabilities();
+    for (const auto &[control, chip] : m_railChips) {
+        switch (control) {
+        case RailControl::familyMenu: {
+            const auto family = m_runs->selectedVideoModelFamily();
+            chip->setTitle(family ? family->label : text(QStringLiteral("Choose model")));
+            break;
+        }
+        case RailControl::variantMenu: {
+            QString title;
+            if (const auto family = m_runs->selectedVideoModelFamily()) {
+                for (const VideoModelVariantOption &variant : family->variants) {
+                    if (variant.model == draft.model)
+                        title = variant.label;
+                }
+            }
+            chip->setTitle(title);
+            break;
+        }
+        case RailControl::modelButton:
+            chip->setTitle(composerModelTitle(*m_runs, words));
+            break;
+        case RailControl::attachMenu:
+            chip->setTitle(text(draft.kind == CreationKind::video ? QStringLiteral("Inputs") : QStringLiteral("Reference")));
+            break;
+        case RailControl::sound:
+            showComposerAudioToggle(chip, draft.videoGenerateAudio, words);
+            break;
+        case RailControl::lengthButton:
+            chip->setTitle(QString::number(draft.durationSeconds) + QLatin1Char('s'));
+            break;
+        default:
+            chip->setTitle(composerChoiceTitle(choiceValue(control), choiceOptions(control), words));
+            break;
+        }
+    }
+    if (m_duration) {
+        m_duration->showValues(draft.durationSeconds, caps ? caps->durations : std::vector<qint64>{},
+            m_runs->durationChoices());
+    }
+    if (m_aspect)
+        m_aspect->showValues(draft.aspectRatio, m_runs->aspectRatioChoices());
+    if (m_count)
+        m_count->showValues(draft.imageCount, maximumImageCount(m_model->configuration().ui));
+    m_rail->adjustSize();
+}
+
+std::vector<StudioChoiceConfiguration> ComposerView::choiceOptions(RailControl control) const
+{
+    const StudioUIConfiguration &ui = m_model->configuration().ui;
+    switch (control) {
+    case RailControl::quality:
+        return imageQualityOptions(ui);
+    case RailControl::background:
+        return imageBackgroundOptions(ui);
+    case RailControl::resolution:
+        return m_runs->imageResolutionChoices();
+    case RailControl::videoResolution:
+        return m_runs->videoResolutionChoices();
+    case RailControl::bitrate:
+        return m_runs->videoBitrateChoices();
+    default:
+        return {};
+    }
+}
+
+QString ComposerView::choiceValue(RailControl control) const
+{
+    const GenerationDraft &draft = m_model->draft();
+    switch (control) {
+    case RailControl::quality:
+        return draft.imageQuality;
+    case RailControl::background:
+        return draft.imageBackground;
+    case RailControl::resolution:
+        return draft.imageResolution;
+    case RailControl::videoResolution:
+        return draft.videoResolution;
+    case RailControl::bitrate:
+        return draft.videoBitrate;
+    default:
+        return {};
+    }
+}
+
+void ComposerView::writeChoice(RailControl control, const QString &value)
+{
+    editDraft([control, &value](GenerationDraft &draft) {
+        switch (control) {
+        case RailControl::quality:
+            draft.imageQuality = value;
+            break;
+        case RailControl::background:
+            draft.imageBackground = value;
+            break;
+        case RailControl::resolution:
+            draft.imageResolution = value;
+            break;
+        case RailControl::videoResolution:
+            draft.videoResolution = value;
+            break;
+        case RailControl::bitrate:
+            draft.videoBitrate = value;
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+QList<PopoverMenuItem> ComposerView::choiceItems(RailControl control) const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_model || !m_runs)
+        return items;
+    const QString current = choiceValue(control);
+    const ComposerTexts words = texts();
+    const QPointer<ComposerView> self(const_cast<ComposerView *>(this));
+    for (const StudioChoiceConfiguration &option : choiceOptions(control)) {
+        PopoverMenuItem item;
+        item.title = composerOptionTitle(option.label, option.detail, words);
+        item.checked = option.value == current;
+        const QString value = option.value;
+        item.action = [self, control, value] {
+            if (self)
+                self->writeChoice(control, value);
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> ComposerView::familyItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_model || !m_runs)
+        return items;
+    const std::optional<VideoModelFamilyOption> selected = m_runs->selectedVideoModelFamily();
+    const QPointer<GenerationRuns> runs = m_runs;
+    for (const VideoModelFamilyOption &family : m_runs->videoModelFamilies()) {
+        PopoverMenuItem item;
+        item.title = familyItemText(family, m_model->providers().size());
+        item.checked = selected && selected->id() == family.id();
+        const QString first = family.variants.empty() ? QString() : family.variants.front().model;
+        item.action = [runs, family, first] {
+            if (runs)
+                runs->selectSource(family.providerID, family.toolName, first);
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> ComposerView::variantItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_model || !m_runs)
+        return items;
+    const std::optional<VideoModelFamilyOption> family = m_runs->selectedVideoModelFamily();
+    if (!family)
+        return items;
+    const QPointer<GenerationRuns> runs = m_runs;
+    for (const VideoModelVariantOption &variant : family->variants) {
+        PopoverMenuItem item;
+        item.title = variant.label;
+        item.checked = variant.model == m_model->draft().model;
+        const QString model = variant.model;
+        item.action = [runs, model] {
+            // The family selected at the moment of the choice.
+            if (!runs)
+                return;
+            if (const auto now = runs->selectedVideoModelFamily())
+                runs->selectSource(now->providerID, now->toolName, model);
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> ComposerView::attachMenuItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_model || !m_runs)
+        return items;
+    const QPointer<ComposerView> self(const_cast<ComposerView *>(this));
+    for (const AttachItem &attach : attachItems(m_model->draft().kind, m_runs->selectedToolCapabilities())) {
+        PopoverMenuItem item;
+        item.title = text(attach.title);
+        item.divider = attach.dividerBefore;
+        const ImportTarget target = attach.target;
+        item.action = [self, target] {
+            if (self)
+                self->openImporter(target);
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+// --- The model picker
+
+static ModelPickerPopover *ModelPickerPopover_of(const QPointer<Popover> &popover)
+{
+    return popover && popover->isVisible() ? qobject_cast<ModelPickerPopover *>(popover->content()) : nullptr;
+}
+
+ModelPickerPopover *ComposerView::modelPicker() const
+{
+    return ModelPickerPopover_of(m_pickerPopover);
+}
+
+void ComposerView::setShowingModelPicker(bool showing)
+{
+    if (!showing) {
+        if (m_pickerPopover && m_pickerPopover->isVisible())
+            m_pickerPopover->dismiss();
+        return;
+    }
+    ChipButton *anchor = railChip(RailControl::modelButton);
+    if (!anchor || !m_model || modelPicker())
+        return;
+    if (!m_pickerPopover)
+        m_pickerPopover = new Popover(anchor);
+    auto *picker = new ModelPickerPopover(*m_model);
+    // A fresh picker (an empty search) at every opening; a choice inside closes it.
+    const QPointer<Popover> popover = m_pickerPopover;
+    connect(picker, &ModelPickerPopover::closeRequested, this, [popover] {
+        if (popover)
+            QTimer::singleShot(0, popover, [popover] {
+                if (popover && popover->isVisible())
+                    popover->dismiss();
+            });
+    });
+    m_pickerPopover->setContent(picker);
+    m_pickerPopover->open();
+    picker->searchField()->setFocus();
+}
+
+// --- Inputs
+
+QList<VideoInputSlot *> ComposerView::inputSlots() const
+{
+    return m_inputs->findChildren<VideoInputSlot *>();
+}
+
+QList<ReferenceChip *> ComposerView::referenceChips() const
+{
+    QList<ReferenceChip *> chips;
+    for (ReferenceChip *chip : m_inputs->findChildren<ReferenceChip *>()) {
+        if (!qobject_cast<KlingElementCard *>(chip->parentWidget()))
+            chips.append(chip);
+    }
+    return chips;
+}
+
+QList<KlingElementCard *> ComposerView::elementCards() const
+{
+    return m_inputs->findChildren<KlingElementCard *>();
+}
+
+QList<KlingVoiceCard *> ComposerView::voiceCards() const
+{
+    return m_inputs->findChildren<KlingVoiceCard *>();
+}
+
+void ComposerView::refreshInputs()
+{
+    const GenerationDraft &draft = m_model->draft();
+    const std::optional<VideoToolCapabilities> caps = m_runs->selectedToolCapabilities();
+    const bool strip = showsInputsStrip(draft.kind, caps);
+    // Rebuilt only when what it shows changes.
+    QStringList parts{QString::number(int(draft.kind)), strip ? QStringLiteral("strip") : QStringLiteral("chips")};
+    if (caps) {
+        for (const ReferenceRole role : referenceRoles(*caps))
+            parts << QString::number(int(role)) + QLatin1Char(':') + QString::number(maximumCount(*caps, role));
+        parts << QString::number(caps->supportsElements) << QString::number(caps->supportsElementVideos)
+              << QString::number(caps->supportsVoiceReferences) << QString::number(caps->maximumElements)
+              << QString::number(caps->maximumElementImages) << QString::number(caps->maximumVoiceReferences);
+    }
+    for (const ReferenceAsset &reference : draft.allReferences())
+        parts << reference.id.toString() + QString::number(int(reference.role));
+    for (const KlingElementDraft &element : draft.klingElements)
+        parts << QStringLiteral("e") + element.id.toString();
+    const QString signature = parts.join(u'|');
+    if (signature == m_inputsSignature)
+        return;
+    m_inputsSignature = signature;
+    while (QLayoutItem *item = m_inputsColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_addElement = nullptr;
+    m_addVoice = nullptr;
+
+    const QPointer<ComposerView> self(this);
+    const auto referenceChip = [self](const ReferenceAsset &reference, QWidget *parent) {
+        return new ReferenceChip(reference,
+            [self, reference] {
+                if (self)
+                    self->preview({QUuid::createUuid(), reference, rawValue(reference.role),
+                        {ReferencePreviewOrigin::Case::reference, reference.id, {}}});
+            },
+            [self, id = reference.id] {
+                if (self)
+                    self->editDraft([&id](GenerationDraft &draft) { (void)removeReferenceByID(draft, id); });
+            },
+            parent);
+    };
+    const auto scrollingRow = [this](int spacing) {
+        auto *scroll = new QScrollArea(m_inputs);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        auto *holder = new QWidget;
+        holder->setAutoFillBackground(false);
+        auto *row = new QHBoxLayout(holder);
+        row->setContentsMargins(1, 0, 1, 0);
+        row->setSpacing(spacing);
+        row->setSizeConstraint(QLayout::SetFixedSize);
+        scroll->setWidget(holder);
+        m_inputsColumn->addWidget(scroll);
+        return std::pair{scroll, row};
+    };
+    const auto fitHeight = [](QScrollArea *scroll) {
+        scroll->widget()->adjustSize();
+        scroll->setFixedHeight(scroll->widget()->sizeHint().height());
+    };
+
+    if (!strip) {
+        m_inputs->setVisible(!draft.references.empty());
+        if (draft.references.empty())
+            return;
+        auto [scroll, row] = scrollingRow(7);
+        for (const ReferenceAsset &reference : draft.references)
+            row->addWidget(referenceChip(reference, scroll->widget()));
+        fitHeight(scroll);
+        return;
+    }
+    m_inputs->show();
+    const ComposerTexts words = texts();
+    if (const std::vector<ReferenceRole> roles = referenceRoles(*caps); !roles.empty()) {
+        auto [scroll, row] = scrollingRow(7);
+        for (const ReferenceRole role : roles) {
+            for (const ReferenceAsset &reference : draft.references) {
+                if (reference.role == role)
+                    row->addWidget(referenceChip(reference, scroll->widget()));
+            }
+            if (roleHasRoom(*caps, draft, role)) {
+                auto *slot = new VideoInputSlot(role, text(rawValue(role)), text(slotDetail(*caps, role, roleCount(draft, role))),
+                    scroll->widget());
+                connect(slot, &QAbstractButton::clicked, this, [this, role] { openImporter(ImportTarget::forRole(role)); });
+                row->addWidget(slot);
+            }
+        }
+        fitHeight(scroll);
+    }
+    if (!caps->supportsElements && !caps->supportsVoiceReferences)
+        return;
+    auto *header = new QWidget(m_inputs);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    auto *kit = new QLabel(text(QStringLiteral("Identity kit")), header);
+    kit->setFont(uiFont(11, QFont::DemiBold));
+    setComposerInk(kit, secondaryColor(colorSchemeOf(this)));
+    headerRow->addWidget(kit);
+    auto *line = new QLabel(text(QStringLiteral("Reusable subjects and voices for this clip")), header);
+    line->setFont(uiFont(11));
+    setComposerInk(line, tertiaryColor(colorSchemeOf(this)));
+    headerRow->addWidget(line);
+    headerRow->addStretch(1);
+    const QColor accent = namedColor(NamedColor::appAccent, colorSchemeOf(this));
+    if (canAddElement(*caps, draft)) {
+        m_addElement = makeComposerSettingChip(header, QStringLiteral("person.crop.rectangle.stack"), text(QStringLiteral("Add element")));
+        m_addElement->setObjectName(QStringLiteral("ComposerView.addElement"));
+        m_addElement->setFixedHeight(28);
+        m_addElement->setFont(uiFont(10, QFont::DemiBold));
+        m_addElement->setColors(accent, withOpacity(accent, 0.08));
+        const VideoToolCapabilities held = *caps;
+        m_addElement->setMenuItems([self, held] {
+            QList<PopoverMenuItem> items;
+            if (!self)
+                return items;
+            for (const AttachItem &attach : addElementItems(held)) {
+                PopoverMenuItem item;
+                item.title = self->text(attach.title);
+                const ImportTarget target = attach.target;
+                item.action = [self, target] {
+                    if (self)
+                        self->openImporter(target);
+                };
+                items.append(item);
+            }
+            return items;
+        });
+        headerRow->addWidget(m_addElement);
+    }
+    if (canAddVoice(*caps, draft)) {
+        m_addVoice = makeComposerSettingChip(header, QStringLiteral("waveform.badge.mic"), text(QStringLiteral("Add voice")));
+        m_addVoice->setObjectName(QStringLiteral("ComposerView.addVoice"));
+        m_addVoice->setFixedHeight(28);
+        m_addVoice->setFont(uiFont(10, QFont::DemiBold));
+        m_addVoice->setColors(accent, withOpacity(accent, 0.08));
+        connect(m_addVoice, &QAbstractButton::clicked, this, [this] { openImporter(ImportTarget::voices()); });
+        headerRow->addWidget(m_addVoice);
+    }
+    m_inputsColumn->addWidget(header);
+    if (draft.klingElements.empty() && draft.klingVoices.empty())
+        return;
+    auto [scroll, row] = scrollingRow(8);
+    for (std::size_t index = 0; index < draft.klingElements.size(); ++index) {
+        const KlingElementDraft &element = draft.klingElements[index];
+        const QUuid elementID = element.id;
+        KlingElementCard::Actions actions;
+        actions.addAngles = [self, elementID] {
+            if (self)
+                self->openImporter(ImportTarget::forElement(elementID));
+        };
+        actions.preview = [self, elementID, index](const ReferenceAsset &reference) {
+            if (self)
+                self->preview({QUuid::createUuid(), reference, elementPreviewTitle(index),
+                    {ReferencePreviewOrigin::Case::element, elementID, reference.id}});
+        };
+        actions.removeReference = [self, elementID](const ReferenceAsset &reference) {
+            if (self && self->m_runs)
+                self->m_runs->removeKlingElementReference(reference.id, elementID);
+        };
+        actions.remove = [self, elementID] {
+            if (self)
+                self->editDraft([&elementID](GenerationDraft &draft) { (void)removeElementByID(draft, elementID); });
+        };
+        row->addWidget(new KlingElementCard(element, index, caps->maximumElementImages, actions, words, scroll->widget()));
+    }
+    for (const ReferenceAsset &voice : draft.klingVoices) {
+        row->addWidget(new KlingVoiceCard(voice,
+            [self, voice] {
+                if (self)
+                    self->preview({QUuid::createUuid(), voice, QStringLiteral("Kling voice"),
+                        {ReferencePreviewOrigin::Case::voice, voice.id, {}}});
+            },
+            [self, id = voice.id] {
+                if (self)
+                    self->editDraft([&id](GenerationDraft &draft) { (void)removeVoiceByID(draft, id); });
+            },
+            scroll->widget()));
+    }
+    fitHeight(scroll);
+}
+
+// --- Files
+
+QCoro::Task<> ComposerView::openImporter(ImportTarget target)
+{
+    m_importTarget = target;
+    if (!m_model || m_choosing)
+        co_return;
+    const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
+    if (!chooser)
+        co_return;
+    const ImportRule rule = importRule(target, m_model->draft().kind);
+    FileChooserRequest request;
+    request.fileTypes = rule.fileTypes;
+    request.prompt = text(QStringLiteral("Attach"));
+    const QPointer<ComposerView> self(this);
+    m_choosing = true;
+    QList<QUrl> urls;
+    if (rule.severalFiles) {
+        const std::optional<QStringList> paths = co_await chooser->openFiles(request);
+        if (paths) {
+            for (const QString &path : *paths)
+                urls.append(QUrl::fromLocalFile(path));
+        }
+    } else {
+        const std::optional<QString> path = co_await chooser->openFile(request);
+        if (path)
+            urls.append(QUrl::fromLocalFile(*path));
+    }
+    if (!self)
+        co_return;
+    m_choosing = false;
+    // A cancelled pick changes nothing and says nothing.
+    if (!urls.isEmpty())
+        importFiles(urls, target);
+}
+
+void ComposerView::importFiles(const QList<QUrl> &urls, const ImportTarget &target)
+{
+    if (!m_model || !m_runs)
+        return;
+    const ImportRule rule = importRule(target, m_model->draft().kind);
+    AttachSplit split = splitFiles(urls, rule.fileTypes);
+    if (!rule.severalFiles && split.accepted.size() > 1) {
+        for (qsizetype index = 1; index < split.accepted.size(); ++index)
+            split.refused.append(split.accepted[index].fileName());
+        split.accepted = split.accepted.mid(0, 1);
+    }
+    QString problem = composerRefusedText(split.refused, rule.fileTypes, texts());
+    if (!split.accepted.isEmpty()) {
+        const GenerationDraft before = m_model->draft();
+        const QString activity = m_model->activityText();
+        switch (target.which) {
+        case ImportTarget::Case::role:
+            m_runs->attachReferences(split.accepted, target.role);
+            break;
+        case ImportTarget::Case::elementImages:
+            m_runs->addKlingElementReferences(split.accepted, target.elementID);
+            break;
+        case ImportTarget::Case::newElementImages:
+            m_runs->addKlingElement(split.accepted, false);
+            break;
+        case ImportTarget::Case::newElementVideo:
+            m_runs->addKlingElement(split.accepted, true);
+            break;
+        case ImportTarget::Case::voices:
+            m_runs->addVoiceSample(split.accepted);
+            break;
+        }
+        // A refusal of the draft's operation is said under the inputs; the draft keeps what it had.
+        if (m_model->draft().allReferences() == before.allReferences() && m_model->activityText() != activity
+            && !m_model->activityText().isEmpty()) {
+            problem = problem.isEmpty() ? m_model->activityText() : problem + QLatin1Char(' ') + m_model->activityText();
+        }
+    }
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    scheduleRefresh();
+}
+
+void ComposerView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ComposerView::dropEvent(QDropEvent *event)
+{
+    if (!m_model || !m_runs || !event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    importFiles(event->mimeData()->urls(),
+        dropTarget(m_model->draft().kind, m_runs->selectedToolCapabilities(), m_model->draft()));
+}
+
+// --- Preview
+
+void ComposerView::preview(const ReferencePreviewSelection &selection)
+{
+    if (m_sheet) {
+        m_sheet->close();
+        m_sheet->deleteLater();
+    }
+    const QPointer<ComposerView> self(this);
+    const ReferencePreviewOrigin origin = selection.origin;
+    auto *sheet = new ReferencePreviewSheet(selection,
+        [self, origin] {
+            if (!self)
+                return;
+            self->removeByOrigin(origin);
+            if (self->m_sheet)
+                self->m_sheet->accept();
+        },
+        texts(), window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void ComposerView::removeByOrigin(const ReferencePreviewOrigin &origin)
+{
+    switch (origin.which) {
+    case ReferencePreviewOrigin::Case::reference:
+        editDraft([&origin](GenerationDraft &draft) { (void)removeReferenceByID(draft, origin.id); });
+        break;
+    case ReferencePreviewOrigin::Case::element:
+        if (m_runs)
+            m_runs->removeKlingElementReference(origin.reference, origin.id);
+        break;
+    case ReferencePreviewOrigin::Case::voice:
+        editDraft([&origin](GenerationDraft &draft) { (void)removeVoiceByID(draft, origin.id); });
+        break;
+    }
+}
+
+} // namespace tessary
