@@ -138,7 +138,7 @@ void ChipButton::paintEvent(QPaintEvent *)
     if (!m_picture.isNull()) {
         const QRect place(x, (height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
         const QImage picture = m_picture.pixmap(place.size(), devicePixelRatioF()).toImage();
-        painter.drawImage(place, tintedImage(picture, color));
+        painter.drawImage(place, m_tintsPicture ? tintedImage(picture, color) : picture);
         x += kPictureWidth + kGap;
     }
     const QFontMetrics metrics(font());

@@ -30,6 +30,12 @@ public:
     // A picture before the title (none: no picture), drawn in the chip's ink.
     void setPicture(const QIcon &picture);
     [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
+    // Whether the picture is drawn in the chip's ink (a symbol) or in its own colours (a brand mark); ink unless set.
+    void setTintsPicture(bool tints)
+    {
+        m_tintsPicture = tints;
+        update();
+    }
     // The chip's ink (none: the primary colour) and fill (none: the ink at 5 %).
     void setColors(std::optional<QColor> ink, std::optional<QColor> fill);
     // Makes the chip a menu; the chevron shows.
@@ -66,6 +72,7 @@ private:
     // The menu is the chip's own: an invisible button whose popover opens under the chip.
     PopoverMenu *m_menu = nullptr;
     bool m_chevron = false;
+    bool m_tintsPicture = true;
 };
 
 } // namespace tessary

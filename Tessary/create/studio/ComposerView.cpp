@@ -720,6 +720,7 @@ void ComposerView::rebuildRail(const std::vector<RailControl> &controls)
         case RailControl::modelButton: {
             ChipButton *chip = makeComposerSettingChip(m_rail, {}, {});
             chip->setPicture(QIcon(QStringLiteral(":/images/BrandOrb.svg")));
+            chip->setTintsPicture(false);
             chip->setShowsChevron(true);
             connect(chip, &QAbstractButton::clicked, this, [this] { setShowingModelPicker(!modelPicker()); });
             m_railChips[control] = chip;
