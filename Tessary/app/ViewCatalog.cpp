@@ -48,6 +48,9 @@
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/ui/AssetActions.h"
+#include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/library/ui/GenerationFrameServices.h"
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/media/LocalMediaFiles.h"
@@ -316,27 +319,109 @@ ViewSlot libraryScreenSlot()
     return slot;
 }
 
-// One piece of work in a sheet: its preview beside its prompt, facts, Download, Reuse prompt and its source. The
-// close (the button, Escape, Reuse prompt) lowers the root's shown piece. Without a model or a piece the place shows
-// what it is.
+// The piece of work's detail sheet over `over`: its preview beside its prompt, facts, Download, Reuse prompt and its
+// source; its close (the button, Escape, Reuse prompt) closes the sheet.
+void showAssetDetails(AppModel &model, const GeneratedAsset &asset, QWidget *over)
+{
+    AssetDetailServices services = AssetDetailServices::of(model);
+    auto shown = std::make_shared<QPointer<AssetDetailView>>();
+    services.close = [shown] {
+        if (*shown) {
+            if (auto *dialog = qobject_cast<QDialog *>((*shown)->window()))
+                dialog->reject();
+        }
+    };
+    auto *view = new AssetDetailView(asset, std::move(services));
+    *shown = view;
+    auto *sheet = new SheetDialog(over ? over->window() : nullptr, view);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->resize(view->sizeHint());
+    sheet->open();
+}
+
+AssetViewerServices programViewerServices(AppModel &model)
+{
+    AssetViewerServices services = AssetViewerServices::of(model);
+    const QPointer<AppModel> owner(&model);
+    const auto catalogue = [owner]() -> CatalogueService * { return owner ? CatalogueService::of(*owner) : nullptr; };
+    services.upscaleRequest = [catalogue](const GeneratedAsset &asset) -> std::optional<UpscaleRequest> {
+        const CatalogueService *held = catalogue();
+        if (!held)
+            return std::nullopt;
+        QStringList ids;
+        for (const CatalogTool &tool : held->catalogTools())
+            ids.append(tool.id);
+        return upscaleRequest(asset, ids);
+    };
+    services.quoteUpscale = [catalogue](UpscaleRequest request) -> QCoro::Task<std::optional<double>> {
+        CatalogueService *held = catalogue();
+        if (!held)
+            co_return std::nullopt;
+        const ToolQuote quote = co_await held->quoteTool(request.toolID, request.arguments);
+        co_return quote.credits;
+    };
+    services.openUpscale = [catalogue](const UpscaleRequest &request) {
+        if (CatalogueService *held = catalogue())
+            held->setShowingToolRun(CatalogueToolRun{request.toolID, request.arguments, false});
+    };
+    services.quickLook = [](const GeneratedAsset &asset, QWidget *over) {
+        if (const std::optional<QUrl> file = existingLocalMediaFile(asset)) {
+            MediaPreviewDialog::show(file->toLocalFile(), over);
+            return;
+        }
+        // Fetched into the media cache first; a failed fetch opens nothing.
+        [](GeneratedAsset piece, QPointer<QWidget> where) -> QCoro::Task<> {
+            try {
+                const QUrl file = co_await localMediaFile(std::move(piece));
+                if (where)
+                    MediaPreviewDialog::show(file.toLocalFile(), where);
+            } catch (...) {
+            }
+        }(asset, over);
+    };
+    services.showDetails = [owner](const GeneratedAsset &asset, QWidget *over) {
+        if (owner)
+            showAssetDetails(*owner, asset, over);
+    };
+    return services;
+}
+
+// The pieces of My work as its grid lists them by default, newest first, without hidden ones.
+std::vector<GeneratedAsset> viewerLibraryList(AppModel &model)
+{
+    GenerationRuns *runs = GenerationRuns::of(model);
+    if (!runs)
+        return {};
+    std::vector<GeneratedAsset> assets = runs->libraryAssets();
+    const QSet<QString> &hidden = model.library().hiddenAssetKeys();
+    std::erase_if(assets, [&hidden](const GeneratedAsset &asset) { return hidden.contains(assetKey(asset)); });
+    std::stable_sort(assets.begin(), assets.end(),
+        [](const GeneratedAsset &a, const GeneratedAsset &b) { return a.createdAt > b.createdAt; });
+    return assets;
+}
+
+// One piece of work in the asset viewer over the pieces of My work: Back, Escape and the last removal close it and
+// lower the root's shown piece. Without a model or a piece the place shows what it is.
 ViewSlot assetDetailSheet()
 {
     ViewSlot slot = placeholderSlot(ViewKind::sheet, "assetDetail", "photo", "Piece of work", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model || !context.asset)
             return base(context, parent);
-        AssetDetailServices services = AssetDetailServices::of(*context.model);
+        AppModel &model = *context.model;
+        auto *viewer = new AssetViewer(programViewerServices(model), AssetViewer::Options{}, parent);
+        viewer->setAssets(viewerLibraryList(model));
+        viewer->setCurrent(*context.asset);
+        QObject::connect(&model.library(), &LibraryState::changed, viewer, [viewer, held = QPointer<AppModel>(&model)] {
+            if (held)
+                viewer->setAssets(viewerLibraryList(*held));
+        });
         // Its close is the sheet's: the dialog it sits in goes, and the binding lowers the piece shown.
-        auto shown = std::make_shared<QPointer<AssetDetailView>>();
-        services.close = [shown] {
-            if (*shown) {
-                if (auto *dialog = qobject_cast<QDialog *>((*shown)->window()))
-                    dialog->reject();
-            }
-        };
-        auto *view = new AssetDetailView(*context.asset, std::move(services), parent);
-        *shown = view;
-        return view;
+        QObject::connect(viewer, &AssetViewer::closed, viewer, [viewer] {
+            if (auto *dialog = qobject_cast<QDialog *>(viewer->window()))
+                dialog->reject();
+        });
+        return viewer;
     };
     return slot;
 }

@@ -15,6 +15,7 @@
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/library/ui/AssetDetailView.h"
+#include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/Credits.h"
@@ -45,6 +46,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
 #include <QMenu>
 #include <QPushButton>
@@ -649,18 +651,31 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     };
     EXPECT_EQ(root.sheets().size(), 8u);
 
-    // The piece's sheet: opened by the ready banner's asset with that piece, closed by any close (its own Close
-    // too), which clears the item.
+    // The piece's sheet: the viewer, opened by the ready banner's asset on that piece, closed by any close (its
+    // Back too), which clears the item; the rail's details open the piece's detail sheet over it.
     root.setNotifiedAsset(shell.asset("Harbour"));
-    AssetDetailView *detail = openSheetView<AssetDetailView>(root);
-    ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->asset(), *root.notifiedAsset());
-    qobject_cast<SheetDialog *>(detail->window())->reject();
+    AssetViewer *viewer = openSheetView<AssetViewer>(root);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->current().has_value());
+    EXPECT_EQ(viewer->current()->id, root.notifiedAsset()->id);
+    ASSERT_NE(viewer->railButton(QStringLiteral("details")), nullptr);
+    viewer->railButton(QStringLiteral("details"))->click();
+    AssetDetailView *detail = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *sheet = qobject_cast<SheetDialog *>(top); sheet && sheet->isVisible())
+                if ((detail = qobject_cast<AssetDetailView *>(sheet->view())))
+                    return true;
+        return false;
+    }, 2000));
+    EXPECT_EQ(detail->asset().id, viewer->current()->id);
+    detail->findChild<QAbstractButton *>(QStringLiteral("asset.detail.close"))->click();
+    qobject_cast<SheetDialog *>(viewer->window())->reject();
     EXPECT_EQ(root.notifiedAsset(), std::nullopt);
     root.setNotifiedAsset(shell.asset("Harbour"));
-    detail = openSheetView<AssetDetailView>(root);
-    ASSERT_NE(detail, nullptr);
-    detail->findChild<QAbstractButton *>(QStringLiteral("asset.detail.close"))->click();
+    viewer = openSheetView<AssetViewer>(root);
+    ASSERT_NE(viewer, nullptr);
+    viewer->findChild<QAbstractButton *>(QStringLiteral("asset.viewer.back"))->click();
     EXPECT_EQ(root.notifiedAsset(), std::nullopt);
 
     // A sheet closed from outside its view (Escape, the window manager) lowers its flag too.

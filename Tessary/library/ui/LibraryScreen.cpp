@@ -10,6 +10,7 @@
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/library/ui/AssetActions.h"
 #include "Tessary/library/ui/AssetDetailView.h"
+#include "Tessary/library/ui/LibraryRemoval.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaPreviewDialog.h"
@@ -23,7 +24,6 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
-#include "Tessary/ui/WindowUndo.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,8 +36,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QUndoCommand>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <QCoroTask>
@@ -150,69 +148,6 @@ private:
 };
 
 } // namespace
-
-// The undo of one removal: the pieces shown again and their waiting deletions cancelled. It is withdrawn once a
-// deletion it covers has been sent to the service, since that can no longer be taken back.
-class LibraryScreen::RemoveCommand final : public QUndoCommand {
-public:
-    RemoveCommand(AppModel &model, std::vector<GeneratedAsset> assets, const QString &title, QUndoStack *stack)
-        : QUndoCommand(title)
-        , m_model(&model)
-        , m_assets(std::move(assets))
-    {
-        LibraryActions *actions = LibraryActions::of(model);
-        if (!actions)
-            return;
-        for (const GeneratedAsset &asset : m_assets)
-            actions->deleteFromLibrary(asset);
-        const QStringList pending = actions->pendingDeletes();
-        for (const GeneratedAsset &asset : m_assets)
-            if (pending.contains(assetKey(asset)))
-                m_waiting.insert(assetKey(asset));
-        if (m_waiting.isEmpty() || !stack)
-            return;
-        QPointer<QUndoStack> heldStack(stack);
-        m_watch = QObject::connect(actions, &LibraryActions::pendingDeletesChanged, stack, [this, actions, heldStack] {
-            if (m_undone || !heldStack)
-                return;
-            const QStringList now = actions->pendingDeletes();
-            for (const QString &key : std::as_const(m_waiting)) {
-                if (!now.contains(key)) {
-                    QObject::disconnect(m_watch);
-                    withdrawUndo(*heldStack, *this);
-                    return;
-                }
-            }
-        });
-    }
-    ~RemoveCommand() override { QObject::disconnect(m_watch); }
-
-    void undo() override
-    {
-        m_undone = true;
-        LibraryActions *actions = m_model ? LibraryActions::of(*m_model) : nullptr;
-        if (!actions)
-            return;
-        for (const GeneratedAsset &asset : m_assets)
-            actions->undoDelete(asset);
-    }
-    void redo() override
-    {
-        if (!m_undone)
-            return; // the first run happened when the command was made
-        m_undone = false;
-        if (LibraryActions *actions = m_model ? LibraryActions::of(*m_model) : nullptr)
-            for (const GeneratedAsset &asset : m_assets)
-                actions->deleteFromLibrary(asset);
-    }
-
-private:
-    QPointer<AppModel> m_model;
-    std::vector<GeneratedAsset> m_assets;
-    QSet<QString> m_waiting;
-    QMetaObject::Connection m_watch;
-    bool m_undone = false;
-};
 
 LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent)
     : QWidget(parent)
@@ -614,12 +549,7 @@ void LibraryScreen::removeSelection()
         return;
     const LibraryActions *actions = LibraryActions::of(*m_model);
     const QString title = (actions && actions->supportsDeleteMedia()) ? text("Delete") : text("Hide from My work");
-    QUndoStack *stack = windowUndoStack(this);
-    auto *command = new RemoveCommand(*m_model, std::move(selected), title, stack);
-    if (stack)
-        stack->push(command);
-    else
-        delete command;
+    removeFromLibraryWithUndo(*m_model, std::move(selected), title, this);
 }
 
 void LibraryScreen::favoriteSelection()

@@ -81,7 +81,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    class RemoveCommand;
 
     QWidget *buildHeader();
     QWidget *buildSelectionBar();
