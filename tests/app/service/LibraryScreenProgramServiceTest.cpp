@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -147,9 +148,16 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         ASSERT_NE(sound, pieces.end());
         const int index = int(sound - pieces.begin());
         const GeneratedAsset played = *sound;
-        // On a loaded machine the grid may still be laying out the pieces after the menu closed.
+        // On a loaded machine the grid may still be laying out the pieces after the menu closed; the sound may lie
+        // below the fold once the pictures' shapes are known (the viewer opened above loaded them), so it is
+        // scrolled into view.
         ASSERT_TRUE(waitUntil([&] {
-            return screen->grid()->viewport()->rect().contains(screen->grid()->pieceRect(index).center().toPoint());
+            const QRectF card = screen->grid()->pieceRect(index);
+            if (screen->grid()->viewport()->rect().contains(card.center().toPoint()))
+                return true;
+            QScrollBar *bar = screen->grid()->verticalScrollBar();
+            bar->setValue(bar->value() + int(card.top()) - 16);
+            return false;
         }, std::chrono::seconds(10)));
         QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, Qt::NoModifier, screen->grid()->pieceRect(index).center().toPoint());
         ASSERT_TRUE(screen->player().current().has_value());
