@@ -26,6 +26,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -113,7 +114,10 @@ TEST(AssetViewerProgramService, ThePalettesPieceOpensTheViewerWhichStepsDeletesA
         (QJsonObject{{"media_id", *deleted.remoteID}, {"confirm", true}}));
     ASSERT_TRUE(waitUntil([&] { return stack->undoText() != QStringLiteral("Delete"); })) << stack->undoText().toStdString();
 
-    // Escape closes the viewer and lowers the root's piece.
+    // Escape closes the viewer and lowers the root's piece (once the usage question, asked when the account is
+    // read, is answered).
+    if (auto *consent = program.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
     viewer->setFocus();
     QTest::keyClick(viewer, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !root.notifiedAsset().has_value(); }));

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +171,9 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     }
 
     const QStringList visible = screen->query().visibleKeys();
+    // The usage question, asked once the account is read, would hold the keys.
+    if (auto *consent = program.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
     screen->grid()->setFocus();
     QTest::keyClick(screen->grid(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(screen->state().selection().size(), visible.size());
