@@ -79,6 +79,14 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     model.setRequiresWelcome(false);
     model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
+    // The usage question, asked once the account is read, lies over the window and would take the clicks and keys.
+    // The sheets opened meanwhile give the window back as they close; keys go to it once it is active again.
+    const auto answerUsageQuestion = [&program] {
+        if (auto *consent = program.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")); consent && consent->isVisible())
+            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+        program.window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    };
 
     // Ctrl+9 from the window: My work, whose header tells the sync the connections just made.
     // What the Go menu's Ctrl+9 posts (offscreen windows take no key presses as shortcuts).
@@ -160,6 +168,7 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
             bar->setValue(bar->value() + int(card.top()) - 16);
             return false;
         }, std::chrono::seconds(10)));
+        answerUsageQuestion();
         QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, Qt::NoModifier, screen->grid()->pieceRect(index).center().toPoint());
         ASSERT_TRUE(screen->player().current().has_value());
         EXPECT_EQ(screen->player().current()->id, played.id);
@@ -171,9 +180,7 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     }
 
     const QStringList visible = screen->query().visibleKeys();
-    // The usage question, asked once the account is read, would hold the keys.
-    if (auto *consent = program.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    answerUsageQuestion();
     screen->grid()->setFocus();
     QTest::keyClick(screen->grid(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(screen->state().selection().size(), visible.size());
