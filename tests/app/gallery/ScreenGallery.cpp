@@ -1925,10 +1925,22 @@ private:
         }, std::chrono::seconds(20));
         bar->state().setOpen(true);
         const QPointer<ProviderBarState> state(&bar->state());
+        // The bar sits at the foot of the editor: scrolled up to its top so that the open panel is in sight.
+        QScrollArea *scroll = workspace->production()->webScroll();
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(bar) && bar->panel()) {
+            QWidget *panel = bar->panel();
+            waitFor([panel] { return panel->isVisible() && panel->height() > 0; }, std::chrono::seconds(5));
+            scroll->widget()->adjustSize();
+            QCoreApplication::processEvents();
+            scroll->verticalScrollBar()->setValue(bar->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+        }
+        const QPointer<QScrollArea> scrolled(scroll);
         std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [state, undo] {
+        staged.undo = [state, scrolled, undo] {
             if (state)
                 state->setOpen(false);
+            if (scrolled)
+                scrolled->verticalScrollBar()->setValue(0);
             if (undo)
                 undo();
         };

@@ -1,6 +1,6 @@
 // The IMAGE MODEL and FORMAT columns over a scripted bar state, drawn offscreen: what each control writes (once, and
 // nothing for a choice already in effect), the style field saving only an edited text, the speed slider writing on
-// release only, and the aspect ratio confirmed first while the film has media.
+// release (or once keys have moved it and it rests), and the aspect ratio confirmed first while the film has media.
 #include "Tessary/storyboard/ui/providerbar/ProviderBarControls.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarSettingsColumns.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
@@ -168,6 +168,17 @@ TEST(ProviderBarColumns, FormatChoicesWriteTheirSettings)
     EXPECT_TRUE(bar.log.isEmpty());
     speed->setSliderDown(false);
     EXPECT_EQ(bar.log, QStringList{QStringLiteral("write image_animation_intensity 0.6")});
+    bar.log.clear();
+    // Keys move it without a release: a run of presses writes once, the value it came to rest on.
+    speed->setFocus();
+    QTest::keyClick(speed, Qt::Key_Right);
+    QTest::keyClick(speed, Qt::Key_Right);
+    QTest::keyClick(speed, Qt::Key_Left);
+    QTest::keyClick(speed, Qt::Key_Right);
+    EXPECT_TRUE(bar.log.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(bar.log, QStringList{QStringLiteral("write image_animation_intensity 0.8")}, 3000);
+    QTest::qWait(700);
+    EXPECT_EQ(bar.log.size(), 1);
 
     // No move: no slider. With media an aspect waits for the confirmation and writes nothing.
     inputs.animation = QStringLiteral("none");

@@ -12,7 +12,9 @@
 #include "Tessary/ui/NamedColors.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -263,6 +265,43 @@ void ProviderBarChoiceChip::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
     m_chip->setGeometry(rect());
+}
+
+// MARK: ProviderBarFieldBox
+
+ProviderBarFieldBox::ProviderBarFieldBox(QLineEdit *field, QWidget *parent)
+    : QWidget(parent)
+    , m_field(field)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    m_field->setParent(this);
+    m_field->setFrame(false);
+    // The box draws the ground; the field keeps only its text.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    m_field->installEventFilter(this);
+    layout->addWidget(m_field);
+    setFocusProxy(m_field);
+}
+
+bool ProviderBarFieldBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProviderBarFieldBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 10, 10);
+    const QColor primary = primaryColor(currentColorScheme());
+    painter.fillPath(shape, withOpacity(primary, 0.04));
+    painter.setPen(QPen(withOpacity(primary, m_field->hasFocus() ? 0.35 : 0.06), 1));
+    painter.drawPath(shape);
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 
 namespace tessary {
 
@@ -89,6 +90,22 @@ protected:
 private:
     QString m_value;
     ProviderBarChip *m_chip;
+};
+
+// The ground of a text field of the bar: a rounded box of radius 10, the primary colour at 4 % with a 1 px line of
+// it at 6 % (a stronger line while the field has focus), holding the frameless `field` with 10 px on every side.
+class ProviderBarFieldBox final : public QWidget {
+public:
+    ProviderBarFieldBox(QLineEdit *field, QWidget *parent = nullptr);
+
+    [[nodiscard]] QLineEdit *field() const { return m_field; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_field;
 };
 
 } // namespace tessary

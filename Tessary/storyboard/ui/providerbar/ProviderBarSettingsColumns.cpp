@@ -15,12 +15,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
+#include <QTimer>
 
 #include <cmath>
 
 namespace tessary {
 
 namespace {
+
+// How long a slider moved by the keyboard rests before its value is written.
+constexpr int kSpeedRestMilliseconds = 500;
 
 // The small title over a group of a column.
 QLabel *sectionTitle(const QString &key, QWidget *parent)
@@ -57,7 +61,7 @@ ProviderBarImageColumn::ProviderBarImageColumn(ProviderBarState &state, QWidget 
     m_style->setPlaceholderText(applicationText(QStringLiteral("3D animated style"), AppLanguage::current()));
     m_style->setMaxLength(2000);
     m_style->setText(m_state.style());
-    m_layout->addWidget(m_style);
+    m_layout->addWidget(new ProviderBarFieldBox(m_style, this));
     connect(m_style, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setStyle(text); });
     // Return and a loss of focus both end an edit; an edit that changed nothing saves nothing.
     connect(m_style, &QLineEdit::editingFinished, this, [this] { saveStyle(); });
@@ -343,11 +347,24 @@ void ProviderBarFormatColumn::rebuild()
             m_speed->setRange(1, 10);
             m_speed->setValue(int(std::lround(inputs.animationSpeed * 10.0)));
             m_speed->setAccessibleName(applicationText(QStringLiteral("Animation speed"), language));
-            // Only a released slider writes: the moves on the way are not choices.
+            // Only a released slider writes: the moves on the way are not choices. Keys, the wheel and clicks on
+            // the groove move it step by step without a release, so their value is written once it has rested
+            // for a moment (one write for a run of presses, not one per step).
             const QPointer<QSlider> slider(m_speed);
-            connect(m_speed, &QSlider::sliderReleased, this, [state, slider] {
+            auto *rest = new QTimer(m_speed);
+            rest->setObjectName(QStringLiteral("providerBarAnimationSpeedRest"));
+            rest->setSingleShot(true);
+            rest->setInterval(kSpeedRestMilliseconds);
+            const auto write = [state, slider, rest] {
+                rest->stop();
                 if (state && slider)
                     state->writeAnimationSpeed(slider->value() / 10.0);
+            };
+            connect(m_speed, &QSlider::sliderReleased, this, write);
+            connect(rest, &QTimer::timeout, this, write);
+            connect(m_speed, &QSlider::valueChanged, rest, [slider, rest] {
+                if (slider && !slider->isSliderDown())
+                    rest->start();
             });
             m_layout->addWidget(m_speed);
             m_pieces.push_back(m_speed);
