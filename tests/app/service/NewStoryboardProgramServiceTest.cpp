@@ -4,6 +4,7 @@
 // same folders.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
@@ -15,6 +16,8 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/creation/StoryboardDurationInput.h"
+#include "Tessary/storyboard/ui/creation/StoryboardStyleCard.h"
+#include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -81,15 +86,49 @@ void stageWholeForm(StartedProgramOnStandIn &started)
     ASSERT_TRUE(workspace.has_value());
     ASSERT_TRUE(served.workspaces && !served.workspaces->empty());
     workspace->creation = served.workspaces->front().creation;
+    // The form's styles show their pictures from the content host, which a test cannot reach: they come from the
+    // stand-in's seeded media instead, so that no picture load waits out its timeout.
+    const QJsonDocument storyboard = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__storyboard")));
+    const QString seeded = storyboard.object().value(QStringLiteral("styles")).toArray().first().toObject()
+                               .value(QStringLiteral("thumbnail_url")).toString();
+    const QString mediaBase = seeded.left(seeded.lastIndexOf(u'/') + 1);
+    ASSERT_FALSE(mediaBase.isEmpty());
+    const auto local = [&mediaBase](std::optional<ConfigurationURL> &url) {
+        if (url && url->url.host() == u"media.vemaris.com")
+            url = ConfigurationURL::parse(mediaBase + url->url.fileName());
+    };
+    for (StoryboardCreationStepConfiguration &step : workspace->creation->steps) {
+        for (StoryboardCreationFieldConfiguration &field : step.fields) {
+            if (!field.options)
+                continue;
+            for (StoryboardCreationOptionConfiguration &option : *field.options) {
+                local(option.thumbnailURL);
+                local(option.videoURL);
+            }
+        }
+    }
     TessaryRemoteConfiguration staged = model.configuration();
     staged.workspaces = std::vector<WorkspaceConfiguration>{*workspace};
     model.setConfiguration(staged);
 }
 
+// The wizard's style cards load their pictures through the shared pipeline: a test that showed them ends once
+// none is on its way, so that the next test (which may wait for the pipeline to be idle) does not wait for them.
+struct PicturesSettleAtEnd {
+    PicturesSettleAtEnd() = default;
+    PicturesSettleAtEnd(const PicturesSettleAtEnd &) = delete;
+    PicturesSettleAtEnd &operator=(const PicturesSettleAtEnd &) = delete;
+    ~PicturesSettleAtEnd()
+    {
+        (void)waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(90));
+    }
+};
+
 } // namespace
 
 TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSurviveANewProgram)
 {
+    const PicturesSettleAtEnd settle;
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
@@ -144,6 +183,7 @@ TEST(NewStoryboardProgramService, ACustomSceneCountAndALengthTypedInTheWizardSur
 
 TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAndOpensTheNewFilm)
 {
+    const PicturesSettleAtEnd settle;
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
@@ -199,8 +239,60 @@ TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAn
     EXPECT_TRUE(foot->errorLabel()->isHidden());
 }
 
+TEST(NewStoryboardProgramService, TheStyleStripOffersTheServicesStylesAndSendsAnOwnStyleAsItsText)
+{
+    const PicturesSettleAtEnd settle;
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    // The seeded service lists more styles than the form offers: its list takes over.
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    auto *gallery = qobject_cast<NewStoryboardStyleGallery *>(wizard->card(QStringLiteral("style")));
+    ASSERT_NE(gallery, nullptr);
+    const StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_TRUE(waitUntil([gallery, projects] {
+        return projects->serverStyles().size() > 3 && gallery->optionCards().size() == projects->serverStyles().size();
+    }));
+    QStringList labels;
+    for (const StoryboardStyleCard *card : gallery->optionCards())
+        labels << card->label();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Storybook"))) << labels.join(u',').toStdString();
+
+    // One's own style, written in its sheet and chosen at once.
+    QTest::mouseClick(gallery->addCard(), Qt::LeftButton);
+    ASSERT_NE(gallery->customStyleSheet(), nullptr);
+    auto *sheet = qobject_cast<StoryboardCustomStyleSheet *>(gallery->customStyleSheet()->view());
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("Soft Pastel"));
+    sheet->descriptionField()->setPlainText(QStringLiteral("chalky colours"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([gallery] { return gallery->customStyleSheet() == nullptr; }));
+    ASSERT_EQ(gallery->customCards().size(), 1u);
+    EXPECT_TRUE(gallery->customCards()[0]->isSelected());
+    saveUiScreenshot(*gallery, QStringLiteral("StoryboardHome-StyleStrip"));
+
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
+    ASSERT_NE(ideaCard, nullptr);
+    ideaCard->editor()->setFocus();
+    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A lighthouse in fog"));
+    NewStoryboardFoot *foot = wizard->foot();
+    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+    ASSERT_NE(foot->confirmation(), nullptr);
+    auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
+    ASSERT_NE(write, nullptr);
+    write->click();
+    ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty()
+                                    && !foot->isSubmitting(); }, std::chrono::seconds(30)));
+    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().value(QStringLiteral("style")).toString(), QStringLiteral("Soft Pastel: chalky colours"));
+}
+
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)
 {
+    const PicturesSettleAtEnd settle;
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     StoryboardProjects *projects = StoryboardProjects::of(started.model());

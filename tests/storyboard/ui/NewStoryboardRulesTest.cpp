@@ -202,6 +202,10 @@ TEST(NewStoryboardRules, APresetOrAShowcaseExampleSetsTheStyleAndAnIdeaOnlyWhere
         (JSONValue::Object{{QStringLiteral("idea"), JSONValue("old")}, {QStringLiteral("style"), JSONValue("noir")}}));
     EXPECT_EQ(answersWithPreset(kNoWizardAnswers, withoutIdea, "noir", QStringLiteral("A ferry")),
         (JSONValue::Object{{QStringLiteral("style"), JSONValue("noir")}}));
+    // The style goes where the style strip keeps it, so what the strip shows chosen is what is sent.
+    const std::vector<StoryboardCreationField> withGallery{wizardField("look", StoryboardCreationFieldType::styleGallery)};
+    EXPECT_EQ(answersWithPreset(kNoWizardAnswers, withGallery, "noir", QString()),
+        (JSONValue::Object{{QStringLiteral("look"), JSONValue("noir")}}));
 
     ShowcaseItem item;
     item.prompt = QStringLiteral("Night harbour");

@@ -6,6 +6,8 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardModeSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/creation/StoryboardStyleCard.h"
+#include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/ui/ChipButton.h"
 #include "tests/qaservice/QAService.h"
@@ -35,12 +37,20 @@ StoryboardCreationConfiguration servedCreationForm()
     const TessaryRemoteConfiguration configuration = TessaryRemoteConfiguration::decode(document);
     configuration.validate(1);
     EXPECT_TRUE(configuration.workspaces && configuration.workspaces->front().creation);
-    return *configuration.workspaces->front().creation;
-}
-
-NewStoryboardFieldCard *fieldCard(const NewStoryboardView &view, const char *id)
-{
-    return qobject_cast<NewStoryboardFieldCard *>(view.card(QString::fromLatin1(id)));
+    StoryboardCreationConfiguration creation = *configuration.workspaces->front().creation;
+    // The styles' pictures and clips live on the content host, which a test cannot reach: the cards show their
+    // placeholders instead of waiting for loads that never come.
+    for (StoryboardCreationStepConfiguration &step : creation.steps) {
+        for (StoryboardCreationFieldConfiguration &field : step.fields) {
+            if (!field.options)
+                continue;
+            for (StoryboardCreationOptionConfiguration &option : *field.options) {
+                option.thumbnailURL.reset();
+                option.videoURL.reset();
+            }
+        }
+    }
+    return creation;
 }
 
 } // namespace
@@ -103,10 +113,13 @@ TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHidden
     view.state().setUploadedVideo(false);
     // Side by side in a wide window.
     EXPECT_FALSE(settings->isStacked());
-    NewStoryboardFieldCard *style = fieldCard(view, "style");
+    // The style strip: the add card, then the configured styles (the service lists fewer), the default chosen.
+    auto *style = qobject_cast<NewStoryboardStyleGallery *>(view.card(QStringLiteral("style")));
     ASSERT_NE(style, nullptr);
-    EXPECT_EQ(style->answerKey(), QStringLiteral("style"));
-    EXPECT_TRUE(style->optionChips().front()->property("chosen").toBool());
+    ASSERT_FALSE(style->optionCards().empty());
+    EXPECT_EQ(style->identities().first(), QStringLiteral("custom"));
+    EXPECT_EQ(style->identities()[1], QStringLiteral("noir"));
+    EXPECT_TRUE(style->optionCards().front()->isSelected());
 
     // The kind of film: closed at first; opened, the slideshow mode shows its seconds per picture, suggested from the
     // length and the scene count (60 s over 8 scenes) and stored as shown.

@@ -1,4 +1,5 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardCards.h"
+#include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
 
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
@@ -54,10 +55,14 @@ NewStoryboardCards basicNewStoryboardCards()
     for (const StoryboardCreationFieldType type : {StoryboardCreationFieldType::longText,
              StoryboardCreationFieldType::text, StoryboardCreationFieldType::choice, StoryboardCreationFieldType::cards,
              StoryboardCreationFieldType::chips, StoryboardCreationFieldType::aspectRatio,
-             StoryboardCreationFieldType::styleGallery, StoryboardCreationFieldType::scale,
+             StoryboardCreationFieldType::scale,
              StoryboardCreationFieldType::stepper, StoryboardCreationFieldType::duration,
              StoryboardCreationFieldType::toggle})
         cards.emplace(type, makeFieldCard);
+    cards.emplace(StoryboardCreationFieldType::styleGallery,
+        [](AppModel &model, NewStoryboardState &state, const StoryboardCreationField &field, QWidget *parent) -> QWidget * {
+            return new NewStoryboardStyleGallery(model, state, field, parent);
+        });
     return cards;
 }
 

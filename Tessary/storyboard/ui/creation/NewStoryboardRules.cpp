@@ -99,10 +99,16 @@ JSONValue::Object initialCreationAnswers(const std::vector<StoryboardCreationFie
     return answers;
 }
 
+QString styleAnswerKey(const std::vector<StoryboardCreationField> &fields)
+{
+    const StoryboardCreationField *gallery = creationFieldOfType(fields, StoryboardCreationFieldType::styleGallery);
+    return gallery ? gallery->id : QString::fromLatin1(kStyleAnswer);
+}
+
 JSONValue::Object answersWithPreset(JSONValue::Object answers, const std::vector<StoryboardCreationField> &fields,
     const JSONValue &style, const QString &idea)
 {
-    answers.insert_or_assign(QString::fromLatin1(kStyleAnswer), style);
+    answers.insert_or_assign(styleAnswerKey(fields), style);
     if (!idea.isEmpty()) {
         if (const StoryboardCreationField *field = creationField(fields, u"idea"))
             answers.insert_or_assign(field->id, JSONValue(idea));
@@ -116,7 +122,7 @@ JSONValue::Object answersWithShowcaseItem(JSONValue::Object answers,
     const auto style = item.settings.find(QString::fromLatin1(kStyleAnswer));
     const bool hasStyle = style != item.settings.end();
     if (hasStyle)
-        answers.insert_or_assign(QString::fromLatin1(kStyleAnswer), style->second);
+        answers.insert_or_assign(styleAnswerKey(fields), style->second);
     if (styleSet)
         *styleSet = hasStyle;
     if (!item.prompt.isEmpty()) {

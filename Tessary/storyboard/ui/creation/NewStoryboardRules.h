@@ -51,7 +51,10 @@ inline constexpr char kStyleAnswer[] = "style";
 [[nodiscard]] JSONValue::Object initialCreationAnswers(const std::vector<StoryboardCreationField> &fields,
     const QStringList &preferredLanguages);
 
-// A style and an idea handed over by another screen: the style always goes under "style"; a non-empty idea goes
+// The key the chosen style is kept (and sent) under: the style strip's field id, else "style".
+[[nodiscard]] QString styleAnswerKey(const std::vector<StoryboardCreationField> &fields);
+
+// A style and an idea handed over by another screen: the style goes under styleAnswerKey; a non-empty idea goes
 // under the field "idea" when the form has one.
 [[nodiscard]] JSONValue::Object answersWithPreset(JSONValue::Object answers,
     const std::vector<StoryboardCreationField> &fields, const JSONValue &style, const QString &idea);

@@ -16,13 +16,13 @@
 
 namespace tessary {
 
-namespace {
-
 std::shared_ptr<Defaults> standardDefaultsOf(const AppModel &model)
 {
     const AppEnvironment &environment = model.environment();
     return environment.standardDefaults ? environment.standardDefaults : environment.defaults;
 }
+
+namespace {
 
 // The project's story-chat thread: `thread_id` of the ensured thread, read as a string, a number or a bool.
 QCoro::Task<QString> ensuredThread(QPointer<WorkspaceToolHub> hub, QString projectID, QString scope)

@@ -20,6 +20,9 @@ class ScenePaidAction;
 class Sleeper;
 struct FilmLanguage;
 
+// The user defaults the storyboard home keeps the person's choices in: the standard store, else the model's.
+[[nodiscard]] std::shared_ptr<Defaults> standardDefaultsOf(const AppModel &model);
+
 // The strip of recent storyboards on the storyboard home: the account's projects made in the storyboard editor
 // without those hidden on this machine, a page more at a time, and per project open, hide, duplicate (a free
 // action, one at a time, whose copy opens), rename and translate (the sheets' subjects). Main thread only.
