@@ -2011,20 +2011,26 @@ private:
         return staged;
     }
 
+    // The first scene card of the web-style editor on show, once it is made; none without one.
+    StoryboardWebSceneCard *firstWebSceneCard()
+    {
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production || !production->webLayout())
+            return nullptr;
+        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+        const std::vector<StoryboardScene> scenes = strip->scenes();
+        if (scenes.empty())
+            return nullptr;
+        waitFor([strip, scenes] { return strip->card(scenes.front().uid) != nullptr; }, std::chrono::seconds(20));
+        return qobject_cast<StoryboardWebSceneCard *>(strip->card(scenes.front().uid));
+    }
+
     // The filmstrip at its start, its first card's detail read, the frame on view and a length offered for all.
     Staged webSceneCardHeader()
     {
         Staged staged = webEditorFilmstrip();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-        if (!production || !production->webLayout())
-            return staged;
-        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
-        const std::vector<StoryboardScene> scenes = strip->scenes();
-        if (scenes.empty())
-            return staged;
-        waitFor([strip, scenes] { return strip->card(scenes.front().uid) != nullptr; }, std::chrono::seconds(20));
-        auto *card = qobject_cast<StoryboardWebSceneCard *>(strip->card(scenes.front().uid));
+        StoryboardWebSceneCard *card = firstWebSceneCard();
         if (!card)
             return staged;
         waitFor([card] { return card->state().detail().has_value(); }, std::chrono::seconds(20));
@@ -2048,16 +2054,7 @@ private:
     Staged webSceneClipTools()
     {
         Staged staged = webEditorFilmstrip();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-        if (!production || !production->webLayout())
-            return staged;
-        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
-        const std::vector<StoryboardScene> scenes = strip->scenes();
-        if (scenes.empty())
-            return staged;
-        waitFor([strip, scenes] { return strip->card(scenes.front().uid) != nullptr; }, std::chrono::seconds(20));
-        auto *card = qobject_cast<StoryboardWebSceneCard *>(strip->card(scenes.front().uid));
+        StoryboardWebSceneCard *card = firstWebSceneCard();
         if (!card || card->clipToolsGroup()->isHidden())
             return staged;
         card->setClipToolsOpen(true);
@@ -2072,7 +2069,7 @@ private:
             }
             return true;
         }, std::chrono::seconds(20));
-        if (auto *scroll = production->findChild<QScrollArea *>(QStringLiteral("webStyleScroll")))
+        if (auto *scroll = m_root.detail()->findChild<QScrollArea *>(QStringLiteral("webStyleScroll")))
             scroll->ensureWidgetVisible(card->clipToolsGroup(), 0, 40);
         const QPointer<StoryboardWebSceneCard> held(card);
         std::function<void()> undo = std::move(staged.undo);
