@@ -7,8 +7,9 @@
 //
 //   POST /__scene-writes  each member optional: {"profile": "full"|"basic", "failBatch": n (the n-th edit_scenes call
 //                         since the reset answers an error; 0 never), "changeBehind": {"storyboard_id", "uid",
-//                         "video_url"?: text, "cuts"?: [[start, end]...]} (another device changes the scene's clip
-//                         or cuts now, as the client's next read will show), "failEditOnce": true (the next
+//                         "video_url"?: text, "cuts"?: [[start, end]...], "keyframe_as_reference"?: bool} (another
+//                         device changes the scene's clip, cuts or keyframe setting now, as the client's next read
+//                         will show), "failEditOnce": true (the next
 //                         edit_scene call answers an error and changes nothing; the one after goes through),
 //                         "failDeleteOnce": true (the same for the next delete_scene call),
 //                         "failingCastNames": [name...] (set_scene_cast refuses a call naming any of them and
@@ -287,8 +288,11 @@ function changeBehind(change) {
   const isCut = (cut) => Array.isArray(cut) && cut.length === 2 && cut.every((bound) => Number.isFinite(bound));
   if (cuts !== undefined && !(Array.isArray(cuts) && cuts.every(isCut)))
     throw new SteeringRefusal('cuts is a list of [start, end] pairs');
+  const keyframe = change.keyframe_as_reference;
+  if (keyframe !== undefined && typeof keyframe !== 'boolean') throw new SteeringRefusal('keyframe_as_reference is a Boolean');
   if (videoURL !== undefined) Object.assign(scene, { video_url: videoURL, video_status: 'ready', has_video: true });
   if (cuts !== undefined) scene.cuts = cuts;
+  if (keyframe !== undefined) scene.keyframe_as_reference = keyframe;
   film.updated_at = new Date().toISOString();
 }
 

@@ -15,6 +15,10 @@
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/storyboard/ui/production/CompactSceneCard.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
+#include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/storyboard/ui/production/AssemblyStep.h"
 #include "Tessary/billing/PaidProductionButton.h"
@@ -468,4 +472,91 @@ TEST(ProductionStepsProgramService, TheExportStepAssemblesWhatIsShotWithoutNarra
     ASSERT_TRUE(waitUntil([&] { return silent->startedNote()->isVisible(); }, std::chrono::seconds(30)));
     QTest::qWait(300);
     EXPECT_EQ(exports().size(), 1) << "one charge";
+}
+
+// The settings pills of a scene on the Video step change its clip model and its length, each one edit of that field
+// read back after the reload; on the Frames step the keyframe switch turns the frame into a video reference through
+// the free action, read back too.
+TEST(ProductionStepsProgramService, TheCardsPillsSetTheClipModelAndLengthAndTheKeyframeSwitchFlipsTheReference)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    const auto stored = [&](const char *uid) {
+        for (const StoryboardScene &scene : projects->storyboardScenes()) {
+            if (scene.uid == QLatin1String(uid))
+                return scene;
+        }
+        return StoryboardScene{};
+    };
+    CompactSceneCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = view->sceneList() ? view->sceneList()->card(QStringLiteral("scene-street-1")) : nullptr;
+        return card && card->controls();
+    }, std::chrono::seconds(30)));
+    SceneCardControls *controls = card->controls();
+    PopoverMenu *clipModel = controls->pillMenu(QStringLiteral("video_provider"));
+    ASSERT_NE(clipModel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return clipModel->isEnabled(); }, std::chrono::seconds(30)));
+    clipModel->setOpen(true);
+    const QList<PopoverMenuRow *> rows = clipModel->rows();
+    ASSERT_GE(rows.size(), 2);
+    const ScenePill pill = controls->pills()[1];
+    ASSERT_EQ(pill.key, QStringLiteral("video_provider"));
+    const QString engine = pill.options[1].id;
+    rows[1]->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return sceneCardFieldText(stored("scene-street-1"), QStringLiteral("video_provider")) == engine && !controls->saving();
+    }, std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    EXPECT_EQ(controls->error(), std::nullopt);
+
+    const qint64 length = stored("scene-street-1").duration;
+    ASSERT_TRUE(waitUntil([&] { return controls->longerButton()->isEnabled(); }, std::chrono::seconds(30)));
+    controls->longerButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return stored("scene-street-1").duration == length + 1 && !controls->saving(); },
+        std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    std::vector<QJsonObject> patches;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene")))
+        patches.push_back(arguments.value(QStringLiteral("patch")).toObject());
+    ASSERT_GE(patches.size(), 2u);
+    EXPECT_EQ(patches[patches.size() - 2], (QJsonObject{{QStringLiteral("video_provider"), engine}}));
+    EXPECT_EQ(patches.back(), (QJsonObject{{QStringLiteral("duration"), double(length + 1)}}));
+
+    // The Frames step: the scene says its frame is a preview only; the switch asks for the reference once.
+    QJsonObject change{{QStringLiteral("storyboard_id"), film.street.id}, {QStringLiteral("uid"), QStringLiteral("scene-street-1")},
+        {QStringLiteral("keyframe_as_reference"), false}};
+    (void)qa.controlRequest("POST", QStringLiteral("/__scene-writes"),
+        QJsonDocument(QJsonObject{{QStringLiteral("changeBehind"), change}}).toJson(QJsonDocument::Compact));
+    for (const auto &[provider, client] : model.clients()) {
+        if (client)
+            client->forgetSharedReads(QStringLiteral("another device changed the film"));
+    }
+    run(projects->refreshStoryboards());
+    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
+    SceneKeyframeToggle *keyframe = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        CompactSceneCard *shown = view->sceneList()->card(QStringLiteral("scene-street-1"));
+        keyframe = shown ? shown->keyframeToggle() : nullptr;
+        return keyframe && !keyframe->isHidden();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(keyframe->text(), QStringLiteral("frame — preview only"));
+    const auto keyframeActions = [&] {
+        int count = 0;
+        for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("storychat_production_action")))
+            count += arguments.value(QStringLiteral("action")) == QLatin1String("set_scene_keyframe_ref") ? 1 : 0;
+        return count;
+    };
+    keyframe->click();
+    keyframe->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return sceneKeyframeAsReference(stored("scene-street-1")) == true && keyframe->isEnabled();
+    }, std::chrono::seconds(30)))
+        << keyframe->toolTip().toStdString();
+    EXPECT_EQ(keyframeActions(), 1);
+    EXPECT_EQ(keyframe->text(), QStringLiteral("frame as video reference"));
 }

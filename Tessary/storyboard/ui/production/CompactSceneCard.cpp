@@ -7,6 +7,9 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
+#include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
+#include "Tessary/model/AppEnvironment.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -336,9 +339,17 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_kept = new SceneCapsule(uiFont(10), QMargins(6, 6, 6, 6), 0.10, this);
     m_kept->setObjectName(QStringLiteral("compactSceneKept"));
     pills->addWidget(m_kept, 0, Qt::AlignRight);
+    m_keyframeSlot = new QVBoxLayout;
+    m_keyframeSlot->setContentsMargins(0, 0, 0, 0);
+    pills->addLayout(m_keyframeSlot);
     pills->addStretch(1);
     header->addLayout(pills);
     column->addLayout(header);
+
+    // The settings pills.
+    m_controlsSlot = new QVBoxLayout;
+    m_controlsSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_controlsSlot);
 
     // The poster with the sidebar beside or under it.
     m_media = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -443,6 +454,49 @@ void CompactSceneCard::changeEvent(QEvent *event)
         sync();
 }
 
+void CompactSceneCard::syncControls()
+{
+    const StoryboardScene &scene = m_data.scene;
+    const QPointer<CompactSceneCard> self(this);
+    if (!m_data.controls) {
+        delete m_controls;
+        m_controls = nullptr;
+    } else if (!m_controls) {
+        m_controls = new SceneCardControls(scene, *m_data.controls, {}, this);
+        m_controlsSlot->addWidget(m_controls);
+    } else {
+        m_controls->setValues(scene, *m_data.controls);
+    }
+    if (m_controls) {
+        // The patch always goes for the scene as the card shows it now.
+        m_controls->setPatch([self, patch = m_actions.patch](JSONValue::Object fields) -> QCoro::Task<std::optional<QString>> {
+            if (!self || !patch)
+                co_return std::nullopt;
+            co_return co_await patch(self->m_data.scene, std::move(fields));
+        });
+    }
+    // The keyframe switch on the Frames step, for a model whose environment keeps its receipts.
+    const bool keyframe = m_data.stage == QLatin1String(kSceneCardFramesStage) && m_model
+        && m_model->environment().defaults && m_model->environment().sleeper;
+    if (!keyframe) {
+        delete m_keyframe;
+        m_keyframe = nullptr;
+        return;
+    }
+    if (!m_keyframe) {
+        const AppEnvironment &environment = m_model->environment();
+        Defaults &defaults = environment.standardDefaults ? *environment.standardDefaults : *environment.defaults;
+        m_keyframe = new SceneKeyframeToggle(scene, {}, defaults, *environment.sleeper, this);
+        m_keyframeSlot->addWidget(m_keyframe, 0, Qt::AlignRight);
+    }
+    m_keyframe->setScene(scene);
+    m_keyframe->setApply([self, apply = m_actions.setKeyframe](bool use, SceneFreeAction &operation) -> QCoro::Task<> {
+        if (!self || !apply)
+            co_return;
+        co_await apply(self->m_data.scene, use, operation);
+    });
+}
+
 void CompactSceneCard::sync()
 {
     const StoryboardScene &scene = m_data.scene;
@@ -479,6 +533,7 @@ void CompactSceneCard::sync()
 
     syncCutStrip();
     syncClipTools();
+    syncControls();
 
     if (videos)
         m_generate->setText(scene.hasVideo ? text("Shoot again") : text("Shoot the clip"));

@@ -3,6 +3,7 @@
 #include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
 #include "Tessary/storyboard/ui/scenedetail/LazyClipTools.h"
 
@@ -25,6 +26,9 @@ class AppModel;
 class CachedImageView;
 class ClipPoster;
 class PosterPlaceholder;
+class SceneCardControls;
+class SceneFreeAction;
+class SceneKeyframeToggle;
 class TessaryButton;
 
 // A short text on a capsule of its own colour: the text in `color`, the capsule the same colour at `fillOpacity`.
@@ -145,6 +149,8 @@ public:
         std::optional<qsizetype> continuationIndex;
         // The offer's button works: this scene has a clip and the server edits scenes.
         bool canMakeContinuation = false;
+        // The settings pills under the header show with the step's card context; none hides them.
+        std::optional<SceneCardContext> controls;
         bool operator==(const Data &) const = default;
     };
     struct Actions {
@@ -159,6 +165,9 @@ public:
         std::function<void(const StoryboardScene &scene, double seconds)> recordDuration;
         // The clip tools of a shot scene, made while its "Clip tools" section is open; none: no section.
         std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> clipTools;
+        // The pills' patch of one scene field (its failure text, none on success) and the keyframe switch's change.
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, JSONValue::Object fields)> patch;
+        std::function<QCoro::Task<>(StoryboardScene scene, bool useKeyframe, SceneFreeAction &operation)> setKeyframe;
     };
 
     CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
@@ -180,6 +189,9 @@ public:
     [[nodiscard]] QAbstractButton *openButton() const;
     [[nodiscard]] QWidget *continuationRow() const { return m_continuation; }
     [[nodiscard]] TessaryButton *continuationButton() const { return m_continue; }
+    // The settings pills (none while the data has no controls) and, on the Frames step, the keyframe switch.
+    [[nodiscard]] SceneCardControls *controls() const { return m_controls; }
+    [[nodiscard]] SceneKeyframeToggle *keyframeToggle() const { return m_keyframe; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -188,6 +200,7 @@ private:
     void sync();
     void syncCutStrip();
     void syncClipTools();
+    void syncControls();
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
@@ -211,6 +224,10 @@ private:
     QWidget *m_continuation;
     QLabel *m_continuationText;
     TessaryButton *m_continue;
+    QVBoxLayout *m_controlsSlot;
+    SceneCardControls *m_controls = nullptr;
+    QVBoxLayout *m_keyframeSlot;
+    SceneKeyframeToggle *m_keyframe = nullptr;
 };
 
 } // namespace tessary

@@ -1065,6 +1065,17 @@ void StoryboardProductionView::makeSceneList()
             batches.clipDurations.insert_or_assign(scene.videoURL->toString(), seconds);
         });
     };
+    // The pills' patches and the keyframe switch go through the card operations of the model.
+    actions.patch = [self](StoryboardScene scene, JSONValue::Object fields) -> QCoro::Task<std::optional<QString>> {
+        if (!self || !self->m_model)
+            co_return std::nullopt;
+        co_return co_await patchCardScene(std::move(scene), std::move(fields), *self->m_model);
+    };
+    actions.setKeyframe = [self](StoryboardScene scene, bool use, SceneFreeAction &operation) -> QCoro::Task<> {
+        if (!self || !self->m_model)
+            co_return;
+        co_await setSceneKeyframe(std::move(scene), self->m_project.id, use, operation, *self->m_model);
+    };
     m_sceneList = new SceneListWidget(m_model.data(), std::move(actions), [self] {
         if (self)
             self->m_state->editSheets([](ProductionState::Sheets &sheets) { sheets.showingAddScene = true; });
@@ -1106,6 +1117,14 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     const bool trimming = editing && editing->supportsClipTrimming();
     const bool editsScenes = projects && projects->storyboardHasTool(QStringLiteral("editScene"), QStringLiteral("edit_scene"));
     const std::map<QString, double> &lengths = m_state->batches().clipDurations;
+    // One context for every card's settings pills, on the Frames and Video steps.
+    std::optional<SceneCardContext> controls;
+    if (stage == QLatin1String(kSceneCardFramesStage) || stage == QLatin1String(kSceneCardVideosStage)) {
+        controls = sceneCardContext(stage, m_project.id, sceneCardModelSnapshot(*m_model));
+        controls->aspectRatio = ratio;
+        controls->hasImageSource = selectedFrameSource(m_state->sources(), inputs).has_value();
+        controls->hasVideoSource = selectedVideoSource(m_state->sources(), inputs).has_value();
+    }
     std::vector<CompactSceneCard::Data> cards;
     for (const StoryboardScene &scene : inputs.scenes) {
         CompactSceneCard::Data card{scene, stage, busy, canGenerate};
@@ -1115,6 +1134,7 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
         card.showsCutStrip = clipStage && scene.hasVideo && trimming;
         card.continuationIndex = continuationOffer(inputs.scenes, scene.id);
         card.canMakeContinuation = editsScenes;
+        card.controls = controls;
         cards.push_back(std::move(card));
     }
     m_sceneList->setCards(std::move(cards),
