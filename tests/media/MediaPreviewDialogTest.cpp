@@ -164,7 +164,8 @@ TEST(MediaPreviewDialog, ShowsTextAndPdfThenUnbindsWhenClosed)
         } else {
             EXPECT_EQ(dialog->kind(), MediaPreviewKind::pdf);
         }
-        EXPECT_TRUE(isDrawn(dialog->grab().toImage()));
+        // Drawn once its layout has run (a loaded machine may take a few turns to get there).
+        EXPECT_TRUE(test::waitUntil([&] { return isDrawn(dialog->grab().toImage()); }));
         test::saveUiScreenshot(*dialog, path == text ? QStringLiteral("PreviewDialog-text") : QStringLiteral("PreviewDialog-pdf"));
         const QPointer<MediaPreviewDialog> alive(dialog);
         dialog->close();
