@@ -48,6 +48,7 @@
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/ui/AssetActions.h"
+#include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -306,7 +307,9 @@ ViewSlot homeScreen()
     return slot;
 }
 
-// My work: the library screen; a piece opens in the root's piece sheet. Without a model (no configuration could be
+AssetViewerServices programViewerServices(AppModel &model);
+
+// My work: the library screen; a piece opens in the asset viewer over it. Without a model (no configuration could be
 // read) the place says what it is.
 ViewSlot libraryScreenSlot()
 {
@@ -314,7 +317,23 @@ ViewSlot libraryScreenSlot()
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return base(context, parent);
-        return new LibraryScreen(*context.model, LibraryScreen::Services{context.actions.openAsset, {}, {}}, parent);
+        LibraryScreen::Services services{context.actions.openAsset, {}, {}, {}, {}};
+        // Its pieces open in the viewer over the screen; Escape there first clears the screen's selection.
+        const QPointer<AppModel> owner(context.model);
+        services.makeViewer = [owner](QWidget *parent) -> AssetViewer * {
+            if (!owner)
+                return nullptr;
+            AssetViewerServices viewing = programViewerServices(*owner);
+            auto *screen = qobject_cast<LibraryScreen *>(parent);
+            viewing.takeEscape = [screen = QPointer<LibraryScreen>(screen)] {
+                if (!screen || screen->state().selection().isEmpty())
+                    return false;
+                screen->state().clearSelection();
+                return true;
+            };
+            return new AssetViewer(std::move(viewing), AssetViewer::Options{QStringLiteral("My work"), false}, parent);
+        };
+        return new LibraryScreen(*context.model, std::move(services), parent);
     };
     return slot;
 }

@@ -16,6 +16,8 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/library/ui/AssetDetailView.h"
 #include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/Credits.h"
@@ -282,6 +284,22 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
     ASSERT_NE(tile, nullptr);
     for (const char *other : {"image", "music", "films"})
         EXPECT_NE(library->findChild<QAbstractButton *>(QStringLiteral("library.empty.suggestion.") + QLatin1String(other)), nullptr);
+    // Each tile stands on the first poster of its destination's showcase section.
+    for (const char *section : {"image", "video", "music", "films"}) {
+        QString expected;
+        for (const ShowcaseItem &item : showcaseItems(shell.model->configuration().revision, shell.model->configuration().ui,
+                 QString::fromLatin1(section), AppLanguage::current())) {
+            if (item.poster) {
+                expected = item.poster->toString();
+                break;
+            }
+        }
+        const auto *each = library->findChild<QAbstractButton *>(QStringLiteral("library.empty.suggestion.") + QLatin1String(section));
+        ASSERT_NE(each, nullptr);
+        EXPECT_EQ(each->property("posterURL").toString(), expected) << section;
+        if (QLatin1String(section) == QLatin1String("video"))
+            EXPECT_FALSE(expected.isEmpty()) << "the built-in showcase has clips with posters";
+    }
     test::saveUiScreenshot(*library, QStringLiteral("LibraryScreen-empty"));
     tile->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return root.detailID() == QStringLiteral("video"); }, 2000));

@@ -369,7 +369,10 @@ AssetViewer::AssetViewer(AssetViewerServices services, Options options, QWidget 
     };
     key(QKeySequence(Qt::Key_Left), [this] { step(-1); });
     key(QKeySequence(Qt::Key_Right), [this] { step(1); });
-    key(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (!m_services.takeEscape || !m_services.takeEscape())
+            close();
+    });
     key(QKeySequence(Qt::Key_Space), [this] { quickLook(); });
 
     if (m_services.watchChanges) {

@@ -71,6 +71,9 @@ struct AssetViewerServices {
     std::function<void(const GeneratedAsset &asset, QWidget *over)> showDetails;
     // Announces a change of the favourites or of what the service offers (the rail follows).
     std::function<void(QObject *receiver, std::function<void()> changed)> watchChanges;
+    // Asked first when Escape is pressed; true: the key was taken (the opener cleared its selection) and the viewer
+    // stays.
+    std::function<bool()> takeEscape;
     // The primary and file actions.
     AssetActionServices actions;
     // The waits of the price task.

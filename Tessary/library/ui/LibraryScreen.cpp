@@ -10,9 +10,12 @@
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/library/ui/AssetActions.h"
 #include "Tessary/library/ui/AssetDetailView.h"
+#include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/LibraryRemoval.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
+#include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/LocalMediaFiles.h"
+#include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/media/MediaPreviewDialog.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -35,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -44,14 +48,31 @@ namespace tessary {
 
 namespace {
 
-// A place to start from the empty library: a 150 × 100 poster area on the surface colour, outlined, over the
+// The showcase section whose first poster stands for a destination on the empty library's tiles.
+QString showcaseSectionOf(AppTool tool)
+{
+    switch (tool) {
+    case AppTool::video:
+        return QStringLiteral("video");
+    case AppTool::music:
+        return QStringLiteral("music");
+    case AppTool::films:
+        return QStringLiteral("films");
+    default:
+        return QStringLiteral("image");
+    }
+}
+
+// A place to start from the empty library: a 150 × 100 poster area (the first poster of the destination's showcase
+// section, loaded once the tile shows; the surface colour until then or without one), outlined, over the
 // destination's symbol, its title and an arrow.
 class SuggestionTile final : public QAbstractButton {
 public:
-    SuggestionTile(AppTool tool, const QString &title, QWidget *parent)
-        : QAbstractButton(parent), m_symbol(appToolSymbol(tool))
+    SuggestionTile(AppTool tool, const QString &title, std::optional<QUrl> poster, QWidget *parent)
+        : QAbstractButton(parent), m_symbol(appToolSymbol(tool)), m_posterURL(std::move(poster))
     {
         setObjectName(QStringLiteral("library.empty.suggestion.") + rawValue(tool));
+        setProperty("posterURL", m_posterURL ? m_posterURL->toString() : QString());
         setText(title);
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
@@ -69,6 +90,14 @@ protected:
         painter.setPen(QPen(withOpacity(primaryColor(scheme), (underMouse() || hasFocus()) ? 0.25 : 0.08), 1));
         painter.setBrush(namedColor(NamedColor::appCard, scheme));
         painter.drawRoundedRect(poster, 11, 11);
+        if (!m_poster.isNull()) {
+            QPainterPath shape;
+            shape.addRoundedRect(poster, 11, 11);
+            painter.save();
+            painter.setClipPath(shape);
+            drawPicture(painter, poster.toRect(), m_poster, ImageContentMode::fill);
+            painter.restore();
+        }
         const QRect line(0, 107, width(), 18);
         symbolIcon(m_symbol, namedColor(NamedColor::appCoral, scheme)).paint(&painter, QRect(line.left(), line.top() + 3, 12, 12));
         painter.setFont(uiFont(12.5, QFont::DemiBold));
@@ -88,9 +117,27 @@ protected:
         QAbstractButton::leaveEvent(event);
         update();
     }
+    void showEvent(QShowEvent *event) override
+    {
+        QAbstractButton::showEvent(event);
+        if (m_asked || !m_posterURL)
+            return;
+        m_asked = true;
+        const QPointer<SuggestionTile> self(this);
+        m_load.start(*m_posterURL, 300, [self](std::optional<QImage> image) {
+            if (self && image && !image->isNull()) {
+                self->m_poster = QPixmap::fromImage(*image);
+                self->update();
+            }
+        });
+    }
 
 private:
     QString m_symbol;
+    std::optional<QUrl> m_posterURL;
+    CachedImageLoad m_load;
+    QPixmap m_poster;
+    bool m_asked = false;
 };
 
 QString text(const char *key)
@@ -212,6 +259,9 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
             (void)beginAssetDrag(m_grid, visible[std::size_t(index)]);
     });
     connect(m_query, &LibraryQuery::visibleAssetsChanged, this, [this] {
+        // The viewer follows the list: a piece that left it gives way to its neighbour.
+        if (m_viewer)
+            m_viewer->setAssets(m_query->visibleAssets());
         refreshContent();
         refreshHeader();
         refreshSelectionBar();
@@ -343,7 +393,17 @@ QWidget *LibraryScreen::buildEmptyLibrary()
     tiles->setSpacing(12);
     tiles->addStretch(1);
     for (const AppTool tool : {AppTool::image, AppTool::video, AppTool::music, AppTool::films}) {
-        auto *tile = new SuggestionTile(tool, appToolTitle(tool, m_model), m_emptyLibrary);
+        std::optional<QUrl> poster;
+        if (m_model) {
+            for (const ShowcaseItem &item : showcaseItems(m_model->configuration().revision, m_model->configuration().ui,
+                     showcaseSectionOf(tool), AppLanguage::current())) {
+                if (item.poster) {
+                    poster = item.poster;
+                    break;
+                }
+            }
+        }
+        auto *tile = new SuggestionTile(tool, appToolTitle(tool, m_model), poster, m_emptyLibrary);
         connect(tile, &QAbstractButton::clicked, this, [this, tool] {
             if (ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr)
                 requests->requestTool(tool);
@@ -576,8 +636,51 @@ void LibraryScreen::pieceClicked(int index, Qt::KeyboardModifiers modifiers)
     // A sound plays (or pauses) in the bar; every other piece opens.
     if (asset.kind == MediaKind::audio)
         m_player->play(asset);
-    else if (m_services.openAsset)
-        m_services.openAsset(asset);
+    else
+        openPiece(asset);
+}
+
+void LibraryScreen::openPiece(const GeneratedAsset &asset)
+{
+    if (!m_services.makeViewer) {
+        if (m_services.openAsset)
+            m_services.openAsset(asset);
+        return;
+    }
+    if (!m_viewer) {
+        m_viewer = m_services.makeViewer(this);
+        if (!m_viewer)
+            return;
+        connect(m_viewer, &AssetViewer::closed, this, &LibraryScreen::closeViewer);
+    }
+    // The screen's own keys wait while the viewer is over it (two Escapes would cancel each other out).
+    for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction})
+        action->setEnabled(false);
+    m_viewer->setGeometry(rect());
+    m_viewer->setAssets(m_query->visibleAssets());
+    m_viewer->setCurrent(asset);
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->setFocus(Qt::OtherFocusReason);
+}
+
+void LibraryScreen::closeViewer()
+{
+    for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction})
+        action->setEnabled(true);
+    if (m_viewer) {
+        m_viewer->hide();
+        m_viewer->deleteLater();
+        m_viewer = nullptr;
+    }
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void LibraryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_viewer)
+        m_viewer->setGeometry(rect());
 }
 
 void LibraryScreen::showPieceMenu(int index, const QPoint &globalPosition)
@@ -599,8 +702,8 @@ void LibraryScreen::fillPieceMenu(QMenu &menu, const GeneratedAsset &asset)
     const QPointer<LibraryScreen> self(this);
     const AssetDetailServices detail = AssetDetailServices::of(*m_model);
     QAction *open = menu.addAction(text("Open"), this, [self, asset] {
-        if (self && self->m_services.openAsset)
-            self->m_services.openAsset(asset);
+        if (self)
+            self->openPiece(asset);
     });
     open->setObjectName(QStringLiteral("library.piece.open"));
     if (asset.kind != MediaKind::unknown) {

@@ -19,6 +19,7 @@ class QMenu;
 
 namespace tessary {
 
+class AssetViewer;
 class MusicPlayerBar;
 
 class AppModel;
@@ -37,8 +38,10 @@ class LibraryScreen final : public QWidget {
 
 public:
     struct Services {
-        // Opens a piece in the shell's asset viewer.
+        // Opens a piece in the shell's asset viewer (when the screen makes no viewer of its own).
         std::function<void(const GeneratedAsset &asset)> openAsset;
+        // The viewer the screen shows over itself, on its visible pieces.
+        std::function<AssetViewer *(QWidget *parent)> makeViewer;
         // Seams of the grid (the program's shape cache and image pipeline when empty).
         MasonryPlanner::ShapeLookup shapeOf;
         LibraryGridView::ImageLoader images;
@@ -71,12 +74,18 @@ public:
     // The sounds' player and its bar (shown while a sound is current).
     [[nodiscard]] MusicPlayer &player() const { return *m_player; }
     [[nodiscard]] MusicPlayerBar *playerBar() const { return m_playerBar; }
+    // Opens a piece: in the viewer over the screen, on the visible pieces (while it is open, Select all and Delete
+    // do nothing, and Escape first clears the selection, then closes it); else through the shell.
+    void openPiece(const GeneratedAsset &asset);
+    // The viewer while it is open.
+    [[nodiscard]] AssetViewer *viewer() const { return m_viewer; }
     // A piece's context menu: Open, Quick Look, Copy prompt, Reuse prompt, the file actions, and Open original only
     // for an http or https source.
     void fillPieceMenu(QMenu &menu, const GeneratedAsset &asset);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -96,6 +105,7 @@ private:
     QCoro::Task<> quickLook(GeneratedAsset asset);
     void takeFind();
     void syncNow();
+    void closeViewer();
 
     QPointer<AppModel> m_model;
     Services m_services;
@@ -134,6 +144,7 @@ private:
     QLabel *m_saveStatus = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_cancelAction = nullptr;
+    QPointer<AssetViewer> m_viewer;
 };
 
 } // namespace tessary

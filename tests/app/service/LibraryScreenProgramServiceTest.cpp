@@ -9,7 +9,9 @@
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/core/LibrarySync.h"
+#include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/LibraryScreen.h"
+#include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -30,6 +32,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QToolButton>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -124,7 +127,7 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     EXPECT_TRUE(refresh->isEnabled());
 
     // Ctrl+A selects every visible piece, Delete removes them with one undo command.
-    // A piece's context menu: Open (the root's piece sheet), Copy and Reuse prompt, the file actions, and Open original
+    // A piece's context menu: Open (the viewer over the screen), Copy and Reuse prompt, the file actions, and Open original
     // only for a web source.
     for (const GeneratedAsset &piece : screen->query().visibleAssets()) {
         QMenu menu;
@@ -145,9 +148,30 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         menu.findChild<QAction *>(QStringLiteral("library.piece.open"))
             ? menu.findChild<QAction *>(QStringLiteral("library.piece.open"))->trigger()
             : menu.actions().front()->trigger();
-        ASSERT_TRUE(waitUntil([&] { return root.notifiedAsset().has_value(); }));
-        EXPECT_EQ(root.notifiedAsset()->id, first.id);
-        root.setNotifiedAsset(std::nullopt);
+        // The viewer over the screen, on the visible pieces; the root's sheet stays down.
+        AssetViewer *viewer = screen->viewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->geometry(), screen->rect());
+        ASSERT_TRUE(viewer->current().has_value());
+        EXPECT_EQ(viewer->current()->id, first.id);
+        EXPECT_EQ(viewer->state().assets().size(), screen->query().visibleAssets().size());
+        EXPECT_FALSE(root.notifiedAsset().has_value());
+        // While it is open, Ctrl+A selects nothing; Escape first clears a selection, then closes the viewer.
+        answerUsageQuestion();
+        viewer->setFocus();
+        QTest::keyClick(viewer, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(screen->state().selection().isEmpty());
+        screen->state().selectAll(screen->query().visibleKeys());
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        EXPECT_TRUE(screen->state().selection().isEmpty());
+        EXPECT_NE(screen->viewer(), nullptr);
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        EXPECT_EQ(screen->viewer(), nullptr);
+        // The shell's Find (Ctrl+F) is taken by the screen: the keyboard goes to its search field.
+        ShellRequests::of(model)->post(AppCommand::find);
+        EXPECT_TRUE(screen->toolbar()->searchField()->hasFocus());
+        screen->grid()->setFocus();
     }
 
     // A plain click on a sound plays it in the bar under the grid (the root's sheet stays down); the bar's close ends it.
