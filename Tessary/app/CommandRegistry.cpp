@@ -1,18 +1,22 @@
 #include "Tessary/app/CommandRegistry.h"
 
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
 #include "Tessary/browser/BrowserTab.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/SettingsKeys.h"
 #include "Tessary/ui/WindowUndo.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QUndoStack>
 
 namespace tessary {
@@ -113,6 +117,18 @@ void CommandRegistry::buildActions()
         toggleInspector);
     postAction(QStringLiteral("view.toggleBrowser"), "Show or Hide Browser", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         toggleBrowser);
+    // The creation destinations as the compact single-generation studio, kept; each window shows its place again
+    // (installMenuBar).
+    QAction *compact = makeAction(QStringLiteral("view.compactCreate"), "Compact Create Screen", none, [this] {
+        if (!m_model || !m_model->environment().defaults)
+            return;
+        const QString key = QString::fromLatin1(kCompactCreateScreenKey);
+        const auto &defaults = m_model->environment().defaults;
+        defaults->setValue(key, !defaults->boolean(key, false));
+    });
+    compact->setCheckable(true);
+    compact->setChecked(m_model && m_model->environment().defaults
+        && m_model->environment().defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false));
 
     // Go: the destinations with a digit, by digit; the Studio; Activity; Back and Forward.
     for (const AppTool tool : appToolsByShortcut()) {
@@ -256,7 +272,14 @@ void CommandRegistry::installMenuBar(MainWindow &window)
     edit->addSeparator();
     addActions(edit, {QStringLiteral("edit.find")});
     addMenu("View", {QStringLiteral("view.findAnything"), QStringLiteral("view.toggleInspector"),
-        QStringLiteral("view.toggleBrowser")});
+        QStringLiteral("view.toggleBrowser"), kSeparator, QStringLiteral("view.compactCreate")});
+    if (QAction *compact = action(QStringLiteral("view.compactCreate"))) {
+        const QPointer<MainWindow> held(&window);
+        connect(compact, &QAction::triggered, &window, [held] {
+            if (held)
+                held->root().reloadDetail();
+        });
+    }
     QStringList go;
     for (const AppTool tool : appToolsByShortcut())
         go << QStringLiteral("go.") + rawValue(tool);

@@ -429,6 +429,14 @@ QString RootView::windowTitleText() const
     return rootWindowTitle(m_navigator->screen(), m_navigator->homeMode(), m_model);
 }
 
+void RootView::reloadDetail()
+{
+    if (m_navigator->screen().which == RootScreen::Case::film)
+        return;
+    m_detailID.clear();
+    updateScreen();
+}
+
 void RootView::updateScreen()
 {
     // Qt adds the program's name where the desktop lists windows.

@@ -70,6 +70,8 @@ public:
     // destination's raw value), or "film" on the film screen.
     // The main layout's parts: asking for one builds the layout when it still waits for the first paint.
     [[nodiscard]] const QString &detailID() const;
+    // Makes the detail's place again (a setting that chooses its view changed).
+    void reloadDetail();
     [[nodiscard]] QWidget *detail() const;
     [[nodiscard]] QWidget *sidebar() const;
     [[nodiscard]] QWidget *screenArea() const;

@@ -24,6 +24,9 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/screen/MusicPage.h"
+#include "Tessary/create/studio/StudioView.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/SettingsKeys.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmBoardView.h"
@@ -1462,6 +1465,12 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
         if (!context.model || (!mode.isFilm() && !GenerationRuns::of(*context.model)))
             return base(context, parent);
         AppModel &model = *context.model;
+        // The compact studio, when the person chose it in the View menu, for the four kinds of creation.
+        if (!mode.isFilm()) {
+            const auto &defaults = model.environment().defaults;
+            if (defaults && defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false))
+                return new StudioView(model, context.actions.openAsset, parent);
+        }
         QPointer<AppModel> held(&model);
         CreateHomeView::Services services;
         services.openFilm = context.actions.openFilm;

@@ -8,4 +8,8 @@ namespace tessary {
 // creation, so the composer opens expanded.
 inline constexpr char kComposerCollapsedKey[] = "vemaris.composer.isCollapsed";
 
+// Whether the creation destinations show the compact single-generation studio instead of the Create screen (a
+// boolean, off unless the person turns it on in the View menu).
+inline constexpr char kCompactCreateScreenKey[] = "tessary.compactCreateScreen";
+
 } // namespace tessary

@@ -20,6 +20,7 @@
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/create/studio/StudioView.h"
 #include "Tessary/ui/SettingsKeys.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/films/FilmBoard.h"
@@ -316,6 +317,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The studio composer expanded over a picture draft: two reference chips, the prompt, the rail's "
                            "model button, attach menu, shape, quality, resolution, background and count, and Generate "
                            "priced at 16 credits")},
+        {QStringLiteral("studioScreen"),
+            QStringLiteral("The compact create screen (View menu): the seeded library's newest pieces as the hero and "
+                           "the grid, the toolbar with the kinds and the service, and the composer docked at the foot")},
         {QStringLiteral("composerCollapsed"),
             QStringLiteral("The same composer collapsed to its bar: the model, the settings and the prompt on one line")},
         {QStringLiteral("createLostAnswer"),
@@ -824,6 +828,8 @@ public:
             return createEngineMenu();
         if (scene.id == u"composer")
             return composer(false);
+        if (scene.id == u"studioScreen")
+            return studioScreen();
         if (scene.id == u"composerCollapsed")
             return composer(true);
         if (scene.id == u"createVideoShots")
@@ -3333,6 +3339,21 @@ private:
                           delete held.data();
                           undo();
                       }};
+    }
+
+    // The single-generation studio over the seeded library, as the compact create screen shows it.
+    Staged studioScreen()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new StudioView(m_model, {}, host));
+        host->resize(QSize(1440, 900));
+        host->show();
+        settleFor(std::chrono::milliseconds(600));
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
     }
 
     // The studio composer docked at the foot of a window: a picture draft with two reference pictures, the rail's

@@ -13,6 +13,11 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
+#include "Tessary/create/studio/StudioView.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/SettingsKeys.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -21,6 +26,9 @@
 #include "tests/support/ScriptedFileChooser.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -316,4 +324,50 @@ TEST(CreateControlsProgramService, TheComposerChoosesAVariantAttachesAPictureAnd
     EXPECT_TRUE(references.first().toString().startsWith(QStringLiteral("data:image/png")) || references.first().toString().startsWith(QStringLiteral("https://")))
         << references.first().toString().left(40).toStdString();
     ASSERT_TRUE(waitUntil([&] { return create.totalCharges() == 1; }, std::chrono::seconds(10)));
+}
+
+TEST(CreateControlsProgramService, TheCompactCreateScreenShowsTheStudioWhoseComposerMakesTheNextHero)
+{
+    // The service answers the confirmed call with the finished picture.
+    CreateOnStandIn create(42, QJsonObject{{QStringLiteral("generationReply"), QStringLiteral("media")}}, [](AppEnvironment &environment) {
+        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    });
+    AppModel &model = create.model;
+    RootView &root = create.standIn.program->window().root();
+    // The View menu's item turns the compact screen on; the destination in front is shown again as the studio.
+    QAction *compact = nullptr;
+    for (QAction *menu : create.standIn.program->window().menuBar()->actions()) {
+        for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{}) {
+            if (item->objectName() == u"view.compactCreate")
+                compact = item;
+        }
+    }
+    ASSERT_NE(compact, nullptr);
+    compact->trigger();
+    EXPECT_TRUE(model.environment().defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false));
+    StudioView *studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (studio = qobject_cast<StudioView *>(root.detail())) != nullptr; }))
+        << (root.detail() ? root.detail()->metaObject()->className() : "none");
+    ASSERT_NE(studio->composer(), nullptr);
+    ComposerView &composer = *studio->composer();
+    composer.promptEditor()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+    ASSERT_TRUE(waitUntil([&] { return composer.generateButton()->isEnabled() && composer.generateButton()->text() == u"Generate · 42 cr"; },
+        std::chrono::seconds(20)))
+        << composer.generateButton()->text().toStdString();
+    const std::size_t before = GenerationRuns::of(model)->libraryAssets().size();
+    composer.generateButton()->click();
+    QuoteConfirmationView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = create.confirmationSheet()) != nullptr; }, std::chrono::seconds(20)));
+    sheet->confirm();
+    ASSERT_TRUE(waitUntil([&] { return create.imageCalls(true).size() == 1; }, std::chrono::seconds(20)));
+    // The finished piece heads the library and takes the large tile.
+    ASSERT_TRUE(waitUntil([&] { return GenerationRuns::of(model)->libraryAssets().size() > before; }, std::chrono::seconds(40)));
+    const GeneratedAsset newest = GenerationRuns::of(model)->libraryAssets().front();
+    ASSERT_TRUE(waitUntil([&] {
+        return !studio->heroFrames().isEmpty() && studio->renderingFrame() == nullptr && studio->heroFrames().front()->asset()
+            && studio->heroFrames().front()->asset()->id == newest.id;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(studio->stateWordLabel()->text(), QStringLiteral("Saved"));
+    compact->trigger();
+    EXPECT_TRUE(waitUntil([&] { return qobject_cast<StudioView *>(root.detail()) == nullptr; })) << "off again: the Create screen";
 }

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Tessary/create/studio/StudioRules.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QToolButton;
+
+namespace tessary {
+
+class AppModel;
+class CachedImageView;
+class ComposerView;
+
+// One tile of the studio's gallery: a piece's picture (or the empty tile's gradient art) under a shade, its title and
+// provider (or the empty tile's caption), and the expand badge while pointed at or selected.
+class GalleryFrame final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    GalleryFrame(std::optional<GeneratedAsset> asset, PlaceholderArtwork placeholder, const StudioTexts &texts,
+        QWidget *parent = nullptr);
+
+    [[nodiscard]] const std::optional<GeneratedAsset> &asset() const { return m_asset; }
+    [[nodiscard]] QString titleText() const { return m_title; }
+    [[nodiscard]] QString subtitleText() const { return m_subtitle; }
+    void setMarked(bool marked);
+    [[nodiscard]] bool isMarked() const { return m_marked; }
+    [[nodiscard]] bool showsBadge() const { return m_marked || underMouse(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    std::optional<GeneratedAsset> m_asset;
+    PlaceholderArtwork m_placeholder;
+    QString m_title;
+    QString m_subtitle;
+    bool m_marked = false;
+    CachedImageView *m_picture = nullptr;
+};
+
+// The large tile while a run is under way: "Creating video", Stop waiting, the run's message, the provider and the
+// progress when it is known.
+class RenderingGalleryFrame final : public QWidget {
+    Q_OBJECT
+
+public:
+    RenderingGalleryFrame(const StudioTexts &texts, QWidget *parent = nullptr);
+
+    void showRun(CreationKind kind, const QString &providerName, const QString &message, std::optional<double> progress);
+    [[nodiscard]] QLabel *kindLabel() const { return m_kind; }
+    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+    [[nodiscard]] QProgressBar *progressBar() const { return m_progress; }
+    [[nodiscard]] QAbstractButton *stopButton() const { return m_stop; }
+
+signals:
+    void stopRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    StudioTexts m_texts;
+    QLabel *m_kind;
+    QAbstractButton *m_stop;
+    QLabel *m_message;
+    QLabel *m_provider;
+    QProgressBar *m_progress;
+};
+
+// The single-generation studio: the toolbar (title, state word, the kinds, the provider pill, the generation
+// settings), the headline with the status line, the gallery of the library's newest pieces (a hero row with the
+// rendering tile while a run is under way, then a grid), the failure banner, and the composer docked at the foot.
+// Everything comes from the model; a tile selects its piece and opens it through `openAsset`.
+class StudioView final : public QWidget {
+    Q_OBJECT
+
+public:
+    StudioView(AppModel &model, std::function<void(const GeneratedAsset &)> openAsset, QWidget *parent = nullptr);
+
+    [[nodiscard]] ComposerView *composer() const { return m_composer; }
+    [[nodiscard]] QLabel *stateWordLabel() const { return m_stateWord; }
+    [[nodiscard]] QLabel *statusLabel() const { return m_status; }
+    [[nodiscard]] QLabel *headlineLabel() const { return m_headline; }
+    [[nodiscard]] QWidget *banner() const { return m_banner; }
+    [[nodiscard]] QLabel *bannerLabel() const { return m_bannerText; }
+    [[nodiscard]] QList<QAbstractButton *> kindButtons() const { return m_kinds; }
+    [[nodiscard]] QAbstractButton *providerPill() const { return m_pill; }
+    [[nodiscard]] QAbstractButton *settingsButton() const { return m_settings; }
+    // The hero tiles (large, side, side; the large one absent while rendering), the rendering tile and the grid.
+    [[nodiscard]] QList<GalleryFrame *> heroFrames() const { return m_heroFrames; }
+    [[nodiscard]] RenderingGalleryFrame *renderingFrame() const { return m_rendering; }
+    [[nodiscard]] QList<GalleryFrame *> gridFrames() const { return m_gridFrames; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildToolbar();
+    void scheduleRefresh();
+    void refresh();
+    void rebuildGallery();
+    void open(const std::optional<GeneratedAsset> &asset);
+    void placeBanner();
+    [[nodiscard]] QString text(const QString &key) const;
+    [[nodiscard]] StudioTexts texts() const;
+
+    QPointer<AppModel> m_model;
+    std::function<void(const GeneratedAsset &)> m_openAsset;
+    bool m_refreshQueued = false;
+    QLabel *m_stateWord = nullptr;
+    QList<QAbstractButton *> m_kinds;
+    QAbstractButton *m_pill = nullptr;
+    QAbstractButton *m_settings = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QLabel *m_headline = nullptr;
+    QLabel *m_status = nullptr;
+    QWidget *m_hero = nullptr;
+    QWidget *m_side = nullptr;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_gridLayout = nullptr;
+    QList<GalleryFrame *> m_heroFrames;
+    RenderingGalleryFrame *m_rendering = nullptr;
+    QList<GalleryFrame *> m_gridFrames;
+    QString m_gallerySignature;
+    QWidget *m_dock = nullptr;
+    ComposerView *m_composer = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+};
+
+} // namespace tessary
