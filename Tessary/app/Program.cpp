@@ -196,6 +196,9 @@ ProductionFilmCards productionFilmCardsOf(std::function<const RootActions *()> a
                            const std::vector<StoryboardScene> &scenes, QWidget *parent) {
         return productionFilmCard(model, actions(), QStringLiteral("editTheCut"), project, std::nullopt, &scenes, parent);
     };
+    cards.narration = [actions](AppModel &model, const StoryboardProject &project, QWidget *parent) {
+        return productionFilmCard(model, actions(), QStringLiteral("narration"), project, std::nullopt, nullptr, parent);
+    };
     return cards;
 }
 
@@ -524,8 +527,8 @@ void Program::attachFeatures()
             catalogue->setShowingToolRun(CatalogueToolRun{request.toolID, request.arguments});
     };
     SceneClipTools::setCatalogue(std::move(clipCatalogue));
-    // The production view's assembly step shows the finished film's share row and the Studio's "Edit the cut" card,
-    // each from its place of the catalogue.
+    // The production view shows the finished film's share row and the Studio's "Edit the cut" card on its assembly
+    // step and the narration card over its Video step, each from its place of the catalogue.
     setProductionFilmCards(productionFilmCardsOf([this]() -> const RootActions * {
         return m_controller ? &m_controller->actions() : nullptr;
     }));

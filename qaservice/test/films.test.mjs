@@ -137,19 +137,41 @@ test('create_film with a script being written leaves the film writing, adds its 
     assert.deepEqual(scenes.map((scene) => scene.pos), [0, 1, 2]);
     assert.deepEqual((await call('read_characters', { storyboard_id: id })).value.characters.map((each) => each.name), ['Iris', 'Jon']);
   });
-  // The failure switch: the film fails without a scene.
-  await controlRequest(base, 'POST', '/__storyboard', { scriptWriting: { scenes: 3, everyMs: 1, fail: true } });
+  // The failure switch: the film fails without a scene, its settings naming the reason when one is given.
+  await controlRequest(base, 'POST', '/__storyboard', { scriptWriting: { scenes: 3, everyMs: 1, fail: true, error: 'Too short.' } });
   await withClient(async (call) => {
     const made = (await call('create_film', { op_id: 'failing-1' })).value;
     await new Promise((resolve) => setTimeout(resolve, 20));
     const status = (await call('film_status', { storyboard_id: String(made.storyboard_id) })).value;
     assert.equal(status.status, 'failed');
     assert.equal(status.counts.scenes, 0);
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: String(made.storyboard_id) })).value.thread_id;
+    const page = (await call('storychat_read_production', { thread_id: thread, resource: 'project_settings' })).value;
+    assert.equal(JSON.parse(page.content).metadata.error, 'Too short.');
   });
   const refused = await fetch(`${base}/__storyboard`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ scriptWriting: { scenes: 1.5 } }),
+  });
+  assert.equal(refused.status, 400);
+});
+
+test('a film grows to the scene count asked for, and is cut back to it', async () => {
+  await withClient(async (call) => {
+    const film = 'f1';
+    await controlRequest(base, 'POST', '/__storyboard', { filmScenes: { [film]: 200 } });
+    const grown = (await call('read_scenes', { storyboard_id: String(film), limit: 60, offset: 180 })).value.scenes;
+    assert.equal(grown.length, 20);
+    assert.equal(grown[19].pos, 199);
+    assert.equal(new Set(grown.map((scene) => scene.uid)).size, 20);
+    await controlRequest(base, 'POST', '/__storyboard', { filmScenes: { [film]: 2 } });
+    assert.equal((await call('read_scenes', { storyboard_id: String(film) })).value.scenes.length, 2);
+  });
+  const refused = await fetch(`${base}/__storyboard`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ filmScenes: { nope: 3 } }),
   });
   assert.equal(refused.status, 400);
 });

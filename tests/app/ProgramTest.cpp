@@ -420,6 +420,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // The production view's assembly step shows the share row and the Studio's cut card of the catalogue.
         EXPECT_TRUE(productionFilmCards().share);
         EXPECT_TRUE(productionFilmCards().editTheCut);
+        EXPECT_TRUE(productionFilmCards().narration);
         // A project's origin knows the story chat's films.
         EXPECT_TRUE(StoryboardProjects::of(model)->isStoryChatFilm);
         // A storyboard load fills the scene reference cache.

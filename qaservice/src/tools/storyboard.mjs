@@ -904,6 +904,7 @@ export function replaceStyles(styles) {
 // {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
 // {"suggestedSlots": [...]} the proposals a completed suggest_references adds ([] for none) and
 // {"suggestionReads": n} the board reads before they show;
+// {"filmScenes": {<storyboard_id>: n}} grows a film to n scenes (the writer's scenes added) or cuts it to n;
 // {"filmSlots": {<storyboard_id>: [...]}} replaces the proposals of a film's reference board;
 // {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
 // {"filmListing": {<storyboard_id>: true | null}} lists a film with its clip count and its first scene picture as
@@ -943,6 +944,23 @@ export function storyboardRoutes() {
           if (!film) throw new SteeringRefusal(`no film ${id}`);
           film.with_video = listed === true ? film.scenes.filter((scene) => scene.video_url).length : undefined;
           film.thumbnail_url = listed === true ? film.scenes.find((scene) => scene.image_url)?.image_url : undefined;
+        }
+      }
+      if (body.filmScenes !== undefined) {
+        const counts = body.filmScenes;
+        if (counts === null || typeof counts !== 'object' || Array.isArray(counts)) {
+          throw new SteeringRefusal('filmScenes must map film ids to scene counts');
+        }
+        for (const [id, count] of Object.entries(counts)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (!Number.isInteger(count) || count < 1 || count > 1000) {
+            throw new SteeringRefusal('filmScenes takes whole counts from 1 to 1000');
+          }
+          // New scenes are written as the stand-in's writer writes them; a count below the film's cuts it short.
+          while (film.scenes.length < count) film.scenes.push(writtenScene(film, film.scenes.length));
+          film.scenes.length = count;
+          film.updated_at = new Date().toISOString();
         }
       }
       if (body.filmSlots !== undefined) {

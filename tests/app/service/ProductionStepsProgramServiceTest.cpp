@@ -21,6 +21,8 @@
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/storyboard/ui/production/AssemblyStep.h"
+#include "Tessary/storyboard/ui/production/ProductionFailures.h"
+#include "Tessary/narration/NarrationPanel.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
@@ -318,6 +320,12 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
     EXPECT_TRUE(view->directorPlan()->isVisible());
     EXPECT_EQ(list->card(uid), card) << "the same cards on the Video step";
+    // Beside the plan, the film's narration card of the catalogue; the draft sheet stays with the Frames step.
+    ASSERT_NE(view->narrationCard(), nullptr);
+    EXPECT_NE(qobject_cast<NarrationPanel *>(view->narrationCard()), nullptr);
+    EXPECT_TRUE(view->narrationCard()->isVisible());
+    ASSERT_NE(view->draftSheetCard(), nullptr);
+    EXPECT_FALSE(view->draftSheetCard()->isVisible());
 }
 
 // The Video step's compact cards over the stand-in: once another device gives the second scene a clip and the first

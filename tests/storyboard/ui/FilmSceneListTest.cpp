@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -92,4 +95,62 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_FALSE(a->generateButton()->isEnabled()) << "no source";
     list.setCards({CompactSceneCard::Data{scene("c", 0), QStringLiteral("videos"), false, true}}, true);
     EXPECT_FALSE(c->generateButton()->isEnabled()) << "a clip needs its frame";
+}
+
+// A long film in a scroll area: the first cards are made at once, the others wait as rows of a card's height until
+// the person scrolls near them; a reload meanwhile hands a waiting row its new data, and a scene that went takes
+// its waiting row with it.
+TEST(FilmSceneList, ALongFilmMakesItsCardsAsTheyComeNearTheViewport)
+{
+    constexpr int kScenes = 60;
+    const auto film = [](const QString &changedPrompt) {
+        std::vector<CompactSceneCard::Data> cards;
+        for (int index = 0; index < kScenes; ++index) {
+            StoryboardScene each = scene("s", index);
+            each.id = each.uid = QStringLiteral("s%1").arg(index);
+            if (index == kScenes - 1 && !changedPrompt.isEmpty())
+                each.imagePrompt = changedPrompt;
+            cards.push_back(CompactSceneCard::Data{std::move(each), QStringLiteral("frames"), false, true});
+        }
+        return cards;
+    };
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *list = new SceneListWidget(nullptr, {}, {});
+    area.setWidget(list);
+    area.resize(900, 700);
+    list->setCards(film({}), true);
+    area.show();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(list->rowCount(), kScenes);
+    const std::size_t first = list->cards().size();
+    EXPECT_GE(first, std::size_t(SceneListWidget::kEagerCards));
+    EXPECT_LT(first, std::size_t(kScenes)) << "the far end of the film waits";
+    EXPECT_EQ(list->card(QStringLiteral("s59")), nullptr);
+    EXPECT_EQ(list->cards().front()->data().scene.uid, QStringLiteral("s0"));
+
+    // A reload while the last row waits: it keeps the new data for its card.
+    list->setCards(film(QStringLiteral("The last shot, redone.")), true);
+    EXPECT_EQ(list->cards().size(), first) << "a reload makes no card of its own";
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    CompactSceneCard *last = list->card(QStringLiteral("s59"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->data().scene.imagePrompt, QStringLiteral("The last shot, redone."));
+    // The order holds with cards made late.
+    const std::vector<CompactSceneCard *> made = list->cards();
+    for (std::size_t index = 1; index < made.size(); ++index)
+        EXPECT_LT(made[index - 1]->data().scene.position, made[index]->data().scene.position);
+
+    // Fewer scenes: the rows of the gone ones go, made or waiting.
+    std::vector<CompactSceneCard::Data> shorter = film({});
+    shorter.resize(20);
+    list->setCards(shorter, true);
+    EXPECT_EQ(list->rowCount(), 20);
+    EXPECT_EQ(list->card(QStringLiteral("s59")), nullptr);
 }

@@ -15,7 +15,7 @@ namespace tessary {
 class AppModel;
 
 // The cards of a film that other parts of the program draw and the production view shows: the finished film's share
-// row and the card that opens the film's cut in the Studio. The program's composition root installs them; without
+// row, the card that opens the film's cut in the Studio and the film's narration card. The program's composition root installs them; without
 // one (tests, a program without those parts) the place stays empty. Main thread.
 struct ProductionFilmCards {
     std::function<QWidget *(AppModel &model, const StoryboardProject &film, const QUrl &finalFilm, QWidget *parent)>
@@ -23,6 +23,7 @@ struct ProductionFilmCards {
     std::function<QWidget *(AppModel &model, const StoryboardProject &film, const std::vector<StoryboardScene> &scenes,
         QWidget *parent)>
         editTheCut;
+    std::function<QWidget *(AppModel &model, const StoryboardProject &film, QWidget *parent)> narration;
 };
 
 void setProductionFilmCards(ProductionFilmCards cards);

@@ -6,6 +6,7 @@
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storyboard/ui/production/AssemblyStep.h"
 #include "Tessary/storyboard/ui/production/ProductionFailures.h"
+#include "Tessary/storyboard/ui/production/ProductionFilmCards.h"
 
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/directors/DirectorTools.h"
@@ -1102,6 +1103,17 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     }
     if (m_draftSheet)
         m_draftSheet->setVisible(frames);
+    // The film's narration card beside the director's plan on the embedded Video step, made at its first showing.
+    if (blocks.narrationPanel && !m_narrationCard) {
+        if (const ProductionFilmCards &cards = productionFilmCards(); cards.narration) {
+            m_narrationCard = cards.narration(*m_model, m_project, m_sceneList);
+            if (m_narrationCard)
+                m_sceneList->blocksLayout()->insertWidget(m_sceneList->blocksLayout()->indexOf(m_directorPlan) + 1,
+                    m_narrationCard);
+        }
+    }
+    if (m_narrationCard)
+        m_narrationCard->setVisible(blocks.narrationPanel);
     const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const StoryboardEditing *editing = StoryboardEditing::of(*m_model);

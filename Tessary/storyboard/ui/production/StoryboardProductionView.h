@@ -220,6 +220,9 @@ public:
     [[nodiscard]] AgentProductionReadiness *directorPlan() const { return m_directorPlan; }
     // The Frames step's offer of a draft sheet of the whole film, over its scene list (none before that step showed).
     [[nodiscard]] DraftSheetCard *draftSheetCard() const { return m_draftSheet; }
+    // The film's narration card over the embedded Video step's scenes (none before that step showed, or when the
+    // program has no narration card).
+    [[nodiscard]] QWidget *narrationCard() const { return m_narrationCard; }
     // The assembly step of the embedded export stage (none before it first showed).
     [[nodiscard]] AssemblyStep *assemblyStep() const { return m_assembly; }
     // The film inspector in the inspector while it has no other subject (none before it first showed).
@@ -330,6 +333,7 @@ private:
     std::optional<QString> m_scriptError;
     KeyedTaskSlot<QString> m_scriptReasonTask;
     DraftSheetCard *m_draftSheet = nullptr;
+    QWidget *m_narrationCard = nullptr;
     AssemblyStep *m_assembly = nullptr;
     ProductionPlaceholder *m_stage = nullptr;
     UnsupportedProjectView *m_unsupported = nullptr;
