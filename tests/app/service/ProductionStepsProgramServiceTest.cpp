@@ -22,7 +22,9 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/storyboard/ui/production/AssemblyStep.h"
 #include "Tessary/storyboard/ui/production/ProductionFailures.h"
+#include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/narration/NarrationPanel.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
@@ -51,6 +53,7 @@
 #include <QLabel>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -326,6 +329,9 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     EXPECT_TRUE(view->narrationCard()->isVisible());
     ASSERT_NE(view->draftSheetCard(), nullptr);
     EXPECT_FALSE(view->draftSheetCard()->isVisible());
+    // The board references switch stands once, in the plan.
+    EXPECT_EQ(view->boardReferencesToggle(), nullptr);
+    EXPECT_NE(view->directorPlan()->findChild<SceneBoardReferencesToggle *>(), nullptr);
 }
 
 // The Video step's compact cards over the stand-in: once another device gives the second scene a clip and the first
@@ -567,4 +573,32 @@ TEST(ProductionStepsProgramService, TheCardsPillsSetTheClipModelAndLengthAndTheK
         << keyframe->toolTip().toStdString();
     EXPECT_EQ(keyframeActions(), 1);
     EXPECT_EQ(keyframe->text(), QStringLiteral("frame as video reference"));
+}
+
+// A film of 200 scenes on the embedded Frames step: every scene has its row, the cards near the top are made, the far
+// end waits; scrolled to the bottom, the last scene's card is made there.
+TEST(ProductionStepsProgramService, ALongFilmsFramesStepMakesTheCardsTheScrollReaches)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("frames")));
+    // The street film grown to 200 scenes on the service, then read again.
+    const QJsonObject grow{{QStringLiteral("filmScenes"), QJsonObject{{film.street.id, 200}}}};
+    film.started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), QJsonDocument(grow).toJson());
+    run(StoryboardProjects::of(film.started.model())->refreshStoryboards());
+    StoryboardProductionView *view = film.view;
+    SceneListWidget *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = view->sceneList();
+        return list && list->isVisible() && list->rowCount() == 200 && !list->cards().empty();
+    }, std::chrono::seconds(60)));
+    const std::size_t first = list->cards().size();
+    EXPECT_LT(first, 200u);
+    const QString last = list->cards().back()->data().scene.uid;
+    QScrollBar *scroll = view->stageScroll()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] {
+        scroll->setValue(scroll->maximum());
+        return list->cards().size() > first && list->cards().back()->data().scene.position == 199;
+    }, std::chrono::seconds(30))) << list->cards().size();
+    EXPECT_NE(list->cards().back()->data().scene.uid, last);
+    EXPECT_LT(list->cards().size(), 200u) << "the middle of the film was never near";
 }

@@ -387,9 +387,11 @@ QCoro::Task<> StoryboardTranslateState::quote()
     const QString language = m_language;
     if (!co_await ensureThread(*scope) || !self)
         co_return;
-    co_await m_operation->quote(QStringLiteral("translate_project"),
-        JSONValue::Object{{QStringLiteral("target_language"), JSONValue(language)}}, *m_thread, *scope,
-        QStringLiteral("project.") + language, hubToolCaller(hub, *scope));
+    // (Texts made outside the awaited expression: GCC mishandles literals inside it.)
+    const QString action = QStringLiteral("translate_project");
+    JSONValue::Object parameters{{QStringLiteral("target_language"), JSONValue(language)}};
+    const QString key = QStringLiteral("project.") + language;
+    co_await m_operation->quote(action, std::move(parameters), *m_thread, *scope, key, hubToolCaller(hub, *scope));
     // Only the latest quote names the language of the price shown (an earlier one's answer changes nothing).
     if (!self || serial != m_quotes)
         co_return;

@@ -1005,8 +1005,9 @@ void StoryboardProductionView::refreshContent()
             ? state.text
             : text("The film has no scenes to show here yet."));
     syncStages(web);
-    // The video step's switch of the film's board references, made the first time that step shows.
-    const bool videoStep = m_model && active == QLatin1String("videos") && (web || embeddedStep);
+    // The video step's switch of the film's board references over the web-style editor, made the first time that
+    // step shows. The embedded Video step has it in the director's plan above its scenes.
+    const bool videoStep = m_model && active == QLatin1String("videos") && web;
     if (videoStep && !m_boardReferences) {
         m_boardReferences = new QWidget(m_mainColumn);
         m_boardReferences->setObjectName(QStringLiteral("productionBoardReferences"));

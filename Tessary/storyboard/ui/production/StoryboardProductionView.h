@@ -141,7 +141,8 @@ public:
     [[nodiscard]] QLabel *notice() const { return m_notice; }
     [[nodiscard]] NeedsAttentionView *needsAttention() const { return m_needsAttention; }
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
-    // The switch that sends scene storyboards to the video engine, above the video step; none before that step showed.
+    // The switch that sends scene storyboards to the video engine, above the web-style editor's video step; none before
+    // that step showed (the embedded Video step has it in the director's plan).
     [[nodiscard]] QWidget *boardReferencesToggle() const { return m_boardReferences; }
     // The film's engine and settings bar over the web-style layout (the stand-alone form only).
     [[nodiscard]] StoryboardProviderBar *providerBar() const { return m_providerBar; }

@@ -134,8 +134,10 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
     services.rewriteText = [production](StoryboardScene scene) -> QCoro::Task<std::optional<QString>> {
         if (!production)
             co_return std::nullopt;
-        co_return co_await production->runFreeSceneAction(QStringLiteral("regenerate_scene_text"),
-            JSONValue::Object{{QStringLiteral("scene_index"), JSONValue(double(scene.position))}}, scene.uid);
+        // (Texts made outside the awaited expression: GCC mishandles literals inside it.)
+        const QString action = QStringLiteral("regenerate_scene_text");
+        JSONValue::Object arguments{{QStringLiteral("scene_index"), JSONValue(double(scene.position))}};
+        co_return co_await production->runFreeSceneAction(action, std::move(arguments), scene.uid);
     };
     services.stopFrame = [production](StoryboardScene scene) -> QCoro::Task<std::optional<QString>> {
         if (!production)
@@ -546,9 +548,10 @@ QCoro::Task<> WebSceneCardState::commitDuration(QString text)
     const std::shared_ptr<bool> alive = m_alive;
     setBusy(QStringLiteral("duration"));
     std::optional<QString> failure;
+    // (The patch made outside the awaited expression: GCC mishandles literals inside it.)
+    JSONValue::Object patch{{QStringLiteral("duration"), JSONValue(double(seconds))}};
     try {
-        failure = co_await m_services.editScene(m_inputs.scene,
-            JSONValue::Object{{QStringLiteral("duration"), JSONValue(double(seconds))}});
+        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
     } catch (...) {
         failure = thrownText(std::current_exception());
     }
@@ -634,8 +637,9 @@ QCoro::Task<> WebSceneCardState::setChip(QString key, QString value)
     const std::shared_ptr<bool> alive = m_alive;
     setBusy(key);
     std::optional<QString> failure;
+    JSONValue::Object patch{{key, JSONValue(value)}};
     try {
-        failure = co_await m_services.editScene(m_inputs.scene, JSONValue::Object{{key, JSONValue(value)}});
+        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
     } catch (...) {
         failure = thrownText(std::current_exception());
     }
@@ -716,8 +720,9 @@ QCoro::Task<> WebSceneCardState::toggleSceneFlag(QString key, bool current)
     const std::shared_ptr<bool> alive = m_alive;
     setBusy(key);
     std::optional<QString> failure;
+    JSONValue::Object patch{{key, JSONValue(!current)}};
     try {
-        failure = co_await m_services.editScene(m_inputs.scene, JSONValue::Object{{key, JSONValue(!current)}});
+        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
     } catch (...) {
         failure = thrownText(std::current_exception());
     }
