@@ -457,9 +457,11 @@ void TimelineCanvas::paintLanes(QPainter &painter)
                 painter.drawImage(block.topLeft(), blockPicture(item, lane.kind, block.size(), selected, facts, labelFont));
             else
                 paintBlock(painter, block, item, lane.kind, selected, facts, labelFont);
-            // The trim grips of a selected (or trimmed) block on a lane that may be trimmed.
+            paintKeyframeMarks(painter, block, item);
+            // The trim grips of a selected, hovered or trimmed block on a lane that may be trimmed.
             const bool trimmed = m_trim && m_trim->item.selection == item.selection;
-            if ((selected || trimmed) && lane.kind != Kind::music &&
+            const bool hovered = m_hovered == item.selection;
+            if ((selected || trimmed || hovered) && lane.kind != Kind::music &&
                 !flag(recipe, lane.id(), &EditRecipe::TrackState::locked)) {
                 const double grip = lane.kind == Kind::main ? 52 : lane.kind == Kind::layer ? 34
                                                                   : lane.kind == Kind::audio ? 26
@@ -513,8 +515,19 @@ void TimelineCanvas::paintLanes(QPainter &painter)
         }
         const ItemPainter::ItemFacts facts = ItemPainter::ItemFacts::of(item, *m_document);
         paintBlock(painter, block, item, lane.kind, m_document->isSelected(item.selection), facts, labelFont);
+        paintKeyframeMarks(painter, block, item);
     }
     painter.restore();
+}
+
+void TimelineCanvas::paintKeyframeMarks(QPainter &painter, const QRectF &block, const TimelineItem &item) const
+{
+    const QList<EditRecipe::Keyframe> keys = m_document->keyframes(item.selection);
+    if (keys.isEmpty())
+        return;
+    const QColor accent = studioColor(StudioColor::accentCoral, this);
+    for (const QRectF &mark : rules::keyframeMarks(keys, block, m_pps))
+        drawStudioSymbol(painter, mark, QStringLiteral("diamond.fill"), rules::kKeyframeMarkSize, accent);
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent *event)
@@ -582,6 +595,8 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     const QPointF at = toCanvas(event->position());
     if (m_press == Press::none) {
+        // A hovered block shows its trim grips.
+        setHovered(itemAt(event->position()));
         // Over a block's end the pointer shows that it trims.
         if (trimEdgeAt(at))
             viewport()->setCursor(Qt::SizeHorCursor);
@@ -881,8 +896,18 @@ void TimelineCanvas::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void TimelineCanvas::setHovered(const std::optional<EditLabSelection> &item)
+{
+    if (m_hovered == item)
+        return;
+    m_hovered = item;
+    viewport()->update();
+}
+
 bool TimelineCanvas::viewportEvent(QEvent *event)
 {
+    if (event->type() == QEvent::Leave && m_press == Press::none)
+        setHovered(std::nullopt);
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         switch (gesture->gestureType()) {

@@ -72,6 +72,8 @@ public:
     [[nodiscard]] std::optional<std::pair<EditLabSelection, QPointF>> moving() const;
     // The item being trimmed and whether at its left edge (none while no trim runs).
     [[nodiscard]] std::optional<std::pair<EditLabSelection, bool>> trimming() const;
+    // The item under the pointer while no press runs (its block shows its trim grips).
+    [[nodiscard]] const std::optional<EditLabSelection> &hovered() const { return m_hovered; }
 
 signals:
     // A modifier wheel or a pinch asks for another zoom.
@@ -129,6 +131,9 @@ private:
     [[nodiscard]] TimelineItem shown(const TimelineItem &item) const;
     void paintRuler(QPainter &painter);
     void paintLanes(QPainter &painter);
+    // The item's keyframes as diamonds along the block's bottom.
+    void paintKeyframeMarks(QPainter &painter, const QRectF &block, const TimelineItem &item) const;
+    void setHovered(const std::optional<EditLabSelection> &item);
     void paintBlock(QPainter &painter, const QRectF &block, const TimelineItem &item, TimelineLayout::Kind kind,
                     bool selected, const ItemPainter::ItemFacts &facts, const QFont &labelFont) const;
     // The block's picture (label and border included), drawn anew only when what it shows changed.
@@ -165,6 +170,7 @@ private:
     bool m_snapping = true;
     std::optional<Move> m_move;
     std::optional<Trim> m_trim;
+    std::optional<EditLabSelection> m_hovered;
 };
 
 // The column of track headers beside the canvas: each lane's symbol, title and its lock, hide and mute switches,

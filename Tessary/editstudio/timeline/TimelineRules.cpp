@@ -210,4 +210,14 @@ bool keyframeAt(const QList<EditRecipe::Keyframe> &keyframes, double local, std:
                        [&](const EditRecipe::Keyframe &key) { return std::abs(key.t - local) < tolerance; });
 }
 
+QList<QRectF> keyframeMarks(const QList<EditRecipe::Keyframe> &keyframes, const QRectF &block, double pps)
+{
+    QList<QRectF> marks;
+    marks.reserve(keyframes.size());
+    for (const EditRecipe::Keyframe &key : keyframes)
+        marks.append(QRectF(block.left() + key.t * pps - kKeyframeMarkSize / 2,
+                            block.bottom() - 2 - kKeyframeMarkSize, kKeyframeMarkSize, kKeyframeMarkSize));
+    return marks;
+}
+
 } // namespace tessary::editstudio::timeline

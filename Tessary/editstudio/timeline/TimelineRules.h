@@ -4,6 +4,7 @@
 #include "Tessary/editstudio/timeline/TimelineLayout.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 
@@ -89,5 +90,11 @@ struct ItemLane {
 // Whether a keyframe of the item lies at local time `local`: within 0.75 frame of the output rate, 0.025 s without
 // one.
 [[nodiscard]] bool keyframeAt(const QList<EditRecipe::Keyframe> &keyframes, double local, std::optional<qint64> fps);
+
+// A keyframe's mark on its item's block: a 7-point diamond whose bottom-left sits 3.5 points left of the keyframe's
+// local time and 2 points above the block's bottom, one per keyframe in their order.
+inline constexpr double kKeyframeMarkSize = 7;
+[[nodiscard]] QList<QRectF> keyframeMarks(const QList<EditRecipe::Keyframe> &keyframes, const QRectF &block,
+                                          double pps);
 
 } // namespace tessary::editstudio::timeline

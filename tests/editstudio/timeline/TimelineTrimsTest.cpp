@@ -1,6 +1,7 @@
 // Trimming items at their ends: the arithmetic per kind with its minimums and the source's bounds, the refusal while
 // a clip's length is unknown, the live preview and its shifts, then trims through the canvas offscreen.
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
@@ -176,6 +177,57 @@ TEST(TimelineTrims, TheLeftEndNudgesTheScrollAndEscapeDropsATrim)
     EXPECT_FALSE(pane.document->trimLive().state().has_value());
     QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, end + QPoint(80, 0));
     EXPECT_EQ(pane.document->recipe(), before);
+}
+
+// Where a lane's blocks lie on screen: their top and bottom in the viewport.
+std::pair<double, double> laneSpan(const TrimRig &pane, Kind kind)
+{
+    const QList<TimelineLayout::Lane> &lanes = pane.timeline->content().lanes();
+    for (qsizetype i = 0; i < lanes.size(); ++i) {
+        if (lanes[i].kind == kind) {
+            const double top = pane.canvas().viewLaneTop(i) + 2;
+            return {top, top + timeline::laneContentHeight(kind)};
+        }
+    }
+    return {};
+}
+
+TEST(TimelineTrims, AHoveredBlockShowsItsGripsAndKeyframesAreMarkedAlongTheBottom)
+{
+    TrimRig pane;
+    // The title (1 s … 3 s) gets keyframes at 0.5 s and 1.5 s of its own time.
+    EditRecipe keyed = pane.document->recipe();
+    (*keyed.overlays)[0].keyframes = QList<EditRecipe::Keyframe>{{0.5, 1.2}, {1.5, 1.0}};
+    pane.document->editRecipe([&](EditRecipe &recipe) { recipe = keyed; });
+    QCoreApplication::processEvents();
+
+    const double top = laneSpan(pane, Kind::main).first;
+    // Clip 1's right grip sits 6 points in from its end (8 s); above the cut's badge in the block's middle.
+    const QPoint grip(qRound(pane.canvas().viewX(8) - 6), qRound(top + 12));
+    const auto brightness = [&](QPoint at) { return QColor(pane.viewport()->grab().toImage().pixel(at)).lightness(); };
+    EXPECT_LT(brightness(grip), 150) << "no grips on a block neither selected nor hovered";
+    QTest::mouseMove(pane.viewport(), QPoint(qRound(pane.canvas().viewX(6)), grip.y()));
+    ASSERT_EQ(pane.canvas().hovered(), Selection::segment(1));
+    EXPECT_GT(brightness(grip), 200) << "the hovered block shows its grips";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(pane.viewport(), &leave);
+    EXPECT_FALSE(pane.canvas().hovered().has_value());
+    EXPECT_LT(brightness(grip), 150);
+
+    // Each keyframe's diamond in the accent colour, its centre 5.5 points above the block's bottom at the keyframe's
+    // time; nothing between them.
+    const double textBottom = laneSpan(pane, Kind::text).second;
+    const QImage shot = pane.viewport()->grab().toImage();
+    const QColor accent = studioColor(StudioColor::accentCoral, pane.viewport());
+    const auto nearAccent = [&](double seconds) {
+        const QColor c = shot.pixelColor(qRound(pane.canvas().viewX(seconds)), qRound(textBottom - 5.5));
+        return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                   std::abs(c.blue() - accent.blue()) < 60;
+    };
+    EXPECT_TRUE(nearAccent(1.5));
+    EXPECT_TRUE(nearAccent(2.5));
+    EXPECT_FALSE(nearAccent(2.0));
+    EXPECT_FALSE(nearAccent(0.5)) << "no mark outside the title";
 }
 
 } // namespace
