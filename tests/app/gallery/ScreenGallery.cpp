@@ -38,7 +38,9 @@
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
+#include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/PreviewReach.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/editlab/preview/PreviewFrameSink.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
 #include "Tessary/directors/DirectorBriefView.h"
@@ -174,6 +176,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -275,6 +278,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The Studio window over a film's project: the top bar with its title, a failure and the "
                            "export buttons, the conflict banner, the four panes (placeholders where not built) and "
                            "their splitters")},
+        {QStringLiteral("studioTrim"),
+            QStringLiteral("The Studio window with a clip's right end held mid-trim on the timeline: the shortened "
+                           "block, the later clips drawn moved up and the edge frame in the player")},
         {QStringLiteral("sectionIntros"),
             QStringLiteral("Section introductions: the picture section's purpose, link and strip of posters with a "
                            "sound row (compact); the clip section's cards, the first one hovered")},
@@ -796,6 +802,8 @@ public:
             return studioKit();
         if (scene.id == u"studioWindow")
             return studioWindow();
+        if (scene.id == u"studioTrim")
+            return studioTrim();
         if (scene.id == u"sectionIntros")
             return sectionIntros();
         if (scene.id == u"styleShelf")
@@ -2957,6 +2965,63 @@ private:
             }, std::chrono::seconds(20));
             player->update();
         }
+        settle();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
+    }
+
+    // The Studio over three 6 s clips with the first clip's right end held and pulled 1.5 s to the left: the trim
+    // runs until the scene is put away (its live state and edge frame are the picture's subject).
+    Staged studioTrim()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        EditRecipe recipe;
+        recipe.output = EditRecipe::Output{.width = 1280, .height = 720, .fps = 10, .file = std::nullopt};
+        const QDir clips(QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips")));
+        for (int i = 0; i < 3; ++i) {
+            const QString clip = clips.filePath(QStringLiteral("trim-%1.mp4").arg(i + 1));
+            galleryClip(clip, QSize(640, 360), 6, 60 + 110 * i);
+            recipe.segments.append(EditRecipe::Segment{.file = clip});
+        }
+        auto document = std::make_shared<editlab::EditLabDocument>(
+            recipe, QString(), editlab::EditLabEnvironment::forModel(m_model));
+        document->setFilmTitle(QStringLiteral("Harbour Lights"));
+        auto *studio = new editstudio::EditStudio(*document, std::make_shared<MemoryDefaults>(), [] {}, host);
+        column->addWidget(studio);
+        host->resize(1400, 860);
+        host->show();
+        waitFor([&] {
+            return document->hasPreviewTimeline() && document->previewStatus().isEmpty() &&
+                   document->sourceDurations().size() == 3 && document->placements().size() == 3;
+        }, std::chrono::seconds(20));
+        auto *canvas = studio->findChild<editstudio::TimelineCanvas *>();
+        if (!canvas)
+            return Staged{host, std::nullopt, QStringLiteral("alone"), [host, document] { delete host; }};
+        canvas->setPps(60);
+        QCoreApplication::processEvents();
+        const QList<editstudio::TimelineLayout::Lane> &lanes =
+            studio->findChild<editstudio::EditStudioTimeline *>()->content().lanes();
+        double top = 0;
+        for (qsizetype i = 0; i < lanes.size(); ++i) {
+            if (lanes[i].kind == editstudio::TimelineLayout::Kind::main)
+                top = canvas->viewLaneTop(i) + 12;
+        }
+        QWidget *viewport = canvas->viewport();
+        const auto send = [viewport](QEvent::Type type, QPointF at) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        QPointF at(canvas->viewX(6) - 5, top);
+        send(QEvent::MouseButtonPress, at);
+        for (int step = 0; step < 3; ++step) {
+            at -= QPointF(30, 0);
+            send(QEvent::MouseMove, at);
+        }
+        waitFor([&] { return !document->trimLive().edgeFrame().isNull() && !document->edgeBusy(); },
+            std::chrono::seconds(20));
         settle();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
