@@ -1,5 +1,8 @@
 #include "Tessary/library/ui/LibraryGridView.h"
 
+#include "Tessary/media/PlayerEngine.h"
+#include "Tessary/media/VideoFrameImage.h"
+
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
@@ -14,6 +17,8 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QPainter>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
@@ -126,7 +131,7 @@ void LibraryGridView::relayout()
     if (!m_query)
         return;
     m_layout = m_layouter.compute(m_query->visibleAssets(), viewport()->width(), m_query->tileWidth());
-    m_hovered = -1;
+    setHovered(-1);
     updateScrollRange();
     afterViewMoved();
 }
@@ -290,7 +295,15 @@ void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, 
         const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
             size.width(), size.height());
         painter.drawImage(target, *found);
-    } else {
+    }
+    if (hovered && asset.id == m_clipPiece && !m_clipFrame.isNull()) {
+        // The clip under the pointer, whole in the face (letterboxed over the poster).
+        const QSizeF size = QSizeF(m_clipFrame.size()).scaled(face.size(), Qt::KeepAspectRatio);
+        const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
+            size.width(), size.height());
+        painter.fillRect(face, namedColor(NamedColor::studioLevel0, scheme));
+        painter.drawImage(target, m_clipFrame);
+    } else if (found == m_faces.constEnd()) {
         const qreal side = std::min<qreal>(28, face.height() / 2);
         const QRectF glyph(face.center().x() - side / 2, face.center().y() - side / 2, side, side);
         symbolIcon(kindSymbol(asset.kind), withOpacity(secondaryColor(scheme), 0.6))
@@ -378,7 +391,7 @@ void LibraryGridView::resizeEvent(QResizeEvent *event)
 
 void LibraryGridView::scrollContentsBy(int, int)
 {
-    m_hovered = -1;
+    setHovered(-1);
     afterViewMoved();
 }
 
@@ -415,21 +428,84 @@ void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const int index = pieceAt(event->position().toPoint());
-    if (index != m_hovered) {
-        m_hovered = index;
+    if (index != m_hovered && (!m_hover.allowsHover || m_hover.allowsHover())) {
+        setHovered(index);
         viewport()->setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        viewport()->update();
     }
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void LibraryGridView::leaveEvent(QEvent *event)
 {
-    if (m_hovered >= 0) {
-        m_hovered = -1;
-        viewport()->update();
-    }
+    setHovered(-1);
     QAbstractScrollArea::leaveEvent(event);
+}
+
+void LibraryGridView::setHoverClip(HoverClip hover)
+{
+    m_hover = std::move(hover);
+}
+
+void LibraryGridView::setHovered(int index)
+{
+    if (index == m_hovered)
+        return;
+    m_hovered = index;
+    viewport()->update();
+    updateHoverClip();
+}
+
+void LibraryGridView::updateHoverClip()
+{
+    std::optional<QUrl> clip;
+    const std::vector<GeneratedAsset> *visible = m_query ? &m_query->visibleAssets() : nullptr;
+    if (visible && m_hovered >= 0 && std::size_t(m_hovered) < visible->size() && m_hover.makePlayer)
+        clip = libraryHoverClipURL((*visible)[std::size_t(m_hovered)]);
+    if (!clip) {
+        if (m_clipIndex >= 0 && m_player) {
+            m_player->pause();
+            m_player->setSource(QUrl());
+        }
+        m_clipIndex = -1;
+        m_clipPiece = QUuid();
+        m_clipFrame = QImage();
+        return;
+    }
+    if (!m_player) {
+        m_player = m_hover.makePlayer(this);
+        if (!m_player)
+            return;
+        m_player->setMuted(true);
+        m_player->setLooping(true);
+        if (QVideoSink *sink = m_player->videoSink()) {
+            connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+                if (m_clipIndex < 0)
+                    return;
+                if (const std::optional<QImage> image = videoFrameImage(frame)) {
+                    m_clipFrame = *image;
+                    viewport()->update(pieceRect(m_clipIndex).toAlignedRect().adjusted(-4, -4, 4, 4));
+                }
+            });
+        }
+    }
+    const QUrl source = m_hover.localClip ? m_hover.localClip(*clip) : *clip;
+    m_clipIndex = m_hovered;
+    m_clipPiece = (*visible)[std::size_t(m_hovered)].id;
+    m_clipFrame = QImage();
+    m_player->setSource(source);
+    m_player->setMuted(true);
+    m_player->play();
+}
+
+std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset)
+{
+    if (asset.kind != MediaKind::video)
+        return std::nullopt;
+    if (asset.localURL && asset.localURL->isLocalFile())
+        return asset.localURL;
+    if (asset.sourceURL && asset.sourceURL->scheme() == QLatin1String("https") && !asset.sourceURL->host().isEmpty())
+        return asset.sourceURL;
+    return std::nullopt;
 }
 
 void LibraryGridView::contextMenuEvent(QContextMenuEvent *event)

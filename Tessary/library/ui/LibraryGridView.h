@@ -18,11 +18,14 @@
 namespace tessary {
 
 class LibraryQuery;
+class PlayerEngine;
 class LibraryScreenState;
 
 // The small badge in a card's corner: the length as m:ss for a clip or sound that has one, else the kind ("Image",
 // "Video", "Sound").
 [[nodiscard]] QString libraryBadgeText(const GeneratedAsset &asset);
+// The clip a video card plays under the pointer: its local copy, else its https address; none for other kinds.
+[[nodiscard]] std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset);
 
 // The grid of My work: the query's visible pieces in the masonry of LibraryMasonryLayout, painted card by card (no
 // widget per card) and hit-tested from the same rectangles. A card shows the piece's face (loaded through the image
@@ -42,6 +45,22 @@ public:
     // program's image pipeline when empty).
     LibraryGridView(LibraryQuery &query, LibraryScreenState &state, MasonryPlanner::ShapeLookup shapeOf = {},
         ImageLoader images = {}, QWidget *parent = nullptr);
+
+    // The clip under the pointer: one player for the whole grid (made at the first hover of a video card), muted and
+    // looping, its frames painted into the hovered card; its source switched on hover, stopped on leave.
+    struct HoverClip {
+        std::function<PlayerEngine *(QObject *parent)> makePlayer;
+        // Whether a hover change now is to be acted on (none: always): a pointer that stands still while the grid
+        // scrolls under it lights nothing.
+        std::function<bool()> allowsHover;
+        // What to open for a clip address: the cached copy when there is one (none: the address).
+        std::function<QUrl(const QUrl &clip)> localClip;
+    };
+    void setHoverClip(HoverClip hover);
+    [[nodiscard]] PlayerEngine *hoverPlayer() const { return m_player; }
+    [[nodiscard]] int hoveredIndex() const { return m_hovered; }
+    // The piece whose clip plays, or -1.
+    [[nodiscard]] int clipIndex() const { return m_clipIndex; }
 
     // Whether more pages can be asked for now (the library has more and nothing loads), and the request itself.
     void setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore);
@@ -79,6 +98,8 @@ protected:
 
 private:
     void scheduleRelayout();
+    void setHovered(int index);
+    void updateHoverClip();
     void updateScrollRange();
     void afterViewMoved();
     void requestFaces();
@@ -98,6 +119,11 @@ private:
     qsizetype m_pagedAtCount = -1;
     bool m_relayoutDue = false;
     int m_hovered = -1;
+    HoverClip m_hover;
+    QPointer<PlayerEngine> m_player;
+    int m_clipIndex = -1;
+    QUuid m_clipPiece;
+    QImage m_clipFrame;
     int m_pressed = -1;
     QPoint m_pressedAt;
     Qt::KeyboardModifiers m_pressedModifiers;

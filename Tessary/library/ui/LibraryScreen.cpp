@@ -14,6 +14,9 @@
 #include "Tessary/library/ui/LibraryRemoval.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ClipCache.h"
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/ui/ScrollGuard.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/media/MediaPreviewDialog.h"
@@ -250,6 +253,13 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
     column->addWidget(m_playerBar);
     connect(m_player, &MusicPlayer::stateChanged, this, [this] { m_playerBar->setVisible(m_player->current().has_value()); });
 
+    LibraryGridView::HoverClip hover = m_services.hoverClip;
+    if (!hover.makePlayer) {
+        hover.makePlayer = [](QObject *parent) -> PlayerEngine * { return new QtPlayerEngine(parent); };
+        hover.allowsHover = [] { return ScrollGuard::shared().allowsHover(); };
+        hover.localClip = [](const QUrl &clip) { return ClipCache::localClipURL(clip); };
+    }
+    m_grid->setHoverClip(std::move(hover));
     connect(m_grid, &LibraryGridView::pieceClicked, this, &LibraryScreen::pieceClicked);
     connect(m_grid, &LibraryGridView::pieceContextMenu, this, &LibraryScreen::showPieceMenu);
     // A piece dragged out of the grid: its file (or, while it downloads, its address) goes with the drag.

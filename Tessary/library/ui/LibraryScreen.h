@@ -47,6 +47,9 @@ public:
         LibraryGridView::ImageLoader images;
         // How the sounds play (the program's player when it makes no backend).
         MusicPlayer::Services playback;
+        // The grid's clip under the pointer (the program's muted player, scroll guard and clip cache when it
+        // makes no player).
+        LibraryGridView::HoverClip hoverClip;
     };
 
     LibraryScreen(AppModel &model, Services services, QWidget *parent = nullptr);

@@ -6,6 +6,7 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
+#include "tests/media/support/FakePlayerEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -167,3 +168,81 @@ TEST(LibraryBadge, TextByKindAndLength)
 }
 
 } // namespace
+
+TEST_F(LibraryGridViewTest, AVideoUnderThePointerPlaysMutedInTheSharedPlayerAndStopsOnLeave)
+{
+    // Videos of the first screen get a clip address (the fixture's pieces have none), one of them a local copy.
+    std::vector<GeneratedAsset> pieces = gridPieces(60);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].kind == MediaKind::video)
+            pieces[i].sourceURL = QUrl(QStringLiteral("https://media.example/%1.mp4").arg(i));
+    query.setLibraryAssets(pieces);
+    grid->relayout();
+    int players = 0;
+    bool allowed = true;
+    grid->setHoverClip({[&players](QObject *parent) -> PlayerEngine * {
+                            ++players;
+                            return new FakePlayerEngine(parent);
+                        },
+        [&allowed] { return allowed; }, [](const QUrl &clip) { return clip; }});
+    const std::vector<GeneratedAsset> &visible = query.visibleAssets();
+    const auto indexOf = [&](MediaKind kind, int skip) {
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            if (visible[i].kind == kind && skip-- == 0)
+                return int(i);
+        return -1;
+    };
+    const int video = indexOf(MediaKind::video, 0);
+    const int other = indexOf(MediaKind::video, 1);
+    const int picture = indexOf(MediaKind::image, 0);
+    ASSERT_GE(video, 0);
+    ASSERT_GE(other, 0);
+    const auto moveTo = [&](int index, QPoint nudge = {}) {
+        QTest::mouseMove(grid->viewport(), grid->pieceRect(index).center().toPoint() + nudge);
+        QCoreApplication::processEvents();
+    };
+
+    moveTo(video);
+    ASSERT_EQ(grid->hoveredIndex(), video);
+    auto *player = static_cast<FakePlayerEngine *>(grid->hoverPlayer());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->source(), *visible[std::size_t(video)].sourceURL);
+    EXPECT_TRUE(player->isMuted());
+    EXPECT_TRUE(player->isPlayRequested());
+    // Another video switches the one player's source; a picture stops it.
+    moveTo(other);
+    EXPECT_EQ(player->source(), *visible[std::size_t(other)].sourceURL);
+    EXPECT_EQ(players, 1);
+    moveTo(picture);
+    EXPECT_EQ(grid->clipIndex(), -1);
+    EXPECT_FALSE(player->isPlayRequested());
+    // Right after a wheel event the hover does not change, so no clip starts.
+    allowed = false;
+    moveTo(video);
+    EXPECT_EQ(grid->hoveredIndex(), picture);
+    EXPECT_EQ(grid->clipIndex(), -1);
+    allowed = true;
+    moveTo(video, QPoint(2, 2));
+    EXPECT_EQ(grid->clipIndex(), video);
+    // Leaving the grid stops it.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(grid.get(), &leave);
+    EXPECT_EQ(grid->clipIndex(), -1);
+    EXPECT_FALSE(player->isPlayRequested());
+    EXPECT_TRUE(player->source().isEmpty());
+}
+
+TEST(LibraryHoverClip, TheLocalCopyElseAnHttpsAddressOfAVideo)
+{
+    GeneratedAsset clip;
+    clip.kind = MediaKind::video;
+    EXPECT_EQ(libraryHoverClipURL(clip), std::nullopt);
+    clip.sourceURL = QUrl(QStringLiteral("http://media.example/a.mp4"));
+    EXPECT_EQ(libraryHoverClipURL(clip), std::nullopt);
+    clip.sourceURL = QUrl(QStringLiteral("https://media.example/a.mp4"));
+    EXPECT_EQ(libraryHoverClipURL(clip), clip.sourceURL);
+    clip.localURL = QUrl::fromLocalFile(QStringLiteral("/tmp/a.mp4"));
+    EXPECT_EQ(libraryHoverClipURL(clip), clip.localURL);
+    clip.kind = MediaKind::image;
+    EXPECT_EQ(libraryHoverClipURL(clip), std::nullopt);
+}
