@@ -164,6 +164,12 @@ const PAID_ACTION_SCHEMAS = {
     },
   },
   export_film: { type: 'object', properties: { without_narration: { type: 'boolean' }, storyboard_id: { type: 'string' } } },
+  // Nine pencil panels of one scene, named by its index in the film.
+  generate_scene_board: {
+    type: 'object',
+    properties: { scene_index: { type: 'integer', minimum: 0 }, storyboard_id: { type: 'string' } },
+    required: ['scene_index'],
+  },
   // The whole script written again: nothing to say beyond the thread's film.
   regenerate_script: { type: 'object', properties: { storyboard_id: { type: 'string' } } },
   // A copy of the thread's film with its script in another language.

@@ -52,6 +52,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QAbstractButton>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QPushButton>
@@ -400,6 +401,89 @@ TEST(ProductionStepsProgramService, TheContinuationOfferPatchesTheNextScenesClip
     EXPECT_EQ(view->state().inspector().inspectedSceneID, QStringLiteral("scene-street-1"));
     EXPECT_TRUE(ShellRequests::of(model)->inspectorVisible());
     EXPECT_FALSE(view->state().sheets().presentedScene.has_value()) << "embedded: no sheet";
+}
+
+// The Frames step's scene tools over the stand-in: "Upload frame…" in the second scene's operations takes the PNG the
+// person chooses, stores it and attaches it as the scene's frame (a cancelled chooser sends nothing); the paid scene storyboard of the
+// first scene asks its price when pressed and, once confirmed, sends generate_scene_board with the scene's index as a number and
+// is charged once.
+TEST(ProductionStepsProgramService, AFrameUploadedFromAFileAndThePaidSceneStoryboard)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("Umbrella.png"));
+    QImage umbrella(48, 27, QImage::Format_RGB32);
+    umbrella.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(umbrella.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->answers.push_back(std::nullopt);
+    chooser->answers.push_back(picture);
+    EmbeddedStreet film;
+    film.started.prepare = [chooser, &film](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        const QSslConfiguration tls = film.started.qa.sslConfigurationTrustingTestCa();
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("frames")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
+        std::chrono::seconds(30)));
+    CompactSceneCard *second = view->sceneList()->card(QStringLiteral("scene-street-2"));
+    ASSERT_NE(second, nullptr);
+    const auto uploadFrame = [&] {
+        QMenu *menu = second->clipTools()->operationsMenu();
+        menu->actions().front()->trigger();
+    };
+    uploadFrame();
+    ASSERT_TRUE(waitUntil([&] { return chooser->count(ScriptedFileChooser::Panel::openFile) == 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(qa.toolCalls(QLatin1String("prepare_media_upload")) + qa.toolCalls(QLatin1String("upload_media")), 0)
+        << "cancelled: nothing sent";
+    uploadFrame();
+    ASSERT_TRUE(waitUntil([&] { return !qa.toolArguments(QLatin1String("attach_scene_media")).empty(); },
+        std::chrono::seconds(30))) << model.activityText().toStdString();
+    const std::vector<QJsonObject> attached = qa.toolArguments(QLatin1String("attach_scene_media"));
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_EQ(attached[0].value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")).toString(),
+        QStringLiteral("scene-street-2"));
+    EXPECT_EQ(attached[0].value(QStringLiteral("media_type")).toString(), QStringLiteral("image"));
+    EXPECT_TRUE(attached[0].value(QStringLiteral("source_url")).toString().startsWith(QStringLiteral("https://media.vemaris.test/")))
+        << "the stored upload's address";
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFile), 2);
+
+    // The first scene's paid storyboard: quoted, confirmed, charged once.
+    CompactSceneCard *first = view->sceneList()->card(QStringLiteral("scene-street-1"));
+    ASSERT_NE(first, nullptr);
+    auto *storyboard = qobject_cast<PaidProductionButton *>(first->clipTools()->storyboardButton());
+    ASSERT_NE(storyboard, nullptr);
+    const auto ledger = [&] {
+        return QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions"))).object()
+            .value(QStringLiteral("ledger")).toObject();
+    };
+    EXPECT_TRUE(ledger().isEmpty());
+    storyboard->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return storyboard->confirmationDialog() != nullptr; }, std::chrono::seconds(30)))
+        << storyboard->operation().error().value_or(QString()).toStdString();
+    EXPECT_TRUE(storyboard->priceCredits().has_value());
+    EXPECT_TRUE(ledger().isEmpty()) << "nothing is charged before the confirmation";
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *each : storyboard->confirmationDialog()->buttons()) {
+        if (each->text().startsWith(QStringLiteral("Confirm")))
+            confirm = each;
+    }
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return ledger().size() == 1; }, std::chrono::seconds(30)));
+    const QJsonObject charge = ledger().begin().value().toObject();
+    EXPECT_EQ(charge.value(QStringLiteral("action")).toString(), QStringLiteral("generate_scene_board"));
+    const QJsonValue index = charge.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("scene_index"));
+    EXPECT_TRUE(index.isDouble()) << "the scene's index as a number";
+    EXPECT_EQ(index.toDouble(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(ledger().size(), 1);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-sceneTools"));
 }
 
 // With nothing more specific to show, the inspector of the embedded view is the film's: its runtime and counts as the

@@ -156,7 +156,7 @@ TEST(CompactSceneCard, LaysOutPaintsAndActs)
     };
     StoryboardScene queued = scene("a", true, true);
     queued.imageStatus = QStringLiteral("queued");
-    CompactSceneCard::Data data{queued, QStringLiteral("frames"), false, true};
+    CompactSceneCard::Data data{queued, QStringLiteral("frames")};
     data.wide = true;
     CompactSceneCard card(nullptr, data, actions);
     card.resize(900, 700);

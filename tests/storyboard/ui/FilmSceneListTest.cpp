@@ -61,19 +61,25 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
 {
     QStringList asked;
     CompactSceneCard::Actions actions;
-    actions.generate = [&](const StoryboardScene &each) { asked << QStringLiteral("draw ") + each.uid; };
+    actions.tools.button = [&](SceneToolButton::Id id, const StoryboardScene &each) {
+        if (id == SceneToolButton::Id::frame)
+            asked << QStringLiteral("draw ") + each.uid;
+    };
     actions.open = [&](const StoryboardScene &each) { asked << QStringLiteral("open ") + each.uid; };
     bool added = false;
     SceneListWidget list(nullptr, actions, [&] { added = true; });
-    const auto data = [](StoryboardScene each, bool busy = false) {
-        return CompactSceneCard::Data{std::move(each), QStringLiteral("frames"), busy, true};
+    const auto data = [](StoryboardScene each, bool busy = false, bool source = true, const char *stage = "frames") {
+        CompactSceneCard::Data card{std::move(each), QString::fromLatin1(stage)};
+        card.tools.generationBusy = busy;
+        card.tools.hasFrameSource = card.tools.hasVideoSource = source;
+        return card;
     };
     list.setCards({data(scene("a", 0)), data(scene("b", 1)), data(scene("c", 2))}, false);
     ASSERT_EQ(list.cards().size(), 3u);
     CompactSceneCard *a = list.card(QStringLiteral("a"));
     CompactSceneCard *c = list.card(QStringLiteral("c"));
     EXPECT_EQ(a->numberLabel()->text(), QStringLiteral("01"));
-    EXPECT_EQ(a->generateButton()->text(), QStringLiteral("Draw the frame"));
+    EXPECT_EQ(a->generateButton()->accessibleName(), QStringLiteral("Create frame"));
     EXPECT_FALSE(list.addSceneButton()->isEnabled());
 
     list.setCards({data(scene("c", 0)), data(scene("a", 1, true)), data(scene("a", 2))}, true);
@@ -81,7 +87,7 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_EQ(list.cards()[0], c);
     EXPECT_EQ(list.cards()[1], a);
     EXPECT_EQ(list.card(QStringLiteral("b")), nullptr);
-    EXPECT_EQ(a->generateButton()->text(), QStringLiteral("Redraw the frame"));
+    EXPECT_EQ(a->generateButton()->accessibleName(), QStringLiteral("Redo frame"));
     EXPECT_FALSE(a->setData(a->data())) << "equal data changes nothing";
 
     a->generateButton()->click();
@@ -90,11 +96,11 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_EQ(asked, (QStringList{"draw a", "open c"}));
     EXPECT_TRUE(added);
 
-    list.setCards({data(scene("c", 0), true), CompactSceneCard::Data{scene("a", 1, true), QStringLiteral("frames"), false, false}}, true);
+    list.setCards({data(scene("c", 0), true), data(scene("a", 1, true), false, false)}, true);
     EXPECT_FALSE(c->generateButton()->isEnabled()) << "a generation is under way";
     EXPECT_FALSE(a->generateButton()->isEnabled()) << "no source";
-    list.setCards({CompactSceneCard::Data{scene("c", 0), QStringLiteral("videos"), false, true}}, true);
-    EXPECT_FALSE(c->generateButton()->isEnabled()) << "a clip needs its frame";
+    list.setCards({data(scene("c", 0), false, true, "videos")}, true);
+    EXPECT_EQ(c->generateButton()->accessibleName(), QStringLiteral("Animate")) << "the Video step's clip cell";
 }
 
 // A long film in a scroll area: the first cards are made at once, the others wait as rows of a card's height until

@@ -389,19 +389,10 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_cutSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_cutSlot);
 
-    // The step's action.
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(8);
-    m_generate = new TessaryButton(ButtonKind::primary, this);
-    m_generate->setObjectName(QStringLiteral("compactSceneGenerate"));
-    m_generate->setFont(uiFont(13, QFont::Medium));
-    connect(m_generate, &QPushButton::clicked, this, [this] {
-        if (m_actions.generate)
-            m_actions.generate(m_data.scene);
-    });
-    tools->addWidget(m_generate);
-    tools->addStretch(1);
-    column->addLayout(tools);
+    // The scene's tools: the grid, the situational actions, the operations and the step's row.
+    m_tools = new SceneClipTools(model, SceneClipTools::Data{data.scene, data.stage, data.tools, data.pricing},
+        m_actions.tools, this);
+    column->addWidget(m_tools);
 
     // The offer to continue the next scene's clip from this one.
     m_continuation = new QWidget(this);
@@ -436,6 +427,12 @@ QString CompactSceneCard::text(const char *english) const
 QAbstractButton *CompactSceneCard::openButton() const
 {
     return m_poster->openButton();
+}
+
+TessaryButton *CompactSceneCard::generateButton() const
+{
+    return m_data.stage == QLatin1String("videos") ? m_tools->gridButton(SceneToolButton::Id::clip)
+                                                    : m_tools->rowButton(SceneToolButton::Id::frame);
 }
 
 bool CompactSceneCard::setData(Data data)
@@ -500,7 +497,6 @@ void CompactSceneCard::syncControls()
 void CompactSceneCard::sync()
 {
     const StoryboardScene &scene = m_data.scene;
-    const bool videos = m_data.stage != QLatin1String("frames");
     const QColor secondary = secondaryColor(currentColorScheme());
     m_number->setText(scriptSceneNumberText(scene.position));
     m_title->setText(scene.promptPreview.isEmpty() ? text("Untitled scene") : scene.promptPreview);
@@ -535,14 +531,7 @@ void CompactSceneCard::sync()
     syncClipTools();
     syncControls();
 
-    if (videos)
-        m_generate->setText(scene.hasVideo ? text("Shoot again") : text("Shoot the clip"));
-    else
-        m_generate->setText(scene.hasImage ? text("Redraw the frame") : text("Draw the frame"));
-    // A clip is shot from the frame; nothing starts while a generation runs or without a source.
-    m_generate->setEnabled(m_data.canGenerate && !m_data.busy && (!videos || scene.hasImage));
-    m_generate->setToolTip(m_data.busy ? text("A generation is under way.") : QString());
-    m_generate->setVisible(m_data.stage == QLatin1String("frames") || m_data.stage == QLatin1String("videos"));
+    m_tools->setData({scene, m_data.stage, m_data.tools, m_data.pricing});
 
     m_continuation->setVisible(m_data.continuationIndex.has_value());
     m_continuationText->setText(text("Continue from here?"));

@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
+#include "Tessary/storyboard/ui/production/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
 #include "Tessary/storyboard/ui/scenedetail/LazyClipTools.h"
 
@@ -126,7 +127,7 @@ private:
 // One scene of the Frames and Video steps as a compact card: the number badge, title and status capsules; the
 // poster with the scene's sidebar beside it (wide) or under it (narrow); the clip's cut strip on the Video and Export
 // steps; the step's action; and, when the next scene already has a clip, the offer to make it a continuation of this
-// one. Kept per scene id by the list and updated in place; data equal to what it shows changes nothing.
+// one. The clip tools carry the scene's actions (the step's action row off the Video step). Kept per scene id by the list and updated in place; data equal to what it shows changes nothing.
 class CompactSceneCard final : public StepCardGround {
     Q_OBJECT
 
@@ -134,10 +135,9 @@ public:
     struct Data {
         StoryboardScene scene;
         QString stage; // "frames", "videos" or "export"
-        // A generation of this scene (or of the film) is under way: the step's action waits.
-        bool busy = false;
-        // The step has a source to draw or shoot with.
-        bool canGenerate = false;
+        // What the clip tools read of the model for this scene, and where the pricing pass stands.
+        SceneToolInputs tools;
+        PricingProgress pricing;
         // The poster and the sidebar stand side by side.
         bool wide = true;
         double aspectRatio = 16.0 / 9.0;
@@ -154,7 +154,8 @@ public:
         bool operator==(const Data &) const = default;
     };
     struct Actions {
-        std::function<void(const StoryboardScene &scene)> generate;
+        // The clip tools' buttons, menu entries and paid storyboard.
+        SceneClipTools::Actions tools;
         std::function<void(const StoryboardScene &scene)> open;
         // A click on the poster; none: the poster does nothing.
         std::function<void(const StoryboardScene &scene)> preview;
@@ -185,7 +186,9 @@ public:
     [[nodiscard]] SceneInlineCuts *cutStrip() const { return m_cuts; }
     // The sidebar's "Clip tools" section of a shot scene, else none.
     [[nodiscard]] LazyClipTools *clipToolsSection() const { return m_clipTools; }
-    [[nodiscard]] TessaryButton *generateButton() const { return m_generate; }
+    [[nodiscard]] SceneClipTools *clipTools() const { return m_tools; }
+    // The step's generate button: the frame button of the row off the Video step, the clip cell on it.
+    [[nodiscard]] TessaryButton *generateButton() const;
     [[nodiscard]] QAbstractButton *openButton() const;
     [[nodiscard]] QWidget *continuationRow() const { return m_continuation; }
     [[nodiscard]] TessaryButton *continuationButton() const { return m_continue; }
@@ -220,7 +223,7 @@ private:
     LazyClipTools *m_clipTools = nullptr;
     // The clip and cuts the strip was made for.
     std::optional<std::pair<std::optional<QUrl>, std::vector<StoryboardCut>>> m_cutsFor;
-    TessaryButton *m_generate;
+    SceneClipTools *m_tools;
     QWidget *m_continuation;
     QLabel *m_continuationText;
     TessaryButton *m_continue;

@@ -63,6 +63,13 @@
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
+#include "Tessary/storyboard/ui/production/SceneToolRules.h"
+#include "Tessary/storyboard/ui/production/ProductionLabels.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include <QMimeDatabase>
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
@@ -1031,9 +1038,16 @@ void StoryboardProductionView::makeSceneList()
 {
     const QPointer<StoryboardProductionView> self(this);
     CompactSceneCard::Actions actions;
-    actions.generate = [self](const StoryboardScene &scene) {
+    actions.tools.button = [self](SceneToolButton::Id id, const StoryboardScene &scene) {
         if (self)
-            self->generateScene(scene);
+            self->runSceneTool(id, scene);
+    };
+    actions.tools.operation = [self](SceneOperation::Id id, const StoryboardScene &scene) {
+        if (self)
+            self->runSceneOperation(id, scene);
+    };
+    actions.tools.storyboardButton = [self](const StoryboardScene &scene, QWidget *parent) -> QWidget * {
+        return self ? self->makeSceneStoryboardButton(scene, parent) : nullptr;
     };
     actions.open = [self](const StoryboardScene &scene) {
         if (self)
@@ -1119,9 +1133,9 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const StoryboardEditing *editing = StoryboardEditing::of(*m_model);
     const bool busy = rendering && rendering->isGenerationBusy();
-    const bool canGenerate = stage == QLatin1String("videos")
-        ? selectedVideoSource(m_state->sources(), inputs).has_value()
-        : selectedFrameSource(m_state->sources(), inputs).has_value();
+    const std::optional<GenerationSourceOption> frameSource = selectedFrameSource(m_state->sources(), inputs);
+    const std::optional<GenerationSourceOption> videoSource = selectedVideoSource(m_state->sources(), inputs);
+    const PricingProgress pricing = pricingProgress(*m_model);
     const ProductionLayoutState view = layoutState();
     const bool wide = cardIsWide(view.productionWidth, showsInspector(inputs, view), view.windowNarrow);
     const double ratio = filmAspectRatio(
@@ -1138,9 +1152,30 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
         controls->hasImageSource = selectedFrameSource(m_state->sources(), inputs).has_value();
         controls->hasVideoSource = selectedVideoSource(m_state->sources(), inputs).has_value();
     }
+    const bool canInsert = projects && projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene"));
+    const bool canDelete = projects && projects->storyboardHasTool(QStringLiteral("deleteScene"), QStringLiteral("delete_scene"));
     std::vector<CompactSceneCard::Data> cards;
     for (const StoryboardScene &scene : inputs.scenes) {
-        CompactSceneCard::Data card{scene, stage, busy, canGenerate};
+        CompactSceneCard::Data card{scene, stage};
+        SceneToolInputs &tools = card.tools;
+        tools.hasFrameSource = frameSource.has_value();
+        tools.hasVideoSource = videoSource.has_value();
+        tools.generationBusy = busy;
+        tools.frameBusy = projects && projects->isSceneBusy(scene, StoryboardMediaType::image);
+        tools.clipBusy = projects && projects->isSceneBusy(scene, StoryboardMediaType::video);
+        if (rendering) {
+            tools.framePrice = rendering->quotedScenePrice(scene, StoryboardMediaType::image, frameSource);
+            tools.clipPrice = rendering->quotedScenePrice(scene, StoryboardMediaType::video, videoSource);
+            tools.acceptsForce = rendering->startSceneGenerationAccepts(QStringLiteral("force"));
+            tools.acceptsEdit = rendering->startSceneGenerationAccepts(QStringLiteral("edit"));
+        }
+        if (inputs.snapshot) {
+            if (const auto reason = inputs.snapshot->failureReasons.find(scene.uid); reason != inputs.snapshot->failureReasons.end())
+                tools.failureReason = reason->second;
+        }
+        tools.canInsert = canInsert;
+        tools.canDelete = canDelete;
+        card.pricing = pricing;
         card.wide = wide;
         card.aspectRatio = ratio;
         card.keptText = keptSecondsText(scene, lengths, QLocale());
@@ -1150,8 +1185,7 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
         card.controls = controls;
         cards.push_back(std::move(card));
     }
-    m_sceneList->setCards(std::move(cards),
-        projects && projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene")));
+    m_sceneList->setCards(std::move(cards), canInsert);
 }
 
 void StoryboardProductionView::openScene(const StoryboardScene &scene)
@@ -1177,20 +1211,192 @@ void StoryboardProductionView::makeContinuation(qsizetype index)
         *m_model);
 }
 
-void StoryboardProductionView::generateScene(const StoryboardScene &scene)
+void StoryboardProductionView::generateScene(const StoryboardScene &scene, StoryboardMediaType kind)
 {
     StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
     if (!rendering || rendering->isGenerationBusy())
         return;
-    const bool videos = m_state->stage().activeStage == QLatin1String("videos");
+    const bool video = kind == StoryboardMediaType::video;
     const ProductionInputs inputs = layoutInputs();
     const std::optional<GenerationSourceOption> source
-        = videos ? selectedVideoSource(m_state->sources(), inputs) : selectedFrameSource(m_state->sources(), inputs);
+        = video ? selectedVideoSource(m_state->sources(), inputs) : selectedFrameSource(m_state->sources(), inputs);
     if (!source)
         return;
     // The source's own road prices the scene and asks before anything is charged.
-    rendering->generateForScene(scene, videos ? StoryboardMediaType::video : StoryboardMediaType::image, *source,
-        std::nullopt, {}, {}, {}, false);
+    rendering->generateForScene(scene, kind, *source, std::nullopt, {}, {}, {}, false);
+}
+
+void StoryboardProductionView::runSceneTool(SceneToolButton::Id id, const StoryboardScene &scene)
+{
+    using Id = SceneToolButton::Id;
+    const auto present = [this](auto change) { m_state->editSheets(change); };
+    switch (id) {
+    case Id::reviewScene:
+    case Id::inputs:
+    case Id::reviewMedia:
+    case Id::prompt:
+        present([&scene](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
+        break;
+    case Id::clip:
+        generateScene(scene, StoryboardMediaType::video);
+        break;
+    case Id::frame:
+        generateScene(scene, StoryboardMediaType::image);
+        break;
+    case Id::watch:
+        watchScene(scene);
+        break;
+    case Id::preparation:
+        present([&scene](ProductionState::Sheets &sheets) { sheets.reportScene = scene; });
+        break;
+    case Id::stop:
+        present([&scene](ProductionState::Sheets &sheets) { sheets.stoppingScene = scene; });
+        break;
+    case Id::stopFrame:
+        stopFrame(scene);
+        break;
+    case Id::shootAnyway:
+        present([&scene](ProductionState::Sheets &sheets) { sheets.shootSheet = ShootRequest{scene, ShootRequest::Mode::force}; });
+        break;
+    case Id::editClip:
+        present([&scene](ProductionState::Sheets &sheets) { sheets.shootSheet = ShootRequest{scene, ShootRequest::Mode::edit}; });
+        break;
+    case Id::storyboard:
+    case Id::editClipUnavailable:
+        break;
+    }
+}
+
+void StoryboardProductionView::runSceneOperation(SceneOperation::Id id, const StoryboardScene &scene)
+{
+    using Id = SceneOperation::Id;
+    const auto reference = [this, &scene](const char *action) {
+        ReferenceAction request;
+        request.scene = scene;
+        request.action = QString::fromLatin1(action);
+        m_state->editSheets([&request](ProductionState::Sheets &sheets) { sheets.referenceAction = request; });
+    };
+    switch (id) {
+    case Id::uploadFrame:
+        uploadSceneFile(scene, StoryboardMediaType::image);
+        break;
+    case Id::uploadClip:
+        uploadSceneFile(scene, StoryboardMediaType::video);
+        break;
+    case Id::referenceFromClip:
+        reference("grab_video_reference");
+        break;
+    case Id::referenceFromFrame:
+        reference("create_reference");
+        break;
+    case Id::pinFrame:
+        reference("film_board_entity_save");
+        break;
+    case Id::report:
+        m_state->editSheets([&scene](ProductionState::Sheets &sheets) { sheets.reportScene = scene; });
+        break;
+    case Id::insertBefore: {
+        const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+        const SceneInsertion insertion = insertionBefore(projects ? projects->storyboardScenes() : std::vector<StoryboardScene>{},
+            scene.id);
+        m_state->editSheets([&insertion](ProductionState::Sheets &sheets) { sheets.insertion = insertion; });
+        break;
+    }
+    case Id::insertAfter: {
+        SceneInsertion insertion;
+        insertion.after = scene;
+        m_state->editSheets([&insertion](ProductionState::Sheets &sheets) { sheets.insertion = insertion; });
+        break;
+    }
+    case Id::deleteScene:
+        m_state->editBatches([&scene](ProductionState::Batches &batches) { batches.deletingCardScene = scene; });
+        break;
+    case Id::divider:
+        break;
+    }
+}
+
+void StoryboardProductionView::watchScene(const StoryboardScene &scene)
+{
+    const WatchRoute route = watchRoute(m_state->stage().activeStage, scene);
+    switch (route.kind) {
+    case WatchRoute::Kind::cutPlayer:
+        m_state->editSheets([&scene](ProductionState::Sheets &sheets) { sheets.watchingScene = scene; });
+        break;
+    case WatchRoute::Kind::asset:
+        presentAsset(*route.asset);
+        break;
+    case WatchRoute::Kind::sceneSheet:
+        m_state->editSheets([&scene](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
+        break;
+    }
+}
+
+void StoryboardProductionView::openFramePicture(const StoryboardScene &scene)
+{
+    if (std::optional<GeneratedAsset> asset = framePictureAsset(scene))
+        presentAsset(std::move(*asset));
+}
+
+QCoro::Task<> StoryboardProductionView::uploadSceneFile(StoryboardScene scene, StoryboardMediaType kind)
+{
+    if (!m_model)
+        co_return;
+    const QPointer<StoryboardProductionView> self(this);
+    const QPointer<AppModel> model(m_model);
+    const SceneFileChoice choose = sceneFileChoice(*m_model);
+    std::optional<QString> file;
+    try {
+        file = co_await choose(sceneUploadFileTypes(kind));
+    } catch (...) {
+        file.reset();
+    }
+    // A cancelled chooser changes nothing.
+    if (!file || !model)
+        co_return;
+    // The content decides, not the name: a file that is no picture or movie never goes up.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(*file, QMimeDatabase::MatchContent);
+    if (!sceneUploadAccepts(kind, type.name())) {
+        model->setActivityText(mcp::clientText(kind == StoryboardMediaType::video ? "This file is not a video." : "This file is not a picture."));
+        co_return;
+    }
+    StoryboardEditing *editing = StoryboardEditing::of(*model);
+    if (!editing)
+        co_return;
+    // Its outcome is the model's activity line; the upload runs on when the view goes.
+    const QPointer<StoryboardEditing> held(editing);
+    co_await held->uploadSceneMedia(std::move(scene), *file, kind);
+}
+
+QCoro::Task<> StoryboardProductionView::stopFrame(StoryboardScene scene)
+{
+    StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    if (!production)
+        co_return;
+    const QPointer<AppModel> model(m_model);
+    const QPointer<StoryboardProduction> held(production);
+    const std::optional<QString> refused = co_await held->stopSceneFrame(std::move(scene));
+    if (refused && model)
+        model->setActivityText(*refused);
+}
+
+QWidget *StoryboardProductionView::makeSceneStoryboardButton(const StoryboardScene &scene, QWidget *parent)
+{
+    if (!m_model)
+        return nullptr;
+    PaidProductionButton::Setup setup;
+    setup.title = text("Draw scene storyboard");
+    setup.symbol = QStringLiteral("square.grid.3x3");
+    setup.action = QStringLiteral("generate_scene_board");
+    setup.parameters = JSONValue::Object{{QStringLiteral("scene_index"), JSONValue(scene.position)}};
+    setup.target = scene.uid;
+    setup.storyboardID = m_project.id;
+    setup.explanation = text("Nine pencil panels: who stands where, where the camera goes and how the scene cuts. It "
+                             "reaches the video engine only if you turn that on at the Video step.");
+    setup.priceOnButton = false;
+    auto *button = new PaidProductionButton(*m_model, std::move(setup), parent);
+    button->setObjectName(QStringLiteral("sceneStoryboardButton"));
+    return button;
 }
 
 void StoryboardProductionView::inspectScene(const StoryboardScene &scene)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/ProductionController.h"
 #include "Tessary/storyboard/ui/production/ProductionLayout.h"
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
+#include "Tessary/storyboard/ui/production/SceneToolRules.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
 
 #include <QCoroTask>
@@ -230,9 +232,22 @@ public:
     [[nodiscard]] FilmInspector *filmInspector() const { return m_filmInspector; }
     // The scene inspector while a scene of the Frames or Video step is inspected (none before it first showed).
     [[nodiscard]] SceneInspector *sceneInspector() const { return m_sceneInspector; }
-    // A scene's card asks for its frame (Frames) or clip (Video) with the step's source; the source's road prices it
-    // and asks first. Nothing while a generation runs or without a source.
-    void generateScene(const StoryboardScene &scene);
+    // A scene's frame (image) or clip (video) with the chosen frame or video source; the source's road prices it and
+    // asks first. Nothing while a generation runs or without a source.
+    void generateScene(const StoryboardScene &scene, StoryboardMediaType kind);
+    // A card's clip tool, situational action or row button; a "Scene operations" entry. Each sets the state that
+    // presents its sheet, or starts its work (the uploads choose their file first).
+    void runSceneTool(SceneToolButton::Id id, const StoryboardScene &scene);
+    void runSceneOperation(SceneOperation::Id id, const StoryboardScene &scene);
+    // Watch: the cut player for a clip with saved cuts on the clip steps, else the asset viewer with the scene's
+    // frame or clip, else the scene sheet. Open frame: the frame in the asset viewer (nothing without one).
+    void watchScene(const StoryboardScene &scene);
+    void openFramePicture(const StoryboardScene &scene);
+    // The scene's frame or clip from a file the person chooses; a cancelled chooser, or a file that is no picture
+    // or movie by its content, sends nothing. Returns when the upload is done.
+    QCoro::Task<> uploadSceneFile(StoryboardScene scene, StoryboardMediaType kind);
+    // Stops the scene's frame being drawn; a refusal goes to the activity line.
+    QCoro::Task<> stopFrame(StoryboardScene scene);
     // Shows a scene in the inspector.
     void inspectScene(const StoryboardScene &scene);
     // A card's "Open scene": the scene sheet stand-alone, the inspector (shown) when embedded.
@@ -303,6 +318,7 @@ private:
     void makeSceneList();
     void syncSceneList(const ProductionInputs &inputs);
     void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
+    [[nodiscard]] QWidget *makeSceneStoryboardButton(const StoryboardScene &scene, QWidget *parent);
     [[nodiscard]] bool syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);

@@ -1,0 +1,286 @@
+#include "Tessary/storyboard/ui/production/SceneClipTools.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+using Id = SceneToolButton::Id;
+
+TessaryButton *toolButtonOf(const std::vector<std::pair<Id, TessaryButton *>> &buttons, Id id)
+{
+    const auto found = std::find_if(buttons.begin(), buttons.end(), [id](const auto &each) { return each.first == id; });
+    return found == buttons.end() ? nullptr : found->second;
+}
+
+// Buttons go later: the one whose click changed the data may still be in its signal.
+void dropToolButtons(std::vector<std::pair<Id, TessaryButton *>> &buttons)
+{
+    for (auto &[id, button] : buttons) {
+        button->hide();
+        button->deleteLater();
+    }
+    buttons.clear();
+}
+
+} // namespace
+
+SceneClipTools::SceneClipTools(AppModel *model, Data data, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_data(std::move(data))
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("sceneClipTools"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_grid = new QGridLayout;
+    m_grid->setSpacing(8);
+    column->addLayout(m_grid);
+    m_situational = new QVBoxLayout;
+    m_situational->setSpacing(8);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("sceneFailureLine"));
+    m_failure->setWordWrap(true);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failure->setFont(uiFont(11));
+    m_situational->addWidget(m_failure);
+    column->addLayout(m_situational);
+
+    auto *operations = new QHBoxLayout;
+    operations->setSpacing(8);
+    m_operations = new TessaryButton(ButtonKind::quiet, this);
+    m_operations->setObjectName(QStringLiteral("sceneOperations"));
+    m_operations->setIcon(symbolIcon(QStringLiteral("ellipsis.circle")));
+    m_operations->setFont(uiFont(13, QFont::Medium));
+    m_operations->setMinimumHeight(36);
+    m_menu = new QMenu(m_operations);
+    m_menu->setObjectName(QStringLiteral("sceneOperationsMenu"));
+    m_operations->setMenu(m_menu);
+    operations->addWidget(m_operations);
+    operations->addStretch(1);
+    m_inputs = new TessaryButton(ButtonKind::quiet, this);
+    m_inputs->setObjectName(QStringLiteral("sceneInputs"));
+    m_inputs->setIcon(symbolIcon(QStringLiteral("paperclip")));
+    m_inputs->setFont(uiFont(13, QFont::Medium));
+    connect(m_inputs, &QPushButton::clicked, this, [this] {
+        if (m_actions.button)
+            m_actions.button(Id::inputs, m_data.scene);
+    });
+    operations->addWidget(m_inputs);
+    column->addLayout(operations);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("sceneToolsNote"));
+    m_note->setWordWrap(true);
+    m_note->setFont(uiFont(11));
+    column->addWidget(m_note);
+
+    m_row = new QWidget(this);
+    m_row->setObjectName(QStringLiteral("sceneActionRow"));
+    m_rowLayout = new QHBoxLayout(m_row);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(8);
+    m_rowLayout->addStretch(1);
+    column->addWidget(m_row);
+    sync();
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { sync(); });
+}
+
+QString SceneClipTools::text(const QString &english) const
+{
+    return m_model ? m_model->localized(english) : applicationText(english, AppLanguage::current());
+}
+
+bool SceneClipTools::setData(Data data)
+{
+    if (data == m_data)
+        return false;
+    m_data = std::move(data);
+    sync();
+    return true;
+}
+
+TessaryButton *SceneClipTools::gridButton(SceneToolButton::Id id) const
+{
+    return toolButtonOf(m_gridButtons, id);
+}
+
+TessaryButton *SceneClipTools::situationalButton(SceneToolButton::Id id) const
+{
+    return toolButtonOf(m_situationalButtons, id);
+}
+
+TessaryButton *SceneClipTools::rowButton(SceneToolButton::Id id) const
+{
+    return toolButtonOf(m_rowButtons, id);
+}
+
+TessaryButton *SceneClipTools::makeButton(const SceneToolButton &spec, QWidget *parent)
+{
+    auto *button = new TessaryButton(spec.primary ? ButtonKind::primary : ButtonKind::secondary, parent);
+    button->setFont(uiFont(13, QFont::Medium));
+    button->setIcon(symbolIcon(spec.symbol));
+    const QString title = text(spec.title);
+    button->setText(pricedActionLabel(title, spec.showsPrice, spec.credits, m_data.pricing));
+    button->setAccessibleName(title);
+    button->setEnabled(spec.enabled);
+    if (!spec.toolTip.isEmpty())
+        button->setToolTip(text(spec.toolTip));
+    if (spec.id == Id::editClipUnavailable) {
+        // Shown faded: it explains why paid editing is not offered here.
+        auto *faded = new QGraphicsOpacityEffect(button);
+        faded->setOpacity(0.45);
+        button->setGraphicsEffect(faded);
+    }
+    // Shown at once: made while the tools are on screen, it would otherwise wait for the layout's next pass.
+    button->setVisible(true);
+    const Id id = spec.id;
+    connect(button, &QPushButton::clicked, this, [this, id] {
+        if (m_actions.button)
+            m_actions.button(id, m_data.scene);
+    });
+    return button;
+}
+
+void SceneClipTools::sync()
+{
+    const StoryboardScene &scene = m_data.scene;
+    const QColor secondary = secondaryColor(currentColorScheme());
+    dropToolButtons(m_gridButtons);
+    for (const SceneToolButton &spec : clipToolGrid(scene, m_data.inputs)) {
+        TessaryButton *button = makeButton(spec, this);
+        button->setObjectName(QStringLiteral("sceneTool"));
+        // The column count follows the width (one per 170 px); a cell takes its column's width, not its text's.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setToolTip(button->toolTip().isEmpty() ? button->text() : button->toolTip());
+        m_gridButtons.emplace_back(spec.id, button);
+    }
+    m_columns = 0;
+    layOutGrid();
+
+    const SituationalActions situational = situationalActions(scene, m_data.inputs);
+    dropToolButtons(m_situationalButtons);
+    for (const SceneToolButton &spec : situational.buttons) {
+        TessaryButton *button = makeButton(spec, this);
+        button->setObjectName(QStringLiteral("sceneSituational"));
+        m_situational->addWidget(button);
+        m_situationalButtons.emplace_back(spec.id, button);
+    }
+    m_failure->setVisible(situational.failureLine.has_value());
+    m_failure->setText(situational.failureLine.value_or(QString()));
+    setTextColor(m_failure, namedColor(NamedColor::appCoral));
+
+    m_operations->setText(text(QStringLiteral("Scene operations")));
+    m_menu->clear();
+    for (const SceneOperation &entry : sceneOperationsMenu(scene, m_data.inputs)) {
+        if (entry.id == SceneOperation::Id::divider) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction *action = m_menu->addAction(text(entry.title));
+        action->setEnabled(entry.enabled);
+        if (entry.destructive)
+            action->setIcon(symbolIcon(QStringLiteral("trash")));
+        const SceneOperation::Id id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (m_actions.operation)
+                m_actions.operation(id, m_data.scene);
+        });
+    }
+    m_inputs->setText(text(QStringLiteral("Inputs")));
+    m_note->setText(text(QStringLiteral("Clip editing needs a server quote; stopping a scene needs server support.")));
+    setTextColor(m_note, secondary);
+
+    // The step's row, off the Video step.
+    const bool row = m_data.stage != QLatin1String("videos");
+    m_row->setVisible(row);
+    dropToolButtons(m_rowButtons);
+    bool storyboard = false;
+    if (row) {
+        int at = 0;
+        for (const SceneToolButton &spec : sceneActionRow(m_data.stage, scene, m_data.inputs)) {
+            if (spec.id == Id::storyboard) {
+                storyboard = true;
+                continue;
+            }
+            TessaryButton *button = makeButton(spec, m_row);
+            button->setObjectName(QStringLiteral("sceneRowAction"));
+            m_rowLayout->insertWidget(at++, button);
+            m_rowButtons.emplace_back(spec.id, button);
+        }
+    }
+    // The paid storyboard keeps its quote while the scene stays the same.
+    if (m_storyboard && (!storyboard || m_storyboardFor != scene.uid)) {
+        m_storyboard->hide();
+        m_storyboard->deleteLater();
+        m_storyboard = nullptr;
+    }
+    if (storyboard && !m_storyboard && m_actions.storyboardButton) {
+        m_storyboard = m_actions.storyboardButton(scene, m_row);
+        if (m_storyboard) {
+            m_storyboardFor = scene.uid;
+            m_rowLayout->insertWidget(m_rowLayout->count() - 1, m_storyboard);
+        }
+    }
+}
+
+void SceneClipTools::layOutGrid()
+{
+    // Columns of at least 170 px, and wide enough for the longest cell's text.
+    int cell = kGridColumnWidth;
+    for (const auto &[id, button] : m_gridButtons)
+        cell = std::max(cell, button->sizeHint().width());
+    const int spacing = m_grid->spacing();
+    const int columns = std::max(1, (width() + spacing) / (cell + spacing));
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (const auto &[id, button] : m_gridButtons)
+        m_grid->removeWidget(button);
+    for (int column = 0; column < m_grid->columnCount(); ++column)
+        m_grid->setColumnStretch(column, 0);
+    int index = 0;
+    for (const auto &[id, button] : m_gridButtons) {
+        m_grid->addWidget(button, index / columns, index % columns);
+        ++index;
+    }
+    for (int column = 0; column < columns; ++column)
+        m_grid->setColumnStretch(column, 1);
+}
+
+void SceneClipTools::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutGrid();
+}
+
+void SceneClipTools::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        sync();
+}
+
+} // namespace tessary

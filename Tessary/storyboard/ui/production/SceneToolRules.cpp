@@ -1,0 +1,189 @@
+#include "Tessary/storyboard/ui/production/SceneToolRules.h"
+
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace tessary {
+
+namespace {
+
+using Id = SceneToolButton::Id;
+
+bool isOneOf(const QString &value, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(), [&value](const char *word) { return value == QLatin1String(word); });
+}
+
+SceneToolButton opener(Id id, const char *title, const char *symbol)
+{
+    SceneToolButton button;
+    button.id = id;
+    button.title = QString::fromUtf8(title);
+    button.symbol = QString::fromUtf8(symbol);
+    return button;
+}
+
+// The clip of the scene at its server price: primary until there is a clip, waiting without a source, while a
+// generation runs or while this clip is under way.
+SceneToolButton clipButton(const StoryboardScene &scene, const SceneToolInputs &inputs, const char *symbol)
+{
+    SceneToolButton button = opener(Id::clip, scene.hasVideo ? "Redo clip" : "Animate", symbol);
+    button.primary = !scene.hasVideo;
+    button.showsPrice = true;
+    button.credits = inputs.clipPrice;
+    button.enabled = inputs.hasVideoSource && !inputs.generationBusy && !inputs.clipBusy;
+    return button;
+}
+
+SceneToolButton frameButton(const StoryboardScene &scene, const SceneToolInputs &inputs)
+{
+    SceneToolButton button = opener(Id::frame, scene.hasImage ? "Redo frame" : "Create frame", "photo");
+    button.primary = !scene.hasImage;
+    button.showsPrice = true;
+    button.credits = inputs.framePrice;
+    button.enabled = inputs.hasFrameSource && !inputs.generationBusy && !inputs.frameBusy;
+    return button;
+}
+
+SceneOperation operation(SceneOperation::Id id, const char *title, bool enabled = true)
+{
+    return {id, QString::fromUtf8(title), enabled, false};
+}
+
+} // namespace
+
+std::vector<SceneToolButton> sceneActionRow(const QString &stage, const StoryboardScene &scene,
+    const SceneToolInputs &inputs)
+{
+    if (stage == QLatin1String("characters"))
+        return {opener(Id::reviewScene, "Review scene", "slider.horizontal.3")};
+    if (stage == QLatin1String("videos"))
+        return {clipButton(scene, inputs, "play.fill"), opener(Id::inputs, "Inputs", "paperclip")};
+    if (stage == QLatin1String("export"))
+        return {opener(Id::reviewMedia, "Review media", "play.rectangle.on.rectangle")};
+    std::vector<SceneToolButton> row{frameButton(scene, inputs), opener(Id::prompt, "Prompt", "text.alignleft")};
+    if (stage == QLatin1String("frames"))
+        row.push_back(opener(Id::storyboard, "Draw scene storyboard", "square.grid.3x3"));
+    return row;
+}
+
+std::vector<SceneToolButton> clipToolGrid(const StoryboardScene &scene, const SceneToolInputs &inputs)
+{
+    // Paid clip editing needs the server's quote, which this action has none of: the cell stays disabled.
+    SceneToolButton editClip = opener(Id::editClipUnavailable, "Edit clip · price unavailable", "film");
+    editClip.enabled = false;
+    editClip.toolTip = QStringLiteral("The MCP action does not provide a credit quote. No paid request can be confirmed here.");
+    SceneToolButton watch = opener(Id::watch, "Watch", "play");
+    watch.enabled = scene.hasVideo || scene.hasImage;
+    SceneToolButton clip = clipButton(scene, inputs, "arrow.clockwise");
+    clip.primary = true;
+    SceneToolButton stop = opener(Id::stop, "Stop generation", "stop.circle");
+    stop.enabled = isOneOf(scene.videoStatus.toLower(), {"preparing", "processing", "running", "queued"});
+    return {opener(Id::prompt, "Prompt", "text.alignleft"), editClip, watch,
+        opener(Id::preparation, "Preparation", "list.bullet.clipboard"), clip, stop};
+}
+
+SituationalActions situationalActions(const StoryboardScene &scene, const SceneToolInputs &inputs)
+{
+    SituationalActions actions;
+    if (inputs.frameBusy)
+        actions.buttons.push_back(opener(Id::stopFrame, "Stop the frame", "stop.circle"));
+    const bool failed = scene.imageStatus.toLower() == u"failed" || scene.videoStatus.toLower() == u"failed";
+    if (inputs.failureReason && failed)
+        actions.failureLine = inputs.failureReason;
+    if (inputs.acceptsForce && (scene.videoStatus.toLower() == u"failed" || inputs.failureReason))
+        actions.buttons.push_back(opener(Id::shootAnyway, "Shoot anyway…", "exclamationmark.arrow.triangle.2.circlepath"));
+    if (inputs.acceptsEdit && scene.hasVideo)
+        actions.buttons.push_back(opener(Id::editClip, "Edit clip…", "wand.and.stars"));
+    actions.clipTools = scene.hasVideo && scene.videoURL.has_value();
+    return actions;
+}
+
+std::vector<SceneOperation> sceneOperationsMenu(const StoryboardScene &scene, const SceneToolInputs &inputs)
+{
+    using Op = SceneOperation::Id;
+    SceneOperation remove = operation(Op::deleteScene, "Delete scene", inputs.canDelete);
+    remove.destructive = true;
+    return {operation(Op::uploadFrame, "Upload frame…"), operation(Op::uploadClip, "Upload clip…"), {},
+        operation(Op::referenceFromClip, "Reference from clip…", scene.hasVideo),
+        operation(Op::referenceFromFrame, "Reference from frame", scene.hasImage),
+        operation(Op::pinFrame, "Pin frame as world view", scene.hasImage), operation(Op::report, "Preparation report"),
+        {}, operation(Op::insertBefore, "Insert scene before", inputs.canInsert),
+        operation(Op::insertAfter, "Insert scene after", inputs.canInsert), {}, remove};
+}
+
+SceneInsertion insertionBefore(const std::vector<StoryboardScene> &scenes, const QString &sceneID)
+{
+    SceneInsertion insertion;
+    const auto found = std::find_if(scenes.begin(), scenes.end(),
+        [&sceneID](const StoryboardScene &scene) { return scene.id == sceneID; });
+    if (found != scenes.end() && found != scenes.begin())
+        insertion.after = *std::prev(found);
+    return insertion;
+}
+
+WatchRoute watchRoute(const QString &stage, const StoryboardScene &scene, const QDateTime &now)
+{
+    if ((stage == QLatin1String("videos") || stage == QLatin1String("export")) && scene.videoURL) {
+        if (!scene.cuts.empty())
+            return {WatchRoute::Kind::cutPlayer, std::nullopt};
+        return {WatchRoute::Kind::asset, sceneMediaAsset(scene, *scene.videoURL, MediaKind::video, scene.videoPrompt, now)};
+    }
+    if (scene.imageURL)
+        return {WatchRoute::Kind::asset, sceneMediaAsset(scene, *scene.imageURL, MediaKind::image, scene.imagePrompt, now)};
+    // A clip is shown as the video it is, also off the clip steps.
+    if (scene.videoURL)
+        return {WatchRoute::Kind::asset, sceneMediaAsset(scene, *scene.videoURL, MediaKind::video, scene.videoPrompt, now)};
+    return {WatchRoute::Kind::sceneSheet, std::nullopt};
+}
+
+std::optional<GeneratedAsset> framePictureAsset(const StoryboardScene &scene, const QDateTime &now)
+{
+    if (!scene.imageURL)
+        return std::nullopt;
+    return sceneMediaAsset(scene, *scene.imageURL, MediaKind::image, scene.imagePrompt, now);
+}
+
+ProductionState::Guards requestVideoScene(ProductionState::Guards guards, const std::optional<QString> &target)
+{
+    if (target == guards.openVideoScene)
+        return guards;
+    if (!guards.videoDirty) {
+        guards.openVideoScene = target;
+        guards.videoSwitch.reset();
+        return guards;
+    }
+    ScriptSwitch request;
+    request.target = target;
+    guards.videoSwitch = request;
+    return guards;
+}
+
+DiscardedVideoEdits discardVideoEdits(ProductionState::Guards guards)
+{
+    if (!guards.videoSwitch)
+        return {std::move(guards), std::nullopt};
+    const std::optional<QString> target = guards.videoSwitch->target;
+    guards.videoDirty = false;
+    guards.openVideoScene = target;
+    guards.videoSwitch.reset();
+    return {std::move(guards), target};
+}
+
+ProductionState::Guards keepVideoEdits(ProductionState::Guards guards)
+{
+    guards.videoSwitch.reset();
+    return guards;
+}
+
+ProductionState::Guards closeVideoScene(ProductionState::Guards guards)
+{
+    guards.openVideoScene.reset();
+    guards.videoDirty = false;
+    guards.videoSwitch.reset();
+    return guards;
+}
+
+} // namespace tessary
