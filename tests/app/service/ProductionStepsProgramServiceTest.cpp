@@ -433,7 +433,7 @@ TEST(ProductionStepsProgramService, AFrameUploadedFromAFileAndThePaidSceneStoryb
     CompactSceneCard *second = view->sceneList()->card(QStringLiteral("scene-street-2"));
     ASSERT_NE(second, nullptr);
     const auto uploadFrame = [&] {
-        QMenu *menu = second->clipTools()->operationsMenu();
+        QMenu *menu = second->toolbox()->operationsMenu();
         menu->actions().front()->trigger();
     };
     uploadFrame();
@@ -456,7 +456,7 @@ TEST(ProductionStepsProgramService, AFrameUploadedFromAFileAndThePaidSceneStoryb
     // The first scene's paid storyboard: quoted, confirmed, charged once.
     CompactSceneCard *first = view->sceneList()->card(QStringLiteral("scene-street-1"));
     ASSERT_NE(first, nullptr);
-    auto *storyboard = qobject_cast<PaidProductionButton *>(first->clipTools()->storyboardButton());
+    auto *storyboard = qobject_cast<PaidProductionButton *>(first->toolbox()->storyboardButton());
     ASSERT_NE(storyboard, nullptr);
     const auto ledger = [&] {
         return QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions"))).object()

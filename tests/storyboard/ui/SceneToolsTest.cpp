@@ -1,6 +1,6 @@
 // A scene card's tools: the step's action row, the clip tool grid, the situational actions, the "Scene operations"
 // menu, where Watch takes a scene and the guard of the scene open in place; then the tools as drawn offscreen.
-#include "Tessary/storyboard/ui/production/SceneClipTools.h"
+#include "Tessary/storyboard/ui/production/SceneToolbox.h"
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -220,11 +220,11 @@ TEST(SceneToolRules, TheOpenSceneAsksBeforeItsEditsGo)
 
 // The tools of a clip-only scene on the Frames step: the grid's cells, the row with the paid storyboard made by its
 // maker, the menu's entries as the rules say; each reports its action. On the Video step the row goes.
-TEST(SceneClipTools, ShowsTheRulesAndReportsEachAction)
+TEST(SceneToolbox, ShowsTheRulesAndReportsEachAction)
 {
     std::vector<std::pair<int, QString>> asked;
     int storyboards = 0;
-    SceneClipTools::Actions actions;
+    SceneToolbox::Actions actions;
     actions.button = [&](Id id, const StoryboardScene &each) { asked.emplace_back(int(id), each.uid); };
     actions.operation = [&](Op id, const StoryboardScene &each) { asked.emplace_back(100 + int(id), each.uid); };
     actions.storyboardButton = [&](const StoryboardScene &, QWidget *parent) -> QWidget * {
@@ -233,7 +233,7 @@ TEST(SceneClipTools, ShowsTheRulesAndReportsEachAction)
     };
     StoryboardScene clip = scene("a", false, true);
     clip.videoStatus = QStringLiteral("queued");
-    SceneClipTools tools(nullptr, {clip, QStringLiteral("frames"), ready(), {}}, actions);
+    SceneToolbox tools(nullptr, {clip, QStringLiteral("frames"), ready(), {}}, actions);
     tools.resize(720, 400);
     tools.show();
     ASSERT_NE(tools.gridButton(Id::stop), nullptr);

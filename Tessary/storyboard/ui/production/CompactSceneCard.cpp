@@ -390,7 +390,7 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     column->addLayout(m_cutSlot);
 
     // The scene's tools: the grid, the situational actions, the operations and the step's row.
-    m_tools = new SceneClipTools(model, SceneClipTools::Data{data.scene, data.stage, data.tools, data.pricing},
+    m_tools = new SceneToolbox(model, SceneToolbox::Data{data.scene, data.stage, data.tools, data.pricing},
         m_actions.tools, this);
     column->addWidget(m_tools);
 

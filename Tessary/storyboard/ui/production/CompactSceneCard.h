@@ -3,8 +3,8 @@
 #include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
+#include "Tessary/storyboard/ui/production/SceneToolbox.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
-#include "Tessary/storyboard/ui/production/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
 #include "Tessary/storyboard/ui/scenedetail/LazyClipTools.h"
 
@@ -155,7 +155,7 @@ public:
     };
     struct Actions {
         // The clip tools' buttons, menu entries and paid storyboard.
-        SceneClipTools::Actions tools;
+        SceneToolbox::Actions tools;
         std::function<void(const StoryboardScene &scene)> open;
         // A click on the poster; none: the poster does nothing.
         std::function<void(const StoryboardScene &scene)> preview;
@@ -186,7 +186,7 @@ public:
     [[nodiscard]] SceneInlineCuts *cutStrip() const { return m_cuts; }
     // The sidebar's "Clip tools" section of a shot scene, else none.
     [[nodiscard]] LazyClipTools *clipToolsSection() const { return m_clipTools; }
-    [[nodiscard]] SceneClipTools *clipTools() const { return m_tools; }
+    [[nodiscard]] SceneToolbox *toolbox() const { return m_tools; }
     // The step's generate button: the frame button of the row off the Video step, the clip cell on it.
     [[nodiscard]] TessaryButton *generateButton() const;
     [[nodiscard]] QAbstractButton *openButton() const;
@@ -223,7 +223,7 @@ private:
     LazyClipTools *m_clipTools = nullptr;
     // The clip and cuts the strip was made for.
     std::optional<std::pair<std::optional<QUrl>, std::vector<StoryboardCut>>> m_cutsFor;
-    SceneClipTools *m_tools;
+    SceneToolbox *m_tools;
     QWidget *m_continuation;
     QLabel *m_continuationText;
     TessaryButton *m_continue;

@@ -64,6 +64,7 @@
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/production/ProductionLabels.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
@@ -71,7 +72,6 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include <QMimeDatabase>
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
-#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"

@@ -1,4 +1,4 @@
-#include "Tessary/storyboard/ui/production/SceneClipTools.h"
+#include "Tessary/storyboard/ui/production/SceneToolbox.h"
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
@@ -44,7 +44,7 @@ void dropToolButtons(std::vector<std::pair<Id, TessaryButton *>> &buttons)
 
 } // namespace
 
-SceneClipTools::SceneClipTools(AppModel *model, Data data, Actions actions, QWidget *parent)
+SceneToolbox::SceneToolbox(AppModel *model, Data data, Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_data(std::move(data))
@@ -108,12 +108,12 @@ SceneClipTools::SceneClipTools(AppModel *model, Data data, Actions actions, QWid
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { sync(); });
 }
 
-QString SceneClipTools::text(const QString &english) const
+QString SceneToolbox::text(const QString &english) const
 {
     return m_model ? m_model->localized(english) : applicationText(english, AppLanguage::current());
 }
 
-bool SceneClipTools::setData(Data data)
+bool SceneToolbox::setData(Data data)
 {
     if (data == m_data)
         return false;
@@ -122,22 +122,22 @@ bool SceneClipTools::setData(Data data)
     return true;
 }
 
-TessaryButton *SceneClipTools::gridButton(SceneToolButton::Id id) const
+TessaryButton *SceneToolbox::gridButton(SceneToolButton::Id id) const
 {
     return toolButtonOf(m_gridButtons, id);
 }
 
-TessaryButton *SceneClipTools::situationalButton(SceneToolButton::Id id) const
+TessaryButton *SceneToolbox::situationalButton(SceneToolButton::Id id) const
 {
     return toolButtonOf(m_situationalButtons, id);
 }
 
-TessaryButton *SceneClipTools::rowButton(SceneToolButton::Id id) const
+TessaryButton *SceneToolbox::rowButton(SceneToolButton::Id id) const
 {
     return toolButtonOf(m_rowButtons, id);
 }
 
-TessaryButton *SceneClipTools::makeButton(const SceneToolButton &spec, QWidget *parent)
+TessaryButton *SceneToolbox::makeButton(const SceneToolButton &spec, QWidget *parent)
 {
     auto *button = new TessaryButton(spec.primary ? ButtonKind::primary : ButtonKind::secondary, parent);
     button->setFont(uiFont(13, QFont::Medium));
@@ -164,7 +164,7 @@ TessaryButton *SceneClipTools::makeButton(const SceneToolButton &spec, QWidget *
     return button;
 }
 
-void SceneClipTools::sync()
+void SceneToolbox::sync()
 {
     const StoryboardScene &scene = m_data.scene;
     const QColor secondary = secondaryColor(currentColorScheme());
@@ -185,7 +185,7 @@ void SceneClipTools::sync()
     for (const SceneToolButton &spec : situational.buttons) {
         TessaryButton *button = makeButton(spec, this);
         button->setObjectName(QStringLiteral("sceneSituational"));
-        m_situational->addWidget(button);
+        m_situational->insertWidget(m_situational->indexOf(m_failure) + 1 + int(m_situationalButtons.size()), button);
         m_situationalButtons.emplace_back(spec.id, button);
     }
     m_failure->setVisible(situational.failureLine.has_value());
@@ -246,7 +246,7 @@ void SceneClipTools::sync()
     }
 }
 
-void SceneClipTools::layOutGrid()
+void SceneToolbox::layOutGrid()
 {
     // Columns of at least 170 px, and wide enough for the longest cell's text.
     int cell = kGridColumnWidth;
@@ -270,13 +270,13 @@ void SceneClipTools::layOutGrid()
         m_grid->setColumnStretch(column, 1);
 }
 
-void SceneClipTools::resizeEvent(QResizeEvent *event)
+void SceneToolbox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOutGrid();
 }
 
-void SceneClipTools::changeEvent(QEvent *event)
+void SceneToolbox::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)

@@ -26,7 +26,7 @@ class TessaryButton;
 // with the failure line, the "Scene operations" menu with Inputs, the note on what needs the server, and off the
 // Video step the step's action row with, on the Frames step, the paid scene storyboard. Every button only reports
 // which action it is; the production view sets the state that does the work.
-class SceneClipTools final : public QWidget {
+class SceneToolbox final : public QWidget {
     Q_OBJECT
 
 public:
@@ -46,7 +46,7 @@ public:
         std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> storyboardButton;
     };
 
-    SceneClipTools(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
+    SceneToolbox(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
 
     // Shows `data`; returns whether anything changed.
     bool setData(Data data);
