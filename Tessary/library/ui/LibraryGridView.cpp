@@ -8,6 +8,7 @@
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/media/ImagePipeline.h"
+#include "Tessary/media/ShapeCache.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -89,9 +90,10 @@ LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state,
     : QAbstractScrollArea(parent)
     , m_query(&query)
     , m_state(&state)
-    , m_layouter(std::move(shapeOf))
+    , m_layouter(shapeOf)
     , m_images(std::move(images))
 {
+    const bool shapesGiven = bool(shapeOf);
     setObjectName(QStringLiteral("library.grid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -101,6 +103,13 @@ LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state,
     verticalScrollBar()->setSingleStep(kScrollStep);
     if (!m_images)
         m_images = [](QUrl url, double maxPixel) { return ImagePipeline::shared().image(std::move(url), maxPixel); };
+    if (!shapesGiven) {
+        // The program's shapes: what the faces tell goes into the shape cache, whose changes lay the cards out again.
+        m_learnShape = [](const GeneratedAsset &asset, double ratio) {
+            ShapeCache::shared().remember(ShapeCache::shapeKey(asset), ratio);
+        };
+        connect(&ShapeCache::shared(), &ShapeCache::shapeChanged, this, &LibraryGridView::scheduleRelayout);
+    }
     connect(&query, &LibraryQuery::visibleAssetsChanged, this, &LibraryGridView::scheduleRelayout);
     connect(&query, &LibraryQuery::viewStateChanged, this, &LibraryGridView::scheduleRelayout);
     connect(&state, &LibraryScreenState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
@@ -183,7 +192,7 @@ void LibraryGridView::requestFaces()
         return;
     const std::vector<GeneratedAsset> &assets = m_query->visibleAssets();
     QSet<QString> wanted;
-    std::vector<std::pair<QString, QUrl>> toLoad;
+    std::vector<std::pair<QString, GeneratedAsset>> toLoad;
     for (const int index : piecesInView()) {
         if (std::size_t(index) >= assets.size())
             break;
@@ -195,7 +204,7 @@ void LibraryGridView::requestFaces()
             continue;
         wanted.insert(key);
         if (!m_faces.contains(key) && !m_pending.contains(key) && !m_failed.contains(key))
-            toLoad.emplace_back(key, *asset.previewURL());
+            toLoad.emplace_back(key, asset);
     }
     // Faces of cards scrolled away are let go; an answer still on its way for one is dropped when it comes.
     for (auto it = m_faces.begin(); it != m_faces.end();) {
@@ -205,17 +214,17 @@ void LibraryGridView::requestFaces()
             it = m_faces.erase(it);
     }
     m_wanted = std::move(wanted);
-    for (auto &[key, url] : toLoad) {
+    for (auto &[key, asset] : toLoad) {
         m_requested.insert(key);
         m_pending.insert(key);
-        loadFace(key, url);
+        loadFace(key, asset);
     }
 }
 
-QCoro::Task<> LibraryGridView::loadFace(QString key, QUrl url)
+QCoro::Task<> LibraryGridView::loadFace(QString key, GeneratedAsset asset)
 {
     QPointer<LibraryGridView> self(this);
-    std::optional<QImage> image = co_await m_images(std::move(url), kFacePixels);
+    std::optional<QImage> image = co_await m_images(*asset.previewURL(), kFacePixels);
     if (!self)
         co_return;
     m_pending.remove(key);
@@ -224,10 +233,35 @@ QCoro::Task<> LibraryGridView::loadFace(QString key, QUrl url)
         m_failed.insert(key);
         co_return;
     }
+    // The face tells the piece's shape: learnt (a ratio that is not finite or not above 0 is ignored), the cards
+    // are laid out again once in this turn of the event loop when it changed.
+    const double ratio = double(image->width()) / double(image->height());
+    if (m_learnShape && std::isfinite(ratio) && ratio > 0)
+        m_learnShape(asset, ratio);
     if (!m_wanted.contains(key))
         co_return;
     m_faces.insert(key, std::move(*image));
     viewport()->update();
+}
+
+void LibraryGridView::setPlayingPiece(std::optional<QUuid> piece)
+{
+    if (piece == m_playing)
+        return;
+    const std::optional<QUuid> before = std::exchange(m_playing, piece);
+    const std::vector<GeneratedAsset> *visible = m_query ? &m_query->visibleAssets() : nullptr;
+    if (!visible)
+        return;
+    for (std::size_t i = 0; i < visible->size(); ++i) {
+        const QUuid &id = (*visible)[i].id;
+        if ((before && id == *before) || (piece && id == *piece))
+            viewport()->update(pieceRect(int(i)).toAlignedRect().adjusted(-4, -4, 4, 4));
+    }
+}
+
+void LibraryGridView::setShapeLearning(std::function<void(const GeneratedAsset &asset, double ratio)> learn)
+{
+    m_learnShape = std::move(learn);
 }
 
 void LibraryGridView::maybeAskForMore()
@@ -356,8 +390,11 @@ void LibraryGridView::paintAudioRow(QPainter &painter, const GeneratedAsset &ass
     const QPainterPath shape = rounded(rect, kRowRadius);
     painter.fillPath(shape, namedColor(hovered ? NamedColor::appFieldRaised : NamedColor::appCard, scheme));
     const QRectF cover(rect.left() + 6, rect.top() + (rect.height() - kCoverSide) / 2, kCoverSide, kCoverSide);
-    painter.fillPath(rounded(cover, 9), withOpacity(namedColor(NamedColor::appAccent, scheme), 0.22));
-    symbolIcon(kindSymbol(MediaKind::audio), namedColor(NamedColor::appAccent, scheme))
+    // The sound in the music bar: its cover in coral with the speaker.
+    const bool playing = m_playing && *m_playing == asset.id;
+    const QColor tint = namedColor(playing ? NamedColor::appCoral : NamedColor::appAccent, scheme);
+    painter.fillPath(rounded(cover, 9), withOpacity(tint, playing ? 0.3 : 0.22));
+    symbolIcon(playing ? QStringLiteral("speaker.wave.2.fill") : kindSymbol(MediaKind::audio), tint)
         .paint(&painter, cover.adjusted(12, 12, -12, -12).toAlignedRect());
 
     const QString badge = libraryBadgeText(asset);

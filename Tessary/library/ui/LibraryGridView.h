@@ -57,6 +57,11 @@ public:
         std::function<QUrl(const QUrl &clip)> localClip;
     };
     void setHoverClip(HoverClip hover);
+    // The sound playing in the music bar: its row is marked; only it and the row it replaces repaint.
+    void setPlayingPiece(std::optional<QUuid> piece);
+    [[nodiscard]] const std::optional<QUuid> &playingPiece() const { return m_playing; }
+    // Where the shapes the loaded faces tell go (the program's shape cache when the grid was given no shapes).
+    void setShapeLearning(std::function<void(const GeneratedAsset &asset, double ratio)> learn);
     [[nodiscard]] PlayerEngine *hoverPlayer() const { return m_player; }
     [[nodiscard]] int hoveredIndex() const { return m_hovered; }
     // The piece whose clip plays, or -1.
@@ -104,7 +109,7 @@ private:
     void afterViewMoved();
     void requestFaces();
     void maybeAskForMore();
-    QCoro::Task<> loadFace(QString key, QUrl url);
+    QCoro::Task<> loadFace(QString key, GeneratedAsset asset);
     void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected, bool hovered);
     void paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected,
         bool hovered);
@@ -120,6 +125,8 @@ private:
     bool m_relayoutDue = false;
     int m_hovered = -1;
     HoverClip m_hover;
+    std::optional<QUuid> m_playing;
+    std::function<void(const GeneratedAsset &, double)> m_learnShape;
     QPointer<PlayerEngine> m_player;
     int m_clipIndex = -1;
     QUuid m_clipPiece;

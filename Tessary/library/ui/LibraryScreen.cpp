@@ -251,7 +251,10 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
     m_playerBar->setObjectName(QStringLiteral("library.musicBar"));
     m_playerBar->setVisible(false);
     column->addWidget(m_playerBar);
-    connect(m_player, &MusicPlayer::stateChanged, this, [this] { m_playerBar->setVisible(m_player->current().has_value()); });
+    connect(m_player, &MusicPlayer::stateChanged, this, [this] {
+        m_playerBar->setVisible(m_player->current().has_value());
+        m_grid->setPlayingPiece(m_player->current() ? std::optional(m_player->current()->id) : std::nullopt);
+    });
 
     LibraryGridView::HoverClip hover = m_services.hoverClip;
     if (!hover.makePlayer) {

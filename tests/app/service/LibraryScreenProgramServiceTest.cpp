@@ -196,6 +196,8 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, Qt::NoModifier, screen->grid()->pieceRect(index).center().toPoint());
         ASSERT_TRUE(screen->player().current().has_value());
         EXPECT_EQ(screen->player().current()->id, played.id);
+        // Its row is marked as the one playing.
+        EXPECT_EQ(screen->grid()->playingPiece(), std::optional(played.id));
         EXPECT_TRUE(screen->playerBar()->isVisible());
         EXPECT_FALSE(root.notifiedAsset().has_value());
         screen->playerBar()->closeButton()->click();

@@ -246,3 +246,17 @@ TEST(LibraryHoverClip, TheLocalCopyElseAnHttpsAddressOfAVideo)
     clip.kind = MediaKind::image;
     EXPECT_EQ(libraryHoverClipURL(clip), std::nullopt);
 }
+
+TEST_F(LibraryGridViewTest, LoadedFacesTellThePiecesShapes)
+{
+    std::map<QString, double> learnt;
+    grid->setShapeLearning([&learnt](const GeneratedAsset &asset, double ratio) { learnt[asset.title] = ratio; });
+    asked.clear();
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 3);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(asked.isEmpty());
+    // Each face that came (8 × 8 here) told its piece's shape once; sounds have no face.
+    EXPECT_EQ(learnt.size(), std::size_t(asked.size()));
+    for (const auto &[title, ratio] : learnt)
+        EXPECT_EQ(ratio, 1.0) << title.toStdString();
+}
