@@ -15,6 +15,9 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardUploadSection.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestCATrustingNetwork.h"
 #include "Tessary/storyboard/ui/creation/StoryboardDurationInput.h"
 #include "Tessary/storyboard/ui/creation/StoryboardStyleCard.h"
 #include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
@@ -26,12 +29,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -288,6 +294,65 @@ TEST(NewStoryboardProgramService, TheStyleStripOffersTheServicesStylesAndSendsAn
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front().value(QStringLiteral("style")).toString(), QStringLiteral("Soft Pastel: chalky colours"));
+}
+
+TEST(NewStoryboardProgramService, AVideoToClonePickedInTheWizardIsUploadedAndSentWithTheCreation)
+{
+    const PicturesSettleAtEnd settle;
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    StartedProgramOnStandIn started;
+    // The upload slot is on the stand-in's https listener, signed by the test CA.
+    const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
+    started.prepare = [chooser, tls](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    // A real clip of a few seconds on this computer.
+    const QByteArray clip = started.qa.controlRequest("GET", QStringLiteral("/media/clip.mp4"));
+    ASSERT_GT(clip.size(), 1000);
+    const QString path = QDir(started.folder.path()).filePath(QStringLiteral("Harbour walk.mp4"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(clip), clip.size());
+    }
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    NewStoryboardUploadSection *upload = wizard->uploadSection();
+    ASSERT_NE(upload, nullptr);
+    saveUiScreenshot(*upload, QStringLiteral("StoryboardHome-CloneEmpty"));
+    chooser->answers.push_back(path);
+    QTest::mouseClick(upload->browseButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([upload] { return upload->uploaded().has_value() || upload->localError().has_value(); },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(upload->uploaded().has_value()) << upload->localError().value_or(QString()).toStdString();
+    EXPECT_EQ(upload->uploaded()->fileName, QStringLiteral("Harbour walk.mp4"));
+    EXPECT_EQ(upload->uploaded()->remoteURL.scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(upload->lengthPill()->isVisible());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^0:0[1-9]$")).match(upload->lengthPill()->text()).hasMatch())
+        << upload->lengthPill()->text().toStdString();
+    EXPECT_GE(upload->lengthPill()->width(), upload->lengthPill()->sizeHint().width());
+    EXPECT_EQ(wizard->state().answer(upload->field().id),
+        JSONValue(upload->uploaded()->remoteURL.toString(QUrl::FullyEncoded)));
+    EXPECT_TRUE(wizard->state().hasUploadedVideo());
+    saveUiScreenshot(*upload, QStringLiteral("StoryboardHome-CloneUploaded"));
+
+    // The video is enough to create: the creation carries its address under the field's argument.
+    NewStoryboardFoot *foot = wizard->foot();
+    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+    ASSERT_NE(foot->confirmation(), nullptr);
+    auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
+    ASSERT_NE(write, nullptr);
+    write->click();
+    ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty()
+                                    && !foot->isSubmitting(); }, std::chrono::seconds(30)));
+    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().value(upload->field().argument).toString(),
+        upload->uploaded()->remoteURL.toString(QUrl::FullyEncoded));
 }
 
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardModeSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardUploadSection.h"
 #include "Tessary/storyboard/ui/creation/StoryboardStyleCard.h"
 #include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
@@ -77,14 +78,15 @@ TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHidden
     EXPECT_NE(view.sectionIntro(), nullptr);
     // The video to clone comes with its own section, not a field card: nothing is skipped with a warning.
     EXPECT_EQ(g_skippedCardWarnings, 0);
-    EXPECT_EQ(view.card(QStringLiteral("video_clone")), nullptr);
+    ASSERT_NE(view.uploadSection(), nullptr);
+    EXPECT_EQ(view.card(QStringLiteral("video_clone")), view.uploadSection());
     // Coming on screen filled the answers: the defaults with the preferred language.
     ASSERT_TRUE(waitUntil([&] { return !view.state().answers().empty(); }));
     EXPECT_EQ(view.state().answer(QStringLiteral("language")), JSONValue("de-DE"));
     EXPECT_EQ(view.state().answer(QStringLiteral("scenes_count")), JSONValue(8));
 
     const QStringList inOrder{QStringLiteral("idea"), QStringLiteral("long_prompts"), QStringLiteral("extra_directives"),
-        QStringLiteral("style"), QStringLiteral("target_duration"), QStringLiteral("aspect_ratio"),
+        QStringLiteral("style"), QStringLiteral("video_clone"), QStringLiteral("target_duration"), QStringLiteral("aspect_ratio"),
         QStringLiteral("scenes_count"), QStringLiteral("language"), QStringLiteral("model"), QStringLiteral("output_mode"),
         QStringLiteral("seamless_frames"), QStringLiteral("scene_continuity")};
     EXPECT_EQ(view.shownFieldIDs(), inOrder);

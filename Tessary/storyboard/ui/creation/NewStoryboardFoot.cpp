@@ -201,9 +201,9 @@ void NewStoryboardFoot::sync()
         = projects ? chosenScriptModelPrice(m_state->answers(), projects->scriptModelPrices()) : std::nullopt;
     const QString label = configuration ? m_model->localized(configuration->submitLabel) : QString();
     m_create->setText(creationSubmitTitle(label, price, m_submitting, language()));
-    m_create->setEnabled(!m_submitting && canSubmitCreation(configuration, m_state->fields(), m_state->answers()));
+    m_create->setEnabled(!m_submitting && !m_state->isUploading() && canSubmitCreation(configuration, m_state->fields(), m_state->answers()));
     if (m_secondary)
-        m_secondary->setEnabled(!m_submitting);
+        m_secondary->setEnabled(!m_submitting && !m_state->isUploading());
     m_error->setText(m_localError.value_or(QString()));
     m_error->setVisible(m_localError.has_value());
 }

@@ -60,6 +60,16 @@ public:
         emit uploadChanged();
     }
 
+    // A video to clone is being uploaded: the creation waits for it.
+    [[nodiscard]] bool isUploading() const { return m_uploading; }
+    void setUploading(bool uploading)
+    {
+        if (uploading == m_uploading)
+            return;
+        m_uploading = uploading;
+        emit uploadChanged();
+    }
+
     // Whether the wizard is on screen: only then is a hand-over taken the moment it comes; one that comes while the
     // wizard is away waits for the next coming on screen.
     void setOnScreen(bool onScreen) { m_onScreen = onScreen; }
@@ -82,7 +92,7 @@ signals:
     void configurationChanged();
     // A style was set from outside the strip.
     void styleRevealed();
-    // A video to clone came or went.
+    // A video to clone came or went, or its upload started or ended.
     void uploadChanged();
 
 private:
@@ -96,6 +106,7 @@ private:
     int m_revealStyle = 0;
     bool m_onScreen = false;
     bool m_uploadedVideo = false;
+    bool m_uploading = false;
 };
 
 } // namespace tessary

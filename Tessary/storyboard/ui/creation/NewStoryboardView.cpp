@@ -1,4 +1,5 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardUploadSection.h"
 
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/model/AppModel.h"
@@ -167,6 +168,7 @@ void NewStoryboardView::rebuild()
     m_listedWhenVisible.clear();
     m_settingsRow = nullptr;
     m_foot = nullptr;
+    m_upload = nullptr;
     m_title = nullptr;
     m_intro = nullptr;
     if (!m_model)
@@ -277,6 +279,12 @@ void NewStoryboardView::rebuild()
     if (const StoryboardCreationField *directives = m_state->field(u"extra_directives"))
         place(new NewStoryboardDirectivesCard(model, *m_state, *directives, m_form), {directives->id}, true);
     placeFieldCard(creationFieldOfType(fields, StoryboardCreationFieldType::styleGallery));
+    // The video to clone: only for a first upload field that says how it is uploaded.
+    if (const StoryboardCreationField *clone = creationFieldOfType(fields, StoryboardCreationFieldType::mediaUpload);
+        clone && clone->upload) {
+        m_upload = new NewStoryboardUploadSection(model, *m_state, *clone, m_form);
+        place(m_upload, {clone->id}, false);
+    }
     auto *settings = new NewStoryboardSettingsRow(model, *m_state, m_form);
     m_settingsRow = settings;
     m_column->addWidget(settings);

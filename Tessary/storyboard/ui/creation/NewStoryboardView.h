@@ -17,6 +17,7 @@ namespace tessary {
 
 class AppModel;
 class NewStoryboardFoot;
+class NewStoryboardUploadSection;
 class NewStoryboardState;
 class ProductionPlaceholder;
 class SectionIntro;
@@ -44,6 +45,8 @@ public:
     [[nodiscard]] SectionIntro *sectionIntro() const { return m_intro; }
     // The settings row (length and shape, scenes and language).
     [[nodiscard]] QWidget *settingsRow() const { return m_settingsRow; }
+    // The video to clone, when the form has one.
+    [[nodiscard]] NewStoryboardUploadSection *uploadSection() const { return m_upload; }
     // The foot with the create button.
     [[nodiscard]] NewStoryboardFoot *foot() const { return m_foot; }
     // The field cards, in the column's order (hidden ones included); a section showing several fields is listed
@@ -82,6 +85,7 @@ private:
     QSet<QString> m_listedWhenVisible;
     QWidget *m_settingsRow = nullptr;
     NewStoryboardFoot *m_foot = nullptr;
+    NewStoryboardUploadSection *m_upload = nullptr;
     QSet<QString> m_warned;
     TaskSlot m_prepare;
 };
