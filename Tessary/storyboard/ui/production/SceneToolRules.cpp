@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
 
+#include "Tessary/storyboard/ui/production/OpenSceneGuard.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 
 #include <algorithm>
@@ -148,42 +149,24 @@ std::optional<GeneratedAsset> framePictureAsset(const StoryboardScene &scene, co
 
 ProductionState::Guards requestVideoScene(ProductionState::Guards guards, const std::optional<QString> &target)
 {
-    if (target == guards.openVideoScene)
-        return guards;
-    if (!guards.videoDirty) {
-        guards.openVideoScene = target;
-        guards.videoSwitch.reset();
-        return guards;
-    }
-    ScriptSwitch request;
-    request.target = target;
-    guards.videoSwitch = request;
-    return guards;
+    return opensceneguard::request(std::move(guards), opensceneguard::kVideo, target);
 }
 
 DiscardedVideoEdits discardVideoEdits(ProductionState::Guards guards)
 {
-    if (!guards.videoSwitch)
-        return {std::move(guards), std::nullopt};
-    const std::optional<QString> target = guards.videoSwitch->target;
-    guards.videoDirty = false;
-    guards.openVideoScene = target;
-    guards.videoSwitch.reset();
-    return {std::move(guards), target};
+    // The list scrolls to a scene the switch opens; a closing switch, or none, scrolls nowhere.
+    const std::optional<QString> target = guards.videoSwitch ? guards.videoSwitch->target : std::nullopt;
+    return {opensceneguard::discard(std::move(guards), opensceneguard::kVideo), target};
 }
 
 ProductionState::Guards keepVideoEdits(ProductionState::Guards guards)
 {
-    guards.videoSwitch.reset();
-    return guards;
+    return opensceneguard::keep(std::move(guards), opensceneguard::kVideo);
 }
 
 ProductionState::Guards closeVideoScene(ProductionState::Guards guards)
 {
-    guards.openVideoScene.reset();
-    guards.videoDirty = false;
-    guards.videoSwitch.reset();
-    return guards;
+    return opensceneguard::close(std::move(guards), opensceneguard::kVideo);
 }
 
 } // namespace tessary

@@ -1,46 +1,29 @@
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
 
+#include "Tessary/storyboard/ui/production/OpenSceneGuard.h"
+
 #include <algorithm>
 
 namespace tessary {
 
 ProductionState::Guards requestScriptScene(ProductionState::Guards guards, const std::optional<QString> &target)
 {
-    if (target == guards.openScriptScene)
-        return guards;
-    if (!guards.scriptDirty) {
-        guards.openScriptScene = target;
-        guards.scriptSwitch.reset();
-        return guards;
-    }
-    ScriptSwitch request;
-    request.target = target;
-    guards.scriptSwitch = request;
-    return guards;
+    return opensceneguard::request(std::move(guards), opensceneguard::kScript, target);
 }
 
 ProductionState::Guards discardScriptEdits(ProductionState::Guards guards)
 {
-    if (!guards.scriptSwitch)
-        return guards;
-    guards.scriptDirty = false;
-    guards.openScriptScene = guards.scriptSwitch->target;
-    guards.scriptSwitch.reset();
-    return guards;
+    return opensceneguard::discard(std::move(guards), opensceneguard::kScript);
 }
 
 ProductionState::Guards keepScriptEdits(ProductionState::Guards guards)
 {
-    guards.scriptSwitch.reset();
-    return guards;
+    return opensceneguard::keep(std::move(guards), opensceneguard::kScript);
 }
 
 ProductionState::Guards closeScriptScene(ProductionState::Guards guards)
 {
-    guards.openScriptScene.reset();
-    guards.scriptDirty = false;
-    guards.scriptSwitch.reset();
-    return guards;
+    return opensceneguard::close(std::move(guards), opensceneguard::kScript);
 }
 
 qsizetype scriptRowIndex(const std::vector<StoryboardScene> &scenes, const QString &id)
