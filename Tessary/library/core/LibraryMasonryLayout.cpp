@@ -30,7 +30,8 @@ int LibraryMasonryLayout::columnCount(qsizetype pieceCount, qreal width, qreal t
 
 bool LibraryMasonryLayout::hasServiceLine(const GeneratedAsset &asset)
 {
-    return asset.providerName != QLatin1String(kOwnServiceName);
+    const QLatin1String own(kOwnServiceName);
+    return asset.providerName.size() != own.size() || asset.providerName != own;
 }
 
 qreal LibraryMasonryLayout::cellHeight(const GeneratedAsset &asset, std::optional<double> shape, qreal columnWidth)
@@ -54,7 +55,14 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
     result.cards.resize(items.size());
     m_planner.useColumnCount(columns, count);
 
-    std::vector<QString> keys;
+    // A block's keys where the pieces hold them (a piece without a service id has its key made here), and the
+    // whole list's columns, which the planner keeps for the next layout's look-ups by position unless every piece
+    // was at its kept place already.
+    std::vector<const QString *> keys;
+    std::vector<QString> madeKeys;
+    madeKeys.reserve(std::size_t(kBlockSize));
+    std::size_t matched = 0;
+    std::vector<int> columnOfPiece(items.size(), 0);
     std::vector<double> weights;
     std::vector<qreal> heights;
     std::vector<qreal> columnHeights(static_cast<std::size_t>(columns), 0.0);
@@ -65,16 +73,22 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
         const qsizetype block = (count - 1 - start) / kBlockSize;
         const qsizetype end = count - block * kBlockSize;
         keys.clear();
+        madeKeys.clear();
         weights.clear();
         heights.clear();
         for (qsizetype index = start; index < end; ++index) {
             const GeneratedAsset &asset = items[std::size_t(index)];
             const std::optional<double> shape = asset.kind == MediaKind::audio ? std::nullopt : m_planner.shape(asset);
-            keys.push_back(assetKey(asset));
+            if (asset.remoteID) {
+                keys.push_back(&*asset.remoteID);
+            } else {
+                madeKeys.push_back(assetKey(asset));
+                keys.push_back(&madeKeys.back());
+            }
             weights.push_back(MasonryPlanner::weight(asset.kind, shape));
             heights.push_back(cellHeight(asset, shape, result.columnWidth));
         }
-        const std::vector<int> placed = m_planner.assignColumns(keys, weights, columns);
+        const std::vector<int> placed = m_planner.assignColumns(keys, weights, columns, start, &matched);
         std::fill(columnHeights.begin(), columnHeights.end(), 0);
         for (qsizetype index = start; index < end; ++index) {
             const std::size_t inBlock = std::size_t(index - start);
@@ -87,10 +101,18 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
                 heights[inBlock]);
             card.column = column;
             card.block = block;
+            columnOfPiece[std::size_t(index)] = column;
             columnHeight += heights[inBlock];
         }
         top += *std::max_element(columnHeights.begin(), columnHeights.end()) + kSpacing;
         start = end;
+    }
+    if (matched != items.size() || m_planner.keptPieces() != items.size()) {
+        std::vector<QString> listKeys;
+        listKeys.reserve(items.size());
+        for (const GeneratedAsset &asset : items)
+            listKeys.push_back(assetKey(asset));
+        m_planner.keepLayout(std::move(listKeys), std::move(columnOfPiece));
     }
     result.height = (count > 0 ? top - kSpacing : top) + kBottomPadding;
     return result;

@@ -30,8 +30,19 @@ public:
     // (below the count) keeps it; the others go, in list order, to the shortest column (the leftmost among equals),
     // where heights are the weights of the block's pieces only.
     [[nodiscard]] std::vector<std::vector<GeneratedAsset>> columns(const std::vector<GeneratedAsset> &pieces, int count);
-    // The same by position: the column of each piece of a block given by its key and weight.
-    [[nodiscard]] std::vector<int> assignColumns(std::span<const QString> keys, std::span<const double> weights, int count);
+    // The same by position: the column of each piece of a block given by its key and weight. `first` is the block's
+    // position in a whole list laid out with keepLayout() (-1: none), where a piece whose key stands at the same
+    // position in the list kept last takes its column from there without a look-up in the memory.
+    [[nodiscard]] std::vector<int> assignColumns(std::span<const QString> keys, std::span<const double> weights, int count,
+                                                 qsizetype first = -1);
+    // The same with the keys where they are; `matched` (when given) grows by the pieces found at their kept place.
+    [[nodiscard]] std::vector<int> assignColumns(std::span<const QString *const> keys, std::span<const double> weights,
+                                                 int count, qsizetype first, std::size_t *matched = nullptr);
+    // The number of keys of the list kept last.
+    [[nodiscard]] std::size_t keptPieces() const { return m_keptKeys.size(); }
+    // Keeps a whole list's keys and columns (as assignColumns() gave them, block by block, for the count now) for
+    // the next layout's look-ups by position. A change of the column count drops it with the memory.
+    void keepLayout(std::vector<QString> keys, std::vector<int> columns);
 
     // The relative height of a piece in a column: 0.3 for a sound; else 1 ÷ t + 0.3, where t is its shape limited to
     // 0.4…2.5 (1 when unknown), so a card of unit width plus its caption.
@@ -53,6 +64,9 @@ private:
     ShapeLookup m_shapeOf;
     QHash<QString, int> m_columnOf;
     int m_count = 0;
+    // The last whole list laid out, in list order: every key in it is in the memory too.
+    std::vector<QString> m_keptKeys;
+    std::vector<int> m_keptColumns;
 };
 
 } // namespace tessary

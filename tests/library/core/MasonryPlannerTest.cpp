@@ -230,3 +230,55 @@ TEST(LibraryMasonryLayout, CardsStayInsideTheWidthNeverOverlapAndCarryTheirCapti
     // Nothing to lay out: the padding alone.
     EXPECT_EQ(wide.compute({}, 1000, 300).height, 62);
 }
+
+// A layout that reads columns of pieces at their earlier places must give what the planner's memory alone gives:
+// after each change of a list (pieces added before, removed, moved, one doubled, a text equal but not shared, a
+// change of the column count and back) every piece's column equals a planner's asked block by block without places.
+TEST(LibraryMasonryLayout, ColumnsReadAtEarlierPlacesAreTheMemorysColumns)
+{
+    std::map<QString, double> table;
+    for (int index = 0; index < 400; ++index)
+        table[QStringLiteral("p%1").arg(index)] = 0.4 + (index * 7 % 11) * 0.2;
+    LibraryMasonryLayout layout(shapes(table));
+    MasonryPlanner reference(shapes(table));
+    const auto check = [&](const std::vector<GeneratedAsset> &list, qreal width, const char *step) {
+        const LibraryMasonryLayout::Result result = layout.compute(list, width, 300);
+        const auto count = qsizetype(list.size());
+        const int columns = result.columnCount;
+        std::vector<int> expected(list.size(), -1);
+        for (qsizetype start = 0; start < count;) {
+            const qsizetype block = (count - 1 - start) / LibraryMasonryLayout::kBlockSize;
+            const qsizetype end = count - block * LibraryMasonryLayout::kBlockSize;
+            std::vector<QString> blockKeys;
+            std::vector<double> weights;
+            for (qsizetype index = start; index < end; ++index) {
+                blockKeys.push_back(*list[std::size_t(index)].remoteID);
+                weights.push_back(reference.weight(list[std::size_t(index)]));
+            }
+            const std::vector<int> placed = reference.assignColumns(blockKeys, weights, columns);
+            std::copy(placed.begin(), placed.end(), expected.begin() + start);
+            start = end;
+        }
+        for (std::size_t index = 0; index < list.size(); ++index)
+            ASSERT_EQ(result.cards[index].column, expected[index]) << step << ", piece " << index;
+        EXPECT_EQ(layout.planner().columnOf(), reference.columnOf()) << step;
+    };
+    std::vector<GeneratedAsset> list = pieces(95);
+    check(list, 1280, "first layout");
+    check(list, 1280, "the same list again");
+    std::vector<GeneratedAsset> added = pieces(12, QStringLiteral("n"));
+    list.insert(list.begin(), added.begin(), added.end());
+    check(list, 1280, "twelve added before");
+    list.erase(list.begin() + 40, list.begin() + 47);
+    check(list, 1280, "seven removed");
+    std::rotate(list.begin() + 10, list.begin() + 11, list.begin() + 60);
+    check(list, 1280, "one moved down");
+    list.insert(list.begin() + 70, list[5]);
+    check(list, 1280, "one piece twice");
+    // The same texts in strings of their own.
+    for (GeneratedAsset &asset : list)
+        asset.remoteID = QString(asset.remoteID->data(), asset.remoteID->size());
+    check(list, 1280, "unshared keys");
+    check(list, 1800, "another column count");
+    check(std::vector<GeneratedAsset>(list.begin() + 3, list.end()), 1280, "back, three fewer");
+}
