@@ -41,14 +41,7 @@ TEST(AssetViewerProgramService, ThePalettesPieceOpensTheViewerWhichStepsDeletesA
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    auto main = managedProvider(kStandInLibraryService, "Stand-in");
-    main.endpoint.url = qa.httpEndpoint();
-    main.roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
-    main.library = standInLibrary("list_library", "account_profile");
-    main.library->arguments.cursor = QStringLiteral("cursor");
-    auto document = configuration("1", {main});
-    document.routing.media.allowedSchemes = {QStringLiteral("https")};
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(document);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInWorkspaceLibrary(qa));
 
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);

@@ -51,4 +51,18 @@ inline TessaryRemoteConfiguration standInLibraries(const QAService &service)
     return document;
 }
 
+// The configuration with the service's library alone, the stand-in also being the storyboard workspace (so its
+// pieces are favoured and deleted there), media over https only.
+inline TessaryRemoteConfiguration standInWorkspaceLibrary(const QAService &service)
+{
+    auto main = managedProvider(kStandInLibraryService, "Stand-in");
+    main.endpoint.url = service.httpEndpoint();
+    main.roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
+    main.library = standInLibrary("list_library", "account_profile");
+    main.library->arguments.cursor = QStringLiteral("cursor");
+    auto document = configuration("1", {main});
+    document.routing.media.allowedSchemes = {QStringLiteral("https")};
+    return document;
+}
+
 } // namespace tessary::test
