@@ -245,3 +245,16 @@ test('film worlds: listed in the shape asked for, a world read with its entries,
   });
   assert.equal(refused.status, 400);
 });
+
+test('a lost reply of create_film still makes its film, and the same op_id asked again hands it back', async () => {
+  await controlRequest(base, 'POST', '/__storyboard', { createCost: null, faults: { create_film: { lostReplies: 1 } } });
+  await withClient(async (call) => {
+    const lost = await call('create_film', { op_id: 'lost-1', title: 'Fog' });
+    assert.equal(lost.isError, true);
+    const again = (await call('create_film', { op_id: 'lost-1', title: 'Fog' })).value;
+    assert.ok(again.storyboard_id);
+  });
+  const shown = await controlRequest(base, 'GET', '/__storyboard');
+  assert.equal(shown.creations.length, 1);
+  assert.equal(shown.faults.create_film.lostReplies, 0);
+});

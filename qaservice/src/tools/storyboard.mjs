@@ -623,7 +623,8 @@ function gathered(name, count) {
   });
 }
 
-// Runs a tool with its seeded gathering, delay and error, if any.
+// Runs a tool with its seeded gathering, delay and error, if any, and loses its next `lostReplies` replies after the
+// call has done its work.
 function withFaults(name, handler) {
   return async (args) => {
     // Calls of the tool under way at once, and the most seen since the reset.
@@ -634,7 +635,13 @@ function withFaults(name, handler) {
       if (Number.isInteger(fault?.gather) && fault.gather > 1) await gathered(name, fault.gather);
       if (fault?.delayMs) await sleep(fault.delayMs);
       if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
-      return await handler(args ?? {});
+      const result = await handler(args ?? {});
+      // A lost reply: the call did its work, but the caller hears only a failure (counted down per call).
+      if (Number.isInteger(fault?.lostReplies) && fault.lostReplies > 0) {
+        fault.lostReplies -= 1;
+        return errorResult('CONNECTION_LOST', 'The connection was lost before the reply arrived.');
+      }
+      return result;
     } finally {
       workspace.running[name] -= 1;
     }
@@ -896,7 +903,7 @@ export function replaceStyles(styles) {
 // film may name its "final_video_url", or script an export with "export_steps" [{export_step, export_current,
 // export_total, stitch_error}, ...] and "export_final_video_url": it is "exporting" until a read of its
 // project_settings after the last step),
-// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
+// {"faults": {tool: {error: {code, detail}, delayMs, gather, lostReplies}}} replaces the faults; {"styles": [...]} replaces the
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
 // {"scriptWriting": {"scenes": n, "everyMs": ms, "fail": bool, "error": text}} makes create_film leave new films

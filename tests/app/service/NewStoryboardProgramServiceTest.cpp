@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -353,6 +354,58 @@ TEST(NewStoryboardProgramService, AVideoToClonePickedInTheWizardIsUploadedAndSen
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front().value(upload->field().argument).toString(),
         upload->uploaded()->remoteURL.toString(QUrl::FullyEncoded));
+}
+
+TEST(NewStoryboardProgramService, ACreationWhoseReplyWasLostIsAskedAgainWithItsOperationAndMakesOneFilm)
+{
+    const PicturesSettleAtEnd settle;
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    // The first creation makes its film, but its reply never reaches the program.
+    (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {"create_film": {"lostReplies": 1}}})");
+    const auto healed = qScopeGuard(
+        [&] { (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {}})"); });
+    const auto creations = [&] {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__storyboard")))
+            .object()
+            .value(QStringLiteral("creations"))
+            .toArray()
+            .size();
+    };
+    const qsizetype before = creations();
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
+    ASSERT_NE(ideaCard, nullptr);
+    ideaCard->editor()->setFocus();
+    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A ferry in the fog"));
+    NewStoryboardFoot *foot = wizard->foot();
+    const auto create = [&] {
+        QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+        ASSERT_NE(foot->confirmation(), nullptr);
+        auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
+        ASSERT_NE(write, nullptr);
+        write->click();
+    };
+    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_TRUE(waitUntil([&] { return !foot->isSubmitting() && !foot->errorLabel()->isHidden(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(foot->errorLabel()->text(),
+        QStringLiteral("Vemaris could not create the storyboard. Check the connection and try again."));
+
+    // Asked again with the same answers: the same operation, so the service hands back the film it made.
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
+        std::chrono::seconds(30)));
+    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].value(QStringLiteral("op_id")).toString().isEmpty());
+    EXPECT_EQ(sent[1].value(QStringLiteral("op_id")), sent[0].value(QStringLiteral("op_id")));
+    EXPECT_EQ(creations(), before + 1);
+    EXPECT_TRUE(foot->errorLabel()->isHidden());
 }
 
 TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesANewProgram)
