@@ -103,14 +103,9 @@ GalleryFrame::GalleryFrame(std::optional<GeneratedAsset> asset, PlaceholderArtwo
     if (m_asset) {
         m_title = m_asset->title;
         m_subtitle = m_asset->providerName;
-        if (const std::optional<QUrl> preview = m_asset->previewURL(); preview && studioFileKind(*preview) != StudioFileKind::sound) {
-            // Pictures and posters through the pipeline at a bounded size, off the main thread.
-            m_picture = new CachedImageView(720, this);
-            m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_picture->setPlaceholderColor(QColor(Qt::transparent));
-            m_picture->setURL(*preview);
-            m_picture->lower();
-        }
+        // Pictures and posters through the pipeline at a bounded size, off the main thread.
+        if (const std::optional<QUrl> preview = m_asset->previewURL(); preview && studioFileKind(*preview) != StudioFileKind::sound)
+            m_pictureURL = preview;
     } else {
         m_title = texts(placeholderTitle(placeholder));
         m_subtitle = texts(QStringLiteral("Visual direction"));
@@ -140,6 +135,26 @@ void GalleryFrame::leaveEvent(QEvent *event)
     update();
 }
 
+void GalleryFrame::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    if (!m_pictureURL || !m_image.isNull())
+        return;
+    m_load.start(*m_pictureURL, 720, [this](std::optional<QImage> image) {
+        // A picture that cannot be had leaves the art; the tile stays selectable.
+        if (image && !image->isNull()) {
+            m_image = *image;
+            update();
+        }
+    });
+}
+
+void GalleryFrame::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    m_load.cancel();
+}
+
 void GalleryFrame::paintEvent(QPaintEvent *)
 {
     const ColorScheme scheme = colorSchemeOf(this);
@@ -149,12 +164,8 @@ void GalleryFrame::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
     painter.setClipPath(shape);
     painter.fillRect(rect(), namedColor(NamedColor::appCard, scheme));
-    if (m_picture) {
-        m_picture->setGeometry(rect());
-        if (m_picture->hasImage())
-            drawPicture(painter, rect(), QPixmap::fromImage(m_picture->image()), ImageContentMode::fill);
-        else
-            paintPlaceholderArt(painter, rect(), placeholderForID(m_asset->id), 0.3);
+    if (!m_image.isNull()) {
+        drawPicture(painter, rect(), QPixmap::fromImage(m_image), ImageContentMode::fill);
     } else if (!m_asset) {
         paintPlaceholderArt(painter, rect(), m_placeholder);
     } else {

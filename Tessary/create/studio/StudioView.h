@@ -2,6 +2,7 @@
 
 #include "Tessary/create/studio/StudioRules.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/media/CachedImageView.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -19,7 +20,6 @@ class QToolButton;
 namespace tessary {
 
 class AppModel;
-class CachedImageView;
 class ComposerView;
 
 // One tile of the studio's gallery: a piece's picture (or the empty tile's gradient art) under a shade, its title and
@@ -42,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     std::optional<GeneratedAsset> m_asset;
@@ -49,7 +51,10 @@ private:
     QString m_title;
     QString m_subtitle;
     bool m_marked = false;
-    CachedImageView *m_picture = nullptr;
+    // The piece's picture, loaded through the pipeline while the tile shows and drawn under its shade and caption.
+    std::optional<QUrl> m_pictureURL;
+    QImage m_image;
+    CachedImageLoad m_load;
 };
 
 // The large tile while a run is under way: "Creating video", Stop waiting, the run's message, the provider and the
