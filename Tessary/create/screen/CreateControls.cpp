@@ -16,6 +16,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/Notifier.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/ChipButton.h"
@@ -392,6 +393,7 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     column->addWidget(m_problem);
 
     buildRunLine(column);
+    buildNotificationsNote(column);
 
     m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("CreateControls.priceUnknown"));
@@ -807,6 +809,67 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     connect(m_tick, &QTimer::timeout, this, [this] { scheduleRefresh(); });
 }
 
+void CreateControls::buildNotificationsNote(QVBoxLayout *column)
+{
+    m_notificationsNote = new QWidget(this);
+    m_notificationsNote->setObjectName(QStringLiteral("CreateControls.notificationsOff"));
+    auto *row = new QHBoxLayout(m_notificationsNote);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->setSpacing(6);
+    QLabel *words = smallLabel(11, m_notificationsNote);
+    words->setText(text("Notifications are off, so we can't tell you when it is ready."));
+    words->setWordWrap(true);
+    setInk(words, secondaryColor(colorSchemeOf(this)));
+    row->addWidget(words, 1);
+    auto *turnOn = new QToolButton(m_notificationsNote);
+    turnOn->setObjectName(QStringLiteral("CreateControls.notificationsOff.turnOn"));
+    turnOn->setAutoRaise(true);
+    turnOn->setFont(uiFont(11, QFont::DemiBold));
+    turnOn->setText(text("Turn on"));
+    setInk(turnOn, namedColor(NamedColor::appAccent));
+    // The desktop has no page of its own for one program's notices: the program's notification settings open.
+    connect(turnOn, &QToolButton::clicked, this, [this] {
+        if (m_runs)
+            m_runs->openNotificationSettings();
+    });
+    row->addWidget(turnOn);
+    auto *close = new QToolButton(m_notificationsNote);
+    close->setObjectName(QStringLiteral("CreateControls.notificationsOff.close"));
+    close->setAutoRaise(true);
+    close->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
+    close->setIconSize(QSize(9, 9));
+    close->setToolTip(text("Close"));
+    close->setAccessibleName(text("Close"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_model && m_model->environment().defaults)
+            m_model->environment().defaults->setValue(QString::fromLatin1(kNotificationsOffNoteClosedKey), true);
+        refreshNotificationsNote();
+    });
+    row->addWidget(close);
+    m_notificationsTurnOn = turnOn;
+    m_notificationsClose = close;
+    m_notificationsNote->hide();
+    column->addWidget(m_notificationsNote);
+}
+
+void CreateControls::refreshNotificationsNote()
+{
+    if (!m_model || !m_runs || !m_notificationsNote)
+        return;
+    const AppModel &model = *m_model;
+    const std::vector<PendingGeneration> &pending = model.savedWork().pendingGenerations();
+    const bool pendingOfKind = std::any_of(pending.begin(), pending.end(), [&model](const PendingGeneration &each) {
+        return !each.storyboardTarget && each.kind == model.draft().kind;
+    });
+    const std::shared_ptr<Notifier> &notifier = model.environment().notifier;
+    const std::optional<bool> allowed = notifier ? notifier->knownAllowed() : std::nullopt;
+    const bool settingOn = m_runs->notices() ? m_runs->notices()->notificationSettingEnabled(QStringLiteral("notify.ready")) : true;
+    const bool closed = model.environment().defaults
+        && model.environment().defaults->boolean(QString::fromLatin1(kNotificationsOffNoteClosedKey), false);
+    m_notificationsNote->setVisible(
+        page() == model.draft().kind && showsNotificationsOffNote(pendingOfKind, m_runs->announcesReady(), allowed, settingOn, closed));
+}
+
 RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool failureDismissed)
 {
     RunLineInputs inputs;
@@ -1205,6 +1268,7 @@ void CreateControls::refresh()
     m_noticeDetail->setVisible(why.has_value());
     m_retry->setVisible(inputs.hasTool);
     refreshRunLine();
+    refreshNotificationsNote();
     m_create->updateGeometry();
 }
 

@@ -174,6 +174,11 @@ public:
     [[nodiscard]] QLabel *priceNoticeDetail() const { return m_noticeDetail; }
     // The run's line (its state, its failure or a lost answer) with Check again.
     [[nodiscard]] QWidget *runLine() const { return m_runLine; }
+    // "Notifications are off, so we can't tell you when it is ready." with Turn on and Close, while work of the
+    // page's kind is made and the desktop refuses the program's notices.
+    [[nodiscard]] QWidget *notificationsOffNote() const { return m_notificationsNote; }
+    [[nodiscard]] QAbstractButton *notificationsTurnOnButton() const { return m_notificationsTurnOn; }
+    [[nodiscard]] QAbstractButton *notificationsCloseButton() const { return m_notificationsClose; }
     [[nodiscard]] QLabel *runLineLabel() const { return m_runText; }
     [[nodiscard]] QAbstractButton *checkAgainButton() const { return m_checkAgain; }
     // A failure's detail line and the button that leads where it is fixed (buy credits, the spending limit, the
@@ -211,6 +216,8 @@ private:
     void buildControlRow();
     void buildRunLine(QVBoxLayout *column);
     void refreshRunLine();
+    void buildNotificationsNote(QVBoxLayout *column);
+    void refreshNotificationsNote();
     void fixFailure();
     void refreshImprove();
     void refreshAttachments();
@@ -268,6 +275,9 @@ private:
     ChipButton *m_instrumental;
     QLabel *m_problem;
     QWidget *m_runLine = nullptr;
+    QWidget *m_notificationsNote = nullptr;
+    QAbstractButton *m_notificationsTurnOn = nullptr;
+    QAbstractButton *m_notificationsClose = nullptr;
     QLabel *m_runMark = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;

@@ -498,6 +498,12 @@ const char *promptPlaceholder(CreationKind kind)
     return "Describe what to make";
 }
 
+bool showsNotificationsOffNote(bool pendingOfKind, bool announcesReady, std::optional<bool> noticesAllowed,
+    bool readySettingOn, bool closed)
+{
+    return pendingOfKind && !announcesReady && noticesAllowed == false && readySettingOn && !closed;
+}
+
 QStringList pictureFileTypes()
 {
     return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),

@@ -214,6 +214,14 @@ struct RunLine {
 };
 [[nodiscard]] RunLine runLine(const RunLineInputs &inputs);
 
+// The user-defaults key of the closed notifications-off note.
+inline constexpr char kNotificationsOffNoteClosedKey[] = "create.notificationsOffNoteClosed";
+// Whether the page says that it cannot announce the finished work: work of the page's kind is being made, no ready
+// notice is due, the desktop is known to refuse the program's notices (never asked or allowed: no note), the
+// "notify.ready" setting is on and the person has not closed the note.
+[[nodiscard]] bool showsNotificationsOffNote(bool pendingOfKind, bool announcesReady, std::optional<bool> noticesAllowed,
+    bool readySettingOn, bool closed);
+
 // --- Attachments
 
 // The prompt's placeholder for a page (a text key).

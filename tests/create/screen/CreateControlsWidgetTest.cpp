@@ -6,6 +6,7 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/platform/Notifier.h"
 #include "tests/generation/runs/RunsTestSupport.h"
 #include "tests/support/ChipMenus.h"
 
@@ -334,4 +335,55 @@ TEST(CreateControlsWidget, ReturnCreatesOnlyWhenItCanShiftReturnAddsALineAndADro
     EXPECT_TRUE(fixture.model->draft().references.empty());
     EXPECT_TRUE(controls.attachmentChips().isEmpty());
     EXPECT_FALSE(controls.attachmentStrip()->isVisibleTo(&controls));
+}
+
+namespace {
+
+// A desktop that refuses the program's notices.
+class RefusingNotifier final : public Notifier {
+public:
+    QCoro::Task<bool> post(DesktopNotice) override { co_return false; }
+
+protected:
+    QCoro::Task<bool> checkAllowed() override { co_return false; }
+};
+
+} // namespace
+
+TEST(CreateControlsWidget, TheNotificationsOffNoteShowsWhileWorkIsMadeAndStaysClosed)
+{
+    // The rule: every condition in turn keeps the note away.
+    EXPECT_TRUE(showsNotificationsOffNote(true, false, false, true, false));
+    EXPECT_FALSE(showsNotificationsOffNote(false, false, false, true, false)) << "nothing of the kind being made";
+    EXPECT_FALSE(showsNotificationsOffNote(true, true, false, true, false)) << "a ready notice is due";
+    EXPECT_FALSE(showsNotificationsOffNote(true, false, std::nullopt, true, false)) << "never asked";
+    EXPECT_FALSE(showsNotificationsOffNote(true, false, true, true, false)) << "allowed";
+    EXPECT_FALSE(showsNotificationsOffNote(true, false, false, false, false)) << "the person turned ready notices off";
+    EXPECT_FALSE(showsNotificationsOffNote(true, false, false, true, true)) << "closed";
+
+    ControlsFixture fixture(CreationKind::image);
+    auto notifier = std::make_shared<RefusingNotifier>();
+    run(notifier->ensureAllowed());
+    const_cast<AppEnvironment &>(fixture.model->environment()).notifier = notifier;
+    CreateControls &controls = *fixture.controls;
+    fixture.settle();
+    EXPECT_FALSE(controls.notificationsOffNote()->isVisibleTo(&controls)) << "nothing is being made";
+
+    PendingGeneration job;
+    job.id = QUuid::createUuid();
+    job.createdAt = QDateTime::currentDateTimeUtc();
+    job.providerID = fixture.provider.id;
+    job.providerName = QStringLiteral("Own");
+    job.kind = CreationKind::image;
+    job.prompt = QStringLiteral("A lighthouse at dusk");
+    job.jobID = QStringLiteral("job-1");
+    job.statusToolName = QStringLiteral("status");
+    fixture.runs->addPendingGeneration(job);
+    fixture.settle();
+    ASSERT_TRUE(controls.notificationsOffNote()->isVisibleTo(&controls));
+    controls.notificationsCloseButton()->click();
+    fixture.settle();
+    EXPECT_FALSE(controls.notificationsOffNote()->isVisibleTo(&controls));
+    EXPECT_TRUE(fixture.environment.defaults->boolean(QString::fromLatin1(kNotificationsOffNoteClosedKey), false))
+        << "kept for later runs";
 }
