@@ -17,6 +17,7 @@
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCard.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardSidebar.h"
 #include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -685,4 +686,68 @@ TEST(ProductionStepsProgramService, ALongFilmsFramesStepMakesTheCardsTheScrollRe
     }, std::chrono::seconds(30))) << list->cards().size();
     EXPECT_NE(list->cards().back()->data().scene.uid, last);
     EXPECT_LT(list->cards().size(), 200u) << "the middle of the film was never near";
+}
+
+// The full sidebar of a scene on the Video step: who is in frame with their roles, a character added from its menu
+// and the ASMR switch flipped, each read back after the reload; the scene's references from the film's prefetch, and
+// "From library" opening the add-reference sheet.
+TEST(ProductionStepsProgramService, TheCardsSidebarAddsACharacterFlipsASoundSwitchAndShowsTheReferences)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    const auto stored = [&] {
+        for (const StoryboardScene &scene : projects->storyboardScenes()) {
+            if (scene.uid == QLatin1String("scene-street-1"))
+                return scene;
+        }
+        return StoryboardScene{};
+    };
+    SceneCardSidebar *sidebar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        CompactSceneCard *card = view->sceneList() ? view->sceneList()->card(QStringLiteral("scene-street-1")) : nullptr;
+        sidebar = card ? card->fullSidebar() : nullptr;
+        return sidebar && sidebar->values().cached.has_value() && !sidebar->castChips().isEmpty();
+    }, std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-cardSidebar"));
+    const QStringList before = stored().inFrame;
+    EXPECT_EQ(sidebar->castChips().size(), before.size());
+    // Mara speaks in this scene.
+    auto *open = sidebar->castChips()[0]->findChild<QAbstractButton *>(QStringLiteral("sceneCardSidebar.open"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->text().endsWith(QStringLiteral("\nspeaking"))) << open->text().toStdString();
+    EXPECT_EQ(sidebar->referenceTiles().size(), qsizetype(sidebar->values().cached->size()));
+
+    ASSERT_TRUE(sidebar->addCharacterMenu()->isEnabled());
+    sidebar->addCharacterMenu()->setOpen(true);
+    QList<PopoverMenuRow *> rows = sidebar->addCharacterMenu()->rows();
+    ASSERT_FALSE(rows.isEmpty());
+    const QString added = rows[0]->text();
+    rows[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return stored().inFrame.contains(added) && !sidebar->busy(); }, std::chrono::seconds(30)))
+        << sidebar->error().value_or(QString()).toStdString();
+    EXPECT_EQ(sidebar->error(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] {
+        CompactSceneCard *card = view->sceneList()->card(QStringLiteral("scene-street-1"));
+        sidebar = card ? card->fullSidebar() : nullptr;
+        return sidebar && sidebar->castChips().size() == before.size() + 1;
+    }, std::chrono::seconds(30)));
+
+    ASSERT_FALSE(stored().asmr);
+    ASSERT_TRUE(sidebar->soundSwitch(QStringLiteral("asmr"))->isEnabled());
+    sidebar->soundSwitch(QStringLiteral("asmr"))->click();
+    ASSERT_TRUE(waitUntil([&] { return stored().asmr && !sidebar->busy(); }, std::chrono::seconds(30)))
+        << sidebar->error().value_or(QString()).toStdString();
+    QJsonObject last;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene")))
+        last = arguments.value(QStringLiteral("patch")).toObject();
+    EXPECT_EQ(last, (QJsonObject{{QStringLiteral("asmr"), true}}));
+    EXPECT_EQ(sidebar->soundSwitch(QStringLiteral("asmr"))->text(), QStringLiteral("ASMR on"));
+
+    sidebar->actionTile(QStringLiteral("fromLibrary"))->click();
+    EXPECT_TRUE(view->state().sheets().showingAddReference);
 }

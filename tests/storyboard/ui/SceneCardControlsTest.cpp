@@ -7,6 +7,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardSidebar.h"
 #include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "tests/support/TestSupport.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+
+#include <tuple>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -276,4 +279,169 @@ TEST(SceneKeyframeToggle, ShowsOnlyForABooleanAndADoubleClickSendsOneNegation)
     EXPECT_EQ(toggle.text(), QStringLiteral("frame — preview only"));
     toggle.setScene(sceneWith(R"({"keyframe_as_reference": true})"));
     EXPECT_EQ(toggle.text(), QStringLiteral("frame as video reference"));
+}
+
+// --- The card's sidebar
+
+namespace {
+
+StoryboardCharacter character(const char *name)
+{
+    StoryboardCharacter made;
+    made.name = QString::fromUtf8(name);
+    return made;
+}
+
+StoryboardReferenceCard reference(const char *id)
+{
+    StoryboardReferenceCard made;
+    made.id = QString::fromLatin1(id);
+    made.title = made.id;
+    return made;
+}
+
+} // namespace
+
+TEST(SceneCardSidebarRules, RolesCountsLocksAndSoundSwitchesFollowWhatTheSceneCarries)
+{
+    StoryboardScene scene = sceneWith(R"({"in_film": true})");
+    scene.passive = {QStringLiteral("Ana")};
+    scene.speakers = {QStringLiteral("Ana"), QStringLiteral("Ben")};
+    EXPECT_EQ(sceneCastRole(scene, QStringLiteral("Ana")), QStringLiteral("passive"));
+    EXPECT_EQ(sceneCastRole(scene, QStringLiteral("Ben")), QStringLiteral("speaking"));
+    EXPECT_EQ(sceneCastRole(scene, QStringLiteral("Cy")), QStringLiteral("acting"));
+
+    const std::optional<std::vector<StoryboardReferenceCard>> three = std::vector{reference("a"), reference("b"), reference("c")};
+    const struct {
+        const char *fields;
+        std::optional<std::vector<StoryboardReferenceCard>> cached;
+        std::optional<qint64> expected;
+    } counts[] = {
+        {R"({"refs_count": 2.9})", three, 2},
+        {R"({"refs_count": "1"})", three, 1},
+        {R"({"refs_count": " 1"})", three, 3},
+        {R"({"refs_count": "some"})", three, 3},
+        {R"({"refs_count": 1e300})", three, 3},
+        {R"({"refs_count": 0})", std::nullopt, 0},
+        {"{}", std::nullopt, std::nullopt},
+    };
+    for (const auto &each : counts)
+        EXPECT_EQ(sceneReferenceCount(sceneWith(each.fields), each.cached), each.expected) << each.fields;
+
+    EXPECT_TRUE(scenePromptLocked(sceneWith(R"({"locks": ["image_prompt", "video_prompt"]})")));
+    EXPECT_FALSE(scenePromptLocked(sceneWith(R"({"locks": "video_prompt"})")));
+
+    const char *schema = R"({"asmr": {}, "background_music": {}})";
+    EXPECT_EQ(sceneSoundSwitch(sceneWith(R"({"background_music": "true"})"), contextWith("videos", schema),
+                  QStringLiteral("background_music")),
+        (SceneSoundSwitch{false, false}));
+    EXPECT_EQ(sceneSoundSwitch(sceneWith(R"({"in_film": false})"), contextWith("videos", schema), QStringLiteral("asmr")),
+        (SceneSoundSwitch{false, true}));
+    EXPECT_EQ(sceneSoundSwitch(sceneWith(R"({"asmr": true})"), contextWith("videos", schema), QStringLiteral("asmr")),
+        (SceneSoundSwitch{true, true}));
+    // Music not editable: the note only when the scene carries no "in_film" either.
+    EXPECT_TRUE(sceneSoundUnavailable(sceneWith("{}"), contextWith("videos", schema)));
+    EXPECT_FALSE(sceneSoundUnavailable(sceneWith(R"({"in_film": "x"})"), contextWith("videos", "{}")));
+}
+
+TEST(SceneCardSidebar, TheCastRowOffersTheOthersAndItsChangesGoThroughTheCallbacksOneAtATime)
+{
+    SceneCardContext context = contextWith("videos", R"({"asmr": {}})");
+    context.characters = {character("Mara"), character("Theo")};
+    context.canSetCast = true;
+    StoryboardScene scene = sceneWith(R"({"in_film": true})");
+    scene.inFrame = {QStringLiteral("Mara"), QStringLiteral("Stranger")};
+    std::vector<std::tuple<QString, bool, bool>> attached;
+    std::vector<JSONValue> patched;
+    std::optional<Completion<std::optional<QString>>> held;
+    QStringList opened;
+    SceneCardActions actions;
+    actions.attach = [&](QString value, bool isCharacter, bool add) -> QCoro::Task<std::optional<QString>> {
+        attached.emplace_back(value, isCharacter, add);
+        if (held)
+            co_return co_await held->wait();
+        co_return std::nullopt;
+    };
+    actions.patch = [&](JSONValue::Object fields) -> QCoro::Task<std::optional<QString>> {
+        patched.push_back(JSONValue(fields));
+        co_return std::nullopt;
+    };
+    actions.openCharacter = [&](StoryboardCharacter each) { opened << each.name; };
+    actions.loadReferences = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    SceneCardSidebar sidebar({scene, context, std::vector<StoryboardReferenceCard>{}, false}, actions);
+    sidebar.show();
+
+    // A chip per name; the stranger has no character to open.
+    ASSERT_EQ(sidebar.castChips().size(), 2);
+    auto *strangerOpen = sidebar.castChips()[1]->findChild<QAbstractButton *>(QStringLiteral("sceneCardSidebar.open"));
+    EXPECT_FALSE(strangerOpen->isEnabled());
+    sidebar.castChips()[0]->findChild<QAbstractButton *>(QStringLiteral("sceneCardSidebar.open"))->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Mara")});
+    // The menu offers Theo alone.
+    ASSERT_TRUE(sidebar.addCharacterMenu()->isEnabled());
+    sidebar.addCharacterMenu()->setOpen(true);
+    ASSERT_EQ(sidebar.addCharacterMenu()->rows().size(), 1);
+    sidebar.addCharacterMenu()->setOpen(false);
+
+    // A slow removal: the column takes nothing else until it answers; its failure shows.
+    held.emplace();
+    sidebar.castChips()[1]->findChild<QAbstractButton *>(QStringLiteral("sceneCardSidebar.remove"))->click();
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_EQ(attached[0], std::make_tuple(QStringLiteral("Stranger"), true, false));
+    EXPECT_TRUE(sidebar.busy());
+    sidebar.flip(QStringLiteral("asmr"));
+    EXPECT_TRUE(patched.empty());
+    held->complete(std::optional<QString>(QStringLiteral("The cast could not be changed.")));
+    ASSERT_TRUE(waitUntil([&] { return !sidebar.busy(); }));
+    EXPECT_EQ(sidebar.errorLine()->text(), QStringLiteral("The cast could not be changed."));
+    held.reset();
+    sidebar.soundSwitch(QStringLiteral("asmr"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !patched.empty() && !sidebar.busy(); }));
+    EXPECT_EQ(patched.front(), json(R"({"asmr": true})"));
+    EXPECT_TRUE(sidebar.errorLine()->isHidden());
+
+    // Everyone in frame, or no cast tool: nothing to add.
+    scene.inFrame = {QStringLiteral("Theo"), QStringLiteral("Mara")};
+    sidebar.setValues({scene, context, std::vector<StoryboardReferenceCard>{}, false});
+    EXPECT_FALSE(sidebar.addCharacterMenu()->isEnabled());
+    scene.inFrame.clear();
+    context.canSetCast = false;
+    sidebar.setValues({scene, context, std::vector<StoryboardReferenceCard>{}, false});
+    EXPECT_TRUE(sidebar.castChips().isEmpty());
+    EXPECT_FALSE(sidebar.addCharacterMenu()->isEnabled());
+}
+
+TEST(SceneCardSidebar, MissingReferencesWaitForTheBatchThenLoadOnceAndAFailureKeepsTheTiles)
+{
+    int loads = 0;
+    std::optional<QString> answer = QStringLiteral("The references could not be read.");
+    SceneCardActions actions;
+    actions.loadReferences = [&]() -> QCoro::Task<std::optional<QString>> {
+        ++loads;
+        co_return answer;
+    };
+    const SceneCardContext context = contextWith("videos", "{}");
+    const StoryboardScene scene = sceneWith(R"({"refs_count": 2})");
+    SceneCardSidebar sidebar({scene, context, std::nullopt, true}, actions);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 0) << "the film's batch load is under way";
+    EXPECT_FALSE(sidebar.referencesSpinner()->isHidden());
+    sidebar.setValues({scene, context, std::nullopt, false});
+    ASSERT_TRUE(waitUntil([&] { return sidebar.error().has_value(); }));
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(sidebar.referencesSpinner()->isHidden());
+    EXPECT_EQ(sidebar.errorLine()->text(), QStringLiteral("The references could not be read."));
+    for (const char *tile : {"fromLibrary", "generate", "videoRef"})
+        EXPECT_NE(sidebar.actionTile(QString::fromLatin1(tile)), nullptr) << tile;
+    // The spinner gone, the tiles start the row.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebar.actionTile(QStringLiteral("fromLibrary"))->x(), 0);
+    EXPECT_TRUE(sidebar.statusLine()->text().contains(QStringLiteral("2 references")));
+
+    // The references arrive from the host: a tile each, nothing loaded again.
+    sidebar.setValues({scene, context, std::vector{reference("r1"), reference("r2")}, false});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebar.referenceTiles().size(), 2);
+    EXPECT_EQ(loads, 1);
 }

@@ -8,6 +8,7 @@
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardSidebar.h"
 #include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/ui/Appearance.h"
@@ -472,6 +473,23 @@ void CompactSceneCard::syncControls()
             co_return co_await patch(self->m_data.scene, std::move(fields));
         });
     }
+    // The full sidebar in place of the short one: who is in frame, places and props, sound.
+    const bool full = m_data.controls && m_actions.sidebarActions;
+    if (!full) {
+        delete m_fullSidebar;
+        m_fullSidebar = nullptr;
+    } else {
+        SceneCardSidebar::Values values{scene, *m_data.controls, m_data.references, m_data.referencesLoading};
+        if (!m_fullSidebar) {
+            m_fullSidebar = new SceneCardSidebar(std::move(values), m_actions.sidebarActions(scene), m_sidebar);
+            static_cast<QVBoxLayout *>(m_sidebar->layout())->insertWidget(0, m_fullSidebar);
+        } else {
+            m_fullSidebar->setActions(m_actions.sidebarActions(scene));
+            m_fullSidebar->setValues(std::move(values));
+        }
+    }
+    m_sidebarCast->setVisible(!m_fullSidebar);
+    m_sidebarLength->setVisible(!m_fullSidebar);
     // The keyframe switch on the Frames step, for a model whose environment keeps its receipts.
     const bool keyframe = m_data.stage == QLatin1String(kSceneCardFramesStage) && m_model
         && m_model->environment().defaults && m_model->environment().sleeper;

@@ -28,6 +28,7 @@ class CachedImageView;
 class ClipPoster;
 class PosterPlaceholder;
 class SceneCardControls;
+class SceneCardSidebar;
 class SceneFreeAction;
 class SceneKeyframeToggle;
 class TessaryButton;
@@ -151,6 +152,10 @@ public:
         bool canMakeContinuation = false;
         // The settings pills under the header show with the step's card context; none hides them.
         std::optional<SceneCardContext> controls;
+        // The sidebar's references when the host has them (none: not loaded yet), and whether the film's batch load
+        // of them runs.
+        std::optional<std::vector<StoryboardReferenceCard>> references;
+        bool referencesLoading = false;
         bool operator==(const Data &) const = default;
     };
     struct Actions {
@@ -169,6 +174,8 @@ public:
         // The pills' patch of one scene field (its failure text, none on success) and the keyframe switch's change.
         std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, JSONValue::Object fields)> patch;
         std::function<QCoro::Task<>(StoryboardScene scene, bool useKeyframe, SceneFreeAction &operation)> setKeyframe;
+        // The full sidebar's callbacks for a scene (with the controls' context); none: the short sidebar.
+        std::function<SceneCardActions(const StoryboardScene &scene)> sidebarActions;
     };
 
     CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
@@ -195,6 +202,8 @@ public:
     // The settings pills (none while the data has no controls) and, on the Frames step, the keyframe switch.
     [[nodiscard]] SceneCardControls *controls() const { return m_controls; }
     [[nodiscard]] SceneKeyframeToggle *keyframeToggle() const { return m_keyframe; }
+    // The full sidebar (cast, places and props, sound) while the data has controls and the actions serve it.
+    [[nodiscard]] SceneCardSidebar *fullSidebar() const { return m_fullSidebar; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -231,6 +240,7 @@ private:
     SceneCardControls *m_controls = nullptr;
     QVBoxLayout *m_keyframeSlot;
     SceneKeyframeToggle *m_keyframe = nullptr;
+    SceneCardSidebar *m_fullSidebar = nullptr;
 };
 
 } // namespace tessary

@@ -73,6 +73,7 @@
 #include <QMimeDatabase>
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/storyboard/ui/production/ProductionSummaryBars.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -1092,6 +1093,40 @@ void StoryboardProductionView::makeSceneList()
             co_return;
         co_await setSceneKeyframe(std::move(scene), self->m_project.id, use, operation, *self->m_model);
     };
+    // The full sidebar: the model's card operations, and the sheets its tiles and chips open.
+    actions.sidebarActions = [self](const StoryboardScene &scene) {
+        SceneCardActions sidebar;
+        if (!self || !self->m_model)
+            return sidebar;
+        sidebar = sceneCardModelActions(*self->m_model, scene, self->m_project.id);
+        const auto sheets = [self](std::function<void(ProductionState::Sheets &)> edit) {
+            if (self)
+                self->m_state->editSheets(std::move(edit));
+        };
+        sidebar.openCharacter = [sheets](StoryboardCharacter character) {
+            sheets([&](ProductionState::Sheets &fields) { fields.presentedCharacter = character; });
+        };
+        // A reference opens the scene's references sheet, where it is looked at and changed.
+        sidebar.openReference = [sheets, scene](StoryboardReferenceCard) {
+            sheets([&](ProductionState::Sheets &fields) { fields.cardReferencesScene = scene; });
+        };
+        sidebar.generateReference = [sheets, scene] {
+            sheets([&](ProductionState::Sheets &fields) { fields.cardReferencesScene = scene; });
+        };
+        sidebar.addReferences = [sheets] {
+            sheets([](ProductionState::Sheets &fields) { fields.showingAddReference = true; });
+        };
+        sidebar.addVideoReference = [sheets, scene] {
+            sheets([&](ProductionState::Sheets &fields) {
+                fields.referenceAction = ReferenceAction{QUuid::createUuid(), scene, QStringLiteral("set_scene_reference_videos")};
+            });
+        };
+        return sidebar;
+    };
+    if (SceneReferences *references = SceneReferences::of(*m_model)) {
+        connect(references, &SceneReferences::sceneReferencesChanged, this, &StoryboardProductionView::refreshContent);
+        connect(references, &SceneReferences::loadingChanged, this, &StoryboardProductionView::refreshContent);
+    }
     m_sceneList = new SceneListWidget(m_model.data(), std::move(actions), [self] {
         if (self)
             self->m_state->editSheets([](ProductionState::Sheets &sheets) { sheets.showingAddScene = true; });
@@ -1144,6 +1179,7 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     const bool trimming = editing && editing->supportsClipTrimming();
     const bool editsScenes = projects && projects->storyboardHasTool(QStringLiteral("editScene"), QStringLiteral("edit_scene"));
     const std::map<QString, double> &lengths = m_state->batches().clipDurations;
+    const SceneReferences *references = SceneReferences::of(*m_model);
     // One context for every card's settings pills, on the Frames and Video steps.
     std::optional<SceneCardContext> controls;
     if (stage == QLatin1String(kSceneCardFramesStage) || stage == QLatin1String(kSceneCardVideosStage)) {
@@ -1183,6 +1219,12 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
         card.continuationIndex = continuationOffer(inputs.scenes, scene.id);
         card.canMakeContinuation = editsScenes;
         card.controls = controls;
+        if (references && references->sceneReferencesProject() == m_project.id) {
+            const auto found = references->sceneReferences().find(scene.uid);
+            if (found != references->sceneReferences().end())
+                card.references = found->second;
+        }
+        card.referencesLoading = references && references->sceneReferencesLoading();
         cards.push_back(std::move(card));
     }
     m_sceneList->setCards(std::move(cards), canInsert);

@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace tessary {
@@ -258,6 +259,75 @@ std::optional<bool> sceneKeyframeAsReference(const StoryboardScene &scene)
 {
     const JSONValue *value = pillField(scene, QStringLiteral("keyframe_as_reference"));
     return value ? value->asBool() : std::nullopt;
+}
+
+} // namespace tessary
+
+namespace tessary {
+
+QString sceneCastRole(const StoryboardScene &scene, const QString &name)
+{
+    if (scene.passive.contains(name))
+        return QStringLiteral("passive");
+    if (scene.speakers.contains(name))
+        return QStringLiteral("speaking");
+    return QStringLiteral("acting");
+}
+
+QStringList sceneCastAddable(const StoryboardScene &scene, const SceneCardContext &context)
+{
+    QStringList names;
+    for (const StoryboardCharacter &character : context.characters) {
+        if (!scene.inFrame.contains(character.name) && !names.contains(character.name))
+            names.append(character.name);
+    }
+    return names;
+}
+
+std::optional<qint64> sceneReferenceCount(const StoryboardScene &scene,
+    const std::optional<std::vector<StoryboardReferenceCard>> &cached)
+{
+    if (const JSONValue *count = pillField(scene, QStringLiteral("refs_count"))) {
+        std::optional<double> number;
+        if (count->isNumber())
+            number = count->asNumber();
+        else if (count->isString())
+            number = count->doubleValue();
+        // Not finite or past what a count can be: the loaded references say it instead.
+        if (number && std::isfinite(*number) && std::abs(*number) < 9.0e15)
+            return qint64(std::trunc(*number));
+    }
+    if (cached)
+        return qint64(cached->size());
+    return std::nullopt;
+}
+
+bool scenePromptLocked(const StoryboardScene &scene)
+{
+    const JSONValue *locks = pillField(scene, QStringLiteral("locks"));
+    if (!locks || !locks->isArray())
+        return false;
+    const JSONValue::Array &values = *locks->asArray();
+    return std::any_of(values.begin(), values.end(),
+        [](const JSONValue &value) { return value.asString() == QStringLiteral("video_prompt"); });
+}
+
+SceneSoundSwitch sceneSoundSwitch(const StoryboardScene &scene, const SceneCardContext &context, const QString &key)
+{
+    const JSONValue *value = pillField(scene, key);
+    return {value && value->asBool() == true, sceneCardCanEdit(scene, context, key)};
+}
+
+bool sceneSoundUnavailable(const StoryboardScene &scene, const SceneCardContext &context)
+{
+    return !sceneCardCanEdit(scene, context, QStringLiteral("background_music"))
+        && !pillField(scene, QStringLiteral("in_film"));
+}
+
+QString sceneReferencesLoadKey(const QString &uid, bool batchLoading, bool missing)
+{
+    return uid + QLatin1Char('|') + (batchLoading ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('|')
+        + (missing ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 } // namespace tessary

@@ -72,3 +72,32 @@ struct SceneInFilm {
 [[nodiscard]] std::optional<bool> sceneKeyframeAsReference(const StoryboardScene &scene);
 
 } // namespace tessary
+
+namespace tessary {
+
+// --- The card's sidebar
+
+// The role a name plays in the scene, first match wins: "passive", "speaking", else "acting" (English).
+[[nodiscard]] QString sceneCastRole(const StoryboardScene &scene, const QString &name);
+// The characters of the film not in frame yet, in the film's order: what the add menu offers.
+[[nodiscard]] QStringList sceneCastAddable(const StoryboardScene &scene, const SceneCardContext &context);
+// The scene's reference count: "refs_count" as a whole number (a finite number's whole part, or a text that is
+// exactly such a number), else the loaded references' count, else none.
+[[nodiscard]] std::optional<qint64> sceneReferenceCount(const StoryboardScene &scene,
+    const std::optional<std::vector<StoryboardReferenceCard>> &cached);
+// Whether "locks" is an array holding "video_prompt".
+[[nodiscard]] bool scenePromptLocked(const StoryboardScene &scene);
+// A sound switch ("asmr", "background_music"): on only for the JSON Boolean true; editable by the pills' rule.
+struct SceneSoundSwitch {
+    bool on = false;
+    bool editable = false;
+    bool operator==(const SceneSoundSwitch &) const = default;
+};
+[[nodiscard]] SceneSoundSwitch sceneSoundSwitch(const StoryboardScene &scene, const SceneCardContext &context,
+    const QString &key);
+// Whether "Sound settings are unavailable on this server." shows: music not editable and no "in_film" field.
+[[nodiscard]] bool sceneSoundUnavailable(const StoryboardScene &scene, const SceneCardContext &context);
+// The identity of the sidebar's reference load: "<uid>|<batch loading>|<references missing>".
+[[nodiscard]] QString sceneReferencesLoadKey(const QString &uid, bool batchLoading, bool missing);
+
+} // namespace tessary
