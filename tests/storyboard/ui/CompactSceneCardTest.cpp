@@ -137,6 +137,7 @@ TEST(CompactSceneCard, LaysOutPaintsAndActs)
     CompactSceneCard::Actions actions;
     actions.open = [&](const StoryboardScene &each) { asked << QStringLiteral("open ") + each.uid; };
     actions.makeContinuation = [&](qsizetype index) { asked << QStringLiteral("continue %1").arg(index); };
+    actions.preview = [&](const StoryboardScene &each) { asked << QStringLiteral("preview ") + each.uid; };
     actions.recordDuration = [&](const StoryboardScene &each, double seconds) {
         asked << QStringLiteral("length %1 %2").arg(each.uid).arg(seconds);
     };
@@ -210,7 +211,9 @@ TEST(CompactSceneCard, LaysOutPaintsAndActs)
     ASSERT_TRUE(card.continuationButton()->isEnabled());
     card.continuationButton()->click();
     QTest::mouseClick(card.openButton(), Qt::LeftButton, {}, QPoint(card.openButton()->width() / 2, card.openButton()->height() / 2));
-    EXPECT_EQ(asked, (QStringList{"length a 6", "continue 3", "open a"}));
+    QTest::mouseClick(card.poster(), Qt::LeftButton, {}, QPoint(card.poster()->width() / 2, card.poster()->height() / 2));
+    EXPECT_EQ(asked, (QStringList{"length a 6", "continue 3", "open a", "preview a"}))
+        << "the poster's corner button opens, the rest of it previews";
 
     // New cuts from the server give a fresh strip; without a clip of its own the offer's button waits.
     data.scene.cuts = {{0, 2}};

@@ -1054,6 +1054,11 @@ void StoryboardProductionView::makeSceneList()
         if (self)
             self->openScene(scene);
     };
+    // A click on the poster previews the scene's media where Watch would show it.
+    actions.preview = [self](const StoryboardScene &scene) {
+        if (self)
+            self->watchScene(scene);
+    };
     actions.makeContinuation = [self](qsizetype index) {
         if (self)
             self->makeContinuation(index);
