@@ -56,13 +56,14 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
     m_planner.useColumnCount(columns, count);
 
     // A block's keys where the pieces hold them (a piece without a service id has its key made here), and the
-    // whole list's columns, which the planner keeps for the next layout's look-ups by position unless every piece
-    // was at its kept place already.
+    // whole list's entries in the planner's memory, which it keeps for the next layout's look-ups by position unless
+    // every piece was at its kept place already.
     std::vector<const QString *> keys;
     std::vector<QString> madeKeys;
     madeKeys.reserve(std::size_t(kBlockSize));
     std::size_t matched = 0;
-    std::vector<int> columnOfPiece(items.size(), 0);
+    std::vector<std::uint32_t> entries;
+    entries.reserve(items.size());
     std::vector<double> weights;
     std::vector<qreal> heights;
     std::vector<qreal> columnHeights(static_cast<std::size_t>(columns), 0.0);
@@ -88,7 +89,7 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
             weights.push_back(MasonryPlanner::weight(asset.kind, shape));
             heights.push_back(cellHeight(asset, shape, result.columnWidth));
         }
-        const std::vector<int> placed = m_planner.assignColumns(keys, weights, columns, start, &matched);
+        const std::vector<int> placed = m_planner.assignColumns(keys, weights, columns, start, &matched, &entries);
         std::fill(columnHeights.begin(), columnHeights.end(), 0);
         for (qsizetype index = start; index < end; ++index) {
             const std::size_t inBlock = std::size_t(index - start);
@@ -101,19 +102,13 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
                 heights[inBlock]);
             card.column = column;
             card.block = block;
-            columnOfPiece[std::size_t(index)] = column;
             columnHeight += heights[inBlock];
         }
         top += *std::max_element(columnHeights.begin(), columnHeights.end()) + kSpacing;
         start = end;
     }
-    if (matched != items.size() || m_planner.keptPieces() != items.size()) {
-        std::vector<QString> listKeys;
-        listKeys.reserve(items.size());
-        for (const GeneratedAsset &asset : items)
-            listKeys.push_back(assetKey(asset));
-        m_planner.keepLayout(std::move(listKeys), std::move(columnOfPiece));
-    }
+    if (matched != items.size() || m_planner.keptPieces() != items.size())
+        m_planner.keepLayout(std::move(entries));
     result.height = (count > 0 ? top - kSpacing : top) + kBottomPadding;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessary {
 
@@ -14,6 +15,22 @@ constexpr double kNarrowestShape = 0.4;
 constexpr double kWidestShape = 2.5;
 constexpr double kCaptionWeight = 0.3;
 constexpr double kSoundWeight = 0.3;
+
+// A quick hash of a key's UTF-16 units (FNV-1a, then mixed so the low bits that pick a slot depend on every unit):
+// keys are short service ids, and the memory's table needs no defence against chosen collisions.
+std::size_t keyHash(const QString &key)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const char16_t *unit = reinterpret_cast<const char16_t *>(key.constData());
+    for (qsizetype index = 0; index < key.size(); ++index) {
+        hash ^= unit[index];
+        hash *= 0x100000001b3ull;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 32;
+    return std::size_t(hash);
+}
 
 } // namespace
 
@@ -56,20 +73,110 @@ void MasonryPlanner::useColumnCount(int count, qsizetype expectedPieces)
     const int columns = std::max(count, 1);
     if (columns != m_count) {
         m_columnOf.clear();
-        m_keptKeys.clear();
-        m_keptColumns.clear();
+        m_kept.clear();
         m_count = columns;
     }
-    if (expectedPieces > m_columnOf.capacity())
-        m_columnOf.reserve(expectedPieces);
+    if (expectedPieces > 0)
+        m_columnOf.reserve(std::size_t(expectedPieces));
 }
 
-void MasonryPlanner::keepLayout(std::vector<QString> keys, std::vector<int> columns)
+void MasonryPlanner::Memory::clear()
 {
-    if (keys.size() != columns.size())
+    m_keys.clear();
+    m_columns.clear();
+    m_hashes.clear();
+    m_slots.clear();
+}
+
+void MasonryPlanner::Memory::reserve(std::size_t entries)
+{
+    if (entries <= m_keys.capacity() && m_slots.size() >= 2 * entries)
         return;
-    m_keptKeys = std::move(keys);
-    m_keptColumns = std::move(columns);
+    m_keys.reserve(entries);
+    m_columns.reserve(entries);
+    m_hashes.reserve(entries);
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * entries)
+        slotCount *= 2;
+    if (slotCount > m_slots.size())
+        grow(slotCount);
+}
+
+void MasonryPlanner::Memory::grow(std::size_t slotCount)
+{
+    m_slots.assign(slotCount, 0);
+    const std::size_t mask = slotCount - 1;
+    for (std::size_t entry = 0; entry < m_keys.size(); ++entry) {
+        std::size_t slot = m_hashes[entry] & mask;
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = std::uint32_t(entry + 1);
+    }
+}
+
+std::size_t MasonryPlanner::Memory::slotOf(const QString &key, std::size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = hash & mask;
+    while (const std::uint32_t held = m_slots[slot]) {
+        const std::size_t entry = held - 1;
+        if (m_hashes[entry] == hash && m_keys[entry] == key)
+            return slot;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+std::size_t MasonryPlanner::Memory::hashOf(const QString &key)
+{
+    return keyHash(key);
+}
+
+std::uint32_t MasonryPlanner::Memory::find(const QString &key, std::size_t hash) const
+{
+    if (m_keys.empty())
+        return 0;
+    return m_slots[slotOf(key, hash)];
+}
+
+std::uint32_t MasonryPlanner::Memory::findOrAdd(const QString &key, std::size_t hash, bool &added)
+{
+    if (2 * (m_keys.size() + 1) > m_slots.size())
+        grow(std::max<std::size_t>(16, 2 * m_slots.size()));
+    const std::size_t slot = slotOf(key, hash);
+    if (const std::uint32_t held = m_slots[slot]) {
+        added = false;
+        return held - 1;
+    }
+    added = true;
+    m_keys.push_back(key);
+    m_columns.push_back(-1);
+    m_hashes.push_back(hash);
+    m_slots[slot] = std::uint32_t(m_keys.size());
+    return std::uint32_t(m_keys.size() - 1);
+}
+
+QHash<QString, int> MasonryPlanner::Memory::toHash() const
+{
+    QHash<QString, int> hash;
+    hash.reserve(qsizetype(m_keys.size()));
+    for (std::size_t entry = 0; entry < m_keys.size(); ++entry)
+        hash.insert(m_keys[entry], m_columns[entry]);
+    return hash;
+}
+
+QHash<QString, int> MasonryPlanner::columnOf() const
+{
+    return m_columnOf.toHash();
+}
+
+void MasonryPlanner::keepLayout(std::vector<std::uint32_t> entries)
+{
+    for (const std::uint32_t entry : entries) {
+        if (entry >= m_columnOf.size())
+            return;
+    }
+    m_kept = std::move(entries);
 }
 
 std::vector<int> MasonryPlanner::assignColumns(std::span<const QString> keys, std::span<const double> weights, int count,
@@ -83,22 +190,34 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString> keys, st
 }
 
 std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> keys, std::span<const double> weights,
-                                               int count, qsizetype first, std::size_t *matched)
+                                               int count, qsizetype first, std::size_t *matched,
+                                               std::vector<std::uint32_t> *entries)
 {
     useColumnCount(count);
     const int columns = m_count;
-    std::vector<double> heights(std::size_t(columns), 0.0);
+    std::vector<double> &heights = m_blockHeights;
+    heights.assign(std::size_t(columns), 0.0);
     std::vector<int> assigned(keys.size(), -1);
+    // Each piece's entry in the memory: not looked up yet, looked up and not there, or found; and its key's hash,
+    // made once for both look-ups.
+    constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint32_t kNotThere = kNoEntry - 1;
+    std::vector<std::uint32_t> &entryOf = m_blockEntries;
+    entryOf.assign(keys.size(), kNoEntry);
+    std::vector<std::size_t> &hashOf = m_blockHashes;
+    hashOf.resize(keys.size());
     // Pieces that have a column weigh first, so that new ones fill in around them. A piece at the place it had in
     // the list kept last (the same text, most often the same shared string) has the column it had there.
-    const std::size_t kept = m_keptKeys.size();
+    const std::size_t kept = m_kept.size();
     for (std::size_t index = 0; index < keys.size(); ++index) {
+        const QString &key = *keys[index];
         const std::size_t place = first >= 0 ? std::size_t(first) + index : kept;
         if (place < kept) {
-            const QString &keptKey = m_keptKeys[place];
-            const QString &key = *keys[index];
+            const std::uint32_t entry = m_kept[place];
+            const QString &keptKey = m_columnOf.keyAt(entry);
             if ((keptKey.constData() == key.constData() && keptKey.size() == key.size()) || keptKey == key) {
-                assigned[index] = m_keptColumns[place];
+                entryOf[index] = entry;
+                assigned[index] = m_columnOf.columnAt(entry);
                 heights[std::size_t(assigned[index])] += weights[index];
                 if (matched)
                     ++*matched;
@@ -107,10 +226,15 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
         }
         if (m_columnOf.isEmpty())
             continue;
-        const auto known = m_columnOf.constFind(*keys[index]);
-        if (known != m_columnOf.constEnd() && *known >= 0 && *known < columns) {
-            assigned[index] = *known;
-            heights[std::size_t(*known)] += weights[index];
+        hashOf[index] = Memory::hashOf(key);
+        entryOf[index] = kNotThere;
+        if (const std::uint32_t held = m_columnOf.find(key, hashOf[index])) {
+            const int known = m_columnOf.columnAt(held - 1);
+            if (known >= 0 && known < columns) {
+                entryOf[index] = held - 1;
+                assigned[index] = known;
+                heights[std::size_t(known)] += weights[index];
+            }
         }
     }
     for (std::size_t index = 0; index < keys.size(); ++index) {
@@ -118,9 +242,12 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
             continue;
         // A key met earlier in this block (the same piece twice) goes where it went then. One look-up finds the
         // key or makes its entry.
-        const qsizetype before = m_columnOf.size();
-        int &known = m_columnOf[*keys[index]];
-        if (m_columnOf.size() == before && known >= 0 && known < columns) {
+        bool added = false;
+        const std::size_t hash = entryOf[index] != kNoEntry ? hashOf[index] : Memory::hashOf(*keys[index]);
+        const std::uint32_t entry = m_columnOf.findOrAdd(*keys[index], hash, added);
+        entryOf[index] = entry;
+        int &known = m_columnOf.columnAt(entry);
+        if (!added && known >= 0 && known < columns) {
             assigned[index] = known;
             continue;
         }
@@ -131,6 +258,8 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
         *lowest += weights[index];
         assigned[index] = column;
     }
+    if (entries)
+        entries->insert(entries->end(), entryOf.begin(), entryOf.end());
     return assigned;
 }
 

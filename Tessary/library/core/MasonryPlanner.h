@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -35,14 +36,16 @@ public:
     // position in the list kept last takes its column from there without a look-up in the memory.
     [[nodiscard]] std::vector<int> assignColumns(std::span<const QString> keys, std::span<const double> weights, int count,
                                                  qsizetype first = -1);
-    // The same with the keys where they are; `matched` (when given) grows by the pieces found at their kept place.
+    // The same with the keys where they are; `matched` (when given) grows by the pieces found at their kept place
+    // and `entries` (when given) gets each piece's entry in the memory, for keepLayout().
     [[nodiscard]] std::vector<int> assignColumns(std::span<const QString *const> keys, std::span<const double> weights,
-                                                 int count, qsizetype first, std::size_t *matched = nullptr);
-    // The number of keys of the list kept last.
-    [[nodiscard]] std::size_t keptPieces() const { return m_keptKeys.size(); }
-    // Keeps a whole list's keys and columns (as assignColumns() gave them, block by block, for the count now) for
-    // the next layout's look-ups by position. A change of the column count drops it with the memory.
-    void keepLayout(std::vector<QString> keys, std::vector<int> columns);
+                                                 int count, qsizetype first, std::size_t *matched = nullptr,
+                                                 std::vector<std::uint32_t> *entries = nullptr);
+    // The number of pieces of the list kept last.
+    [[nodiscard]] std::size_t keptPieces() const { return m_kept.size(); }
+    // Keeps a whole list's memory entries in list order (as assignColumns() gave them, block by block, for the count
+    // now) for the next layout's look-ups by position. A change of the column count drops it with the memory.
+    void keepLayout(std::vector<std::uint32_t> entries);
 
     // The relative height of a piece in a column: 0.3 for a sound; else 1 ÷ t + 0.3, where t is its shape limited to
     // 0.4…2.5 (1 when unknown), so a card of unit width plus its caption.
@@ -58,15 +61,47 @@ public:
 
     // The column count the memory was built for (0 before the first call) and the memory itself.
     [[nodiscard]] int count() const { return m_count; }
-    [[nodiscard]] const QHash<QString, int> &columnOf() const { return m_columnOf; }
+    [[nodiscard]] QHash<QString, int> columnOf() const;
 
 private:
     ShapeLookup m_shapeOf;
-    QHash<QString, int> m_columnOf;
+    // Keys and their columns in the order they came, found through an open table of their hashes: one hash and
+    // one probe a new key, nothing made per entry beyond the key's shared string.
+    class Memory {
+    public:
+        [[nodiscard]] bool isEmpty() const { return m_keys.empty(); }
+        [[nodiscard]] std::size_t size() const { return m_keys.size(); }
+        void clear();
+        void reserve(std::size_t entries);
+        [[nodiscard]] static std::size_t hashOf(const QString &key);
+        // The entry of `key` (whose hashOf() is `hash`) + 1, or 0 for none.
+        [[nodiscard]] std::uint32_t find(const QString &key, std::size_t hash) const;
+        // The entry of `key`, made (with column -1) when it was not there; `added` tells which.
+        std::uint32_t findOrAdd(const QString &key, std::size_t hash, bool &added);
+        [[nodiscard]] const QString &keyAt(std::uint32_t entry) const { return m_keys[entry]; }
+        [[nodiscard]] int &columnAt(std::uint32_t entry) { return m_columns[entry]; }
+        [[nodiscard]] int columnAt(std::uint32_t entry) const { return m_columns[entry]; }
+        [[nodiscard]] QHash<QString, int> toHash() const;
+
+    private:
+        [[nodiscard]] std::size_t slotOf(const QString &key, std::size_t hash) const;
+        void grow(std::size_t slotCount);
+
+        std::vector<QString> m_keys;
+        std::vector<int> m_columns;
+        std::vector<std::size_t> m_hashes;
+        // Entry index + 1 per slot, 0 for an empty one; a power of two, at least twice the entries.
+        std::vector<std::uint32_t> m_slots;
+    };
+
+    Memory m_columnOf;
     int m_count = 0;
-    // The last whole list laid out, in list order: every key in it is in the memory too.
-    std::vector<QString> m_keptKeys;
-    std::vector<int> m_keptColumns;
+    // The last whole list laid out: its pieces' entries in the memory, in list order.
+    std::vector<std::uint32_t> m_kept;
+    // A block's working lists, kept between blocks.
+    std::vector<double> m_blockHeights;
+    std::vector<std::uint32_t> m_blockEntries;
+    std::vector<std::size_t> m_blockHashes;
 };
 
 } // namespace tessary
