@@ -12,6 +12,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/catalogue/WorkFeed.h"
@@ -22,7 +23,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -400,6 +403,27 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         progress->setObjectName(QStringLiteral("CreateHomeView.progress"));
         make->addWidget(progress);
         make->addWidget(new CreateControls(model, *mode.make, bottom));
+        // New work being made: the page goes back to its top, where the running tiles are.
+        const auto standalone = [](const AppModel &held) {
+            const std::vector<PendingGeneration> &pending = held.savedWork().pendingGenerations();
+            return std::count_if(pending.begin(), pending.end(), [](const PendingGeneration &each) { return !each.storyboardTarget; });
+        };
+        auto counted = std::make_shared<qsizetype>(standalone(model));
+        const QPointer<QScrollArea> held(scroll);
+        connect(&model.savedWork(), &SavedWork::changed, scroll, [held, counted, standalone, owner = QPointer<AppModel>(&model)] {
+            if (!held || !owner)
+                return;
+            const qsizetype now = standalone(*owner);
+            const bool grew = now > *counted;
+            *counted = now;
+            if (!grew || held->verticalScrollBar()->value() == 0)
+                return;
+            auto *slide = new QPropertyAnimation(held->verticalScrollBar(), "value", held);
+            slide->setDuration(300);
+            slide->setEasingCurve(QEasingCurve::OutCubic);
+            slide->setEndValue(0);
+            slide->start(QAbstractAnimation::DeleteWhenStopped);
+        });
     }
     column->addStretch(1);
     scroll->setWidget(content);

@@ -19,6 +19,8 @@
 #include "tests/support/TestCATrustingNetwork.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -136,6 +138,27 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
     ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 45u; }, std::chrono::seconds(20))) << feed->cards().size();
     EXPECT_FALSE(feed->moreButton()->isVisible());
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("list_effects")), 3);
+
+    // New work being made brings the page back to its top, where its running tile shows; work that ends does not.
+    auto *scroll = image->currentPage()->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; })) << "45 effects are taller than the window";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    PendingGeneration job;
+    job.id = QUuid::createUuid();
+    job.createdAt = QDateTime::currentDateTimeUtc();
+    job.providerID = model.selectedProviderID();
+    job.providerName = QStringLiteral("Vemaris");
+    job.kind = CreationKind::image;
+    job.prompt = QStringLiteral("A lighthouse at dusk");
+    job.jobID = QStringLiteral("job-scroll");
+    job.statusToolName = QStringLiteral("get_generation_status");
+    GenerationRuns::of(model)->addPendingGeneration(job);
+    EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->value() == 0; }, std::chrono::seconds(5)));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    GenerationRuns::of(model)->removePendingGeneration(job.id);
+    QTest::qWait(400);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
 
     // A free effect opens its run sheet over the window.
     CatalogueService *catalogue = CatalogueService::of(model);
