@@ -334,6 +334,8 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     // The board references switch stands once, in the plan.
     EXPECT_EQ(view->boardReferencesToggle(), nullptr);
     EXPECT_NE(view->directorPlan()->findChild<SceneBoardReferencesToggle *>(), nullptr);
+    view->stageScroll()->verticalScrollBar()->setValue(0);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-video"));
 }
 
 // The Video step's compact cards over the stand-in: once another device gives the second scene a clip and the first
