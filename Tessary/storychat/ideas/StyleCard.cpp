@@ -46,7 +46,8 @@ std::optional<QUrl> acceptedURL(const std::optional<QUrl> &url)
     return httpsURL(*url);
 }
 
-// At most two lines of `text` wrapped to `width`; the second line cut with an ellipsis when more would follow.
+} // namespace
+
 QStringList captionLines(const QString &text, const QFont &font, qreal width)
 {
     QStringList lines;
@@ -68,8 +69,6 @@ QStringList captionLines(const QString &text, const QFont &font, qreal width)
     layout.endLayout();
     return lines;
 }
-
-} // namespace
 
 // The layers over the picture and the preview: the darkening, the caption and the frame.
 class StyleCardOverlay final : public QWidget {

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QFont>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -15,6 +17,10 @@ namespace tessary {
 
 class CachedImageView;
 class ImagePipeline;
+
+// A style's name as a card shows it: at most two lines of `text` wrapped to `width`, the second cut with an ellipsis
+// when more would follow.
+[[nodiscard]] QStringList captionLines(const QString &text, const QFont &font, qreal width);
 
 // One visual style as a 176 px high card: its picture filling the card (the "photo" symbol until it loads or when
 // it fails) under a darkening towards the bottom, its name in white at the bottom with a check circle when it is

@@ -119,6 +119,16 @@ void stageWholeForm(StartedProgramOnStandIn &started)
     model.setConfiguration(staged);
 }
 
+// The create button pressed and "Write the script" chosen in its question.
+void confirmCreation(NewStoryboardFoot &foot)
+{
+    QTest::mouseClick(foot.createButton(), Qt::LeftButton);
+    ASSERT_NE(foot.confirmation(), nullptr);
+    auto *write = foot.confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
+    ASSERT_NE(write, nullptr);
+    write->click();
+}
+
 // The wizard's style cards load their pictures through the shared pipeline: a test that showed them ends once
 // none is on its way, so that the next test (which may wait for the pipeline to be idle) does not wait for them.
 struct PicturesSettleAtEnd {
@@ -224,11 +234,7 @@ TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAn
     QTest::qWait(50);
     EXPECT_TRUE(started.qa.toolArguments(QLatin1String("create_film")).empty());
 
-    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
-    ASSERT_NE(foot->confirmation(), nullptr);
-    auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
-    ASSERT_NE(write, nullptr);
-    write->click();
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
         std::chrono::seconds(30)));
@@ -285,11 +291,7 @@ TEST(NewStoryboardProgramService, TheStyleStripOffersTheServicesStylesAndSendsAn
     QTest::keyClicks(ideaCard->editor(), QStringLiteral("A lighthouse in fog"));
     NewStoryboardFoot *foot = wizard->foot();
     ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
-    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
-    ASSERT_NE(foot->confirmation(), nullptr);
-    auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
-    ASSERT_NE(write, nullptr);
-    write->click();
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty()
                                     && !foot->isSubmitting(); }, std::chrono::seconds(30)));
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
@@ -343,11 +345,7 @@ TEST(NewStoryboardProgramService, AVideoToClonePickedInTheWizardIsUploadedAndSen
     // The video is enough to create: the creation carries its address under the field's argument.
     NewStoryboardFoot *foot = wizard->foot();
     ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
-    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
-    ASSERT_NE(foot->confirmation(), nullptr);
-    auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
-    ASSERT_NE(write, nullptr);
-    write->click();
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty()
                                     && !foot->isSubmitting(); }, std::chrono::seconds(30)));
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
@@ -381,15 +379,8 @@ TEST(NewStoryboardProgramService, ACreationWhoseReplyWasLostIsAskedAgainWithItsO
     ideaCard->editor()->setFocus();
     QTest::keyClicks(ideaCard->editor(), QStringLiteral("A ferry in the fog"));
     NewStoryboardFoot *foot = wizard->foot();
-    const auto create = [&] {
-        QTest::mouseClick(foot->createButton(), Qt::LeftButton);
-        ASSERT_NE(foot->confirmation(), nullptr);
-        auto *write = foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
-        ASSERT_NE(write, nullptr);
-        write->click();
-    };
     ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
-    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     ASSERT_TRUE(waitUntil([&] { return !foot->isSubmitting() && !foot->errorLabel()->isHidden(); },
         std::chrono::seconds(30)));
     EXPECT_EQ(foot->errorLabel()->text(),
@@ -397,7 +388,7 @@ TEST(NewStoryboardProgramService, ACreationWhoseReplyWasLostIsAskedAgainWithItsO
 
     // Asked again with the same answers: the same operation, so the service hands back the film it made.
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
-    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
         std::chrono::seconds(30)));
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/storychat/ideas/StyleCard.h"
 #include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QToolButton>
 
 namespace tessary {
@@ -238,24 +238,7 @@ void StoryboardStyleCard::paintLayers(QPainter &painter) const
 
     // The name, at most two lines, in the bottom-leading corner.
     const QFont font = uiFont(10, QFont::Bold);
-    const qreal width = bounds.width() - 16;
-    QTextLayout layout(m_label, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < 2) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        QString text = m_label.mid(line.textStart(), line.textLength()).trimmed();
-        if (lines.size() == 1 && line.textStart() + line.textLength() < m_label.size())
-            text = QFontMetricsF(font).elidedText(m_label.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-        lines << text;
-    }
-    layout.endLayout();
+    const QStringList lines = captionLines(m_label, font, std::max<qreal>(bounds.width() - 16, 1));
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(white());
