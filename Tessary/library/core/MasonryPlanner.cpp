@@ -3,6 +3,8 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/media/ShapeCache.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,11 +18,13 @@ constexpr double kWidestShape = 2.5;
 constexpr double kCaptionWeight = 0.3;
 constexpr double kSoundWeight = 0.3;
 
-// A quick hash of a key's UTF-16 units (FNV-1a, then mixed so the low bits that pick a slot depend on every unit):
-// keys are short service ids, and the memory's table needs no defence against chosen collisions.
+// A quick hash of a key's UTF-16 units (FNV-1a from a start chosen at random for each run, then mixed so that the
+// low bits that pick a slot depend on every unit): keys are short service ids, and ids a server chose to collide
+// under one run's hash do not collide under another's.
 std::size_t keyHash(const QString &key)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    static const std::uint64_t start = 0xcbf29ce484222325ull ^ QRandomGenerator::system()->generate64();
+    std::uint64_t hash = start;
     const char16_t *unit = reinterpret_cast<const char16_t *>(key.constData());
     for (qsizetype index = 0; index < key.size(); ++index) {
         hash ^= unit[index];
