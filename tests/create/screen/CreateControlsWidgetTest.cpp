@@ -369,15 +369,7 @@ TEST(CreateControlsWidget, TheNotificationsOffNoteShowsWhileWorkIsMadeAndStaysCl
     fixture.settle();
     EXPECT_FALSE(controls.notificationsOffNote()->isVisibleTo(&controls)) << "nothing is being made";
 
-    PendingGeneration job;
-    job.id = QUuid::createUuid();
-    job.createdAt = QDateTime::currentDateTimeUtc();
-    job.providerID = fixture.provider.id;
-    job.providerName = QStringLiteral("Own");
-    job.kind = CreationKind::image;
-    job.prompt = QStringLiteral("A lighthouse at dusk");
-    job.jobID = QStringLiteral("job-1");
-    job.statusToolName = QStringLiteral("status");
+    const PendingGeneration job = runsPendingJob(fixture.provider.id, CreationKind::image, "job-1");
     fixture.runs->addPendingGeneration(job);
     fixture.settle();
     ASSERT_TRUE(controls.notificationsOffNote()->isVisibleTo(&controls));

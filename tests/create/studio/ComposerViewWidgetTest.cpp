@@ -148,15 +148,7 @@ TEST(ComposerViewWidget, BusyShowsStopWaitingWhichLeavesTheServiceJob)
 {
     ComposerWidgetFixture fixture;
     ComposerView &composer = fixture.make();
-    PendingGeneration job;
-    job.id = QUuid::createUuid();
-    job.createdAt = QDateTime::currentDateTimeUtc();
-    job.providerID = fixture.provider.id;
-    job.providerName = QStringLiteral("Own");
-    job.kind = CreationKind::image;
-    job.prompt = QStringLiteral("A lighthouse at dusk");
-    job.jobID = QStringLiteral("job-1");
-    job.statusToolName = QStringLiteral("status");
+    const PendingGeneration job = runsPendingJob(fixture.provider.id, CreationKind::image, "job-1");
     fixture.runs->addPendingGeneration(job);
 
     fixture.model->setGenerationState(GenerationState::running(QStringLiteral("Rendering the picture"), 0.427));

@@ -62,6 +62,21 @@ struct RunsFixture : ModelFixture {
     MCPProvider provider;
 };
 
+// A piece of work started on the service and saved for following, outside any storyboard.
+inline PendingGeneration runsPendingJob(const QUuid &providerID, CreationKind kind, const char *jobID)
+{
+    PendingGeneration job;
+    job.id = QUuid::createUuid();
+    job.createdAt = QDateTime::currentDateTimeUtc();
+    job.providerID = providerID;
+    job.providerName = QStringLiteral("Own");
+    job.kind = kind;
+    job.prompt = QStringLiteral("A lighthouse at dusk");
+    job.jobID = QString::fromLatin1(jobID);
+    job.statusToolName = QStringLiteral("get_generation_status");
+    return job;
+}
+
 inline ReferenceAsset runsReference(ReferenceRole role, const char *url = "https://media.example/a.png")
 {
     return ReferenceAsset{QUuid::createUuid(), QUrl(QString::fromLatin1(url)), role, {}};
