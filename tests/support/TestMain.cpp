@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <dlfcn.h>
 
 #include "Tessary/platform/async/Resumptions.h"
 #include "tests/support/TestFileFilter.h"
@@ -65,10 +64,6 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    // libjpeg comes first: LeakSanitizer's tracer (GCC 12) crashes at the exit leak check when libjpeg's
-    // thread-local block arrives later by dlopen, with FFmpeg's libraries that the lazy loader brings in. The
-    // program's own start loads no image library before its first paint, so nothing else would load it early.
-    (void)dlopen("libjpeg.so.62", RTLD_NOW | RTLD_GLOBAL);
     ::testing::InitGoogleTest(&argc, argv);
     if (const char *files = std::getenv("TESSARY_TEST_SOURCES"); files && *files && !keepOnlyTestsOfFiles(files)) {
         std::fprintf(stderr, "No test is defined in the files TESSARY_TEST_SOURCES names: %s\n", files);
