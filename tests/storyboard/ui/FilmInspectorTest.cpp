@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
+#include "Tessary/storyboard/ui/production/CharacterInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,25 @@ TEST(SceneInspector, TheHeaderPagerAndWhoIsInFrame)
     EXPECT_TRUE(members[1].speaking);
     EXPECT_EQ(members[2].name, QStringLiteral("mara"));
     EXPECT_FALSE(members[2].character.has_value());
+}
+
+TEST(CharacterInspector, TheScenesAndVoiceOfACharacter)
+{
+    StoryboardCharacter mara;
+    mara.name = QStringLiteral("Mara");
+    StoryboardScene framed = scene("a", 5);
+    framed.inFrame = {QStringLiteral("Mara")};
+    StoryboardScene spoken = scene("b", 5);
+    spoken.speakers = {QStringLiteral("Mara")};
+    StoryboardScene other = scene("c", 5);
+    other.inFrame = {QStringLiteral("mara")};
+    EXPECT_EQ(characterSceneCount(mara, {framed, spoken, other}), 2);
+    EXPECT_EQ(characterSceneCountText(1), QStringLiteral("in 1 scene"));
+    EXPECT_EQ(characterSceneCountText(0), QStringLiteral("in 0 scenes"));
+    EXPECT_EQ(characterSceneCountText(2), QStringLiteral("in 2 scenes"));
+    EXPECT_EQ(characterVoiceText(mara), QStringLiteral("No voice"));
+    mara.voiceID = QStringLiteral("v-7");
+    EXPECT_EQ(characterVoiceText(mara), QStringLiteral("v-7"));
+    mara.voiceName = QStringLiteral("Warm alto");
+    EXPECT_EQ(characterVoiceText(mara), QStringLiteral("Warm alto"));
 }

@@ -24,6 +24,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/production/CharacterInspector.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -664,6 +665,16 @@ TEST(StoryboardProductionScreen, TheEmbeddedCastStepFiltersItsCardsAndACardGoesT
     EXPECT_TRUE(requests->inspectorVisible());
     EXPECT_FALSE(view->state().sheets().presentedCharacter);
     EXPECT_EQ(view->inspector()->titleLabel()->text(), QStringLiteral("Mara"));
+    // The character inspector stands in the inspector; its Edit opens the character's sheet.
+    CharacterInspector *inspector = view->characterInspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(view->inspector()->body(), inspector);
+    EXPECT_EQ(inspector->titleLabel()->text(), QStringLiteral("Mara"));
+    EXPECT_NE(inspector->drawPanel(), nullptr);
+    inspector->editButton()->click();
+    ASSERT_TRUE(view->state().sheets().presentedCharacter.has_value());
+    EXPECT_EQ(view->state().sheets().presentedCharacter->id, QStringLiteral("c1"));
+    view->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedCharacter.reset(); });
     step->addTile()->click();
     EXPECT_TRUE(view->state().sheets().showingAddCharacter);
 }

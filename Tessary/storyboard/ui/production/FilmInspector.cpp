@@ -78,6 +78,22 @@ const char *inspectorHint(const QString &activeStage)
         : "Select a scene to see it here.";
 }
 
+QWidget *inspectorHideButton(std::function<void()> hide, QWidget *parent)
+{
+    auto *close = new QToolButton(parent);
+    close->setObjectName(QStringLiteral("inspectorHide"));
+    close->setAutoRaise(true);
+    close->setIcon(symbolIcon(QStringLiteral("xmark")));
+    close->setFixedSize(24, 24);
+    close->setToolTip(text("Hide inspector"));
+    close->setAccessibleName(text("Hide inspector"));
+    QObject::connect(close, &QToolButton::clicked, close, [hide = std::move(hide)] {
+        if (hide)
+            hide();
+    });
+    return close;
+}
+
 // MARK: FilmInspector
 
 FilmInspector::FilmInspector(std::function<void(const QString &step)> goToStage, std::function<void()> hide,
@@ -108,19 +124,8 @@ FilmInspector::FilmInspector(std::function<void(const QString &step)> goToStage,
     m_subtitle->setFont(uiFont(11));
     head->addWidget(m_subtitle);
     header->addLayout(head, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("inspectorHide"));
-    close->setAutoRaise(true);
-    close->setIcon(symbolIcon(QStringLiteral("xmark")));
-    close->setFixedSize(24, 24);
-    close->setToolTip(text("Hide inspector"));
-    close->setAccessibleName(text("Hide inspector"));
-    connect(close, &QToolButton::clicked, this, [hide = std::move(hide)] {
-        if (hide)
-            hide();
-    });
-    m_hide = close;
-    header->addWidget(close, 0, Qt::AlignTop);
+    m_hide = inspectorHideButton(std::move(hide), this);
+    header->addWidget(m_hide, 0, Qt::AlignTop);
     column->addLayout(header);
     m_factsBox = inspectorBox(this);
     m_facts = new QVBoxLayout(m_factsBox);

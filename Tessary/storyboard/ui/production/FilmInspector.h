@@ -51,6 +51,9 @@ struct FilmStageRow {
 // The hint under the inspector: the card hint on exactly "cast" and "references", the scene hint elsewhere.
 [[nodiscard]] const char *inspectorHint(const QString &activeStage);
 
+// The inspectors' hide button: "xmark" in 24 px, "Hide inspector", running `hide` when pressed.
+[[nodiscard]] QWidget *inspectorHideButton(std::function<void()> hide, QWidget *parent);
+
 // --- The film inspector
 
 // The film when the inspector has no other subject: "FILM", its title and "%lld scenes · %@ · %@", a hide button,

@@ -61,6 +61,12 @@
 #include "Tessary/storyboard/ui/production/FilmSceneList.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
+#include "Tessary/storyboard/ui/production/CharacterInspector.h"
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
@@ -1674,8 +1680,19 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
         m_inspector->setDetail(shown(summary.detail));
         const InspectorContent subject = inspectorContent(inputs, view, board);
         const bool sceneShown = subject.kind == InspectorContent::Kind::scene && syncSceneInspector(subject.id, inputs);
+        const bool characterShown
+            = subject.kind == InspectorContent::Kind::character && syncCharacterInspector(subject.id, inputs);
+        const bool referenceShown
+            = subject.kind == InspectorContent::Kind::reference && syncReferenceInspector(subject.id, board);
+        const bool slotShown = subject.kind == InspectorContent::Kind::slot && syncSlotInspector(subject.id, board);
         syncFilmInspector(subject.kind == InspectorContent::Kind::filmProgress, inputs, board);
+        if (!referenceShown && m_referenceInspector && m_inspector->body() == m_referenceInspector)
+            m_inspector->setBody(nullptr);
+        if (!slotShown && m_slotInspector && m_inspector->body() == m_slotInspector)
+            m_inspector->setBody(nullptr);
         if (!sceneShown && m_sceneInspector && m_inspector->body() == m_sceneInspector)
+            m_inspector->setBody(nullptr);
+        if (!characterShown && m_characterInspector && m_inspector->body() == m_characterInspector)
             m_inspector->setBody(nullptr);
     }
     // One panel: it moves to where the inspector is now, so what it shows stays.
@@ -1691,6 +1708,165 @@ void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, con
     }
     m_inspectorColumn->setVisible(placement == InspectorPlacement::column);
     m_floatingInspector->setShown(placement == InspectorPlacement::floating, isVisible());
+}
+
+bool StoryboardProductionView::syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs)
+{
+    const auto character = std::find_if(inputs.characters.begin(), inputs.characters.end(),
+        [&characterID](const StoryboardCharacter &each) { return each.id == characterID; });
+    if (!m_model || character == inputs.characters.end())
+        return false;
+    if (!m_characterInspector) {
+        const QPointer<StoryboardProductionView> self(this);
+        CharacterInspector::Actions actions;
+        actions.edit = [self](const StoryboardCharacter &shown) {
+            if (self)
+                self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedCharacter = shown; });
+        };
+        actions.chooseSource = [self](const QString &key) {
+            if (self)
+                self->m_state->editSources([&key](ProductionState::Sources &sources) { sources.imageSourceID = key; });
+        };
+        actions.hide = [self] {
+            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
+                requests->setInspectorVisible(false);
+        };
+        m_characterInspector = new CharacterInspector(m_model, std::move(actions), m_inspector);
+    }
+    m_characterInspector->setCharacter(*character, inputs.scenes, inputs.providerImageSources,
+        m_state->sources().imageSourceID);
+    m_inspector->setBody(m_characterInspector);
+    return true;
+}
+
+bool StoryboardProductionView::syncReferenceInspector(const QString &cardID, const StoryboardReferenceBoard &board)
+{
+    const auto card = std::find_if(board.cards.begin(), board.cards.end(),
+        [&cardID](const StoryboardReferenceCard &each) { return each.id == cardID; });
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    if (!projects || card == board.cards.end())
+        return false;
+    if (!m_referenceInspector) {
+        const QPointer<StoryboardProductionView> self(this);
+        ReferenceCardInspector::Actions actions;
+        actions.inspect = [self](const QString &id) {
+            if (!self)
+                return;
+            ProductionState::Inspector inspector = self->m_state->inspector();
+            inspector.inspectedReferenceID = id;
+            self->m_state->setInspector(std::move(inspector));
+        };
+        actions.edit = [self](const StoryboardReferenceCard &shown) {
+            if (self)
+                self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedReference = shown; });
+        };
+        actions.remove = [self](const StoryboardReferenceCard &shown) {
+            if (self)
+                self->askReferenceRemoval(shown);
+        };
+        actions.replace = [self](const StoryboardReferenceCard &shown) {
+            if (self) {
+                auto replacing = self->replaceReferencePicture(shown);
+                Q_UNUSED(replacing);
+            }
+        };
+        actions.hide = [self] {
+            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
+                requests->setInspectorVisible(false);
+        };
+        m_referenceInspector = new ReferenceCardInspector(m_model, std::move(actions), m_inspector);
+    }
+    m_referenceInspector->setCard(*card, board.cards, m_project.id,
+        projects->storyboardHasTool(QStringLiteral("removeBoardReference"), QStringLiteral("remove_board_reference")),
+        projects->storyboardHasTool(QStringLiteral("updateBoardReference"), QStringLiteral("update_board_reference")));
+    m_inspector->setBody(m_referenceInspector);
+    return true;
+}
+
+bool StoryboardProductionView::syncSlotInspector(const QString &slotID, const StoryboardReferenceBoard &board)
+{
+    const auto slot = std::find_if(board.referenceSlots.begin(), board.referenceSlots.end(),
+        [&slotID](const StoryboardReferenceSlot &each) { return each.id() == slotID; });
+    if (!m_model || slot == board.referenceSlots.end())
+        return false;
+    if (!m_slotInspector) {
+        const QPointer<StoryboardProductionView> self(this);
+        ReferenceSlotInspector::Actions actions;
+        actions.inspect = [self](const QString &id) {
+            if (!self)
+                return;
+            ProductionState::Inspector inspector = self->m_state->inspector();
+            inspector.inspectedReferenceID = id;
+            self->m_state->setInspector(std::move(inspector));
+        };
+        // The references step's own road: the chooser, a picture by its content, the upload, then the slot filled.
+        actions.upload = [self](const StoryboardReferenceSlot &shown) {
+            if (self && self->m_referenceStep) {
+                auto upload = self->m_referenceStep->uploadPicture(shown);
+                Q_UNUSED(upload);
+            }
+        };
+        actions.hide = [self] {
+            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
+                requests->setInspectorVisible(false);
+        };
+        m_slotInspector = new ReferenceSlotInspector(m_model, std::move(actions), m_inspector);
+    }
+    m_slotInspector->setSlot(*slot, board.referenceSlots, m_project.id);
+    m_inspector->setBody(m_slotInspector);
+    return true;
+}
+
+void StoryboardProductionView::askReferenceRemoval(const StoryboardReferenceCard &card)
+{
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("referenceRemovalQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(text("Remove this reference from the board?"));
+    box->setText(text("Remove this reference from the board?"));
+    box->setInformativeText(card.title);
+    QPushButton *remove = box->addButton(text("Remove"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
+    const QPointer<StoryboardProductionView> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, remove, card] {
+        if (!self || box->clickedButton() != remove || !self->m_model)
+            return;
+        [](QPointer<StoryboardProductionView> view, StoryboardReferenceCard removed) -> QCoro::Task<> {
+            StoryboardCastEditing *editing = view && view->m_model ? StoryboardCastEditing::of(*view->m_model) : nullptr;
+            if (!editing)
+                co_return;
+            const bool gone = co_await editing->removeBoardReference(removed);
+            // Removed: the inspector falls back to the board's first subject; a failure keeps the card in view.
+            if (gone && view) {
+                ProductionState::Inspector inspector = view->m_state->inspector();
+                if (inspector.inspectedReferenceID == removed.id) {
+                    inspector.inspectedReferenceID.reset();
+                    view->m_state->setInspector(std::move(inspector));
+                }
+            }
+        }(self, card);
+    });
+    box->open();
+}
+
+QCoro::Task<> StoryboardProductionView::replaceReferencePicture(StoryboardReferenceCard card)
+{
+    const QPointer<StoryboardProductionView> self(this);
+    const QPointer<AppModel> model(m_model);
+    if (!model || !model->environment().fileChooser)
+        co_return;
+    FileChooserRequest request;
+    request.fileTypes = characterPictureFileTypes();
+    const std::optional<QString> file = co_await model->environment().fileChooser->openFile(std::move(request));
+    // Cancelled: nothing happens.
+    if (!file || !model)
+        co_return;
+    if (StoryboardCastEditing *editing = StoryboardCastEditing::of(*model))
+        (void)co_await editing->replaceBoardReferencePicture(std::move(card), *file);
 }
 
 bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs)

@@ -57,6 +57,9 @@ class SceneListWidget;
 class AgentProductionReadiness;
 class FilmInspector;
 class SceneInspector;
+class CharacterInspector;
+class ReferenceCardInspector;
+class ReferenceSlotInspector;
 class EngineSwitchDialogs;
 class RussianSpeechBanner;
 class AssemblyStep;
@@ -248,6 +251,10 @@ public:
     QCoro::Task<> uploadSceneFile(StoryboardScene scene, StoryboardMediaType kind);
     // Stops the scene's frame being drawn; a refusal goes to the activity line.
     QCoro::Task<> stopFrame(StoryboardScene scene);
+    // The character inspector while a character of the Cast step is inspected (none before it first showed).
+    [[nodiscard]] CharacterInspector *characterInspector() const { return m_characterInspector; }
+    [[nodiscard]] ReferenceCardInspector *referenceInspector() const { return m_referenceInspector; }
+    [[nodiscard]] ReferenceSlotInspector *slotInspector() const { return m_slotInspector; }
     // Shows a scene in the inspector.
     void inspectScene(const StoryboardScene &scene);
     // A card's "Open scene": the scene sheet stand-alone, the inspector (shown) when embedded.
@@ -320,6 +327,11 @@ private:
     void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
     [[nodiscard]] QWidget *makeSceneStoryboardButton(const StoryboardScene &scene, QWidget *parent);
     [[nodiscard]] bool syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs);
+    [[nodiscard]] bool syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs);
+    [[nodiscard]] bool syncReferenceInspector(const QString &cardID, const StoryboardReferenceBoard &board);
+    [[nodiscard]] bool syncSlotInspector(const QString &slotID, const StoryboardReferenceBoard &board);
+    void askReferenceRemoval(const StoryboardReferenceCard &card);
+    QCoro::Task<> replaceReferencePicture(StoryboardReferenceCard card);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -389,6 +401,9 @@ private:
     AgentProductionReadiness *m_directorPlan = nullptr;
     FilmInspector *m_filmInspector = nullptr;
     SceneInspector *m_sceneInspector = nullptr;
+    CharacterInspector *m_characterInspector = nullptr;
+    ReferenceCardInspector *m_referenceInspector = nullptr;
+    ReferenceSlotInspector *m_slotInspector = nullptr;
     EngineSwitchDialogs *m_engineDialogs = nullptr;
     RussianSpeechBanner *m_russianBanner = nullptr;
     std::optional<std::tuple<QString, QString, bool>> m_russianBannerShown;

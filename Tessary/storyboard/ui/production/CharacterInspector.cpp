@@ -1,0 +1,153 @@
+#include "Tessary/storyboard/ui/production/CharacterInspector.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
+#include "Tessary/storyboard/ui/production/FilmInspector.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+QString text(const char *english)
+{
+    return applicationText(QString::fromUtf8(english), AppLanguage::current());
+}
+
+} // namespace
+
+qint64 characterSceneCount(const StoryboardCharacter &character, const std::vector<StoryboardScene> &scenes)
+{
+    return std::count_if(scenes.begin(), scenes.end(), [&character](const StoryboardScene &scene) {
+        return scene.inFrame.contains(character.name) || scene.speakers.contains(character.name);
+    });
+}
+
+QString characterSceneCountText(qint64 count)
+{
+    if (count == 1)
+        return text("in 1 scene");
+    return mcp::fillFormat(text("in %lld scenes"), {QString::number(count)});
+}
+
+QString characterVoiceText(const StoryboardCharacter &character)
+{
+    if (character.voiceID.trimmed().isEmpty())
+        return text("No voice");
+    return character.voiceName.trimmed().isEmpty() ? character.voiceID : character.voiceName;
+}
+
+CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("characterInspector"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    auto *header = new QHBoxLayout;
+    auto *head = new QVBoxLayout;
+    head->setSpacing(3);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("characterInspectorTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(uiFont(16, QFont::DemiBold));
+    head->addWidget(m_title);
+    m_count = new QLabel(this);
+    m_count->setFont(uiFont(11));
+    head->addWidget(m_count);
+    header->addLayout(head, 1);
+    header->addWidget(inspectorHideButton([this] {
+        if (m_actions.hide)
+            m_actions.hide();
+    }, this), 0, Qt::AlignTop);
+    column->addLayout(header);
+    m_picture = new CachedImageView(640, this);
+    m_picture->setObjectName(QStringLiteral("characterInspectorPicture"));
+    m_picture->setContentMode(ImageContentMode::fill);
+    m_picture->setMinimumHeight(220);
+    column->addWidget(m_picture);
+    m_look = new QLabel(this);
+    m_look->setObjectName(QStringLiteral("characterInspectorLook"));
+    m_look->setTextFormat(Qt::PlainText);
+    m_look->setWordWrap(true);
+    m_look->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_look->setFont(uiFont(12));
+    column->addWidget(m_look);
+    m_drawSlot = new QVBoxLayout;
+    column->addLayout(m_drawSlot);
+    const auto fact = [this, column](const char *label) {
+        auto *row = new QHBoxLayout;
+        auto *name = new QLabel(text(label), this);
+        name->setFont(uiFont(11));
+        setTextColor(name, secondaryColor(currentColorScheme()));
+        auto *value = new QLabel(this);
+        value->setFont(uiFont(11, QFont::Medium));
+        row->addWidget(name);
+        row->addStretch(1);
+        row->addWidget(value);
+        column->addLayout(row);
+        return value;
+    };
+    m_voice = fact("Voice");
+    m_appears = fact("Appears");
+    m_angles = fact("Angles");
+    m_edit = new TessaryButton(ButtonKind::secondary, text("Edit"), this);
+    m_edit->setObjectName(QStringLiteral("characterInspectorEdit"));
+    connect(m_edit, &QPushButton::clicked, this, [this] {
+        if (m_character && m_actions.edit)
+            m_actions.edit(*m_character);
+    });
+    column->addWidget(m_edit);
+    column->addStretch(1);
+}
+
+void CharacterInspector::setCharacter(const StoryboardCharacter &character, const std::vector<StoryboardScene> &scenes,
+    const std::vector<GenerationSourceOption> &sources, const QString &sourceID)
+{
+    m_character = character;
+    m_title->setText(character.name);
+    const qint64 count = characterSceneCount(character, scenes);
+    m_count->setText(characterSceneCountText(count));
+    setTextColor(m_count, secondaryColor(currentColorScheme()));
+    m_picture->setURL(character.pictureURL());
+    m_picture->setPlaceholderColor(withOpacity(primaryColor(currentColorScheme()), 0.06));
+    m_look->setText(character.appearanceSummary());
+    m_voice->setText(characterVoiceText(character));
+    m_appears->setText(characterSceneCountText(count));
+    m_angles->setText(QString::number(character.angles.size()));
+    // The draw panel is the character's own; the same character keeps its panel (and its asked price).
+    if (!m_model)
+        return;
+    if (m_drawFor != character.id) {
+        delete m_draw;
+        m_draw = new CharacterDrawPanel(*m_model, character, sources, sourceID, this);
+        connect(m_draw, &CharacterDrawPanel::sourceChosen, this, [this](const QString &chosen) {
+            if (m_actions.chooseSource)
+                m_actions.chooseSource(chosen);
+        });
+        m_drawSlot->addWidget(m_draw);
+        m_drawFor = character.id;
+    } else {
+        m_draw->setCharacter(character);
+        m_draw->setSourceID(sourceID);
+    }
+}
+
+} // namespace tessary

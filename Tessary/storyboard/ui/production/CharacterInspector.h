@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class CachedImageView;
+class CharacterDrawPanel;
+class TessaryButton;
+
+// --- The character inspector's rules (pure, any thread)
+
+// The scenes a character is in: those whose frame lists or speakers name it exactly.
+[[nodiscard]] qint64 characterSceneCount(const StoryboardCharacter &character, const std::vector<StoryboardScene> &scenes);
+// "in 1 scene", "in %lld scenes" (English, filled).
+[[nodiscard]] QString characterSceneCountText(qint64 count);
+// The voice fact: the voice's name, "No voice" without a voice.
+[[nodiscard]] QString characterVoiceText(const StoryboardCharacter &character);
+
+// --- The character inspector
+
+// The inspected character of the Cast step: its name, "in N scenes", its picture, its look, the panel that draws its
+// full-body picture and portrait, its facts (voice, appears, angles) and Edit (the character sheet), with a hide
+// button. The draw panel is the character's own: another character gets a fresh one.
+class CharacterInspector final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void(const StoryboardCharacter &character)> edit;
+        std::function<void(const QString &sourceID)> chooseSource;
+        std::function<void()> hide;
+    };
+
+    CharacterInspector(AppModel *model, Actions actions, QWidget *parent = nullptr);
+
+    void setCharacter(const StoryboardCharacter &character, const std::vector<StoryboardScene> &scenes,
+        const std::vector<GenerationSourceOption> &sources, const QString &sourceID);
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *countLabel() const { return m_count; }
+    [[nodiscard]] QLabel *lookLabel() const { return m_look; }
+    [[nodiscard]] QLabel *voiceLabel() const { return m_voice; }
+    [[nodiscard]] CharacterDrawPanel *drawPanel() const { return m_draw; }
+    [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
+
+private:
+    QPointer<AppModel> m_model;
+    Actions m_actions;
+    std::optional<StoryboardCharacter> m_character;
+    QLabel *m_title;
+    QLabel *m_count;
+    CachedImageView *m_picture;
+    QLabel *m_look;
+    QVBoxLayout *m_drawSlot;
+    CharacterDrawPanel *m_draw = nullptr;
+    QString m_drawFor;
+    QLabel *m_voice;
+    QLabel *m_appears;
+    QLabel *m_angles;
+    TessaryButton *m_edit;
+};
+
+} // namespace tessary

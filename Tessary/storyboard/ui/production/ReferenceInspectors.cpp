@@ -1,0 +1,345 @@
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/production/FilmInspector.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+QString text(const char *english)
+{
+    return applicationText(QString::fromUtf8(english), AppLanguage::current());
+}
+
+QLabel *textLabel(qreal size, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(uiFont(size, weight));
+    if (secondary)
+        setTextColor(label, secondaryColor(currentColorScheme()));
+    return label;
+}
+
+// The eyebrow, title and subtitle over the pager and the hide button.
+struct InspectorHead {
+    QLabel *title;
+    QLabel *subtitle;
+    InspectorPager *pager;
+};
+
+InspectorHead makeHead(QVBoxLayout *column, QWidget *owner, std::function<void(int)> step, std::function<void()> hide)
+{
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *head = new QVBoxLayout;
+    head->setSpacing(3);
+    QLabel *eyebrow = textLabel(10, owner, QFont::DemiBold, true);
+    eyebrow->setText(text("REFERENCE"));
+    head->addWidget(eyebrow);
+    QLabel *title = textLabel(16, owner, QFont::DemiBold);
+    head->addWidget(title);
+    QLabel *subtitle = textLabel(11, owner, QFont::Normal, true);
+    head->addWidget(subtitle);
+    header->addLayout(head, 1);
+    auto *pager = new InspectorPager(std::move(step), owner);
+    header->addWidget(pager, 0, Qt::AlignTop);
+    header->addWidget(inspectorHideButton(std::move(hide), owner), 0, Qt::AlignTop);
+    column->addLayout(header);
+    return {title, subtitle, pager};
+}
+
+CachedImageView *makePicture(const char *placeholder, QWidget *owner)
+{
+    auto *picture = new CachedImageView(640, owner);
+    picture->setContentMode(ImageContentMode::fill);
+    picture->setFixedHeight(300);
+    picture->setPlaceholderColor(withOpacity(primaryColor(currentColorScheme()), 0.06));
+    auto *empty = new QLabel(text(placeholder));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setFont(uiFont(12));
+    setTextColor(empty, secondaryColor(currentColorScheme()));
+    picture->setPlaceholder(empty);
+    return picture;
+}
+
+} // namespace
+
+QString slotScenesText(const std::vector<qint64> &indices)
+{
+    QStringList numbers;
+    for (const qint64 index : indices) {
+        if (index >= 0 && index < std::numeric_limits<qint64>::max())
+            numbers << QString::number(index + 1);
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
+std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, qsizetype count)
+{
+    if (!index)
+        return std::nullopt;
+    const qsizetype next = *index + step;
+    if (next < 0 || next >= count)
+        return std::nullopt;
+    return next;
+}
+
+// --- InspectorPager
+
+InspectorPager::InspectorPager(std::function<void(int step)> step, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const auto button = [this](const char *symbol, const char *tip) {
+        auto *made = new QToolButton(this);
+        made->setAutoRaise(true);
+        made->setIcon(symbolIcon(QString::fromLatin1(symbol), SymbolTone::secondary));
+        made->setFixedSize(22, 22);
+        made->setToolTip(text(tip));
+        made->setAccessibleName(text(tip));
+        return made;
+    };
+    m_back = button("chevron.backward", "Previous");
+    m_position = textLabel(11, this, QFont::Medium, true);
+    m_position->setWordWrap(false);
+    m_forward = button("chevron.forward", "Next");
+    row->addWidget(m_back);
+    row->addWidget(m_position);
+    row->addWidget(m_forward);
+    connect(m_back, &QToolButton::clicked, this, [step] {
+        if (step)
+            step(-1);
+    });
+    connect(m_forward, &QToolButton::clicked, this, [step] {
+        if (step)
+            step(+1);
+    });
+}
+
+void InspectorPager::setPosition(qsizetype index, qsizetype count)
+{
+    m_position->setText(mcp::fillFormat(text("%lld of %lld"), {QString::number(index + 1), QString::number(count)}));
+    m_back->setEnabled(index > 0);
+    m_forward->setEnabled(index + 1 < count);
+}
+
+QString InspectorPager::positionText() const
+{
+    return m_position->text();
+}
+
+// --- ReferenceCardInspector
+
+ReferenceCardInspector::ReferenceCardInspector(AppModel *model, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("referenceCardInspector"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    const InspectorHead head = makeHead(column, this,
+        [this](int step) {
+            const auto at = std::find_if(m_cards.begin(), m_cards.end(),
+                [this](const StoryboardReferenceCard &each) { return m_card && each.id == m_card->id; });
+            const std::optional<qsizetype> index
+                = at == m_cards.end() ? std::nullopt : std::optional<qsizetype>(at - m_cards.begin());
+            if (const auto next = steppedIndex(index, step, qsizetype(m_cards.size())); next && m_actions.inspect)
+                m_actions.inspect(m_cards[size_t(*next)].id);
+        },
+        [this] {
+            if (m_actions.hide)
+                m_actions.hide();
+        });
+    m_title = head.title;
+    m_title->setObjectName(QStringLiteral("referenceInspectorTitle"));
+    m_kind = head.subtitle;
+    m_pager = head.pager;
+    m_picture = makePicture("No picture yet.", this);
+    column->addWidget(m_picture);
+    m_description = textLabel(12, this);
+    m_description->setObjectName(QStringLiteral("referenceInspectorDescription"));
+    m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_description);
+    m_purposeBlock = new QWidget(this);
+    auto *purpose = new QVBoxLayout(m_purposeBlock);
+    purpose->setContentsMargins(0, 0, 0, 0);
+    purpose->setSpacing(4);
+    QLabel *usedFor = textLabel(11, m_purposeBlock, QFont::Normal, true);
+    usedFor->setText(text("Used for"));
+    purpose->addWidget(usedFor);
+    m_purpose = textLabel(12, m_purposeBlock);
+    purpose->addWidget(m_purpose);
+    column->addWidget(m_purposeBlock);
+    m_drawSlot = new QVBoxLayout;
+    column->addLayout(m_drawSlot);
+    m_edit = new TessaryButton(ButtonKind::secondary, text("Edit reference"), this);
+    m_edit->setObjectName(QStringLiteral("referenceInspectorEdit"));
+    connect(m_edit, &QPushButton::clicked, this, [this] {
+        if (m_card && m_actions.edit)
+            m_actions.edit(*m_card);
+    });
+    column->addWidget(m_edit);
+    m_remove = new TessaryButton(ButtonKind::quiet, text("Remove from board"), this);
+    m_remove->setObjectName(QStringLiteral("referenceInspectorRemove"));
+    m_remove->setIcon(symbolIcon(QStringLiteral("trash"), SymbolTone::primary));
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        if (m_card && m_actions.remove)
+            m_actions.remove(*m_card);
+    });
+    column->addWidget(m_remove);
+    column->addStretch(1);
+}
+
+void ReferenceCardInspector::setCard(const StoryboardReferenceCard &card, const std::vector<StoryboardReferenceCard> &cards,
+    const QString &projectID, bool canRemove, bool canReplace)
+{
+    m_card = card;
+    m_cards = cards;
+    m_title->setText(card.title);
+    const QString kind = referenceCardKindLabel(card.kind);
+    m_kind->setText(kind);
+    m_kind->setVisible(!kind.isEmpty());
+    const auto at = std::find_if(cards.begin(), cards.end(), [&card](const StoryboardReferenceCard &each) { return each.id == card.id; });
+    m_pager->setVisible(at != cards.end() && cards.size() >= 2);
+    if (at != cards.end())
+        m_pager->setPosition(at - cards.begin(), qsizetype(cards.size()));
+    m_picture->setURL(card.imageURL);
+    m_description->setText(card.description);
+    m_description->setVisible(!card.description.isEmpty());
+    m_purpose->setText(referencePurposeTitle(card.purpose));
+    m_purposeBlock->setVisible(!card.purpose.isEmpty());
+    m_remove->setVisible(canRemove);
+    // The draw panel is the card's own; another card (or a card that lost its picture) gets a fresh one.
+    const QString identity = card.imageURL ? card.id + QLatin1Char('\n') + QString::number(canReplace) : QString();
+    if (identity != m_drawFor) {
+        delete m_draw;
+        m_draw = nullptr;
+        m_drawFor = identity;
+        if (m_model && card.imageURL) {
+            ReferenceDrawPanel::Setup setup;
+            setup.projectID = projectID;
+            setup.suggestion = referenceSuggestion(card);
+            setup.replaceURL = card.imageURL;
+            if (canReplace && m_actions.replace)
+                setup.upload = [this, card] {
+                    if (m_actions.replace)
+                        m_actions.replace(card);
+                };
+            m_draw = new ReferenceDrawPanel(*m_model, std::move(setup), this);
+            m_drawSlot->addWidget(m_draw);
+        }
+    }
+}
+
+// --- ReferenceSlotInspector
+
+ReferenceSlotInspector::ReferenceSlotInspector(AppModel *model, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("referenceSlotInspector"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    const InspectorHead head = makeHead(column, this,
+        [this](int step) {
+            const auto at = std::find_if(m_slots.begin(), m_slots.end(),
+                [this](const StoryboardReferenceSlot &each) { return m_slot && each.id() == m_slot->id(); });
+            const std::optional<qsizetype> index
+                = at == m_slots.end() ? std::nullopt : std::optional<qsizetype>(at - m_slots.begin());
+            if (const auto next = steppedIndex(index, step, qsizetype(m_slots.size())); next && m_actions.inspect)
+                m_actions.inspect(m_slots[size_t(*next)].id());
+        },
+        [this] {
+            if (m_actions.hide)
+                m_actions.hide();
+        });
+    m_title = head.title;
+    m_title->setObjectName(QStringLiteral("slotInspectorTitle"));
+    m_kind = head.subtitle;
+    m_pager = head.pager;
+    column->addWidget(makePicture("Not drawn yet.", this));
+    m_prompt = textLabel(12, this);
+    m_prompt->setObjectName(QStringLiteral("slotInspectorPrompt"));
+    m_prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_prompt);
+    m_scenesRow = new QWidget(this);
+    m_scenesRow->setAutoFillBackground(true);
+    QPalette ground = m_scenesRow->palette();
+    ground.setColor(QPalette::Window, withOpacity(primaryColor(currentColorScheme()), 0.04));
+    m_scenesRow->setPalette(ground);
+    auto *scenes = new QHBoxLayout(m_scenesRow);
+    scenes->setContentsMargins(11, 11, 11, 11);
+    QLabel *label = textLabel(11, m_scenesRow, QFont::Normal, true);
+    label->setText(text("Scenes"));
+    label->setWordWrap(false);
+    m_scenes = textLabel(11, m_scenesRow, QFont::Medium);
+    m_scenes->setObjectName(QStringLiteral("slotInspectorScenes"));
+    m_scenes->setAlignment(Qt::AlignRight);
+    scenes->addWidget(label);
+    scenes->addWidget(m_scenes, 1);
+    column->addWidget(m_scenesRow);
+    m_drawSlot = new QVBoxLayout;
+    column->addLayout(m_drawSlot);
+    column->addStretch(1);
+}
+
+void ReferenceSlotInspector::setSlot(const StoryboardReferenceSlot &slot, const std::vector<StoryboardReferenceSlot> &proposals,
+    const QString &projectID)
+{
+    m_slot = slot;
+    m_slots = proposals;
+    m_title->setText(slot.name);
+    m_kind->setText(text(proposedReferenceKind(slot.assetType).label));
+    const auto at = std::find_if(proposals.begin(), proposals.end(),
+        [&slot](const StoryboardReferenceSlot &each) { return each.id() == slot.id(); });
+    m_pager->setVisible(at != proposals.end() && proposals.size() >= 2);
+    if (at != proposals.end())
+        m_pager->setPosition(at - proposals.begin(), qsizetype(proposals.size()));
+    m_prompt->setText(slot.prompt);
+    const QString scenes = slotScenesText(slot.sceneIndices);
+    m_scenes->setText(scenes);
+    m_scenesRow->setVisible(!scenes.isEmpty());
+    if (slot.id() != m_drawFor && m_model) {
+        delete m_draw;
+        m_drawFor = slot.id();
+        ReferenceDrawPanel::Setup setup;
+        setup.projectID = projectID;
+        setup.suggestion = slot.jsonValue();
+        setup.upload = [this, slot] {
+            if (m_actions.upload)
+                m_actions.upload(slot);
+        };
+        m_draw = new ReferenceDrawPanel(*m_model, std::move(setup), this);
+        m_drawSlot->addWidget(m_draw);
+    }
+}
+
+} // namespace tessary

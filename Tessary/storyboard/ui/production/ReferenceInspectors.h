@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
+#include "Tessary/storyboard/data/StoryboardReferenceCard.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class CachedImageView;
+class ReferenceDrawPanel;
+class TessaryButton;
+
+// --- The reference inspectors' rules (pure, any thread)
+
+// "1, 3, 6" for [0, 2, 5]: each scene index plus one, in the stored order; an index below 0 is left out.
+[[nodiscard]] QString slotScenesText(const std::vector<qint64> &indices);
+// Where a pager step goes: the index plus the step, none without an index or past either end.
+[[nodiscard]] std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, qsizetype count);
+
+// "‹ 2 of 5 ›": steps to the neighbouring subject; the ends' buttons are disabled.
+class InspectorPager final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit InspectorPager(std::function<void(int step)> step, QWidget *parent = nullptr);
+    void setPosition(qsizetype index, qsizetype count);
+    [[nodiscard]] QToolButton *backButton() const { return m_back; }
+    [[nodiscard]] QToolButton *forwardButton() const { return m_forward; }
+    [[nodiscard]] QString positionText() const;
+
+private:
+    QToolButton *m_back;
+    QLabel *m_position;
+    QToolButton *m_forward;
+};
+
+// The inspected card of the reference board: eyebrow "REFERENCE", its title and kind, a pager over the board's cards,
+// its picture ("No picture yet."), description, "Used for" its purpose, the panel that draws it again (with an upload
+// that replaces its picture when the server can), "Edit reference" and "Remove from board" (when the server can). The
+// draw panel is the card's own: another card gets a fresh one.
+class ReferenceCardInspector final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void(const QString &id)> inspect;
+        std::function<void(const StoryboardReferenceCard &card)> edit;
+        // Asks before anything is removed.
+        std::function<void(const StoryboardReferenceCard &card)> remove;
+        // Replaces the picture by one of the person's files; none: no upload.
+        std::function<void(const StoryboardReferenceCard &card)> replace;
+        std::function<void()> hide;
+    };
+
+    ReferenceCardInspector(AppModel *model, Actions actions, QWidget *parent = nullptr);
+
+    void setCard(const StoryboardReferenceCard &card, const std::vector<StoryboardReferenceCard> &cards,
+        const QString &projectID, bool canRemove, bool canReplace);
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *kindLabel() const { return m_kind; }
+    [[nodiscard]] QLabel *descriptionLabel() const { return m_description; }
+    [[nodiscard]] QLabel *purposeLabel() const { return m_purpose; }
+    [[nodiscard]] CachedImageView *picture() const { return m_picture; }
+    [[nodiscard]] InspectorPager *pager() const { return m_pager; }
+    [[nodiscard]] ReferenceDrawPanel *drawPanel() const { return m_draw; }
+    [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
+    [[nodiscard]] TessaryButton *removeButton() const { return m_remove; }
+
+private:
+    QPointer<AppModel> m_model;
+    Actions m_actions;
+    std::optional<StoryboardReferenceCard> m_card;
+    std::vector<StoryboardReferenceCard> m_cards;
+    QLabel *m_title;
+    QLabel *m_kind;
+    InspectorPager *m_pager;
+    CachedImageView *m_picture;
+    QLabel *m_description;
+    QWidget *m_purposeBlock;
+    QLabel *m_purpose;
+    QVBoxLayout *m_drawSlot;
+    ReferenceDrawPanel *m_draw = nullptr;
+    QString m_drawFor;
+    TessaryButton *m_edit;
+    TessaryButton *m_remove;
+};
+
+// A proposed slot of the board: eyebrow "REFERENCE", its name and kind, a pager over the slots, an empty picture
+// ("Not drawn yet."), its prompt, "Scenes" it serves, and the panel that draws it or takes an upload. The draw panel
+// is the slot's own.
+class ReferenceSlotInspector final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void(const QString &id)> inspect;
+        std::function<void(const StoryboardReferenceSlot &slot)> upload;
+        std::function<void()> hide;
+    };
+
+    ReferenceSlotInspector(AppModel *model, Actions actions, QWidget *parent = nullptr);
+
+    void setSlot(const StoryboardReferenceSlot &slot, const std::vector<StoryboardReferenceSlot> &proposals,
+        const QString &projectID);
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *promptLabel() const { return m_prompt; }
+    [[nodiscard]] QLabel *scenesLabel() const { return m_scenes; }
+    [[nodiscard]] InspectorPager *pager() const { return m_pager; }
+    [[nodiscard]] ReferenceDrawPanel *drawPanel() const { return m_draw; }
+
+private:
+    QPointer<AppModel> m_model;
+    Actions m_actions;
+    std::optional<StoryboardReferenceSlot> m_slot;
+    std::vector<StoryboardReferenceSlot> m_slots;
+    QLabel *m_title;
+    QLabel *m_kind;
+    InspectorPager *m_pager;
+    QLabel *m_prompt;
+    QWidget *m_scenesRow;
+    QLabel *m_scenes;
+    QVBoxLayout *m_drawSlot;
+    ReferenceDrawPanel *m_draw = nullptr;
+    QString m_drawFor;
+};
+
+} // namespace tessary

@@ -1,0 +1,123 @@
+// The reference board's inspectors: the scenes text of a proposed slot, the pager's steps, and both inspectors
+// offscreen (what shows for a card with and without a picture, description and purpose, Remove only with the
+// removal tool, the pager over the cards and the slots and its ends, Edit and Remove handing their card on).
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace tessary;
+
+namespace {
+
+StoryboardReferenceCard card(const char *id, const char *kind = "location")
+{
+    StoryboardReferenceCard made;
+    made.id = QString::fromLatin1(id);
+    made.title = QStringLiteral("Card ") + made.id;
+    made.kind = QString::fromLatin1(kind);
+    return made;
+}
+
+StoryboardReferenceSlot slot(const char *name, const char *prompt, std::vector<qint64> scenes = {})
+{
+    StoryboardReferenceSlot made;
+    made.name = QString::fromLatin1(name);
+    made.prompt = QString::fromLatin1(prompt);
+    made.assetType = QStringLiteral("prop");
+    made.sceneIndices = std::move(scenes);
+    return made;
+}
+
+} // namespace
+
+TEST(ReferenceInspectorRules, ScenesTextAndPagerSteps)
+{
+    EXPECT_EQ(slotScenesText({0, 2, 5}), QStringLiteral("1, 3, 6"));
+    EXPECT_EQ(slotScenesText({4}), QStringLiteral("5"));
+    EXPECT_EQ(slotScenesText({5, 0}), QStringLiteral("6, 1")) << "the stored order";
+    EXPECT_EQ(slotScenesText({-1, 3, std::numeric_limits<qint64>::max()}), QStringLiteral("4"));
+    EXPECT_TRUE(slotScenesText({}).isEmpty());
+
+    EXPECT_EQ(steppedIndex(0, +1, 3), 1);
+    EXPECT_EQ(steppedIndex(2, +1, 3), std::nullopt);
+    EXPECT_EQ(steppedIndex(0, -1, 3), std::nullopt);
+    EXPECT_EQ(steppedIndex(std::nullopt, +1, 3), std::nullopt);
+}
+
+TEST(ReferenceCardInspector, ShowsWhatTheCardHasAndOffersRemoveOnlyWithTheTool)
+{
+    AppLanguage::setChosen(QStringLiteral("en"));
+    QStringList asked;
+    ReferenceCardInspector::Actions actions;
+    actions.inspect = [&](const QString &id) { asked << QStringLiteral("inspect ") + id; };
+    actions.edit = [&](const StoryboardReferenceCard &each) { asked << QStringLiteral("edit ") + each.id; };
+    actions.remove = [&](const StoryboardReferenceCard &each) { asked << QStringLiteral("remove ") + each.id; };
+    ReferenceCardInspector inspector(nullptr, actions);
+    inspector.show();
+
+    StoryboardReferenceCard bare = card("a", "hero prop");
+    inspector.setCard(bare, {bare}, QStringLiteral("film"), false, false);
+    EXPECT_EQ(inspector.titleLabel()->text(), QStringLiteral("Card a"));
+    EXPECT_EQ(inspector.kindLabel()->text(), QStringLiteral("Hero Prop"));
+    EXPECT_FALSE(inspector.descriptionLabel()->isVisible());
+    EXPECT_FALSE(inspector.purposeLabel()->isVisible());
+    EXPECT_FALSE(inspector.pager()->isVisible()) << "one card, no pager";
+    EXPECT_FALSE(inspector.removeButton()->isVisible());
+    EXPECT_TRUE(inspector.editButton()->isVisible());
+    EXPECT_EQ(inspector.drawPanel(), nullptr) << "no picture, no draw panel";
+
+    StoryboardReferenceCard first = card("a");
+    first.description = QStringLiteral("A rainy street at night.");
+    first.purpose = QStringLiteral("set_detail");
+    const std::vector<StoryboardReferenceCard> cards{first, card("b"), card("c")};
+    inspector.setCard(first, cards, QStringLiteral("film"), true, true);
+    EXPECT_EQ(inspector.kindLabel()->text(), QStringLiteral("Location"));
+    EXPECT_TRUE(inspector.descriptionLabel()->isVisible());
+    EXPECT_TRUE(inspector.purposeLabel()->isVisible());
+    EXPECT_FALSE(inspector.purposeLabel()->text().isEmpty());
+    ASSERT_TRUE(inspector.pager()->isVisible());
+    EXPECT_EQ(inspector.pager()->positionText(), QStringLiteral("1 of 3"));
+    EXPECT_FALSE(inspector.pager()->backButton()->isEnabled());
+    inspector.pager()->backButton()->click();
+    inspector.pager()->forwardButton()->click();
+    EXPECT_TRUE(inspector.removeButton()->isVisible());
+    inspector.editButton()->click();
+    inspector.removeButton()->click();
+    EXPECT_EQ(asked, (QStringList{"inspect b", "edit a", "remove a"}));
+    AppLanguage::setChosen(std::nullopt);
+}
+
+TEST(ReferenceSlotInspector, NamesTheScenesAndStepsBetweenSlotsOfOneName)
+{
+    AppLanguage::setChosen(QStringLiteral("en"));
+    QStringList asked;
+    ReferenceSlotInspector::Actions actions;
+    actions.inspect = [&](const QString &id) { asked << id; };
+    ReferenceSlotInspector inspector(nullptr, actions);
+    inspector.show();
+    // Two slots of one name, told apart by their prompts.
+    const std::vector<StoryboardReferenceSlot> proposals{slot("Umbrella", "red", {0, 2, 5}), slot("Umbrella", "blue")};
+    inspector.setSlot(proposals[0], proposals, QStringLiteral("film"));
+    EXPECT_EQ(inspector.titleLabel()->text(), QStringLiteral("Umbrella"));
+    EXPECT_EQ(inspector.promptLabel()->text(), QStringLiteral("red"));
+    EXPECT_EQ(inspector.scenesLabel()->text(), QStringLiteral("1, 3, 6"));
+    EXPECT_EQ(inspector.pager()->positionText(), QStringLiteral("1 of 2"));
+    inspector.pager()->forwardButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], proposals[1].id());
+
+    inspector.setSlot(proposals[1], proposals, QStringLiteral("film"));
+    EXPECT_FALSE(inspector.scenesLabel()->isVisible()) << "no scenes, no Scenes box";
+    EXPECT_FALSE(inspector.pager()->forwardButton()->isEnabled());
+    inspector.pager()->forwardButton()->click();
+    EXPECT_EQ(asked.size(), 1) << "past the last slot nothing happens";
+    // A slot that is not on the board: no pager.
+    inspector.setSlot(slot("Lamp", "old"), proposals, QStringLiteral("film"));
+    EXPECT_FALSE(inspector.pager()->isVisible());
+    AppLanguage::setChosen(std::nullopt);
+}
