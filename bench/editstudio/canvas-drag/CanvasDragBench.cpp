@@ -9,6 +9,7 @@
 #include "Tessary/editstudio/timeline/PreviewReach.h"
 
 #include "bench/editlab/FFmpegReference.h"
+#include "bench/editstudio/StudioBenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,17 +30,7 @@ namespace {
 
 QString clip(const QDir &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("canvas-drag-clip.mp4"));
-    if (!QFile::exists(path) &&
-        !bench::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=6"), QStringLiteral("-c:v"),
-                           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                           QStringLiteral("-g"), QStringLiteral("60"), QStringLiteral("-pix_fmt"),
-                           QStringLiteral("yuv420p"), path})) {
-        std::fprintf(stderr, "could not make %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return path;
+    return bench::studioClip(folder, QStringLiteral("canvas-drag-clip.mp4"), 6, 60);
 }
 
 // One 1080p clip with a title over it, paused at 1 s.
@@ -58,20 +49,6 @@ EditRecipe film(const QString &clipPath)
     title.y = 0.3;
     recipe.overlays = QList<EditRecipe::Overlay>{title};
     return recipe;
-}
-
-// Turns the event loop until `done` holds, at most a minute.
-template <typename Done>
-bool until(Done done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 double untilFrame(PreviewFrameSink &sink, const QElapsedTimer &timer)
@@ -99,13 +76,6 @@ protected:
     }
 };
 
-void send(QWidget *widget, QEvent::Type type, const QPointF &at)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,7 +94,7 @@ int main(int argc, char **argv)
         environment.timer = false;
         PreviewEngine engine(std::move(environment));
         engine.rebuild(recipe, QDir::rootPath());
-        if (!until([&] { return engine.hasSession() && engine.status().isEmpty(); }))
+        if (!bench::until([&] { return engine.hasSession() && engine.status().isEmpty(); }))
             return 1;
         engine.seek(1, 0);
         QElapsedTimer seekTimer;
@@ -153,7 +123,7 @@ int main(int argc, char **argv)
         player.resize(1280 + 32, 720 + 28 + 34 + 40 + 2);
         player.show();
         PreviewFrameSink *sink = nullptr;
-        if (!until([&] { return (sink = previewFrameSink(document)) && !sink->frame().image.isNull(); })) {
+        if (!bench::until([&] { return (sink = previewFrameSink(document)) && !sink->frame().image.isNull(); })) {
             std::fprintf(stderr, "the preview did not draw: %s\n", qPrintable(document.previewStatus()));
             return 1;
         }
@@ -172,10 +142,10 @@ int main(int argc, char **argv)
         PaintCounter counter;
         player.stage()->installEventFilter(&counter);
         QPointF at = box->center();
-        send(overlay, QEvent::MouseButtonPress, at);
+        bench::sendMouse(overlay, QEvent::MouseButtonPress, at);
         // The first step opens the gesture; it is not counted.
         at += QPointF(3, 0);
-        send(overlay, QEvent::MouseMove, at);
+        bench::sendMouse(overlay, QEvent::MouseMove, at);
         untilFrame(*sink, seekTimer);
         QCoreApplication::processEvents();
         for (int i = 0; i < rounds; ++i) {
@@ -183,13 +153,13 @@ int main(int argc, char **argv)
             const int paintsBefore = counter.paints;
             QElapsedTimer timer;
             timer.start();
-            send(overlay, QEvent::MouseMove, at);
+            bench::sendMouse(overlay, QEvent::MouseMove, at);
             untilFrame(*sink, timer);
-            if (!until([&] { return counter.paints > paintsBefore; }))
+            if (!bench::until([&] { return counter.paints > paintsBefore; }))
                 return 1;
             steps.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
-        send(overlay, QEvent::MouseButtonRelease, at);
+        bench::sendMouse(overlay, QEvent::MouseButtonRelease, at);
         player.stage()->removeEventFilter(&counter);
     }
 

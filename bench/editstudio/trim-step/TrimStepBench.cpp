@@ -12,6 +12,7 @@
 #include "Tessary/platform/Defaults.h"
 
 #include "bench/editlab/FFmpegReference.h"
+#include "bench/editstudio/StudioBenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,17 +37,7 @@ constexpr int kStepPoints = 3;
 
 QString clip(const QDir &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("trim-step-clip.mp4"));
-    if (!QFile::exists(path) &&
-        !bench::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-c:v"),
-                           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                           QStringLiteral("-g"), QStringLiteral("30"), QStringLiteral("-pix_fmt"),
-                           QStringLiteral("yuv420p"), path})) {
-        std::fprintf(stderr, "could not make %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return path;
+    return bench::studioClip(folder, QStringLiteral("trim-step-clip.mp4"), 10, 30);
 }
 
 // Three 6 s cuts of the 10 s clip at 30 fps.
@@ -61,27 +52,6 @@ EditRecipe film(const QString &clipPath)
         recipe.segments.append(segment);
     }
     return recipe;
-}
-
-// Turns the event loop until `done` holds, at most a minute.
-template <typename Done>
-bool until(Done done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void send(QWidget *widget, QEvent::Type type, const QPointF &at)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
 }
 
 // The out-point a right-end trim dragged by `points` asks the edge frame of: one output frame before the new end.
@@ -148,15 +118,15 @@ int main(int argc, char **argv)
         int frames = 0;
         QObject::connect(&live, &EditStudioTrimLive::edgeFrameChanged, [&] { ++frames; });
         QPointF at(canvas.viewX(6) - 5, top);
-        send(viewport, QEvent::MouseButtonPress, at);
+        bench::sendMouse(viewport, QEvent::MouseButtonPress, at);
         if (!canvas.trimming()) {
             std::fprintf(stderr, "the press did not hold the clip's end\n");
             return 1;
         }
         // The first step opens the grabber; it is not counted.
         at -= QPointF(kStepPoints, 0);
-        send(viewport, QEvent::MouseMove, at);
-        if (!until([&] { return frames > 0 && !document.edgeBusy(); })) {
+        bench::sendMouse(viewport, QEvent::MouseMove, at);
+        if (!bench::until([&] { return frames > 0 && !document.edgeBusy(); })) {
             std::fprintf(stderr, "no edge frame arrived\n");
             return 1;
         }
@@ -165,8 +135,8 @@ int main(int argc, char **argv)
             const int before = frames;
             QElapsedTimer timer;
             timer.start();
-            send(viewport, QEvent::MouseMove, at);
-            if (!until([&] { return frames > before; }))
+            bench::sendMouse(viewport, QEvent::MouseMove, at);
+            if (!bench::until([&] { return frames > before; }))
                 return 1;
             steps.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (!live.state() || live.edgeFrame().isNull()) {
@@ -176,7 +146,7 @@ int main(int argc, char **argv)
         }
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &escape);
-        send(viewport, QEvent::MouseButtonRelease, at);
+        bench::sendMouse(viewport, QEvent::MouseButtonRelease, at);
     }
 
     const double bareSeconds = bench::median(bare);
