@@ -677,6 +677,11 @@ void LibraryScreen::openPiece(const GeneratedAsset &asset)
     m_viewer->setFocus(Qt::OtherFocusReason);
 }
 
+AssetViewer *LibraryScreen::viewer() const
+{
+    return m_viewer;
+}
+
 void LibraryScreen::closeViewer()
 {
     for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction})

@@ -81,7 +81,7 @@ public:
     // do nothing, and Escape first clears the selection, then closes it); else through the shell.
     void openPiece(const GeneratedAsset &asset);
     // The viewer while it is open.
-    [[nodiscard]] AssetViewer *viewer() const { return m_viewer; }
+    [[nodiscard]] AssetViewer *viewer() const;
     // A piece's context menu: Open, Quick Look, Copy prompt, Reuse prompt, the file actions, and Open original only
     // for an http or https source.
     void fillPieceMenu(QMenu &menu, const GeneratedAsset &asset);

@@ -7,6 +7,10 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryScreenState.h"
+#include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
@@ -724,6 +728,8 @@ public:
                 return storyboardScreen();
             if (slot.id == u"tools")
                 return allToolsScreen();
+            if (slot.id == u"library")
+                return libraryScreen();
             m_window.showScreen(slot.id);
             return inWindow();
         case ViewKind::welcome:
@@ -955,6 +961,33 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // My work over the seeded library with one card selected (its ring and the selection bar); the undo clears it.
+    Staged libraryScreen()
+    {
+        m_window.showScreen(QStringLiteral("library"));
+        auto *screen = qobject_cast<LibraryScreen *>(m_root.detail());
+        if (!screen)
+            return inWindow();
+        const QPointer<LibraryScreen> held(screen);
+        const auto selectOne = [held] {
+            if (!held || !held->state().selection().isEmpty())
+                return;
+            for (const GeneratedAsset &piece : held->query().visibleAssets()) {
+                if (piece.kind != MediaKind::audio) {
+                    held->state().click(assetKey(piece), Qt::ControlModifier, held->query().visibleKeys());
+                    return;
+                }
+            }
+        };
+        selectOne();
+        const QMetaObject::Connection later = QObject::connect(&screen->query(), &LibraryQuery::visibleAssetsChanged, screen, selectOne);
+        return inWindow([held, later] {
+            QObject::disconnect(later);
+            if (held)
+                held->state().clearSelection();
+        });
     }
 
     // The chat destination with a message of the open chat waiting for its price to be confirmed. The undo answers
