@@ -2,6 +2,7 @@
 // offscreen (what shows for a card with and without a picture, description and purpose, Remove only with the
 // removal tool, the pager over the cards and the slots and its ends, Edit and Remove handing their card on).
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/storyboard/ui/production/CharacterInspector.h"
 #include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -119,5 +120,41 @@ TEST(ReferenceSlotInspector, NamesTheScenesAndStepsBetweenSlotsOfOneName)
     // A slot that is not on the board: no pager.
     inspector.setSlot(slot("Lamp", "old"), proposals, QStringLiteral("film"));
     EXPECT_FALSE(inspector.pager()->isVisible());
+    AppLanguage::setChosen(std::nullopt);
+}
+
+TEST(CharacterInspector, AShortenedLookIsReadInFullOncePerCharacter)
+{
+    AppLanguage::setChosen(QStringLiteral("en"));
+    QStringList loads;
+    CharacterInspector::Actions actions;
+    actions.loadFull = [&loads](StoryboardCharacter character) -> QCoro::Task<StoryboardCharacter> {
+        loads << character.id;
+        character.appearance = QStringLiteral("A long grey coat, a red umbrella and boots worn at the heels.");
+        character.appearanceTruncated = false;
+        co_return character;
+    };
+    CharacterInspector inspector(nullptr, actions);
+    StoryboardCharacter mara;
+    mara.id = QStringLiteral("c-mara");
+    mara.name = QStringLiteral("Mara");
+    mara.appearance = QStringLiteral("A long grey coat…");
+    mara.appearanceTruncated = true;
+    EXPECT_TRUE(needsFullCharacter(mara));
+    inspector.setCharacter(mara, {}, {}, QString());
+    EXPECT_EQ(inspector.lookLabel()->text(), QStringLiteral("A long grey coat, a red umbrella and boots worn at the heels."));
+    // Shown again (the list refreshed): no second read, the full look stays.
+    inspector.setCharacter(mara, {}, {}, QString());
+    EXPECT_EQ(loads, QStringList{"c-mara"});
+    EXPECT_EQ(inspector.lookLabel()->text(), QStringLiteral("A long grey coat, a red umbrella and boots worn at the heels."));
+
+    // A character whose look is whole is not read again.
+    StoryboardCharacter theo;
+    theo.id = QStringLiteral("c-theo");
+    theo.name = QStringLiteral("Theo");
+    theo.appearance = QStringLiteral("A yellow raincoat.");
+    inspector.setCharacter(theo, {}, {}, QString());
+    EXPECT_EQ(inspector.lookLabel()->text(), QStringLiteral("A yellow raincoat."));
+    EXPECT_EQ(loads, QStringList{"c-mara"});
     AppLanguage::setChosen(std::nullopt);
 }

@@ -52,6 +52,11 @@ QString characterVoiceText(const StoryboardCharacter &character)
     return character.voiceName.trimmed().isEmpty() ? character.voiceID : character.voiceName;
 }
 
+bool needsFullCharacter(const StoryboardCharacter &character)
+{
+    return character.appearanceTruncated;
+}
+
 CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -128,7 +133,20 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
     setTextColor(m_count, secondaryColor(currentColorScheme()));
     m_picture->setURL(character.pictureURL());
     m_picture->setPlaceholderColor(withOpacity(primaryColor(currentColorScheme()), 0.06));
-    m_look->setText(character.appearanceSummary());
+    if (m_full && m_full->id != character.id)
+        m_full.reset();
+    showLook();
+    if (needsFullCharacter(character) && m_actions.loadFull) {
+        m_fullLoad.start(character.id,
+            [self = QPointer<CharacterInspector>(this), load = m_actions.loadFull, character](
+                CancellationToken token) -> QCoro::Task<> {
+                StoryboardCharacter full = co_await load(character);
+                if (!self || token.isCancelled() || !self->m_character || self->m_character->id != full.id)
+                    co_return;
+                self->m_full = std::move(full);
+                self->showLook();
+            });
+    }
     m_voice->setText(characterVoiceText(character));
     m_appears->setText(characterSceneCountText(count));
     m_angles->setText(QString::number(character.angles.size()));
@@ -148,6 +166,13 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
         m_draw->setCharacter(character);
         m_draw->setSourceID(sourceID);
     }
+}
+
+void CharacterInspector::showLook()
+{
+    if (!m_character)
+        return;
+    m_look->setText(m_full && m_full->id == m_character->id ? m_full->appearanceSummary() : m_character->appearanceSummary());
 }
 
 } // namespace tessary

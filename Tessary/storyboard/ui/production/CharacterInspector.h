@@ -4,6 +4,9 @@
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -29,6 +32,8 @@ class TessaryButton;
 [[nodiscard]] QString characterSceneCountText(qint64 count);
 // The voice fact: the voice's name, "No voice" without a voice.
 [[nodiscard]] QString characterVoiceText(const StoryboardCharacter &character);
+// The list gave a shortened look: the character is read in full before its look is shown.
+[[nodiscard]] bool needsFullCharacter(const StoryboardCharacter &character);
 
 // --- The character inspector
 
@@ -43,6 +48,8 @@ public:
         std::function<void(const StoryboardCharacter &character)> edit;
         std::function<void(const QString &sourceID)> chooseSource;
         std::function<void()> hide;
+        // The character read in full (its whole look); none: the list's copy is shown.
+        std::function<QCoro::Task<StoryboardCharacter>(StoryboardCharacter character)> loadFull;
     };
 
     CharacterInspector(AppModel *model, Actions actions, QWidget *parent = nullptr);
@@ -58,9 +65,14 @@ public:
     [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
 
 private:
+    void showLook();
+
     QPointer<AppModel> m_model;
     Actions m_actions;
     std::optional<StoryboardCharacter> m_character;
+    // The character as read in full, for the one shown; one read per character shown.
+    std::optional<StoryboardCharacter> m_full;
+    KeyedTaskSlot<QString> m_fullLoad;
     QLabel *m_title;
     QLabel *m_count;
     CachedImageView *m_picture;

@@ -1731,6 +1731,12 @@ bool StoryboardProductionView::syncCharacterInspector(const QString &characterID
             if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
                 requests->setInspectorVisible(false);
         };
+        actions.loadFull = [model = m_model](StoryboardCharacter shown) -> QCoro::Task<StoryboardCharacter> {
+            StoryboardCastEditing *editing = model ? StoryboardCastEditing::of(*model) : nullptr;
+            if (!editing)
+                co_return shown;
+            co_return co_await editing->loadFullCharacter(std::move(shown));
+        };
         m_characterInspector = new CharacterInspector(m_model, std::move(actions), m_inspector);
     }
     m_characterInspector->setCharacter(*character, inputs.scenes, inputs.providerImageSources,
