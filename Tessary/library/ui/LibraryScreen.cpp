@@ -367,11 +367,13 @@ QWidget *LibraryScreen::buildSelectionBar()
     m_favorite = new TessaryButton(ButtonKind::secondary, m_selectionBar);
     m_save = new TessaryButton(ButtonKind::secondary, m_selectionBar);
     m_save->setObjectName(QStringLiteral("library.selection.save"));
+    m_share = new TessaryButton(ButtonKind::secondary, m_selectionBar);
+    m_share->setObjectName(QStringLiteral("library.selection.share"));
     m_remove = new TessaryButton(ButtonKind::secondary, m_selectionBar);
     m_remove->setObjectName(QStringLiteral("library.selection.remove"));
     m_selectAllButton = new TessaryButton(ButtonKind::secondary, m_selectionBar);
     m_deselect = new TessaryButton(ButtonKind::secondary, m_selectionBar);
-    for (TessaryButton *button : {m_favorite, m_save, m_remove, m_selectAllButton, m_deselect})
+    for (TessaryButton *button : {m_favorite, m_save, m_share, m_remove, m_selectAllButton, m_deselect})
         row->addWidget(button);
     connect(m_favorite, &QPushButton::clicked, this, &LibraryScreen::favoriteSelection);
     connect(m_save, &QPushButton::clicked, this, &LibraryScreen::saveSelection);
@@ -462,6 +464,7 @@ void LibraryScreen::retranslate()
     m_newCreation->setText(text("New creation"));
     m_favorite->setText(text("Favorite"));
     m_save->setText(text("Save"));
+    m_share->setText(text("Share"));
     m_selectAllButton->setText(text("Select all"));
     m_deselect->setText(text("Deselect"));
     m_emptyTitle->setText(text("Nothing here yet"));
@@ -551,6 +554,13 @@ void LibraryScreen::refreshSelectionBar()
                                        : deleteActionTitle(selected.front(), supportsDelete));
     m_remove->setEnabled(!selected.empty());
     m_favorite->setEnabled(!selected.empty() && actions);
+    // Share: the one piece's menu; several pieces are saved together instead.
+    if (m_shareMenu)
+        m_shareMenu->deleteLater();
+    m_shareMenu = selected.size() == 1 ? makeAssetShareMenu(selected.front(), AssetActionServices::of(*m_model), m_share) : nullptr;
+    m_share->setMenu(m_shareMenu);
+    m_share->setEnabled(m_shareMenu != nullptr);
+    m_share->setToolTip(selected.size() > 1 ? text("Share one piece at a time; Save copies several into Downloads") : QString());
 }
 
 void LibraryScreen::saveSelection()

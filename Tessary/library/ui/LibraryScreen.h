@@ -74,6 +74,7 @@ public:
     void saveSelection();
     QCoro::Task<> saveAll(std::vector<GeneratedAsset> pieces);
     [[nodiscard]] QLabel *saveStatus() const { return m_saveStatus; }
+    [[nodiscard]] TessaryButton *shareButton() const { return m_share; }
     // The sounds' player and its bar (shown while a sound is current).
     [[nodiscard]] MusicPlayer &player() const { return *m_player; }
     [[nodiscard]] MusicPlayerBar *playerBar() const { return m_playerBar; }
@@ -142,6 +143,10 @@ private:
     TaskSlot m_quickLook;
     TaskSlot m_saving;
     TessaryButton *m_save = nullptr;
+    // Share (its menu: Copy link, Copy file, Show in Folder) for one selected piece; the desktop has no share service
+    // that takes several.
+    TessaryButton *m_share = nullptr;
+    QPointer<QMenu> m_shareMenu;
     MusicPlayer *m_player = nullptr;
     MusicPlayerBar *m_playerBar = nullptr;
     QLabel *m_saveStatus = nullptr;

@@ -206,11 +206,21 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     }
 
     const QStringList visible = screen->query().visibleKeys();
+    // One selected piece is shared through its menu; several are not (Save copies them together).
+    screen->state().click(visible.front(), Qt::ControlModifier, visible);
+    ASSERT_TRUE(screen->shareButton()->isEnabled());
+    ASSERT_NE(screen->shareButton()->menu(), nullptr);
+    QStringList shareEntries;
+    for (const QAction *action : screen->shareButton()->menu()->actions())
+        shareEntries << action->text();
+    EXPECT_TRUE(shareEntries.contains(QStringLiteral("Copy file"))) << shareEntries.join(u'|').toStdString();
+    screen->state().clearSelection();
     answerUsageQuestion();
     screen->grid()->setFocus();
     QTest::keyClick(screen->grid(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(screen->state().selection().size(), visible.size());
     EXPECT_TRUE(screen->selectionBar()->isVisible());
+    EXPECT_FALSE(screen->shareButton()->isEnabled());
     QUndoStack *stack = windowUndoStack(screen);
     ASSERT_NE(stack, nullptr);
     const int commandsBefore = stack->count();
