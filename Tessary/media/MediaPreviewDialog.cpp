@@ -240,10 +240,15 @@ void MediaPreviewDialog::showText(const std::optional<QString> &text)
     view->setFont(monospaceFont(12));
     view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     view->setPlainText(*text);
+    showContent(view);
+}
+
+void MediaPreviewDialog::showContent(QWidget *content)
+{
     delete m_loading;
     m_loading = nullptr;
-    m_content = view;
-    m_layout->addWidget(view);
+    m_content = content;
+    m_layout->addWidget(content);
     m_ready = true;
     emit ready();
 }
@@ -263,12 +268,7 @@ void MediaPreviewDialog::showPdf(const PdfPreview &preview)
     pages->setPixmap(QPixmap::fromImage(preview.pages));
     pages->setContentsMargins(0, 20, 0, 20);
     scroll->setWidget(pages);
-    delete m_loading;
-    m_loading = nullptr;
-    m_content = scroll;
-    m_layout->addWidget(scroll);
-    m_ready = true;
-    emit ready();
+    showContent(scroll);
 }
 
 void MediaPreviewDialog::showMessage(const QString &message)

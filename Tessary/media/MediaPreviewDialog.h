@@ -69,6 +69,8 @@ private:
     void showText(const std::optional<QString> &text);
     void showPdf(const PdfPreview &preview);
     void showMessage(const QString &message);
+    // Puts the read content where "Reading…" stood.
+    void showContent(QWidget *content);
     void unbind();
 
     QString m_path;
