@@ -438,3 +438,33 @@ TEST(WebStyleEditorProgramService, ACardsClipToolsOfferTheServersReshootsTheUpsc
     ASSERT_TRUE(waitUntil([&] { return !forward->operation().busy(); }, std::chrono::seconds(60)));
     EXPECT_EQ(forward->operation().error(), std::nullopt);
 }
+
+TEST(WebStyleEditorProgramService, ACardsPromptEditorSavesTheVideoPromptAloneAndShowsItAfterTheReload)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    StoryboardProductionView *production = openRainyStreet(started);
+    ASSERT_NE(production, nullptr);
+    StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+    StoryboardWebSceneCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = qobject_cast<StoryboardWebSceneCard *>(strip->card(QStringLiteral("scene-street-1")));
+        return card != nullptr;
+    }, std::chrono::seconds(30)));
+    card->promptsHeader()->click();
+    ASSERT_NE(card->promptPencil(QStringLiteral("video_prompt")), nullptr);
+    card->promptPencil(QStringLiteral("video_prompt"))->click();
+    ASSERT_NE(card->promptEditor(), nullptr);
+    card->promptEditor()->setPlainText(QStringLiteral("Crane up over the wet roofs."));
+    card->promptSaveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !card->editingPrompt() && !card->state().busy(); }, std::chrono::seconds(30)))
+        << card->state().failure().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return card->scene().videoPrompt == QStringLiteral("Crane up over the wet roofs."); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(card->promptText(QStringLiteral("video_prompt"))->text(), QStringLiteral("Crane up over the wet roofs."));
+    QJsonObject last;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene")))
+        last = arguments[QStringLiteral("patch")].toObject();
+    EXPECT_EQ(last, (QJsonObject{{QStringLiteral("video_prompt"), QStringLiteral("Crane up over the wet roofs.")}}));
+}

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,7 +70,7 @@ struct CardFixture {
         };
         services.editScene = [this](StoryboardScene, JSONValue::Object patch) -> QCoro::Task<std::optional<QString>> {
             patches.push_back(patch);
-            co_return std::nullopt;
+            co_return std::optional<QString>(editFailure);
         };
         services.canMove = [] { return true; };
         services.moveStep = [](StoryboardScene, bool) -> QCoro::Task<bool> { co_return true; };
@@ -115,6 +116,8 @@ struct CardFixture {
     std::map<QString, QStringList> options;
     JSONValue::Object detail;
     std::vector<JSONValue::Object> patches;
+    // The refusal of the next edits; none: they are saved.
+    std::optional<QString> editFailure;
     QStringList removed;
     bool frameBusy = false;
     bool clipBusy = false;
@@ -503,4 +506,81 @@ TEST(StoryboardWebSceneCard, TheClipToolsGroupMakesItsToolsOnlyWhileOpenAndOffer
     EXPECT_TRUE(card.clipToolsGroup()->isHidden());
     EXPECT_FALSE(card.clipToolsOpen());
     EXPECT_EQ(card.clipTools(), nullptr);
+}
+
+TEST(StoryboardWebSceneCard, ThePromptsFoldOpenToTheirFieldsAndAnEditSavesOnlyItsOwnKey)
+{
+    StoryboardScene scene = shotScene();
+    scene.referenceMode = QStringLiteral("first_frame");
+    scene.videoPrompt = QStringLiteral("Slow dolly.");
+    scene.cardFields[QStringLiteral("locks")] = JSONValue(JSONValue::Object{{QStringLiteral("video_prompt"), JSONValue(true)},
+        {QStringLiteral("image_prompt"), JSONValue(true)}});
+    CardFixture f(scene);
+    StoryboardWebSceneCard &card = *f.card;
+    EXPECT_EQ(card.promptsHeader()->text(), QStringLiteral("Image Prompt / Video Prompt"));
+    EXPECT_TRUE(card.promptKeys().isEmpty()) << "folded";
+    card.promptsHeader()->click();
+    EXPECT_EQ(card.promptKeys(), (QStringList{"image_prompt", "video_prompt"}));
+    // Only the video prompt carries a lock.
+    const auto locks = card.findChildren<QLabel *>(QStringLiteral("webSceneCard.promptLock"));
+    ASSERT_EQ(locks.size(), 1);
+    EXPECT_TRUE(card.findChild<QWidget *>(QStringLiteral("webSceneCard.prompt.video_prompt"))->isAncestorOf(locks[0]));
+
+    // A refused save keeps the editor and its text; a second try goes through and closes it.
+    card.promptPencil(QStringLiteral("video_prompt"))->click();
+    ASSERT_NE(card.promptEditor(), nullptr);
+    EXPECT_EQ(card.promptEditor()->toPlainText(), QStringLiteral("Slow dolly."));
+    card.promptEditor()->setPlainText(QStringLiteral("  Hold on the puddles "));
+    f.editFailure = QStringLiteral("This scene setting is unavailable on the server.");
+    card.promptSaveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !card.state().busy(); }));
+    ASSERT_EQ(f.patches.size(), 1u);
+    EXPECT_EQ(JSONValue(f.patches.back()),
+        JSONValue(JSONValue::Object{{QStringLiteral("video_prompt"), JSONValue(QStringLiteral("  Hold on the puddles "))}}));
+    EXPECT_EQ(card.editingPrompt(), QStringLiteral("video_prompt"));
+    EXPECT_EQ(card.promptEditor()->toPlainText(), QStringLiteral("  Hold on the puddles "));
+    EXPECT_EQ(card.failureLine()->text(), QStringLiteral("This scene setting is unavailable on the server."));
+    f.editFailure.reset();
+    card.promptSaveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !card.editingPrompt(); }));
+    EXPECT_EQ(f.patches.size(), 2u);
+
+    // A prompt read in part cannot be edited; a references scene has no image field; a first-and-last-frame film
+    // names its first frame and adds the last; a picture with a voice-over has no video prompt.
+    WebSceneCardState::Inputs inputs = card.state().inputs();
+    inputs.scene.videoPromptPartial = true;
+    card.setInputs(inputs);
+    EXPECT_FALSE(card.promptPencil(QStringLiteral("video_prompt"))->isEnabled());
+    card.beginPromptEdit(QStringLiteral("video_prompt"));
+    EXPECT_FALSE(card.editingPrompt().has_value());
+    const struct {
+        const char *referenceMode;
+        const char *outputMode;
+        const char *sceneType;
+        QStringList keys;
+    } layouts[] = {
+        {"references", "video", "", {"video_prompt"}},
+        {"first_frame", "first_last_frame", "", {"image_prompt", "last_frame_prompt", "video_prompt"}},
+        {"first_frame", "video", "image_voiceover", {"image_prompt"}},
+    };
+    for (const auto &each : layouts) {
+        const std::vector<WebPromptField> fields = webPromptFields(
+            [&] {
+                StoryboardScene shown = scene;
+                shown.referenceMode = QString::fromLatin1(each.referenceMode);
+                shown.sceneType = QString::fromLatin1(each.sceneType);
+                return shown;
+            }(),
+            QString::fromLatin1(each.outputMode));
+        QStringList keys;
+        for (const WebPromptField &field : fields)
+            keys << field.key;
+        EXPECT_EQ(keys, each.keys) << each.referenceMode << " " << each.outputMode;
+    }
+    EXPECT_EQ(webPromptFields(scene, QStringLiteral("first_last_frame")).front().title, QStringLiteral("FIRST FRAME PROMPT"));
+    // A scene without prompts shows its fields folded.
+    StoryboardScene empty = shotScene();
+    empty.imagePrompt.clear();
+    EXPECT_TRUE(webPromptsShowFields(empty, false));
+    EXPECT_FALSE(webPromptsShowFields(scene, false));
 }

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QDragEnterEvent>
@@ -956,6 +957,26 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     connect(m_uploadImage, &QAbstractButton::clicked, this, [this] { (void)m_state->upload(StoryboardMediaType::image); });
     connect(m_uploadVideo, &QAbstractButton::clicked, this, [this] { (void)m_state->upload(StoryboardMediaType::video); });
 
+    // The prompts: a header that folds them, then the fields.
+    auto *promptsHeader = new QToolButton(this);
+    promptsHeader->setObjectName(QStringLiteral("webSceneCard.prompts"));
+    promptsHeader->setAutoRaise(true);
+    promptsHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    promptsHeader->setLayoutDirection(Qt::RightToLeft);
+    promptsHeader->setIconSize(QSize(9, 9));
+    promptsHeader->setFont(uiFont(11, QFont::Bold));
+    promptsHeader->setCursor(Qt::PointingHandCursor);
+    m_promptsHeader = promptsHeader;
+    connect(m_promptsHeader, &QAbstractButton::clicked, this, [this] {
+        m_promptsOpen = !m_promptsOpen;
+        refreshPrompts();
+    });
+    column->addWidget(m_promptsHeader, 0, Qt::AlignLeft);
+    m_promptFields = new QVBoxLayout;
+    m_promptFields->setContentsMargins(0, 0, 0, 0);
+    m_promptFields->setSpacing(10);
+    column->addLayout(m_promptFields);
+
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("webSceneCard.failure"));
     m_failure->setFont(uiFont(11));
@@ -1025,6 +1046,8 @@ void StoryboardWebSceneCard::retranslate()
     m_pencil->setAccessibleName(text("Edit dialogue and prompts"));
     m_noLines->setText(text("No lines in this scene."));
     m_clipToggle->setText(text("Clip tools"));
+    m_promptsHeader->setText(text("Image Prompt / Video Prompt"));
+    m_promptsMade.clear();
     if (m_editClip)
         m_editClip->setText(text("Edit clip…"));
     m_linesMade.clear();
@@ -1081,6 +1104,7 @@ void StoryboardWebSceneCard::refresh()
     refreshClipTools();
     refreshDialogue();
     refreshActions();
+    refreshPrompts();
 
     const bool uploading = m_state->busy() == QStringLiteral("upload");
     m_uploadImage->setEnabled(!uploading);
@@ -1736,6 +1760,176 @@ void StoryboardWebSceneCard::refreshActions()
     m_hint->setVisible(hint.has_value());
     m_hint->setText(hint ? text(*hint) : QString());
     setTextColor(m_hint, secondaryColor(colorSchemeOf(this)));
+}
+
+} // namespace tessary
+
+namespace tessary {
+
+QStringList StoryboardWebSceneCard::promptKeys() const
+{
+    QStringList keys;
+    for (const auto &[key, label] : m_promptTexts)
+        keys.append(key);
+    if (m_editingPrompt && !keys.contains(*m_editingPrompt))
+        keys.append(*m_editingPrompt);
+    return keys;
+}
+
+QAbstractButton *StoryboardWebSceneCard::promptPencil(const QString &key) const
+{
+    const auto found = m_promptPencils.find(key);
+    return found == m_promptPencils.end() ? nullptr : found->second;
+}
+
+QLabel *StoryboardWebSceneCard::promptText(const QString &key) const
+{
+    const auto found = m_promptTexts.find(key);
+    return found == m_promptTexts.end() ? nullptr : found->second;
+}
+
+void StoryboardWebSceneCard::beginPromptEdit(const QString &key)
+{
+    for (const WebPromptField &field : webPromptFields(m_state->scene(), m_state->inputs().project.outputMode)) {
+        if (field.key != key || field.partial)
+            continue;
+        // Another field's unsaved text goes.
+        m_editingPrompt = key;
+        m_promptDraft = field.text;
+        m_promptsMade.clear();
+        refreshPrompts();
+        if (m_promptEditor)
+            m_promptEditor->setFocus();
+        return;
+    }
+}
+
+void StoryboardWebSceneCard::savePrompt()
+{
+    if (!m_editingPrompt || m_state->busy())
+        return;
+    const QString key = *m_editingPrompt;
+    const QPointer<StoryboardWebSceneCard> self(this);
+    [](QPointer<StoryboardWebSceneCard> self, QString key, QString text) -> QCoro::Task<> {
+        const bool saved = co_await self->m_state->savePrompt(key, std::move(text));
+        // A success closes whichever editor is open by then; a failure keeps the draft for another try.
+        if (self && saved) {
+            self->m_editingPrompt.reset();
+            self->m_promptsMade.clear();
+            self->refreshPrompts();
+        }
+    }(self, key, m_promptDraft);
+}
+
+void StoryboardWebSceneCard::refreshPrompts()
+{
+    const StoryboardScene &scene = m_state->scene();
+    const ColorScheme scheme = colorSchemeOf(this);
+    m_promptsHeader->setIcon(symbolIcon(m_promptsOpen ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+        secondaryColor(scheme)));
+    setTextColor(m_promptsHeader, secondaryColor(scheme));
+    const bool shown = webPromptsShowFields(scene, m_promptsOpen);
+    const std::vector<WebPromptField> fields
+        = shown ? webPromptFields(scene, m_state->inputs().project.outputMode) : std::vector<WebPromptField>{};
+    // An open editor whose field is gone closes.
+    if (m_editingPrompt
+        && std::none_of(fields.begin(), fields.end(), [&](const WebPromptField &field) { return field.key == *m_editingPrompt; }))
+        m_editingPrompt.reset();
+    QString made = m_editingPrompt.value_or(QStringLiteral("-")) + QLatin1Char('|') + QString::number(int(scheme));
+    for (const WebPromptField &field : fields)
+        made += QLatin1Char('|') + field.key + QLatin1Char('=') + field.text + (field.partial ? QStringLiteral("*") : QString())
+            + (field.locked ? QStringLiteral("#") : QString());
+    if (made != m_promptsMade) {
+        m_promptsMade = made;
+        // Made again: taken out at once, deleted later (a click may still be on its way out of one of them).
+        while (QLayoutItem *item = m_promptFields->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        m_promptPencils.clear();
+        m_promptTexts.clear();
+        m_promptEditor = nullptr;
+        m_promptSave = nullptr;
+        for (const WebPromptField &field : fields) {
+            auto *box = new QWidget(this);
+            box->setObjectName(QStringLiteral("webSceneCard.prompt.") + field.key);
+            auto *stack = new QVBoxLayout(box);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(4);
+            auto *head = new QHBoxLayout;
+            head->setSpacing(6);
+            auto *title = new QLabel(text(field.title.toUtf8().constData()), box);
+            title->setFont(uiFont(10, QFont::Black));
+            setTextColor(title, secondaryColor(scheme));
+            head->addWidget(title);
+            if (field.locked) {
+                auto *lock = new QLabel(box);
+                lock->setObjectName(QStringLiteral("webSceneCard.promptLock"));
+                lock->setPixmap(symbolIcon(QStringLiteral("lock.fill"), secondaryColor(scheme)).pixmap(9, 9));
+                lock->setToolTip(text("Locked: the agent will not rewrite it"));
+                head->addWidget(lock);
+            }
+            head->addStretch(1);
+            const bool editing = m_editingPrompt == field.key;
+            if (!editing) {
+                auto *pencil = symbolButton(QStringLiteral("pencil"), box);
+                pencil->setIconSize(QSize(11, 11));
+                pencil->setEnabled(!field.partial);
+                pencil->setToolTip(field.partial ? text("The prompt was only partially loaded. Open the scene to edit it.")
+                                                 : text("Edit"));
+                connect(pencil, &QAbstractButton::clicked, this, [this, key = field.key] { beginPromptEdit(key); });
+                head->addWidget(pencil);
+                m_promptPencils.emplace(field.key, pencil);
+            }
+            stack->addLayout(head);
+            if (!editing) {
+                auto *body = new QLabel(box);
+                body->setTextFormat(Qt::PlainText);
+                body->setWordWrap(true);
+                QFont italic = uiFont(12);
+                italic.setItalic(true);
+                body->setFont(italic);
+                body->setText(field.text.isEmpty() ? text(field.placeholder.toUtf8().constData()) : field.text);
+                body->setMaximumHeight(QFontMetrics(italic).lineSpacing() * 2 + 2);
+                body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                setTextColor(body, field.text.isEmpty() ? tertiaryColor(scheme) : secondaryColor(scheme));
+                stack->addWidget(body);
+                m_promptTexts.emplace(field.key, body);
+            } else {
+                auto *editor = new QPlainTextEdit(box);
+                editor->setObjectName(QStringLiteral("webSceneCard.promptEditor"));
+                editor->setFont(uiFont(12));
+                editor->setMinimumHeight(70);
+                editor->setMaximumHeight(140);
+                editor->setPlainText(m_promptDraft);
+                connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { m_promptDraft = editor->toPlainText(); });
+                stack->addWidget(editor);
+                auto *buttons = new QHBoxLayout;
+                buttons->addStretch(1);
+                auto *cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), box);
+                connect(cancel, &QAbstractButton::clicked, this, [this] {
+                    m_editingPrompt.reset();
+                    m_promptsMade.clear();
+                    refreshPrompts();
+                });
+                auto *save = new TessaryButton(ButtonKind::primary, text("Save"), box);
+                save->setObjectName(QStringLiteral("webSceneCard.promptSave"));
+                connect(save, &QAbstractButton::clicked, this, &StoryboardWebSceneCard::savePrompt);
+                buttons->addWidget(cancel);
+                buttons->addWidget(save);
+                stack->addLayout(buttons);
+                m_promptEditor = editor;
+                m_promptSave = save;
+            }
+            m_promptFields->addWidget(box);
+        }
+    }
+    // Nothing saves while any work of the card runs.
+    if (m_promptSave)
+        m_promptSave->setEnabled(!m_state->busy());
 }
 
 } // namespace tessary

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QDialog;
+class QPlainTextEdit;
 class QGraphicsOpacityEffect;
 class QLineEdit;
 class QScrollArea;
@@ -247,6 +248,18 @@ public:
     [[nodiscard]] QAbstractButton *frameButton() const { return m_frameAction; }
     [[nodiscard]] QAbstractButton *clipButton() const { return m_clipAction; }
     [[nodiscard]] QLabel *hintLine() const { return m_hint; }
+    // The prompts section: its header (folds and unfolds), the fields on show (their keys), a field's pencil, the
+    // open editor with its Save.
+    [[nodiscard]] QAbstractButton *promptsHeader() const { return m_promptsHeader; }
+    [[nodiscard]] bool promptsOpen() const { return m_promptsOpen; }
+    [[nodiscard]] QStringList promptKeys() const;
+    [[nodiscard]] QAbstractButton *promptPencil(const QString &key) const;
+    [[nodiscard]] QLabel *promptText(const QString &key) const;
+    [[nodiscard]] const std::optional<QString> &editingPrompt() const { return m_editingPrompt; }
+    [[nodiscard]] QPlainTextEdit *promptEditor() const { return m_promptEditor; }
+    [[nodiscard]] QAbstractButton *promptSaveButton() const { return m_promptSave; }
+    void beginPromptEdit(const QString &key);
+    void savePrompt();
     // The versions row and its chips.
     [[nodiscard]] QWidget *versionsRow() const { return m_versionsRow; }
     [[nodiscard]] QList<QAbstractButton *> versionChips() const { return m_versionChips; }
@@ -290,6 +303,7 @@ private:
     void refreshVersions();
     void refreshClipTools();
     void refreshDialogue();
+    void refreshPrompts();
     void refreshActions();
     void refreshTrimmer();
     void retranslate();
@@ -363,6 +377,16 @@ private:
     QAbstractButton *m_uploadImage;
     QAbstractButton *m_uploadVideo;
     QLabel *m_failure;
+    QAbstractButton *m_promptsHeader;
+    QVBoxLayout *m_promptFields;
+    QString m_promptsMade;
+    bool m_promptsOpen = false;
+    std::optional<QString> m_editingPrompt;
+    QString m_promptDraft;
+    QPlainTextEdit *m_promptEditor = nullptr;
+    QAbstractButton *m_promptSave = nullptr;
+    std::map<QString, QAbstractButton *> m_promptPencils;
+    std::map<QString, QLabel *> m_promptTexts;
 };
 
 } // namespace tessary

@@ -416,4 +416,34 @@ QStringList webCardSpeakers(const std::vector<StoryboardCharacter> &characters)
     return speakers;
 }
 
+std::vector<WebPromptField> webPromptFields(const StoryboardScene &scene, const QString &outputMode)
+{
+    const bool firstLast = outputMode == QLatin1String("first_last_frame");
+    std::vector<WebPromptField> fields;
+    if (scene.referenceMode != QLatin1String("references")) {
+        fields.push_back({QStringLiteral("image_prompt"),
+            firstLast ? QStringLiteral("FIRST FRAME PROMPT") : QStringLiteral("IMAGE PROMPT"), scene.imagePrompt,
+            QStringLiteral("Describe what the scene looks like…"), scene.imagePromptPartial, false});
+    }
+    if (firstLast) {
+        fields.push_back({QStringLiteral("last_frame_prompt"), QStringLiteral("LAST FRAME PROMPT"), scene.lastFramePrompt,
+            QStringLiteral("Describe how the scene ends…"), false, false});
+    }
+    if (scene.sceneType != QLatin1String("image_voiceover")) {
+        const auto locks = scene.cardFields.find(QStringLiteral("locks"));
+        const JSONValue *lock = locks != scene.cardFields.end() && locks->second.isObject()
+            ? locks->second.find("video_prompt")
+            : nullptr;
+        fields.push_back({QStringLiteral("video_prompt"), QStringLiteral("VIDEO PROMPT"), scene.videoPrompt,
+            QStringLiteral("Describe camera movement and action…"), scene.videoPromptPartial,
+            lock && lock->asBool() == true});
+    }
+    return fields;
+}
+
+bool webPromptsShowFields(const StoryboardScene &scene, bool open)
+{
+    return open || (scene.imagePrompt.isEmpty() && scene.videoPrompt.isEmpty());
+}
+
 } // namespace tessary

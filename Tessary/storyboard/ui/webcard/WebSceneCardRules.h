@@ -173,4 +173,24 @@ inline constexpr int kChipWordsLimit = 80;
 // Who the scene editor offers as speakers: the cast in order, then the narrator.
 [[nodiscard]] QStringList webCardSpeakers(const std::vector<StoryboardCharacter> &characters);
 
+// --- The prompts section
+
+// One prompt of the section, in its order: the image (or first frame) prompt unless the scene is drawn from its
+// references, the last frame prompt of a first-and-last-frame film, the video prompt unless the scene is a picture
+// with a voice-over. Titles and placeholders in English.
+struct WebPromptField {
+    QString key;
+    QString title;
+    QString text;
+    QString placeholder;
+    // Read only in part: shown, never edited or sent from the card.
+    bool partial = false;
+    // The agent will not rewrite it (the video prompt's lock).
+    bool locked = false;
+    bool operator==(const WebPromptField &) const = default;
+};
+[[nodiscard]] std::vector<WebPromptField> webPromptFields(const StoryboardScene &scene, const QString &outputMode);
+// The fields show while the section is open, and always for a scene without an image and a video prompt.
+[[nodiscard]] bool webPromptsShowFields(const StoryboardScene &scene, bool open);
+
 } // namespace tessary

@@ -733,6 +733,32 @@ QCoro::Task<> WebSceneCardState::toggleSceneFlag(QString key, bool current)
     setBusy(std::nullopt);
 }
 
+QCoro::Task<bool> WebSceneCardState::savePrompt(QString key, QString text)
+{
+    if (m_busy || !m_services.editScene)
+        co_return false;
+    const StoryboardScene &scene = m_inputs.scene;
+    // A prompt read only in part would overwrite the whole of it with its piece.
+    if ((key == QLatin1String("image_prompt") && scene.imagePromptPartial)
+        || (key == QLatin1String("video_prompt") && scene.videoPromptPartial))
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(key);
+    std::optional<QString> failure;
+    JSONValue::Object patch{{key, JSONValue(std::move(text))}};
+    try {
+        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return false;
+    if (failure)
+        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+    setBusy(std::nullopt);
+    co_return !failure.has_value();
+}
+
 void WebSceneCardState::setEditing(bool editing)
 {
     if (m_editing == editing)

@@ -191,6 +191,12 @@ public:
     // the edit gave none) and keeps it open.
     QCoro::Task<> saveSceneEdits(JSONValue::Object patch);
 
+    // --- The prompts section
+    // Saves the typed text of one prompt ("image_prompt", "last_frame_prompt", "video_prompt") as it is, a patch of
+    // that key alone; true when saved. Refused (false, nothing sent) while other card work runs or for a prompt the
+    // card holds only in part. A refusal of the service shows on the failure line.
+    QCoro::Task<bool> savePrompt(QString key, QString text);
+
     // --- The action row
     [[nodiscard]] bool rewriting() const { return m_rewriting; }
     // The free rewrite, one at a time; its failure shows on the card.
