@@ -25,6 +25,7 @@
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/screen/MusicPage.h"
 #include "Tessary/create/studio/StudioView.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/SettingsKeys.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
@@ -1484,6 +1485,13 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
             return held ? new MusicPage(*held, MusicPage::Services::program(*held), host) : nullptr;
         };
         services.voiceOver = [held](QWidget *host) -> QWidget * { return held ? voiceOverTool(*held, host) : nullptr; };
+        services.videoInputs = [held](QWidget *host) -> QWidget * {
+            if (!held)
+                return nullptr;
+            auto *panel = new VideoInputsPanel(*held, host);
+            panel->setContentsMargins(14, 0, 14, 0);
+            return panel;
+        };
         return new CreateHomeView(model, mode, std::move(services), parent);
     };
     return slot;

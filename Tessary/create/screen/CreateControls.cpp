@@ -587,6 +587,14 @@ void CreateControls::buildControlRow()
     line->addWidget(m_create, 0, Qt::AlignBottom);
 }
 
+void CreateControls::setVideoInputsElsewhere(bool elsewhere)
+{
+    if (m_videoInputsElsewhere == elsewhere)
+        return;
+    m_videoInputsElsewhere = elsewhere;
+    refresh();
+}
+
 void CreateControls::setFieldsElsewhere(bool elsewhere)
 {
     if (m_fieldsElsewhere == elsewhere)
@@ -1031,7 +1039,8 @@ void CreateControls::refreshAttachments()
     const GenerationDraft &draft = m_model->draft();
     const std::optional<qint64> limit = draft.kind == CreationKind::image ? m_runs->referenceImageLimit() : std::nullopt;
     const AttachButtonState button = attachButtonState(draft.kind, limit, draft.references.size());
-    m_attach->setVisible(!m_fieldsElsewhere);
+    const bool panelShows = m_videoInputsElsewhere && showsInputsStrip(draft.kind, m_runs->selectedToolCapabilities());
+    m_attach->setVisible(!m_fieldsElsewhere && !panelShows);
     m_attach->setEnabled(!button.full);
     m_attach->setToolTip(text(button.help.toUtf8().constData()).replace(QLatin1String("%lld"), QString::number(limit.value_or(0))));
     if (limit) {
@@ -1042,7 +1051,7 @@ void CreateControls::refreshAttachments()
     std::vector<QUuid> ids;
     for (const ReferenceAsset &reference : draft.references)
         ids.push_back(reference.id);
-    m_strip->setVisible(!draft.references.empty() && !m_fieldsElsewhere);
+    m_strip->setVisible(!draft.references.empty() && !m_fieldsElsewhere && !panelShows);
     if (ids == m_shownReferences)
         return;
     m_shownReferences = ids;

@@ -148,6 +148,9 @@ public:
     // notices and the Create button here.
     void setFieldsElsewhere(bool elsewhere);
     [[nodiscard]] bool fieldsElsewhere() const { return m_fieldsElsewhere; }
+    // The page shows a video engine's inputs in a panel of their own: while the engine takes such inputs, the
+    // paperclip and the strip of plain attachments give way to it.
+    void setVideoInputsElsewhere(bool elsewhere);
 
     [[nodiscard]] CreateButton *createButton() const { return m_create; }
     [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
@@ -251,6 +254,7 @@ private:
     CreateStart *m_start;
     bool m_refreshQueued = false;
     bool m_fieldsElsewhere = false;
+    bool m_videoInputsElsewhere = false;
 
     QPlainTextEdit *m_prompt;
     VideoShotsEditor *m_shots;

@@ -402,7 +402,14 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         QLabel *progress = label(QString(), 12, bottom, QFont::Normal, true);
         progress->setObjectName(QStringLiteral("CreateHomeView.progress"));
         make->addWidget(progress);
-        make->addWidget(new CreateControls(model, *mode.make, bottom));
+        auto *controls = new CreateControls(model, *mode.make, bottom);
+        if (*mode.make == CreationKind::video && m_services.videoInputs) {
+            if (QWidget *inputs = m_services.videoInputs(bottom)) {
+                make->addWidget(inputs);
+                controls->setVideoInputsElsewhere(true);
+            }
+        }
+        make->addWidget(controls);
         // New work being made: the page goes back to its top, where the running tiles are.
         const auto standalone = [](const AppModel &held) {
             const std::vector<PendingGeneration> &pending = held.savedWork().pendingGenerations();

@@ -43,6 +43,9 @@ public:
         std::optional<SelectedResultsBar::Services> selectedResults;
         // The music page's own body (none: the Create controls alone).
         std::function<QWidget *(QWidget *parent)> musicPage;
+        // The clip page's panel of a video engine's inputs (slots, elements, voices) over its controls (none: the
+        // paperclip alone).
+        std::function<QWidget *(QWidget *parent)> videoInputs;
     };
 
     CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent = nullptr);

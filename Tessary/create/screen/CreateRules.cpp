@@ -1,5 +1,7 @@
 #include "Tessary/create/screen/CreateRules.h"
 
+#include "Tessary/generation/routing/VideoModelValues.h"
+
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelInputs.h"
@@ -527,6 +529,12 @@ QStringList createAttachFileTypes(CreationKind kind)
     if (kind == CreationKind::video)
         types += clipFileTypes();
     return types;
+}
+
+bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps)
+{
+    return kind == CreationKind::video && caps
+        && (!referenceRoles(*caps).empty() || caps->supportsElements || caps->supportsVoiceReferences);
 }
 
 AttachSplit splitFiles(const QList<QUrl> &urls, const QStringList &types)

@@ -235,6 +235,9 @@ struct AttachSplit {
     bool operator==(const AttachSplit &) const = default;
 };
 [[nodiscard]] AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind);
+// Whether a video engine takes inputs of its own (roles, elements or voices), which the video inputs panel shows
+// in place of the plain attachments.
+[[nodiscard]] bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps);
 // The same for any list of types: local files whose extension (in any case) is one of `types`.
 [[nodiscard]] AttachSplit splitFiles(const QList<QUrl> &urls, const QStringList &types);
 // The extensions of pictures, clips and sounds that can be attached.

@@ -352,12 +352,6 @@ qint64 stepperMore(qint64 count, qint64 maximum)
 
 // --- Inputs, elements and voices
 
-bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps)
-{
-    return kind == CreationKind::video && caps
-        && (!referenceRoles(*caps).empty() || caps->supportsElements || caps->supportsVoiceReferences);
-}
-
 qint64 roleCount(const GenerationDraft &draft, ReferenceRole role)
 {
     return std::count_if(draft.references.begin(), draft.references.end(),

@@ -150,8 +150,6 @@ enum class DurationContent { options, slider, nothing };
 
 // --- Inputs, elements and voices
 
-// Whether the composer shows the inputs strip of a video engine (otherwise the chips of the draft's references).
-[[nodiscard]] bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps);
 [[nodiscard]] qint64 roleCount(const GenerationDraft &draft, ReferenceRole role);
 [[nodiscard]] bool roleHasRoom(const VideoToolCapabilities &caps, const GenerationDraft &draft, ReferenceRole role);
 // A slot's detail: "2/4", or the keys "Optional" (at most one plain reference), "Start", "End", "Required for edit".

@@ -7,6 +7,7 @@
 #include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
@@ -355,22 +356,13 @@ void ComposerView::buildPanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_inputs = new QWidget(m_panel);
-    m_inputs->setObjectName(QStringLiteral("ComposerView.inputs"));
-    m_inputsColumn = new QVBoxLayout(m_inputs);
-    m_inputsColumn->setContentsMargins(13, 11, 13, 0);
-    m_inputsColumn->setSpacing(9);
-    m_inputs->hide();
-    column->addWidget(m_inputs);
-
-    m_problem = new QLabel(m_panel);
-    m_problem->setObjectName(QStringLiteral("ComposerView.problem"));
-    m_problem->setFont(uiFont(11));
-    m_problem->setWordWrap(true);
-    m_problem->setContentsMargins(14, 6, 14, 0);
-    setComposerInk(m_problem, namedColor(NamedColor::appCoral));
-    m_problem->hide();
-    column->addWidget(m_problem);
+    // The engine's inputs (or the chips of the draft's references) over the prompt, with the line naming what was
+    // not attached.
+    m_inputsPanel = new VideoInputsPanel(*m_model, m_panel);
+    m_inputsPanel->setObjectName(QStringLiteral("ComposerView.inputs"));
+    m_inputsPanel->setContentsMargins(13, 11, 13, 0);
+    m_inputsPanel->setShowsReferenceChips(true);
+    column->addWidget(m_inputsPanel);
 
     auto *promptArea = new QWidget(m_panel);
     auto *promptLayout = new QVBoxLayout(promptArea);
@@ -594,7 +586,7 @@ void ComposerView::refresh()
         m_prompt->moveCursor(QTextCursor::End);
     }
     m_prompt->parentWidget()->layout()->setContentsMargins(14, draft.allReferences().empty() ? 12 : 7, 48, 0);
-    refreshInputs();
+    m_inputsPanel->refresh();
     refreshRail();
     refreshGenerate();
     refreshRunLine();
@@ -1031,299 +1023,66 @@ void ComposerView::setShowingModelPicker(bool showing)
     picker->searchField()->setFocus();
 }
 
-// --- Inputs
+// --- Inputs (the panel's)
 
 QList<VideoInputSlot *> ComposerView::inputSlots() const
 {
-    return m_inputs->findChildren<VideoInputSlot *>();
+    return m_inputsPanel->inputSlots();
 }
 
 QList<ReferenceChip *> ComposerView::referenceChips() const
 {
-    QList<ReferenceChip *> chips;
-    for (ReferenceChip *chip : m_inputs->findChildren<ReferenceChip *>()) {
-        if (!qobject_cast<KlingElementCard *>(chip->parentWidget()))
-            chips.append(chip);
-    }
-    return chips;
+    return m_inputsPanel->referenceChips();
 }
 
 QList<KlingElementCard *> ComposerView::elementCards() const
 {
-    return m_inputs->findChildren<KlingElementCard *>();
+    return m_inputsPanel->elementCards();
 }
 
 QList<KlingVoiceCard *> ComposerView::voiceCards() const
 {
-    return m_inputs->findChildren<KlingVoiceCard *>();
+    return m_inputsPanel->voiceCards();
 }
 
-void ComposerView::refreshInputs()
+ChipButton *ComposerView::addElementMenu() const
 {
-    const GenerationDraft &draft = m_model->draft();
-    const std::optional<VideoToolCapabilities> caps = m_runs->selectedToolCapabilities();
-    const bool strip = showsInputsStrip(draft.kind, caps);
-    // Rebuilt only when what it shows changes.
-    QStringList parts{QString::number(int(draft.kind)), strip ? QStringLiteral("strip") : QStringLiteral("chips")};
-    if (caps) {
-        for (const ReferenceRole role : referenceRoles(*caps))
-            parts << QString::number(int(role)) + QLatin1Char(':') + QString::number(maximumCount(*caps, role));
-        parts << QString::number(caps->supportsElements) << QString::number(caps->supportsElementVideos)
-              << QString::number(caps->supportsVoiceReferences) << QString::number(caps->maximumElements)
-              << QString::number(caps->maximumElementImages) << QString::number(caps->maximumVoiceReferences);
-    }
-    for (const ReferenceAsset &reference : draft.allReferences())
-        parts << reference.id.toString() + QString::number(int(reference.role));
-    for (const KlingElementDraft &element : draft.klingElements)
-        parts << QStringLiteral("e") + element.id.toString();
-    const QString signature = parts.join(u'|');
-    if (signature == m_inputsSignature)
-        return;
-    m_inputsSignature = signature;
-    while (QLayoutItem *item = m_inputsColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_addElement = nullptr;
-    m_addVoice = nullptr;
-
-    const QPointer<ComposerView> self(this);
-    const auto referenceChip = [self](const ReferenceAsset &reference, QWidget *parent) {
-        return new ReferenceChip(reference,
-            [self, reference] {
-                if (self)
-                    self->preview({QUuid::createUuid(), reference, rawValue(reference.role),
-                        {ReferencePreviewOrigin::Case::reference, reference.id, {}}});
-            },
-            [self, id = reference.id] {
-                if (self)
-                    self->editDraft([&id](GenerationDraft &draft) { (void)removeReferenceByID(draft, id); });
-            },
-            parent);
-    };
-    const auto scrollingRow = [this](int spacing) {
-        auto *scroll = new QScrollArea(m_inputs);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        auto *holder = new QWidget;
-        holder->setAutoFillBackground(false);
-        auto *row = new QHBoxLayout(holder);
-        row->setContentsMargins(1, 0, 1, 0);
-        row->setSpacing(spacing);
-        row->setSizeConstraint(QLayout::SetFixedSize);
-        scroll->setWidget(holder);
-        m_inputsColumn->addWidget(scroll);
-        return std::pair{scroll, row};
-    };
-    const auto fitHeight = [](QScrollArea *scroll) {
-        scroll->widget()->adjustSize();
-        scroll->setFixedHeight(scroll->widget()->sizeHint().height());
-    };
-
-    if (!strip) {
-        m_inputs->setVisible(!draft.references.empty());
-        if (draft.references.empty())
-            return;
-        auto [scroll, row] = scrollingRow(7);
-        for (const ReferenceAsset &reference : draft.references)
-            row->addWidget(referenceChip(reference, scroll->widget()));
-        fitHeight(scroll);
-        return;
-    }
-    m_inputs->show();
-    const ComposerTexts words = texts();
-    if (const std::vector<ReferenceRole> roles = referenceRoles(*caps); !roles.empty()) {
-        auto [scroll, row] = scrollingRow(7);
-        for (const ReferenceRole role : roles) {
-            for (const ReferenceAsset &reference : draft.references) {
-                if (reference.role == role)
-                    row->addWidget(referenceChip(reference, scroll->widget()));
-            }
-            if (roleHasRoom(*caps, draft, role)) {
-                auto *slot = new VideoInputSlot(role, text(rawValue(role)), text(slotDetail(*caps, role, roleCount(draft, role))),
-                    scroll->widget());
-                connect(slot, &QAbstractButton::clicked, this, [this, role] { openImporter(ImportTarget::forRole(role)); });
-                row->addWidget(slot);
-            }
-        }
-        fitHeight(scroll);
-    }
-    if (!caps->supportsElements && !caps->supportsVoiceReferences)
-        return;
-    auto *header = new QWidget(m_inputs);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(8);
-    auto *kit = new QLabel(text(QStringLiteral("Identity kit")), header);
-    kit->setFont(uiFont(11, QFont::DemiBold));
-    setComposerInk(kit, secondaryColor(colorSchemeOf(this)));
-    headerRow->addWidget(kit);
-    auto *line = new QLabel(text(QStringLiteral("Reusable subjects and voices for this clip")), header);
-    line->setFont(uiFont(11));
-    setComposerInk(line, tertiaryColor(colorSchemeOf(this)));
-    headerRow->addWidget(line);
-    headerRow->addStretch(1);
-    const QColor accent = namedColor(NamedColor::appAccent, colorSchemeOf(this));
-    if (canAddElement(*caps, draft)) {
-        m_addElement = makeComposerSettingChip(header, QStringLiteral("person.crop.rectangle.stack"), text(QStringLiteral("Add element")));
-        m_addElement->setObjectName(QStringLiteral("ComposerView.addElement"));
-        m_addElement->setFixedHeight(28);
-        m_addElement->setFont(uiFont(10, QFont::DemiBold));
-        m_addElement->setColors(accent, withOpacity(accent, 0.08));
-        const VideoToolCapabilities held = *caps;
-        m_addElement->setMenuItems([self, held] {
-            QList<PopoverMenuItem> items;
-            if (!self)
-                return items;
-            for (const AttachItem &attach : addElementItems(held)) {
-                PopoverMenuItem item;
-                item.title = self->text(attach.title);
-                const ImportTarget target = attach.target;
-                item.action = [self, target] {
-                    if (self)
-                        self->openImporter(target);
-                };
-                items.append(item);
-            }
-            return items;
-        });
-        headerRow->addWidget(m_addElement);
-    }
-    if (canAddVoice(*caps, draft)) {
-        m_addVoice = makeComposerSettingChip(header, QStringLiteral("waveform.badge.mic"), text(QStringLiteral("Add voice")));
-        m_addVoice->setObjectName(QStringLiteral("ComposerView.addVoice"));
-        m_addVoice->setFixedHeight(28);
-        m_addVoice->setFont(uiFont(10, QFont::DemiBold));
-        m_addVoice->setColors(accent, withOpacity(accent, 0.08));
-        connect(m_addVoice, &QAbstractButton::clicked, this, [this] { openImporter(ImportTarget::voices()); });
-        headerRow->addWidget(m_addVoice);
-    }
-    m_inputsColumn->addWidget(header);
-    if (draft.klingElements.empty() && draft.klingVoices.empty())
-        return;
-    auto [scroll, row] = scrollingRow(8);
-    for (std::size_t index = 0; index < draft.klingElements.size(); ++index) {
-        const KlingElementDraft &element = draft.klingElements[index];
-        const QUuid elementID = element.id;
-        KlingElementCard::Actions actions;
-        actions.addAngles = [self, elementID] {
-            if (self)
-                self->openImporter(ImportTarget::forElement(elementID));
-        };
-        actions.preview = [self, elementID, index](const ReferenceAsset &reference) {
-            if (self)
-                self->preview({QUuid::createUuid(), reference, elementPreviewTitle(index),
-                    {ReferencePreviewOrigin::Case::element, elementID, reference.id}});
-        };
-        actions.removeReference = [self, elementID](const ReferenceAsset &reference) {
-            if (self && self->m_runs)
-                self->m_runs->removeKlingElementReference(reference.id, elementID);
-        };
-        actions.remove = [self, elementID] {
-            if (self)
-                self->editDraft([&elementID](GenerationDraft &draft) { (void)removeElementByID(draft, elementID); });
-        };
-        row->addWidget(new KlingElementCard(element, index, caps->maximumElementImages, actions, words, scroll->widget()));
-    }
-    for (const ReferenceAsset &voice : draft.klingVoices) {
-        row->addWidget(new KlingVoiceCard(voice,
-            [self, voice] {
-                if (self)
-                    self->preview({QUuid::createUuid(), voice, QStringLiteral("Kling voice"),
-                        {ReferencePreviewOrigin::Case::voice, voice.id, {}}});
-            },
-            [self, id = voice.id] {
-                if (self)
-                    self->editDraft([&id](GenerationDraft &draft) { (void)removeVoiceByID(draft, id); });
-            },
-            scroll->widget()));
-    }
-    fitHeight(scroll);
+    return m_inputsPanel->addElementMenu();
 }
 
-// --- Files
+ChipButton *ComposerView::addVoiceButton() const
+{
+    return m_inputsPanel->addVoiceButton();
+}
+
+QLabel *ComposerView::problemLabel() const
+{
+    return m_inputsPanel->problemLabel();
+}
+
+const ImportTarget &ComposerView::importTarget() const
+{
+    return m_inputsPanel->importTarget();
+}
+
+ReferencePreviewSheet *ComposerView::previewSheet() const
+{
+    return m_inputsPanel->previewSheet();
+}
 
 QCoro::Task<> ComposerView::openImporter(ImportTarget target)
 {
-    m_importTarget = target;
-    if (!m_model || m_choosing)
-        co_return;
-    const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
-    if (!chooser)
-        co_return;
-    const ImportRule rule = importRule(target, m_model->draft().kind);
-    FileChooserRequest request;
-    request.fileTypes = rule.fileTypes;
-    request.prompt = text(QStringLiteral("Attach"));
-    const QPointer<ComposerView> self(this);
-    m_choosing = true;
-    QList<QUrl> urls;
-    if (rule.severalFiles) {
-        const std::optional<QStringList> paths = co_await chooser->openFiles(request);
-        if (paths) {
-            for (const QString &path : *paths)
-                urls.append(QUrl::fromLocalFile(path));
-        }
-    } else {
-        const std::optional<QString> path = co_await chooser->openFile(request);
-        if (path)
-            urls.append(QUrl::fromLocalFile(*path));
-    }
-    if (!self)
-        co_return;
-    m_choosing = false;
-    // A cancelled pick changes nothing and says nothing.
-    if (!urls.isEmpty())
-        importFiles(urls, target);
+    return m_inputsPanel->openImporter(target);
 }
 
 void ComposerView::importFiles(const QList<QUrl> &urls, const ImportTarget &target)
 {
-    if (!m_model || !m_runs)
-        return;
-    const ImportRule rule = importRule(target, m_model->draft().kind);
-    AttachSplit split = splitFiles(urls, rule.fileTypes);
-    if (!rule.severalFiles && split.accepted.size() > 1) {
-        for (qsizetype index = 1; index < split.accepted.size(); ++index)
-            split.refused.append(split.accepted[index].fileName());
-        split.accepted = split.accepted.mid(0, 1);
-    }
-    QString problem = composerRefusedText(split.refused, rule.fileTypes, texts());
-    if (!split.accepted.isEmpty()) {
-        const GenerationDraft before = m_model->draft();
-        const QString activity = m_model->activityText();
-        switch (target.which) {
-        case ImportTarget::Case::role:
-            m_runs->attachReferences(split.accepted, target.role);
-            break;
-        case ImportTarget::Case::elementImages:
-            m_runs->addKlingElementReferences(split.accepted, target.elementID);
-            break;
-        case ImportTarget::Case::newElementImages:
-            m_runs->addKlingElement(split.accepted, false);
-            break;
-        case ImportTarget::Case::newElementVideo:
-            m_runs->addKlingElement(split.accepted, true);
-            break;
-        case ImportTarget::Case::voices:
-            m_runs->addVoiceSample(split.accepted);
-            break;
-        }
-        // A refusal of the draft's operation is said under the inputs; the draft keeps what it had.
-        if (m_model->draft().allReferences() == before.allReferences() && m_model->activityText() != activity
-            && !m_model->activityText().isEmpty()) {
-            problem = problem.isEmpty() ? m_model->activityText() : problem + QLatin1Char(' ') + m_model->activityText();
-        }
-    }
-    m_problem->setText(problem);
-    m_problem->setVisible(!problem.isEmpty());
-    scheduleRefresh();
+    m_inputsPanel->importFiles(urls, target);
+}
+
+void ComposerView::preview(const ReferencePreviewSelection &selection)
+{
+    m_inputsPanel->preview(selection);
 }
 
 void ComposerView::dragEnterEvent(QDragEnterEvent *event)
@@ -1337,48 +1096,8 @@ void ComposerView::dropEvent(QDropEvent *event)
     if (!m_model || !m_runs || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    importFiles(event->mimeData()->urls(),
+    m_inputsPanel->importFiles(event->mimeData()->urls(),
         dropTarget(m_model->draft().kind, m_runs->selectedToolCapabilities(), m_model->draft()));
-}
-
-// --- Preview
-
-void ComposerView::preview(const ReferencePreviewSelection &selection)
-{
-    if (m_sheet) {
-        m_sheet->close();
-        m_sheet->deleteLater();
-    }
-    const QPointer<ComposerView> self(this);
-    const ReferencePreviewOrigin origin = selection.origin;
-    auto *sheet = new ReferencePreviewSheet(selection,
-        [self, origin] {
-            if (!self)
-                return;
-            self->removeByOrigin(origin);
-            if (self->m_sheet)
-                self->m_sheet->accept();
-        },
-        texts(), window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = sheet;
-    sheet->open();
-}
-
-void ComposerView::removeByOrigin(const ReferencePreviewOrigin &origin)
-{
-    switch (origin.which) {
-    case ReferencePreviewOrigin::Case::reference:
-        editDraft([&origin](GenerationDraft &draft) { (void)removeReferenceByID(draft, origin.id); });
-        break;
-    case ReferencePreviewOrigin::Case::element:
-        if (m_runs)
-            m_runs->removeKlingElementReference(origin.reference, origin.id);
-        break;
-    case ReferencePreviewOrigin::Case::voice:
-        editDraft([&origin](GenerationDraft &draft) { (void)removeVoiceByID(draft, origin.id); });
-        break;
-    }
 }
 
 } // namespace tessary

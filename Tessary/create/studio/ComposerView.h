@@ -32,6 +32,7 @@ class GenerationRuns;
 class ImageCountStepper;
 class ModelPickerPopover;
 class Popover;
+class VideoInputsPanel;
 
 // The studio composer: the panel at the foot of the single-generation studio that edits the one draft the Create
 // screen edits too. Expanded, it shows the draft's inputs (a video engine's slots, elements and voices, else the
@@ -72,7 +73,7 @@ public:
     [[nodiscard]] QAbstractButton *collapseButton() const { return m_collapse; }
     [[nodiscard]] CreateButton *generateButton() const { return m_generate; }
     [[nodiscard]] QAbstractButton *stopWaitingButton() const { return m_stop; }
-    [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
+    [[nodiscard]] QLabel *problemLabel() const;
     [[nodiscard]] QLabel *runLineLabel() const { return m_runText; }
     [[nodiscard]] QAbstractButton *checkAgainButton() const { return m_checkAgain; }
     [[nodiscard]] QString settingsKeyNow() const;
@@ -92,20 +93,20 @@ public:
     [[nodiscard]] QList<ReferenceChip *> referenceChips() const;
     [[nodiscard]] QList<KlingElementCard *> elementCards() const;
     [[nodiscard]] QList<KlingVoiceCard *> voiceCards() const;
-    [[nodiscard]] ChipButton *addElementMenu() const { return m_addElement; }
-    [[nodiscard]] ChipButton *addVoiceButton() const { return m_addVoice; }
+    [[nodiscard]] ChipButton *addElementMenu() const;
+    [[nodiscard]] ChipButton *addVoiceButton() const;
 
     // The file picker for a target (the kinds of file the target takes, one file or several); the picked files
     // go to the target. Cancelling changes nothing.
     QCoro::Task<> openImporter(ImportTarget target);
-    [[nodiscard]] const ImportTarget &importTarget() const { return m_importTarget; }
+    [[nodiscard]] const ImportTarget &importTarget() const;
     // Files for a target: those of the kinds it takes go to the runs' operation; the others are named under the
     // inputs, and so is a refusal of the operation (the draft keeps what it had).
     void importFiles(const QList<QUrl> &urls, const ImportTarget &target);
 
     // The preview sheet of one input; Remove takes that input out of the draft by its origin.
     void preview(const ReferencePreviewSelection &selection);
-    [[nodiscard]] ReferencePreviewSheet *previewSheet() const { return m_sheet; }
+    [[nodiscard]] ReferencePreviewSheet *previewSheet() const;
 
     // A start from Generate or Return: the same road as the Create screen's button.
     void submit();
@@ -127,10 +128,8 @@ private:
     void refreshRunLine();
     void refreshRail();
     void rebuildRail(const std::vector<RailControl> &controls);
-    void refreshInputs();
     void takeFocusRequest();
     void editDraft(const std::function<void(GenerationDraft &)> &change);
-    void removeByOrigin(const ReferencePreviewOrigin &origin);
     [[nodiscard]] QString text(const QString &key) const;
     [[nodiscard]] ComposerTexts texts() const;
     [[nodiscard]] QList<PopoverMenuItem> familyItems() const;
@@ -147,8 +146,6 @@ private:
     CreateStart *m_start;
     bool m_collapsed = false;
     bool m_refreshQueued = false;
-    ImportTarget m_importTarget;
-    bool m_choosing = false;
 
     QWidget *m_bar = nullptr;
     QAbstractButton *m_expand = nullptr;
@@ -158,11 +155,7 @@ private:
     QAbstractButton *m_barStop = nullptr;
 
     QWidget *m_panel = nullptr;
-    QWidget *m_inputs = nullptr;
-    QVBoxLayout *m_inputsColumn = nullptr;
-    QString m_inputsSignature;
-    ChipButton *m_addElement = nullptr;
-    ChipButton *m_addVoice = nullptr;
+    VideoInputsPanel *m_inputsPanel = nullptr;
     QPlainTextEdit *m_prompt = nullptr;
     QAbstractButton *m_collapse = nullptr;
     QWidget *m_rail = nullptr;
@@ -175,11 +168,9 @@ private:
     QPointer<Popover> m_pickerPopover;
     QAbstractButton *m_stop = nullptr;
     CreateButton *m_generate = nullptr;
-    QLabel *m_problem = nullptr;
     QWidget *m_runLine = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;
-    QPointer<ReferencePreviewSheet> m_sheet;
 };
 
 } // namespace tessary

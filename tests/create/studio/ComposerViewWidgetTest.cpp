@@ -7,6 +7,7 @@
 #include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ChipButton.h"
@@ -502,4 +503,34 @@ TEST(ComposerViewWidget, TheComposerAndTheCreateScreenShowOnePriceForOneDraft)
     EXPECT_EQ(fixture.quoteCalls, 2);
     EXPECT_EQ(composer.generateButton()->text(), QStringLiteral("Generate · 20 cr"));
     EXPECT_EQ(create.createButton()->text(), QStringLiteral("Create · 20 cr"));
+}
+
+TEST(ComposerViewWidget, TheClipPagesPanelTakesTheEnginesInputsAndThePaperclipGivesWay)
+{
+    ComposerWidgetFixture fixture;
+    fixture.useVideo("kling_v2-pro");
+    CreateControls controls(*fixture.model, CreationKind::video);
+    VideoInputsPanel panel(*fixture.model);
+    controls.setVideoInputsElsewhere(true);
+    controls.resize(900, 420);
+    controls.show();
+    panel.show();
+    fixture.settle();
+    EXPECT_FALSE(controls.attachButton()->isVisibleTo(&controls)) << "the panel takes the engine's inputs";
+    EXPECT_EQ(panel.inputSlots().size(), 4);
+    panel.importFiles({fixture.file("a.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
+    fixture.settle();
+    EXPECT_EQ(panel.referenceChips().size(), 1);
+    EXPECT_FALSE(controls.attachmentStrip()->isVisibleTo(&controls)) << "the picture shows once, in the panel";
+
+    // A clip engine without inputs of its own: the panel shows nothing and the paperclip is back.
+    fixture.connectTools({runsTool("make_video", R"({"type":"object","properties":{"prompt":{"type":"string"}}})")});
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.model.clear();
+        draft.references.clear();
+    });
+    fixture.settle();
+    EXPECT_TRUE(panel.inputSlots().isEmpty());
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_TRUE(controls.attachButton()->isVisibleTo(&controls));
 }

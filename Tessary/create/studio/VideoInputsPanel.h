@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Tessary/create/studio/ComposerInputs.h"
+#include "Tessary/create/studio/ComposerRules.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class ChipButton;
+class GenerationRuns;
+
+// The inputs a video engine takes, over a prompt: one slot per input role with the files already attached for it,
+// and the identity kit (elements of angles or of one clip, voice samples) with its add controls; for any other
+// draft, when asked, the chips of its references. It keeps nothing of its own: files go through the runs' attach
+// operations after the panel's one filter (a role's kinds of file, one file or several), removals go by id, and a
+// refusal of an operation or a file of another kind is said on its problem line. The preview sheet of an input
+// removes it by its origin.
+class VideoInputsPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VideoInputsPanel(AppModel &model, QWidget *parent = nullptr);
+
+    // Whether a draft without an engine's inputs shows the chips of its references (the composer) or nothing (a
+    // page that shows its attachments itself).
+    void setShowsReferenceChips(bool shows);
+    // Builds the panel again when what it shows changed.
+    void refresh();
+
+    [[nodiscard]] QList<VideoInputSlot *> inputSlots() const;
+    [[nodiscard]] QList<ReferenceChip *> referenceChips() const;
+    [[nodiscard]] QList<KlingElementCard *> elementCards() const;
+    [[nodiscard]] QList<KlingVoiceCard *> voiceCards() const;
+    [[nodiscard]] ChipButton *addElementMenu() const { return m_addElement; }
+    [[nodiscard]] ChipButton *addVoiceButton() const { return m_addVoice; }
+    [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
+
+    QCoro::Task<> openImporter(ImportTarget target);
+    [[nodiscard]] const ImportTarget &importTarget() const { return m_importTarget; }
+    void importFiles(const QList<QUrl> &urls, const ImportTarget &target);
+    void preview(const ReferencePreviewSelection &selection);
+    [[nodiscard]] ReferencePreviewSheet *previewSheet() const { return m_sheet; }
+
+private:
+    void removeByOrigin(const ReferencePreviewOrigin &origin);
+    void editDraft(const std::function<void(GenerationDraft &)> &change);
+    [[nodiscard]] QString text(const QString &key) const;
+    [[nodiscard]] ComposerTexts texts() const;
+
+    QPointer<AppModel> m_model;
+    QPointer<GenerationRuns> m_runs;
+    bool m_showsChips = false;
+    QVBoxLayout *m_column;
+    QLabel *m_problem;
+    QString m_signature;
+    ChipButton *m_addElement = nullptr;
+    ChipButton *m_addVoice = nullptr;
+    ImportTarget m_importTarget;
+    bool m_choosing = false;
+    QPointer<ReferencePreviewSheet> m_sheet;
+};
+
+} // namespace tessary
