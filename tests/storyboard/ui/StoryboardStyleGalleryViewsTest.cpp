@@ -93,6 +93,9 @@ TEST(StoryboardStyleGallery, ChoosingStylesAndKeepingOnesOwn)
     EXPECT_TRUE(g.gallery->customCards().empty());
     EXPECT_EQ(g.gallery->optionCards()[2]->width(), StoryboardStyleCard::kWideWidth);
     EXPECT_EQ(g.gallery->optionCards()[1]->width(), StoryboardStyleCard::kNarrowWidth);
+    // The strip paints no ground of its own over the section's card.
+    EXPECT_FALSE(g.gallery->strip()->widget()->autoFillBackground());
+    EXPECT_FALSE(g.gallery->strip()->viewport()->autoFillBackground());
 
     // An offered style stores its value under the field's id.
     g.gallery->optionCards()[1]->click();

@@ -355,6 +355,8 @@ NewStoryboardStyleGallery::NewStoryboardStyleGallery(AppModel &model, NewStorybo
     m_rowLayout->setSpacing(10);
     m_rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     m_strip->setWidget(m_row);
+    // The section's card shows through the strip in both appearances (setWidget turns the fill on).
+    m_row->setAutoFillBackground(false);
     column->addWidget(m_strip);
     m_addCard = new AddStyleCard(m_row);
     m_rowLayout->addWidget(m_addCard);
