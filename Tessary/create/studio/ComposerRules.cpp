@@ -6,6 +6,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,6 +35,12 @@ QStringList picturesAnd(std::initializer_list<QStringList> more)
 }
 
 } // namespace
+
+ComposerTexts modelTexts(const AppModel *model)
+{
+    const QPointer<const AppModel> held(model);
+    return [held](const QString &key) { return held ? held->localized(key) : key; };
+}
 
 // --- The panel
 

@@ -18,6 +18,7 @@
 
 namespace tessary {
 
+class AppModel;
 class GenerationRuns;
 struct TessaryRemoteConfiguration;
 
@@ -26,6 +27,8 @@ struct TessaryRemoteConfiguration;
 // here changes the draft; the views bind to these results and change the draft through the runs' operations.
 
 using ComposerTexts = std::function<QString(const QString &key)>;
+// The model's texts in the interface language (the key itself once the model is gone).
+[[nodiscard]] ComposerTexts modelTexts(const AppModel *model);
 
 // --- The panel
 

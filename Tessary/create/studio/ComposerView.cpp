@@ -290,8 +290,7 @@ QString ComposerView::text(const QString &key) const
 
 ComposerTexts ComposerView::texts() const
 {
-    const QPointer<AppModel> model = m_model;
-    return [model](const QString &key) { return model ? model->localized(key) : key; };
+    return modelTexts(m_model);
 }
 
 void ComposerView::editDraft(const std::function<void(GenerationDraft &)> &change)

@@ -395,8 +395,7 @@ QString StudioView::text(const QString &key) const
 
 StudioTexts StudioView::texts() const
 {
-    const QPointer<AppModel> model = m_model;
-    return [model](const QString &key) { return model ? model->localized(key) : key; };
+    return modelTexts(m_model);
 }
 
 QWidget *StudioView::buildToolbar()

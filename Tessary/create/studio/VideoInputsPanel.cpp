@@ -55,8 +55,7 @@ QString VideoInputsPanel::text(const QString &key) const
 
 ComposerTexts VideoInputsPanel::texts() const
 {
-    const QPointer<AppModel> model = m_model;
-    return [model](const QString &key) { return model ? model->localized(key) : key; };
+    return modelTexts(m_model);
 }
 
 void VideoInputsPanel::editDraft(const std::function<void(GenerationDraft &)> &change)
