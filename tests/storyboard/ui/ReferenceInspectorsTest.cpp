@@ -158,3 +158,40 @@ TEST(CharacterInspector, AShortenedLookIsReadInFullOncePerCharacter)
     EXPECT_EQ(loads, QStringList{"c-mara"});
     AppLanguage::setChosen(std::nullopt);
 }
+
+TEST(CharacterInspector, TheViewPickerMarksThePicturesThereAndThePagerStepsToANeighbour)
+{
+    AppLanguage::setChosen(QStringLiteral("en"));
+    StoryboardCharacter mara;
+    mara.id = QStringLiteral("c-mara");
+    mara.name = QStringLiteral("Mara");
+    mara.imageURL = QUrl(QStringLiteral("https://media.example.test/mara.png"));
+    mara.turnaroundURL = QUrl(QStringLiteral("https://media.example.test/mara-sheet.png"));
+    const std::vector<CharacterPictureChoice> pictures = characterPictures(mara);
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[0].url, mara.imageURL);
+    EXPECT_EQ(pictures[1].url, std::nullopt);
+    EXPECT_EQ(pictures[2].url, mara.turnaroundURL);
+    EXPECT_EQ(heldCharacterView(7), 2);
+    EXPECT_EQ(heldCharacterView(-1), 0);
+
+    QStringList asked;
+    CharacterInspector::Actions actions;
+    actions.inspect = [&](const QString &id) { asked << QStringLiteral("inspect ") + id; };
+    actions.chooseView = [&](int view) { asked << QStringLiteral("view %1").arg(view); };
+    CharacterInspector inspector(nullptr, actions);
+    inspector.show();
+    StoryboardCharacter theo;
+    theo.id = QStringLiteral("c-theo");
+    theo.name = QStringLiteral("Theo");
+    inspector.setView(9);
+    inspector.setCharacter(mara, {}, {}, QString());
+    EXPECT_EQ(inspector.view(), 2) << "held to the last picture";
+    inspector.setNeighbours({mara});
+    EXPECT_FALSE(inspector.pager()->isVisible()) << "one character, no pager";
+    inspector.setNeighbours({mara, theo});
+    ASSERT_TRUE(inspector.pager()->isVisible());
+    EXPECT_EQ(inspector.pager()->positionText(), QStringLiteral("1 of 2"));
+    inspector.pager()->forwardButton()->click();
+    EXPECT_EQ(asked, QStringList{"inspect c-theo"});
+}

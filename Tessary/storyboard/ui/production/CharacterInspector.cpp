@@ -6,6 +6,8 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -52,6 +54,16 @@ QString characterVoiceText(const StoryboardCharacter &character)
     return character.voiceName.trimmed().isEmpty() ? character.voiceID : character.voiceName;
 }
 
+std::vector<CharacterPictureChoice> characterPictures(const StoryboardCharacter &character)
+{
+    return {{"Full body", character.imageURL}, {"Portrait", character.portraitURL}, {"Sheet", character.turnaroundURL}};
+}
+
+int heldCharacterView(int view)
+{
+    return std::clamp(view, 0, 2);
+}
+
 bool needsFullCharacter(const StoryboardCharacter &character)
 {
     return character.appearanceTruncated;
@@ -78,11 +90,29 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
     m_count->setFont(uiFont(11));
     head->addWidget(m_count);
     header->addLayout(head, 1);
+    m_pager = new InspectorPager([this](int step) {
+        const auto at = std::find_if(m_characters.begin(), m_characters.end(),
+            [this](const StoryboardCharacter &each) { return m_character && each.id == m_character->id; });
+        const std::optional<qsizetype> index
+            = at == m_characters.end() ? std::nullopt : std::optional<qsizetype>(at - m_characters.begin());
+        if (const auto next = steppedIndex(index, step, qsizetype(m_characters.size())); next && m_actions.inspect)
+            m_actions.inspect(m_characters[size_t(*next)].id);
+    }, this);
+    m_pager->hide();
+    header->addWidget(m_pager, 0, Qt::AlignTop);
     header->addWidget(inspectorHideButton([this] {
         if (m_actions.hide)
             m_actions.hide();
     }, this), 0, Qt::AlignTop);
     column->addLayout(header);
+    m_viewPicker = new SheetSegmentedPicker(text("View"), this);
+    m_viewPicker->setObjectName(QStringLiteral("characterInspectorView"));
+    connect(m_viewPicker, &SheetSegmentedPicker::picked, this, [this](const QString &value) {
+        setView(value.toInt());
+        if (m_actions.chooseView)
+            m_actions.chooseView(m_view);
+    });
+    column->addWidget(m_viewPicker);
     m_picture = new CachedImageView(640, this);
     m_picture->setObjectName(QStringLiteral("characterInspectorPicture"));
     m_picture->setContentMode(ImageContentMode::fill);
@@ -131,7 +161,7 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
     const qint64 count = characterSceneCount(character, scenes);
     m_count->setText(characterSceneCountText(count));
     setTextColor(m_count, secondaryColor(currentColorScheme()));
-    m_picture->setURL(character.pictureURL());
+    showPicture();
     m_picture->setPlaceholderColor(withOpacity(primaryColor(currentColorScheme()), 0.06));
     if (m_full && m_full->id != character.id)
         m_full.reset();
@@ -166,6 +196,38 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
         m_draw->setCharacter(character);
         m_draw->setSourceID(sourceID);
     }
+}
+
+void CharacterInspector::setNeighbours(const std::vector<StoryboardCharacter> &characters)
+{
+    m_characters = characters;
+    const auto at = std::find_if(m_characters.begin(), m_characters.end(),
+        [this](const StoryboardCharacter &each) { return m_character && each.id == m_character->id; });
+    m_pager->setVisible(at != m_characters.end() && m_characters.size() >= 2);
+    if (at != m_characters.end())
+        m_pager->setPosition(at - m_characters.begin(), qsizetype(m_characters.size()));
+}
+
+void CharacterInspector::setView(int view)
+{
+    m_view = heldCharacterView(view);
+    showPicture();
+}
+
+void CharacterInspector::showPicture()
+{
+    if (!m_character)
+        return;
+    const std::vector<CharacterPictureChoice> pictures = characterPictures(*m_character);
+    std::vector<SheetSegmentedPicker::Segment> segments;
+    for (size_t index = 0; index < pictures.size(); ++index) {
+        // A check mark tells which of the pictures exist.
+        const QString label = text(pictures[index].label) + (pictures[index].url ? QStringLiteral(" \u2713") : QString());
+        segments.push_back({QString::number(index), label});
+    }
+    m_viewPicker->setSegments(segments);
+    m_viewPicker->setValue(QString::number(m_view));
+    m_picture->setURL(pictures[size_t(m_view)].url);
 }
 
 void CharacterInspector::showLook()

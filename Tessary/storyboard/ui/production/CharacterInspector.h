@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,8 @@ namespace tessary {
 class AppModel;
 class CachedImageView;
 class CharacterDrawPanel;
+class InspectorPager;
+class SheetSegmentedPicker;
 class TessaryButton;
 
 // --- The character inspector's rules (pure, any thread)
@@ -32,6 +35,14 @@ class TessaryButton;
 [[nodiscard]] QString characterSceneCountText(qint64 count);
 // The voice fact: the voice's name, "No voice" without a voice.
 [[nodiscard]] QString characterVoiceText(const StoryboardCharacter &character);
+// The three pictures the picker chooses between, in order: "Full body" (the main picture), "Portrait", "Sheet"
+// (the turnaround); `view` is held to them. The label is English, looked up by the view.
+struct CharacterPictureChoice {
+    const char *label;
+    std::optional<QUrl> url;
+};
+[[nodiscard]] std::vector<CharacterPictureChoice> characterPictures(const StoryboardCharacter &character);
+[[nodiscard]] int heldCharacterView(int view);
 // The list gave a shortened look: the character is read in full before its look is shown.
 [[nodiscard]] bool needsFullCharacter(const StoryboardCharacter &character);
 
@@ -48,6 +59,9 @@ public:
         std::function<void(const StoryboardCharacter &character)> edit;
         std::function<void(const QString &sourceID)> chooseSource;
         std::function<void()> hide;
+        // The pager's neighbour (its view back on "Full body"), the picker's view.
+        std::function<void(const QString &characterID)> inspect;
+        std::function<void(int view)> chooseView;
         // The character read in full (its whole look); none: the list's copy is shown.
         std::function<QCoro::Task<StoryboardCharacter>(StoryboardCharacter character)> loadFull;
     };
@@ -56,6 +70,12 @@ public:
 
     void setCharacter(const StoryboardCharacter &character, const std::vector<StoryboardScene> &scenes,
         const std::vector<GenerationSourceOption> &sources, const QString &sourceID);
+    // The film's characters (for the pager) and the picture on show.
+    void setNeighbours(const std::vector<StoryboardCharacter> &characters);
+    void setView(int view);
+    [[nodiscard]] int view() const { return m_view; }
+    [[nodiscard]] InspectorPager *pager() const { return m_pager; }
+    [[nodiscard]] SheetSegmentedPicker *viewPicker() const { return m_viewPicker; }
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *countLabel() const { return m_count; }
@@ -66,12 +86,17 @@ public:
 
 private:
     void showLook();
+    void showPicture();
 
     QPointer<AppModel> m_model;
     Actions m_actions;
     std::optional<StoryboardCharacter> m_character;
     // The character as read in full, for the one shown; one read per character shown.
     std::optional<StoryboardCharacter> m_full;
+    std::vector<StoryboardCharacter> m_characters;
+    int m_view = 0;
+    InspectorPager *m_pager = nullptr;
+    SheetSegmentedPicker *m_viewPicker = nullptr;
     KeyedTaskSlot<QString> m_fullLoad;
     QLabel *m_title;
     QLabel *m_count;

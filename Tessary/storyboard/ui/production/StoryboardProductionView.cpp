@@ -1731,6 +1731,21 @@ bool StoryboardProductionView::syncCharacterInspector(const QString &characterID
             if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
                 requests->setInspectorVisible(false);
         };
+        actions.inspect = [self](const QString &id) {
+            if (!self)
+                return;
+            ProductionState::Inspector inspector = self->m_state->inspector();
+            inspector.inspectedCharacterID = id;
+            inspector.characterView = 0;
+            self->m_state->setInspector(std::move(inspector));
+        };
+        actions.chooseView = [self](int view) {
+            if (!self)
+                return;
+            ProductionState::Inspector inspector = self->m_state->inspector();
+            inspector.characterView = view;
+            self->m_state->setInspector(std::move(inspector));
+        };
         actions.loadFull = [model = m_model](StoryboardCharacter shown) -> QCoro::Task<StoryboardCharacter> {
             StoryboardCastEditing *editing = model ? StoryboardCastEditing::of(*model) : nullptr;
             if (!editing)
@@ -1739,8 +1754,10 @@ bool StoryboardProductionView::syncCharacterInspector(const QString &characterID
         };
         m_characterInspector = new CharacterInspector(m_model, std::move(actions), m_inspector);
     }
+    m_characterInspector->setView(m_state->inspector().characterView);
     m_characterInspector->setCharacter(*character, inputs.scenes, inputs.providerImageSources,
         m_state->sources().imageSourceID);
+    m_characterInspector->setNeighbours(inputs.characters);
     m_inspector->setBody(m_characterInspector);
     return true;
 }
