@@ -356,9 +356,10 @@ QCoro::Task<> NarrationLane::useAsSample()
 
 QCoro::Task<> NarrationLane::clearSample()
 {
-    co_await runSceneAction(JSONValue::Object{{QStringLiteral("action"), JSONValue(QStringLiteral("reference"))},
-                                {QStringLiteral("scene_index"), JSONValue(-1)}},
-        QStringLiteral("reference.clear"));
+    // The arguments (made outside the awaited expression: GCC mishandles braced literals inside it).
+    JSONValue::Object arguments{{QStringLiteral("action"), JSONValue(QStringLiteral("reference"))},
+        {QStringLiteral("scene_index"), JSONValue(-1)}};
+    co_await runSceneAction(std::move(arguments), QStringLiteral("reference.clear"));
 }
 
 void NarrationLane::followScenes()

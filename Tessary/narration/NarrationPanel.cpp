@@ -374,9 +374,10 @@ void NarrationPanel::switchNarration(bool on)
     m_state->setPendingEnabled(on);
     redraw();
     m_actionSlot.start([state = m_state, on](CancellationToken) -> QCoro::Task<> {
+        // The settings (made outside the awaited expression: GCC mishandles braced literals inside it).
+        JSONValue::Object settings{{QStringLiteral("enabled"), JSONValue(on)}};
         if (state)
-            co_await state->saveSettings(JSONValue::Object{{QStringLiteral("enabled"), JSONValue(on)}},
-                QStringLiteral("enabled"));
+            co_await state->saveSettings(std::move(settings), QStringLiteral("enabled"));
     });
 }
 
@@ -388,9 +389,10 @@ void NarrationPanel::saveVolume()
     if (!narrationLevelMoved(value, m_state->film().volume))
         return;
     m_actionSlot.start([state = m_state, value](CancellationToken) -> QCoro::Task<> {
+        // The settings (made outside the awaited expression: GCC mishandles braced literals inside it).
+        JSONValue::Object settings{{QStringLiteral("narration_volume"), JSONValue(value)}};
         if (state)
-            co_await state->saveSettings(JSONValue::Object{{QStringLiteral("narration_volume"), JSONValue(value)}},
-                QStringLiteral("volume"));
+            co_await state->saveSettings(std::move(settings), QStringLiteral("volume"));
     });
 }
 
@@ -402,9 +404,10 @@ void NarrationPanel::saveDuck()
     if (!narrationLevelMoved(value, m_state->film().duck))
         return;
     m_actionSlot.start([state = m_state, value](CancellationToken) -> QCoro::Task<> {
+        // The settings (made outside the awaited expression: GCC mishandles braced literals inside it).
+        JSONValue::Object settings{{QStringLiteral("duck_volume"), JSONValue(value)}};
         if (state)
-            co_await state->saveSettings(JSONValue::Object{{QStringLiteral("duck_volume"), JSONValue(value)}},
-                QStringLiteral("duck"));
+            co_await state->saveSettings(std::move(settings), QStringLiteral("duck"));
     });
 }
 
@@ -430,7 +433,8 @@ QCoro::Task<bool> NarrationPanel::saveTrack()
     const QString destination = AssetFileActions::availableDownloadPath(m_services.downloadsFolder, name);
     QNetworkAccessManager *network = m_services.makeNetwork ? m_services.makeNetwork(this) : new QNetworkAccessManager(this);
     m_saveTrack->setEnabled(false);
-    const MediaFetchResult result = co_await fetchFirstCandidate(network, {*url}, destination, kMaxMediaBodyBytes);
+    const QList<QUrl> candidates{*url};
+    const MediaFetchResult result = co_await fetchFirstCandidate(network, candidates, destination, kMaxMediaBodyBytes);
     if (!self)
         co_return false;
     network->deleteLater();

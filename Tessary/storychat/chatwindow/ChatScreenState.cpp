@@ -224,8 +224,10 @@ QCoro::Task<> ChatScreenState::open(ChatThread thread)
         StoryChatLists *chatLists = lists();
         if (!chatLists)
             throw MCPClientError::invalidResponse();
-        const JSONValue::Object reply = co_await chatLists->callStoryChatReadTool(
-            QStringLiteral("storychat_read_thread"), JSONValue::Object{{QStringLiteral("thread_id"), thread.id}});
+        // The arguments (made outside the awaited expression: GCC mishandles braced literals inside it).
+        JSONValue::Object arguments{{QStringLiteral("thread_id"), thread.id}};
+        const JSONValue::Object reply
+            = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"), std::move(arguments));
         page = StoryChatThreadPage::fromReply(reply);
     } catch (...) {
         failure = std::current_exception();
@@ -305,8 +307,10 @@ QCoro::Task<> ChatScreenState::loadEarlier()
     std::optional<StoryChatThreadPage> page;
     std::exception_ptr failure;
     try {
-        const JSONValue::Object reply = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"),
-            JSONValue::Object{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("before_id"), *m_beforeID}});
+        // The arguments (made outside the awaited expression: GCC mishandles braced literals inside it).
+        JSONValue::Object arguments{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("before_id"), *m_beforeID}};
+        const JSONValue::Object reply
+            = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"), std::move(arguments));
         page = StoryChatThreadPage::fromReply(reply);
     } catch (...) {
         failure = std::current_exception();
@@ -353,9 +357,10 @@ QCoro::Task<> ChatScreenState::readRest(QString messageID)
     std::optional<JSONValue::Object> reply;
     std::exception_ptr failure;
     try {
-        reply = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_message"),
-            JSONValue::Object{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("message_id"), messageID},
-                {QStringLiteral("offset"), JSONValue(double(offset))}});
+        // The arguments (made outside the awaited expression: GCC mishandles braced literals inside it).
+        JSONValue::Object arguments{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("message_id"), messageID},
+            {QStringLiteral("offset"), JSONValue(double(offset))}};
+        reply = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_message"), std::move(arguments));
     } catch (...) {
         failure = std::current_exception();
     }

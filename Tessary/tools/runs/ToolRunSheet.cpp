@@ -733,7 +733,10 @@ QCoro::Task<> ToolRunSheet::dropMedia(QString fieldName, QList<QUrl> urls)
         refresh();
         co_return;
     }
-    co_await uploadMedia(*field, {first.toLocalFile()});
+    // (The list made outside the awaited expression: GCC mishandles braced literals inside it.)
+    const ToolFormField chosenField = *field;
+    const QStringList paths{first.toLocalFile()};
+    co_await uploadMedia(chosenField, paths);
 }
 
 QCoro::Task<> ToolRunSheet::uploadMedia(ToolFormField chosenField, QStringList paths)

@@ -243,7 +243,9 @@ void SceneCardSidebar::flip(const QString &key)
         const auto call = m_actions.patch;
         if (!call)
             co_return std::nullopt;
-        co_return co_await call(JSONValue::Object{{key, JSONValue(!on)}});
+        // (The patch made outside the awaited expression: GCC mishandles braced literals inside it.)
+        JSONValue::Object patch{{key, JSONValue(!on)}};
+        co_return co_await call(std::move(patch));
     });
 }
 
