@@ -29,6 +29,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanelRules.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -53,6 +54,12 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
+
+QString sceneCardFieldTextOf(const StoryboardScene &scene, const char *key)
+{
+    const auto found = scene.cardFields.find(QString::fromLatin1(key));
+    return found == scene.cardFields.end() ? QString() : found->second.stringValue().value_or(QString());
+}
 
 // The storyboards destination with "Rainy Street" open, as the palette opens it.
 StoryboardProductionView *openRainyStreet(StartedProgramOnStandIn &started)
@@ -439,7 +446,7 @@ TEST(WebStyleEditorProgramService, ACardsClipToolsOfferTheServersReshootsTheUpsc
     EXPECT_EQ(forward->operation().error(), std::nullopt);
 }
 
-TEST(WebStyleEditorProgramService, ACardsPromptEditorSavesTheVideoPromptAloneAndShowsItAfterTheReload)
+TEST(WebStyleEditorProgramService, ACardsPromptEditorSavesTheVideoPromptAloneAndItsEngineChipSetsTheScenesOwnEngine)
 {
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
@@ -467,4 +474,21 @@ TEST(WebStyleEditorProgramService, ACardsPromptEditorSavesTheVideoPromptAloneAnd
     for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("edit_scene")))
         last = arguments[QStringLiteral("patch")].toObject();
     EXPECT_EQ(last, (QJsonObject{{QStringLiteral("video_prompt"), QStringLiteral("Crane up over the wet roofs.")}}));
+
+    // The video engine chip: the film's engine until the scene takes one of its own, named after the reload.
+    PopoverMenu *video = card->engineChip(QStringLiteral("video_provider"));
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(video->findChild<QLabel *>()->text().startsWith(QStringLiteral("Global: ")));
+    ASSERT_TRUE(video->isEnabled());
+    video->setOpen(true);
+    const QList<PopoverMenuRow *> rows = video->rows();
+    ASSERT_GE(rows.size(), 2);
+    const QString chosen = rows[1]->text();
+    rows[1]->click();
+    ASSERT_TRUE(waitUntil([&] {
+        PopoverMenu *shown = card->engineChip(QStringLiteral("video_provider"));
+        return shown && shown->findChild<QLabel *>()->text() == chosen && !card->state().busy();
+    }, std::chrono::seconds(30)))
+        << card->state().failure().value_or(QString()).toStdString();
+    EXPECT_FALSE(sceneCardFieldTextOf(card->scene(), "video_provider").isEmpty());
 }

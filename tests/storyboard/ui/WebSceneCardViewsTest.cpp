@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "tests/media/support/FakePlayerEngine.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,6 +65,8 @@ struct CardFixture {
         WebSceneCardState::Services services;
         services.characters = [this] { return characters; };
         services.cinematography = [this] { return options; };
+        services.projectVideo = [this] { return projectVideo; };
+        services.sceneImageEngines = [this] { return imageEngines; };
         services.sceneDetails = [this](StoryboardScene, bool) -> QCoro::Task<std::optional<JSONValue::Object>> {
             // A copy: a co_returned member of another type would be moved from.
             co_return std::optional<JSONValue::Object>(detail);
@@ -116,6 +119,8 @@ struct CardFixture {
     std::map<QString, QStringList> options;
     JSONValue::Object detail;
     std::vector<JSONValue::Object> patches;
+    ProjectVideoSettings projectVideo;
+    std::vector<SceneImageEngine> imageEngines;
     // The refusal of the next edits; none: they are saved.
     std::optional<QString> editFailure;
     QStringList removed;
@@ -583,4 +588,44 @@ TEST(StoryboardWebSceneCard, ThePromptsFoldOpenToTheirFieldsAndAnEditSavesOnlyIt
     empty.imagePrompt.clear();
     EXPECT_TRUE(webPromptsShowFields(empty, false));
     EXPECT_FALSE(webPromptsShowFields(scene, false));
+}
+
+TEST(StoryboardWebSceneCard, TheEngineChipsNameTheScenesEngineOrTheFilmsAndAChoiceSavesItsId)
+{
+    StoryboardScene scene = shotScene();
+    scene.referenceMode = QStringLiteral("references");
+    scene.cardFields[QStringLiteral("image_provider")] = JSONValue(QStringLiteral("  "));
+    scene.cardFields[QStringLiteral("video_provider")] = JSONValue(QStringLiteral("mystery"));
+    CardFixture f(scene);
+    StoryboardWebSceneCard &card = *f.card;
+    card.promptsHeader()->click();
+    // The frame chip stands even without an image prompt field.
+    PopoverMenu *frame = card.engineChip(QStringLiteral("image_provider"));
+    PopoverMenu *video = card.engineChip(QStringLiteral("video_provider"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(frame->findChild<QLabel *>()->text(), QStringLiteral("Global: project engine"));
+    EXPECT_EQ(video->findChild<QLabel *>()->text(), QStringLiteral("mystery"));
+    EXPECT_FALSE(video->isEnabled()) << "no engines to choose";
+
+    // With the film's engines: labels from the list, a choice sends the id, "Use global setting" the empty text.
+    f.projectVideo.engineLabel = QStringLiteral("Cinema 2");
+    f.projectVideo.engines = {{QStringLiteral("cinema_v2"), QStringLiteral("Cinema 2"), {}, {}},
+        {QStringLiteral("mystery"), QStringLiteral("Mystery Cam"), {}, {}}};
+    WebSceneCardState::Inputs inputs = card.state().inputs();
+    inputs.scene.duration = 7;
+    card.setInputs(inputs);
+    video = card.engineChip(QStringLiteral("video_provider"));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->findChild<QLabel *>()->text(), QStringLiteral("Mystery Cam"));
+    ASSERT_TRUE(video->isEnabled());
+    video->setOpen(true);
+    const QList<PopoverMenuRow *> rows = video->rows();
+    ASSERT_EQ(rows.size(), 3);
+    rows[1]->click();
+    ASSERT_TRUE(waitUntil([&] { return f.patches.size() == 1 && !card.state().busy(); }));
+    EXPECT_EQ(JSONValue(f.patches.back()), JSONValue(JSONValue::Object{{QStringLiteral("video_provider"), JSONValue(QStringLiteral("cinema_v2"))}}));
+    (void)card.state().setEngineOverride(QStringLiteral("image_provider"), QString());
+    ASSERT_TRUE(waitUntil([&] { return f.patches.size() == 2 && !card.state().busy(); }));
+    EXPECT_EQ(JSONValue(f.patches.back()), JSONValue(JSONValue::Object{{QStringLiteral("image_provider"), JSONValue(QString())}}));
 }

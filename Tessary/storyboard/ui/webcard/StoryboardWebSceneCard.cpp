@@ -12,6 +12,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -1776,6 +1777,12 @@ QStringList StoryboardWebSceneCard::promptKeys() const
     return keys;
 }
 
+PopoverMenu *StoryboardWebSceneCard::engineChip(const QString &key) const
+{
+    const auto found = m_engineChips.find(key);
+    return found == m_engineChips.end() ? nullptr : found->second;
+}
+
 QAbstractButton *StoryboardWebSceneCard::promptPencil(const QString &key) const
 {
     const auto found = m_promptPencils.find(key);
@@ -1839,6 +1846,15 @@ void StoryboardWebSceneCard::refreshPrompts()
     for (const WebPromptField &field : fields)
         made += QLatin1Char('|') + field.key + QLatin1Char('=') + field.text + (field.partial ? QStringLiteral("*") : QString())
             + (field.locked ? QStringLiteral("#") : QString());
+    const WebEngineChip frameChip = m_state->engineChip(false);
+    const WebEngineChip videoChip = m_state->engineChip(true);
+    if (shown) {
+        for (const WebEngineChip *chip : {&frameChip, &videoChip}) {
+            made += QLatin1Char('|') + chip->label + (chip->overridden ? QStringLiteral("!") : QString());
+            for (const auto &[value, label] : chip->options)
+                made += QLatin1Char(',') + value + QLatin1Char('=') + label;
+        }
+    }
     if (made != m_promptsMade) {
         m_promptsMade = made;
         // Made again: taken out at once, deleted later (a click may still be on its way out of one of them).
@@ -1851,6 +1867,44 @@ void StoryboardWebSceneCard::refreshPrompts()
         }
         m_promptPencils.clear();
         m_promptTexts.clear();
+        m_engineChips.clear();
+        const auto addChip = [this, scheme](const WebEngineChip &chip, bool video) {
+            auto *label = new QLabel(chip.label);
+            label->setObjectName(QStringLiteral("webSceneCard.engineLabel"));
+            label->setFont(uiFont(10.5, QFont::DemiBold));
+            label->setContentsMargins(8, 3, 8, 3);
+            const QColor blue = StoryboardPalette::blue();
+            label->setStyleSheet(QStringLiteral("#webSceneCard\\.engineLabel { background: %1; border-radius: 9px; %2 }")
+                                     .arg((chip.overridden ? withOpacity(blue, 0.12) : withOpacity(primaryColor(scheme), 0.05))
+                                              .name(QColor::HexArgb))
+                                     .arg(textColorRule(chip.overridden ? blue : secondaryColor(scheme))));
+            auto *menu = new PopoverMenu([this, chip] {
+                QList<PopoverMenuItem> items;
+                PopoverMenuItem global;
+                global.title = text("Use global setting");
+                global.action = [this, key = chip.key] { (void)m_state->setEngineOverride(key, QString()); };
+                items.append(std::move(global));
+                bool first = true;
+                for (const auto &[value, name] : chip.options) {
+                    PopoverMenuItem item;
+                    item.title = name;
+                    item.divider = first;
+                    first = false;
+                    item.action = [this, key = chip.key, value = value] { (void)m_state->setEngineOverride(key, value); };
+                    items.append(std::move(item));
+                }
+                return items;
+            }, label, this);
+            menu->setObjectName(QStringLiteral("webSceneCard.engine.") + chip.key);
+            menu->setToolTip(video ? text("The video engine of this scene. Shoot again to apply.")
+                                   : text("The frame engine of this scene. Draw again to apply."));
+            m_promptFields->addWidget(menu, 0, Qt::AlignLeft);
+            m_engineChips.emplace(chip.key, menu);
+        };
+        if (shown && std::none_of(fields.begin(), fields.end(), [](const WebPromptField &field) {
+                return field.key == QLatin1String("image_prompt");
+            }))
+            addChip(frameChip, false);
         m_promptEditor = nullptr;
         m_promptSave = nullptr;
         for (const WebPromptField &field : fields) {
@@ -1925,11 +1979,19 @@ void StoryboardWebSceneCard::refreshPrompts()
                 m_promptSave = save;
             }
             m_promptFields->addWidget(box);
+            if (field.key == QLatin1String("image_prompt"))
+                addChip(frameChip, false);
+            else if (field.key == QLatin1String("video_prompt"))
+                addChip(videoChip, true);
         }
     }
     // Nothing saves while any work of the card runs.
     if (m_promptSave)
         m_promptSave->setEnabled(!m_state->busy());
+    for (const auto &[key, chip] : m_engineChips) {
+        const WebEngineChip &values = key == QLatin1String("video_provider") ? videoChip : frameChip;
+        chip->setEnabled(!values.options.empty() && !m_state->busy());
+    }
 }
 
 } // namespace tessary

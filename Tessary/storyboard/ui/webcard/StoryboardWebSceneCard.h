@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class CachedImageView;
+class PopoverMenu;
 class SceneClipTools;
 class SpinnerView;
 class StoryboardScriptSceneEditor;
@@ -259,6 +260,8 @@ public:
     [[nodiscard]] QPlainTextEdit *promptEditor() const { return m_promptEditor; }
     [[nodiscard]] QAbstractButton *promptSaveButton() const { return m_promptSave; }
     void beginPromptEdit(const QString &key);
+    // The engine chip of a key ("image_provider", "video_provider") while the fields show.
+    [[nodiscard]] PopoverMenu *engineChip(const QString &key) const;
     void savePrompt();
     // The versions row and its chips.
     [[nodiscard]] QWidget *versionsRow() const { return m_versionsRow; }
@@ -387,6 +390,7 @@ private:
     QAbstractButton *m_promptSave = nullptr;
     std::map<QString, QAbstractButton *> m_promptPencils;
     std::map<QString, QLabel *> m_promptTexts;
+    std::map<QString, PopoverMenu *> m_engineChips;
 };
 
 } // namespace tessary

@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/webcard/WebSceneCardRules.h"
 
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
@@ -444,6 +446,42 @@ std::vector<WebPromptField> webPromptFields(const StoryboardScene &scene, const 
 bool webPromptsShowFields(const StoryboardScene &scene, bool open)
 {
     return open || (scene.imagePrompt.isEmpty() && scene.videoPrompt.isEmpty());
+}
+
+WebEngineChip webEngineChip(const StoryboardScene &scene, bool video, const std::vector<SceneImageEngine> &imageEngines,
+    const std::map<QString, QString> &imageLabels, const std::optional<QString> &projectImageLabel,
+    const ProjectVideoSettings &projectVideo)
+{
+    WebEngineChip chip;
+    chip.key = video ? QStringLiteral("video_provider") : QStringLiteral("image_provider");
+    if (video) {
+        for (const VideoEngineChoice &engine : projectVideo.engines)
+            chip.options.emplace_back(engine.value, engine.label);
+    } else {
+        for (const SceneImageEngine &engine : imageEngines)
+            chip.options.emplace_back(engine.value, engine.label);
+    }
+    const auto field = scene.cardFields.find(chip.key);
+    const QString override = field == scene.cardFields.end() ? QString()
+                                                             : field->second.stringValue().value_or(QString()).trimmed();
+    if (override.isEmpty()) {
+        const std::optional<QString> project = video ? projectVideo.engineLabel : projectImageLabel;
+        const QString engine = project && !project->isEmpty() ? *project : applicationText(QStringLiteral("project engine"));
+        chip.label = mcp::fillFormat(applicationText(QStringLiteral("Global: %@")), {engine});
+        return chip;
+    }
+    chip.overridden = true;
+    const auto named = std::find_if(chip.options.begin(), chip.options.end(),
+        [&](const std::pair<QString, QString> &option) { return option.first == override; });
+    if (named != chip.options.end()) {
+        chip.label = named->second;
+    } else if (video) {
+        chip.label = override;
+    } else {
+        const auto label = imageLabels.find(override);
+        chip.label = label != imageLabels.end() ? label->second : override;
+    }
+    return chip;
 }
 
 } // namespace tessary

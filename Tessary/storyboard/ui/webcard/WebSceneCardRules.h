@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
+
 #include <optional>
 #include <vector>
 
@@ -192,5 +194,19 @@ struct WebPromptField {
 [[nodiscard]] std::vector<WebPromptField> webPromptFields(const StoryboardScene &scene, const QString &outputMode);
 // The fields show while the section is open, and always for a scene without an image and a video prompt.
 [[nodiscard]] bool webPromptsShowFields(const StoryboardScene &scene, bool open);
+
+// One engine chip of the prompts section: the frame engine ("image_provider") or the video engine ("video_provider")
+// of the scene. The label is the scene's own engine (its option's label; an unknown frame id through the film's
+// labels, an unknown video id as it is) or "Global: <the film's engine>"; the options in the film's order.
+struct WebEngineChip {
+    QString key;
+    QString label;
+    bool overridden = false;
+    std::vector<std::pair<QString, QString>> options;
+    bool operator==(const WebEngineChip &) const = default;
+};
+[[nodiscard]] WebEngineChip webEngineChip(const StoryboardScene &scene, bool video,
+    const std::vector<SceneImageEngine> &imageEngines, const std::map<QString, QString> &imageLabels,
+    const std::optional<QString> &projectImageLabel, const ProjectVideoSettings &projectVideo);
 
 } // namespace tessary

@@ -53,6 +53,15 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
         return projects ? projects->storyboardSnapshot() : std::optional<StoryboardProjectSnapshot>{};
     };
     services.projectVideo = [production] { return production ? production->projectVideo() : ProjectVideoSettings{}; };
+    services.sceneImageEngines = [production] {
+        return production ? production->sceneImageEngines() : std::vector<SceneImageEngine>{};
+    };
+    services.imageEngineLabels = [production] {
+        return production ? production->imageEngineLabels() : std::map<QString, QString>{};
+    };
+    services.projectImageProviderLabel = [production] {
+        return production ? production->projectImageProviderLabel() : std::optional<QString>{};
+    };
     services.scenes = [projects] { return projects ? projects->storyboardScenes() : std::vector<StoryboardScene>{}; };
     services.characters = [projects] {
         return projects ? projects->storyboardCharacters() : std::vector<StoryboardCharacter>{};
@@ -757,6 +766,35 @@ QCoro::Task<bool> WebSceneCardState::savePrompt(QString key, QString text)
         setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
     setBusy(std::nullopt);
     co_return !failure.has_value();
+}
+
+WebEngineChip WebSceneCardState::engineChip(bool video) const
+{
+    return webEngineChip(m_inputs.scene, video,
+        m_services.sceneImageEngines ? m_services.sceneImageEngines() : std::vector<SceneImageEngine>{},
+        m_services.imageEngineLabels ? m_services.imageEngineLabels() : std::map<QString, QString>{},
+        m_services.projectImageProviderLabel ? m_services.projectImageProviderLabel() : std::nullopt,
+        m_services.projectVideo ? m_services.projectVideo() : ProjectVideoSettings{});
+}
+
+QCoro::Task<> WebSceneCardState::setEngineOverride(QString key, QString value)
+{
+    if (m_busy || !m_services.editScene)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setBusy(key);
+    std::optional<QString> failure;
+    JSONValue::Object patch{{key, JSONValue(std::move(value))}};
+    try {
+        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
+    } catch (...) {
+        failure = thrownText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+    setBusy(std::nullopt);
 }
 
 void WebSceneCardState::setEditing(bool editing)

@@ -37,6 +37,10 @@ public:
     struct Services {
         std::function<std::optional<StoryboardProjectSnapshot>()> snapshot;
         std::function<ProjectVideoSettings()> projectVideo;
+        // The frame engines a scene may use, the film's labels of frame engine ids and the film's frame engine.
+        std::function<std::vector<SceneImageEngine>()> sceneImageEngines;
+        std::function<std::map<QString, QString>()> imageEngineLabels;
+        std::function<std::optional<QString>()> projectImageProviderLabel;
         std::function<std::vector<StoryboardScene>()> scenes;
         std::function<std::vector<StoryboardCharacter>()> characters;
         std::function<JSONValue::Object()> projectMetadata;
@@ -196,6 +200,10 @@ public:
     // that key alone; true when saved. Refused (false, nothing sent) while other card work runs or for a prompt the
     // card holds only in part. A refusal of the service shows on the failure line.
     QCoro::Task<bool> savePrompt(QString key, QString text);
+    // The engine chips: the frame (false) or video (true) engine the scene shows; a choice saves the engine id ("" for
+    // the film's), refused while other card work runs; a refusal shows on the failure line.
+    [[nodiscard]] WebEngineChip engineChip(bool video) const;
+    QCoro::Task<> setEngineOverride(QString key, QString value);
 
     // --- The action row
     [[nodiscard]] bool rewriting() const { return m_rewriting; }
