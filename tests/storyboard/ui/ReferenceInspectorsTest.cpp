@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace tessary;
 
@@ -194,4 +195,19 @@ TEST(CharacterInspector, TheViewPickerMarksThePicturesThereAndThePagerStepsToANe
     EXPECT_EQ(inspector.pager()->positionText(), QStringLiteral("1 of 2"));
     inspector.pager()->forwardButton()->click();
     EXPECT_EQ(asked, QStringList{"inspect c-theo"});
+
+    // No voice and no angles: "Choose" and "Add", each opening the character's sheet.
+    actions.edit = [&](const StoryboardCharacter &each) { asked << QStringLiteral("edit ") + each.id; };
+    CharacterInspector bare(nullptr, actions);
+    bare.show();
+    bare.setCharacter(theo, {}, {}, QString());
+    EXPECT_EQ(bare.voiceLabel()->text(), QStringLiteral("No voice"));
+    ASSERT_TRUE(bare.chooseVoiceButton()->isVisible());
+    ASSERT_TRUE(bare.addAnglesButton()->isVisible());
+    bare.chooseVoiceButton()->click();
+    bare.addAnglesButton()->click();
+    EXPECT_EQ(asked, (QStringList{"inspect c-theo", "edit c-theo", "edit c-theo"}));
+    theo.voiceID = QStringLiteral("v-1");
+    bare.setCharacter(theo, {}, {}, QString());
+    EXPECT_FALSE(bare.chooseVoiceButton()->isVisible());
 }

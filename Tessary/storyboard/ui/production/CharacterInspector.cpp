@@ -127,7 +127,7 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
     column->addWidget(m_look);
     m_drawSlot = new QVBoxLayout;
     column->addLayout(m_drawSlot);
-    const auto fact = [this, column](const char *label) {
+    const auto fact = [this, column](const char *label, QToolButton **action = nullptr, const char *title = nullptr) {
         auto *row = new QHBoxLayout;
         auto *name = new QLabel(text(label), this);
         name->setFont(uiFont(11));
@@ -137,12 +137,25 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
         row->addWidget(name);
         row->addStretch(1);
         row->addWidget(value);
+        if (action) {
+            // What is missing is added in the character's sheet.
+            *action = new QToolButton(this);
+            (*action)->setAutoRaise(true);
+            (*action)->setText(text(title));
+            (*action)->setFont(uiFont(11, QFont::Medium));
+            setTextColor(*action, StoryboardPalette::coral());
+            connect(*action, &QToolButton::clicked, this, [this] {
+                if (m_character && m_actions.edit)
+                    m_actions.edit(*m_character);
+            });
+            row->addWidget(*action);
+        }
         column->addLayout(row);
         return value;
     };
-    m_voice = fact("Voice");
+    m_voice = fact("Voice", &m_chooseVoice, "Choose");
     m_appears = fact("Appears");
-    m_angles = fact("Angles");
+    m_angles = fact("Angles", &m_addAngles, "Add");
     m_edit = new TessaryButton(ButtonKind::secondary, text("Edit"), this);
     m_edit->setObjectName(QStringLiteral("characterInspectorEdit"));
     connect(m_edit, &QPushButton::clicked, this, [this] {
@@ -179,7 +192,9 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
     }
     m_voice->setText(characterVoiceText(character));
     m_appears->setText(characterSceneCountText(count));
-    m_angles->setText(QString::number(character.angles.size()));
+    m_chooseVoice->setVisible(character.voiceID.trimmed().isEmpty());
+    m_angles->setText(character.angles.empty() ? text("No angles yet") : QString::number(character.angles.size()));
+    m_addAngles->setVisible(character.angles.empty());
     // The draw panel is the character's own; the same character keeps its panel (and its asked price).
     if (!m_model)
         return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tessary {
@@ -83,6 +84,9 @@ public:
     [[nodiscard]] QLabel *voiceLabel() const { return m_voice; }
     [[nodiscard]] CharacterDrawPanel *drawPanel() const { return m_draw; }
     [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
+    // "Choose" beside "No voice", "Add" beside "No angles yet": both open the character's sheet.
+    [[nodiscard]] QToolButton *chooseVoiceButton() const { return m_chooseVoice; }
+    [[nodiscard]] QToolButton *addAnglesButton() const { return m_addAngles; }
 
 private:
     void showLook();
@@ -108,6 +112,8 @@ private:
     QLabel *m_voice;
     QLabel *m_appears;
     QLabel *m_angles;
+    QToolButton *m_chooseVoice = nullptr;
+    QToolButton *m_addAngles = nullptr;
     TessaryButton *m_edit;
 };
 
