@@ -724,37 +724,17 @@ bool WebSceneCardState::showsVoiceHints() const
 
 QCoro::Task<> WebSceneCardState::toggleSceneFlag(QString key, bool current)
 {
-    if (m_busy || !m_services.editScene)
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    setBusy(key);
-    std::optional<QString> failure;
     JSONValue::Object patch{{key, JSONValue(!current)}};
-    try {
-        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
-    } catch (...) {
-        failure = thrownText(std::current_exception());
-    }
-    if (!*alive)
-        co_return;
-    if (failure)
-        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
-    setBusy(std::nullopt);
+    co_await savePatch(key, std::move(patch));
 }
 
-QCoro::Task<bool> WebSceneCardState::savePrompt(QString key, QString text)
+QCoro::Task<bool> WebSceneCardState::savePatch(QString busyKey, JSONValue::Object patch)
 {
     if (m_busy || !m_services.editScene)
         co_return false;
-    const StoryboardScene &scene = m_inputs.scene;
-    // A prompt read only in part would overwrite the whole of it with its piece.
-    if ((key == QLatin1String("image_prompt") && scene.imagePromptPartial)
-        || (key == QLatin1String("video_prompt") && scene.videoPromptPartial))
-        co_return false;
     const std::shared_ptr<bool> alive = m_alive;
-    setBusy(key);
+    setBusy(busyKey);
     std::optional<QString> failure;
-    JSONValue::Object patch{{key, JSONValue(std::move(text))}};
     try {
         failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
     } catch (...) {
@@ -768,6 +748,19 @@ QCoro::Task<bool> WebSceneCardState::savePrompt(QString key, QString text)
     co_return !failure.has_value();
 }
 
+QCoro::Task<bool> WebSceneCardState::savePrompt(QString key, QString text)
+{
+    if (m_busy || !m_services.editScene)
+        co_return false;
+    const StoryboardScene &scene = m_inputs.scene;
+    // A prompt read only in part would overwrite the whole of it with its piece.
+    if ((key == QLatin1String("image_prompt") && scene.imagePromptPartial)
+        || (key == QLatin1String("video_prompt") && scene.videoPromptPartial))
+        co_return false;
+    JSONValue::Object patch{{key, JSONValue(std::move(text))}};
+    co_return co_await savePatch(key, std::move(patch));
+}
+
 WebEngineChip WebSceneCardState::engineChip(bool video) const
 {
     return webEngineChip(m_inputs.scene, video,
@@ -779,22 +772,8 @@ WebEngineChip WebSceneCardState::engineChip(bool video) const
 
 QCoro::Task<> WebSceneCardState::setEngineOverride(QString key, QString value)
 {
-    if (m_busy || !m_services.editScene)
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    setBusy(key);
-    std::optional<QString> failure;
     JSONValue::Object patch{{key, JSONValue(std::move(value))}};
-    try {
-        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
-    } catch (...) {
-        failure = thrownText(std::current_exception());
-    }
-    if (!*alive)
-        co_return;
-    if (failure)
-        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
-    setBusy(std::nullopt);
+    co_await savePatch(key, std::move(patch));
 }
 
 void WebSceneCardState::setEditing(bool editing)

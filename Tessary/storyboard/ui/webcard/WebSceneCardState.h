@@ -225,6 +225,9 @@ private:
     QCoro::Task<> runPriceAsk(QString key, CancellationToken token);
     QCoro::Task<> waitThenLoadDetail(CancellationToken token);
     QCoro::Task<> runMove(QString moving);
+    // One scene edit of the card under `busyKey`: refused while other card work runs; a refusal on the failure line
+    // ("The scene was not saved." when it names nothing). True when saved.
+    QCoro::Task<bool> savePatch(QString busyKey, JSONValue::Object patch);
     QCoro::Task<> withdrawAfterWait(qint64 seconds);
     void setBusy(std::optional<QString> busy);
     [[nodiscard]] std::optional<StoryboardProjectSnapshot> snapshot() const;
