@@ -53,6 +53,9 @@
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/WindowMetrics.h"
+#include "Tessary/storyboard/data/StoryboardTexts.h"
+#include "Tessary/storyboard/ui/production/ProductionDock.h"
+#include "Tessary/storyboard/ui/production/ProductionDockRules.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
@@ -692,6 +695,38 @@ void StoryboardProductionView::build()
     column->addWidget(m_stageScroll, 1);
     m_dock = new ProductionFloatingDock(m_mainColumn);
     column->addWidget(m_dock);
+    if (!m_options.embeddedStage) {
+        m_productionDock = new ProductionDock(m_dock);
+        m_dock->setContent(m_productionDock);
+        const QPointer<StoryboardProductionView> self(this);
+        connect(m_productionDock, &ProductionDock::toggleRequested, this, [self] {
+            if (self)
+                self->m_state->editStage(
+                    [](ProductionState::Stage &stage) { stage.dockCollapsed = !stage.dockCollapsed; });
+        });
+        connect(m_productionDock, &ProductionDock::sourceChosen, this, [self](const QString &key) {
+            if (!self)
+                return;
+            const bool video = self->m_state->stage().activeStage == QLatin1String("videos");
+            self->m_state->editSources([&](ProductionState::Sources &sources) {
+                (video ? sources.videoSourceID : sources.imageSourceID) = key;
+            });
+        });
+        connect(m_productionDock, &ProductionDock::cancelRequested, this, [self] {
+            if (GenerationRuns *runs = self && self->m_model ? GenerationRuns::of(*self->m_model) : nullptr)
+                runs->cancelStoryboardBatch();
+        });
+        connect(m_productionDock, &ProductionDock::batchRequested, this, [self] {
+            if (!self || !self->m_model)
+                return;
+            if (runBatchAction(self->m_state->stage().activeStage,
+                    qsizetype(self->m_model->savedWork().storyboardBatchItems().size()))
+                == BatchRun::askEstimate)
+                self->m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingBatch = true; });
+            else
+                self->startBatch();
+        });
+    }
     layout->addWidget(m_workArea, 1);
     QVBoxLayout *stage = m_stageScroll->contentLayout();
     // Retry and Check again read the storyboards again; the reload's outcome shows as the state it leaves.
@@ -1035,10 +1070,63 @@ void StoryboardProductionView::refreshContent()
     if (m_providerBarFrame)
         m_providerBarFrame->setVisible(content.main != Main::unsupported && !review && !scriptState);
     showFinalFilm(embeddedStep && !assemblyStep && finalVideoURL(inputs.snapshot).has_value());
-    // The floating dock holds the production dock once it lands; until then it has no content and stays hidden.
-    m_dock->setVisible(showsFloatingDock(inputs, view) && m_dock->content());
+    const bool dockShown = showsFloatingDock(inputs, view) && m_dock->content();
+    syncProductionDock(inputs, dockShown);
+    m_dock->setVisible(dockShown);
     syncSummaryBar(inputs, content.summaryBar);
     syncInspector(inputs, view);
+}
+
+void StoryboardProductionView::syncProductionDock(const ProductionInputs &inputs, bool shown)
+{
+    if (!m_productionDock || !shown || !m_model)
+        return;
+    AppModel &model = *m_model;
+    const QString &active = m_state->stage().activeStage;
+    const std::optional<DockRows> rows = dockRows(active);
+    if (!rows)
+        return;
+    const auto text = [&model](const QString &english) { return model.localized(english); };
+    ProductionDockModel dock;
+    dock.stepTitle = text(QStringLiteral("Production"));
+    for (const WorkspaceStageConfiguration &stage : productionStages(inputs.workspaceStages)) {
+        if (stage.id == active)
+            dock.stepTitle = text(stage.label);
+    }
+    dock.collapsed = m_state->stage().dockCollapsed;
+    dock.sourceTitle = rows->sourceTitle;
+    dock.sourceSymbol = rows->sourceSymbol;
+    switch (rows->sources) {
+    case DockRows::Sources::providerImages: dock.sources = inputs.providerImageSources; break;
+    case DockRows::Sources::storyboardImages: dock.sources = inputs.storyboardImageSources; break;
+    case DockRows::Sources::storyboardVideos: dock.sources = inputs.storyboardVideoSources; break;
+    }
+    dock.selection = rows->videoSelection ? m_state->sources().videoSourceID : m_state->sources().imageSourceID;
+    dock.aspectRatio = text(m_project.aspectRatio);
+    if (inputs.snapshot) {
+        const QString resolution = inputs.snapshot->resolution.trimmed();
+        if (!resolution.isEmpty())
+            dock.resolution = text(resolution);
+    }
+    dock.remaining = qsizetype(model.savedWork().storyboardBatchItems().size());
+    dock.remainingText = mcp::fillFormat(tr("%lld remaining"), {QString::number(dock.remaining)});
+    const StoryboardRendering *rendering = StoryboardRendering::of(model);
+    const bool loading = rendering && rendering->storyboardPricingLoading();
+    const std::optional<double> estimate = batchEstimate();
+    dock.batchSymbol = rows->batchSymbol;
+    dock.batchLabel = dock.remaining > 0 ? text(QStringLiteral("Continue batch")) : text(rows->batchTitle);
+    if (rows->priced)
+        dock.batchLabel += u' '
+            + dockPriceSuffix(estimate, loading, rendering && rendering->storyboardPricing().has_value(),
+                rendering && rendering->storyboardPricingError().has_value(), text, interfaceLocale());
+    dock.batchHint = text(rows->batchHint);
+    dock.batchDisabled = isBatchDisabled(active, rendering && rendering->isGenerationBusy(),
+        selectedImageSource(m_state->sources(), inputs), stepBatchSource(active, m_state->sources(), inputs), estimate,
+        loading);
+    dock.expandHint = text(QStringLiteral("Expand production settings"));
+    dock.collapseHint = text(QStringLiteral("Collapse production settings"));
+    dock.cancelHint = tr("Cancel remaining batch");
+    m_productionDock->setModel(dock);
 }
 
 void StoryboardProductionView::makeSceneList()

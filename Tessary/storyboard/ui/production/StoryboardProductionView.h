@@ -46,6 +46,7 @@ class StoryboardScriptProgress;
 class ScriptStepScenes;
 class ProductionStageScroll;
 class ProductionFloatingDock;
+class ProductionDock;
 class FloatingInspector;
 class ProductionFailedBanner;
 class WindowMetrics;
@@ -204,6 +205,8 @@ public:
     [[nodiscard]] QWidget *workArea() const { return m_workArea; }
     [[nodiscard]] ProductionStageScroll *stageScroll() const { return m_stageScroll; }
     [[nodiscard]] ProductionFloatingDock *floatingDock() const { return m_dock; }
+    // The production dock inside the floating frame (rail form only).
+    [[nodiscard]] ProductionDock *productionDock() const { return m_productionDock; }
     [[nodiscard]] QWidget *inspectorColumn() const { return m_inspectorColumn; }
     [[nodiscard]] FloatingInspector *floatingInspector() const { return m_floatingInspector; }
     // The inspector's content, in the column or floating (one widget, so what it shows stays as it moves).
@@ -321,6 +324,7 @@ private:
     void followScriptStep();
     void syncScriptGuard();
     void syncSummaryBar(const ProductionInputs &inputs, bool shown);
+    void syncProductionDock(const ProductionInputs &inputs, bool shown);
     void syncRussianBanner(bool videoBarShown);
     void makeSceneList();
     void syncSceneList(const ProductionInputs &inputs);
@@ -385,6 +389,7 @@ private:
     QWidget *m_mainColumn = nullptr;
     ProductionStageScroll *m_stageScroll = nullptr;
     ProductionFloatingDock *m_dock = nullptr;
+    ProductionDock *m_productionDock = nullptr;
     QWidget *m_inspectorColumn = nullptr;
     FloatingInspector *m_floatingInspector = nullptr;
     ProductionPlaceholder *m_inspector = nullptr;

@@ -1,0 +1,197 @@
+#include "Tessary/storyboard/ui/production/ProductionDock.h"
+
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/ui/Divider.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+QLabel *makeChip(QWidget *parent)
+{
+    auto *chip = new QLabel(parent);
+    chip->setFont(uiFont(10, QFont::DemiBold));
+    chip->setFixedHeight(34);
+    chip->setContentsMargins(11, 0, 11, 0);
+    chip->setAlignment(Qt::AlignCenter);
+    return chip;
+}
+
+} // namespace
+
+ProductionDock::ProductionDock(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("productionDock"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setFixedHeight(44);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 0, 16, 0);
+    headerRow->setSpacing(12);
+    m_dot = new QLabel(header);
+    m_dot->setFixedSize(7, 7);
+    headerRow->addWidget(m_dot);
+    auto *name = new QLabel(tr("Production dock"), header);
+    name->setFont(uiFont(11, QFont::DemiBold));
+    headerRow->addWidget(name);
+    headerRow->addStretch(1);
+    m_stepTitle = new QLabel(header);
+    m_stepTitle->setObjectName(QStringLiteral("productionDockStep"));
+    m_stepTitle->setFont(uiFont(10, QFont::Medium));
+    headerRow->addWidget(m_stepTitle);
+    m_toggle = new TessaryButton(ButtonKind::quiet, header);
+    m_toggle->setObjectName(QStringLiteral("productionDockToggle"));
+    m_toggle->setFont(uiFont(13, QFont::Medium));
+    connect(m_toggle, &QPushButton::clicked, this, &ProductionDock::toggleRequested);
+    headerRow->addWidget(m_toggle);
+    column->addWidget(header);
+
+    m_settings = new QWidget(this);
+    m_settings->setObjectName(QStringLiteral("productionDockSettings"));
+    auto *settings = new QVBoxLayout(m_settings);
+    settings->setContentsMargins(0, 0, 0, 0);
+    settings->setSpacing(0);
+    settings->addWidget(makeDivider(m_settings));
+    auto *rows = new QVBoxLayout;
+    rows->setContentsMargins(16, 12, 16, 12);
+    rows->setSpacing(10);
+    settings->addLayout(rows);
+
+    auto *sourceRow = new QHBoxLayout;
+    sourceRow->setSpacing(10);
+    sourceRow->setObjectName(QStringLiteral("productionDockSourceRow"));
+    m_aspect = makeChip(m_settings);
+    m_aspect->setObjectName(QStringLiteral("productionDockAspect"));
+    m_resolution = makeChip(m_settings);
+    m_resolution->setObjectName(QStringLiteral("productionDockResolution"));
+    sourceRow->addWidget(m_aspect);
+    sourceRow->addWidget(m_resolution);
+    sourceRow->addStretch(1);
+    rows->addLayout(sourceRow);
+
+    auto *batchRow = new QHBoxLayout;
+    batchRow->setSpacing(8);
+    m_progress = new QProgressBar(m_settings);
+    m_progress->setObjectName(QStringLiteral("productionDockProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(56, 6);
+    batchRow->addWidget(m_progress);
+    m_remaining = new QLabel(m_settings);
+    m_remaining->setObjectName(QStringLiteral("productionDockRemaining"));
+    m_remaining->setFont(uiFont(10, QFont::DemiBold));
+    batchRow->addWidget(m_remaining);
+    m_cancel = new TessaryButton(ButtonKind::quiet, m_settings);
+    m_cancel->setObjectName(QStringLiteral("productionDockCancel"));
+    m_cancel->setFont(uiFont(13, QFont::Medium));
+    m_cancel->setIcon(symbolIcon(QStringLiteral("xmark")));
+    connect(m_cancel, &QPushButton::clicked, this, &ProductionDock::cancelRequested);
+    batchRow->addWidget(m_cancel);
+    batchRow->addStretch(1);
+    m_batch = new TessaryButton(ButtonKind::primary, m_settings);
+    m_batch->setObjectName(QStringLiteral("productionDockBatch"));
+    m_batch->setFont(uiFont(13, QFont::Medium));
+    m_batch->setMinimumWidth(148 + 32);
+    connect(m_batch, &QPushButton::clicked, this, &ProductionDock::batchRequested);
+    batchRow->addWidget(m_batch);
+    rows->addLayout(batchRow);
+    column->addWidget(m_settings);
+
+    restyle();
+    setModel(m_model);
+}
+
+void ProductionDock::setModel(const ProductionDockModel &model)
+{
+    m_model = model;
+    m_stepTitle->setText(model.stepTitle);
+    m_toggle->setIcon(symbolIcon(model.collapsed ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down")));
+    const QString toggleHint = model.collapsed ? model.expandHint : model.collapseHint;
+    m_toggle->setToolTip(toggleHint);
+    m_toggle->setAccessibleName(toggleHint);
+    m_settings->setVisible(!model.collapsed);
+
+    // The picker's title is fixed when it is made: a new step's title makes a new one in its place.
+    if (!m_picker || m_pickerTitle != model.sourceTitle || m_pickerSymbol != model.sourceSymbol) {
+        auto *row = m_aspect->parentWidget()->layout()->findChild<QHBoxLayout *>(
+            QStringLiteral("productionDockSourceRow"));
+        delete m_picker;
+        m_picker = new StoryboardSourcePicker(model.sourceTitle, model.sourceSymbol, m_settings);
+        m_picker->setObjectName(QStringLiteral("productionDockSource"));
+        m_picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_picker->setMinimumWidth(150 + 60);
+        m_picker->setMaximumWidth(205 + 60);
+        connect(m_picker, &StoryboardSourcePicker::selectionChanged, this, &ProductionDock::sourceChosen);
+        if (row)
+            row->insertWidget(0, m_picker);
+        m_pickerTitle = model.sourceTitle;
+        m_pickerSymbol = model.sourceSymbol;
+    }
+    m_picker->setSources(model.sources);
+    m_picker->setSelection(model.selection);
+
+    m_aspect->setText(model.aspectRatio);
+    m_aspect->setVisible(!model.aspectRatio.isEmpty());
+    m_resolution->setText(model.resolution.value_or(QString()));
+    m_resolution->setVisible(model.resolution.has_value());
+
+    const bool running = model.remaining > 0;
+    m_progress->setVisible(running);
+    m_remaining->setVisible(running);
+    m_remaining->setText(model.remainingText);
+    m_cancel->setVisible(running);
+    m_cancel->setToolTip(model.cancelHint);
+    m_cancel->setAccessibleName(model.cancelHint);
+
+    m_batch->setText(model.batchLabel);
+    m_batch->setIcon(symbolIcon(model.batchSymbol));
+    m_batch->setToolTip(model.batchHint);
+    m_batch->setEnabled(!model.batchDisabled);
+}
+
+void ProductionDock::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        restyle();
+}
+
+void ProductionDock::restyle()
+{
+    const ColorScheme scheme = colorSchemeOf(this);
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::appMutedText, scheme));
+    m_stepTitle->setPalette(secondary);
+    m_remaining->setPalette(secondary);
+    QPalette dot = palette();
+    dot.setColor(QPalette::Window, namedColor(NamedColor::appCoral, scheme));
+    m_dot->setAutoFillBackground(true);
+    m_dot->setPalette(dot);
+    QPalette progress = m_progress->palette();
+    progress.setColor(QPalette::Highlight, namedColor(NamedColor::appMint, scheme));
+    m_progress->setPalette(progress);
+    for (QLabel *chip : {m_aspect, m_resolution}) {
+        QPalette ground = chip->palette();
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.055);
+        ground.setColor(QPalette::Window, fill);
+        chip->setAutoFillBackground(true);
+        chip->setPalette(ground);
+    }
+}
+
+} // namespace tessary
