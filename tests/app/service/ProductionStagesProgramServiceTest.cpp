@@ -6,7 +6,12 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/ui/production/ProductionDock.h"
+#include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 using namespace tessary;
@@ -77,6 +83,58 @@ TEST(ProductionStagesProgramService, TheFramesStageIsPricedOnceAndAgainOnlyWhenA
     production->goToStage(QStringLiteral("frames"));
     waitForQuietStandIn(qa);
     EXPECT_EQ(framePricingPasses(qa), 2);
+
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    waitForQuietStandIn(qa);
+}
+
+// The production dock of the rail form: hidden over the scenes' web-style editor; once the film has no scenes the
+// rail form shows it on the characters step with the service's picture sources, its batch button queues the one
+// missing portrait with the chosen source, and Cancel drops what is still queued.
+TEST(ProductionStagesProgramService, TheRailFormsDockQueuesTheMissingPortraitAndCancelDropsIt)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !projects->hasActiveStoryboardWork(); }, std::chrono::seconds(60)));
+    waitForQuietStandIn(qa);
+    ProductionDock *dock = production->productionDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(production->floatingDock()->isVisible());
+
+    projects->setStoryboardScenes({});
+    ASSERT_TRUE(waitUntil([&] { return production->floatingDock()->isVisible(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(production->state().stage().activeStage, QStringLiteral("characters"));
+    EXPECT_EQ(dock->model().sourceTitle, QStringLiteral("Portraits"));
+    ASSERT_FALSE(dock->model().sources.empty());
+    EXPECT_FALSE(dock->remainingLabel()->isVisible());
+    ASSERT_TRUE(dock->batchButton()->isEnabled());
+    EXPECT_EQ(dock->batchButton()->text(), QStringLiteral("Generate characters"));
+
+    const std::size_t drawn = qa.toolArguments(QLatin1String("generate_image")).size();
+    dock->batchButton()->click();
+    ASSERT_EQ(model.savedWork().storyboardBatchItems().size(), 1u);
+    EXPECT_EQ(model.savedWork().storyboardBatchItems().front().targetKind,
+        StoryboardBatchTargetKind::characterPortrait);
+    // The dock counts what is queued, and the button continues the batch.
+    EXPECT_EQ(dock->remainingLabel()->text(), QStringLiteral("1 remaining"));
+    EXPECT_TRUE(dock->remainingLabel()->isVisible());
+    EXPECT_EQ(dock->batchButton()->text(), QStringLiteral("Continue batch"));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolArguments(QLatin1String("generate_image")).size() == drawn + 1; },
+        std::chrono::seconds(20)));
+
+    // Cancel: nothing more is queued or drawn, and the count goes.
+    dock->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.savedWork().storyboardBatchItems().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return !dock->remainingLabel()->isVisible(); }, std::chrono::seconds(5)));
+    waitForQuietStandIn(qa);
+    EXPECT_EQ(qa.toolArguments(QLatin1String("generate_image")).size(), drawn + 1);
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();

@@ -716,6 +716,12 @@ void StoryboardProductionView::build()
             if (GenerationRuns *runs = self && self->m_model ? GenerationRuns::of(*self->m_model) : nullptr)
                 runs->cancelStoryboardBatch();
         });
+        // The running batch's count changes with the saved work, not with the storyboard.
+        if (m_model)
+            connect(&m_model->savedWork(), &SavedWork::changed, this, [self] {
+                if (self && self->m_dock->isVisible())
+                    self->syncProductionDock(self->m_controller->currentInputs(), true);
+            });
         connect(m_productionDock, &ProductionDock::batchRequested, this, [self] {
             if (!self || !self->m_model)
                 return;
