@@ -18,6 +18,7 @@
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,17 @@ TEST(ProductionStagesProgramService, TheRailFormsDockQueuesTheMissingPortraitAnd
     EXPECT_EQ(dock->remainingLabel()->text(), QStringLiteral("1 remaining"));
     EXPECT_TRUE(dock->remainingLabel()->isVisible());
     EXPECT_EQ(dock->batchButton()->text(), QStringLiteral("Continue batch"));
+    saveUiScreenshot(*production, QStringLiteral("production-dock-running"));
+    // Collapsed, only the header stays; expanded again, the batch is still there.
+    dock->toggleButton()->click();
+    EXPECT_TRUE(production->state().stage().dockCollapsed);
+    EXPECT_FALSE(dock->settingsArea()->isVisible());
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_LT(production->floatingDock()->height(), 120);
+    saveUiScreenshot(*production, QStringLiteral("production-dock-collapsed"));
+    dock->toggleButton()->click();
+    EXPECT_TRUE(dock->settingsArea()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return qa.toolArguments(QLatin1String("generate_image")).size() == drawn + 1; },
         std::chrono::seconds(20)));
 

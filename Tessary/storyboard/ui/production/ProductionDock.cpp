@@ -10,16 +10,38 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
 namespace {
 
+// A label on a capsule of its window colour (a circle when square).
+class CapsuleLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Window));
+        const qreal radius = std::min(width(), height()) / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
 QLabel *makeChip(QWidget *parent)
 {
-    auto *chip = new QLabel(parent);
+    auto *chip = new CapsuleLabel(parent);
     chip->setFont(uiFont(10, QFont::DemiBold));
     chip->setFixedHeight(34);
     chip->setContentsMargins(11, 0, 11, 0);
@@ -42,7 +64,7 @@ ProductionDock::ProductionDock(QWidget *parent)
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 16, 0);
     headerRow->setSpacing(12);
-    m_dot = new QLabel(header);
+    m_dot = new CapsuleLabel(header);
     m_dot->setFixedSize(7, 7);
     headerRow->addWidget(m_dot);
     auto *name = new QLabel(tr("Production dock"), header);
@@ -179,7 +201,6 @@ void ProductionDock::restyle()
     m_remaining->setPalette(secondary);
     QPalette dot = palette();
     dot.setColor(QPalette::Window, namedColor(NamedColor::appCoral, scheme));
-    m_dot->setAutoFillBackground(true);
     m_dot->setPalette(dot);
     QPalette progress = m_progress->palette();
     progress.setColor(QPalette::Highlight, namedColor(NamedColor::appMint, scheme));
@@ -189,7 +210,6 @@ void ProductionDock::restyle()
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(0.055);
         ground.setColor(QPalette::Window, fill);
-        chip->setAutoFillBackground(true);
         chip->setPalette(ground);
     }
 }
