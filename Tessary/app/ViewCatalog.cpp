@@ -597,6 +597,7 @@ ViewSlot filmWorkspaceSlot()
         inputs.onBriefConsumed = actions.briefConsumed;
         inputs.onNewFilm = actions.startNewFilm;
         inputs.onBrowseFilms = actions.browseFilms;
+        inputs.openAsset = actions.openAsset;
         // The board stage draws the film's world board.
         inputs.makeFilmBoard = [model = QPointer<AppModel>(context.model)](const QString &storyboardID,
                                    QWidget *parent) -> QWidget * {

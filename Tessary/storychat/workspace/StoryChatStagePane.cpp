@@ -250,6 +250,8 @@ void StoryChatStagePane::refresh()
         if (!m_production) {
             StoryboardProductionView::Options options;
             options.embeddedStage = step;
+            // A piece the steps show (the finished film) opens in the shell's viewer.
+            options.openAsset = state.inputs().openAsset;
             QPointer<StoryChatWorkspaceState> owner(m_state);
             options.shootAll = shootAllAction(state);
             options.onNavigate = [owner](const QString &name) {

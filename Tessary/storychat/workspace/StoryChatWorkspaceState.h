@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/PendingChatMessage.h"
 #include "Tessary/directors/AccountDirector.h"
 #include "Tessary/directors/DirectorBrief.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
 #include "Tessary/storyboard/projects/ActionResultReader.h"
@@ -56,6 +57,9 @@ struct StoryChatWorkspaceInputs {
     std::function<void()> onBrowseFilms;
     // The world board of a film's storyboard for the board stage (the shell's); none: that stage shows the Idea stage.
     std::function<QWidget *(const QString &storyboardID, QWidget *parent)> makeFilmBoard;
+    // Shows a piece of work in the shell's viewer (the final film, a scene's clip); none: the production view's own
+    // sheet.
+    std::function<void(const GeneratedAsset &asset)> openAsset;
 };
 
 // The work of the film screen that the frame starts but that belongs to other parts of the screen (the film list,

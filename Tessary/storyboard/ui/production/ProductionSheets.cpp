@@ -487,7 +487,8 @@ QWidget *makeProductionSheetPlaceholder(const QString &name, const AppModel *mod
     auto *title = new QLabel(name, view);
     title->setObjectName(QStringLiteral("productionSheetPlaceholder.title"));
     title->setFont(uiFont(18, QFont::DemiBold));
-    auto *detail = new QLabel(text("This sheet is not available in this version yet."), view);
+    // Reached only when what the sheet was asked for cannot be shown (it went meanwhile, or its part is missing).
+    auto *detail = new QLabel(text("What this sheet was opened for cannot be shown any more."), view);
     detail->setObjectName(QStringLiteral("productionSheetPlaceholder.detail"));
     detail->setWordWrap(true);
     detail->setForegroundRole(QPalette::PlaceholderText);
