@@ -55,6 +55,9 @@ using namespace tessary::test;
 
 namespace {
 
+// Rainy Street's first scene card in the web-style editor, once it is made; none otherwise.
+StoryboardWebSceneCard *firstStreetCard(StartedProgramOnStandIn &started);
+
 QString sceneCardFieldTextOf(const StoryboardScene &scene, const char *key)
 {
     const auto found = scene.cardFields.find(QString::fromLatin1(key));
@@ -80,6 +83,20 @@ StoryboardProductionView *openRainyStreet(StartedProgramOnStandIn &started)
         }, std::chrono::seconds(30)))
         return nullptr;
     return workspace->production();
+}
+
+StoryboardWebSceneCard *firstStreetCard(StartedProgramOnStandIn &started)
+{
+    StoryboardProductionView *production = openRainyStreet(started);
+    if (!production)
+        return nullptr;
+    StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+    StoryboardWebSceneCard *card = nullptr;
+    (void)waitUntil([&] {
+        card = qobject_cast<StoryboardWebSceneCard *>(strip->card(QStringLiteral("scene-street-1")));
+        return card != nullptr;
+    }, std::chrono::seconds(30));
+    return card;
 }
 
 } // namespace
@@ -381,14 +398,8 @@ TEST(WebStyleEditorProgramService, ACardsClipToolsOfferTheServersReshootsTheUpsc
     };
     ASSERT_NO_FATAL_FAILURE(started.start());
     QAService &qa = started.qa;
-    StoryboardProductionView *production = openRainyStreet(started);
-    ASSERT_NE(production, nullptr);
-    StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
-    StoryboardWebSceneCard *card = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        card = qobject_cast<StoryboardWebSceneCard *>(strip->card(QStringLiteral("scene-street-1")));
-        return card != nullptr;
-    }, std::chrono::seconds(30)));
+    StoryboardWebSceneCard *card = firstStreetCard(started);
+    ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->scene().videoURL.has_value());
     const QString clip = card->scene().videoURL->toString(QUrl::FullyEncoded);
 
@@ -451,14 +462,8 @@ TEST(WebStyleEditorProgramService, ACardsPromptEditorSavesTheVideoPromptAloneAnd
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     QAService &qa = started.qa;
-    StoryboardProductionView *production = openRainyStreet(started);
-    ASSERT_NE(production, nullptr);
-    StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
-    StoryboardWebSceneCard *card = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        card = qobject_cast<StoryboardWebSceneCard *>(strip->card(QStringLiteral("scene-street-1")));
-        return card != nullptr;
-    }, std::chrono::seconds(30)));
+    StoryboardWebSceneCard *card = firstStreetCard(started);
+    ASSERT_NE(card, nullptr);
     card->promptsHeader()->click();
     ASSERT_NE(card->promptPencil(QStringLiteral("video_prompt")), nullptr);
     card->promptPencil(QStringLiteral("video_prompt"))->click();
