@@ -147,6 +147,10 @@ TEST(CutStripInteraction, ResetAndSaveFollowTheUnsavedChange)
     EXPECT_EQ(cut.saved(), (Windows{{1, 5}}));
     EXPECT_EQ(cut.editor()->windows(), (Windows{{1, 5}}));
     EXPECT_FALSE(cut.hasUnsavedChange());
+    // Cuts stored out of order are compared in time order: opening them is no change to save.
+    CutStripInteraction unordered = loadedStrip({{4, 5}, {1, 2}});
+    EXPECT_FALSE(unordered.hasUnsavedChange());
+    EXPECT_EQ(unordered.cutsToSave(), (Windows{{1, 2}, {4, 5}}));
 }
 
 TEST(CutStripInteraction, RemovePieceTakesThePickOrARangeOfAtLeastAFifthOfASecond)

@@ -372,3 +372,18 @@ TEST(SceneCardModel, APatchFailureAnswersWithItsOwnTextWhateverTheStatusLineSays
     EXPECT_EQ(run(actions.patch(cardObject(R"({"video_ref_mode": "references"})"))), std::nullopt);
     EXPECT_EQ(f.edits().size(), 2u);
 }
+
+TEST(SceneCardModelCuts, StoredCutsOutOfOrderStillCountAsUnchanged)
+{
+    StoryboardScene stored;
+    stored.uid = QStringLiteral("s1");
+    stored.videoURL = QUrl(QStringLiteral("https://media.example/s1.mp4"));
+    stored.cuts = {{4, 5}, {1, 2}};
+    const std::vector<StoryboardScene> scenes{stored};
+    // The cutter took them in time order; the save's check compares in that order too.
+    EXPECT_TRUE(tessary::sceneCutsUnchanged(scenes, stored, {{1, 2}, {4, 5}}));
+    EXPECT_FALSE(tessary::sceneCutsUnchanged(scenes, stored, {{1, 2}}));
+    StoryboardScene otherClip = stored;
+    otherClip.videoURL = QUrl(QStringLiteral("https://media.example/other.mp4"));
+    EXPECT_FALSE(tessary::sceneCutsUnchanged(scenes, otherClip, {{1, 2}, {4, 5}}));
+}

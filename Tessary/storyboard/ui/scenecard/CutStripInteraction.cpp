@@ -66,8 +66,11 @@ double previewLeft(double time, double width, double duration)
 
 void CutStripInteraction::load(double duration, const std::vector<StoryboardCut> &savedCuts)
 {
-    m_editor.emplace(duration, savedCuts);
+    // Taken in time order: stored cuts that came out of order are no change of the person's.
     m_saved = savedCuts;
+    std::stable_sort(m_saved.begin(), m_saved.end(),
+        [](const StoryboardCut &a, const StoryboardCut &b) { return a.start < b.start; });
+    m_editor.emplace(duration, m_saved);
     m_dragging.reset();
     m_selecting = false;
 }

@@ -250,7 +250,15 @@ bool sceneCutsUnchanged(const std::vector<StoryboardScene> &scenes, const Storyb
 {
     const auto current = std::find_if(scenes.begin(), scenes.end(),
         [&](const StoryboardScene &scene) { return scene.uid == cardScene.uid; });
-    return current != scenes.end() && current->videoURL == cardScene.videoURL && current->cuts == base;
+    if (current == scenes.end() || current->videoURL != cardScene.videoURL)
+        return false;
+    // In time order on both sides: the editor takes stored cuts sorted.
+    const auto sorted = [](std::vector<StoryboardCut> cuts) {
+        std::stable_sort(cuts.begin(), cuts.end(),
+            [](const StoryboardCut &a, const StoryboardCut &b) { return a.start < b.start; });
+        return cuts;
+    };
+    return sorted(current->cuts) == sorted(base);
 }
 
 // --- Model operations
