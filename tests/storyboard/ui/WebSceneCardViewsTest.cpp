@@ -524,6 +524,9 @@ TEST(StoryboardWebSceneCard, ThePromptsFoldOpenToTheirFieldsAndAnEditSavesOnlyIt
     StoryboardWebSceneCard &card = *f.card;
     EXPECT_EQ(card.promptsHeader()->text(), QStringLiteral("Image Prompt / Video Prompt"));
     EXPECT_TRUE(card.promptKeys().isEmpty()) << "folded";
+    // The header stands at the card's left edge, its chevron after the text.
+    QCoreApplication::processEvents();
+    EXPECT_LT(card.promptsHeader()->mapTo(&card, QPoint(0, 0)).x(), card.width() / 4);
     card.promptsHeader()->click();
     EXPECT_EQ(card.promptKeys(), (QStringList{"image_prompt", "video_prompt"}));
     // Only the video prompt carries a lock.

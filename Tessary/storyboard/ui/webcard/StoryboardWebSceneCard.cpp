@@ -972,7 +972,9 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
         m_promptsOpen = !m_promptsOpen;
         refreshPrompts();
     });
-    column->addWidget(m_promptsHeader, 0, Qt::AlignLeft);
+    // At the card's left edge: the button's own right-to-left direction (its chevron after the text) must not turn
+    // its place in the column around.
+    column->addWidget(m_promptsHeader, 0, Qt::AlignAbsolute | Qt::AlignLeft);
     m_promptFields = new QVBoxLayout;
     m_promptFields->setContentsMargins(0, 0, 0, 0);
     m_promptFields->setSpacing(10);
@@ -1835,6 +1837,10 @@ void StoryboardWebSceneCard::refreshPrompts()
     m_promptsHeader->setIcon(symbolIcon(m_promptsOpen ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
         secondaryColor(scheme)));
     setTextColor(m_promptsHeader, secondaryColor(scheme));
+    // A tool button draws its text in the button colour.
+    QPalette headerPalette = m_promptsHeader->palette();
+    headerPalette.setColor(QPalette::ButtonText, secondaryColor(scheme));
+    m_promptsHeader->setPalette(headerPalette);
     const bool shown = webPromptsShowFields(scene, m_promptsOpen);
     const std::vector<WebPromptField> fields
         = shown ? webPromptFields(scene, m_state->inputs().project.outputMode) : std::vector<WebPromptField>{};
