@@ -4,7 +4,7 @@
 
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/CreateToolsSection.h"
-#include "Tessary/app/PlaceholderView.h"
+#include "Tessary/app/PlaceUnavailableView.h"
 
 #include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/CreditStoreSheet.h"
@@ -149,12 +149,29 @@ ViewSlot viewSlot(ViewKind kind, const char *id, const char *symbol, const char 
         QString::fromUtf8(subtitle), std::move(factory)};
 }
 
-// A place whose view has not landed: it shows what the place is.
-ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, const char *title, const char *subtitle)
+// A place whose view needs the program's model, or what its caller gives it (a card's message, a sheet's piece).
+// Without them a place of the window itself (a screen, sheet, tab, the film, the chat window) says it cannot open
+// and why; a card, banner, panel or item of the top bar shows nothing.
+ViewSlot placeSlot(ViewKind kind, const char *id, const char *symbol, const char *title, const char *subtitle)
 {
     ViewSlot slot = viewSlot(kind, id, symbol, title, subtitle, {});
-    slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
-                       QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
+    slot.factory = [kind, symbol = slot.symbol, title = slot.title](ViewContext &context, QWidget *parent) -> QWidget * {
+        switch (kind) {
+        case ViewKind::chatCard:
+        case ViewKind::filmCard:
+        case ViewKind::panel:
+        case ViewKind::banner:
+        case ViewKind::topBarItem:
+        case ViewKind::firstFilmIntro:
+        case ViewKind::palette:
+            return nullptr;
+        default:
+            break;
+        }
+        return new PlaceUnavailableView(symbol, title,
+            context.model ? PlaceUnavailableView::Reason::nothingToShow : PlaceUnavailableView::Reason::settingsUnreadable,
+            parent);
+    };
     return slot;
 }
 
@@ -298,10 +315,10 @@ protected:
     }
 };
 
-// The home screen: until its view lands, what the place is; shown, it marks the launch's end.
+// The home screen; shown, it marks the launch's end.
 ViewSlot homeScreen()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::screen, "home", "house", "Home", "Everything you can make, and a chat");
+    ViewSlot slot = placeSlot(ViewKind::screen, "home", "house", "Home", "Everything you can make, and a chat");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? new HomeView(*context.model, context.actions.openTool, parent, context.actions.openFilm)
                                       : base(context, parent);
@@ -314,10 +331,10 @@ ViewSlot homeScreen()
 AssetViewerServices programViewerServices(AppModel &model);
 
 // My work: the library screen; a piece opens in the asset viewer over it. Without a model (no configuration could be
-// read) the place says what it is.
+// read) the place says it cannot open.
 ViewSlot libraryScreenSlot()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::screen, "library", "rectangle.stack.fill", "My work", "Everything you have made");
+    ViewSlot slot = placeSlot(ViewKind::screen, "library", "rectangle.stack.fill", "My work", "Everything you have made");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return base(context, parent);
@@ -424,10 +441,10 @@ std::vector<GeneratedAsset> viewerLibraryList(AppModel &model)
 }
 
 // One piece of work in the asset viewer over the pieces of My work: Back, Escape and the last removal close it and
-// lower the root's shown piece. Without a model or a piece the place shows what it is.
+// lower the root's shown piece. Without a model or a piece the place says it cannot open.
 ViewSlot assetDetailSheet()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::sheet, "assetDetail", "photo", "Piece of work", "");
+    ViewSlot slot = placeSlot(ViewKind::sheet, "assetDetail", "photo", "Piece of work", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model || !context.asset)
             return base(context, parent);
@@ -472,11 +489,11 @@ ViewSlot firstFilmIntroSlot()
         });
 }
 
-// A settings tab whose page works on the model: without one the tab shows what it is.
+// A settings tab whose page works on the model: without one the tab says it cannot open.
 ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title,
     std::function<QWidget *(ViewContext &context, AppModel &model, QWidget *parent)> make)
 {
-    ViewSlot slot = placeholderSlot(ViewKind::settingsTab, id, symbol, title, "");
+    ViewSlot slot = placeSlot(ViewKind::settingsTab, id, symbol, title, "");
     slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? make(context, *context.model, parent) : nullptr;
         return view ? view : base(context, parent);
@@ -563,7 +580,7 @@ ViewSlot defaultsSettingsTab()
 // The Activity destination: what runs, what waits and the latest update.
 ViewSlot activityScreen()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::screen, "activity", "clock.arrow.circlepath", "Activity",
+    ViewSlot slot = placeSlot(ViewKind::screen, "activity", "clock.arrow.circlepath", "Activity",
         "What is running and what finished");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         return context.model ? new ActivityView(*context.model, parent) : base(context, parent);
@@ -587,7 +604,7 @@ ViewSlot startSidePanel()
 // The film screen: the workspace frame with its state, given the root's brief and its ways back.
 ViewSlot filmWorkspaceSlot()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::filmWorkspace, "film", "film", "Film", "");
+    ViewSlot slot = placeSlot(ViewKind::filmWorkspace, "film", "film", "Film", "");
     slot.factory = [fallback = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return fallback(context, parent);
@@ -660,7 +677,7 @@ ChatScreenState *directorChatState(AppModel &model, std::optional<QString> threa
 // The chat window of its own, on the thread it was opened for (none: the default thread).
 ViewSlot chatWindowSlot()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", "");
+    ViewSlot slot = placeSlot(ViewKind::chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", "");
     slot.factory = [fallback = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return fallback(context, parent);
@@ -685,7 +702,7 @@ ViewSlot filmPickerItem()
 // it is.
 ViewSlot filmHandoffCard()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::chatCard, "filmHandoff", "film.stack", "Make it a film", "");
+    ViewSlot slot = placeSlot(ViewKind::chatCard, "filmHandoff", "film.stack", "Make it a film", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const ChatCardContext *card = context.chatCard;
         if (!context.model || !card || !card->message.filmHandoff)
@@ -744,7 +761,7 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
 
 ViewSlot clientToolCard()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::chatCard, "clientTool", "wrench.and.screwdriver", "Tool call", "");
+    ViewSlot slot = placeSlot(ViewKind::chatCard, "clientTool", "wrench.and.screwdriver", "Tool call", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const ChatCardContext *card = context.chatCard;
         if (!context.model || !card || !card->message.clientTool)
@@ -780,10 +797,10 @@ ViewSlot clientToolCard()
 }
 
 // The world board of the film the context gives: its worlds, the linked world's entries, linking and making a world.
-// Without a model or a film the place shows what it is.
+// Without a model or a film the place shows nothing.
 ViewSlot filmWorldBoard()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "worldBoard", "globe", "Film board", "");
+    ViewSlot slot = placeSlot(ViewKind::filmCard, "worldBoard", "globe", "Film board", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const FilmCardContext *card = context.filmCard;
         if (!context.model || !card)
@@ -794,10 +811,10 @@ ViewSlot filmWorldBoard()
 }
 
 // The narration card of the film the context gives: the switch, facts, levels, counts, the paid write, voicing,
-// clean-up and the narration track. Without a model, the feature or a film the place shows what it is.
+// clean-up and the narration track. Without a model, the feature or a film the place shows nothing.
 ViewSlot narrationCard()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "narration", "mic.and.signal.meter", "Narration", "");
+    ViewSlot slot = placeSlot(ViewKind::filmCard, "narration", "mic.and.signal.meter", "Narration", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const FilmCardContext *card = context.filmCard;
         FilmNarrations *narrations = context.model ? FilmNarrations::of(*context.model) : nullptr;
@@ -812,10 +829,10 @@ ViewSlot narrationCard()
 
 // The narration row of the scene the context gives, in the film it gives: the take's status, its offset dragged on
 // the track, the paid (re)voicing, the voice sample, the reading direction and the preview of the clip with its
-// voice. Without a model, the feature, a film or a scene the place shows what it is.
+// voice. Without a model, the feature, a film or a scene the place shows nothing.
 ViewSlot narrationLane()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "narrationLane", "mic", "Narrator", "");
+    ViewSlot slot = placeSlot(ViewKind::filmCard, "narrationLane", "mic", "Narrator", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const FilmCardContext *card = context.filmCard;
         FilmNarrations *narrations = context.model ? FilmNarrations::of(*context.model) : nullptr;
@@ -829,10 +846,10 @@ ViewSlot narrationLane()
 
 // The actions under the finished film the context gives (its MP4's address, title and shape): saving a copy,
 // showing it in its folder, copying or dragging the file, and the vertical copy for Reels. Without a model or a
-// finished film the place shows what it is.
+// finished film the place shows nothing.
 ViewSlot finalFilmShare()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "finalFilmShare", "square.and.arrow.up", "Share the film", "");
+    ViewSlot slot = placeSlot(ViewKind::filmCard, "finalFilmShare", "square.and.arrow.up", "Share the film", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const FilmCardContext *card = context.filmCard;
         if (!context.model || !card || !card->finalFilmURL)
@@ -847,10 +864,10 @@ ViewSlot finalFilmShare()
 // The card of a film's final-film section that cuts the film in the Studio: its shot clips downloaded, its Studio
 // project built or reopened and handed over, the Studio shown; with the Studio cache's size and its clearing. The
 // opening runs under the Studio's hand-over, so the card may go while it runs. Without a model, the Studio's
-// hand-over and film bridge, or the film's scenes, the place shows what it is.
+// hand-over and film bridge, or the film's scenes, the place shows nothing.
 ViewSlot editTheCutCard()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "editTheCut", "scissors", "Edit the cut", "");
+    ViewSlot slot = placeSlot(ViewKind::filmCard, "editTheCut", "scissors", "Edit the cut", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const FilmCardContext *card = context.filmCard;
         if (!context.model || !card || !card->scenes)
@@ -866,10 +883,10 @@ ViewSlot editTheCutCard()
 // The card under a chat message that carries a connection hand-off: connect (by address, catalogue entry or a
 // local server the person starts) or disconnect, reported back to the chat. Its state is kept by Connections, so
 // the card made again for the same message shows the same state. Without a model, the feature or such a message
-// the place shows what it is.
+// the place shows nothing.
 ViewSlot connectionHandoffCard()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::chatCard, "connection", "link", "Connect a service", "");
+    ViewSlot slot = placeSlot(ViewKind::chatCard, "connection", "link", "Connect a service", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         const ChatCardContext *card = context.chatCard;
         Connections *connections = context.model ? Connections::of(*context.model) : nullptr;
@@ -884,10 +901,10 @@ ViewSlot connectionHandoffCard()
 
 // The browser beside the chat screen the context gives: its tabs, the model's notice with Stop, the bar with the
 // address field, the page or the start page, the newest download; and the browser's button of the chat's title bar.
-// Without a model the place shows what it is; without the feature or a screen nothing is shown.
+// Without a model, the feature or a screen nothing is shown.
 ViewSlot chatBrowserPanel()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::panel, "chatBrowser", "globe", "Browser", "");
+    ViewSlot slot = placeSlot(ViewKind::panel, "chatBrowser", "globe", "Browser", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return base(context, parent);
@@ -901,7 +918,7 @@ ViewSlot chatBrowserPanel()
 
 ViewSlot chatBrowserToggle()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::panel, "chatBrowserToggle", "globe", "Browser", "");
+    ViewSlot slot = placeSlot(ViewKind::panel, "chatBrowserToggle", "globe", "Browser", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return base(context, parent);
@@ -914,11 +931,11 @@ ViewSlot chatBrowserToggle()
 }
 
 // A sheet whose view works on the model's features: `make` gives none when one is missing (no model, a feature not
-// attached), and the place then shows what it is.
+// attached), and the place then says it cannot open.
 ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
     std::function<QWidget *(AppModel &model, QWidget *parent)> make)
 {
-    ViewSlot slot = placeholderSlot(ViewKind::sheet, id, symbol, title, "");
+    ViewSlot slot = placeSlot(ViewKind::sheet, id, symbol, title, "");
     slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? make(*context.model, parent) : nullptr;
         return view ? view : base(context, parent);
@@ -1011,7 +1028,7 @@ ViewSlot reportContentSheet()
 // The banner that asks for a restart after the interface language was switched.
 ViewSlot languageRestartBanner()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::banner, "languageRestart", "globe", "Language",
+    ViewSlot slot = placeSlot(ViewKind::banner, "languageRestart", "globe", "Language",
         "Restart Vemaris to finish switching the language.");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model || !ProviderConnections::of(*context.model))
@@ -1025,7 +1042,7 @@ ViewSlot languageRestartBanner()
 // takes the notice down.
 ViewSlot readyBanner()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::banner, "ready", "checkmark", "Ready", "");
+    ViewSlot slot = placeSlot(ViewKind::banner, "ready", "checkmark", "Ready", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         GenerationRuns *runs = context.model ? GenerationRuns::of(*context.model) : nullptr;
         const std::optional<GeneratedAsset> notice = runs ? runs->readyNotice() : std::nullopt;
@@ -1054,7 +1071,7 @@ ViewSlot readyBanner()
 // notice would open it.
 ViewSlot runningWorkItem()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", "");
+    ViewSlot slot = placeSlot(ViewKind::topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return base(context, parent);
@@ -1073,7 +1090,7 @@ ViewSlot runningWorkItem()
 // The top bar's account item with its menu; without a model it still offers the destinations.
 ViewSlot accountItem()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::topBarItem, "account", "person.crop.circle", "Account", "");
+    ViewSlot slot = placeSlot(ViewKind::topBarItem, "account", "person.crop.circle", "Account", "");
     slot.factory = [](ViewContext &context, QWidget *parent) -> QWidget * {
         return new TopBarAccountItem(context.model, context.actions.openTool, parent);
     };
@@ -1083,7 +1100,7 @@ ViewSlot accountItem()
 // The panel of the top bar's balance; "All spending…" opens the settings window on the Spending tab.
 ViewSlot balanceItem()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::topBarItem, "balance", "creditcard", "Balance", "");
+    ViewSlot slot = placeSlot(ViewKind::topBarItem, "balance", "creditcard", "Balance", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model || !Credits::of(*context.model))
             return base(context, parent);
@@ -1099,7 +1116,7 @@ ViewSlot balanceItem()
 // close the sheet it lies in.
 ViewSlot renameFilmSheet()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::sheet, "renameFilm", "pencil", "Rename the film", "");
+    ViewSlot slot = placeSlot(ViewKind::sheet, "renameFilm", "pencil", "Rename the film", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         StoryChatLists *lists = context.model ? StoryChatLists::of(*context.model) : nullptr;
         const std::vector<StoryChatConversation> none;
@@ -1186,7 +1203,7 @@ ViewSlot generationSettingsSheet()
         });
 }
 
-// The film export sheet over the film open as a storyboard (none open: the place shows what it is). The sheet's
+// The film export sheet over the film open as a storyboard (none open: the place says it cannot open). The sheet's
 // controller stays while an export started from it runs on after the sheet closed.
 ViewSlot filmExportSheet()
 {
@@ -1249,7 +1266,7 @@ ViewSlot musicLyricsSheet()
     });
 }
 
-// The question whether the chat model may use a folder, while one waits (none: the place shows what it is). It
+// The question whether the chat model may use a folder, while one waits (none: the place says it cannot open). It
 // answers the model's file access, and closes the sheet it lies in once the question is answered.
 ViewSlot fileConsentSheet()
 {
@@ -1458,10 +1475,10 @@ QWidget *voiceOverTool(AppModel &model, QWidget *parent)
     return holder;
 }
 
-// A page of the Create destination for its mode; without a model (or the runs), what the place is.
+// A page of the Create destination for its mode; without a model (or the runs), the place says it cannot open.
 ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, const char *subtitle, HomeMode mode)
 {
-    ViewSlot slot = placeholderSlot(ViewKind::screen, id, symbol, title, subtitle);
+    ViewSlot slot = placeSlot(ViewKind::screen, id, symbol, title, subtitle);
     slot.factory = [base = slot.factory, mode](ViewContext &context, QWidget *parent) -> QWidget * {
         // The making pages work on the runs; the films page needs only the model.
         if (!context.model || (!mode.isFilm() && !GenerationRuns::of(*context.model)))
@@ -1498,8 +1515,8 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
     return slot;
 }
 
-// The run sheet of the catalogue tool or effect asked for (none, or a tool no longer listed: the place shows
-// what it is).
+// The run sheet of the catalogue tool or effect asked for (none, or a tool no longer listed: the place says
+// it cannot open).
 ViewSlot toolRunSheet()
 {
     return featureSheet("toolRun", "square.grid.2x2", "Run a tool", [](AppModel &model, QWidget *parent) -> QWidget * {
@@ -1531,7 +1548,7 @@ ViewSlot toolRunSheet()
 }
 
 // The sheet of another connected service's tool that the catalogue asks for (none, or a tool no longer listed: the
-// place shows what it is). Each call goes to that service's own connection.
+// place says it cannot open). Each call goes to that service's own connection.
 ViewSlot serviceToolSheet()
 {
     return featureSheet("serviceTool", "point.3.filled.connected.trianglepath.dotted", "Run a tool",
@@ -1569,8 +1586,8 @@ ViewSlot serviceToolSheet()
         });
 }
 
-// The sheet of the trend the catalogue asks for, by its slug (none, or a slug no longer listed: the place shows
-// what it is). The sheet's model belongs to the application model, not to the sheet: a run or an upload started in
+// The sheet of the trend the catalogue asks for, by its slug (none, or a slug no longer listed: the place says
+// it cannot open). The sheet's model belongs to the application model, not to the sheet: a run or an upload started in
 // the sheet goes on after it closed, and the model goes once the sheet is gone and nothing of it runs.
 ViewSlot trendSheet()
 {
@@ -1604,8 +1621,8 @@ ViewSlot trendSheet()
     });
 }
 
-// The question whether the chat model may run a tool of a connected service, while one waits (none: the place shows
-// what it is). It answers the service tools, and closes the sheet it lies in once the question is answered.
+// The question whether the chat model may run a tool of a connected service, while one waits (none: the place says
+// it cannot open). It answers the service tools, and closes the sheet it lies in once the question is answered.
 ViewSlot serviceToolConsentSheet()
 {
     return featureSheet("serviceToolConsent", "point.3.filled.connected.trianglepath.dotted", "Connected services",
@@ -1621,7 +1638,7 @@ ViewSlot serviceToolConsentSheet()
 // language picker.
 ViewSlot welcomeSignIn()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::welcome, "welcome", "person.crop.circle", "Welcome", "");
+    ViewSlot slot = placeSlot(ViewKind::welcome, "welcome", "person.crop.circle", "Welcome", "");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         if (!context.model)
             return base(context, parent);
@@ -1656,9 +1673,10 @@ ViewSlot connectionSheet()
 std::vector<ViewSlot> buildCatalog()
 {
     using enum ViewKind;
-    // When a view lands, its owner replaces its placeholder line with
+    // Each place is
     //     viewSlot(kind, id, symbol, title, subtitle, [](ViewContext &context, QWidget *parent) { ... })
-    // constructing the view from what it needs of the context; views themselves never include the shell.
+    // or a helper over placeSlot, constructing the view from what it needs of the context; views themselves never
+    // include the shell.
     return {
         // The destinations of the main window, by their raw values.
         homeScreen(),

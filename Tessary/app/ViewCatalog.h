@@ -118,7 +118,7 @@ enum class ViewKind {
 using ViewFactory = std::function<QWidget *(ViewContext &context, QWidget *parent)>;
 
 // One place: its id (a destination's raw value, a settings tab's tag), the symbol, title and subtitle it is
-// known by, and the factory of its view. A place whose owner has not landed yet shows a PlaceholderView.
+// known by, and the factory of its view.
 struct ViewSlot {
     ViewKind kind;
     QString id;

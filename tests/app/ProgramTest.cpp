@@ -82,7 +82,6 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/narration/FilmNarrations.h"
-#include "Tessary/app/PlaceholderView.h"
 #include "Tessary/app/ViewCatalog.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmHandoffCard.h"
@@ -799,9 +798,9 @@ TEST(Program, TheChatCardPlaceGivesAMessageWithAFilmHandoffItsCard)
     message.role = QStringLiteral("assistant");
     const ChatCardContext plain{message, {}};
     ViewContext context{program.model(), actions, metrics, QStringLiteral("chat-3"), &plain};
-    // A message without a hand-off has no card: the place shows what it is.
+    // A message without a hand-off has no card.
     std::unique_ptr<QWidget> none(makeView(ViewKind::chatCard, QStringLiteral("filmHandoff"), context, nullptr));
-    EXPECT_NE(qobject_cast<PlaceholderView *>(none.get()), nullptr);
+    EXPECT_EQ(none, nullptr);
 
     GeneralChat::FilmHandoff handoff;
     handoff.title = QStringLiteral("Harbour");
@@ -835,9 +834,9 @@ TEST(Program, TheFilmCardPlacesGiveAFilmItsWorldBoardAndItsFinishedFilmItsShareR
     ASSERT_NE(boardView, nullptr);
     EXPECT_EQ(boardView->board().storyboardID(), QStringLiteral("sb-7"));
 
-    // An unfinished film has no share row: the place shows what it is.
+    // An unfinished film has no share row.
     std::unique_ptr<QWidget> none(makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, nullptr));
-    EXPECT_NE(qobject_cast<PlaceholderView *>(none.get()), nullptr);
+    EXPECT_EQ(none, nullptr);
     card.finalFilmURL = QUrl(QStringLiteral("https://media.vemaris.com/final.mp4"));
     std::unique_ptr<QWidget> share(makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, nullptr));
     auto *shareView = qobject_cast<FinalFilmShare *>(share.get());
@@ -848,7 +847,7 @@ TEST(Program, TheFilmCardPlacesGiveAFilmItsWorldBoardAndItsFinishedFilmItsShareR
 
     // The card that cuts the film in the Studio needs the film's scenes; its opening belongs to the hand-over.
     std::unique_ptr<QWidget> noScenes(makeView(ViewKind::filmCard, QStringLiteral("editTheCut"), context, nullptr));
-    EXPECT_NE(qobject_cast<PlaceholderView *>(noScenes.get()), nullptr);
+    EXPECT_EQ(noScenes, nullptr);
     const std::vector<StoryboardScene> scenes;
     card.scenes = &scenes;
     std::unique_ptr<QWidget> cut(makeView(ViewKind::filmCard, QStringLiteral("editTheCut"), context, nullptr));

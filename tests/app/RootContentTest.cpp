@@ -5,7 +5,7 @@
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "tests/support/UiScreenshot.h"
 #include "Tessary/app/CreateToolsSection.h"
-#include "Tessary/app/PlaceholderView.h"
+#include "Tessary/app/PlaceUnavailableView.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/settings/ActivityView.h"
@@ -269,7 +269,7 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
             EXPECT_TRUE(qobject_cast<StoryboardWorkspaceView *>(root.detail())
                 || qobject_cast<AllToolsView *>(root.detail()));
         } else {
-            auto *view = qobject_cast<PlaceholderView *>(root.detail());
+            auto *view = qobject_cast<PlaceUnavailableView *>(root.detail());
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->title(), QString::fromLatin1(c.placeholderTitle));
         }
@@ -661,7 +661,7 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     root.show();
     const auto openSheet = [&](const char *id) -> SheetDialog * {
         for (SheetBinding *binding : root.sheets()) {
-            auto *view = binding->sheet() ? qobject_cast<PlaceholderView *>(binding->sheet()->view()) : nullptr;
+            auto *view = binding->sheet() ? qobject_cast<PlaceUnavailableView *>(binding->sheet()->view()) : nullptr;
             if (view && view->title() == findViewSlot(ViewKind::sheet, QString::fromLatin1(id))->title)
                 return binding->sheet();
         }

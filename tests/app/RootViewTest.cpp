@@ -1,7 +1,6 @@
 // The main window's content offscreen: its three faces, the sidebar on the chat screen, the width classes, the
 // palette over everything, the first-film intro and the window's activation.
 #include "Tessary/app/MainWindow.h"
-#include "Tessary/app/PlaceholderView.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/UsageConsentQuestion.h"

@@ -1,10 +1,9 @@
 // The shell in each appearance, offscreen: what a person reads (the sidebar's rows, the top bar's title, a
-// placeholder page's title) stands out from what is drawn behind it, measured on the window's own picture, and the
+// a page's title) stands out from what is drawn behind it, measured on the window's own picture, and the
 // top strip, the sidebar and the content are all of the appearance's background family. Built in one appearance and
 // switched to the other while shown, the window looks as if it had been built in the new one.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/MainWindow.h"
-#include "Tessary/app/PlaceholderView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"

@@ -4,7 +4,7 @@
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
-#include "Tessary/app/PlaceholderView.h"
+#include "Tessary/app/PlaceUnavailableView.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/app/ViewCatalog.h"
@@ -39,12 +39,12 @@ struct ShellWindowsFixture {
 
 } // namespace
 
-TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
+TEST(ViewCatalog, WithoutAModelEachPlaceSaysItCannotOpenOrShowsNothing)
 {
     WindowMetrics metrics;
     const RootActions actions;
     ViewContext context{nullptr, actions, metrics, {}};
-    // Each destination of the main window has one place, and its placeholder names it.
+    // Each destination of the main window has one place; without a model it names itself and says it cannot open.
     const QStringList screens{QStringLiteral("home"), QStringLiteral("films"), QStringLiteral("storyboards"),
         QStringLiteral("chat"), QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("music"),
         QStringLiteral("speech"), QStringLiteral("library"), QStringLiteral("tools"), QStringLiteral("activity")};
@@ -63,11 +63,18 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
                 && (slot.id == u"storyboards" || slot.id == u"films" || slot.id == u"tools" || slot.id == u"chat")))
             continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
-        auto *placeholder = qobject_cast<PlaceholderView *>(view.get());
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->symbol(), slot.symbol);
-        EXPECT_EQ(placeholder->title(), slot.title);
-        EXPECT_EQ(placeholder->subtitle(), slot.subtitle);
+        // A card, panel, banner or item of the top bar has nothing to show without a model.
+        if (slot.kind == ViewKind::chatCard || slot.kind == ViewKind::filmCard || slot.kind == ViewKind::panel
+            || slot.kind == ViewKind::banner || slot.kind == ViewKind::topBarItem) {
+            EXPECT_EQ(view, nullptr);
+            continue;
+        }
+        auto *unavailable = qobject_cast<PlaceUnavailableView *>(view.get());
+        ASSERT_NE(unavailable, nullptr);
+        EXPECT_EQ(unavailable->symbol(), slot.symbol);
+        EXPECT_EQ(unavailable->title(), slot.title);
+        EXPECT_EQ(unavailable->reason(), PlaceUnavailableView::Reason::settingsUnreadable);
+        EXPECT_TRUE(unavailable->detail().contains(QStringLiteral("could not read its settings")));
     }
     // Without a model the Studio shows its start screen.
     std::unique_ptr<QWidget> studio(makeView(ViewKind::studio, QStringLiteral("studio"), context, nullptr));

@@ -288,7 +288,7 @@ TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInTheP
     EXPECT_TRUE(part("cm-m7", "chat.thread.script"));
     QWidget *handoff = part("cm-m8", "chat.thread.filmHandoff");
     ASSERT_TRUE(handoff);
-    EXPECT_STRNE(handoff->metaObject()->className(), "tessary::PlaceholderView");
+    EXPECT_STRNE(handoff->metaObject()->className(), "tessary::PlaceUnavailableView");
     // The answer that cost something says so.
     auto *price = qobject_cast<QLabel *>(part("cm-m8", "chat.answer.price"));
     ASSERT_TRUE(price);
