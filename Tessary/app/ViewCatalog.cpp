@@ -188,8 +188,10 @@ ModelBrowserModeChip *modelAccessChip(AppModel &model, QWidget *parent)
     return chip;
 }
 
+AssetViewerServices programViewerServices(AppModel &model);
+
 // What the general chat's thread reaches in the program: the answers' prompt blocks, the generation frames, the
-// piece sheet of the window's root, the local copy and preview of a picture, the file actions and drags of the
+// asset viewer over the chat screen (the window's piece sheet without it), the local copy and preview of a picture, the file actions and drags of the
 // library, the cards under messages from this catalogue, and the report sheet.
 GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
 {
@@ -204,6 +206,23 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
                      : GeneralChat::ChatGenerationFrameServices{};
     };
     services.openAsset = context.actions.openAsset;
+    // The chat's pieces open in the viewer over the chat screen, as pieces of a chat.
+    services.makeViewer = [owner](QWidget *parent, std::function<void()> closed) -> GeneralChat::ChatPieceViewer {
+        if (!owner)
+            return {};
+        auto *viewer = new AssetViewer(programViewerServices(*owner), AssetViewer::Options{QStringLiteral("Chat"), true}, parent);
+        QObject::connect(viewer, &AssetViewer::closed, viewer, std::move(closed));
+        const QPointer<AssetViewer> held(viewer);
+        return {viewer,
+            [held](std::vector<GeneratedAsset> assets) {
+                if (held)
+                    held->setAssets(std::move(assets));
+            },
+            [held](const GeneratedAsset &asset) {
+                if (held)
+                    held->setCurrent(asset);
+            }};
+    };
     services.goHome = [openTool = context.actions.openTool] {
         if (openTool)
             openTool(AppTool::home);
@@ -327,8 +346,6 @@ ViewSlot homeScreen()
     };
     return slot;
 }
-
-AssetViewerServices programViewerServices(AppModel &model);
 
 // My work: the library screen; a piece opens in the asset viewer over it. Without a model (no configuration could be
 // read) the place says it cannot open.

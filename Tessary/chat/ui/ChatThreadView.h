@@ -39,6 +39,14 @@ namespace GeneralChat {
 
 class GeneralChatController;
 
+// The program's viewer of pieces as the chat screen holds it: its widget (a child of the screen, which lays it over
+// itself), and the list it pages through and the piece it shows (none closes it).
+struct ChatPieceViewer {
+    QPointer<QWidget> view;
+    std::function<void(std::vector<GeneratedAsset> assets)> setAssets;
+    std::function<void(const GeneratedAsset &asset)> setCurrent;
+};
+
 // What the thread reaches outside the chat: the program fills it (the composition root), tests their fakes. Every
 // member may be empty; the thread then offers less (no file actions, no cards, no report).
 struct ChatThreadServices {
@@ -50,6 +58,10 @@ struct ChatThreadServices {
         frameServices;
     // Opens a piece in the program's viewer.
     std::function<void(const GeneratedAsset &asset)> openAsset;
+    // The viewer the chat screen lays over itself on the thread's pieces ("Chat" as its back title, the removal rules
+    // of a chat's pieces); `closed` is called once it closed itself (Back, Escape, its last piece removed). None: a
+    // piece opens through openAsset.
+    std::function<ChatPieceViewer(QWidget *parent, std::function<void()> closed)> makeViewer;
     // The local copy of a piece (downloaded once into the media cache); throws when it cannot be had.
     std::function<QCoro::Task<QString>(GeneratedAsset asset)> localFile;
     // Shows a local picture in the program's preview over `over`.

@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -143,6 +144,11 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     ComposerServices composerServices = services.composer;
     m_sidebar->setGoHome(services.goHome);
     const auto makePanel = services.makePanel;
+    // The thread's pieces open in the viewer over this screen when the program offers one.
+    m_openAsset = services.openAsset;
+    m_makeViewer = std::move(services.makeViewer);
+    if (m_makeViewer)
+        services.openAsset = [this](const GeneratedAsset &asset) { openPiece(asset); };
     m_threadView = new ChatThreadView(m_controller, std::move(services), m_thread);
     threadLayout->addWidget(m_threadView, 1);
     // The composer under the thread, at most 760 wide and centred.
@@ -334,6 +340,67 @@ void GeneralChatView::hideEvent(QHideEvent *event)
         m_controller->disappear();
 }
 
+void GeneralChatView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_viewer.view)
+        m_viewer.view->setGeometry(rect());
+}
+
+namespace {
+
+QString selectedChatID(const GeneralChatController &controller)
+{
+    return controller.selected() ? controller.selected()->id : QString();
+}
+
+} // namespace
+
+void GeneralChatView::openPiece(const GeneratedAsset &asset)
+{
+    if (!m_makeViewer || !m_controller) {
+        if (m_openAsset)
+            m_openAsset(asset);
+        return;
+    }
+    if (!m_viewer.view) {
+        const QPointer<GeneralChatView> self(this);
+        m_viewer = m_makeViewer(this, [self] {
+            if (self)
+                self->closeViewer();
+        });
+        if (!m_viewer.view) {
+            m_viewer = {};
+            if (m_openAsset)
+                m_openAsset(asset);
+            return;
+        }
+    }
+    m_viewerChat = selectedChatID(*m_controller);
+    m_viewer.view->setGeometry(rect());
+    m_viewerIDs.clear();
+    followThreadInViewer();
+    if (m_viewer.setCurrent)
+        m_viewer.setCurrent(asset);
+    m_viewer.view->show();
+    m_viewer.view->raise();
+    m_viewer.view->setFocus(Qt::OtherFocusReason);
+}
+
+void GeneralChatView::closeViewer()
+{
+    if (QWidget *view = m_viewer.view) {
+        view->hide();
+        view->deleteLater();
+    }
+    m_viewer = {};
+    m_viewerChat.clear();
+    m_viewerIDs.clear();
+    // Back to the thread: the composer takes the keys again.
+    if (m_composer && isVisible())
+        m_composer->setFocus(Qt::OtherFocusReason);
+}
+
 int GeneralChatView::paneIndex() const
 {
     return m_pane->currentIndex();
@@ -373,6 +440,28 @@ void GeneralChatView::updateThread()
     m_bannerRetry->setVisible(m_controller->canRetry());
     m_threadView->refresh();
     m_composer->refresh();
+    // The viewer never outlives a change of chat; within the chat it follows the thread as it is read again.
+    if (m_viewer.view) {
+        if (selectedChatID(*m_controller) != m_viewerChat)
+            closeViewer();
+        else if (!m_controller->loadingThread())
+            followThreadInViewer();
+    }
+}
+
+void GeneralChatView::followThreadInViewer()
+{
+    std::vector<GeneratedAsset> assets = threadAssets(m_controller->messages(), QDateTime::currentDateTimeUtc());
+    std::vector<QUuid> ids;
+    ids.reserve(assets.size());
+    for (const GeneratedAsset &asset : assets)
+        ids.push_back(asset.id);
+    // A thread read again with the same pieces leaves the viewer (and its strip) as it is.
+    if (ids == m_viewerIDs && !ids.empty())
+        return;
+    m_viewerIDs = std::move(ids);
+    if (m_viewer.setAssets)
+        m_viewer.setAssets(std::move(assets));
 }
 
 // --- ChatHome ---

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -59,14 +60,24 @@ public:
     // Pictures dropped on the chat go into the draft on screen (only local files are taken).
     void dropFiles(const QList<QUrl> &urls);
 
+    // Opens a piece in the viewer over the screen, on the pieces of the open chat's loaded messages (through the
+    // thread's openAsset without a viewer). It follows the thread as it is read again and closes when another chat
+    // is chosen.
+    void openPiece(const GeneratedAsset &asset);
+    // The viewer while it is open.
+    [[nodiscard]] QWidget *viewer() const { return m_viewer.view; }
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateThread();
+    void closeViewer();
+    void followThreadInViewer();
     [[nodiscard]] QString text(const char *key) const;
 
     QPointer<GeneralChatController> m_controller;
@@ -84,6 +95,13 @@ private:
     QAbstractButton *m_bannerRetry = nullptr;
     ChatThreadView *m_threadView = nullptr;
     GeneralChatComposer *m_composer = nullptr;
+    std::function<ChatPieceViewer(QWidget *parent, std::function<void()> closed)> m_makeViewer;
+    std::function<void(const GeneratedAsset &asset)> m_openAsset;
+    ChatPieceViewer m_viewer;
+    // The chat whose pieces the viewer shows (empty for a new chat).
+    QString m_viewerChat;
+    // The ids of the pieces last handed to it.
+    std::vector<QUuid> m_viewerIDs;
 };
 
 // The view of the chat destination: the general chat when the service offers the chat list; otherwise the director

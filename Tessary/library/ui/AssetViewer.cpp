@@ -65,7 +65,7 @@ QLabel *railText(const QString &text, qreal px, QFont::Weight weight, QWidget *p
 } // namespace
 
 // The strip's list: one row per piece of the viewer's list; a row's picture is asked for only when the view asks for
-// it (when it is drawn), once, at 160 px.
+// it (when it is drawn), once while it stays near the view, at 160 px.
 class AssetViewer::StripModel final : public QAbstractListModel {
 public:
     static constexpr int kCurrentRole = Qt::UserRole + 1;
@@ -82,8 +82,37 @@ public:
     {
         beginResetModel();
         m_assets = assets;
+        m_rows.clear();
+        for (std::size_t row = 0; row < m_assets.size(); ++row)
+            m_rows.emplace(m_assets[row].id, int(row));
         endResetModel();
     }
+    // Lets go of the pictures of rows outside first..last (widened by kKeptRows either side) and drops the answers
+    // of their loads still on the way: a row scrolled away holds no picture and is asked for again once drawn.
+    void keepRows(int first, int last)
+    {
+        const auto outside = [this, first, last](const QUuid &id) {
+            const auto found = m_rows.find(id);
+            return found == m_rows.end() || found->second < first - kKeptRows || found->second > last + kKeptRows;
+        };
+        for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+            if (outside(it->first)) {
+                m_asked.remove(it->first);
+                it = m_pictures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = m_asked.begin(); it != m_asked.end();) {
+            if (outside(*it)) {
+                m_loads.cancel(*it);
+                it = m_asked.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    [[nodiscard]] int heldPictures() const { return int(m_pictures.size()); }
     void setCurrent(std::optional<QUuid> id)
     {
         const std::optional<QUuid> before = m_current;
@@ -97,10 +126,10 @@ public:
     {
         if (!id)
             return std::nullopt;
-        const auto found = std::find_if(m_assets.begin(), m_assets.end(), [&id](const GeneratedAsset &each) { return each.id == *id; });
-        if (found == m_assets.end())
+        const auto found = m_rows.find(*id);
+        if (found == m_rows.end())
             return std::nullopt;
-        return int(found - m_assets.begin());
+        return found->second;
     }
     [[nodiscard]] const GeneratedAsset &asset(int row) const { return m_assets[size_t(row)]; }
     [[nodiscard]] int requests() const { return m_requests; }
@@ -155,8 +184,12 @@ private:
             });
     }
 
+    // Rows either side of the view whose pictures are kept.
+    static constexpr int kKeptRows = 4;
+
     std::function<QCoro::Task<std::optional<QImage>>(QUrl, double)> m_load;
     std::vector<GeneratedAsset> m_assets;
+    std::map<QUuid, int> m_rows;
     std::optional<QUuid> m_current;
     std::map<QUuid, QPixmap> m_pictures;
     QSet<QUuid> m_asked;
@@ -348,16 +381,21 @@ AssetViewer::AssetViewer(AssetViewerServices services, Options options, QWidget 
     m_strip->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_strip->setFixedHeight(kStripHeight);
     m_strip->setSpacing(0);
-    m_strip->setContentsMargins(16 - kThumbnailGap / 2, 0, 16 - kThumbnailGap / 2, 0);
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->viewport()->setAutoFillBackground(false);
     m_strip->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // Rows scrolled away let their pictures and loads go.
+    connect(m_strip->horizontalScrollBar(), &QScrollBar::valueChanged, this, &AssetViewer::trimStrip);
     connect(m_strip, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             setCurrent(m_stripModel->asset(index.row()));
     });
-    column->addWidget(m_strip);
+    // Inset like the top bar (a scroll area's own margins do not move its viewport).
+    auto *stripRow = new QHBoxLayout;
+    stripRow->setContentsMargins(16 - kThumbnailGap / 2, 0, 16 - kThumbnailGap / 2, 0);
+    stripRow->addWidget(m_strip);
+    column->addLayout(stripRow);
 
     // The keys, while the viewer or anything in it has the focus; each is taken also when it changes nothing.
     const auto key = [this](const QKeySequence &sequence, std::function<void()> run) {
@@ -460,6 +498,22 @@ void AssetViewer::removeCurrent()
 int AssetViewer::thumbnailRequests() const
 {
     return m_stripModel->requests();
+}
+
+int AssetViewer::thumbnailsHeld() const
+{
+    return m_stripModel->heldPictures();
+}
+
+void AssetViewer::trimStrip()
+{
+    const int rows = m_stripModel->rowCount({});
+    if (rows == 0)
+        return;
+    const QRect view = m_strip->viewport()->rect();
+    const QModelIndex first = m_strip->indexAt(QPoint(view.left() + 1, view.center().y()));
+    const QModelIndex last = m_strip->indexAt(QPoint(view.right() - 1, view.center().y()));
+    m_stripModel->keepRows(first.isValid() ? first.row() : 0, last.isValid() ? last.row() : rows - 1);
 }
 
 TessaryButton *AssetViewer::railButton(const QString &name) const

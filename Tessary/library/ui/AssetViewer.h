@@ -128,8 +128,9 @@ public:
     [[nodiscard]] TessaryButton *previousButton() const { return m_previous; }
     [[nodiscard]] TessaryButton *nextButton() const { return m_next; }
     [[nodiscard]] QLabel *counterLabel() const { return m_counter; }
-    // The strip's thumbnail loads asked for so far.
+    // The strip's thumbnail loads asked for so far, and the thumbnails it holds now (only those near its view).
     [[nodiscard]] int thumbnailRequests() const;
+    [[nodiscard]] int thumbnailsHeld() const;
 
     [[nodiscard]] QSize sizeHint() const override { return {1180, 780}; }
 
@@ -155,6 +156,7 @@ private:
     void startPrices();
     QCoro::Task<> loadPrices(GeneratedAsset asset, CancellationToken token);
     void scrollStripToCurrent(bool animated);
+    void trimStrip();
     TessaryButton *addRailButton(QVBoxLayout *layout, const QString &name, const char *title, const char *symbol,
         const char *help, const char *priceKey, std::function<void()> run);
 

@@ -15,11 +15,14 @@
 #include "Tessary/chat/ui/ChatThreadView.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/library/ui/AssetDetailView.h"
+#include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,9 +262,9 @@ TEST(GeneralChatProgramService, TheSidebarDeletesAChatAfterItsUndoInTheEditMenu)
 }
 
 // The thread of every kind in the program: the stand-in's media chat opens with its rows, its pictures load through
-// the program's pipeline, the film hand-off is the catalogue's card, and a click on a generated picture hands that
-// piece to the window's piece sheet.
-TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInThePieceSheet)
+// the program's pipeline, the film hand-off is the catalogue's card, and a click on a generated picture opens the
+// viewer over the chat screen on the chat's own pieces, which closes with Escape or when another chat is chosen.
+TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInTheChatsViewer)
 {
     ProgramOnStandIn standIn(manualTime());
     standIn.steer("/__generalchat", QJsonObject{{"mediaChat", true}});
@@ -298,10 +301,49 @@ TEST(GeneralChatProgramService, TheMediaChatShowsEveryKindAndAPictureOpensInTheP
     ASSERT_TRUE(card);
     EXPECT_TRUE(waitUntil([&] { return card->hasPicture(); }, 30s));
     card->click();
-    ASSERT_TRUE(waitUntil([&] { return root.notifiedAsset().has_value(); }, 10s));
-    EXPECT_EQ(root.notifiedAsset()->sourceURL, card->url());
-    EXPECT_EQ(root.notifiedAsset()->remoteID, QStringLiteral("gen-seed-1"));
-    EXPECT_EQ(root.notifiedAsset()->kind, MediaKind::image);
+    // It opens in the viewer over the chat screen, on the chat's own pieces, not in the window's piece sheet.
+    AssetViewer *viewer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        viewer = qobject_cast<AssetViewer *>(view->viewer());
+        return viewer && viewer->isVisible();
+    }, 10s));
+    EXPECT_FALSE(root.notifiedAsset().has_value());
+    EXPECT_EQ(viewer->geometry(), view->rect());
+    ASSERT_TRUE(viewer->current());
+    EXPECT_EQ(viewer->current()->sourceURL, card->url());
+    EXPECT_EQ(viewer->current()->remoteID, QStringLiteral("gen-seed-1"));
+    EXPECT_EQ(viewer->current()->kind, MediaKind::image);
+    const std::vector<GeneratedAsset> pieces = threadAssets(chat->messages(), QDateTime::currentDateTimeUtc());
+    ASSERT_GE(pieces.size(), 2u);
+    ASSERT_EQ(viewer->state().assets().size(), pieces.size());
+    const std::optional<int> shown = viewer->state().currentIndex();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(viewer->counterLabel()->text(), QStringLiteral("%1 / %2").arg(*shown + 1).arg(pieces.size()));
+    auto *back = viewer->findChild<QAbstractButton *>(QStringLiteral("asset.viewer.back"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), QStringLiteral("Chat"));
+    if (auto *preview = viewer->findChild<AssetDetailPreview *>(QStringLiteral("asset.viewer.preview")))
+        EXPECT_TRUE(waitUntil([&] { return preview->showsFullPicture(); }, 30s));
+    saveUiScreenshot(*view, QStringLiteral("GeneralChat-viewer"));
+    // Stepping pages through the thread's pieces in its order.
+    const int step = *shown + 1 < int(pieces.size()) ? 1 : -1;
+    viewer->step(step);
+    EXPECT_EQ(viewer->current()->id, pieces[std::size_t(*shown + step)].id);
+
+    // Escape closes it; the thread is back and nothing was sent.
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view->viewer(); }, 10s));
+    EXPECT_FALSE(root.notifiedAsset().has_value());
+
+    // Opened again, it closes when another chat is chosen.
+    card->click();
+    ASSERT_TRUE(waitUntil([&] { return view->viewer() && view->viewer()->isVisible(); }, 10s));
+    const auto other = std::find_if(chat->chats().begin(), chat->chats().end(),
+        [](const Summary &each) { return each.id != QStringLiteral("chat-media"); });
+    ASSERT_NE(other, chat->chats().end());
+    chat->requestOpen(*other);
+    ASSERT_TRUE(waitUntil([&] { return !view->viewer(); }, 30s));
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_send")), 0);
 }
 

@@ -55,6 +55,8 @@ struct ViewerFixture {
     QStringList actions;
     std::vector<ReportTarget> reports;
     bool favorite = false;
+    // The strip's loads wait for the test sleeper while set.
+    bool holdImages = false;
     std::function<void()> changed;
     // The previews' pictures; their loads stop with it.
     std::unique_ptr<ImagePipeline> pipeline = std::make_unique<ImagePipeline>(ImagePipeline::programSettings());
@@ -99,6 +101,10 @@ struct ViewerFixture {
         made.loadImage = [this](QUrl url, double maxPixel) -> QCoro::Task<std::optional<QImage>> {
             EXPECT_EQ(maxPixel, 160);
             images << url.toString();
+            if (holdImages) {
+                const std::shared_ptr<TestSleeper> waits = sleeper;
+                co_await waits->sleepFor(1s);
+            }
             QImage image(8, 8, QImage::Format_RGB32);
             image.fill(Qt::darkCyan);
             co_return image;
@@ -181,6 +187,41 @@ TEST(AssetViewer, AStripOfFiveThousandLoadsOnlyTheThumbnailsInView)
         << fixture.images.join(u' ').toStdString();
     EXPECT_EQ(viewer.counterLabel()->text(), QStringLiteral("2501 / 5000"));
     saveUiScreenshot(viewer, QStringLiteral("AssetViewer-picture"));
+    fixture.sleeper->advance(1s);
+}
+
+TEST(AssetViewer, ThumbnailsScrolledAwayAreLetGoAndTheirLateAnswersDropped)
+{
+    ViewerFixture fixture;
+    fixture.holdImages = true;
+    AssetViewer viewer(fixture.services(), {});
+    std::vector<GeneratedAsset> many = pieces(5000);
+    viewer.setAssets(many);
+    viewer.setCurrent(many[2500]);
+    viewer.resize(1180, 780);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const QString middle = QStringLiteral("https://media.example/2501-thumb.jpg");
+    ASSERT_TRUE(waitUntil([&] { return fixture.images.contains(middle); }));
+
+    // The strip leaves the middle while its loads are still on the way: their answers land nowhere.
+    viewer.setCurrent(many[0]);
+    turns();
+    ASSERT_TRUE(fixture.images.contains(QStringLiteral("https://media.example/1-thumb.jpg")));
+    fixture.sleeper->advance(1s);
+    turns();
+    const int held = viewer.thumbnailsHeld();
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 30) << "only the thumbnails near the start";
+
+    // Back in the middle, its thumbnails are asked for again, and those of the start let go.
+    viewer.setCurrent(many[2500]);
+    turns();
+    EXPECT_EQ(fixture.images.count(middle), 2);
+    fixture.sleeper->advance(1s);
+    turns();
+    EXPECT_LE(viewer.thumbnailsHeld(), 30);
+    EXPECT_GT(viewer.thumbnailsHeld(), 0);
     fixture.sleeper->advance(1s);
 }
 
