@@ -5,6 +5,7 @@
 // within 3 times the sort, the layout within 2 times masonryArrange.
 #include "Tessary/library/core/LibraryMasonryLayout.h"
 #include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/platform/FreedMemory.h"
 #include "Tessary/ui/MasonryLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -206,6 +207,7 @@ double medianMilliseconds(int rounds, Prepare prepare, Work work)
 
 int main(int argc, char **argv)
 {
+    keepFreedMemoryForReuse(); // as the program's main does
     QCoreApplication application(argc, argv);
     // Side by side first: each measure against its reference, and the ratio the target is about.
     const int rounds = 21;

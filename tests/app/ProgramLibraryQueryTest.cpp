@@ -35,7 +35,7 @@ GeneratedAsset seededPiece(const char *remoteID, MediaKind kind, const char *tit
     return asset;
 }
 
-QStringList titles(const std::vector<GeneratedAsset> &assets)
+QStringList titles(const auto &assets)
 {
     QStringList result;
     for (const GeneratedAsset &asset : assets)

@@ -45,6 +45,17 @@ qreal LibraryMasonryLayout::cellHeight(const GeneratedAsset &asset, std::optiona
 LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<GeneratedAsset> &items, qreal width,
     qreal tileWidth)
 {
+    return computeOf(items, width, tileWidth);
+}
+
+LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const LibraryPieces &items, qreal width, qreal tileWidth)
+{
+    return computeOf(items, width, tileWidth);
+}
+
+template<typename Pieces>
+LibraryMasonryLayout::Result LibraryMasonryLayout::computeOf(const Pieces &items, qreal width, qreal tileWidth)
+{
     Result result;
     const auto count = qsizetype(items.size());
     result.columnCount = columnCount(count, width, tileWidth);

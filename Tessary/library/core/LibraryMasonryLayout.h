@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/library/core/LibraryPieces.h"
 #include "Tessary/library/core/MasonryPlanner.h"
 
 #include <QRectF>
@@ -51,6 +52,7 @@ public:
 
     // The cards of `items` in a content area `width` points wide with cards of about `tileWidth`.
     [[nodiscard]] Result compute(const std::vector<GeneratedAsset> &items, qreal width, qreal tileWidth);
+    [[nodiscard]] Result compute(const LibraryPieces &items, qreal width, qreal tileWidth);
 
     // The number of columns: as many cards of `tileWidth` (18 points apart) as fit the width less its padding, at
     // most 1520 points of it, at least 1, at most the number of pieces (1 for none) and at most 8.
@@ -61,6 +63,9 @@ public:
     [[nodiscard]] static qreal cellHeight(const GeneratedAsset &asset, std::optional<double> shape, qreal columnWidth);
 
 private:
+    template<typename Pieces>
+    [[nodiscard]] Result computeOf(const Pieces &items, qreal width, qreal tileWidth);
+
     MasonryPlanner m_planner;
 };
 

@@ -311,16 +311,23 @@ void LibraryQuery::setTileWidth(double width)
     emit viewStateChanged();
 }
 
-const std::vector<GeneratedAsset> &LibraryQuery::visibleAssets() const
+const LibraryPieces &LibraryQuery::visibleAssets() const
 {
     rebuild();
-    return m_visibleIsBase ? m_base : m_visible;
+    return m_visible;
 }
 
 const QStringList &LibraryQuery::visibleKeys() const
 {
     rebuild();
-    return m_visibleIsBase ? m_baseKeys : m_visibleKeys;
+    if (m_visibleKeysStale) {
+        m_visibleKeys.clear();
+        m_visibleKeys.reserve(qsizetype(m_visibleIndices.size()));
+        for (const qsizetype index : m_visibleIndices)
+            m_visibleKeys.push_back(m_entries[std::size_t(index)].key);
+        m_visibleKeysStale = false;
+    }
+    return m_visibleKeys;
 }
 
 const QStringList &LibraryQuery::providerNames() const
@@ -371,6 +378,8 @@ void LibraryQuery::pullLibrary() const
 
 void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
 {
+    // The visible list read the library left: empty until it is made again.
+    m_visible = LibraryPieces();
     m_library = std::move(assets);
     QHash<QString, std::shared_ptr<const Folded>> folded;
     folded.reserve(qsizetype(m_library.size()));
@@ -483,10 +492,6 @@ void LibraryQuery::rebuildBase() const
     }
     std::stable_sort(keyed.begin(), keyed.end(),
         [](const auto &left, const auto &right) { return left.first < right.first; });
-    m_base.clear();
-    m_base.reserve(keyed.size());
-    m_baseKeys.clear();
-    m_baseKeys.reserve(qsizetype(keyed.size()));
     qsizetype textLength = 0;
     for (const auto &[key, index] : keyed)
         textLength += m_entries[std::size_t(index)].searchText.size() + 1;
@@ -497,8 +502,6 @@ void LibraryQuery::rebuildBase() const
     for (std::size_t position = 0; position < keyed.size(); ++position) {
         const qsizetype index = keyed[position].second;
         m_baseIndices[position] = index;
-        m_base.push_back(m_library[std::size_t(index)]);
-        m_baseKeys.push_back(m_entries[std::size_t(index)].key);
         m_baseOffsets.push_back(m_baseText.size());
         m_baseText += m_entries[std::size_t(index)].searchText;
         m_baseText += kPieceSeparator;
@@ -547,16 +550,9 @@ void LibraryQuery::rebuild() const
         m_visibleIndices = std::move(kept);
     }
     m_visibleIsBase = m_visibleIndices.size() == m_baseIndices.size();
-    m_visible.clear();
+    m_visible = LibraryPieces(m_library, m_visibleIndices);
     m_visibleKeys.clear();
-    if (!m_visibleIsBase) {
-        m_visible.reserve(m_visibleIndices.size());
-        m_visibleKeys.reserve(qsizetype(m_visibleIndices.size()));
-        for (const qsizetype index : m_visibleIndices) {
-            m_visible.push_back(m_library[std::size_t(index)]);
-            m_visibleKeys.push_back(m_entries[std::size_t(index)].key);
-        }
-    }
+    m_visibleKeysStale = true;
     m_builtNeedle = needle;
     m_visibleStale = false;
     m_onlySearchChanged = false;

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/library/core/LibraryPieces.h"
 
 #include <QHash>
 #include <QObject>
@@ -80,8 +81,9 @@ public:
     void setTileWidth(double width);
 
     // --- What follows from them
-    [[nodiscard]] const std::vector<GeneratedAsset> &visibleAssets() const;
-    // The key of each visible piece, in the same order.
+    // Read where the library holds them: valid until the query is next changed and read.
+    [[nodiscard]] const LibraryPieces &visibleAssets() const;
+    // The key of each visible piece, in the same order (made when first asked for).
     [[nodiscard]] const QStringList &visibleKeys() const;
     // The services of the whole library (hidden pieces included), each once, sorted in the interface language.
     [[nodiscard]] const QStringList &providerNames() const;
@@ -132,21 +134,20 @@ private:
     quint64 m_seenRemoteRevision = 0;
 
     // The list before the search (hidden pieces out, media type and service applied, in the chosen order) as
-    // positions in m_library, its pieces and keys: a keystroke only filters it, in order.
+    // positions in m_library: a keystroke only filters it, in order.
     mutable std::vector<qsizetype> m_baseIndices;
-    mutable std::vector<GeneratedAsset> m_base;
-    mutable QStringList m_baseKeys;
     // The base pieces' folded texts, one after the other, each ended by a separator, and where each piece's begin
     // (one more at the end): a search runs along it once.
     mutable QString m_baseText;
     mutable std::vector<qsizetype> m_baseOffsets;
     mutable bool m_baseStale = true;
     mutable QString m_baseLanguage;
-    // The visible list as positions in m_library, its pieces and keys, and what it was made for. While the search
-    // keeps every piece of the base list, the base's own pieces and keys are the visible ones (nothing is copied).
+    // The visible list as positions in m_library, its pieces read there (nothing is copied), its keys once asked
+    // for, and what it was made for; whether the search kept every piece of the base list.
     mutable std::vector<qsizetype> m_visibleIndices;
-    mutable std::vector<GeneratedAsset> m_visible;
+    mutable LibraryPieces m_visible;
     mutable QStringList m_visibleKeys;
+    mutable bool m_visibleKeysStale = true;
     mutable bool m_visibleIsBase = false;
     mutable bool m_visibleStale = true;
     // Set when only the search changed since the last build: the folded query it was built with.

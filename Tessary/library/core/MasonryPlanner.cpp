@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessary {
@@ -18,17 +19,31 @@ constexpr double kWidestShape = 2.5;
 constexpr double kCaptionWeight = 0.3;
 constexpr double kSoundWeight = 0.3;
 
-// A quick hash of a key's UTF-16 units (FNV-1a from a start chosen at random for each run, then mixed so that the
-// low bits that pick a slot depend on every unit): keys are short service ids, and ids a server chose to collide
-// under one run's hash do not collide under another's.
+// A quick hash of a key's UTF-16 units, four at a time (a multiply-and-fold per eight bytes from a start chosen at
+// random for each run, then mixed so that the low bits that pick a slot depend on every unit): keys are short
+// service ids, and ids a server chose to collide under one run's hash do not collide under another's.
 std::size_t keyHash(const QString &key)
 {
     static const std::uint64_t start = 0xcbf29ce484222325ull ^ QRandomGenerator::system()->generate64();
-    std::uint64_t hash = start;
-    const char16_t *unit = reinterpret_cast<const char16_t *>(key.constData());
-    for (qsizetype index = 0; index < key.size(); ++index) {
-        hash ^= unit[index];
-        hash *= 0x100000001b3ull;
+    constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ull;
+    const auto fold = [](std::uint64_t left, std::uint64_t right) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(left) * right;
+        return std::uint64_t(product) ^ std::uint64_t(product >> 64);
+    };
+    const char *bytes = reinterpret_cast<const char *>(key.constData());
+    std::size_t left = std::size_t(key.size()) * sizeof(char16_t);
+    std::uint64_t hash = start ^ (std::uint64_t(left) * kOdd);
+    while (left >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes, 8);
+        hash = fold(hash ^ chunk, kOdd);
+        bytes += 8;
+        left -= 8;
+    }
+    if (left > 0) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, bytes, left);
+        hash = fold(hash ^ chunk, kOdd);
     }
     hash ^= hash >> 29;
     hash *= 0xbf58476d1ce4e5b9ull;
@@ -136,13 +151,6 @@ std::size_t MasonryPlanner::Memory::hashOf(const QString &key)
     return keyHash(key);
 }
 
-std::uint32_t MasonryPlanner::Memory::find(const QString &key, std::size_t hash) const
-{
-    if (m_keys.empty())
-        return 0;
-    return m_slots[slotOf(key, hash)];
-}
-
 std::uint32_t MasonryPlanner::Memory::findOrAdd(const QString &key, std::size_t hash, bool &added)
 {
     if (2 * (m_keys.size() + 1) > m_slots.size())
@@ -202,16 +210,12 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
     std::vector<double> &heights = m_blockHeights;
     heights.assign(std::size_t(columns), 0.0);
     std::vector<int> assigned(keys.size(), -1);
-    // Each piece's entry in the memory: not looked up yet, looked up and not there, or found; and its key's hash,
-    // made once for both look-ups.
-    constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
-    constexpr std::uint32_t kNotThere = kNoEntry - 1;
+    // Each piece's entry in the memory.
     std::vector<std::uint32_t> &entryOf = m_blockEntries;
-    entryOf.assign(keys.size(), kNoEntry);
-    std::vector<std::size_t> &hashOf = m_blockHashes;
-    hashOf.resize(keys.size());
+    entryOf.resize(keys.size());
     // Pieces that have a column weigh first, so that new ones fill in around them. A piece at the place it had in
-    // the list kept last (the same text, most often the same shared string) has the column it had there.
+    // the list kept last (the same text, most often the same shared string) has the column it had there; any other
+    // is found in the memory or enters it here (column -1 until it is placed below), one look-up a piece.
     const std::size_t kept = m_kept.size();
     for (std::size_t index = 0; index < keys.size(); ++index) {
         const QString &key = *keys[index];
@@ -228,30 +232,21 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
                 continue;
             }
         }
-        if (m_columnOf.isEmpty())
-            continue;
-        hashOf[index] = Memory::hashOf(key);
-        entryOf[index] = kNotThere;
-        if (const std::uint32_t held = m_columnOf.find(key, hashOf[index])) {
-            const int known = m_columnOf.columnAt(held - 1);
-            if (known >= 0 && known < columns) {
-                entryOf[index] = held - 1;
-                assigned[index] = known;
-                heights[std::size_t(known)] += weights[index];
-            }
+        bool added = false;
+        const std::uint32_t entry = m_columnOf.findOrAdd(key, Memory::hashOf(key), added);
+        entryOf[index] = entry;
+        const int known = m_columnOf.columnAt(entry);
+        if (!added && known >= 0 && known < columns) {
+            assigned[index] = known;
+            heights[std::size_t(known)] += weights[index];
         }
     }
     for (std::size_t index = 0; index < keys.size(); ++index) {
         if (assigned[index] >= 0)
             continue;
-        // A key met earlier in this block (the same piece twice) goes where it went then. One look-up finds the
-        // key or makes its entry.
-        bool added = false;
-        const std::size_t hash = entryOf[index] != kNoEntry ? hashOf[index] : Memory::hashOf(*keys[index]);
-        const std::uint32_t entry = m_columnOf.findOrAdd(*keys[index], hash, added);
-        entryOf[index] = entry;
-        int &known = m_columnOf.columnAt(entry);
-        if (!added && known >= 0 && known < columns) {
+        // A key met earlier in this block (the same piece twice) goes where it went then.
+        int &known = m_columnOf.columnAt(entryOf[index]);
+        if (known >= 0 && known < columns) {
             assigned[index] = known;
             continue;
         }

@@ -66,7 +66,7 @@ public:
 private:
     ShapeLookup m_shapeOf;
     // Keys and their columns in the order they came, found through an open table of their hashes: one hash and
-    // one probe a new key, nothing made per entry beyond the key's shared string.
+    // one look-up a piece, nothing made per entry beyond the key's shared string.
     class Memory {
     public:
         [[nodiscard]] bool isEmpty() const { return m_keys.empty(); }
@@ -74,9 +74,7 @@ private:
         void clear();
         void reserve(std::size_t entries);
         [[nodiscard]] static std::size_t hashOf(const QString &key);
-        // The entry of `key` (whose hashOf() is `hash`) + 1, or 0 for none.
-        [[nodiscard]] std::uint32_t find(const QString &key, std::size_t hash) const;
-        // The entry of `key`, made (with column -1) when it was not there; `added` tells which.
+        // The entry of `key` (whose hashOf() is `hash`), made (with column -1) when it was not there; `added` tells which.
         std::uint32_t findOrAdd(const QString &key, std::size_t hash, bool &added);
         [[nodiscard]] const QString &keyAt(std::uint32_t entry) const { return m_keys[entry]; }
         [[nodiscard]] int &columnAt(std::uint32_t entry) { return m_columns[entry]; }
@@ -101,7 +99,6 @@ private:
     // A block's working lists, kept between blocks.
     std::vector<double> m_blockHeights;
     std::vector<std::uint32_t> m_blockEntries;
-    std::vector<std::size_t> m_blockHashes;
 };
 
 } // namespace tessary

@@ -190,7 +190,7 @@ void LibraryGridView::requestFaces()
 {
     if (!m_query || !isVisible())
         return;
-    const std::vector<GeneratedAsset> &assets = m_query->visibleAssets();
+    const LibraryPieces &assets = m_query->visibleAssets();
     QSet<QString> wanted;
     std::vector<std::pair<QString, GeneratedAsset>> toLoad;
     for (const int index : piecesInView()) {
@@ -249,7 +249,7 @@ void LibraryGridView::setPlayingPiece(std::optional<QUuid> piece)
     if (piece == m_playing)
         return;
     const std::optional<QUuid> before = std::exchange(m_playing, piece);
-    const std::vector<GeneratedAsset> *visible = m_query ? &m_query->visibleAssets() : nullptr;
+    const LibraryPieces *visible = m_query ? &m_query->visibleAssets() : nullptr;
     if (!visible)
         return;
     for (std::size_t i = 0; i < visible->size(); ++i) {
@@ -287,7 +287,7 @@ void LibraryGridView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_query)
         return;
-    const std::vector<GeneratedAsset> &assets = m_query->visibleAssets();
+    const LibraryPieces &assets = m_query->visibleAssets();
     const int offset = verticalScrollBar()->value();
     painter.translate(0, -offset);
     for (const int index : piecesInView()) {
@@ -495,7 +495,7 @@ void LibraryGridView::setHovered(int index)
 void LibraryGridView::updateHoverClip()
 {
     std::optional<QUrl> clip;
-    const std::vector<GeneratedAsset> *visible = m_query ? &m_query->visibleAssets() : nullptr;
+    const LibraryPieces *visible = m_query ? &m_query->visibleAssets() : nullptr;
     if (visible && m_hovered >= 0 && std::size_t(m_hovered) < visible->size() && m_hover.makePlayer)
         clip = libraryHoverClipURL((*visible)[std::size_t(m_hovered)]);
     if (!clip) {

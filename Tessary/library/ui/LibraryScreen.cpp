@@ -267,14 +267,14 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
     connect(m_grid, &LibraryGridView::pieceContextMenu, this, &LibraryScreen::showPieceMenu);
     // A piece dragged out of the grid: its file (or, while it downloads, its address) goes with the drag.
     connect(m_grid, &LibraryGridView::pieceDragStarted, this, [this](int index) {
-        const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+        const LibraryPieces &visible = m_query->visibleAssets();
         if (index >= 0 && std::size_t(index) < visible.size())
             (void)beginAssetDrag(m_grid, visible[std::size_t(index)]);
     });
     connect(m_query, &LibraryQuery::visibleAssetsChanged, this, [this] {
         // The viewer follows the list: a piece that left it gives way to its neighbour.
         if (m_viewer)
-            m_viewer->setAssets(m_query->visibleAssets());
+            m_viewer->setAssets(m_query->visibleAssets().toVector());
         refreshContent();
         refreshHeader();
         refreshSelectionBar();
@@ -607,7 +607,7 @@ std::vector<GeneratedAsset> LibraryScreen::selectedAssets() const
     std::vector<GeneratedAsset> selected;
     if (m_state->selection().isEmpty())
         return selected;
-    const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+    const LibraryPieces &visible = m_query->visibleAssets();
     const QStringList &keys = m_query->visibleKeys();
     for (qsizetype index = 0; index < keys.size(); ++index)
         if (m_state->isSelected(keys[index]))
@@ -650,7 +650,7 @@ void LibraryScreen::favoriteSelection()
 
 void LibraryScreen::pieceClicked(int index, Qt::KeyboardModifiers modifiers)
 {
-    const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+    const LibraryPieces &visible = m_query->visibleAssets();
     if (index < 0 || std::size_t(index) >= visible.size())
         return;
     const GeneratedAsset asset = visible[std::size_t(index)];
@@ -680,7 +680,7 @@ void LibraryScreen::openPiece(const GeneratedAsset &asset)
     for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction})
         action->setEnabled(false);
     m_viewer->setGeometry(rect());
-    m_viewer->setAssets(m_query->visibleAssets());
+    m_viewer->setAssets(m_query->visibleAssets().toVector());
     m_viewer->setCurrent(asset);
     m_viewer->show();
     m_viewer->raise();
@@ -713,7 +713,7 @@ void LibraryScreen::resizeEvent(QResizeEvent *event)
 
 void LibraryScreen::showPieceMenu(int index, const QPoint &globalPosition)
 {
-    const std::vector<GeneratedAsset> &visible = m_query->visibleAssets();
+    const LibraryPieces &visible = m_query->visibleAssets();
     if (index < 0 || std::size_t(index) >= visible.size())
         return;
     QMenu menu(this);

@@ -176,7 +176,7 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
 
     // A plain click on a sound plays it in the bar under the grid (the root's sheet stays down); the bar's close ends it.
     {
-        const std::vector<GeneratedAsset> &pieces = screen->query().visibleAssets();
+        const LibraryPieces &pieces = screen->query().visibleAssets();
         const auto sound = std::find_if(pieces.begin(), pieces.end(), [](const GeneratedAsset &each) { return each.kind == MediaKind::audio; });
         ASSERT_NE(sound, pieces.end());
         const int index = int(sound - pieces.begin());

@@ -34,7 +34,7 @@ using namespace tessary::test;
 
 namespace {
 
-QStringList programTitles(const std::vector<GeneratedAsset> &assets)
+QStringList programTitles(const auto &assets)
 {
     QStringList titles;
     for (const GeneratedAsset &asset : assets)

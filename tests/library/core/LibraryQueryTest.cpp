@@ -49,7 +49,7 @@ std::vector<GeneratedAsset> library()
     return assets;
 }
 
-QStringList ids(const std::vector<GeneratedAsset> &assets)
+QStringList ids(const auto &assets)
 {
     QStringList result;
     for (const GeneratedAsset &asset : assets)
@@ -221,6 +221,26 @@ TEST(LibraryQuery, APieceWhoseTextsChangeIsFoldedAfresh)
     assets[0].title = QStringLiteral("Renamed harbour");
     query.setLibraryAssets(assets);
     EXPECT_EQ(ids(query.visibleAssets()), (QStringList{"harbour"}));
+}
+
+// The visible list is read where the library holds it: a reader that kept it across a new library finds it empty
+// (never the released library) until the query is read again.
+TEST(LibraryQuery, AVisibleListKeptAcrossANewLibraryIsEmptyUntilReadAgain)
+{
+    LibraryQuery query;
+    query.setLibraryAssets(library());
+    query.setSearchText(QStringLiteral("o"));
+    const LibraryPieces &visible = query.visibleAssets();
+    ASSERT_EQ(ids(visible), (QStringList{"harbour", "cafe", "song", "odd", "storm"}));
+
+    std::vector<GeneratedAsset> renamed = library();
+    for (GeneratedAsset &asset : renamed)
+        asset.remoteID = QStringLiteral("new-") + *asset.remoteID;
+    query.setLibraryAssets(std::move(renamed));
+    EXPECT_TRUE(visible.empty());
+    EXPECT_EQ(ids(query.visibleAssets()), (QStringList{"new-harbour", "new-cafe", "new-song", "new-odd", "new-storm"}));
+    EXPECT_EQ(ids(visible), ids(query.visibleAssets()));
+    EXPECT_EQ(query.visibleKeys(), (QStringList{"new-harbour", "new-cafe", "new-song", "new-odd", "new-storm"}));
 }
 
 TEST(LibraryQuery, SearchFoldingIgnoresCaseAccentsAndCompatibilityForms)

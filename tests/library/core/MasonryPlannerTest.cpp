@@ -228,7 +228,7 @@ TEST(LibraryMasonryLayout, CardsStayInsideTheWidthNeverOverlapAndCarryTheirCapti
     const auto centred = wide.compute(pieces(3), 2000, 420);
     EXPECT_DOUBLE_EQ(centred.cards[0].rect.left(), (2000 - 1520) / 2.0);
     // Nothing to lay out: the padding alone.
-    EXPECT_EQ(wide.compute({}, 1000, 300).height, 62);
+    EXPECT_EQ(wide.compute(std::vector<GeneratedAsset>(), 1000, 300).height, 62);
 }
 
 // A layout that reads columns of pieces at their earlier places must give what the planner's memory alone gives:

@@ -185,7 +185,7 @@ TEST_F(LibraryGridViewTest, AVideoUnderThePointerPlaysMutedInTheSharedPlayerAndS
                             return new FakePlayerEngine(parent);
                         },
         [&allowed] { return allowed; }, [](const QUrl &clip) { return clip; }});
-    const std::vector<GeneratedAsset> &visible = query.visibleAssets();
+    const LibraryPieces &visible = query.visibleAssets();
     const auto indexOf = [&](MediaKind kind, int skip) {
         for (std::size_t i = 0; i < visible.size(); ++i)
             if (visible[i].kind == kind && skip-- == 0)
