@@ -1527,6 +1527,7 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
             panel->setContentsMargins(14, 0, 14, 0);
             return panel;
         };
+        services.soundChip = [held](QWidget *host) -> QWidget * { return held ? new VideoSoundChip(*held, host) : nullptr; };
         return new CreateHomeView(model, mode, std::move(services), parent);
     };
     return slot;

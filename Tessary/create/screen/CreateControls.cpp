@@ -595,6 +595,18 @@ void CreateControls::setVideoInputsElsewhere(bool elsewhere)
     refresh();
 }
 
+void CreateControls::setSoundChip(QWidget *chip)
+{
+    m_soundChip = chip;
+    if (chip)
+        chip->setParent(this);
+    // The row is laid out again with it.
+    m_optionNames.clear();
+    while (QLayoutItem *item = m_flow->takeAt(0))
+        delete item;
+    refresh();
+}
+
 void CreateControls::setFieldsElsewhere(bool elsewhere)
 {
     if (m_fieldsElsewhere == elsewhere)
@@ -1374,7 +1386,10 @@ void CreateControls::refreshOptionChips(const SettingControls &controls)
         QList<QWidget *> order{m_engine, m_shape, m_size};
         for (ChipButton *option : std::as_const(m_optionChips))
             order.append(option);
-        order << m_length << m_shotMode << m_visibility << m_relaxed << m_instrumental;
+        order << m_length;
+        if (m_soundChip)
+            order << m_soundChip.data();
+        order << m_shotMode << m_visibility << m_relaxed << m_instrumental;
         for (QWidget *widget : order)
             m_flow->addWidget(widget);
     }

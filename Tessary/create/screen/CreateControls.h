@@ -151,6 +151,9 @@ public:
     // The page shows a video engine's inputs in a panel of their own: while the engine takes such inputs, the
     // paperclip and the strip of plain attachments give way to it.
     void setVideoInputsElsewhere(bool elsewhere);
+    // A chip of another folder placed among the row's chips after the length; it keeps its own visibility.
+    void setSoundChip(QWidget *chip);
+    [[nodiscard]] QWidget *soundChip() const { return m_soundChip; }
 
     [[nodiscard]] CreateButton *createButton() const { return m_create; }
     [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
@@ -277,6 +280,7 @@ private:
     ChipButton *m_visibility;
     ChipButton *m_relaxed;
     ChipButton *m_instrumental;
+    QPointer<QWidget> m_soundChip;
     QLabel *m_problem;
     QWidget *m_runLine = nullptr;
     QWidget *m_notificationsNote = nullptr;

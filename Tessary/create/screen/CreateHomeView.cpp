@@ -409,6 +409,8 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
                 controls->setVideoInputsElsewhere(true);
             }
         }
+        if (*mode.make == CreationKind::video && m_services.soundChip)
+            controls->setSoundChip(m_services.soundChip(controls));
         make->addWidget(controls);
         // New work being made: the page goes back to its top, where the running tiles are.
         const auto standalone = [](const AppModel &held) {

@@ -46,6 +46,9 @@ public:
         // The clip page's panel of a video engine's inputs (slots, elements, voices) over its controls (none: the
         // paperclip alone).
         std::function<QWidget *(QWidget *parent)> videoInputs;
+        // The clip page's sound switch among its chips, after the length (none: no switch); it shows itself only
+        // while the engine makes sound.
+        std::function<QWidget *(QWidget *parent)> soundChip;
     };
 
     CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent = nullptr);

@@ -2,12 +2,15 @@
 
 #include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -70,6 +73,24 @@ void styleCard(QWidget *card, const char *name)
 bool isPictureReference(const ReferenceAsset &reference)
 {
     return pictureFileTypes().contains(fileExtension(reference.url));
+}
+
+ReferencePreviewContent referencePreviewContent(const ReferenceAsset &reference)
+{
+    const QString extension = fileExtension(reference.url);
+    if (reference.role == ReferenceRole::referenceAudio || reference.role == ReferenceRole::klingVoice
+        || soundFileTypes().contains(extension))
+        return ReferencePreviewContent::sound;
+    if (reference.role == ReferenceRole::sourceVideo || reference.role == ReferenceRole::referenceVideo
+        || reference.role == ReferenceRole::klingElementVideo || clipFileTypes().contains(extension))
+        return ReferencePreviewContent::clip;
+    return isPictureReference(reference) ? ReferencePreviewContent::picture : ReferencePreviewContent::unavailable;
+}
+
+QString referenceDisplayName(const ReferenceAsset &reference)
+{
+    const QString name = QFileInfo(reference.url.path()).completeBaseName();
+    return name.isEmpty() ? reference.url.fileName() : name;
 }
 
 // --- ReferenceChip
@@ -272,58 +293,185 @@ KlingVoiceCard::KlingVoiceCard(const ReferenceAsset &voice, std::function<void()
     m_remove = drop;
 }
 
+// --- AudioReferencePreview
+
+AudioReferencePreview::AudioReferencePreview(const QUrl &url, MakePreviewPlayer makePlayer,
+    const std::function<QString(const QString &)> &texts, QWidget *parent)
+    : QWidget(parent)
+    , m_url(url)
+    , m_makePlayer(std::move(makePlayer))
+    , m_texts(texts)
+{
+    setObjectName(QStringLiteral("AudioReferencePreview"));
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(22);
+    column->addStretch(1);
+    const QColor accent = namedColor(NamedColor::appAccent, colorSchemeOf(this));
+    auto *mark = new QLabel(this);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(symbolIcon(QStringLiteral("waveform"), accent).pixmap(64, 64));
+    column->addWidget(mark);
+    auto *button = new QToolButton(this);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_button = button;
+    m_button->setObjectName(QStringLiteral("AudioReferencePreview.play"));
+    m_button->setFont(uiFont(13, QFont::DemiBold));
+    m_button->setFixedHeight(42);
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 21px; padding: 0 18px; }")
+                                .arg(accent.name(QColor::HexArgb)));
+    connect(m_button, &QAbstractButton::clicked, this, &AudioReferencePreview::togglePlayback);
+    column->addWidget(m_button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    showState();
+}
+
+AudioReferencePreview::~AudioReferencePreview() = default;
+
+void AudioReferencePreview::togglePlayback()
+{
+    if (m_playing) {
+        if (m_player)
+            m_player->pause();
+    } else {
+        if (!m_player) {
+            m_player = m_makePlayer ? m_makePlayer()
+                                    : std::make_unique<QtPlayerEngine>(nullptr, QtPlayerEngine::Content::soundOnly);
+            if (m_player)
+                m_player->setSource(m_url);
+        }
+        if (m_player)
+            m_player->play();
+    }
+    // A sound that cannot be played still turns the button over; nothing else is said.
+    m_playing = !m_playing;
+    showState();
+}
+
+void AudioReferencePreview::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_player && m_playing) {
+        m_player->pause();
+        m_playing = false;
+        showState();
+    }
+}
+
+void AudioReferencePreview::showState()
+{
+    const QString words = m_playing ? QStringLiteral("Pause") : QStringLiteral("Play voice sample");
+    m_button->setText(m_texts ? m_texts(words) : words);
+    m_button->setIcon(symbolIcon(m_playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), QColor(Qt::white)));
+    m_button->setAccessibleName(m_button->text());
+}
+
 // --- ReferencePreviewSheet
 
 ReferencePreviewSheet::ReferencePreviewSheet(const ReferencePreviewSelection &selection, std::function<void()> remove,
-    const std::function<QString(const QString &)> &texts, QWidget *parent)
+    const std::function<QString(const QString &)> &texts, QWidget *parent, MakePreviewPlayer makePlayer)
     : QDialog(parent)
     , m_selection(selection)
 {
     setObjectName(QStringLiteral("ReferencePreviewSheet"));
     setWindowTitle(selection.title);
     setModal(true);
+    setMinimumSize(680, 500);
+    resize(820, 620);
+    const ColorScheme scheme = colorSchemeOf(this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(12);
-    auto *title = new QLabel(selection.title, this);
-    title->setFont(uiFont(15, QFont::DemiBold));
-    column->addWidget(title);
-    if (isPictureReference(selection.reference)) {
-        auto *picture = new CachedImageView(900, this);
-        picture->setContentMode(ImageContentMode::fit);
-        picture->setMinimumSize(420, 300);
-        picture->setURL(selection.reference.url);
-        column->addWidget(picture, 1);
-    } else {
-        auto *name = new QLabel(referenceName(selection.reference), this);
-        name->setFont(uiFont(13));
-        name->setWordWrap(true);
-        column->addWidget(name);
-        m_unavailable = new QLabel(texts(QStringLiteral("Preview unavailable")), this);
-        m_unavailable->setObjectName(QStringLiteral("ReferencePreviewSheet.unavailable"));
-        m_unavailable->setFont(uiFont(12));
-        m_unavailable->setMinimumSize(420, 120);
-        m_unavailable->setAlignment(Qt::AlignCenter);
-        column->addWidget(m_unavailable, 1);
-    }
-    auto *buttons = new QHBoxLayout;
-    auto *drop = new TessaryButton(ButtonKind::secondary, texts(QStringLiteral("Remove")), this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("ReferencePreviewSheet.header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#ReferencePreviewSheet\\.header { background: %1; }")
+                              .arg(withOpacity(primaryColor(scheme), 0.035).name(QColor::HexArgb)));
+    header->setFixedHeight(64);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 0, 18, 0);
+    row->setSpacing(12);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(3);
+    auto *title = new QLabel(selection.title, header);
+    title->setFont(uiFont(16, QFont::DemiBold));
+    names->addWidget(title);
+    auto *file = new QLabel(header);
+    file->setFont(uiFont(11));
+    file->setText(QFontMetrics(file->font()).elidedText(referenceDisplayName(selection.reference), Qt::ElideMiddle, 420));
+    QPalette muted = file->palette();
+    muted.setColor(QPalette::WindowText, secondaryColor(scheme));
+    file->setPalette(muted);
+    names->addWidget(file);
+    row->addLayout(names, 1);
+    auto *drop = new TessaryButton(ButtonKind::secondary, texts(QStringLiteral("Remove")), header);
     drop->setObjectName(QStringLiteral("ReferencePreviewSheet.remove"));
     QPalette red = drop->palette();
-    red.setColor(QPalette::ButtonText, namedColor(NamedColor::appCoral, colorSchemeOf(this)));
+    red.setColor(QPalette::ButtonText, namedColor(NamedColor::appCoral, scheme));
     drop->setPalette(red);
     connect(drop, &QPushButton::clicked, this, [remove = std::move(remove)] {
         if (remove)
             remove();
     });
-    buttons->addWidget(drop);
-    buttons->addStretch(1);
-    auto *done = new TessaryButton(ButtonKind::primary, texts(QStringLiteral("Done")), this);
+    row->addWidget(drop);
+    auto *done = new TessaryButton(ButtonKind::primary, texts(QStringLiteral("Done")), header);
     done->setObjectName(QStringLiteral("ReferencePreviewSheet.done"));
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(done);
-    column->addLayout(buttons);
+    row->addWidget(done);
+    column->addWidget(header);
+
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("ReferencePreviewSheet.area"));
+    area->setAttribute(Qt::WA_StyledBackground);
+    area->setStyleSheet(QStringLiteral("#ReferencePreviewSheet\\.area { background: rgba(0,0,0,224); }"));
+    auto *shown = new QVBoxLayout(area);
+    column->addWidget(area, 1);
+    switch (referencePreviewContent(selection.reference)) {
+    case ReferencePreviewContent::sound:
+        m_sound = new AudioReferencePreview(selection.reference.url, std::move(makePlayer), texts, area);
+        shown->addWidget(m_sound);
+        break;
+    case ReferencePreviewContent::clip: {
+        shown->setContentsMargins(18, 18, 18, 18);
+        TessaryVideoPlayer::Services services = TessaryVideoPlayer::Services::program();
+        if (makePlayer)
+            services.makeEngine = std::move(makePlayer);
+        m_clip = new TessaryVideoPlayer(selection.reference.url, TessaryVideoPlayer::Style::full, false, {}, std::nullopt,
+            area, std::move(services));
+        shown->addWidget(m_clip);
+        break;
+    }
+    case ReferencePreviewContent::picture: {
+        shown->setContentsMargins(20, 20, 20, 20);
+        auto *picture = new CachedImageView(1600, area);
+        picture->setContentMode(ImageContentMode::fit);
+        picture->setURL(selection.reference.url);
+        shown->addWidget(picture);
+        break;
+    }
+    case ReferencePreviewContent::unavailable: {
+        shown->addStretch(1);
+        auto *mark = new QLabel(area);
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setPixmap(symbolIcon(QStringLiteral("doc"), QColor(Qt::white)).pixmap(40, 40));
+        shown->addWidget(mark);
+        m_unavailable = new QLabel(texts(QStringLiteral("Preview unavailable")), area);
+        m_unavailable->setObjectName(QStringLiteral("ReferencePreviewSheet.unavailable"));
+        m_unavailable->setFont(uiFont(15, QFont::DemiBold));
+        m_unavailable->setAlignment(Qt::AlignCenter);
+        m_unavailable->setStyleSheet(QStringLiteral("color: white;"));
+        shown->addWidget(m_unavailable);
+        auto *name = new QLabel(referenceDisplayName(selection.reference), area);
+        name->setFont(uiFont(12));
+        name->setAlignment(Qt::AlignCenter);
+        name->setStyleSheet(QStringLiteral("color: rgba(255,255,255,170);"));
+        shown->addWidget(name);
+        shown->addStretch(1);
+        break;
+    }
+    }
     m_remove = drop;
     m_done = done;
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <variant>
 
 class QLabel;
@@ -16,6 +17,11 @@ class QToolButton;
 namespace tessary {
 
 class CachedImageView;
+class PlayerEngine;
+class TessaryVideoPlayer;
+
+// A player for the preview sheet's clips and sounds (none given: the platform's).
+using MakePreviewPlayer = std::function<std::unique_ptr<PlayerEngine>()>;
 
 // Where a previewed input lives: one of the draft's references, one angle (or the clip) of an element, one voice.
 struct ReferencePreviewOrigin {
@@ -37,6 +43,13 @@ struct ReferencePreviewSelection {
 
 // Whether a file is a picture the pipeline can show (by its extension).
 [[nodiscard]] bool isPictureReference(const ReferenceAsset &reference);
+// What the preview sheet shows of an input: a sound (the sound roles, or a sound file whatever its role), a clip
+// (the clip roles, or a clip file), a picture, or "Preview unavailable". The roles decide before the extensions,
+// and sound before clip.
+enum class ReferencePreviewContent { sound, clip, picture, unavailable };
+[[nodiscard]] ReferencePreviewContent referencePreviewContent(const ReferenceAsset &reference);
+// A file's name as shown: its last path component without the extension.
+[[nodiscard]] QString referenceDisplayName(const ReferenceAsset &reference);
 
 // One attached file: its thumbnail (a click previews it; the tooltip names the file) and a remove button.
 class ReferenceChip final : public QWidget {
@@ -119,25 +132,61 @@ private:
     QAbstractButton *m_remove;
 };
 
-// The sheet of one input: the picture (through the image pipeline), or the file's name with "Preview unavailable"
-// for what it cannot show; "Remove" runs `remove` (the caller closes the sheet), "Done" or Escape closes it.
+// The sound of the preview sheet: a waveform and "Play voice sample" / "Pause". The player is made on the first
+// press and kept while the sheet shows; a second play resumes where it paused; it pauses when the view goes.
+class AudioReferencePreview final : public QWidget {
+    Q_OBJECT
+
+public:
+    AudioReferencePreview(const QUrl &url, MakePreviewPlayer makePlayer,
+        const std::function<QString(const QString &)> &texts, QWidget *parent = nullptr);
+    ~AudioReferencePreview() override;
+
+    [[nodiscard]] QAbstractButton *playButton() const { return m_button; }
+    [[nodiscard]] bool isPlaying() const { return m_playing; }
+    [[nodiscard]] PlayerEngine *player() const { return m_player.get(); }
+    void togglePlayback();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void showState();
+
+    QUrl m_url;
+    MakePreviewPlayer m_makePlayer;
+    std::function<QString(const QString &)> m_texts;
+    std::unique_ptr<PlayerEngine> m_player;
+    QAbstractButton *m_button;
+    bool m_playing = false;
+};
+
+// The sheet of one input: its title and file name over the input shown large (a sound to play, a clip in the full
+// player, a picture through the image pipeline, or "Preview unavailable" with the file's name); "Remove" runs
+// `remove` (the caller closes the sheet), "Done" or Escape closes it.
 class ReferencePreviewSheet final : public QDialog {
     Q_OBJECT
 
 public:
     ReferencePreviewSheet(const ReferencePreviewSelection &selection, std::function<void()> remove,
-        const std::function<QString(const QString &)> &texts, QWidget *parent = nullptr);
+        const std::function<QString(const QString &)> &texts, QWidget *parent = nullptr,
+        MakePreviewPlayer makePlayer = {});
 
     [[nodiscard]] const ReferencePreviewSelection &selection() const { return m_selection; }
     [[nodiscard]] QAbstractButton *removeButton() const { return m_remove; }
     [[nodiscard]] QAbstractButton *doneButton() const { return m_done; }
     [[nodiscard]] QLabel *unavailableLabel() const { return m_unavailable; }
+    [[nodiscard]] AudioReferencePreview *soundPreview() const { return m_sound; }
+    [[nodiscard]] TessaryVideoPlayer *clipPlayer() const { return m_clip; }
+    [[nodiscard]] QSize sizeHint() const override { return {820, 620}; }
 
 private:
     ReferencePreviewSelection m_selection;
     QAbstractButton *m_remove;
     QAbstractButton *m_done;
     QLabel *m_unavailable = nullptr;
+    AudioReferencePreview *m_sound = nullptr;
+    TessaryVideoPlayer *m_clip = nullptr;
 };
 
 } // namespace tessary

@@ -388,6 +388,36 @@ QString slotDetail(const VideoToolCapabilities &caps, ReferenceRole role, qint64
     }
 }
 
+QString inputsPanelTitle(ReferenceRole role)
+{
+    switch (role) {
+    case ReferenceRole::referenceImage:
+        return QStringLiteral("Reference pictures");
+    case ReferenceRole::referenceVideo:
+        return QStringLiteral("Reference clips");
+    case ReferenceRole::referenceAudio:
+        return QStringLiteral("Reference sounds");
+    default:
+        return rawValue(role);
+    }
+}
+
+QString inputsPanelDetail(const VideoToolCapabilities &caps, ReferenceRole role, qint64 count)
+{
+    switch (role) {
+    case ReferenceRole::sourceVideo:
+        return QStringLiteral("The clip to change");
+    case ReferenceRole::firstFrame:
+        return QStringLiteral("The clip starts here");
+    case ReferenceRole::lastFrame:
+        return QStringLiteral("The clip ends here");
+    default: {
+        const qint64 limit = maximumCount(caps, role);
+        return limit > 1 ? QString::number(count) + QLatin1Char('/') + QString::number(limit) : QStringLiteral("Optional");
+    }
+    }
+}
+
 bool canAddElement(const VideoToolCapabilities &caps, const GenerationDraft &draft)
 {
     return caps.supportsElements && qint64(draft.klingElements.size()) < caps.maximumElements;

@@ -157,6 +157,12 @@ enum class DurationContent { options, slider, nothing };
 [[nodiscard]] bool roleHasRoom(const VideoToolCapabilities &caps, const GenerationDraft &draft, ReferenceRole role);
 // A slot's detail: "2/4", or the keys "Optional" (at most one plain reference), "Start", "End", "Required for edit".
 [[nodiscard]] QString slotDetail(const VideoToolCapabilities &caps, ReferenceRole role, qint64 count);
+// The same in the Create page's inputs panel: the group roles' titles are "Reference pictures", "Reference clips",
+// "Reference sounds" (the others keep the role's own); the details are "The clip to change", "The clip starts
+// here", "The clip ends here", and for a group "2/4" while it takes more than one file, else "Optional" (keys,
+// except the plain count).
+[[nodiscard]] QString inputsPanelTitle(ReferenceRole role);
+[[nodiscard]] QString inputsPanelDetail(const VideoToolCapabilities &caps, ReferenceRole role, qint64 count);
 [[nodiscard]] bool canAddElement(const VideoToolCapabilities &caps, const GenerationDraft &draft);
 [[nodiscard]] bool canAddVoice(const VideoToolCapabilities &caps, const GenerationDraft &draft);
 // The Add element menu: "2–4 image angles", and "One reference video" only with element videos.

@@ -360,6 +360,7 @@ void ComposerView::buildPanel()
     m_inputsPanel = new VideoInputsPanel(*m_model, m_panel);
     m_inputsPanel->setObjectName(QStringLiteral("ComposerView.inputs"));
     m_inputsPanel->setContentsMargins(13, 11, 13, 0);
+    m_inputsPanel->setWording(VideoInputsPanel::Wording::composer);
     m_inputsPanel->setShowsReferenceChips(true);
     column->addWidget(m_inputsPanel);
 

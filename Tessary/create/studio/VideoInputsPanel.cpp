@@ -10,10 +10,14 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +68,13 @@ void VideoInputsPanel::editDraft(const std::function<void(GenerationDraft &)> &c
         editModelDraft(*m_model, change);
 }
 
+void VideoInputsPanel::setWording(Wording wording)
+{
+    m_wording = wording;
+    m_signature.clear();
+    refresh();
+}
+
 void VideoInputsPanel::setShowsReferenceChips(bool shows)
 {
     m_showsChips = shows;
@@ -98,13 +109,21 @@ QList<KlingVoiceCard *> VideoInputsPanel::voiceCards() const
     return findChildren<KlingVoiceCard *>();
 }
 
+QList<QLineEdit *> VideoInputsPanel::nameFields() const
+{
+    return findChildren<QLineEdit *>(QStringLiteral("VideoInputsPanel.name"));
+}
+
 void VideoInputsPanel::refresh()
 {
     const GenerationDraft &draft = m_model->draft();
     const std::optional<VideoToolCapabilities> caps = m_runs->selectedToolCapabilities();
     const bool strip = showsInputsStrip(draft.kind, caps);
     // Rebuilt only when what it shows changes.
-    QStringList parts{QString::number(int(draft.kind)), strip ? QStringLiteral("strip") : QStringLiteral("chips")};
+    const bool composerWords = m_wording == Wording::composer;
+    const bool names = strip && m_runs->supportsReferenceLabels();
+    QStringList parts{QString::number(int(draft.kind)), strip ? QStringLiteral("strip") : QStringLiteral("chips"),
+        QString::number(int(composerWords)), QString::number(int(names))};
     if (caps) {
         for (const ReferenceRole role : referenceRoles(*caps))
             parts << QString::number(int(role)) + QLatin1Char(':') + QString::number(maximumCount(*caps, role));
@@ -131,13 +150,15 @@ void VideoInputsPanel::refresh()
     }
     m_addElement = nullptr;
     m_addVoice = nullptr;
+    m_kitTitle = nullptr;
 
     const QPointer<VideoInputsPanel> self(this);
     const auto referenceChip = [self](const ReferenceAsset &reference, QWidget *parent) {
         return new ReferenceChip(reference,
             [self, reference] {
                 if (self)
-                    self->preview({QUuid::createUuid(), reference, rawValue(reference.role),
+                    self->preview({QUuid::createUuid(), reference,
+                        self->text(self->m_wording == Wording::composer ? rawValue(reference.role) : inputsPanelTitle(reference.role)),
                         {ReferencePreviewOrigin::Case::reference, reference.id, {}}});
             },
             [self, id = reference.id] {
@@ -184,12 +205,39 @@ void VideoInputsPanel::refresh()
         auto [scroll, row] = scrollingRow(7);
         for (const ReferenceRole role : roles) {
             for (const ReferenceAsset &reference : draft.references) {
-                if (reference.role == role)
+                if (reference.role != role)
+                    continue;
+                if (role != ReferenceRole::referenceImage || !names) {
                     row->addWidget(referenceChip(reference, scroll->widget()));
+                    continue;
+                }
+                // A reference picture with the name the prompt calls it by, written into the draft as it is typed.
+                auto *cell = new QWidget(scroll->widget());
+                auto *stack = new QVBoxLayout(cell);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setSpacing(4);
+                stack->addWidget(referenceChip(reference, cell));
+                auto *name = new QLineEdit(reference.label, cell);
+                name->setObjectName(QStringLiteral("VideoInputsPanel.name"));
+                name->setPlaceholderText(text(QStringLiteral("Name")));
+                name->setToolTip(text(QStringLiteral("Call it @Name in the prompt")));
+                name->setAccessibleName(text(QStringLiteral("Name")));
+                name->setFont(uiFont(11));
+                name->setFixedWidth(130);
+                connect(name, &QLineEdit::textEdited, this, [self, id = reference.id](const QString &label) {
+                    if (self && self->m_runs)
+                        self->m_runs->setReferenceLabel(label, id);
+                });
+                stack->addWidget(name);
+                row->addWidget(cell);
             }
             if (roleHasRoom(*caps, draft, role)) {
-                auto *slot = new VideoInputSlot(role, text(rawValue(role)), text(slotDetail(*caps, role, roleCount(draft, role))),
-                    scroll->widget());
+                const QString title = text(composerWords ? rawValue(role) : inputsPanelTitle(role));
+                const qint64 count = roleCount(draft, role);
+                const QString detail
+                    = composerWords ? text(slotDetail(*caps, role, count)) : text(inputsPanelDetail(*caps, role, count));
+                auto *slot = new VideoInputSlot(role, title, detail, scroll->widget());
+                slot->setToolTip(text(QStringLiteral("Add: %@")).replace(QLatin1String("%@"), title));
                 connect(slot, &QAbstractButton::clicked, this, [this, role] { openImporter(ImportTarget::forRole(role)); });
                 row->addWidget(slot);
             }
@@ -202,11 +250,15 @@ void VideoInputsPanel::refresh()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    auto *kit = new QLabel(text(QStringLiteral("Identity kit")), header);
+    auto *kit = new QLabel(text(composerWords ? QStringLiteral("Identity kit") : QStringLiteral("Elements and voices")), header);
+    kit->setObjectName(QStringLiteral("VideoInputsPanel.kitTitle"));
     kit->setFont(uiFont(11, QFont::DemiBold));
     setComposerInk(kit, secondaryColor(colorSchemeOf(this)));
     headerRow->addWidget(kit);
-    auto *line = new QLabel(text(QStringLiteral("Reusable subjects and voices for this clip")), header);
+    m_kitTitle = kit;
+    auto *line = new QLabel(text(composerWords ? QStringLiteral("Reusable subjects and voices for this clip")
+                                               : QStringLiteral("The same character or object across clips")),
+        header);
     line->setFont(uiFont(11));
     setComposerInk(line, tertiaryColor(colorSchemeOf(this)));
     headerRow->addWidget(line);
@@ -243,6 +295,7 @@ void VideoInputsPanel::refresh()
         m_addVoice->setFixedHeight(28);
         m_addVoice->setFont(uiFont(10, QFont::DemiBold));
         m_addVoice->setColors(accent, withOpacity(accent, 0.08));
+        m_addVoice->setToolTip(text(QStringLiteral("A voice sample; Sound turns on with it")));
         connect(m_addVoice, &QAbstractButton::clicked, this, [this] { openImporter(ImportTarget::voices()); });
         headerRow->addWidget(m_addVoice);
     }
@@ -277,7 +330,8 @@ void VideoInputsPanel::refresh()
         row->addWidget(new KlingVoiceCard(voice,
             [self, voice] {
                 if (self)
-                    self->preview({QUuid::createUuid(), voice, QStringLiteral("Kling voice"),
+                    self->preview({QUuid::createUuid(), voice,
+                        self->m_wording == Wording::composer ? QStringLiteral("Kling voice") : self->text(QStringLiteral("Voice sample")),
                         {ReferencePreviewOrigin::Case::voice, voice.id, {}}});
             },
             [self, id = voice.id] {
@@ -408,6 +462,79 @@ void VideoInputsPanel::removeByOrigin(const ReferencePreviewOrigin &origin)
         editDraft([&origin](GenerationDraft &draft) { (void)removeVoiceByID(draft, origin.id); });
         break;
     }
+}
+
+} // namespace tessary
+
+namespace tessary {
+
+// --- VideoSoundChip
+
+VideoSoundChip::VideoSoundChip(AppModel &model, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_model(&model)
+{
+    setObjectName(QStringLiteral("VideoSoundChip"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(uiFont(12));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_model) {
+            editModelDraft(*m_model, [](GenerationDraft &draft) {
+                draft.videoGenerateAudio = !draft.videoGenerateAudio;
+                draft.videoSoundChosen = true;
+            });
+        }
+        refresh();
+    });
+    const auto later = [this] { QTimer::singleShot(0, this, [this] { refresh(); }); };
+    connect(&model, &AppModel::generationChanged, this, later);
+    connect(&model, &AppModel::providersChanged, this, later);
+    connect(&model, &AppModel::configurationChanged, this, later);
+    refresh();
+}
+
+void VideoSoundChip::refresh()
+{
+    if (!m_model)
+        return;
+    const GenerationDraft &draft = m_model->draft();
+    GenerationRuns *runs = GenerationRuns::of(*m_model);
+    const std::optional<VideoToolCapabilities> caps = runs ? runs->selectedToolCapabilities() : std::nullopt;
+    setVisible(draft.kind == CreationKind::video && caps && caps->supportsNativeAudio);
+    m_on = draft.videoGenerateAudio;
+    const QString words = m_on ? QStringLiteral("Sound") : QStringLiteral("Silent");
+    setText(m_model->localized(words));
+    setAccessibleName(text());
+    setToolTip(m_model->localized(m_on ? QStringLiteral("The clip comes with its own sound. It changes the price.")
+                                       : QStringLiteral("The clip comes without sound. It changes the price.")));
+    updateGeometry();
+    update();
+}
+
+QSize VideoSoundChip::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {10 + 14 + 6 + metrics.horizontalAdvance(text()) + 10, 30};
+}
+
+void VideoSoundChip::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = colorSchemeOf(this);
+    const QColor accent = namedColor(NamedColor::appAccent, scheme);
+    const QColor ink = m_on ? accent : secondaryColor(scheme);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 9, 9);
+    const bool pointed = underMouse() || hasFocus();
+    painter.fillPath(shape, m_on ? withOpacity(accent, pointed ? 0.16 : 0.1) : withOpacity(primaryColor(scheme), pointed ? 0.09 : 0.05));
+    const int symbol = 13;
+    symbolIcon(m_on ? QStringLiteral("waveform") : QStringLiteral("speaker.slash"), ink)
+        .paint(&painter, QRect(10, (height() - symbol) / 2, symbol, symbol));
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(QRect(10 + 14 + 6, 0, width() - 30, height()), int(Qt::AlignLeft | Qt::AlignVCenter), text());
 }
 
 } // namespace tessary

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace tessary {
@@ -28,6 +29,12 @@ class VideoInputsPanel final : public QWidget {
 public:
     explicit VideoInputsPanel(AppModel &model, QWidget *parent = nullptr);
 
+    // The words of the slots and the identity kit: the panel's own under a Create page's prompt ("Reference
+    // pictures", "The clip starts here", "Elements and voices"), or the composer's ("Images", "Start", "Identity
+    // kit") where the composer shows it.
+    enum class Wording { panel, composer };
+    void setWording(Wording wording);
+    [[nodiscard]] Wording wording() const { return m_wording; }
     // Whether a draft without an engine's inputs shows the chips of its references (the composer) or nothing (a
     // page that shows its attachments itself).
     void setShowsReferenceChips(bool shows);
@@ -38,6 +45,9 @@ public:
     [[nodiscard]] QList<ReferenceChip *> referenceChips() const;
     [[nodiscard]] QList<KlingElementCard *> elementCards() const;
     [[nodiscard]] QList<KlingVoiceCard *> voiceCards() const;
+    // The name fields of the reference pictures, in the strip's order (only while the engine takes names).
+    [[nodiscard]] QList<QLineEdit *> nameFields() const;
+    [[nodiscard]] QLabel *kitTitleLabel() const { return m_kitTitle; }
     [[nodiscard]] ChipButton *addElementMenu() const { return m_addElement; }
     [[nodiscard]] ChipButton *addVoiceButton() const { return m_addVoice; }
     [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
@@ -57,6 +67,8 @@ private:
     QPointer<AppModel> m_model;
     QPointer<GenerationRuns> m_runs;
     bool m_showsChips = false;
+    Wording m_wording = Wording::panel;
+    QLabel *m_kitTitle = nullptr;
     QVBoxLayout *m_column;
     QLabel *m_problem;
     QString m_signature;
@@ -65,6 +77,27 @@ private:
     ImportTarget m_importTarget;
     bool m_choosing = false;
     QPointer<ReferencePreviewSheet> m_sheet;
+};
+
+// The sound switch of a clip whose engine makes its own sound: "Sound" with a waveform while the draft asks for
+// the clip's sound, "Silent" otherwise; a press turns it over and marks the choice as the person's. It shows only
+// for a video draft whose engine makes sound, and follows the draft.
+class VideoSoundChip final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit VideoSoundChip(AppModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool isOn() const { return m_on; }
+    [[nodiscard]] QSize sizeHint() const override;
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<AppModel> m_model;
+    bool m_on = false;
 };
 
 } // namespace tessary

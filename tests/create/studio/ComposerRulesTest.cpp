@@ -196,6 +196,16 @@ TEST(ComposerRules, SlotsElementsAndVoicesFollowTheEngineLimits)
     EXPECT_EQ(slotDetail(caps, ReferenceRole::firstFrame, 0), QStringLiteral("Start"));
     EXPECT_EQ(slotDetail(caps, ReferenceRole::lastFrame, 0), QStringLiteral("End"));
     EXPECT_EQ(slotDetail(caps, ReferenceRole::sourceVideo, 0), QStringLiteral("Required for edit"));
+    // The Create page's panel: every group with room for one file only says "Optional", a clip's source says what
+    // it is for.
+    caps.supportsReferenceVideos = true;
+    caps.maximumReferenceVideos = 1;
+    EXPECT_EQ(inputsPanelDetail(caps, ReferenceRole::referenceVideo, 0), QStringLiteral("Optional"));
+    EXPECT_EQ(inputsPanelDetail(caps, ReferenceRole::referenceImage, 2), QStringLiteral("2/4"));
+    EXPECT_EQ(inputsPanelDetail(caps, ReferenceRole::reference, 1), QStringLiteral("1/2"));
+    EXPECT_EQ(inputsPanelDetail(caps, ReferenceRole::sourceVideo, 0), QStringLiteral("The clip to change"));
+    EXPECT_EQ(inputsPanelTitle(ReferenceRole::referenceVideo), QStringLiteral("Reference clips"));
+    EXPECT_EQ(inputsPanelTitle(ReferenceRole::sourceVideo), QStringLiteral("Source video"));
     draft.references.push_back(runsReference(ReferenceRole::firstFrame));
     EXPECT_FALSE(roleHasRoom(caps, draft, ReferenceRole::firstFrame));
     EXPECT_TRUE(roleHasRoom(caps, draft, ReferenceRole::lastFrame));

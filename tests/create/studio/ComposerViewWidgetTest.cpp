@@ -8,6 +8,8 @@
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
+#include "Tessary/media/PlayerEngine.h"
+#include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ChipButton.h"
@@ -261,7 +263,7 @@ TEST(ComposerViewWidget, InputSlotsFollowTheLimitsAndThePreviewRemovesOneInput)
     composer.voiceCards().front()->playButton()->click();
     ASSERT_NE(composer.previewSheet(), nullptr);
     EXPECT_EQ(composer.previewSheet()->selection().title, QStringLiteral("Kling voice"));
-    EXPECT_NE(composer.previewSheet()->unavailableLabel(), nullptr);
+    ASSERT_NE(composer.previewSheet()->soundPreview(), nullptr) << "a voice sample plays in the sheet";
     composer.previewSheet()->removeButton()->click();
     drain();
     EXPECT_TRUE(fixture.model->draft().klingVoices.empty());
@@ -533,4 +535,220 @@ TEST(ComposerViewWidget, TheClipPagesPanelTakesTheEnginesInputsAndThePaperclipGi
     EXPECT_TRUE(panel.inputSlots().isEmpty());
     EXPECT_FALSE(panel.isVisible());
     EXPECT_TRUE(controls.attachButton()->isVisibleTo(&controls));
+}
+
+namespace {
+
+// A sound player that plays nothing and counts what it was told (one per made player).
+class CountingPlayer final : public PlayerEngine {
+public:
+    explicit CountingPlayer(QStringList &calls)
+        : m_calls(calls)
+    {
+    }
+    [[nodiscard]] QUrl source() const override { return m_source; }
+    void setSource(const QUrl &source) override
+    {
+        m_source = source;
+        m_calls << QStringLiteral("source ") + source.fileName();
+    }
+    void play() override { m_calls << QStringLiteral("play"); }
+    void pause() override { m_calls << QStringLiteral("pause"); }
+    [[nodiscard]] bool isPlayRequested() const override { return false; }
+    [[nodiscard]] bool isPlaying() const override { return false; }
+    [[nodiscard]] double position() const override { return 0; }
+    void setPosition(double) override {}
+    [[nodiscard]] double duration() const override { return 0; }
+    [[nodiscard]] bool isMuted() const override { return false; }
+    void setMuted(bool) override {}
+    void setLooping(bool) override {}
+
+private:
+    QStringList &m_calls;
+    QUrl m_source;
+};
+
+QStringList slotLines(const VideoInputsPanel &panel)
+{
+    QStringList lines;
+    for (VideoInputSlot *slot : panel.inputSlots())
+        lines << slot->text() + QStringLiteral(" / ") + slot->detail();
+    return lines;
+}
+
+} // namespace
+
+TEST(ComposerViewWidget, TheClipPagesPanelSpeaksItsOwnWordsAndNamesTheReferencePictures)
+{
+    ComposerWidgetFixture fixture;
+    // Kling Pro takes names for its reference pictures ("@Hero" in the prompt).
+    std::string tool = kComposerVideoTool;
+    const std::string pro = R"("kling_v2-pro":{"first_frame_url":true,)";
+    tool.replace(tool.find(pro), pro.size(), R"("kling_v2-pro":{"reference_image_labels":true,"first_frame_url":true,)");
+    tool.replace(tool.find(R"("generate_audio")"), 0, R"("reference_image_labels":{"type":"array"},)");
+    fixture.connectTools({runsTool("make_video", tool.c_str()), runsTool("make_image", kComposerImageTool)});
+    fixture.useVideo("kling_v2-pro");
+    VideoInputsPanel panel(*fixture.model);
+    panel.resize(900, 300);
+    panel.show();
+    fixture.settle();
+    EXPECT_EQ(slotLines(panel), (QStringList{"Reference / 0/8", "Reference pictures / 0/4",
+                                    "First frame / The clip starts here", "Last frame / The clip ends here"}));
+    ASSERT_NE(panel.kitTitleLabel(), nullptr);
+    EXPECT_EQ(panel.kitTitleLabel()->text(), QStringLiteral("Elements and voices"));
+    EXPECT_EQ(panel.inputSlots().at(1)->toolTip(), QStringLiteral("Add: Reference pictures"));
+
+    // The composer keeps its own words for the same engine.
+    ComposerView &composer = fixture.make();
+    fixture.settle();
+    QStringList composerTitles;
+    for (VideoInputSlot *slot : composer.inputSlots())
+        composerTitles << slot->text() + QStringLiteral(" / ") + slot->detail();
+    EXPECT_EQ(composerTitles, (QStringList{"Reference / 0/8", "Images / 0/4", "First frame / Start", "Last frame / End"}));
+
+    // Two pictures and a first frame: two name fields, one per picture; typing names the picture it stands under
+    // on every key, and the panel keeps the field (and its focus) while the draft changes.
+    panel.importFiles({fixture.file("hero.png"), fixture.file("street.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
+    panel.importFiles({fixture.file("start.png")}, ImportTarget::forRole(ReferenceRole::firstFrame));
+    fixture.settle();
+    ASSERT_EQ(panel.nameFields().size(), 2);
+    EXPECT_EQ(slotLines(panel), (QStringList{"Reference / 0/8", "Reference pictures / 2/4", "Last frame / The clip ends here"}))
+        << "the first frame's slot went with its file";
+    QLineEdit *name = panel.nameFields().front();
+    EXPECT_EQ(name->placeholderText(), QStringLiteral("Name"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("He"));
+    ASSERT_EQ(fixture.model->draft().references[0].label, QStringLiteral("He"));
+    QTest::keyClicks(name, QStringLiteral("ro"));
+    fixture.settle();
+    EXPECT_EQ(fixture.model->draft().references[0].label, QStringLiteral("Hero"));
+    EXPECT_TRUE(fixture.model->draft().references[1].label.isEmpty()) << "the other picture keeps its own name";
+    EXPECT_EQ(panel.nameFields().front(), name);
+
+    // A plain reference's sheet is titled with the panel's word; a voice's with "Voice sample".
+    panel.referenceChips().front()->previewButton()->click();
+    ASSERT_NE(panel.previewSheet(), nullptr);
+    EXPECT_EQ(panel.previewSheet()->selection().title, QStringLiteral("Reference pictures"));
+    panel.previewSheet()->doneButton()->click();
+    panel.importFiles({fixture.file("voice.mp3")}, ImportTarget::voices());
+    fixture.settle();
+    ASSERT_EQ(panel.voiceCards().size(), 1);
+    panel.voiceCards().front()->playButton()->click();
+    ASSERT_NE(panel.previewSheet(), nullptr);
+    EXPECT_EQ(panel.previewSheet()->selection().title, QStringLiteral("Voice sample"));
+    panel.previewSheet()->doneButton()->click();
+    fixture.settle();
+
+    // An engine that takes no names: no fields.
+    fixture.runs->selectSource(fixture.provider.id, QStringLiteral("make_video"), QStringLiteral("veo-3"));
+    fixture.settle();
+    EXPECT_TRUE(panel.nameFields().isEmpty());
+}
+
+TEST(ComposerViewWidget, TheSoundChipShowsForAnEngineWithItsOwnSoundAndMarksTheChoice)
+{
+    ComposerWidgetFixture fixture;
+    fixture.useVideo("kling_v2-pro");
+    CreateControls controls(*fixture.model, CreationKind::video);
+    controls.setSoundChip(new VideoSoundChip(*fixture.model));
+    controls.resize(900, 420);
+    controls.show();
+    fixture.settle();
+    auto *chip = qobject_cast<VideoSoundChip *>(controls.soundChip());
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisibleTo(&controls));
+    const bool before = fixture.model->draft().videoGenerateAudio;
+    EXPECT_EQ(chip->text(), before ? QStringLiteral("Sound") : QStringLiteral("Silent"));
+    EXPECT_FALSE(fixture.model->draft().videoSoundChosen);
+
+    chip->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.model->draft().videoGenerateAudio, !before);
+    EXPECT_TRUE(fixture.model->draft().videoSoundChosen) << "the person's choice is kept over the engine's default";
+    EXPECT_EQ(chip->isOn(), !before);
+    EXPECT_EQ(chip->toolTip(), !before ? QStringLiteral("The clip comes with its own sound. It changes the price.")
+                                       : QStringLiteral("The clip comes without sound. It changes the price."));
+    QTest::keyClick(chip, Qt::Key_Space);
+    fixture.settle();
+    EXPECT_EQ(fixture.model->draft().videoGenerateAudio, before) << "the keyboard turns it back";
+
+    // An engine without a sound of its own, and a picture: no chip.
+    fixture.connectTools({runsTool("make_video", R"({"type":"object","properties":{"prompt":{"type":"string"}}})")});
+    fixture.editDraft([](GenerationDraft &draft) { draft.model.clear(); });
+    fixture.settle();
+    EXPECT_FALSE(chip->isVisibleTo(&controls));
+}
+
+TEST(ComposerViewWidget, ThePreviewSheetPlaysSoundsAndClipsAndShowsPictures)
+{
+    const auto reference = [](ReferenceRole role, const char *name) {
+        ReferenceAsset made;
+        made.id = QUuid::createUuid();
+        made.role = role;
+        made.url = QUrl::fromLocalFile(QStringLiteral("/tmp/") + QLatin1String(name));
+        return made;
+    };
+    using Content = ReferencePreviewContent;
+    // The role decides before the extension, and a sound before a clip.
+    const struct {
+        ReferenceRole role;
+        const char *name;
+        Content content;
+    } cases[] = {
+        {ReferenceRole::klingVoice, "sample.png", Content::sound},
+        {ReferenceRole::referenceAudio, "take.wav", Content::sound},
+        {ReferenceRole::referenceImage, "theme.MP3", Content::sound},
+        {ReferenceRole::referenceVideo, "theme.mp3", Content::sound},
+        {ReferenceRole::klingElementVideo, "walk.png", Content::clip},
+        {ReferenceRole::sourceVideo, "take", Content::clip},
+        {ReferenceRole::reference, "clip.MOV", Content::clip},
+        {ReferenceRole::reference, "beach-02.png", Content::picture},
+        {ReferenceRole::reference, "notes.txt", Content::unavailable},
+        {ReferenceRole::firstFrame, "frame", Content::unavailable},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(referencePreviewContent(reference(each.role, each.name)), each.content) << each.name;
+    EXPECT_EQ(referenceDisplayName(reference(ReferenceRole::reference, "beach-02.png")), QStringLiteral("beach-02"));
+
+    // A voice sample: the first press makes the player and plays, the second pauses, the third resumes the same
+    // player; closing the sheet pauses it.
+    QStringList calls;
+    int made = 0;
+    const MakePreviewPlayer makePlayer = [&]() -> std::unique_ptr<PlayerEngine> {
+        ++made;
+        return std::make_unique<CountingPlayer>(calls);
+    };
+    const auto same = [](const QString &key) { return key; };
+    int removed = 0;
+    ReferencePreviewSheet voice({QUuid::createUuid(), reference(ReferenceRole::klingVoice, "voice.m4a"), QStringLiteral("Voice sample"), {}},
+        [&] { ++removed; }, same, nullptr, makePlayer);
+    voice.show();
+    AudioReferencePreview *sound = voice.soundPreview();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(voice.clipPlayer(), nullptr);
+    EXPECT_EQ(sound->playButton()->text(), QStringLiteral("Play voice sample"));
+    EXPECT_EQ(made, 0) << "no player before the first press";
+    sound->playButton()->click();
+    EXPECT_EQ(sound->playButton()->text(), QStringLiteral("Pause"));
+    sound->playButton()->click();
+    EXPECT_EQ(sound->playButton()->text(), QStringLiteral("Play voice sample"));
+    sound->playButton()->click();
+    voice.doneButton()->click();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(calls, (QStringList{"source voice.m4a", "play", "pause", "play", "pause"}));
+    EXPECT_EQ(removed, 0) << "Done removes nothing";
+
+    // A clip in the full player, not started; a picture; anything else says so with the file's name.
+    ReferencePreviewSheet clip({QUuid::createUuid(), reference(ReferenceRole::sourceVideo, "take.mp4"), QStringLiteral("Source video"), {}},
+        {}, same, nullptr, makePlayer);
+    ASSERT_NE(clip.clipPlayer(), nullptr);
+    EXPECT_EQ(clip.clipPlayer()->style(), TessaryVideoPlayer::Style::full);
+    EXPECT_FALSE(clip.clipPlayer()->started());
+    EXPECT_EQ(clip.unavailableLabel(), nullptr);
+    ReferencePreviewSheet notes({QUuid::createUuid(), reference(ReferenceRole::reference, "notes.txt"), QStringLiteral("Reference"), {}},
+        {}, same);
+    EXPECT_EQ(notes.soundPreview(), nullptr);
+    EXPECT_EQ(notes.clipPlayer(), nullptr);
+    ASSERT_NE(notes.unavailableLabel(), nullptr);
+    EXPECT_EQ(notes.unavailableLabel()->text(), QStringLiteral("Preview unavailable"));
 }
