@@ -249,3 +249,25 @@ test('a completed suggest_references adds its proposals to the board a read late
     assert.deepEqual(await boardNames(), []);
   });
 });
+
+test('the firstFrameEngine knob lists the first-frame engine, whose range a switch must fit, and takes it off again', async () => {
+  await controlRequest(stand.base, 'POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [{ duration: 4 }, { duration: 8 }] }] });
+  await controlRequest(stand.base, 'POST', '/__storyboard', { firstFrameEngine: { label: 'Grok Imagine', min_duration: 6, max_duration: 10 } });
+  await withClient(async (call) => {
+    const listed = (await settingsOf(call)).video_providers;
+    assert.deepEqual(listed.map((entry) => entry.value), ['cinema_v2', 'swift-motion', 'grok']);
+    assert.equal(listed[2].label, 'Grok Imagine');
+    const refused = await call('set_project_settings', { storyboard_id: 'f1', engine: 'grok' });
+    assert.equal(refused.isError, true);
+    assert.match(JSON.stringify(refused.value), /1 scene\(s\) sit outside the 6\.\.10 s range of Grok Imagine/);
+    const clamped = await call('set_project_settings', { storyboard_id: 'f1', engine: 'grok', clamp_durations: true });
+    assert.equal(clamped.isError, false);
+    assert.equal((await settingsOf(call)).engine, 'grok');
+  });
+  await controlRequest(stand.base, 'POST', '/__storyboard', { firstFrameEngine: null });
+  await withClient(async (call) => {
+    assert.deepEqual((await settingsOf(call)).video_providers.map((entry) => entry.value), ['cinema_v2', 'swift-motion']);
+  });
+  const refusal = await controlRequest(stand.base, 'POST', '/__storyboard', { firstFrameEngine: { min_duration: 12, max_duration: 6 } });
+  assert.match(refusal.error, /firstFrameEngine takes/);
+});

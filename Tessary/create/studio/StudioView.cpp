@@ -3,6 +3,7 @@
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ComposerRules.h"
 #include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/create/studio/StudioFilmEngine.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/AppModel.h"
@@ -331,6 +332,8 @@ StudioView::StudioView(AppModel &model, std::function<void(const GeneratedAsset 
     setComposerInk(m_status, namedColor(NamedColor::appMutedText));
     header->addWidget(m_status, 0, Qt::AlignBottom);
     stack->addLayout(header);
+    m_filmRow = new StudioFilmEngineRow(model, m_content);
+    stack->addWidget(m_filmRow);
 
     m_hero = new QWidget(m_content);
     m_hero->setFixedHeight(kHeroHeight);

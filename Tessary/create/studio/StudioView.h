@@ -21,6 +21,7 @@ namespace tessary {
 
 class AppModel;
 class ComposerView;
+class StudioFilmEngineRow;
 
 // One tile of the studio's gallery: a piece's picture (or the empty tile's gradient art) under a shade, its title and
 // provider (or the empty tile's caption), and the expand badge while pointed at or selected.
@@ -97,6 +98,8 @@ public:
     StudioView(AppModel &model, std::function<void(const GeneratedAsset &)> openAsset, QWidget *parent = nullptr);
 
     [[nodiscard]] ComposerView *composer() const { return m_composer; }
+    // The open film's engine and the Russian-speech advice, for a clip.
+    [[nodiscard]] StudioFilmEngineRow *filmEngineRow() const { return m_filmRow; }
     [[nodiscard]] QLabel *stateWordLabel() const { return m_stateWord; }
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
     [[nodiscard]] QLabel *headlineLabel() const { return m_headline; }
@@ -136,6 +139,7 @@ private:
     QWidget *m_content = nullptr;
     QLabel *m_headline = nullptr;
     QLabel *m_status = nullptr;
+    StudioFilmEngineRow *m_filmRow = nullptr;
     QWidget *m_hero = nullptr;
     QWidget *m_side = nullptr;
     QWidget *m_grid = nullptr;

@@ -203,6 +203,9 @@ function defaultSettings() {
   };
 }
 
+// The engine that shoots from first frames only (listed by the firstFrameEngine knob).
+const FIRST_FRAME_ENGINE = 'grok';
+
 // The settings set_project_settings keeps in the film's engine_settings object.
 const ENGINE_SETTING_KEYS = ['audio', 'veo_mode', 'kling_mode', 'seedance2_fast'];
 
@@ -914,6 +917,9 @@ export function replaceStyles(styles) {
 // {"filmScenes": {<storyboard_id>: n}} grows a film to n scenes (the writer's scenes added) or cuts it to n;
 // {"filmSlots": {<storyboard_id>: [...]}} replaces the proposals of a film's reference board;
 // {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
+// {"firstFrameEngine": {"label", "min_duration", "max_duration"}} lists the engine that shoots from first frames
+// ("grok") among every film's engines, with that label and length range (a switch to it is refused for scenes outside
+// the range, as for any engine), and {"firstFrameEngine": null} takes it off their lists;
 // {"filmListing": {<storyboard_id>: true | null}} lists a film with its clip count and its first scene picture as
 // poster (true), or without them (null);
 // {"filmNarration": {<storyboard_id>: {<narration metadata>..., "scenes": {<index>: {narration_url, ...}}}}} sets
@@ -994,6 +1000,28 @@ export function storyboardRoutes() {
             throw new SteeringRefusal('filmSettings must map film ids to settings objects');
           if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
           Object.assign(film.settings, patch);
+        }
+      }
+      if (body.firstFrameEngine !== undefined) {
+        const engine = body.firstFrameEngine;
+        const length = (value) => value === undefined || (Number.isInteger(value) && value >= 1 && value <= 60);
+        if (engine !== null && (typeof engine !== 'object' || Array.isArray(engine)
+          || (engine.label !== undefined && typeof engine.label !== 'string')
+          || !length(engine.min_duration) || !length(engine.max_duration)
+          || (engine.min_duration ?? 1) > (engine.max_duration ?? 60))) {
+          throw new SteeringRefusal('firstFrameEngine takes {label, min_duration, max_duration} (whole seconds 1..60) or null');
+        }
+        for (const film of workspace.films) {
+          if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
+          const listed = Array.isArray(film.settings.video_providers) ? film.settings.video_providers : [];
+          const others = listed.filter((entry) => entry?.value !== FIRST_FRAME_ENGINE);
+          if (engine !== null) {
+            const entry = { value: FIRST_FRAME_ENGINE, label: engine.label ?? 'Grok', resolutions: ['720p'] };
+            if (engine.min_duration !== undefined) entry.min_duration = engine.min_duration;
+            if (engine.max_duration !== undefined) entry.max_duration = engine.max_duration;
+            others.push(entry);
+          }
+          film.settings.video_providers = others;
         }
       }
       if (body.filmNarration !== undefined) {

@@ -14,6 +14,8 @@
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
 #include "Tessary/create/studio/StudioView.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -76,14 +78,15 @@ struct CreateOnStandIn {
     }
 
     // The calls of generate_image the stand-in received: asking a price (no confirm) or confirmed.
-    [[nodiscard]] std::vector<QJsonObject> imageCalls(bool confirmed) const
+    [[nodiscard]] std::vector<QJsonObject> imageCalls(bool confirmed) const { return toolCalls(QStringLiteral("generate_image"), confirmed); }
+    [[nodiscard]] std::vector<QJsonObject> toolCalls(const QString &tool, bool confirmed) const
     {
         std::vector<QJsonObject> calls;
         for (const auto &entry : standIn.service.log(0, QStringLiteral("/mcp"))) {
             const auto body = QJsonDocument::fromJson(entry.body).object();
             const auto params = body.value(QStringLiteral("params")).toObject();
             if (body.value(QStringLiteral("method")).toString() != QLatin1String("tools/call")
-                || params.value(QStringLiteral("name")).toString() != QLatin1String("generate_image"))
+                || params.value(QStringLiteral("name")).toString() != tool)
                 continue;
             const QJsonObject arguments = params.value(QStringLiteral("arguments")).toObject();
             if ((arguments.value(QStringLiteral("confirm")) == QJsonValue(true)) == confirmed)
@@ -370,4 +373,43 @@ TEST(CreateControlsProgramService, TheCompactCreateScreenShowsTheStudioWhoseComp
     EXPECT_EQ(studio->stateWordLabel()->text(), QStringLiteral("Saved"));
     compact->trigger();
     EXPECT_TRUE(waitUntil([&] { return qobject_cast<StudioView *>(root.detail()) == nullptr; })) << "off again: the Create screen";
+}
+
+TEST(CreateControlsProgramService, TheClipPageShowsTheEnginesInputsInItsOwnWordsAndItsSoundSwitchGoesIntoThePrice)
+{
+    CreateOnStandIn create(42);
+    AppModel &model = create.model;
+    RootView &root = create.standIn.program->window().root();
+    root.navigator().open(AppTool::video);
+    GenerationRuns *runs = GenerationRuns::of(model);
+    runs->selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
+    VideoInputsPanel *panel = nullptr;
+    VideoSoundChip *sound = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *page = root.detail();
+        panel = page ? page->findChild<VideoInputsPanel *>() : nullptr;
+        sound = page ? page->findChild<VideoSoundChip *>() : nullptr;
+        return panel && sound && !panel->inputSlots().isEmpty() && sound->isVisible();
+    }, std::chrono::seconds(20)));
+    QStringList shown;
+    for (VideoInputSlot *slot : panel->inputSlots())
+        shown << slot->text() + QStringLiteral(" / ") + slot->detail();
+    EXPECT_EQ(shown, (QStringList{"Reference / 0/3", "Reference pictures / 0/3", "First frame / The clip starts here"})) << shown.join(u',').toStdString();
+
+    // The switch turns the clip's sound over; the price is asked again with it.
+    create.controls = root.detail()->findChild<CreateControls *>();
+    ASSERT_NE(create.controls, nullptr);
+    create.controls->promptField()->setPlainText(QStringLiteral("Waves on a harbour wall"));
+    const bool before = model.draft().videoGenerateAudio;
+    ASSERT_TRUE(waitUntil([&] { return !create.toolCalls(QStringLiteral("generate_video"), false).empty(); }, std::chrono::seconds(20)));
+    const std::size_t asked = create.toolCalls(QStringLiteral("generate_video"), false).size();
+    sound->click();
+    EXPECT_EQ(model.draft().videoGenerateAudio, !before);
+    EXPECT_TRUE(model.draft().videoSoundChosen);
+    ASSERT_TRUE(waitUntil([&] { return create.toolCalls(QStringLiteral("generate_video"), false).size() > asked; }, std::chrono::seconds(20)));
+    const QJsonObject quoted = create.toolCalls(QStringLiteral("generate_video"), false).back();
+    EXPECT_EQ(quoted.value(QStringLiteral("generate_audio")).toBool(false), !before) << QJsonDocument(quoted).toJson().toStdString();
+    EXPECT_EQ(create.totalCharges(), 0);
+    // The page's pictures finish loading before the program goes.
+    EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(30)));
 }

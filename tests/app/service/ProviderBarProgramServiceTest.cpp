@@ -2,10 +2,17 @@
 // "Rainy Street" open on the storyboards destination shows the bar over its working area with the film's engine and
 // the server's price of the scenes still to shoot; its settings metadata comes through the film's story-chat
 // thread; a setting written through the bar is read back before the scenes are priced again; a failing read keeps
-// what the bar shows; a press on the row opens the panel's three columns.
+// what the bar shows; a press on the row opens the panel's three columns. The compact Create screen's clip studio
+// switches the same film's engine through the same road.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/create/studio/StudioFilmEngine.h"
+#include "Tessary/create/studio/StudioView.h"
+#include "Tessary/storyboard/ui/providerbar/EngineSwitchDialogs.h"
+#include "Tessary/storyboard/ui/workspace/RussianSpeechBanner.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -29,6 +36,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -419,6 +428,105 @@ TEST(ProviderBarProgramService, SwitchingToAnEngineThatLeavesScenesOutShortensTh
     }, std::chrono::seconds(30)));
 
     qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {}})");
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+        heard = qa.log().size();
+        QTest::qWait(250);
+    }
+}
+
+TEST(ProviderBarProgramService, TheClipStudioMovesARussianFilmToGrokShorteningItsScenesAndTheAdviceGoes)
+{
+    StartedProgramOnStandIn started;
+    // The stand-in lists the first-frame engine, which shoots 6 to 10 s: the film's 5 s scenes do not fit it.
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        const QByteArray answer = qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            R"({"firstFrameEngine": {"label": "Grok", "min_duration": 6, "max_duration": 10}})");
+        ASSERT_TRUE(answer.startsWith(R"({"ok":true)")) << answer.toStdString();
+    }));
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProduction *production = StoryboardProduction::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && production && requests);
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    // Its lines are in Russian.
+    qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+        QStringLiteral(R"({"filmSettings": {"%1": {"speech_language": "ru-RU"}}})").arg(street.id).toUtf8());
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    ASSERT_TRUE(waitUntil([&] {
+        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        return workspace && workspace->showsProduction() && production->projectVideo().speechLanguage == u"ru-RU";
+    }, std::chrono::seconds(30)));
+
+    // The compact Create screen on, the clip destination: the studio names the film, its engine and the advice.
+    QAction *compact = nullptr;
+    for (QAction *menu : window.menuBar()->actions()) {
+        for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{}) {
+            if (item->objectName() == u"view.compactCreate")
+                compact = item;
+        }
+    }
+    ASSERT_NE(compact, nullptr);
+    compact->trigger();
+    requests->requestTool(AppTool::video);
+    StudioView *studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        studio = qobject_cast<StudioView *>(root.detail());
+        return studio && studio->filmEngineRow()->isVisible() && studio->filmEngineRow()->banner();
+    }, std::chrono::seconds(30)));
+    StudioFilmEngineRow &row = *studio->filmEngineRow();
+    EXPECT_EQ(row.filmLabel()->text(), QStringLiteral("Film · Rainy Street"));
+    EXPECT_EQ(row.engineMenu()->title(), QStringLiteral("Cinema 2"));
+    EXPECT_EQ(row.banner()->message(), QStringLiteral("The lines are in Russian: Cinema 2 handles Russian poorly."));
+    saveUiScreenshot(window, QStringLiteral("StudioFilmEngine-russian"));
+
+    // Two presses at once: one switch goes out; the service refuses the scenes that do not fit, which asks to
+    // shorten them.
+    const qint64 start = lastSequence(qa);
+    TessaryButton *toGrok = row.banner()->switchButton();
+    toGrok->click();
+    toGrok->click();
+    QMessageBox *shorten = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        shorten = row.dialogs()->dialog(EngineSwitchDialogs::Dialog::shorten);
+        return shorten && shorten->isVisible();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(argumentsSince(qa, start, QStringLiteral("set_project_settings")).size(), 1u);
+    ASSERT_TRUE(row.settings()->pendingClamp().has_value());
+    EXPECT_EQ(row.settings()->pendingClamp()->limit, 10);
+    shorten->findChild<QPushButton *>(QStringLiteral("providerBarDialogAccept"))->click();
+
+    // Shortened and moved; the first-frame engine then shoots from first frames, and the advice goes.
+    ASSERT_TRUE(waitUntil([&] {
+        return production->projectVideo().engine == u"grok" && !row.settings()->engineSwitcher().busy()
+            && !row.settings()->writing() && row.banner() == nullptr;
+    }, std::chrono::seconds(40)));
+    const std::vector<QJsonObject> switches = argumentsSince(qa, start, QStringLiteral("set_project_settings"));
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[1], QJsonDocument::fromJson(QStringLiteral(
+        R"({"storyboard_id": "%1", "engine": "grok", "clamp_durations": true})").arg(street.id).toUtf8()).object());
+    const QJsonObject shown = QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__storyboard"))).object();
+    bool modeWritten = false;
+    for (const QJsonValue write : shown.value(QStringLiteral("settingWrites")).toArray()) {
+        const QJsonObject entry = write.toObject();
+        if (entry.value(QStringLiteral("storyboard_id")).toString() == street.id
+            && entry.value(QStringLiteral("settings")).toObject().value(QStringLiteral("video_ref_mode")).toString() == u"first_frame")
+            modeWritten = true;
+    }
+    EXPECT_TRUE(modeWritten) << QJsonDocument(shown.value(QStringLiteral("settingWrites")).toArray()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return row.engineMenu()->title() == u"Grok"; }));
+    EXPECT_FALSE(row.settings()->switchError().has_value());
+
+    compact->trigger();
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();
     qsizetype heard = -1;

@@ -4,6 +4,7 @@
 #include "Tessary/create/studio/StudioView.h"
 
 #include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/create/studio/StudioFilmEngine.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/create/studio/ComposerTestSupport.h"
@@ -119,6 +120,35 @@ TEST(StudioRules, StateWordStatusLineBannerAndFileKinds)
              {"file:///a/voice.Mp3", StudioFileKind::sound}, {"file:///a/noextension", StudioFileKind::other},
              {"file:///a/.png", StudioFileKind::other}, {"file:///a/b.xyz", StudioFileKind::other}}) {
         EXPECT_EQ(studioFileKind(QUrl(QString::fromLatin1(address))), kind) << address;
+    }
+}
+
+TEST(StudioRules, TheFilmRowShowsForAClipOfAnOpenFilmWithTheEnginesName)
+{
+    ProjectVideoSettings video;
+    video.engine = QStringLiteral("kling");
+    video.engineLabel = QStringLiteral("Kling (settings)");
+    video.engines = {{QStringLiteral("cinema_v2"), QStringLiteral("Cinema 2"), std::nullopt, {}},
+        {QStringLiteral("swift"), QString(), std::nullopt, {}}};
+    const std::optional<QString> film = QStringLiteral("17");
+    EXPECT_FALSE(studioFilmEngine(CreationKind::image, film, QStringLiteral("Rain"), video, video.engine)) << "pictures: no row";
+    EXPECT_FALSE(studioFilmEngine(CreationKind::video, std::nullopt, QString(), video, video.engine)) << "no film open";
+    EXPECT_FALSE(studioFilmEngine(CreationKind::video, QString(), QString(), video, video.engine));
+    // The listed label first, then the settings' label of their own engine, then the id.
+    const struct {
+        std::optional<QString> current;
+        QString title;
+    } cases[] = {
+        {QStringLiteral("cinema_v2"), QStringLiteral("Cinema 2")},
+        {QStringLiteral("kling"), QStringLiteral("Kling (settings)")},
+        {QStringLiteral("swift"), QStringLiteral("swift")},
+        {QStringLiteral("veo"), QStringLiteral("veo")},
+    };
+    for (const auto &each : cases) {
+        const std::optional<StudioFilmEngine> shown = studioFilmEngine(CreationKind::video, film, QStringLiteral("Rain"), video, each.current);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->engineTitle, each.title) << each.current->toStdString();
+        EXPECT_EQ(shown->engines.size(), 2u);
     }
 }
 
