@@ -455,7 +455,7 @@ ReferencePreviewSheet::ReferencePreviewSheet(const ReferencePreviewSelection &se
         shown->addStretch(1);
         auto *mark = new QLabel(area);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setPixmap(symbolIcon(QStringLiteral("doc"), QColor(Qt::white)).pixmap(40, 40));
+        mark->setPixmap(symbolIcon(QStringLiteral("doc.text"), QColor(Qt::white)).pixmap(40, 40));
         shown->addWidget(mark);
         m_unavailable = new QLabel(texts(QStringLiteral("Preview unavailable")), area);
         m_unavailable->setObjectName(QStringLiteral("ReferencePreviewSheet.unavailable"));
