@@ -2,10 +2,11 @@
 // server), beside the SDK's own TypeScript client (sdk-client.mjs, run from here) making the same calls:
 //
 //   eval "$(qaservice/scripts/start.sh --state /tmp/bench-qa)"
-//   build/bench/bench/mcp/bench_mcp_client /tmp/bench-qa [calls 2000] [in flight 6] [rounds 4] [warm-up 200]
+//   build/bench/bench/mcp/bench_mcp_client /tmp/bench-qa [calls 2000] [in flight 6] [rounds 4] [warm-up 200] [--https]
 //   qaservice/scripts/stop.sh --state /tmp/bench-qa
 //
-// Fair terms: both use the plain http endpoint on 127.0.0.1 and the stand-in's key; both get the same number of
+// Fair terms: both use the plain http endpoint on 127.0.0.1 (with --https the https one, the program's real road,
+// both trusting the stand-in's test CA) and the stand-in's key; both get the same number of
 // connections (Qt's HTTP/1.1 stack keeps 6 per host; the SDK client gets an agent with as many keep-alive
 // sockets); each round opens a new session per client, warms it up, measures one call at a time and then
 // `in flight` at once, and ends the session with DELETE; the order of the two clients alternates from round to
@@ -21,9 +22,11 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSslConfiguration>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <vector>
@@ -41,6 +44,7 @@ struct Settings {
     int inFlight = kConnections;
     int rounds = 4;
     int warmUp = 200;
+    bool https = false;
 };
 
 struct Stand {
@@ -130,7 +134,7 @@ Round sdkRound(const Settings &settings)
     node.start(QStringLiteral("node"),
                {QStringLiteral(TESSARY_SOURCE_DIR "/bench/mcp/sdk-client.mjs"), settings.stateDir,
                 QString::number(settings.calls), QString::number(settings.inFlight), QString::number(settings.warmUp),
-                QString::number(kConnections)});
+                QString::number(kConnections), settings.https ? QStringLiteral("https") : QStringLiteral("http")});
     if (!node.waitForFinished(600'000) || node.exitCode() != 0)
         throw std::runtime_error("the SDK client failed");
     Round round;
@@ -176,11 +180,21 @@ QCoro::Task<int> benchmark(Settings settings)
     keyFile.open(QIODevice::ReadOnly);
     Stand stand;
     stand.key = QString::fromUtf8(keyFile.readAll()).trimmed();
-    stand.endpoint = QUrl(ready.value(u"httpBase").toString() + ready.value(u"mcpPath").toString());
+    const QString base = ready.value(settings.https ? u"httpsBase" : u"httpBase").toString();
+    stand.endpoint = QUrl(base + ready.value(u"mcpPath").toString());
+    if (settings.https) {
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        if (!trusted.addCaCertificates(ready.value(u"caFile").toString())) {
+            std::fprintf(stderr, "cannot read the stand-in's CA\n");
+            co_return 2;
+        }
+        QSslConfiguration::setDefaultConfiguration(trusted);
+    }
     stand.info = QUrl(ready.value(u"httpBase").toString() + u"/__info");
 
-    std::printf("%d calls per run, %d in flight, %d connections each, %d warm-up calls, %d rounds\n", settings.calls,
-                settings.inFlight, kConnections, settings.warmUp, settings.rounds);
+    std::printf("%s, %d calls per run, %d in flight, %d connections each, %d warm-up calls, %d rounds\n",
+                settings.https ? "https" : "http", settings.calls, settings.inFlight, kConnections, settings.warmUp,
+                settings.rounds);
     std::map<QString, std::vector<Round>> rounds;
     for (int r = 0; r < settings.rounds; ++r) {
         const bool tessaryFirst = r % 2 == 0;
@@ -230,6 +244,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     Settings settings;
+    // --https anywhere among the arguments; the others are read in their places.
+    std::vector<char *> arguments;
+    for (int index = 0; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--https") == 0)
+            settings.https = true;
+        else
+            arguments.push_back(argv[index]);
+    }
+    argc = int(arguments.size());
+    argv = arguments.data();
     settings.stateDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/bench-qa");
     settings.calls = argc > 2 ? std::max(1, std::atoi(argv[2])) : settings.calls;
     settings.inFlight = argc > 3 ? std::max(1, std::atoi(argv[3])) : settings.inFlight;

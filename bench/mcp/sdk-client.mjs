@@ -1,10 +1,11 @@
 // The MCP TypeScript SDK's own client making the calls of MCPClientBench.cpp, which runs it for comparison:
-//   node bench/mcp/sdk-client.mjs <stand-in state folder> <calls> <in flight> <warm-up calls> <connections>
+//   node bench/mcp/sdk-client.mjs <stand-in state folder> <calls> <in flight> <warm-up calls> <connections> [http|https]
 // Prints one JSON line per measured run: {"concurrency", "calls", "seconds", "cpuMicroseconds"}.
 // Its HTTP goes through an agent with a fixed number of keep-alive connections, as many as the other client gets,
 // and it ends its session (DELETE) before it exits.
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
+import https from 'node:https';
 import path from 'node:path';
 import { Readable } from 'node:stream';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -22,11 +23,16 @@ const calls = Math.max(1, Number.parseInt(process.argv[3] ?? '2000', 10));
 const inFlight = Math.max(1, Number.parseInt(process.argv[4] ?? '6', 10));
 const warmUp = Math.max(0, Number.parseInt(process.argv[5] ?? '200', 10));
 const connections = Math.max(1, Number.parseInt(process.argv[6] ?? '6', 10));
+const secure = process.argv[7] === 'https';
 const ready = JSON.parse(readFileSync(path.join(stateDir, 'ready.json'), 'utf8'));
 const key = readFileSync(ready.keyFile, 'utf8').trim();
 
-// fetch over node:http with a bounded keep-alive pool (the built-in fetch opens as many connections as it likes).
-const agent = new http.Agent({ keepAlive: true, maxSockets: connections });
+// fetch over node:http (or node:https, trusting the stand-in's test CA) with a bounded keep-alive pool (the built-in
+// fetch opens as many connections as it likes).
+const transportModule = secure ? https : http;
+const agent = secure
+  ? new https.Agent({ keepAlive: true, maxSockets: connections, ca: readFileSync(ready.caFile) })
+  : new http.Agent({ keepAlive: true, maxSockets: connections });
 const NO_BODY = new Set([101, 103, 204, 205, 304]);
 
 function pooledFetch(url, init = {}) {
@@ -35,7 +41,7 @@ function pooledFetch(url, init = {}) {
     new Headers(init.headers ?? {}).forEach((value, name) => {
       headers[name] = value;
     });
-    const request = http.request(new URL(url), { method: init.method ?? 'GET', headers, agent }, (response) => {
+    const request = transportModule.request(new URL(url), { method: init.method ?? 'GET', headers, agent }, (response) => {
       const replyHeaders = new Headers();
       for (const [name, value] of Object.entries(response.headers)) {
         for (const one of Array.isArray(value) ? value : [value]) if (one !== undefined) replyHeaders.append(name, one);
@@ -60,7 +66,7 @@ function pooledFetch(url, init = {}) {
 }
 
 const client = new Client({ name: 'bench', version: '0.1.0' });
-const transport = new StreamableHTTPClientTransport(new URL(`${ready.httpBase}${ready.mcpPath}`), {
+const transport = new StreamableHTTPClientTransport(new URL(`${secure ? ready.httpsBase : ready.httpBase}${ready.mcpPath}`), {
   requestInit: { headers: { Authorization: `Bearer ${key}` } },
   fetch: pooledFetch,
 });
