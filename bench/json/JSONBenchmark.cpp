@@ -486,13 +486,16 @@ void printOneOff(const char *name, const std::vector<OneOff> &reads, const std::
 {
     const double read = medianOf(reads, &OneOff::cpuMs);
     const double parse = medianOf(parses, &OneOff::cpuMs);
+    const double peak = medianOf(reads, &OneOff::residentDuring);
+    const double parsePeak = medianOf(parses, &OneOff::residentDuring);
     std::printf("%-26s whole read %.1f ms (wall %.1f ms), simdjson with a fresh parser %.1f ms (wall %.1f ms): "
                 "%.2fx; page faults %.0f against %.0f; resident %.1f MB before, %.1f MB with the value, %.1f MB "
-                "once it is released (CPU time, medians of %zu)\n",
+                "once it is released; peak %.1f MB against simdjson's %.1f MB with its parse: %.2fx (CPU time, "
+                "medians of %zu)\n",
                 name, read, medianOf(reads, &OneOff::wallMs), parse, medianOf(parses, &OneOff::wallMs), read / parse,
                 medianOf(reads, &OneOff::faults), medianOf(parses, &OneOff::faults),
-                medianOf(reads, &OneOff::residentBefore), medianOf(reads, &OneOff::residentDuring),
-                medianOf(reads, &OneOff::residentAfter), reads.size());
+                medianOf(reads, &OneOff::residentBefore), peak, medianOf(reads, &OneOff::residentAfter), peak,
+                parsePeak, peak / parsePeak, reads.size());
 }
 
 // Each round starts two processes, one for the whole read and one for simdjson's parse, in alternating order.
