@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/Deadline.h"
@@ -124,6 +125,17 @@ CatalogueService::CatalogueService(AppModel &model)
 {
     const AppEnvironment &environment = model.environment();
     m_agentCache = new AccountAgentCatalogue(*environment.defaults, *environment.sleeper, this);
+    // The catalogue is the account's. Once a screen asked for it, the account that signs in reads it again: a read
+    // at launch, before the connection was there, read nothing, and another account may be offered other tools.
+    auto *scopeWatch = new AccountScopeWatch(model, this);
+    connect(scopeWatch, &AccountScopeWatch::scopeChanged, this, [this, scopeWatch] {
+        if (!m_catalogAsked || !scopeWatch->scope())
+            return;
+        [](QPointer<CatalogueService> self) -> QCoro::Task<> {
+            if (self)
+                co_await self->loadCatalogTools();
+        }(QPointer<CatalogueService>(this));
+    });
 }
 
 CatalogueService::~CatalogueService() = default;
@@ -206,6 +218,7 @@ void CatalogueService::forgetBalanceReading()
 QCoro::Task<> CatalogueService::loadCatalogTools(std::optional<QString> group, std::optional<QString> query)
 {
     QPointer<CatalogueService> self(this);
+    m_catalogAsked = true;
     if (!m_projects || !m_projects->currentStoryboardWorkspace())
         co_return;
     JSONValue::Object arguments;

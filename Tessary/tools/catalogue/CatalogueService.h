@@ -211,6 +211,8 @@ private:
     std::vector<CatalogTool> m_catalogTools;
     QStringList m_catalogGroups;
     bool m_catalogLoaded = false;
+    // A screen asked for the catalogue (so a new account reads it again).
+    bool m_catalogAsked = false;
     std::vector<CatalogEffect> m_effects;
     QStringList m_effectCategories;
     bool m_effectsLoaded = false;

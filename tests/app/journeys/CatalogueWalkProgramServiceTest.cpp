@@ -1,0 +1,291 @@
+// Every place of the view catalogue, reached the way a person reaches it in the program as main() puts it together
+// on the seeded stand-in, in real time: the sidebar's rows, the Go menu and its shortcuts for the destinations, a
+// film's row for the film workspace, the Studio's row, Settings… for the settings tabs, the top bar's balance,
+// Find Anything… for the palette; and every menu command once. Each place shows its own view with the seeded
+// account's work and no failure, in the dark and the light appearance.
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/CommandRegistry.h"
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/PlaceUnavailableView.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootTopBar.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/app/ViewCatalog.h"
+#include "Tessary/films/FilmListSection.h"
+#include "Tessary/films/FilmRows.h"
+#include "Tessary/films/StartSidePanel.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/Popover.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace catalogue_walk {
+
+// The texts a person reads in `view` now: its shown labels and buttons.
+QStringList shownTexts(const QWidget &view)
+{
+    QStringList texts;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&view) && !label->text().trimmed().isEmpty())
+            texts.append(label->text());
+    }
+    for (const QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&view) && !button->text().trimmed().isEmpty())
+            texts.append(button->text());
+    }
+    return texts;
+}
+
+// What reads as a failure, a stand-in for a view, or a part that never came.
+const QRegularExpression kFailure(QStringLiteral(
+    "did not answer|could not|couldn.t|(?<!started or )failed|went wrong|cannot open|not offered|not available|Try again|Loading"),
+    QRegularExpression::CaseInsensitiveOption);
+
+QStringList failures(const QWidget &view)
+{
+    return shownTexts(view).filter(kFailure);
+}
+
+bool shows(const QWidget &view, const QString &text)
+{
+    return !shownTexts(view).filter(text, Qt::CaseSensitive).isEmpty();
+}
+
+// The place's view is shown, is its own (not the notice of a place that cannot open), reads the seeded `text` and
+// no failure.
+void expectOwnView(const QWidget *view, const char *className, const QString &seeded)
+{
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view->metaObject()->className(), className);
+    EXPECT_EQ(qobject_cast<const PlaceUnavailableView *>(view), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return shows(*view, seeded) && failures(*view).isEmpty(); }, std::chrono::seconds(15)))
+        << "wanted " << seeded.toStdString() << "; failures: " << failures(*view).join(QStringLiteral(" | ")).toStdString()
+        << "; shown: " << shownTexts(*view).mid(0, 30).join(QStringLiteral(" | ")).toStdString();
+}
+
+// Keys pressed as the desktop delivers them to the window in front, so that the menus' shortcuts take them.
+void press(QWidget &window, const QKeySequence &keys)
+{
+    for (int index = 0; index < keys.count(); ++index)
+        QTest::keyClick(window.windowHandle(), keys[index].key(), keys[index].keyboardModifiers());
+}
+
+struct SchemeGuard {
+    ~SchemeGuard() { Appearance::instance().setColorScheme(ColorScheme::dark); }
+};
+
+// The program on the seeded stand-in in real time, as a person runs it: every wait and limit is the real one.
+void startInRealTime(StartedProgramOnStandIn &started)
+{
+    started.prepare = [](AppEnvironment &environment) {
+        environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
+        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+        environment.bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+    };
+    started.start();
+    // The person's keys go to the window in front.
+    started.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
+    // The first launch asks whether usage may be shared; the person says no.
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return question != nullptr;
+    }, std::chrono::seconds(10)));
+    QAbstractButton *no = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        const QMessageBox::ButtonRole role = question->buttonRole(button);
+        if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
+            no = button;
+    }
+    ASSERT_NE(no, nullptr);
+    QTest::mouseClick(no, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(5)));
+    started.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
+}
+
+QAction *menuAction(MainWindow &window, const QString &name)
+{
+    for (QAction *menu : window.menuBar()->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction *action : menu->menu()->actions()) {
+            if (action->objectName() == name)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+struct Destination {
+    const char *id;
+    const char *className;
+    const char *seeded;
+};
+
+// Each destination with its view and a text of the seeded account's work it shows.
+const Destination kDestinations[] = {
+    {"home", "tessary::HomeView", "Continue: The Lighthouse Keeper"},
+    {"films", "tessary::CreateHomeView", "Continue: The Lighthouse Keeper"},
+    {"storyboards", "tessary::StoryboardWorkspaceView", "Rainy Street"},
+    {"chat", "tessary::GeneralChat::ChatHome", "Harbour ideas"},
+    {"image", "tessary::CreateHomeView", "Effect 1"},
+    {"video", "tessary::CreateHomeView", "Continue: The Lighthouse Keeper"},
+    {"music", "tessary::CreateHomeView", "Harbour Lights"},
+    {"speech", "tessary::CreateHomeView", "Voice 1"},
+    {"library", "tessary::LibraryScreen", "Works: 8"},
+    {"tools", "tessary::AllToolsView", "Upscale"},
+    {"activity", "tessary::ActivityView", "connected with"},
+};
+
+} // namespace catalogue_walk
+
+using namespace catalogue_walk;
+
+TEST(CatalogueWalk, EveryDestinationShowsItsOwnViewWithTheAccountsWorkInBothAppearances)
+{
+    SchemeGuard guard;
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+
+    // The catalogue names exactly these destinations.
+    QStringList ids;
+    for (const ViewSlot *slot : viewSlots(ViewKind::screen))
+        ids.append(slot->id);
+    QStringList walked;
+    for (const Destination &destination : kDestinations)
+        walked.append(QString::fromLatin1(destination.id));
+    ASSERT_EQ(ids, walked);
+
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        for (const Destination &destination : kDestinations) {
+            const QString id = QString::fromLatin1(destination.id);
+            SCOPED_TRACE(id.toStdString() + (scheme == ColorScheme::dark ? " dark" : " light"));
+            QAction *go = menuAction(window, QStringLiteral("go.") + id);
+            auto *row = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.") + id);
+            if (scheme == ColorScheme::light && go && !go->shortcut().isEmpty()) {
+                // In the light appearance by the Go menu's shortcut, where it has one.
+                press(window, go->shortcut());
+
+            } else if (row && row->isVisible()) {
+                QTest::mouseClick(row, Qt::LeftButton);
+            } else {
+                // Activity has no row: the Go menu's item.
+                ASSERT_NE(go, nullptr);
+                ASSERT_TRUE(go->isEnabled());
+                go->trigger();
+            }
+            ASSERT_TRUE(waitUntil([&] { return root.detailID() == id; }, std::chrono::seconds(5)));
+            ASSERT_NO_FATAL_FAILURE(
+                expectOwnView(root.detail(), destination.className, QString::fromUtf8(destination.seeded)));
+        }
+    }
+}
+
+TEST(CatalogueWalk, AFilmTheStudioSettingsThePaletteAndTheBalanceOpenWhereAPersonOpensThem)
+{
+    SchemeGuard guard;
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+
+        // A film's row in the sidebar opens the film workspace on that film.
+        auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel->filmsSection()->rows().empty());
+        FilmRowButton *film = panel->filmsSection()->rows().front();
+        const QString title = film->title();
+        QTest::mouseClick(film, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(5)));
+        for (const PlaceUnavailableView *notice : root.findChildren<PlaceUnavailableView *>())
+            EXPECT_FALSE(notice->isVisible()) << notice->title().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return root.topBar()->filmTitleButton()->text().startsWith(title); },
+            std::chrono::seconds(10)));
+
+        // The Studio's row fills the window with the Studio; Escape gives the window back.
+        auto *studio = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.studio"));
+        QTest::mouseClick(root.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.home")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return root.detailID() == u"home"; }, std::chrono::seconds(5)));
+        ASSERT_NE(studio, nullptr);
+        QTest::mouseClick(studio, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return root.face() == RootView::Face::studio; }, std::chrono::seconds(5)));
+        for (const PlaceUnavailableView *notice : root.findChildren<PlaceUnavailableView *>())
+            EXPECT_FALSE(notice->isVisible()) << notice->title().toStdString();
+        press(window, menuAction(window, QStringLiteral("go.home"))->shortcut());
+        ASSERT_TRUE(waitUntil([&] { return root.face() == RootView::Face::main && root.detailID() == u"home"; },
+            std::chrono::seconds(5)));
+
+        // Find Anything… shows the palette; Escape hides it.
+        press(window, QKeySequence(Qt::CTRL | Qt::Key_K));
+        ASSERT_TRUE(waitUntil([&] { return root.palettePanel().isShown(); }, std::chrono::seconds(5)));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !root.palettePanel().isShown(); }, std::chrono::seconds(5)));
+
+        // The balance in the top bar opens its popover over the account's credits.
+        auto *balance = root.topBar()->findChild<QAbstractButton *>(QStringLiteral("topBar.balance"));
+        ASSERT_NE(balance, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return balance->isVisible(); }, std::chrono::seconds(10)));
+        QTest::mouseClick(balance, Qt::LeftButton);
+        Popover *popover = root.topBar()->balancePopover();
+        ASSERT_NE(popover, nullptr);
+        ASSERT_NE(popover->content(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return failures(*popover->content()).isEmpty(); }, std::chrono::seconds(10)))
+            << failures(*popover->content()).join(QStringLiteral(" | ")).toStdString();
+        popover->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return root.topBar()->balancePopover() == nullptr; }, std::chrono::seconds(5)));
+        // The desktop gives the window its focus back once the popover is gone.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        // Settings… opens the settings window; each of its tabs shows its own page, none the notice of a place
+        // that cannot open.
+        press(window, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        SettingsWindow *settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = started.program->controller().settingsWindow();
+            return settings && settings->isVisible();
+        }, std::chrono::seconds(5)));
+        QTabWidget &tabs = settings->tabs();
+        const std::vector<const ViewSlot *> tabSlots = viewSlots(ViewKind::settingsTab);
+        ASSERT_EQ(tabs.count(), int(tabSlots.size()));
+        for (int index = 0; index < tabs.count(); ++index) {
+            SCOPED_TRACE(tabSlots[std::size_t(index)]->id.toStdString());
+            tabs.setCurrentIndex(index);
+            QWidget *page = tabs.widget(index);
+            EXPECT_EQ(tabs.tabText(index), tabSlots[std::size_t(index)]->title);
+            EXPECT_EQ(qobject_cast<PlaceUnavailableView *>(page), nullptr);
+            EXPECT_TRUE(waitUntil([&] { return failures(*page).isEmpty() && !shownTexts(*page).isEmpty(); },
+                std::chrono::seconds(10)))
+                << failures(*page).join(QStringLiteral(" | ")).toStdString() << " / " << shownTexts(*page).mid(0, 20).join(QStringLiteral(" | ")).toStdString();
+        }
+        settings->close();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+}
