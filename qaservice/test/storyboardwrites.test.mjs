@@ -290,6 +290,22 @@ test('the cast list shortens a long appearance prompt and says so; the full read
   });
 });
 
+test('filmCharacters patches a character in place: a long look is then listed shortened; unknown names are refused', async () => {
+  await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [], characters: [{ uid: 'c1', name: 'Mara' }] }] });
+  const long = 'A raincoat the colour of wet slate, '.repeat(6);
+  await control('POST', '/__storyboard', { filmCharacters: { f1: { c1: { appearance_prompt: long } } } });
+  await withClient(async (client) => {
+    const listed = (await call(client, 'read_characters', { storyboard_id: 'f1' })).value.characters;
+    assert.deepEqual([listed[0].name, listed[0].appearance_prompt_truncated], ['Mara', true]);
+    const full = (await call(client, 'read_characters', { storyboard_id: 'f1', detail: 'full', character: { uid: 'c1' } })).value.character;
+    assert.equal(full.appearance_prompt, long);
+  });
+  for (const body of [{ filmCharacters: { f1: { nobody: {} } } }, { filmCharacters: { f9: {} } }, { filmCharacters: { f1: [] } }]) {
+    const refused = await control('POST', '/__storyboard', body);
+    assert.match(String(refused.error), /^no (character|film)|^filmCharacters must/);
+  }
+});
+
 test('set_scene_cast refuses a call naming a failing name and changes nothing; a truncated prompt says so in full', async () => {
   await control('POST', '/__storyboard', {
     films: [{

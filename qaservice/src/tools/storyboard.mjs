@@ -920,6 +920,8 @@ export function replaceStyles(styles) {
 // {"firstFrameEngine": {"label", "min_duration", "max_duration"}} lists the engine that shoots from first frames
 // ("grok") among every film's engines, with that label and length range (a switch to it is refused for scenes outside
 // the range, as for any engine), and {"firstFrameEngine": null} takes it off their lists;
+// {"filmCharacters": {<storyboard_id>: {<character uid>: {...}}}} sets those members of a film's characters (a long
+// "appearance_prompt" is then listed shortened, whole only in a full read);
 // {"filmListing": {<storyboard_id>: true | null}} lists a film with its clip count and its first scene picture as
 // poster (true), or without them (null);
 // {"filmNarration": {<storyboard_id>: {<narration metadata>..., "scenes": {<index>: {narration_url, ...}}}}} sets
@@ -1022,6 +1024,22 @@ export function storyboardRoutes() {
             others.push(entry);
           }
           film.settings.video_providers = others;
+        }
+      }
+      if (body.filmCharacters !== undefined) {
+        const casts = body.filmCharacters;
+        const refusal = 'filmCharacters must map film ids to objects of character patches by uid';
+        if (casts === null || typeof casts !== 'object' || Array.isArray(casts)) throw new SteeringRefusal(refusal);
+        for (const [id, patches] of Object.entries(casts)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (patches === null || typeof patches !== 'object' || Array.isArray(patches)) throw new SteeringRefusal(refusal);
+          for (const [uid, patch] of Object.entries(patches)) {
+            const character = film.characters.find((each) => String(each.uid) === uid);
+            if (!character) throw new SteeringRefusal(`no character ${uid} in film ${id}`);
+            if (patch === null || typeof patch !== 'object' || Array.isArray(patch)) throw new SteeringRefusal(refusal);
+            Object.assign(character, patch);
+          }
         }
       }
       if (body.filmNarration !== undefined) {

@@ -114,6 +114,7 @@
 #include "Tessary/settings/AccountSheetViews.h"
 #include "Tessary/settings/SpendingViews.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
@@ -394,6 +395,10 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's reference board as the film screen embeds it: the References summary bar, "
                            "the proposals with their draw panels and the row that draws them all, the drawn cards and "
                            "the own tile")},
+        {QStringLiteral("embeddedReferenceCard"),
+            QStringLiteral("Rainy Street's reference board with its drawn bakery card in the inspector: REFERENCE, the "
+                           "kind, the pager 1 of 2, the picture, the description, its draw panel with Upload, Edit "
+                           "reference and Remove from board")},
         {QStringLiteral("embeddedVideoStep"),
             QStringLiteral("Rainy Street's Video step as the film screen embeds it, scrolled to its scene cards in a "
                            "wide window: the shot scene (Ready, its clip's poster), the one being filmed (Filming) and "
@@ -866,6 +871,8 @@ public:
             return embeddedStep(QStringLiteral("cast"));
         if (scene.id == u"embeddedReferenceStep")
             return embeddedStep(QStringLiteral("references"));
+        if (scene.id == u"embeddedReferenceCard")
+            return embeddedStep(QStringLiteral("references"), QStringLiteral("ref-street-bakery"));
         if (scene.id == u"embeddedVideoStep")
             return embeddedStep(QStringLiteral("videos"));
         if (scene.id == u"embeddedFramesStep")
@@ -2327,7 +2334,8 @@ private:
     // the card of a script that could not be written, in a window of their own.
     // The seeded storyboard open, and in a window of its own its production view embedded on `stage` (the cast or the
     // references), the first character in the inspector. The undo closes the window and the storyboard.
-    Staged embeddedStep(const QString &stage)
+    // `inspectedCard`: the board card in the references step's inspector (none: its first proposal).
+    Staged embeddedStep(const QString &stage, const QString &inspectedCard = {})
     {
         Staged screen = storyboardScreen();
         StoryboardProjects *projects = StoryboardProjects::of(m_model);
@@ -2369,7 +2377,16 @@ private:
         const QString first = projects->storyboardCharacters().front().id;
         ProductionState::Inspector inspector = view->state().inspector();
         inspector.inspectedCharacterID = first;
+        if (!inspectedCard.isEmpty())
+            inspector.inspectedReferenceID = inspectedCard;
         view->state().setInspector(std::move(inspector));
+        if (!inspectedCard.isEmpty()) {
+            // The card's draw panel offers its upload once the service's tools are known.
+            waitFor([view] {
+                const ReferenceCardInspector *card = view->referenceInspector();
+                return card && card->isVisible() && card->drawPanel() && card->drawPanel()->uploadButton();
+            }, std::chrono::seconds(20));
+        }
         return aloneOver(host, std::move(screen));
     }
 

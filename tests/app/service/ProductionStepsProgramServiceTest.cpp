@@ -30,6 +30,8 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
+#include "Tessary/storyboard/ui/production/CharacterInspector.h"
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -752,4 +754,128 @@ TEST(ProductionStepsProgramService, TheCardsSidebarAddsACharacterFlipsASoundSwit
 
     sidebar->actionTile(QStringLiteral("fromLibrary"))->click();
     EXPECT_TRUE(view->state().sheets().showingAddReference);
+}
+
+// The Cast step's inspector on a character whose look the cast list gives shortened (the stand-in lists a long
+// appearance cut short and says so): the inspector reads that character in full once and shows the whole look, and
+// redrawing the inspector (another picture chosen) reads nothing more.
+TEST(ProductionStepsProgramService, TheCharacterInspectorReadsAShortenedLookInFullOnce)
+{
+    const QString look = QStringLiteral("A tall woman in a slate-grey raincoat, hood down, hair plastered by rain, ").repeated(3).trimmed();
+    EmbeddedStreet film;
+    film.steer = [&look](QAService &qa) {
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            QJsonDocument(QJsonObject{{QStringLiteral("filmCharacters"),
+                              QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a6978c"),
+                                  QJsonObject{{QStringLiteral("char-street-mara"),
+                                      QJsonObject{{QStringLiteral("appearance_prompt"), look}}}}}}}})
+                .toJson(QJsonDocument::Compact));
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("cast")));
+    StoryboardProductionView *view = film.view;
+    AppModel &model = film.started.model();
+    ShellRequests::of(model)->setInspectorVisible(true);
+    ProductionState::Inspector mara = view->state().inspector();
+    mara.inspectedCharacterID = QStringLiteral("char-street-mara");
+    view->state().setInspector(std::move(mara));
+    const auto fullReads = [&film] {
+        int reads = 0;
+        for (const QJsonObject &each : film.started.qa.toolArguments(QLatin1String("read_characters")))
+            reads += each.value(QStringLiteral("detail")).toString() == QLatin1String("full") ? 1 : 0;
+        return reads;
+    };
+    CharacterInspector *inspector = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        inspector = view->characterInspector();
+        return inspector && inspector->isVisible() && inspector->titleLabel()->text() == QLatin1String("Mara")
+            && inspector->lookLabel()->text() == look;
+    }, std::chrono::seconds(30))) << (inspector ? inspector->lookLabel()->text().toStdString() : std::string());
+    // (The list gives it cut at 160 characters.)
+    ASSERT_GT(look.size(), 160);
+    EXPECT_EQ(fullReads(), 1);
+    ProductionState::Inspector portrait = view->state().inspector();
+    portrait.characterView = 1;
+    view->state().setInspector(std::move(portrait));
+    QTest::qWait(500);
+    EXPECT_EQ(inspector->view(), 1);
+    EXPECT_EQ(inspector->lookLabel()->text(), look);
+    EXPECT_EQ(fullReads(), 1);
+}
+
+// The References step's inspector on a drawn card: its draw panel's upload takes the picture the person chooses,
+// stores it on the service's media storage and replaces the card's picture with the stored address; "Remove from
+// board" asks first (Cancel sends nothing), Remove takes the card off and the inspector moves to the card that is left.
+TEST(ProductionStepsProgramService, TheReferenceInspectorReplacesACardsPictureAndRemovesTheCardAfterAsking)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("Bakery.png"));
+    QImage bakery(48, 32, QImage::Format_RGB32);
+    bakery.fill(QColor(200, 120, 60));
+    ASSERT_TRUE(bakery.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->answers.push_back(picture);
+    EmbeddedStreet film;
+    film.started.prepare = [chooser, &film](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        const QSslConfiguration tls = film.started.qa.sslConfigurationTrustingTestCa();
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("references")));
+    QAService &qa = film.started.qa;
+    AppModel &model = film.started.model();
+    StoryboardProductionView *view = film.view;
+    ShellRequests::of(model)->setInspectorVisible(true);
+    const auto board = [&model] { return StoryboardProjects::of(model)->storyboardReferenceBoard(); };
+    ASSERT_TRUE(waitUntil([&] { return board().cards.size() == 2; }, std::chrono::seconds(30)));
+    const StoryboardReferenceCard before = board().cards.front();
+    ASSERT_EQ(before.id, QStringLiteral("ref-street-bakery"));
+    ProductionState::Inspector inspected = view->state().inspector();
+    inspected.inspectedReferenceID = before.id;
+    view->state().setInspector(std::move(inspected));
+    ReferenceCardInspector *inspector = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        inspector = view->referenceInspector();
+        return inspector && inspector->isVisible() && inspector->titleLabel()->text() == before.title
+            && inspector->drawPanel() && inspector->drawPanel()->uploadButton() && inspector->removeButton()
+            && !inspector->removeButton()->isHidden();
+    }, std::chrono::seconds(30)));
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-referenceInspector"));
+
+    // The upload replaces the picture with the stored address.
+    inspector->drawPanel()->uploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("update_board_reference")) == 1; },
+        std::chrono::seconds(30))) << model.activityText().toStdString();
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFile), 1);
+    const QJsonObject update = qa.toolArguments(QLatin1String("update_board_reference")).front();
+    EXPECT_EQ(update.value(QStringLiteral("image_url")).toString(), before.imageURL->toString());
+    const QString stored = update.value(QStringLiteral("new_url")).toString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("https://media.vemaris.test/"))) << stored.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return board().cards.front().imageURL == QUrl(stored); }, std::chrono::seconds(30)));
+
+    // Remove asks; Cancel sends nothing; Remove takes the card off and the next card is inspected.
+    const auto question = [view] { return view->findChild<QMessageBox *>(QStringLiteral("referenceRemovalQuestion")); };
+    const auto answer = [&](const QString &button) {
+        inspector->removeButton()->click();
+        QMessageBox *box = nullptr;
+        if (!waitUntil([&] { return (box = question()) && box->isVisible(); }, std::chrono::seconds(10)))
+            return false;
+        for (QAbstractButton *each : box->buttons()) {
+            if (each->text() == button) {
+                each->click();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("remove_board_reference")), 0);
+    ASSERT_TRUE(answer(QStringLiteral("Remove")));
+    ASSERT_TRUE(waitUntil([&] { return board().cards.size() == 1; }, std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    const std::vector<QJsonObject> removals = qa.toolArguments(QLatin1String("remove_board_reference"));
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].value(QStringLiteral("image_url")).toString(), stored);
+    EXPECT_EQ(board().cards.front().id, QStringLiteral("ref-street-umbrella"));
+    EXPECT_TRUE(waitUntil([&] { return !view->state().inspector().inspectedReferenceID.has_value(); }));
 }
