@@ -20,6 +20,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/Popover.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include <gtest/gtest.h>
@@ -287,5 +288,157 @@ TEST(CatalogueWalk, AFilmTheStudioSettingsThePaletteAndTheBalanceOpenWhereAPerso
         settings->close();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+}
+
+// Every command of the menu bar, once: each that may run now does what its name says; each that may not is off.
+TEST(CatalogueWalk, EveryMenuCommandDoesWhatItsNameSaysOrIsOff)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+    RootNavigator &navigator = root.navigator();
+    AppController &controller = started.program->controller();
+    QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.home")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == u"home"; }, std::chrono::seconds(5)));
+
+    QStringList walked;
+    const auto run = [&](const char *name) -> QAction * {
+        QAction *action = menuAction(window, QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        if (!action)
+            return nullptr;
+        walked.append(action->objectName());
+        if (action->isEnabled())
+            action->trigger();
+        return action;
+    };
+    const auto goesTo = [&](const char *name, const char *detail) {
+        SCOPED_TRACE(name);
+        QAction *action = run(name);
+        ASSERT_TRUE(action && action->isEnabled());
+        EXPECT_TRUE(waitUntil([&] { return root.face() == RootView::Face::main && root.detailID() == QLatin1String(detail); },
+            std::chrono::seconds(5)))
+            << root.detailID().toStdString();
+    };
+    const auto isOff = [&](const char *name) {
+        QAction *action = menuAction(window, QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        walked.append(action->objectName());
+        EXPECT_FALSE(action->isEnabled()) << name;
+    };
+
+    // Go: each destination, the Studio, Activity, Back and Forward.
+    for (const AppTool tool : appToolsByShortcut()) {
+        const QByteArray name = ("go." + rawValue(tool)).toLatin1();
+        goesTo(name.constData(), rawValue(tool).toLatin1().constData());
+    }
+    run("go.studio");
+    EXPECT_TRUE(waitUntil([&] { return root.face() == RootView::Face::studio; }, std::chrono::seconds(5)));
+    goesTo("go.activity", "activity");
+    goesTo("go.back", rawValue(appToolsByShortcut().back()).toLatin1().constData());
+    goesTo("go.forward", "activity");
+    // Film's destinations.
+    goesTo("film.chat", "chat");
+    goesTo("film.storyboard", "storyboards");
+    goesTo("film.activity", "activity");
+
+    // New (a new creation away from the chat), New Film, Open Film….
+    goesTo("file.new", "image");
+    run("file.newFilm");
+    EXPECT_TRUE(waitUntil([&] { return root.detailID() == u"films" || navigator.screen() == RootScreen::film(); },
+        std::chrono::seconds(5)));
+    run("file.openFilm");
+    EXPECT_TRUE(waitUntil([&] { return navigator.filmPickerShown(); }, std::chrono::seconds(5)));
+    navigator.setFilmPickerShown(false);
+    run("film.newFilm");
+    EXPECT_TRUE(waitUntil([&] { return root.detailID() == u"films" || navigator.screen() == RootScreen::film(); },
+        std::chrono::seconds(5)));
+    run("film.openFilm");
+    EXPECT_TRUE(waitUntil([&] { return navigator.filmPickerShown(); }, std::chrono::seconds(5)));
+    navigator.setFilmPickerShown(false);
+
+    // Find Anything… and Find away from the library and the chat show the palette.
+    goesTo("go.home", "home");
+    run("view.findAnything");
+    EXPECT_TRUE(waitUntil([&] { return navigator.paletteShown(); }, std::chrono::seconds(5)));
+    navigator.setPaletteShown(false);
+    run("edit.find");
+    EXPECT_TRUE(waitUntil([&] { return navigator.paletteShown(); }, std::chrono::seconds(5)));
+    navigator.setPaletteShown(false);
+
+    // Show or Hide Inspector on a film.
+    run("file.openFilm");
+    navigator.setFilmPickerShown(false);
+    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->filmsSection()->rows().front(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return navigator.screen() == RootScreen::film(); }, std::chrono::seconds(5)));
+    ShellRequests &shell = *ShellRequests::of(started.model());
+    const bool inspector = shell.inspectorVisible();
+    run("view.toggleInspector");
+    EXPECT_TRUE(waitUntil([&] { return shell.inspectorVisible() != inspector; }, std::chrono::seconds(5)));
+    run("view.toggleInspector");
+    EXPECT_TRUE(waitUntil([&] { return shell.inspectorVisible() == inspector; }, std::chrono::seconds(5)));
+    // Reload Film only while a film is open.
+    EXPECT_TRUE(waitUntil([&] { return menuAction(window, QStringLiteral("film.reload"))->isEnabled(); },
+        std::chrono::seconds(5)));
+    run("film.reload");
+
+    // Compact Create Screen turns the creation pages into the studio screen and back.
+    goesTo("go.image", "image");
+    const QByteArray createClass = root.detail()->metaObject()->className();
+    QAction *compact = run("view.compactCreate");
+    ASSERT_NE(compact, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return compact->isChecked() && root.detail()->metaObject()->className() != createClass; },
+        std::chrono::seconds(5)));
+    compact->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !compact->isChecked() && root.detail()->metaObject()->className() == createClass; },
+        std::chrono::seconds(5)));
+
+    // New Window opens a second main window.
+    const qsizetype windows = controller.mainWindows().size();
+    run("file.newWindow");
+    EXPECT_TRUE(waitUntil([&] { return controller.mainWindows().size() == windows + 1; }, std::chrono::seconds(5)));
+    for (MainWindow *other : controller.mainWindows()) {
+        if (other != &window)
+            other->close();
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Settings….
+    run("file.settings");
+    EXPECT_TRUE(waitUntil([&] { return controller.settingsWindow() && controller.settingsWindow()->isVisible(); },
+        std::chrono::seconds(5)));
+    controller.settingsWindow()->close();
+
+    // Off here: the browser's tab commands without an open browser, the clip commands outside the clip cutter,
+    // Undo and Redo with nothing done, updates in a build that checks none.
+    goesTo("go.home", "home");
+    for (const char *name : {"file.newTab", "file.closeTab", "file.reloadPage", "clip.split",
+             "clip.markIn", "clip.markOut", "clip.removePiece", "edit.undo", "edit.redo", "help.checkForUpdates"})
+        isOff(name);
+    // Open Location… and the browser's toggle bring the chat with its browser.
+    run("file.openLocation");
+    EXPECT_TRUE(waitUntil([&] { return root.detailID() == u"chat"; }, std::chrono::seconds(5)));
+    goesTo("go.home", "home");
+    run("view.toggleBrowser");
+    EXPECT_TRUE(waitUntil([&] { return root.detailID() == u"chat"; }, std::chrono::seconds(5)));
+    // The site's pages open in the desktop's browser: offered, not opened here.
+    for (const char *name : {"help.support", "help.whatsNew", "help.terms", "help.privacy"}) {
+        QAction *action = menuAction(window, QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        walked.append(action->objectName());
+        EXPECT_TRUE(action->isEnabled()) << name;
+    }
+
+    // Every command of the menu bar was met.
+    for (QAction *menu : window.menuBar()->actions()) {
+        for (QAction *action : menu->menu()->actions()) {
+            if (!action->isSeparator() && action != window.quitAction())
+                EXPECT_TRUE(walked.contains(action->objectName())) << action->objectName().toStdString();
+        }
     }
 }
