@@ -4,6 +4,7 @@
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/platform/TextForms.h"
+#include "bench/MedianTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace tessary;
+using tessary::bench::medianMilliseconds;
 
 namespace {
 
@@ -121,20 +123,6 @@ void ReadQt(benchmark::State &state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(fileBytes()));
 }
 BENCHMARK(ReadQt)->Unit(benchmark::kMillisecond);
-
-// The median in milliseconds of `rounds` runs of `work`.
-template<typename Work>
-double medianMilliseconds(int rounds, Work work)
-{
-    std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

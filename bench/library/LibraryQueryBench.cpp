@@ -7,6 +7,7 @@
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/ui/MasonryLayout.h"
+#include "bench/MedianTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace tessary;
+using tessary::bench::medianMilliseconds;
 
 namespace {
 
@@ -187,21 +189,6 @@ void MasonryArrange(benchmark::State &state)
         benchmark::DoNotOptimize(masonryArrange(heights, kGridWidth - 60, kTileWidth, 18).totalHeight);
 }
 BENCHMARK(MasonryArrange)->Unit(benchmark::kMillisecond);
-
-// The median in milliseconds of `rounds` runs of `work` (`prepare` runs untimed before each).
-template<typename Prepare, typename Work>
-double medianMilliseconds(int rounds, Prepare prepare, Work work)
-{
-    std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

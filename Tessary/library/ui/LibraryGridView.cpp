@@ -140,6 +140,8 @@ void LibraryGridView::relayout()
     if (!m_query)
         return;
     m_layout = m_layouter.compute(m_query->visibleAssets(), viewport()->width(), m_query->tileWidth());
+    // The pieces may have changed (a title, a length): their cards are drawn again.
+    m_cardPictures.clear();
     setHovered(-1);
     updateScrollRange();
     afterViewMoved();
@@ -192,11 +194,13 @@ void LibraryGridView::requestFaces()
         return;
     const LibraryPieces &assets = m_query->visibleAssets();
     QSet<QString> wanted;
+    QSet<QString> shown;
     std::vector<std::pair<QString, GeneratedAsset>> toLoad;
     for (const int index : piecesInView()) {
         if (std::size_t(index) >= assets.size())
             break;
         const GeneratedAsset &asset = assets[std::size_t(index)];
+        shown.insert(assetKey(asset));
         if (asset.kind == MediaKind::audio)
             continue;
         const QString key = faceKey(asset);
@@ -206,12 +210,19 @@ void LibraryGridView::requestFaces()
         if (!m_faces.contains(key) && !m_pending.contains(key) && !m_failed.contains(key))
             toLoad.emplace_back(key, asset);
     }
-    // Faces of cards scrolled away are let go; an answer still on its way for one is dropped when it comes.
+    // Faces of cards scrolled away are let go, and so are the cards' pictures; an answer still on its way for one is
+    // dropped when it comes.
     for (auto it = m_faces.begin(); it != m_faces.end();) {
         if (wanted.contains(it.key()))
             ++it;
         else
             it = m_faces.erase(it);
+    }
+    for (auto it = m_cardPictures.begin(); it != m_cardPictures.end();) {
+        if (shown.contains(it.key()))
+            ++it;
+        else
+            it = m_cardPictures.erase(it);
     }
     m_wanted = std::move(wanted);
     for (auto &[key, asset] : toLoad) {
@@ -290,21 +301,69 @@ void LibraryGridView::paintEvent(QPaintEvent *)
     const LibraryPieces &assets = m_query->visibleAssets();
     const int offset = verticalScrollBar()->value();
     painter.translate(0, -offset);
+    const ColorScheme scheme = currentColorScheme();
     for (const int index : piecesInView()) {
         if (std::size_t(index) >= assets.size())
             break;
         const GeneratedAsset &asset = assets[std::size_t(index)];
         const QRectF rect = m_layout.cards[std::size_t(index)].rect;
-        const bool selected = m_state && m_state->isSelected(assetKey(asset));
-        if (asset.kind == MediaKind::audio)
-            paintAudioRow(painter, asset, rect, selected, index == m_hovered);
+        const bool audio = asset.kind == MediaKind::audio;
+        // The hovered card (lifted, its clip playing) is painted as it is now; every other one is the picture made
+        // of it once, until its face, size, look or playing mark changes.
+        const bool hovered = index == m_hovered;
+        if (hovered && audio)
+            paintAudioRow(painter, asset, rect, true);
+        else if (hovered)
+            paintCard(painter, asset, rect, true);
         else
-            paintCard(painter, asset, rect, selected, index == m_hovered);
+            drawCardPicture(painter, asset, rect);
+        if (m_state && m_state->isSelected(assetKey(asset))) {
+            const QRectF ring = hovered && !audio ? rect.translated(0, -2) : rect;
+            painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(rounded(ring.adjusted(1.5, 1.5, -1.5, -1.5), (audio ? kRowRadius : kCardRadius) - 1));
+        }
     }
 }
 
-void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &cell, bool selected,
-    bool hovered)
+void LibraryGridView::drawCardPicture(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect)
+{
+    const bool audio = asset.kind == MediaKind::audio;
+    const ColorScheme scheme = currentColorScheme();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const bool withFace = !audio && m_faces.contains(faceKey(asset));
+    const bool playing = audio && m_playing && *m_playing == asset.id;
+    // Whole pixels of the viewport: the picture is put down unscaled, the card's fractional edges drawn inside it.
+    const QPointF origin(std::floor(rect.left()), std::floor(rect.top()));
+    const QSize size(int(std::ceil(rect.right()) - origin.x()), int(std::ceil(rect.bottom()) - origin.y()));
+    if (size.isEmpty())
+        return;
+    CardPicture &picture = m_cardPictures[assetKey(asset)];
+    if (picture.image.isNull() || picture.rect != rect.translated(-origin) || picture.scheme != scheme
+        || picture.withFace != withFace || picture.playing != playing || picture.image.devicePixelRatio() != ratio) {
+        // Opaque, on the screen's ground, so that putting it down is a plain copy of its rows.
+        QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(namedColor(NamedColor::appBackground, scheme));
+        QPainter cardPainter(&image);
+        cardPainter.setRenderHints(painter.renderHints());
+        const QRectF local = rect.translated(-origin);
+        if (audio)
+            paintAudioRow(cardPainter, asset, local, false);
+        else
+            paintCard(cardPainter, asset, local, false);
+        cardPainter.end();
+        picture = CardPicture{std::move(image), local, scheme, withFace, playing};
+    }
+    // Put down unscaled on whole pixels: the plain blend, not a filtered one (which the raster engine splits over
+    // threads).
+    const QPainter::RenderHints hints = painter.renderHints();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(origin, picture.image);
+    painter.setRenderHints(hints);
+}
+
+void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &cell, bool hovered)
 {
     const ColorScheme scheme = currentColorScheme();
     const QRectF rect = hovered ? cell.translated(0, -2) : cell;
@@ -377,14 +436,9 @@ void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, 
 
     painter.setPen(QPen(withOpacity(primaryColor(scheme), hovered ? 0.16 : 0.08), 1));
     painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius));
-    if (selected) {
-        painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
-        painter.drawPath(rounded(rect.adjusted(1.5, 1.5, -1.5, -1.5), kCardRadius - 1));
-    }
 }
 
-void LibraryGridView::paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected,
-    bool hovered)
+void LibraryGridView::paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered)
 {
     const ColorScheme scheme = currentColorScheme();
     const QPainterPath shape = rounded(rect, kRowRadius);
@@ -414,10 +468,6 @@ void LibraryGridView::paintAudioRow(QPainter &painter, const GeneratedAsset &ass
     const QFontMetricsF promptMetrics(painter.font());
     painter.drawText(QRectF(textRect.left(), rect.top() + 29, textRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
         promptMetrics.elidedText(asset.prompt.simplified(), Qt::ElideRight, textRect.width()));
-    if (selected) {
-        painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
-        painter.drawPath(rounded(rect.adjusted(1.5, 1.5, -1.5, -1.5), kRowRadius - 1));
-    }
 }
 
 void LibraryGridView::resizeEvent(QResizeEvent *event)
@@ -555,8 +605,10 @@ void LibraryGridView::contextMenuEvent(QContextMenuEvent *event)
 void LibraryGridView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        m_cardPictures.clear();
         viewport()->update();
+    }
 }
 
 bool LibraryGridView::viewportEvent(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/library/core/LibraryMasonryLayout.h"
+#include "Tessary/ui/NamedColors.h"
 
 #include <QAbstractScrollArea>
 #include <QCoroTask>
@@ -110,9 +111,9 @@ private:
     void requestFaces();
     void maybeAskForMore();
     QCoro::Task<> loadFace(QString key, GeneratedAsset asset);
-    void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected, bool hovered);
-    void paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool selected,
-        bool hovered);
+    void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered);
+    void paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered);
+    void drawCardPicture(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect);
 
     QPointer<LibraryQuery> m_query;
     QPointer<LibraryScreenState> m_state;
@@ -140,6 +141,16 @@ private:
     QSet<QString> m_pending;
     QSet<QString> m_wanted;
     QSet<QString> m_failed;
+    // What a card not hovered looks like, painted once (by piece key) for the cards in view: it is made again when
+    // its face arrives, its box, the appearance or a sound's playing mark changes, or the pieces are laid out again.
+    struct CardPicture {
+        QImage image;
+        QRectF rect; // the card's box inside the picture
+        ColorScheme scheme = ColorScheme::light;
+        bool withFace = false;
+        bool playing = false;
+    };
+    QHash<QString, CardPicture> m_cardPictures;
 };
 
 } // namespace tessary

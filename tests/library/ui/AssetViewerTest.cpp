@@ -122,6 +122,18 @@ std::vector<GeneratedAsset> pieces(int count)
     return made;
 }
 
+// The viewer shown on the middle of 5,000 pieces; the pieces.
+std::vector<GeneratedAsset> showMiddleOfFiveThousand(AssetViewer &viewer)
+{
+    std::vector<GeneratedAsset> many = pieces(5000);
+    viewer.setAssets(many);
+    viewer.setCurrent(many[2500]);
+    viewer.resize(1180, 780);
+    viewer.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    return many;
+}
+
 } // namespace
 
 TEST(AssetViewer, KeysStepAtBothEndsAndEscapeCloses)
@@ -173,12 +185,7 @@ TEST(AssetViewer, AStripOfFiveThousandLoadsOnlyTheThumbnailsInView)
 {
     ViewerFixture fixture;
     AssetViewer viewer(fixture.services(), {});
-    std::vector<GeneratedAsset> many = pieces(5000);
-    viewer.setAssets(many);
-    viewer.setCurrent(many[2500]);
-    viewer.resize(1180, 780);
-    viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const std::vector<GeneratedAsset> many = showMiddleOfFiveThousand(viewer);
     ASSERT_TRUE(waitUntil([&] { return !fixture.images.isEmpty(); }));
     turns();
     // About 1180 / 70 thumbnails fit; a few more may be asked for while the strip scrolls to the piece.
@@ -195,12 +202,7 @@ TEST(AssetViewer, ThumbnailsScrolledAwayAreLetGoAndTheirLateAnswersDropped)
     ViewerFixture fixture;
     fixture.holdImages = true;
     AssetViewer viewer(fixture.services(), {});
-    std::vector<GeneratedAsset> many = pieces(5000);
-    viewer.setAssets(many);
-    viewer.setCurrent(many[2500]);
-    viewer.resize(1180, 780);
-    viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const std::vector<GeneratedAsset> many = showMiddleOfFiveThousand(viewer);
     const QString middle = QStringLiteral("https://media.example/2501-thumb.jpg");
     ASSERT_TRUE(waitUntil([&] { return fixture.images.contains(middle); }));
 

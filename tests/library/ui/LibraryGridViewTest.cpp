@@ -1,11 +1,15 @@
 // My work's grid, offscreen over 10,000 pieces: only the cards in view ask for their faces, a scroll lets the others
 // go, a click on a card's corner picks that card with the click's modifiers, more pages are asked for once per
-// length of the list and never while the library loads; the badge texts.
+// length of the list and never while the library loads; the badge texts; the cards' pictures follow their looks.
 #include "Tessary/library/ui/LibraryGridView.h"
 
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/NamedColors.h"
 #include "tests/media/support/FakePlayerEngine.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include <limits>
 
 using namespace tessary;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -259,4 +264,75 @@ TEST_F(LibraryGridViewTest, LoadedFacesTellThePiecesShapes)
     EXPECT_EQ(learnt.size(), std::size_t(asked.size()));
     for (const auto &[title, ratio] : learnt)
         EXPECT_EQ(ratio, 1.0) << title.toStdString();
+}
+
+// Cards not under the pointer are put down from a picture made once: it must still follow what changes a card's
+// look. A face that arrives replaces the placeholder, a selection ring comes and goes, the playing sound's cover turns
+// coral, and a piece whose title changes is drawn with its new title.
+TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAndTitle)
+{
+    installApplicationUi(false);
+    TestClock clock;
+    const auto sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
+    LibraryQuery query;
+    LibraryScreenState state;
+    std::vector<GeneratedAsset> pieces = gridPieces(40);
+    query.setLibraryAssets(pieces);
+    LibraryGridView grid(query, state,
+        [](const GeneratedAsset &asset) -> std::optional<double> { return asset.kind == MediaKind::video ? 1.6 : 0.8; },
+        [sleeper](QUrl, double) -> QCoro::Task<std::optional<QImage>> {
+            const std::shared_ptr<TestSleeper> waits = sleeper;
+            co_await waits->sleepFor(1s);
+            QImage face(8, 8, QImage::Format_RGB32);
+            face.fill(Qt::red);
+            co_return face;
+        });
+    grid.resize(1200, 800);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+    const auto shot = [&grid] {
+        QCoreApplication::processEvents();
+        return grid.viewport()->grab().toImage();
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    // Piece 1 is a picture, piece 5 a sound.
+    const QRectF card = grid.pieceRect(1);
+    const QRectF row = grid.pieceRect(5);
+    ASSERT_FALSE(card.isEmpty());
+    ASSERT_FALSE(row.isEmpty());
+    const QPoint inFace = (card.topLeft() + QPointF(24, 24)).toPoint();
+    const QPoint onRing = QPointF(card.left() + 1.5, card.center().y()).toPoint();
+    const QPoint inCover = QPointF(row.left() + 10, row.center().y()).toPoint();
+
+    const QImage placeholder = shot();
+    EXPECT_FALSE(near(placeholder.pixelColor(inFace), Qt::red));
+    sleeper->advance(1s);
+    const QImage loaded = shot();
+    EXPECT_TRUE(near(loaded.pixelColor(inFace), Qt::red)) << loaded.pixelColor(inFace).name().toStdString();
+
+    const QColor accent = namedColor(NamedColor::appAccent, currentColorScheme());
+    EXPECT_FALSE(near(loaded.pixelColor(onRing), accent));
+    state.selectAll(QStringList{assetKey(pieces[1])});
+    EXPECT_TRUE(near(shot().pixelColor(onRing), accent));
+    state.clearSelection();
+    EXPECT_FALSE(near(shot().pixelColor(onRing), accent));
+
+    const QColor cover = shot().pixelColor(inCover);
+    grid.setPlayingPiece(pieces[5].id);
+    const QColor playing = shot().pixelColor(inCover);
+    EXPECT_NE(playing, cover);
+    grid.setPlayingPiece(std::nullopt);
+    EXPECT_EQ(shot().pixelColor(inCover), cover);
+
+    // A new title: the caption's pixels change once the list is read again.
+    const QRect caption = QRectF(card.left(), card.bottom() - 70, card.width(), 22).toAlignedRect();
+    const QImage before = shot().copy(caption);
+    pieces[1].title = QStringLiteral("A much longer title than before");
+    query.setLibraryAssets(pieces);
+    sleeper->advance(1s);
+    EXPECT_NE(shot().copy(caption), before);
+    sleeper->advance(1s);
 }
