@@ -1511,6 +1511,11 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
         CreateHomeView::Services services;
         services.openFilm = context.actions.openFilm;
         services.openAsset = context.actions.openAsset;
+        // The gallery's pieces open in the viewer over the Create screen.
+        services.makeViewer = [held](QWidget *parent) -> AssetViewer * {
+            return held ? new AssetViewer(programViewerServices(*held), AssetViewer::Options{QStringLiteral("Back"), false}, parent)
+                        : nullptr;
+        };
         // An opened brief goes to the root, which opens the film with it.
         services.onProjectCreated = [held](const StoryChatBrief &brief) {
             if (DirectorChanges *changes = held ? DirectorChanges::of(*held) : nullptr)

@@ -9,7 +9,8 @@
 #include "Tessary/directors/StyleShelf.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWork.h"
-#include "Tessary/media/CachedImageView.h"
+#include "Tessary/library/core/CreationGalleryRules.h"
+#include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
@@ -90,143 +91,6 @@ const char *titleOf(const HomeMode &mode)
     return "Image";
 }
 
-bool sameKind(MediaKind media, CreationKind kind)
-{
-    return (kind == CreationKind::video && media == MediaKind::video) || (kind == CreationKind::image && media == MediaKind::image);
-}
-
-// The kind's running work and its recently finished pieces, as a row of tiles.
-class RecentWorkRow final : public QWidget {
-public:
-    // `selected`: the selected pieces in the row's order and the number of ids selected, after every change.
-    using Selected = std::function<void(std::vector<GeneratedAsset>, int)>;
-
-    RecentWorkRow(AppModel &model, CreationKind kind, std::function<void(const GeneratedAsset &)> open, Selected selected,
-        QWidget *parent)
-        : QWidget(parent)
-        , m_model(&model)
-        , m_kind(kind)
-        , m_open(std::move(open))
-        , m_selected(std::move(selected))
-    {
-        setObjectName(QStringLiteral("CreateHomeView.recent"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        m_empty = label(model.localized(QStringLiteral("What you make here shows up here.")), 12, this, QFont::Normal, true);
-        column->addWidget(m_empty);
-        m_row = new QHBoxLayout;
-        m_row->setSpacing(10);
-        column->addLayout(m_row);
-        connect(&model, &AppModel::generationChanged, this, &RecentWorkRow::rebuild);
-        // The feed is sorted once per change of the library; other redraws read it as it is.
-        connect(&model.library(), &LibraryState::changed, this, [this] {
-            ++m_libraryRevision;
-            rebuild();
-        });
-        rebuild();
-    }
-
-    void clearSelection()
-    {
-        m_selection.clear();
-        rebuild();
-    }
-
-private:
-    void toggle(const QUuid &id)
-    {
-        const auto found = std::find(m_selection.begin(), m_selection.end(), id);
-        if (found == m_selection.end())
-            m_selection.push_back(id);
-        else
-            m_selection.erase(found);
-        rebuild();
-    }
-
-    void rebuild()
-    {
-        if (!m_model)
-            return;
-        std::vector<GeneratedAsset> selectedPieces;
-        while (QLayoutItem *item = m_row->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
-        int shown = 0;
-        const ColorScheme scheme = Appearance::instance().colorScheme();
-        for (const PendingGeneration &pending : standalonePendingGenerations(*m_model)) {
-            if (pending.kind != m_kind || shown >= 6)
-                continue;
-            auto *tile = label(m_model->localized(QStringLiteral("Making…")) + QStringLiteral("\n") + pending.prompt, 11, this,
-                QFont::Normal, true);
-            tile->setObjectName(QStringLiteral("CreateHomeView.running"));
-            tile->setFixedSize(160, 120);
-            tile->setAlignment(Qt::AlignCenter);
-            tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 8px;")
-                                    .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
-            m_row->addWidget(tile);
-            ++shown;
-        }
-        // The person's own pieces of this kind as the work feed shows them (a film once, by its newest clip).
-        const QString kind = m_kind == CreationKind::video ? QStringLiteral("video") : QStringLiteral("image");
-        const QDateTime now = m_model->now();
-        const std::vector<workfeed::Item> &feed = m_feed.items(
-            [this, &kind] { return workfeed::assets(kind, {}, m_model->library().assets()); }, 6, m_libraryRevision);
-        for (const workfeed::Item &item : feed) {
-            if (shown >= 6)
-                break;
-            const GeneratedAsset &asset = item.asset;
-            auto *tile = new QToolButton(this);
-            tile->setObjectName(QStringLiteral("CreateHomeView.finished"));
-            tile->setFixedSize(160, 120);
-            tile->setAutoRaise(true);
-            tile->setToolTip(item.filmTitle.value_or(asset.prompt) + QStringLiteral("\n") + m_model->localized(item.subtitle(now)));
-            auto *picture = new CachedImageView(320, tile);
-            picture->setGeometry(0, 0, 160, 120);
-            picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-            picture->setURL(asset.thumbnailURL ? asset.thumbnailURL : asset.sourceURL);
-            connect(tile, &QToolButton::clicked, this, [this, asset] {
-                if (m_open)
-                    m_open(asset);
-            });
-            // The piece's selection mark, for the bar's actions on several pieces at once.
-            const bool selected = std::find(m_selection.begin(), m_selection.end(), asset.id) != m_selection.end();
-            if (selected)
-                selectedPieces.push_back(asset);
-            auto *mark = new QToolButton(tile);
-            mark->setObjectName(QStringLiteral("CreateHomeView.select"));
-            mark->setCheckable(true);
-            mark->setChecked(selected);
-            mark->setAutoRaise(true);
-            mark->setGeometry(160 - 30, 6, 24, 24);
-            mark->setIcon(symbolIcon(selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), Qt::white));
-            mark->setToolTip(m_model->localized(selected ? QStringLiteral("Deselect") : QStringLiteral("Select")));
-            mark->setAccessibleName(mark->toolTip());
-            connect(mark, &QToolButton::clicked, this, [this, id = asset.id] { toggle(id); });
-            m_row->addWidget(tile);
-            ++shown;
-        }
-        m_row->addStretch(1);
-        m_empty->setVisible(shown == 0);
-        if (m_selected)
-            m_selected(selectedPieces, int(m_selection.size()));
-    }
-
-    QPointer<AppModel> m_model;
-    CreationKind m_kind;
-    std::function<void(const GeneratedAsset &)> m_open;
-    Selected m_selected;
-    std::vector<QUuid> m_selection;
-    workfeed::CachedItems m_feed;
-    quint64 m_libraryRevision = 0;
-    QLabel *m_empty = nullptr;
-    QHBoxLayout *m_row = nullptr;
-};
-
 } // namespace
 
 CreateHomeView::CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent)
@@ -259,6 +123,13 @@ void CreateHomeView::setMode(const HomeMode &mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
+    // A page change empties the selection (and the note of the last "Use as references").
+    for (auto &[key, made] : m_pages) {
+        for (CreationGallery *each : made->findChildren<CreationGallery *>())
+            each->clearSelection();
+    }
+    if (m_viewer)
+        closeViewer();
     m_stack->setCurrentWidget(page(m_mode));
     applyPageChange();
     refresh();
@@ -386,10 +257,13 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
     } else {
         auto *bar = new SelectedResultsBar(model, *mode.make,
             m_services.selectedResults ? *m_services.selectedResults : SelectedResultsBar::Services::program());
-        auto *recent = new RecentWorkRow(model, *mode.make, m_services.openAsset,
-            [bar](std::vector<GeneratedAsset> selected, int count) { bar->setSelection(std::move(selected), count); }, columnHost);
-        connect(bar, &SelectedResultsBar::clearRequested, recent, [recent] { recent->clearSelection(); });
-        column->addWidget(recent);
+        auto *gallery = new CreationGallery(model, *mode.make, galleryServices(), columnHost);
+        connect(gallery, &CreationGallery::selectionChanged, bar, [bar, gallery] {
+            bar->setSelection(gallery->selectedPieces(), int(gallery->selection().size()));
+        });
+        connect(bar, &SelectedResultsBar::clearRequested, gallery, &CreationGallery::clearSelection);
+        connect(bar, &SelectedResultsBar::promptFocusRequested, this, &CreateHomeView::focusPrompt);
+        column->addWidget(gallery);
         column->addWidget(new EffectsFeed(model, columnHost));
         // The make column: the progress line over the Create controls, fixed under the scrolling page.
         bottom = new QWidget(pageWidget);
@@ -462,9 +336,92 @@ SelectedResultsBar *CreateHomeView::selectedResultsBar() const
     return currentPage() ? currentPage()->findChild<SelectedResultsBar *>() : nullptr;
 }
 
-QWidget *CreateHomeView::recentWork() const
+CreationGallery *CreateHomeView::gallery() const
 {
-    return currentPage() ? currentPage()->findChild<QWidget *>(QStringLiteral("CreateHomeView.recent")) : nullptr;
+    return currentPage() ? currentPage()->findChild<CreationGallery *>() : nullptr;
+}
+
+CreationGallery::Services CreateHomeView::galleryServices()
+{
+    CreationGallery::Services services;
+    services.open = [this](const GeneratedAsset &asset, const std::vector<GeneratedAsset> &list) { openPiece(asset, list); };
+    services.openFilm = [this](const QString &title) {
+        StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
+        if (!lists || !m_services.openFilm)
+            return false;
+        for (const StoryChatConversation &film : lists->storyChatFilms()) {
+            if (film.project.title == title) {
+                m_services.openFilm(film);
+                return true;
+            }
+        }
+        return false;
+    };
+    services.usePrompt = [this](const QString &prompt) {
+        if (!m_model)
+            return;
+        GenerationDraft draft = m_model->draft();
+        draft.prompt = prompt;
+        m_model->setDraft(std::move(draft));
+        focusPrompt();
+    };
+    services.useAsReferences = [this](const std::vector<GeneratedAsset> &pieces) {
+        if (!m_model)
+            return;
+        useAssetsAsReferences(*m_model, pieces);
+        focusPrompt();
+    };
+    services.pipeline = m_services.pipeline;
+    return services;
+}
+
+void CreateHomeView::focusPrompt()
+{
+    CreateControls *shown = controls();
+    if (!shown || !shown->promptField())
+        return;
+    if (ShellRequests *shell = m_model ? ShellRequests::of(*m_model) : nullptr)
+        shell->composerFocusRequested = false;
+    shown->promptField()->setFocus(Qt::OtherFocusReason);
+}
+
+void CreateHomeView::openPiece(const GeneratedAsset &asset, const std::vector<GeneratedAsset> &list)
+{
+    if (!m_services.makeViewer) {
+        if (m_services.openAsset)
+            m_services.openAsset(asset);
+        return;
+    }
+    if (!m_viewer) {
+        m_viewer = m_services.makeViewer(this);
+        if (!m_viewer)
+            return;
+        connect(m_viewer, &AssetViewer::closed, this, &CreateHomeView::closeViewer);
+    }
+    m_viewer->present(list, asset);
+}
+
+AssetViewer *CreateHomeView::viewer() const
+{
+    return m_viewer;
+}
+
+void CreateHomeView::closeViewer()
+{
+    if (!m_viewer)
+        return;
+    m_viewer->hide();
+    m_viewer->deleteLater();
+    m_viewer = nullptr;
+    if (CreationGallery *shown = gallery())
+        shown->setFocus(Qt::OtherFocusReason);
+}
+
+void CreateHomeView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_viewer)
+        m_viewer->setGeometry(rect());
 }
 
 void CreateHomeView::refresh()

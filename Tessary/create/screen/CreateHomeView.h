@@ -3,6 +3,7 @@
 #include "Tessary/create/screen/SelectedResultsBar.h"
 
 #include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -21,13 +22,15 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class AssetViewer;
 class CreateControls;
+class ImagePipeline;
 
 // The Create destination: one page per mode (image, video, music, voice, films), each headed by the chip of the
 // film the person is most likely working on, its title and its section's introduction with the "What you can
-// make" strip. The picture and clip pages show the kind's running and recently finished work over the make column
-// (the progress line and the Create controls); the music page holds the music form; the voice page the voice-over
-// tool; the films page the style shelf over the directors home. Opening a page puts the kind's remembered prompt
+// make" strip. The picture and clip pages show the gallery of the kind's running and finished work (a piece opens in
+// the viewer over the screen) over the make column (the progress line and the Create controls); the music page holds
+// the music form; the voice page the voice-over tool; the films page the style shelf over the directors home. Opening a page puts the kind's remembered prompt
 // back, unless another screen handed one over.
 class CreateHomeView final : public QWidget {
     Q_OBJECT
@@ -49,6 +52,10 @@ public:
         // The clip page's sound switch among its chips, after the length (none: no switch); it shows itself only
         // while the engine makes sound.
         std::function<QWidget *(QWidget *parent)> soundChip;
+        // The viewer a piece of the gallery opens in, over the screen and the gallery's list (none: `openAsset`).
+        std::function<AssetViewer *(QWidget *parent)> makeViewer;
+        // The gallery's pictures (the program's pipeline when none).
+        QPointer<ImagePipeline> pipeline;
     };
 
     CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent = nullptr);
@@ -60,11 +67,21 @@ public:
     [[nodiscard]] CreateControls *controls() const;
     [[nodiscard]] QToolButton *filmChip() const;
     [[nodiscard]] QLabel *progressLine() const;
-    [[nodiscard]] QWidget *recentWork() const;
+    // The picture or clip page's gallery of the kind's work.
+    [[nodiscard]] CreationGallery *gallery() const;
+    // Opens a piece in the viewer over the screen, stepping through `list`.
+    void openPiece(const GeneratedAsset &asset, const std::vector<GeneratedAsset> &list);
+    [[nodiscard]] AssetViewer *viewer() const;
+    void closeViewer();
     // The bar over the make column while pieces are selected.
     [[nodiscard]] SelectedResultsBar *selectedResultsBar() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    [[nodiscard]] CreationGallery::Services galleryServices();
+    void focusPrompt();
     [[nodiscard]] QWidget *page(const HomeMode &mode);
     [[nodiscard]] QWidget *makePage(const HomeMode &mode);
     void applyPageChange();
@@ -77,6 +94,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     // The pages made so far, by kind (none: films).
     std::map<int, QWidget *> m_pages;
+    QPointer<AssetViewer> m_viewer;
 };
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 #include "Tessary/create/screen/SelectedResultsBar.h"
 
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/CreationGalleryRules.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppModel.h"
@@ -137,11 +138,8 @@ void SelectedResultsBar::useAsReferences()
     GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
     if (!runs || m_selected.empty())
         return;
-    const std::size_t before = m_model->draft().references.size();
-    for (const GeneratedAsset &asset : m_selected)
-        runs->useAsReference(asset);
-    const std::size_t attached = m_model->draft().references.size() - std::min(before, m_model->draft().references.size());
-    if (attached < m_selected.size()) {
+    const int attached = useAssetsAsReferences(*m_model, m_selected);
+    if (attached < int(m_selected.size())) {
         const std::optional<qint64> limit = runs->referenceImageLimit();
         QString note = m_model->localized(QStringLiteral("Only %lld of them fit: this engine takes up to %lld pictures."));
         const qsizetype first = note.indexOf(QLatin1String("%lld"));
@@ -153,6 +151,7 @@ void SelectedResultsBar::useAsReferences()
         setNote({});
     }
     emit clearRequested();
+    emit promptFocusRequested();
 }
 
 void SelectedResultsBar::animate()

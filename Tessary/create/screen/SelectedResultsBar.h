@@ -71,6 +71,8 @@ public:
 Q_SIGNALS:
     // The selection is to be emptied (after every action, and by Clear).
     void clearRequested();
+    // The prompt field is to take the focus (after "Use as references").
+    void promptFocusRequested();
 
 private:
     void refresh();

@@ -465,6 +465,17 @@ void AssetViewer::step(int by)
         shownChanged();
 }
 
+void AssetViewer::present(std::vector<GeneratedAsset> list, const GeneratedAsset &asset)
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    setAssets(std::move(list));
+    setCurrent(asset);
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
 void AssetViewer::close()
 {
     if (m_state.close())

@@ -118,6 +118,8 @@ public:
     void step(int by);
     void close();
     void quickLook();
+    // Shows `asset` of `list` over the whole of the parent (the opener keeps the geometry when it resizes), focused.
+    void present(std::vector<GeneratedAsset> list, const GeneratedAsset &asset);
     void removeCurrent();
 
     // The rail's children as built for the shown piece, and one of its buttons by child name ("variations",

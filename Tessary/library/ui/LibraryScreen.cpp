@@ -679,12 +679,7 @@ void LibraryScreen::openPiece(const GeneratedAsset &asset)
     // The screen's own keys wait while the viewer is over it (two Escapes would cancel each other out).
     for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction})
         action->setEnabled(false);
-    m_viewer->setGeometry(rect());
-    m_viewer->setAssets(m_query->visibleAssets().toVector());
-    m_viewer->setCurrent(asset);
-    m_viewer->show();
-    m_viewer->raise();
-    m_viewer->setFocus(Qt::OtherFocusReason);
+    m_viewer->present(m_query->visibleAssets().toVector(), asset);
 }
 
 AssetViewer *LibraryScreen::viewer() const

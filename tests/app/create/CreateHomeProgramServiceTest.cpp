@@ -57,7 +57,7 @@ TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndT
     ASSERT_NE(image->controls(), nullptr);
     EXPECT_EQ(image->controls()->page(), CreationKind::image);
     EXPECT_EQ(model.draft().prompt, QStringLiteral("A lighthouse at dusk")) << "the picture prompt came back";
-    EXPECT_NE(image->recentWork(), nullptr);
+    EXPECT_NE(image->gallery(), nullptr);
 
     // A picture of the person's own, selected on the page: the bar counts it, and Animate makes a clip of it.
     GeneratedAsset harbour;
@@ -69,7 +69,7 @@ TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndT
     harbour.sourceURL = QUrl(standIn.service.httpsBase().toString() + QStringLiteral("/media/harbour.png"));
     model.library().setAssets({harbour});
     QToolButton *mark = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (mark = image->recentWork()->findChild<QToolButton *>(QStringLiteral("CreateHomeView.select"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (mark = image->gallery()->findChild<QToolButton *>(QStringLiteral("create.gallery.select"))) != nullptr; }));
     mark->click();
     SelectedResultsBar *bar = image->selectedResultsBar();
     ASSERT_NE(bar, nullptr);
@@ -155,6 +155,8 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
     job.statusToolName = QStringLiteral("get_generation_status");
     GenerationRuns::of(model)->addPendingGeneration(job);
     EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->value() == 0; }, std::chrono::seconds(5)));
+    // The slide takes 0.3 s; the top may be reached before it ends (the grid taking the empty state's place).
+    QTest::qWait(400);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     GenerationRuns::of(model)->removePendingGeneration(job.id);
     QTest::qWait(400);

@@ -10,6 +10,7 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/AccountSheets.h"
@@ -23,6 +24,7 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/StudioView.h"
 #include "Tessary/ui/SettingsKeys.h"
@@ -286,6 +288,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("studioTrim"),
             QStringLiteral("The Studio window with a clip's right end held mid-trim on the timeline: the shortened "
                            "block, the later clips drawn moved up and the edge frame in the player")},
+        {QStringLiteral("creationGallery"),
+            QStringLiteral("The Image page scrolled to its gallery: a picture being made as a living tile, then a "
+                           "masonry of pictures of several shapes, one of them selected")},
         {QStringLiteral("sectionIntros"),
             QStringLiteral("Section introductions: the picture section's purpose, link and strip of posters with a "
                            "sound row (compact); the clip section's cards, the first one hovered")},
@@ -815,6 +820,8 @@ public:
             return studioWindow();
         if (scene.id == u"studioTrim")
             return studioTrim();
+        if (scene.id == u"creationGallery")
+            return creationGallery();
         if (scene.id == u"sectionIntros")
             return sectionIntros();
         if (scene.id == u"styleShelf")
@@ -968,6 +975,94 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The Image page over eight staged pictures of several shapes (painted files stand for their thumbnails) and a
+    // picture being made, scrolled to its gallery, one piece selected. The library and the queue are put back after.
+    Staged creationGallery()
+    {
+        auto pictures = std::make_shared<QTemporaryDir>();
+        const std::vector<GeneratedAsset> libraryBefore = m_model.library().assets();
+        const std::vector<PendingGeneration> pendingBefore = m_model.savedWork().pendingGenerations();
+        std::vector<GeneratedAsset> work;
+        const struct {
+            const char *title;
+            const char *prompt;
+            QSize size;
+            QColor from;
+            QColor to;
+        } shapes[] = {
+            {"Harbour at dusk", "A quiet harbour at dusk, boats asleep on still water", {640, 480}, {0x2E, 0x3A, 0x59}, {0xD9, 0x6C, 0x4F}},
+            {"The keeper", "An old lighthouse keeper, portrait in warm window light", {480, 640}, {0x59, 0x3A, 0x2E}, {0xF2, 0xC1, 0x7A}},
+            {"Red umbrella", "A red umbrella crossing a rainy street", {512, 512}, {0x8C, 0x1C, 0x2B}, {0x2B, 0x2F, 0x4A}},
+            {"Sea glass", "Sea glass on wet sand, macro", {720, 405}, {0x4C, 0xA3, 0xC9}, {0xF2, 0xD4, 0x7A}},
+            {"Night market", "A night market with paper lanterns", {480, 720}, {0x1B, 0x1D, 0x3A}, {0xE8, 0x8A, 0x3C}},
+            {"Fox in snow", "A red fox in fresh snow at dawn", {640, 512}, {0xDD, 0xE6, 0xF0}, {0xD9, 0x6C, 0x4F}},
+            {"Paper boat", "A paper boat on a city puddle, close-up", {512, 640}, {0x6B, 0x7A, 0x8F}, {0xE9, 0xE4, 0xD8}},
+            {"Rooftops", "Rooftops at golden hour, film look", {800, 400}, {0xF2, 0xA6, 0x5A}, {0x4A, 0x2F, 0x5C}},
+        };
+        int index = 0;
+        for (const auto &shape : shapes) {
+            QImage image(shape.size, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient fill(0, 0, shape.size.width(), shape.size.height());
+            fill.setColorAt(0, shape.from);
+            fill.setColorAt(1, shape.to);
+            painter.fillRect(image.rect(), fill);
+            painter.end();
+            const QString path = pictures->filePath(QStringLiteral("piece-%1.png").arg(index));
+            (void)image.save(path);
+            GeneratedAsset asset;
+            asset.id = QUuid::createUuid();
+            asset.remoteID = QStringLiteral("gallery-%1").arg(index);
+            asset.createdAt = m_model.now().addSecs(-600 * (index + 1));
+            asset.kind = MediaKind::image;
+            asset.title = QString::fromUtf8(shape.title);
+            asset.prompt = QString::fromUtf8(shape.prompt);
+            asset.thumbnailURL = QUrl::fromLocalFile(path);
+            asset.pixelWidth = shape.size.width();
+            asset.pixelHeight = shape.size.height();
+            asset.providerName = QStringLiteral("Vemaris");
+            work.push_back(asset);
+            ++index;
+        }
+        m_model.library().setAssets(work);
+        PendingGeneration making;
+        making.id = QUuid::createUuid();
+        making.createdAt = m_model.now().addSecs(-83);
+        making.providerID = m_model.selectedProviderID();
+        making.providerName = QStringLiteral("Vemaris");
+        making.kind = CreationKind::image;
+        making.prompt = QStringLiteral("A lighthouse on a cliff during a violent storm at night");
+        making.jobID = QStringLiteral("gallery-scene");
+        making.statusToolName = QStringLiteral("get_generation_status");
+        making.aspectRatio = QStringLiteral("4:5");
+        std::vector<PendingGeneration> pending = pendingBefore;
+        pending.push_back(making);
+        m_model.savedWork().setPendingGenerations(pending);
+
+        m_window.showScreen(QStringLiteral("image"));
+        auto *screen = qobject_cast<CreateHomeView *>(m_root.detail());
+        CreationGallery *gallery = screen ? screen->gallery() : nullptr;
+        if (gallery) {
+            waitFor([gallery] { return gallery->cells().size() == 8u && gallery->isVisible(); }, std::chrono::seconds(5));
+            if (!gallery->cells().empty())
+                gallery->toggleSelection(gallery->cells()[2]->item().asset);
+            settleFor(std::chrono::milliseconds(300));
+            if (auto *scroll = screen->currentPage()->findChild<QScrollArea *>()) {
+                const int top = gallery->mapTo(scroll->widget(), QPoint(0, 0)).y();
+                scroll->verticalScrollBar()->setValue(top - 12);
+            }
+            settleFor(std::chrono::milliseconds(400));
+        }
+        AppModel *model = &m_model;
+        const QPointer<CreationGallery> heldGallery(gallery);
+        return inWindow([model, libraryBefore, pendingBefore, pictures, heldGallery] {
+            if (heldGallery)
+                heldGallery->clearSelection();
+            model->savedWork().setPendingGenerations(pendingBefore);
+            model->library().setAssets(libraryBefore);
+        });
     }
 
     // My work over the seeded library with one card selected (its ring and the selection bar); the undo clears it.
