@@ -92,8 +92,18 @@ struct SchemeGuard {
     ~SchemeGuard() { Appearance::instance().setColorScheme(ColorScheme::dark); }
 };
 
+// The program after the walk: it closes as a person quits it, and what was still on its way ends with it (a read
+// racing its real time limit finishes once the loop runs on), so nothing of it is left when the test ends.
+struct RealTimeProgram : StartedProgramOnStandIn {
+    ~RealTimeProgram()
+    {
+        program.reset();
+        QTest::qWait(500);
+    }
+};
+
 // The program on the seeded stand-in in real time, as a person runs it: every wait and limit is the real one.
-void startInRealTime(StartedProgramOnStandIn &started)
+void startInRealTime(RealTimeProgram &started)
 {
     started.prepare = [](AppEnvironment &environment) {
         environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
@@ -164,7 +174,7 @@ using namespace catalogue_walk;
 TEST(CatalogueWalk, EveryDestinationShowsItsOwnViewWithTheAccountsWorkInBothAppearances)
 {
     SchemeGuard guard;
-    StartedProgramOnStandIn started;
+    RealTimeProgram started;
     ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
     MainWindow &window = started.window();
     RootView &root = window.root();
@@ -207,7 +217,7 @@ TEST(CatalogueWalk, EveryDestinationShowsItsOwnViewWithTheAccountsWorkInBothAppe
 TEST(CatalogueWalk, AFilmTheStudioSettingsThePaletteAndTheBalanceOpenWhereAPersonOpensThem)
 {
     SchemeGuard guard;
-    StartedProgramOnStandIn started;
+    RealTimeProgram started;
     ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
     MainWindow &window = started.window();
     RootView &root = window.root();
@@ -294,7 +304,7 @@ TEST(CatalogueWalk, AFilmTheStudioSettingsThePaletteAndTheBalanceOpenWhereAPerso
 // Every command of the menu bar, once: each that may run now does what its name says; each that may not is off.
 TEST(CatalogueWalk, EveryMenuCommandDoesWhatItsNameSaysOrIsOff)
 {
-    StartedProgramOnStandIn started;
+    RealTimeProgram started;
     ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
     MainWindow &window = started.window();
     RootView &root = window.root();
