@@ -9,12 +9,16 @@
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/core/LibrarySync.h"
+#include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
 #include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/library/ui/LibraryGridView.h"
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -28,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -237,4 +243,97 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     for (const QString &key : visible)
         EXPECT_FALSE(library.hiddenAssetKeys().contains(key)) << key.toStdString();
     EXPECT_TRUE(LibraryActions::of(model)->pendingDeletes().isEmpty());
+}
+
+// The grid over the program's own library of 10,000 pieces (the account's cache, their faces on the stand-in's media
+// route): only the cards in view ask the program's image pipeline for their faces; a scroll to the middle asks for the
+// cards there and lets the first ones go; every face asked for reaches the media route at most once.
+TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsOnlyTheFacesInView)
+{
+    QAService qa;
+    qa.reset();
+    QImage face(64, 80, QImage::Format_RGB32);
+    face.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(face.save(&buffer, "PNG"));
+    (void)qa.controlRequest("PUT", QStringLiteral("/__media/objects/grid/face.png"), png);
+
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInLibraries(qa));
+    // The account's cache: 10,000 pieces of a service no server answers for now, so they stay as cached.
+    const QUuid elsewhere = QUuid::fromString(QStringLiteral("{9e9e9e9e-0000-4000-8000-00000000000e}"));
+    RemoteLibraryCacheSnapshot snapshot;
+    for (int i = 0; i < 10000; ++i) {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuid();
+        asset.sourceProviderID = elsewhere;
+        asset.remoteID = QStringLiteral("cached-%1").arg(i);
+        asset.kind = i % 3 == 0 ? MediaKind::video : MediaKind::image;
+        asset.title = QStringLiteral("Cached %1").arg(i);
+        asset.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 - qint64(i) * 60, Qt::UTC);
+        // Each its own media (the library keeps one piece a media address); the faces one picture under many names.
+        asset.sourceURL = QUrl(QStringLiteral("https://media.example.test/cached/%1.mp4").arg(i));
+        asset.thumbnailURL = QUrl(qa.httpBase().toString() + QStringLiteral("/media/grid/face.png?piece=%1").arg(i));
+        snapshot.assets.push_back(std::move(asset));
+    }
+    snapshot.totals = {{elsewhere, 10000}};
+    const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
+    RemoteLibraryStore(folders.accountFolder(QStringLiteral("acct-1")), {}).save(snapshot);
+
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    LibraryState &library = model.library();
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    const QUuid main = QUuid::fromString(QString::fromLatin1(kStandInLibraryService));
+    connections.selectProvider(main);
+    run(connections.connect(main, screenKey(qa), false));
+    ASSERT_TRUE(waitUntil([&] {
+        return !library.libraryIsLoading() && !library.isReadingAccountCache() && library.remoteLibraryAssets().size() > 10000;
+    }));
+
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    ShellRequests::of(model)->requestTool(AppTool::library);
+    LibraryScreen *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = qobject_cast<LibraryScreen *>(program.window().root().detail())) != nullptr; }));
+    LibraryGridView *grid = screen->grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->query().visibleKeys().size() > 10000 && !grid->requestedFaces().isEmpty(); }))
+        << screen->query().visibleKeys().size() << " pieces, " << grid->requestedFaces().size() << " faces asked, grid "
+        << (grid->isVisible() ? "shown" : "hidden") << ", " << library.remoteLibraryAssets().size() << " in the library";
+    const auto settled = [&] { return grid->pendingFaces().isEmpty(); };
+    ASSERT_TRUE(waitUntil(settled));
+    const std::vector<int> first = grid->piecesInView();
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.size(), 80u);
+    const QSet<QString> firstAsked = grid->requestedFaces();
+    EXPECT_LE(firstAsked.size(), qsizetype(first.size()));
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(waitUntil([&] { return grid->requestedFaces().size() > firstAsked.size() && settled(); }));
+    const std::vector<int> middle = grid->piecesInView();
+    ASSERT_FALSE(middle.empty());
+    EXPECT_GT(middle.front(), 4000);
+    EXPECT_LE(grid->requestedFaces().size(), firstAsked.size() + qsizetype(middle.size()));
+    // The media route was asked at most once a face (the pipeline keeps what it fetched).
+    const QList<QAServiceLogEntry> fetched = qa.log(0);
+    QStringList paths;
+    for (const QAServiceLogEntry &entry : fetched) {
+        if (entry.path.startsWith(QStringLiteral("/media/grid/"))) {
+            paths << entry.path;
+            EXPECT_EQ(entry.status, 200) << entry.path.toStdString();
+        }
+    }
+    EXPECT_FALSE(paths.isEmpty());
+    EXPECT_LE(paths.size(), grid->requestedFaces().size())
+        << paths.size() << " fetched, " << grid->requestedFaces().size() << " asked, " << first.size() << " then "
+        << middle.size() << " in view";
+    EXPECT_EQ(paths.removeDuplicates(), 0);
 }
