@@ -1,6 +1,7 @@
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/app/FilmCardDemo.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/StudioScreenSwitch.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
@@ -53,12 +54,24 @@ int main(int argc, char *argv[])
         break;
     }
 
-    tessary::Program program(tessary::AppEnvironment::standard());
+    tessary::AppEnvironment environment = tessary::AppEnvironment::standard();
+#ifdef TESSARY_TEST_HOOKS
+    const bool studioScreen = argc >= 2 && std::strcmp(argv[1], tessary::kStudioScreenFlag) == 0;
+    if (studioScreen)
+        tessary::turnOnStudioScreen(environment);
+#endif
+    tessary::Program program(std::move(environment));
 #ifdef TESSARY_TEST_HOOKS
     // The cards of the account's first film in a window of their own, beside the program.
     if (argc >= 2 && std::strcmp(argv[1], tessary::kFilmCardDemoFlag) == 0) {
         program.start();
         tessary::showFilmCardDemo(program);
+        return QApplication::exec();
+    }
+    // The creation places on the compact studio from the first window on.
+    if (studioScreen) {
+        program.start();
+        tessary::openStudioScreen(program);
         return QApplication::exec();
     }
 #endif

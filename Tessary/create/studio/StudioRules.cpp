@@ -120,4 +120,38 @@ StudioFileKind studioFileKind(const QUrl &url)
     return StudioFileKind::other;
 }
 
+namespace {
+constexpr int kGridGap = 10;
+constexpr int kGridRow = 220 + kGridGap;
+constexpr int kGridMinimumColumn = 240;
+} // namespace
+
+int studioGridColumns(int gridWidth)
+{
+    return std::max(1, (std::max(gridWidth, kGridMinimumColumn) + kGridGap) / (kGridMinimumColumn + kGridGap));
+}
+
+int studioGridHeight(std::size_t count, int columns)
+{
+    const std::size_t perRow = std::size_t(std::max(1, columns));
+    const std::size_t rows = (count + perRow - 1) / perRow;
+    return rows == 0 ? 0 : int(rows) * kGridRow - kGridGap;
+}
+
+StudioGridWindow studioGridWindow(std::size_t count, int columns, int visibleTop, int visibleBottom)
+{
+    if (count < kStudioGridVirtualFrom)
+        return {0, count};
+    const std::size_t perRow = std::size_t(std::max(1, columns));
+    const std::size_t rows = (count + perRow - 1) / perRow;
+    const int top = std::max(0, visibleTop);
+    const int bottom = std::max(top, visibleBottom);
+    // One row more either side, so that a short scroll finds its tiles made.
+    const std::size_t firstRow = std::size_t(top / kGridRow) > 0 ? std::size_t(top / kGridRow) - 1 : 0;
+    const std::size_t lastRow = std::min(rows - 1, std::size_t(bottom / kGridRow) + 1);
+    if (firstRow >= rows)
+        return {count, count};
+    return {firstRow * perRow, std::min(count, (lastRow + 1) * perRow)};
+}
+
 } // namespace tessary

@@ -54,6 +54,21 @@ struct StudioHero {
 // The space kept under the gallery for the docked composer: 36 collapsed; 186 with references, else 132.
 [[nodiscard]] int studioBottomPadding(bool composerCollapsed, bool hasReferences);
 
+// The grid under the hero: columns of at least 240 px with 10 px between them, rows of 220 px tiles 10 px apart.
+// From `kStudioGridVirtualFrom` pieces on only the tiles of the rows in view (and one row either side) are made;
+// below it, every tile.
+inline constexpr std::size_t kStudioGridVirtualFrom = 200;
+struct StudioGridWindow {
+    std::size_t first = 0; // the first tile made
+    std::size_t end = 0;   // one past the last
+    bool operator==(const StudioGridWindow &) const = default;
+};
+[[nodiscard]] int studioGridColumns(int gridWidth);
+// The height of the whole grid of `count` tiles.
+[[nodiscard]] int studioGridHeight(std::size_t count, int columns);
+// The tiles to make for the part of the grid from `visibleTop` to `visibleBottom` (grid coordinates).
+[[nodiscard]] StudioGridWindow studioGridWindow(std::size_t count, int columns, int visibleTop, int visibleBottom);
+
 // What a file of a piece is, by its extension (any case): a picture, a clip, a sound, or a file of another kind.
 enum class StudioFileKind { picture, clip, sound, other };
 [[nodiscard]] StudioFileKind studioFileKind(const QUrl &url);

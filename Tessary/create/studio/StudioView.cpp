@@ -6,6 +6,7 @@
 #include "Tessary/create/studio/StudioFilmEngine.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ClipPoster.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -25,6 +26,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,21 +67,6 @@ void paintPlaceholderArt(QPainter &painter, const QRectF &rect, PlaceholderArtwo
     painter.fillRect(rect, gradient);
 }
 
-QString kindSymbol(CreationKind kind)
-{
-    switch (kind) {
-    case CreationKind::image:
-        return QStringLiteral("photo");
-    case CreationKind::video:
-        return QStringLiteral("play.rectangle.fill");
-    case CreationKind::music:
-        return QStringLiteral("music.note");
-    case CreationKind::speech:
-        return QStringLiteral("person.wave.2");
-    }
-    return QStringLiteral("photo");
-}
-
 QLabel *textLabel(const QString &text, qreal px, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -91,11 +78,35 @@ QLabel *textLabel(const QString &text, qreal px, QFont::Weight weight, QWidget *
 
 // --- GalleryFrame
 
+// The layer over a tile's picture (and over its playing clip): it draws what the frame asks and lets the pointer
+// through to the frame.
+class GalleryFrameOverlay final : public QWidget {
+public:
+    explicit GalleryFrameOverlay(GalleryFrame *frame)
+        : QWidget(frame)
+        , m_frame(frame)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_frame->paintOverlay(painter);
+    }
+
+private:
+    GalleryFrame *m_frame;
+};
+
 GalleryFrame::GalleryFrame(std::optional<GeneratedAsset> asset, PlaceholderArtwork placeholder, const StudioTexts &texts,
-    QWidget *parent)
+    QWidget *parent, StyleLoopPlayer::MakeEngine makeLoopEngine)
     : QAbstractButton(parent)
     , m_asset(std::move(asset))
     , m_placeholder(placeholder)
+    , m_makeLoopEngine(std::move(makeLoopEngine))
 {
     setObjectName(QStringLiteral("GalleryFrame"));
     setCursor(Qt::PointingHandCursor);
@@ -107,11 +118,14 @@ GalleryFrame::GalleryFrame(std::optional<GeneratedAsset> asset, PlaceholderArtwo
         // Pictures and posters through the pipeline at a bounded size, off the main thread.
         if (const std::optional<QUrl> preview = m_asset->previewURL(); preview && studioFileKind(*preview) != StudioFileKind::sound)
             m_pictureURL = preview;
+        if (m_asset->kind == MediaKind::video)
+            m_clipURL = m_asset->localURL ? m_asset->localURL : m_asset->sourceURL;
     } else {
         m_title = texts(placeholderTitle(placeholder));
         m_subtitle = texts(QStringLiteral("Visual direction"));
     }
     setText(m_title);
+    m_overlay = new GalleryFrameOverlay(this);
     setAccessibleName(m_title);
     setAccessibleDescription(m_subtitle);
 }
@@ -127,13 +141,48 @@ void GalleryFrame::setMarked(bool marked)
 void GalleryFrame::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
-    update();
+    setPointed(true);
 }
 
 void GalleryFrame::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
+    setPointed(false);
+}
+
+void GalleryFrame::setPointed(bool pointed)
+{
+    m_pointed = pointed;
+    if (pointed && m_clipURL && !m_loop) {
+        // Under the caption layer, clipped to the tile's corners; the poster shows until its first frame.
+        m_loop = new StyleLoopPlayer(*m_clipURL, true, this, m_makeLoopEngine);
+        m_loop->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_loop->setGeometry(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
+        m_loop->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        m_loop->show();
+        m_overlay->raise();
+    } else if (!pointed && m_loop) {
+        m_loop->tearDown();
+        m_loop->hide();
+        m_loop->deleteLater();
+        m_loop = nullptr;
+    }
     update();
+    m_overlay->update();
+}
+
+void GalleryFrame::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+    if (m_loop) {
+        m_loop->setGeometry(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
+        m_loop->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
 }
 
 void GalleryFrame::showEvent(QShowEvent *event)
@@ -154,6 +203,8 @@ void GalleryFrame::hideEvent(QHideEvent *event)
 {
     QAbstractButton::hideEvent(event);
     m_load.cancel();
+    if (m_loop)
+        setPointed(false);
 }
 
 void GalleryFrame::paintEvent(QPaintEvent *)
@@ -172,6 +223,17 @@ void GalleryFrame::paintEvent(QPaintEvent *)
     } else {
         paintPlaceholderArt(painter, rect(), placeholderForID(m_asset->id), 0.3);
     }
+    if (m_clipURL && !m_loop)
+        drawPlayBadge(painter, QPointF(width() / 2.0, height() / 2.0));
+}
+
+void GalleryFrame::paintOverlay(QPainter &painter) const
+{
+    const ColorScheme scheme = colorSchemeOf(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
+    painter.setClipPath(shape);
     QLinearGradient shade(QPointF(0, height() / 2.0), QPointF(0, height()));
     shade.setColorAt(0, QColor(0, 0, 0, 0));
     shade.setColorAt(1, QColor(0, 0, 0, int(0.44 * 255)));
@@ -346,13 +408,15 @@ StudioView::StudioView(AppModel &model, std::function<void(const GeneratedAsset 
     sideColumn->setSpacing(kSpacing);
     heroRow->addWidget(m_side);
     stack->addWidget(m_hero);
+    // The grid places its tiles itself (layoutGrid): it makes only those in view past a few hundred.
     m_grid = new QWidget(m_content);
-    m_gridLayout = new QGridLayout(m_grid);
-    m_gridLayout->setContentsMargins(0, 0, 0, 0);
-    m_gridLayout->setSpacing(kSpacing);
+    m_grid->setObjectName(QStringLiteral("StudioView.grid"));
+    m_grid->hide();
     stack->addWidget(m_grid);
     stack->addStretch(1);
     m_scroll->setWidget(m_content);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutGrid(); });
+    m_grid->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
     // The composer docked at the foot, over the gallery's end.
@@ -507,6 +571,21 @@ void StudioView::resizeEvent(QResizeEvent *event)
     placeBanner();
 }
 
+bool StudioView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid's width settles after its layout pass: the tiles follow it.
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, [this] { layoutGrid(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void StudioView::setLoopEngine(StyleLoopPlayer::MakeEngine makeEngine)
+{
+    m_makeLoopEngine = std::move(makeEngine);
+    m_gallerySignature.clear();
+    refresh();
+}
+
 void StudioView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -589,11 +668,13 @@ void StudioView::rebuildGallery()
         m_heroFrames.clear();
         delete m_rendering;
         m_rendering = nullptr;
-        qDeleteAll(m_gridFrames);
+        for (const auto &[index, tile] : m_gridTiles)
+            delete tile;
+        m_gridTiles.clear();
         m_gridFrames.clear();
         const QPointer<StudioView> self(this);
         const auto frame = [&](const std::optional<GeneratedAsset> &asset, PlaceholderArtwork art, QWidget *parent) {
-            auto *made = new GalleryFrame(asset, art, texts(), parent);
+            auto *made = new GalleryFrame(asset, art, texts(), parent, m_makeLoopEngine);
             connect(made, &QAbstractButton::clicked, this, [self, asset] {
                 if (self)
                     self->open(asset);
@@ -620,15 +701,8 @@ void StudioView::rebuildGallery()
         sideColumn->addWidget(second, 1);
         m_heroFrames.append(first);
         m_heroFrames.append(second);
-        // The grid's columns follow the width: each at least 240 px.
-        const int width = std::max(240, m_content->width() - 56);
-        const int columns = std::max(1, (width + kSpacing) / (240 + kSpacing));
-        for (std::size_t index = 0; index < hero.grid.size(); ++index) {
-            GalleryFrame *tile = frame(hero.grid[index], PlaceholderArtwork::sky, m_grid);
-            tile->setFixedHeight(kGridTileHeight);
-            m_gridLayout->addWidget(tile, int(index) / columns, int(index) % columns);
-            m_gridFrames.append(tile);
-        }
+        m_gridAssets = hero.grid;
+        m_gridColumns = 0;
         m_grid->setVisible(!hero.grid.empty());
     }
     if (m_rendering && state.isBusy()) {
@@ -639,10 +713,67 @@ void StudioView::rebuildGallery()
     int slot = hero.rendering ? 1 : 0;
     for (GalleryFrame *tile : std::as_const(m_heroFrames))
         tile->setMarked(studioIsSelected(tile->asset(), slot++, selected, empty));
-    for (GalleryFrame *tile : std::as_const(m_gridFrames))
-        tile->setMarked(studioIsSelected(tile->asset(), 3, selected, empty));
     if (m_side)
         m_side->setFixedWidth(studioSideWidth(m_hero->width() > 0 ? m_hero->width() : width() - 56));
+    layoutGrid();
+    for (GalleryFrame *tile : std::as_const(m_gridFrames))
+        tile->setMarked(studioIsSelected(tile->asset(), 3, selected, empty));
+}
+
+void StudioView::layoutGrid()
+{
+    if (!m_model || !m_grid)
+        return;
+    // The grid's columns follow its width (each at least 240 px); past a few hundred pieces only the rows in view
+    // are made, and the others go as they scroll away.
+    const int gridWidth = m_grid->width() > 0 && m_grid->isVisible() ? m_grid->width()
+                                                                       : std::max(0, m_scroll->viewport()->width() - 56);
+    const int columns = studioGridColumns(gridWidth);
+    const int height = studioGridHeight(m_gridAssets.size(), columns);
+    if (m_grid->minimumHeight() != height)
+        m_grid->setFixedHeight(height);
+    const int top = m_scroll->verticalScrollBar()->value() - m_grid->y();
+    const StudioGridWindow window = studioGridWindow(m_gridAssets.size(), columns, top, top + m_scroll->viewport()->height());
+    const bool moved = columns != m_gridColumns || gridWidth != m_gridWidth;
+    m_gridColumns = columns;
+    m_gridWidth = gridWidth;
+    const int tileWidth = std::max(1, (gridWidth - (columns - 1) * kSpacing) / columns);
+    // Tiles out of the window go; those in it are made once and placed.
+    for (auto made = m_gridTiles.begin(); made != m_gridTiles.end();) {
+        if (made->first < window.first || made->first >= window.end) {
+            made->second->hide();
+            made->second->deleteLater();
+            made = m_gridTiles.erase(made);
+        } else {
+            ++made;
+        }
+    }
+    const QPointer<StudioView> self(this);
+    const std::optional<QUuid> selected = m_model->library().selectedAssetID();
+    for (std::size_t index = window.first; index < window.end; ++index) {
+        auto found = m_gridTiles.find(index);
+        const bool fresh = found == m_gridTiles.end();
+        if (fresh) {
+            const GeneratedAsset asset = m_gridAssets[index];
+            auto *tile = new GalleryFrame(asset, PlaceholderArtwork::sky, texts(), m_grid, m_makeLoopEngine);
+            connect(tile, &QAbstractButton::clicked, this, [self, asset] {
+                if (self)
+                    self->open(asset);
+            });
+            tile->setMarked(studioIsSelected(asset, 3, selected, false));
+            found = m_gridTiles.emplace(index, tile).first;
+        }
+        if (fresh || moved) {
+            const int row = int(index) / columns;
+            const int column = int(index) % columns;
+            found->second->setGeometry(column * (tileWidth + kSpacing), row * (kGridTileHeight + kSpacing), tileWidth, kGridTileHeight);
+        }
+        if (fresh)
+            found->second->show();
+    }
+    m_gridFrames.clear();
+    for (const auto &[index, tile] : m_gridTiles)
+        m_gridFrames.append(tile);
 }
 
 void StudioView::open(const std::optional<GeneratedAsset> &asset)

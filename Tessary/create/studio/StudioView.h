@@ -3,13 +3,16 @@
 #include "Tessary/create/studio/StudioRules.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/StyleLoopPlayer.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -25,19 +28,25 @@ class StudioFilmEngineRow;
 
 // One tile of the studio's gallery: a piece's picture (or the empty tile's gradient art) under a shade, its title and
 // provider (or the empty tile's caption), and the expand badge while pointed at or selected.
+// A clip's tile shows its poster and plays the clip, muted and looping, only while pointed at (one player at a
+// time, made on entering and let go on leaving).
 class GalleryFrame final : public QAbstractButton {
     Q_OBJECT
 
 public:
     GalleryFrame(std::optional<GeneratedAsset> asset, PlaceholderArtwork placeholder, const StudioTexts &texts,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, StyleLoopPlayer::MakeEngine makeLoopEngine = {});
 
     [[nodiscard]] const std::optional<GeneratedAsset> &asset() const { return m_asset; }
     [[nodiscard]] QString titleText() const { return m_title; }
     [[nodiscard]] QString subtitleText() const { return m_subtitle; }
     void setMarked(bool marked);
     [[nodiscard]] bool isMarked() const { return m_marked; }
-    [[nodiscard]] bool showsBadge() const { return m_marked || underMouse(); }
+    [[nodiscard]] bool showsBadge() const { return m_marked || m_pointed; }
+    // The clip that plays while the tile is pointed at; none otherwise and for tiles that are not clips.
+    [[nodiscard]] StyleLoopPlayer *loopPlayer() const { return m_loop; }
+    // The address the clip plays from: the local copy, else the source; none for tiles that are not clips.
+    [[nodiscard]] const std::optional<QUrl> &clipURL() const { return m_clipURL; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,8 +54,14 @@ protected:
     void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class GalleryFrameOverlay;
+    // The shade, caption, badge and focus ring, drawn over the picture and over a playing clip.
+    void paintOverlay(QPainter &painter) const;
+    void setPointed(bool pointed);
+
     std::optional<GeneratedAsset> m_asset;
     PlaceholderArtwork m_placeholder;
     QString m_title;
@@ -56,6 +71,11 @@ private:
     std::optional<QUrl> m_pictureURL;
     QImage m_image;
     CachedImageLoad m_load;
+    bool m_pointed = false;
+    std::optional<QUrl> m_clipURL;
+    StyleLoopPlayer::MakeEngine m_makeLoopEngine;
+    StyleLoopPlayer *m_loop = nullptr;
+    QWidget *m_overlay = nullptr;
 };
 
 // The large tile while a run is under way: "Creating video", Stop waiting, the run's message, the provider and the
@@ -108,18 +128,25 @@ public:
     [[nodiscard]] QList<QAbstractButton *> kindButtons() const { return m_kinds; }
     [[nodiscard]] QAbstractButton *providerPill() const { return m_pill; }
     [[nodiscard]] QAbstractButton *settingsButton() const { return m_settings; }
-    // The hero tiles (large, side, side; the large one absent while rendering), the rendering tile and the grid.
+    // The hero tiles (large, side, side; the large one absent while rendering), the rendering tile and the grid's
+    // tiles made now (all of them below a few hundred pieces, else those of the rows in view), in order.
     [[nodiscard]] QList<GalleryFrame *> heroFrames() const { return m_heroFrames; }
     [[nodiscard]] RenderingGalleryFrame *renderingFrame() const { return m_rendering; }
     [[nodiscard]] QList<GalleryFrame *> gridFrames() const { return m_gridFrames; }
+
+    // The players of the clips' hover loops (tests; none: the platform's).
+    void setLoopEngine(StyleLoopPlayer::MakeEngine makeEngine);
+    [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildToolbar();
+    void layoutGrid();
     void scheduleRefresh();
     void refresh();
     void rebuildGallery();
@@ -143,10 +170,15 @@ private:
     QWidget *m_hero = nullptr;
     QWidget *m_side = nullptr;
     QWidget *m_grid = nullptr;
-    QGridLayout *m_gridLayout = nullptr;
     QList<GalleryFrame *> m_heroFrames;
     RenderingGalleryFrame *m_rendering = nullptr;
+    // The grid's pieces, the tiles made of them (by position) and the columns and width they were placed for.
+    std::vector<GeneratedAsset> m_gridAssets;
+    std::map<std::size_t, GalleryFrame *> m_gridTiles;
+    int m_gridColumns = 0;
+    int m_gridWidth = 0;
     QList<GalleryFrame *> m_gridFrames;
+    StyleLoopPlayer::MakeEngine m_makeLoopEngine;
     QString m_gallerySignature;
     QWidget *m_dock = nullptr;
     ComposerView *m_composer = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/StudioFilmEngine.h"
+#include "Tessary/media/PlayerEngine.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/create/studio/ComposerTestSupport.h"
@@ -12,7 +13,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QEnterEvent>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -231,4 +236,128 @@ TEST(StudioViewWidget, TheRenderingTileTheBannerTheKindsAndATileOpeningItsPiece)
     EXPECT_TRUE(ShellRequests::of(*fixture.model)->showingProviderManager());
     studio.settingsButton()->click();
     EXPECT_TRUE(ShellRequests::of(*fixture.model)->showingGenerationSettings());
+}
+
+TEST(StudioRules, TheGridMakesEveryTileBelowAFewHundredAndOnlyTheRowsInViewPastThem)
+{
+    EXPECT_EQ(studioGridColumns(0), 1);
+    EXPECT_EQ(studioGridColumns(489), 1);
+    EXPECT_EQ(studioGridColumns(490), 2) << "two columns of 240 and the gap between them";
+    EXPECT_EQ(studioGridColumns(1000), 4);
+    EXPECT_EQ(studioGridHeight(0, 4), 0);
+    EXPECT_EQ(studioGridHeight(1, 4), 220);
+    EXPECT_EQ(studioGridHeight(5, 4), 450);
+    // Rows are 230 px apart; a view of rows 10 to 12 makes rows 9 to 13 (one more either side); past the end, none.
+    const struct {
+        std::size_t count;
+        int top;
+        int bottom;
+        StudioGridWindow window;
+    } cases[] = {
+        {199, 100000, 100500, {0, 199}},
+        {400, 0, 689, {0, 16}},
+        {400, 0, 690, {0, 20}},
+        {400, 2300, 2989, {36, 56}},
+        {401, 22950, 23500, {392, 401}},
+        {400, 999999, 1000500, {400, 400}},
+        {400, -50, 10, {0, 8}},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(studioGridWindow(each.count, 4, each.top, each.bottom), each.window) << each.count << " at " << each.top;
+}
+
+namespace {
+
+// A clip player that plays nothing and says what it was asked.
+class SilentLoop final : public PlayerEngine {
+public:
+    explicit SilentLoop(QStringList &calls)
+        : m_calls(calls)
+    {
+    }
+    [[nodiscard]] QUrl source() const override { return m_source; }
+    void setSource(const QUrl &source) override
+    {
+        m_source = source;
+        m_calls << QStringLiteral("source ") + source.fileName();
+    }
+    void play() override { m_calls << QStringLiteral("play"); }
+    void pause() override { m_calls << QStringLiteral("pause"); }
+    [[nodiscard]] bool isPlayRequested() const override { return false; }
+    [[nodiscard]] bool isPlaying() const override { return false; }
+    [[nodiscard]] double position() const override { return 0; }
+    void setPosition(double) override {}
+    [[nodiscard]] double duration() const override { return 0; }
+    [[nodiscard]] bool isMuted() const override { return true; }
+    void setMuted(bool) override {}
+    void setLooping(bool) override {}
+
+private:
+    QStringList &m_calls;
+    QUrl m_source;
+};
+
+} // namespace
+
+TEST(StudioViewWidget, AClipsTilePlaysOnlyWhilePointedAtAndALargeLibraryMakesOnlyTheTilesInView)
+{
+    ComposerFixture fixture;
+    ShellRequests::attach(*fixture.model);
+    fixture.editDraft([](GenerationDraft &draft) { draft.kind = CreationKind::image; });
+    QStringList calls;
+    int players = 0;
+    StudioView studio(*fixture.model, {});
+    studio.setLoopEngine([&]() -> std::unique_ptr<PlayerEngine> {
+        ++players;
+        return std::make_unique<SilentLoop>(calls);
+    });
+    studio.resize(1200, 900);
+    studio.show();
+    std::vector<GeneratedAsset> library = pieces(3);
+    library[0].kind = MediaKind::video;
+    library[0].sourceURL = QUrl(QStringLiteral("https://media.example/harbour.mp4"));
+    library[0].localURL = QUrl::fromLocalFile(QStringLiteral("/tmp/harbour-local.mp4"));
+    fixture.model->library().setAssets(library);
+    drain();
+    GalleryFrame *clip = studio.heroFrames().front();
+    ASSERT_EQ(clip->clipURL(), library[0].localURL) << "the local copy plays before the source";
+    EXPECT_EQ(studio.heroFrames()[1]->clipURL(), std::nullopt) << "a picture has no clip";
+    EXPECT_EQ(clip->loopPlayer(), nullptr) << "no player before the pointer comes";
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QCoreApplication::sendEvent(clip, &enter);
+    ASSERT_NE(clip->loopPlayer(), nullptr);
+    EXPECT_TRUE(clip->showsBadge());
+    EXPECT_EQ(players, 1);
+    EXPECT_TRUE(calls.contains(QStringLiteral("source harbour-local.mp4")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("play")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(clip, &leave);
+    EXPECT_EQ(clip->loopPlayer(), nullptr) << "the player goes with the pointer";
+    QEnterEvent picture(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QCoreApplication::sendEvent(studio.heroFrames()[1], &picture);
+    EXPECT_EQ(studio.heroFrames()[1]->loopPlayer(), nullptr);
+    EXPECT_EQ(players, 1);
+
+    // Six hundred pieces: the grid is as tall as all its rows, but only the rows in view have tiles; scrolled to
+    // its end, the last piece's tile is made and the first ones are gone.
+    fixture.model->library().setAssets(pieces(600));
+    drain();
+    QTest::qWait(20);
+    drain();
+    const QList<GalleryFrame *> first = studio.gridFrames();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.size(), 100) << "a screenful, not 597 tiles";
+    EXPECT_EQ(first.front()->asset()->title, QStringLiteral("3"));
+    QScrollBar *bar = studio.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    drain();
+    const QList<GalleryFrame *> last = studio.gridFrames();
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_LT(last.size(), 100);
+    EXPECT_EQ(last.back()->asset()->title, QStringLiteral("599"));
+    EXPECT_NE(last.front()->asset()->title, QStringLiteral("3"));
+    // A tile made on the way still opens its piece.
+    last.back()->click();
+    drain();
+    EXPECT_EQ(fixture.model->library().selectedAssetID(), std::optional(last.back()->asset()->id));
 }
