@@ -153,6 +153,13 @@ VideoInputSlot::VideoInputSlot(ReferenceRole role, const QString &title, const Q
     setFixedSize(sizeHint());
 }
 
+QSize VideoInputSlot::sizeHint() const
+{
+    const int title = QFontMetrics(uiFont(11, QFont::DemiBold)).horizontalAdvance(text());
+    const int detail = QFontMetrics(uiFont(10)).horizontalAdvance(m_detail);
+    return {std::clamp(34 + std::max(title, detail) + 10, 118, 240), 44};
+}
+
 void VideoInputSlot::paintEvent(QPaintEvent *)
 {
     const ColorScheme scheme = colorSchemeOf(this);

@@ -78,7 +78,8 @@ public:
 
     [[nodiscard]] ReferenceRole role() const { return m_role; }
     [[nodiscard]] const QString &detail() const { return m_detail; }
-    [[nodiscard]] QSize sizeHint() const override { return {118, 44}; }
+    // Wide enough for its title and detail (at least 118 px).
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
