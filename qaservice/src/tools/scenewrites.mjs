@@ -277,7 +277,7 @@ export function register(mcp, { state }) {
   );
 }
 
-// A change of a scene's clip or cuts that reaches the film without any client asking (another device's edit).
+// A change of a scene's clip, cuts, keyframe switch or clip status that reaches the film without any client asking (another device's edit).
 function changeBehind(change) {
   if (change === null || typeof change !== 'object') throw new SteeringRefusal('changeBehind is an object');
   const film = findFilm(change.storyboard_id);
@@ -293,6 +293,9 @@ function changeBehind(change) {
   if (videoURL !== undefined) Object.assign(scene, { video_url: videoURL, video_status: 'ready', has_video: true });
   if (cuts !== undefined) scene.cuts = cuts;
   if (keyframe !== undefined) scene.keyframe_as_reference = keyframe;
+  const status = change.video_status;
+  if (status !== undefined && typeof status !== 'string') throw new SteeringRefusal('video_status is a text');
+  if (status !== undefined) scene.video_status = status;
   film.updated_at = new Date().toISOString();
 }
 

@@ -16,6 +16,7 @@
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCard.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardActionRow.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardSidebar.h"
 #include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
@@ -110,6 +111,24 @@ struct EmbeddedStreet {
         window.resize(1400, 900);
         window.show();
         view->state().editStage([stage](ProductionState::Stage &shown) { shown.activeStage = stage; });
+    }
+
+    // Another device changes one of the film's scenes on the service (its clip, cuts, keyframe switch or clip
+    // status); `reload` then reads the film again past the shared reads.
+    void changeBehind(const char *uid, QJsonObject change)
+    {
+        change.insert(QStringLiteral("storyboard_id"), street.id);
+        change.insert(QStringLiteral("uid"), QString::fromLatin1(uid));
+        (void)started.qa.controlRequest("POST", QStringLiteral("/__scene-writes"),
+            QJsonDocument(QJsonObject{{QStringLiteral("changeBehind"), change}}).toJson(QJsonDocument::Compact));
+    }
+    void reload()
+    {
+        for (const auto &[provider, client] : started.model().clients()) {
+            if (client)
+                client->forgetSharedReads(QStringLiteral("another device changed the film"));
+        }
+        run(StoryboardProjects::of(started.model())->refreshStoryboards());
     }
 
     // Closes the view and the film and lets the stand-in fall quiet.
@@ -340,10 +359,11 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-video"));
 }
 
-// The Video step's compact cards over the stand-in: once another device gives the second scene a clip and the first
-// one cuts, the first card offers to continue from its clip and shows its cut strip; accepting the offer
-// patches the second scene's clip mode on the service (nothing is shot). "Open scene" shows the scene in the inspector.
-TEST(ProductionStepsProgramService, TheContinuationOfferPatchesTheNextScenesClipMode)
+// The Video step's scene cards over the stand-in: once another device gives the second scene a clip and the first
+// one cuts, the first card shows its cut strip, its kept windows and the trim layer over its clip; the "⋯" menu's
+// "Make scene 2 a continuation of this one" patches the second scene's clip mode on the service (nothing is shot).
+// "Open scene" shows the scene in the inspector.
+TEST(ProductionStepsProgramService, TheMenuMakesTheNextSceneAContinuationAndTheCardShowsItsCuts)
 {
     EmbeddedStreet film;
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
@@ -356,28 +376,17 @@ TEST(ProductionStepsProgramService, TheContinuationOfferPatchesTheNextScenesClip
     SceneListWidget *list = view->sceneList();
     CompactSceneCard *first = list->card(QStringLiteral("scene-street-1"));
     ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(first->continuationRow()->isVisible()) << "the second scene has no clip yet";
+    ASSERT_TRUE(first->isFull()) << "the Video step shows the full card";
+    EXPECT_FALSE(first->continuationRow()->isVisible()) << "the menu offers the continuation instead";
     const QString clip = first->data().scene.videoURL->toString();
-    const auto changeBehind = [&](const char *uid, QJsonObject change) {
-        change.insert(QStringLiteral("storyboard_id"), film.street.id);
-        change.insert(QStringLiteral("uid"), QString::fromLatin1(uid));
-        (void)qa.controlRequest("POST", QStringLiteral("/__scene-writes"),
-            QJsonDocument(QJsonObject{{QStringLiteral("changeBehind"), change}}).toJson(QJsonDocument::Compact));
-    };
-    changeBehind("scene-street-2", {{QStringLiteral("video_url"), clip}});
-    changeBehind("scene-street-1", {{QStringLiteral("cuts"), QJsonArray{QJsonArray{0, 1}, QJsonArray{1.5, 2.5}}}});
-    for (const auto &[provider, client] : model.clients()) {
-        if (client)
-            client->forgetSharedReads(QStringLiteral("another device changed the film"));
-    }
-    run(projects->refreshStoryboards());
-    ASSERT_TRUE(waitUntil([&] {
-        return first->continuationRow()->isVisible() && first->continuationButton()->isEnabled();
-    }, std::chrono::seconds(30)));
-    EXPECT_EQ(list->card(QStringLiteral("scene-street-2"))->continuationRow()->isVisible(), false)
-        << "the third scene has no clip";
+    film.changeBehind("scene-street-2", {{QStringLiteral("video_url"), clip}});
+    film.changeBehind("scene-street-1", {{QStringLiteral("cuts"), QJsonArray{QJsonArray{0, 1}, QJsonArray{1.5, 2.5}}}});
+    film.reload();
+    ASSERT_TRUE(waitUntil([&] { return first->poster()->marks().keptBar; }, std::chrono::seconds(30)));
     // The clip's cut strip stands on the card (the stand-in's clip needs a trusted media host to be read here).
     EXPECT_NE(first->cutStrip(), nullptr);
+    EXPECT_EQ(first->windowsLine()->text(), QStringLiteral("from 0.0 s  ·  to 2.5 s"));
+    ASSERT_NE(first->poster()->trimLayer(), nullptr);
     saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-compactCards"));
 
     const auto continuations = [&] {
@@ -389,7 +398,16 @@ TEST(ProductionStepsProgramService, TheContinuationOfferPatchesTheNextScenesClip
         return found;
     };
     const std::size_t starts = qa.toolArguments(QLatin1String("start_scene_generation")).size();
-    first->continuationButton()->click();
+    PopoverMenu *menu = first->actionRow()->menu();
+    menu->setOpen(true);
+    PopoverMenuRow *continuation = nullptr;
+    for (PopoverMenuRow *row : menu->rows()) {
+        if (row->text() == QLatin1String("Make scene 2 a continuation of this one"))
+            continuation = row;
+    }
+    ASSERT_NE(continuation, nullptr);
+    ASSERT_TRUE(continuation->isEnabled());
+    continuation->click();
     ASSERT_TRUE(waitUntil([&] { return !continuations().empty(); }, std::chrono::seconds(30)))
         << model.activityText().toStdString();
     const std::vector<QJsonObject> sent = continuations();
@@ -438,8 +456,10 @@ TEST(ProductionStepsProgramService, AFrameUploadedFromAFileAndThePaidSceneStoryb
     CompactSceneCard *second = view->sceneList()->card(QStringLiteral("scene-street-2"));
     ASSERT_NE(second, nullptr);
     const auto uploadFrame = [&] {
-        QMenu *menu = second->toolbox()->operationsMenu();
-        menu->actions().front()->trigger();
+        PopoverMenu *menu = second->actionRow()->menu();
+        menu->setOpen(true);
+        ASSERT_EQ(menu->rows().front()->text(), QStringLiteral("Upload frame…"));
+        menu->rows().front()->click();
     };
     uploadFrame();
     ASSERT_TRUE(waitUntil([&] { return chooser->count(ScriptedFileChooser::Panel::openFile) == 1; }));
@@ -631,15 +651,8 @@ TEST(ProductionStepsProgramService, TheCardsPillsSetTheClipModelAndLengthAndTheK
     EXPECT_EQ(patches.back(), (QJsonObject{{QStringLiteral("duration"), double(length + 1)}}));
 
     // The Frames step: the scene says its frame is a preview only; the switch asks for the reference once.
-    QJsonObject change{{QStringLiteral("storyboard_id"), film.street.id}, {QStringLiteral("uid"), QStringLiteral("scene-street-1")},
-        {QStringLiteral("keyframe_as_reference"), false}};
-    (void)qa.controlRequest("POST", QStringLiteral("/__scene-writes"),
-        QJsonDocument(QJsonObject{{QStringLiteral("changeBehind"), change}}).toJson(QJsonDocument::Compact));
-    for (const auto &[provider, client] : model.clients()) {
-        if (client)
-            client->forgetSharedReads(QStringLiteral("another device changed the film"));
-    }
-    run(projects->refreshStoryboards());
+    film.changeBehind("scene-street-1", {{QStringLiteral("keyframe_as_reference"), false}});
+    film.reload();
     view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
     SceneKeyframeToggle *keyframe = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -752,7 +765,12 @@ TEST(ProductionStepsProgramService, TheCardsSidebarAddsACharacterFlipsASoundSwit
     EXPECT_EQ(last, (QJsonObject{{QStringLiteral("asmr"), true}}));
     EXPECT_EQ(sidebar->soundSwitch(QStringLiteral("asmr"))->text(), QStringLiteral("ASMR on"));
 
+    // "From library" opens the scene's references; "Generate" the sheet that makes a new one.
     sidebar->actionTile(QStringLiteral("fromLibrary"))->click();
+    ASSERT_TRUE(view->state().sheets().cardReferencesScene.has_value());
+    EXPECT_EQ(view->state().sheets().cardReferencesScene->uid, QStringLiteral("scene-street-1"));
+    view->state().editSheets([](ProductionState::Sheets &sheets) { sheets.cardReferencesScene.reset(); });
+    sidebar->actionTile(QStringLiteral("generate"))->click();
     EXPECT_TRUE(view->state().sheets().showingAddReference);
 }
 
@@ -878,4 +896,123 @@ TEST(ProductionStepsProgramService, TheReferenceInspectorReplacesACardsPictureAn
     EXPECT_EQ(removals[0].value(QStringLiteral("image_url")).toString(), stored);
     EXPECT_EQ(board().cards.front().id, QStringLiteral("ref-street-umbrella"));
     EXPECT_TRUE(waitUntil([&] { return !view->state().inspector().inspectedReferenceID.has_value(); }));
+}
+
+// The Video step's full cards over the stand-in open what they offer: Watch plays a cut clip's windows, the clip's
+// picture opens the trimmer, Preparation the report, Edit clip and (for a failed shoot) "Shoot anyway…" the shoot
+// sheet, "Reference from clip…" the reference sheet, Stop on a scene being shot the take sheet. "Details" opens the
+// scene in place under its card; while it has unsaved edits, Details on another card asks first: "Keep editing"
+// keeps it, "Discard changes" opens the other scene in its place.
+TEST(ProductionStepsProgramService, TheFullCardOpensItsSheetsAndAnOpenScenesEditsAskBeforeTheyGo)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
+        std::chrono::seconds(30)));
+    SceneListWidget *list = view->sceneList();
+    CompactSceneCard *first = list->card(QStringLiteral("scene-street-1"));
+    CompactSceneCard *second = list->card(QStringLiteral("scene-street-2"));
+    CompactSceneCard *third = list->card(QStringLiteral("scene-street-3"));
+    ASSERT_TRUE(first && second && third);
+    QJsonArray windows;
+    windows.append(QJsonArray{0, 1.5});
+    film.changeBehind("scene-street-1", {{QStringLiteral("cuts"), windows}});
+    film.changeBehind("scene-street-3", {{QStringLiteral("video_status"), QStringLiteral("running")}});
+    film.reload();
+    ASSERT_TRUE(waitUntil([&] {
+        return first->poster()->trimLayer() != nullptr && third->actionRow()->button(SceneCardButton::Id::stop) != nullptr;
+    }, std::chrono::seconds(30)));
+    const auto sheets = [&] { return view->state().sheets(); };
+    const auto clear = [&] { view->state().editSheets([](ProductionState::Sheets &shown) { shown = {}; }); };
+    const auto menuRow = [](CompactSceneCard *card, const QString &title) -> PopoverMenuRow * {
+        PopoverMenu *menu = card->actionRow()->menu();
+        menu->setOpen(true);
+        for (PopoverMenuRow *row : menu->rows()) {
+            if (row->text() == title)
+                return row;
+        }
+        menu->setOpen(false);
+        return nullptr;
+    };
+
+    first->watchButton()->click();
+    ASSERT_TRUE(sheets().watchingScene.has_value()) << "a clip with saved cuts plays its windows";
+    EXPECT_EQ(sheets().watchingScene->uid, QStringLiteral("scene-street-1"));
+    clear();
+    QTest::mouseClick(first->poster()->trimLayer(), Qt::LeftButton);
+    ASSERT_TRUE(sheets().trimmingScene.has_value());
+    clear();
+    first->actionRow()->button(SceneCardButton::Id::preparation)->click();
+    ASSERT_TRUE(sheets().reportScene.has_value());
+    EXPECT_EQ(sheets().reportScene->uid, QStringLiteral("scene-street-1"));
+    clear();
+    ASSERT_NE(first->actionRow()->button(SceneCardButton::Id::editClip), nullptr) << "the shoot tool takes edit";
+    first->actionRow()->button(SceneCardButton::Id::editClip)->click();
+    ASSERT_TRUE(sheets().shootSheet.has_value());
+    EXPECT_EQ(sheets().shootSheet->mode, ShootRequest::Mode::edit);
+    clear();
+    PopoverMenuRow *reference = menuRow(first, QStringLiteral("Reference from clip…"));
+    ASSERT_NE(reference, nullptr);
+    reference->click();
+    ASSERT_TRUE(waitUntil([&] { return sheets().referenceAction.has_value(); }));
+    EXPECT_EQ(sheets().referenceAction->action, QStringLiteral("grab_video_reference"));
+    clear();
+    third->actionRow()->button(SceneCardButton::Id::stop)->click();
+    ASSERT_TRUE(sheets().stoppingScene.has_value());
+    EXPECT_EQ(sheets().stoppingScene->uid, QStringLiteral("scene-street-3"));
+    clear();
+    EXPECT_EQ(menuRow(third, QStringLiteral("Shoot anyway…")), nullptr) << "not failed";
+    film.changeBehind("scene-street-3", {{QStringLiteral("video_status"), QStringLiteral("failed")}});
+    film.reload();
+    ASSERT_TRUE(waitUntil([&] { return third->statusCapsule()->text() == QLatin1String("Failed"); },
+        std::chrono::seconds(30)));
+    PopoverMenuRow *anyway = menuRow(third, QStringLiteral("Shoot anyway…"));
+    ASSERT_NE(anyway, nullptr);
+    anyway->click();
+    ASSERT_TRUE(waitUntil([&] { return sheets().shootSheet.has_value(); }));
+    EXPECT_EQ(sheets().shootSheet->mode, ShootRequest::Mode::force);
+    EXPECT_EQ(sheets().shootSheet->scene.uid, QStringLiteral("scene-street-3"));
+    clear();
+
+    // The scene in place, and its unsaved edits.
+    first->actionRow()->button(SceneCardButton::Id::details)->click();
+    ASSERT_TRUE(waitUntil([&] { return first->editor() != nullptr; }));
+    EXPECT_EQ(view->state().guards().openVideoScene, QStringLiteral("scene-street-1"));
+    EXPECT_EQ(first->editor()->objectName(), QStringLiteral("editor.scene-street-1"));
+    view->stageScroll()->verticalScrollBar()->setValue(
+        first->actionRow()->mapTo(view->stageScroll()->widget(), QPoint(0, 0)).y() - 420);
+    QTest::qWait(100);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-openScene"));
+    ProductionState::Guards guards = view->state().guards();
+    guards.videoDirty = true;
+    view->state().setGuards(guards);
+    const auto answer = [&](const QString &button) {
+        QMessageBox *question = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            question = view->findChild<QMessageBox *>(QStringLiteral("videoDiscardQuestion"));
+            return question && question->isVisible();
+        }));
+        if (!question)
+            return;
+        for (QAbstractButton *each : question->buttons()) {
+            if (each->text() == button)
+                each->click();
+        }
+        QTest::qWait(50);
+    };
+    second->actionRow()->button(SceneCardButton::Id::details)->click();
+    EXPECT_EQ(view->state().guards().openVideoScene, QStringLiteral("scene-street-1")) << "nothing moves before the answer";
+    answer(QStringLiteral("Keep editing"));
+    EXPECT_EQ(view->state().guards().openVideoScene, QStringLiteral("scene-street-1"));
+    EXPECT_FALSE(view->state().guards().videoSwitch.has_value());
+    EXPECT_NE(first->editor(), nullptr);
+    second->actionRow()->button(SceneCardButton::Id::details)->click();
+    answer(QStringLiteral("Discard changes"));
+    EXPECT_EQ(view->state().guards().openVideoScene, QStringLiteral("scene-street-2"));
+    EXPECT_FALSE(view->state().guards().videoDirty);
+    ASSERT_TRUE(waitUntil([&] { return second->editor() != nullptr && first->editor() == nullptr; }));
 }

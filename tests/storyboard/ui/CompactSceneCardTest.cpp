@@ -6,6 +6,8 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include "tests/storyboard/ui/SceneMediaFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,16 +22,7 @@ namespace {
 
 StoryboardScene scene(const char *uid, bool frame = false, bool clip = false)
 {
-    StoryboardScene made;
-    made.id = made.uid = QString::fromLatin1(uid);
-    made.promptPreview = QStringLiteral("Rain over a narrow street.");
-    made.hasImage = frame;
-    made.hasVideo = clip;
-    if (frame)
-        made.imageURL = QUrl(QStringLiteral("https://media.example.test/%1.png").arg(made.uid));
-    if (clip)
-        made.videoURL = QUrl(QStringLiteral("https://media.example.test/%1.mp4").arg(made.uid));
-    return made;
+    return test::sceneWithMedia(uid, frame, clip);
 }
 
 void spin()

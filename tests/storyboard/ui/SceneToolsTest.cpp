@@ -4,6 +4,8 @@
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include "tests/storyboard/ui/SceneMediaFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -17,17 +19,11 @@ namespace {
 
 StoryboardScene scene(const char *uid, bool frame, bool clip)
 {
-    StoryboardScene made;
-    made.id = made.uid = QString::fromLatin1(uid);
+    StoryboardScene made = test::sceneWithMedia(uid, frame, clip);
+    made.promptPreview.clear();
     made.position = 2;
     made.imagePrompt = QStringLiteral("A tram passes.");
     made.videoPrompt = QStringLiteral("Light sweeps left to right.");
-    made.hasImage = frame;
-    made.hasVideo = clip;
-    if (frame)
-        made.imageURL = QUrl(QStringLiteral("https://media.example.test/%1.png").arg(made.uid));
-    if (clip)
-        made.videoURL = QUrl(QStringLiteral("https://media.example.test/%1.mp4").arg(made.uid));
     return made;
 }
 

@@ -6,12 +6,15 @@
 #include "Tessary/media/ClipPoster.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
+#include "Tessary/storyboard/data/StoryboardTexts.h"
 #include "Tessary/storyboard/ui/production/ScriptStepRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardActionRow.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardSidebar.h"
 #include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -19,6 +22,7 @@
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +58,90 @@ QFont overlayFont()
 {
     return uiFont(11, QFont::Medium);
 }
+
+QColor cardStatusColor(SceneCardStatusColor color)
+{
+    switch (color) {
+    case SceneCardStatusColor::busy: return namedColor(NamedColor::appCoral);
+    case SceneCardStatusColor::failed: return namedColor(NamedColor::systemRed);
+    case SceneCardStatusColor::done: return namedColor(NamedColor::appMint);
+    case SceneCardStatusColor::notDrawn: return namedColor(NamedColor::systemYellow);
+    case SceneCardStatusColor::secondary: break;
+    }
+    return secondaryColor(currentColorScheme());
+}
+
+// The badge and the kept bar over the full card's poster; taps go through it.
+class PosterMarksLayer final : public QWidget {
+public:
+    explicit PosterMarksLayer(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setMarks(const PosterMarks &marks)
+    {
+        m_marks = marks;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_marks.keptBar) {
+            StoryboardScene scene;
+            scene.cuts = m_marks.cuts;
+            scene.duration = m_marks.duration;
+            const QRectF track(10, 8, width() - 20.0, 4);
+            const SceneKeptBar bar = sceneKeptBar(scene, m_marks.clipDuration, track.width());
+            QPainterPath ground;
+            ground.addRoundedRect(track, 2, 2);
+            painter.fillPath(ground, withOpacity(QColor(Qt::white), 0.25));
+            for (const auto &[x, span] : bar.spans) {
+                QPainterPath kept;
+                kept.addRoundedRect(QRectF(track.left() + x, track.top(), span, track.height()), 2, 2);
+                painter.fillPath(kept, namedColor(NamedColor::appAccent));
+            }
+        }
+        if (m_marks.badge) {
+            const QFont font = monospaceFont(10, QFont::Medium);
+            const QFontMetricsF metrics(font);
+            const qreal spinner = m_marks.badge->spinner ? 12 : 0;
+            const QString word = applicationText(m_marks.badge->text);
+            const QSizeF size(metrics.horizontalAdvance(word) + 12 + spinner, metrics.height() + 6);
+            const QRectF plate(QPointF(8, height() - 8 - size.height()), size);
+            QPainterPath ground;
+            ground.addRoundedRect(plate, 5, 5);
+            painter.fillPath(ground, withOpacity(QColor(Qt::black), 0.6));
+            painter.setPen(QPen(withOpacity(QColor(Qt::white), 0.9), 1.4));
+            if (m_marks.badge->spinner)
+                painter.drawArc(QRectF(plate.left() + 6, plate.center().y() - 4, 8, 8), 90 * 16, 270 * 16);
+            painter.setFont(font);
+            painter.drawText(plate.adjusted(6 + spinner, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, word);
+        }
+    }
+
+private:
+    PosterMarks m_marks;
+};
+
+// The transparent layer over a trimmable clip: a tap opens the trimmer.
+class PosterTrimLayer final : public QAbstractButton {
+public:
+    explicit PosterTrimLayer(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("sceneCardTrimLayer"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 } // namespace
 
@@ -241,6 +329,33 @@ void ScenePoster::setContent(const PosterContent &content, double aspectRatio)
     place();
 }
 
+void ScenePoster::setMarks(PosterMarks marks, std::function<void()> trim)
+{
+    m_trimAction = std::move(trim);
+    const bool any = marks.badge || marks.keptBar;
+    if (any && !m_marksLayer)
+        m_marksLayer = new PosterMarksLayer(this);
+    if (m_marksLayer) {
+        static_cast<PosterMarksLayer *>(m_marksLayer)->setMarks(marks);
+        m_marksLayer->setVisible(any);
+    }
+    if (marks.trimLayer && !m_trim) {
+        m_trim = new PosterTrimLayer(this);
+        m_trim->setToolTip(applicationText(QStringLiteral("Trim clip")));
+        m_trim->setAccessibleName(applicationText(QStringLiteral("Trim clip")));
+        connect(m_trim, &QAbstractButton::clicked, this, [this] {
+            if (m_trimAction)
+                m_trimAction();
+        });
+        m_trim->show();
+    } else if (!marks.trimLayer && m_trim) {
+        delete m_trim;
+        m_trim = nullptr;
+    }
+    m_marks = std::move(marks);
+    place();
+}
+
 int ScenePoster::heightForWidth(int width) const
 {
     return std::min(kMaximumHeight, int(std::lround(width / m_aspectRatio)));
@@ -302,6 +417,15 @@ void ScenePoster::place()
     }
     const QSize button = m_open->sizeHint();
     m_open->setGeometry(kOverlayInset, height() - kOverlayInset - button.height(), button.width(), button.height());
+    if (m_marksLayer) {
+        m_marksLayer->setGeometry(rect());
+        m_marksLayer->raise();
+    }
+    if (m_trim) {
+        m_trim->setGeometry(rect());
+        m_trim->raise();
+    }
+    m_open->raise();
 }
 
 // MARK: CompactSceneCard
@@ -347,6 +471,16 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     header->addLayout(pills);
     column->addLayout(header);
 
+    // The full card's failure under the header.
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("sceneCardFailure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failure->setFont(uiFont(11.5, QFont::Medium));
+    m_failure->hide();
+    column->addWidget(m_failure);
+
     // The settings pills.
     m_controlsSlot = new QVBoxLayout;
     m_controlsSlot->setContentsMargins(0, 0, 0, 0);
@@ -364,7 +498,45 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
         if (m_actions.preview)
             m_actions.preview(m_data.scene);
     });
-    m_media->addWidget(m_poster, 1, Qt::AlignTop);
+    // The picture column: the poster and, on the full card, the windows' span and "Open scene" and "Watch".
+    auto *picture = new QVBoxLayout;
+    picture->setContentsMargins(0, 0, 0, 0);
+    picture->setSpacing(6);
+    picture->addWidget(m_poster);
+    m_pictureFoot = new QWidget(this);
+    m_pictureFoot->setObjectName(QStringLiteral("sceneCardPictureFoot"));
+    auto *foot = new QVBoxLayout(m_pictureFoot);
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->setSpacing(4);
+    m_windows = new QLabel(m_pictureFoot);
+    m_windows->setObjectName(QStringLiteral("sceneCardWindows"));
+    m_windows->setFont(monospaceFont(10));
+    foot->addWidget(m_windows);
+    auto *footButtons = new QHBoxLayout;
+    footButtons->setSpacing(6);
+    m_openScene = new TessaryButton(ButtonKind::quiet, m_pictureFoot);
+    m_openScene->setObjectName(QStringLiteral("sceneCardOpenScene"));
+    m_openScene->setIcon(symbolIcon(QStringLiteral("sidebar.right")));
+    m_openScene->setFont(uiFont(11.5, QFont::Medium));
+    connect(m_openScene, &QPushButton::clicked, this, [this] {
+        if (m_cardActions.inspect)
+            m_cardActions.inspect();
+    });
+    footButtons->addWidget(m_openScene);
+    m_watch = new TessaryButton(ButtonKind::quiet, m_pictureFoot);
+    m_watch->setObjectName(QStringLiteral("sceneCardWatch"));
+    m_watch->setIcon(symbolIcon(QStringLiteral("play"), SymbolTone::secondary));
+    m_watch->setFont(uiFont(11.5, QFont::Medium));
+    connect(m_watch, &QPushButton::clicked, this, [this] {
+        if (m_cardActions.watch)
+            m_cardActions.watch();
+    });
+    footButtons->addWidget(m_watch);
+    footButtons->addStretch(1);
+    foot->addLayout(footButtons);
+    m_pictureFoot->hide();
+    picture->addWidget(m_pictureFoot);
+    m_media->addLayout(picture, 1);
     // The scene's sidebar: who is in the frame and the scene's length, until the full sidebar takes this place.
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("compactSceneSidebar"));
@@ -390,6 +562,11 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_cutSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_cutSlot);
 
+    // The full card's action row.
+    m_rowSlot = new QVBoxLayout;
+    m_rowSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_rowSlot);
+
     // The scene's tools: the grid, the situational actions, the operations and the step's row.
     m_tools = new SceneToolbox(model, SceneToolbox::Data{data.scene, data.stage, data.tools, data.pricing},
         m_actions.tools, this);
@@ -414,6 +591,14 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     offer->addWidget(m_continue);
     column->addWidget(m_continuation);
 
+    // The open scene's editor under a line.
+    m_editorLine = makeDivider(this);
+    m_editorLine->hide();
+    column->addWidget(m_editorLine);
+    m_editorSlot = new QVBoxLayout;
+    m_editorSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_editorSlot);
+
     m_data = std::move(data);
     sync();
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { sync(); });
@@ -427,11 +612,41 @@ QString CompactSceneCard::text(const char *english) const
 
 QAbstractButton *CompactSceneCard::openButton() const
 {
+    if (isFull())
+        return m_openScene;
     return m_poster->openButton();
+}
+
+bool CompactSceneCard::isFull() const
+{
+    return m_data.card.has_value() && m_data.controls.has_value() && bool(m_actions.cardActions);
+}
+
+void CompactSceneCard::paintEvent(QPaintEvent *event)
+{
+    StepCardGround::paintEvent(event);
+    if (!isFull())
+        return;
+    const SceneCardInput &input = *m_data.card;
+    const bool outlined = input.inspected && m_data.controls->showsInspector;
+    if (!input.open && !outlined)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    // An open card stands a shade apart; the one the inspector shows carries the accent around it.
+    if (input.open)
+        painter.fillPath(shape, withOpacity(primaryColor(currentColorScheme()), 0.035));
+    if (outlined)
+        painter.strokePath(shape, QPen(withOpacity(namedColor(NamedColor::appAccent), 0.5), 1.5));
 }
 
 TessaryButton *CompactSceneCard::generateButton() const
 {
+    if (isFull() && m_actionRow)
+        return m_actionRow->button(m_data.stage == QLatin1String(kSceneCardFramesStage) ? SceneCardButton::Id::drawFrame
+                                                                                       : SceneCardButton::Id::shoot);
     return m_data.stage == QLatin1String("videos") ? m_tools->gridButton(SceneToolButton::Id::clip)
                                                     : m_tools->rowButton(SceneToolButton::Id::frame);
 }
@@ -474,17 +689,17 @@ void CompactSceneCard::syncControls()
         });
     }
     // The full sidebar in place of the short one: who is in frame, places and props, sound.
-    const bool full = m_data.controls && m_actions.sidebarActions;
+    const bool full = m_data.controls && m_actions.cardActions;
     if (!full) {
         delete m_fullSidebar;
         m_fullSidebar = nullptr;
     } else {
         SceneCardSidebar::Values values{scene, *m_data.controls, m_data.references, m_data.referencesLoading};
         if (!m_fullSidebar) {
-            m_fullSidebar = new SceneCardSidebar(std::move(values), m_actions.sidebarActions(scene), m_sidebar);
+            m_fullSidebar = new SceneCardSidebar(std::move(values), m_cardActions, m_sidebar);
             static_cast<QVBoxLayout *>(m_sidebar->layout())->insertWidget(0, m_fullSidebar);
         } else {
-            m_fullSidebar->setActions(m_actions.sidebarActions(scene));
+            m_fullSidebar->setActions(m_cardActions);
             m_fullSidebar->setValues(std::move(values));
         }
     }
@@ -516,6 +731,8 @@ void CompactSceneCard::sync()
 {
     const StoryboardScene &scene = m_data.scene;
     const QColor secondary = secondaryColor(currentColorScheme());
+    // The card's callbacks for the scene as shown now.
+    m_cardActions = m_data.controls && m_actions.cardActions ? m_actions.cardActions(scene) : SceneCardActions{};
     m_number->setText(scriptSceneNumberText(scene.position));
     m_title->setText(scene.promptPreview.isEmpty() ? text("Untitled scene") : scene.promptPreview);
     m_title->setToolTip(scene.promptPreview);
@@ -549,15 +766,108 @@ void CompactSceneCard::sync()
     syncClipTools();
     syncControls();
 
-    m_tools->setData({scene, m_data.stage, m_data.tools, m_data.pricing});
+    m_tools->setData({scene, m_data.stage, m_data.tools, m_data.pricing, isFull()});
+    syncFull();
 
-    m_continuation->setVisible(m_data.continuationIndex.has_value());
+    m_continuation->setVisible(!isFull() && m_data.continuationIndex.has_value());
     m_continuationText->setText(text("Continue from here?"));
     setTextColor(m_continuationText, secondary);
     m_continue->setText(text("Make a continuation"));
     m_continue->setToolTip(text("Changes the next scene's mode. It does not regenerate its existing clip."));
     m_continue->setEnabled(m_data.canMakeContinuation && scene.hasVideo);
     update();
+}
+
+void CompactSceneCard::syncFull()
+{
+    const StoryboardScene &scene = m_data.scene;
+    const bool full = isFull();
+    m_failure->setVisible(full && m_data.card->failureReason.has_value());
+    m_pictureFoot->setVisible(full);
+    // Beside the action row the toolbox keeps only the Frames step's paid storyboard.
+    m_tools->setVisible(!full || m_data.stage == QLatin1String(kSceneCardFramesStage));
+    m_poster->openButton()->setVisible(!full);
+    if (!full) {
+        m_poster->setMarks({}, {});
+        m_poster->setToolTip(QString());
+        delete m_actionRow;
+        m_actionRow = nullptr;
+        delete m_editor;
+        m_editor = nullptr;
+        m_editorLine->hide();
+        return;
+    }
+    const SceneCardInput &input = *m_data.card;
+    const SceneCardContext &context = *m_data.controls;
+    // The status as this step sees the scene.
+    const SceneCardStatus status = sceneCardStatus(m_data.stage, scene);
+    m_status->setText(text(status.text.toUtf8().constData()));
+    m_status->setColor(cardStatusColor(status.color));
+    if (input.failureReason) {
+        m_failure->setText(QStringLiteral("⚠ ") + *input.failureReason);
+        setTextColor(m_failure, namedColor(NamedColor::appCoral));
+    }
+
+    // The poster: a tap opens the scene, on a trimmable clip the trimmer.
+    PosterMarks marks;
+    marks.badge = sceneCardBadge(m_data.stage, scene, input.frameBusy);
+    marks.keptBar = sceneCardShowsKeptBar(m_data.stage, scene);
+    marks.cuts = scene.cuts;
+    marks.duration = scene.duration;
+    marks.clipDuration = m_data.clipDuration;
+    marks.trimLayer = sceneCardTrimsOnPicture(m_data.stage, scene, context);
+    m_poster->setMarks(std::move(marks), [this] {
+        if (m_cardActions.trim)
+            m_cardActions.trim();
+    });
+    m_poster->setPreview([this] {
+        if (m_cardActions.inspect)
+            m_cardActions.inspect();
+    });
+    m_poster->setToolTip(text("Open scene"));
+    if (m_poster->marks().keptBar) {
+        const QLocale locale = interfaceLocale();
+        const SceneKeptBar bar = sceneKeptBar(scene, m_data.clipDuration, 1);
+        m_poster->setToolTip(text("Kept %1 s of %2 s").arg(locale.toString(bar.keptSeconds, 'f', 1),
+            locale.toString(bar.length, 'f', 1)));
+        double first = scene.cuts.front().start;
+        double last = scene.cuts.front().end;
+        for (const StoryboardCut &cut : scene.cuts) {
+            first = std::min(first, cut.start);
+            last = std::max(last, cut.end);
+        }
+        m_windows->setText(text("from %1 s").arg(locale.toString(first, 'f', 1)) + QStringLiteral("  ·  ")
+            + text("to %1 s").arg(locale.toString(last, 'f', 1)));
+    }
+    m_windows->setVisible(m_poster->marks().keptBar);
+    setTextColor(m_windows, secondaryColor(currentColorScheme()));
+    m_openScene->setText(text("Open scene"));
+    m_openScene->setToolTip(text("Open scene"));
+    m_watch->setText(text("Watch"));
+    m_watch->setVisible(scene.hasVideo || scene.hasImage);
+
+    // The action row in place of the clip tools.
+    if (!m_actionRow) {
+        m_actionRow = new SceneCardActionRow(input, context, m_cardActions, this);
+        m_rowSlot->addWidget(m_actionRow);
+    } else {
+        m_actionRow->setActions(m_cardActions);
+        m_actionRow->setValues(input, context);
+    }
+
+    // The open scene's editor.
+    const bool open = input.open && m_cardActions.editor;
+    if (!open && m_editor) {
+        delete m_editor;
+        m_editor = nullptr;
+    } else if (open && !m_editor) {
+        m_editor = m_cardActions.editor(this);
+        if (m_editor) {
+            m_editor->setObjectName(QStringLiteral("editor.") + scene.id);
+            m_editorSlot->addWidget(m_editor);
+        }
+    }
+    m_editorLine->setVisible(m_editor != nullptr);
 }
 
 void CompactSceneCard::syncClipTools()

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/ui/production/SceneToolbox.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
+#include "Tessary/storyboard/ui/scenecard/SceneVideoCardRules.h"
 #include "Tessary/storyboard/ui/scenedetail/LazyClipTools.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QFrame;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -27,6 +29,7 @@ class AppModel;
 class CachedImageView;
 class ClipPoster;
 class PosterPlaceholder;
+class SceneCardActionRow;
 class SceneCardControls;
 class SceneCardSidebar;
 class SceneFreeAction;
@@ -84,6 +87,18 @@ protected:
     [[nodiscard]] bool hitButton(const QPoint &position) const override;
 };
 
+// What the full card draws over its poster: the badge at the bottom left, the kept bar along the top (a clip's cut
+// windows over its length), and whether a tap on the clip opens the trimmer instead of the scene.
+struct PosterMarks {
+    std::optional<SceneCardBadge> badge;
+    bool keptBar = false;
+    std::vector<StoryboardCut> cuts;
+    qint64 duration = 0;
+    std::optional<double> clipDuration;
+    bool trimLayer = false;
+    bool operator==(const PosterMarks &) const = default;
+};
+
 // A scene's poster at the film's aspect ratio, at most 300 high: the clip's poster frame, the frame picture or the
 // placeholder, on black in a rounded rectangle, with "Open scene" at its bottom-left corner. A click elsewhere on it
 // previews the scene's media.
@@ -99,6 +114,11 @@ public:
     [[nodiscard]] const PosterContent &content() const { return m_content; }
     void setPreview(std::function<void()> preview) { m_preview = std::move(preview); }
     [[nodiscard]] PosterOverlayButton *openButton() const { return m_open; }
+    // The full card's marks; a tap on the trim layer calls `trim`.
+    void setMarks(PosterMarks marks, std::function<void()> trim);
+    [[nodiscard]] const PosterMarks &marks() const { return m_marks; }
+    // The layer over a trimmable clip, none without one.
+    [[nodiscard]] QAbstractButton *trimLayer() const { return m_trim; }
     // The widget that shows the content now (a clip poster, a picture or the placeholder).
     [[nodiscard]] QWidget *contentWidget() const { return m_shown; }
 
@@ -123,12 +143,20 @@ private:
     PosterPlaceholder *m_placeholder = nullptr;
     QWidget *m_shown = nullptr;
     PosterOverlayButton *m_open;
+    PosterMarks m_marks;
+    QWidget *m_marksLayer = nullptr;
+    QAbstractButton *m_trim = nullptr;
+    std::function<void()> m_trimAction;
 };
 
-// One scene of the Frames and Video steps as a compact card: the number badge, title and status capsules; the
+// One scene of the Frames and Video steps as a card: the number badge, title and status capsules; the
 // poster with the scene's sidebar beside it (wide) or under it (narrow); the clip's cut strip on the Video and Export
 // steps; the step's action; and, when the next scene already has a clip, the offer to make it a continuation of this
 // one. The clip tools carry the scene's actions (the step's action row off the Video step). Kept per scene id by the list and updated in place; data equal to what it shows changes nothing.
+// With a card input and card actions (the Frames and Video steps) it is the full scene card: the status of the
+// scene as that step sees it, the failure, the poster's badge, kept bar and trim layer, "Open scene" and "Watch"
+// under it, the action row with its "⋯" menu in place of the clip tools and the continuation offer, and while the
+// scene is open its editor under a line; a border while the inspector shows it.
 class CompactSceneCard final : public StepCardGround {
     Q_OBJECT
 
@@ -156,6 +184,9 @@ public:
         // of them runs.
         std::optional<std::vector<StoryboardReferenceCard>> references;
         bool referencesLoading = false;
+        // The full card's input (none: the compact card) and the clip's measured length.
+        std::optional<SceneCardInput> card;
+        std::optional<double> clipDuration;
         bool operator==(const Data &) const = default;
     };
     struct Actions {
@@ -174,8 +205,9 @@ public:
         // The pills' patch of one scene field (its failure text, none on success) and the keyframe switch's change.
         std::function<QCoro::Task<std::optional<QString>>(StoryboardScene scene, JSONValue::Object fields)> patch;
         std::function<QCoro::Task<>(StoryboardScene scene, bool useKeyframe, SceneFreeAction &operation)> setKeyframe;
-        // The full sidebar's callbacks for a scene (with the controls' context); none: the short sidebar.
-        std::function<SceneCardActions(const StoryboardScene &scene)> sidebarActions;
+        // Every callback of the scene's card (the full sidebar's, the action row's, the editor); none: the compact
+        // card with the short sidebar.
+        std::function<SceneCardActions(const StoryboardScene &scene)> cardActions;
     };
 
     CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
@@ -194,7 +226,8 @@ public:
     // The sidebar's "Clip tools" section of a shot scene, else none.
     [[nodiscard]] LazyClipTools *clipToolsSection() const { return m_clipTools; }
     [[nodiscard]] SceneToolbox *toolbox() const { return m_tools; }
-    // The step's generate button: the frame button of the row off the Video step, the clip cell on it.
+    // The step's generate button: the frame button of the row off the Video step, the clip cell on it; on the full
+    // card the action row's frame or shoot button (none while the row offers neither).
     [[nodiscard]] TessaryButton *generateButton() const;
     [[nodiscard]] QAbstractButton *openButton() const;
     [[nodiscard]] QWidget *continuationRow() const { return m_continuation; }
@@ -204,12 +237,22 @@ public:
     [[nodiscard]] SceneKeyframeToggle *keyframeToggle() const { return m_keyframe; }
     // The full sidebar (cast, places and props, sound) while the data has controls and the actions serve it.
     [[nodiscard]] SceneCardSidebar *fullSidebar() const { return m_fullSidebar; }
+    // The full card's parts: none on the compact card.
+    [[nodiscard]] bool isFull() const;
+    [[nodiscard]] SceneCardActionRow *actionRow() const { return m_actionRow; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    [[nodiscard]] QLabel *windowsLine() const { return m_windows; }
+    [[nodiscard]] TessaryButton *watchButton() const { return m_watch; }
+    // The open scene's editor, none while the scene is closed.
+    [[nodiscard]] QWidget *editor() const { return m_editor; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void sync();
+    void syncFull();
     void syncCutStrip();
     void syncClipTools();
     void syncControls();
@@ -241,6 +284,18 @@ private:
     QVBoxLayout *m_keyframeSlot;
     SceneKeyframeToggle *m_keyframe = nullptr;
     SceneCardSidebar *m_fullSidebar = nullptr;
+    // The card's callbacks, asked of the actions once per data.
+    SceneCardActions m_cardActions;
+    QLabel *m_failure;
+    QWidget *m_pictureFoot;
+    QLabel *m_windows;
+    TessaryButton *m_openScene;
+    TessaryButton *m_watch;
+    QVBoxLayout *m_rowSlot;
+    SceneCardActionRow *m_actionRow = nullptr;
+    QFrame *m_editorLine;
+    QVBoxLayout *m_editorSlot;
+    QWidget *m_editor = nullptr;
 };
 
 } // namespace tessary

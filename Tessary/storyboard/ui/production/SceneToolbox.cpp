@@ -168,8 +168,9 @@ void SceneToolbox::sync()
 {
     const StoryboardScene &scene = m_data.scene;
     const QColor secondary = secondaryColor(currentColorScheme());
+    const bool beside = m_data.besideCardRow;
     dropToolButtons(m_gridButtons);
-    for (const SceneToolButton &spec : clipToolGrid(scene, m_data.inputs)) {
+    for (const SceneToolButton &spec : beside ? std::vector<SceneToolButton>{} : clipToolGrid(scene, m_data.inputs)) {
         TessaryButton *button = makeButton(spec, this);
         button->setObjectName(QStringLiteral("sceneTool"));
         // The column count follows the width (one per 170 px); a cell takes its column's width, not its text's.
@@ -180,7 +181,7 @@ void SceneToolbox::sync()
     m_columns = 0;
     layOutGrid();
 
-    const SituationalActions situational = situationalActions(scene, m_data.inputs);
+    const SituationalActions situational = beside ? SituationalActions{} : situationalActions(scene, m_data.inputs);
     dropToolButtons(m_situationalButtons);
     for (const SceneToolButton &spec : situational.buttons) {
         TessaryButton *button = makeButton(spec, this);
@@ -209,6 +210,9 @@ void SceneToolbox::sync()
                 m_actions.operation(id, m_data.scene);
         });
     }
+    m_operations->setVisible(!beside);
+    m_inputs->setVisible(!beside);
+    m_note->setVisible(!beside);
     m_inputs->setText(text(QStringLiteral("Inputs")));
     m_note->setText(text(QStringLiteral("Clip editing needs a server quote; stopping a scene needs server support.")));
     setTextColor(m_note, secondary);
@@ -225,6 +229,8 @@ void SceneToolbox::sync()
                 storyboard = true;
                 continue;
             }
+            if (beside)
+                continue;
             TessaryButton *button = makeButton(spec, m_row);
             button->setObjectName(QStringLiteral("sceneRowAction"));
             m_rowLayout->insertWidget(at++, button);

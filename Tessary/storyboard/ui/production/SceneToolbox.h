@@ -24,7 +24,8 @@ class TessaryButton;
 
 // A scene's toolbox under its poster: the clip tool grid (one column per 170 px at least), the situational actions
 // with the failure line, the "Scene operations" menu with Inputs, the note on what needs the server, and off the
-// Video step the step's action row with, on the Frames step, the paid scene storyboard. Every button only reports
+// Video step the step's action row with, on the Frames step, the paid scene storyboard. Beside the full card's action
+// row it keeps only the paid scene storyboard. Every button only reports
 // which action it is; the production view sets the state that does the work.
 class SceneToolbox final : public QWidget {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
         QString stage;
         SceneToolInputs inputs;
         PricingProgress pricing;
+        // Beside the full card's action row, which offers the rest: only the paid scene storyboard (Frames step).
+        bool besideCardRow = false;
         bool operator==(const Data &) const = default;
     };
     struct Actions {

@@ -71,6 +71,7 @@
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCardRules.h"
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
@@ -290,6 +291,10 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
             followShootETA();
         } else if (aspect == ProductionState::Aspect::inspector || aspect == ProductionState::Aspect::sources) {
             refreshContent();
+        } else if (aspect == ProductionState::Aspect::guards && m_sceneList) {
+            // The scene open in place on the Frames and Video steps, and the question before its edits go.
+            refreshContent();
+            syncVideoGuard();
         } else if (aspect == ProductionState::Aspect::batches && m_options.embeddedStage) {
             // The summary bar shows the portraits' pricing and the shooting time.
             refreshContent();
@@ -1198,35 +1203,9 @@ void StoryboardProductionView::makeSceneList()
             co_return;
         co_await setSceneKeyframe(std::move(scene), self->m_project.id, use, operation, *self->m_model);
     };
-    // The full sidebar: the model's card operations, and the sheets its tiles and chips open.
-    actions.sidebarActions = [self](const StoryboardScene &scene) {
-        SceneCardActions sidebar;
-        if (!self || !self->m_model)
-            return sidebar;
-        sidebar = sceneCardModelActions(*self->m_model, scene, self->m_project.id);
-        const auto sheets = [self](std::function<void(ProductionState::Sheets &)> edit) {
-            if (self)
-                self->m_state->editSheets(std::move(edit));
-        };
-        sidebar.openCharacter = [sheets](StoryboardCharacter character) {
-            sheets([&](ProductionState::Sheets &fields) { fields.presentedCharacter = character; });
-        };
-        // A reference opens the scene's references sheet, where it is looked at and changed.
-        sidebar.openReference = [sheets, scene](StoryboardReferenceCard) {
-            sheets([&](ProductionState::Sheets &fields) { fields.cardReferencesScene = scene; });
-        };
-        sidebar.generateReference = [sheets, scene] {
-            sheets([&](ProductionState::Sheets &fields) { fields.cardReferencesScene = scene; });
-        };
-        sidebar.addReferences = [sheets] {
-            sheets([](ProductionState::Sheets &fields) { fields.showingAddReference = true; });
-        };
-        sidebar.addVideoReference = [sheets, scene] {
-            sheets([&](ProductionState::Sheets &fields) {
-                fields.referenceAction = ReferenceAction{QUuid::createUuid(), scene, QStringLiteral("set_scene_reference_videos")};
-            });
-        };
-        return sidebar;
+    // Every callback of the full card: the model's card operations, the sheets its buttons, tiles and chips open.
+    actions.cardActions = [self](const StoryboardScene &scene) {
+        return self ? self->sceneCardActions(scene) : SceneCardActions{};
     };
     if (SceneReferences *references = SceneReferences::of(*m_model)) {
         connect(references, &SceneReferences::sceneReferencesChanged, this, &StoryboardProductionView::refreshContent);
@@ -1243,6 +1222,140 @@ void StoryboardProductionView::makeSceneList()
     }, m_sceneList);
     m_sceneList->blocksLayout()->addWidget(m_directorPlan);
     insertStageContent(m_sceneList, 1);
+}
+
+SceneCardActions StoryboardProductionView::sceneCardActions(const StoryboardScene &scene)
+{
+    SceneCardActions card;
+    if (!m_model)
+        return card;
+    card = sceneCardModelActions(*m_model, scene, m_project.id);
+    const QPointer<StoryboardProductionView> self(this);
+    const auto sheets = [self](std::function<void(ProductionState::Sheets &)> edit) {
+        if (self)
+            self->m_state->editSheets(std::move(edit));
+    };
+    const auto reference = [sheets, scene](QString action) {
+        sheets([&](ProductionState::Sheets &fields) {
+            fields.referenceAction = ReferenceAction{QUuid::createUuid(), scene, std::move(action)};
+        });
+    };
+    const QString &stage = m_state->stage().activeStage;
+    const bool frames = stage == QLatin1String(kSceneCardFramesStage);
+    card.inspect = [self, scene] {
+        if (self)
+            self->inspectScene(scene);
+    };
+    card.trim = [sheets, scene] { sheets([&](ProductionState::Sheets &fields) { fields.trimmingScene = scene; }); };
+    card.watch = [self, scene] {
+        if (self)
+            self->watchScene(scene);
+    };
+    card.generate = [self, scene, frames] {
+        if (self)
+            self->generateScene(scene, frames ? StoryboardMediaType::image : StoryboardMediaType::video);
+    };
+    // A frame under way stops through the frame's own stop; a shoot through the take sheet, which asks first.
+    card.stop = [self, sheets, scene, frames] {
+        if (frames) {
+            if (self)
+                self->stopFrame(scene);
+            return;
+        }
+        sheets([&](ProductionState::Sheets &fields) { fields.stoppingScene = scene; });
+    };
+    card.uploadFrame = [self, scene] {
+        if (self)
+            self->uploadSceneFile(scene, StoryboardMediaType::image);
+    };
+    card.uploadClip = [self, scene] {
+        if (self)
+            self->uploadSceneFile(scene, StoryboardMediaType::video);
+    };
+    card.drawEnding = [self, scene] {
+        if (StoryboardRendering *rendering = self && self->m_model ? StoryboardRendering::of(*self->m_model) : nullptr)
+            rendering->generateLastFrame(scene);
+    };
+    card.drawFrame = [self, scene] {
+        if (self)
+            self->generateScene(scene, StoryboardMediaType::image);
+    };
+    card.openFrame = [self, scene] {
+        if (self)
+            self->openFramePicture(scene);
+    };
+    card.toggleDetails = [self, scene] {
+        if (self)
+            self->toggleSceneDetails(scene);
+    };
+    card.report = [sheets, scene] { sheets([&](ProductionState::Sheets &fields) { fields.reportScene = scene; }); };
+    card.reference = reference;
+    card.makeFollowingContinuation = [self, scene] {
+        const StoryboardProjects *projects = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
+        if (!projects)
+            return;
+        // The scene's place in the list as it is at the tap; the last scene has nothing to continue.
+        const std::vector<StoryboardScene> &scenes = projects->storyboardScenes();
+        const auto found = std::find_if(scenes.begin(), scenes.end(),
+            [&](const StoryboardScene &each) { return each.id == scene.id; });
+        if (found != scenes.end())
+            self->makeContinuation(qsizetype(found - scenes.begin()));
+    };
+    card.insertBefore = [self, scene] {
+        if (self)
+            self->runSceneOperation(SceneOperation::Id::insertBefore, scene);
+    };
+    card.insertAfter = [self, scene] {
+        if (self)
+            self->runSceneOperation(SceneOperation::Id::insertAfter, scene);
+    };
+    card.deleteScene = [self, scene] {
+        if (self)
+            self->runSceneOperation(SceneOperation::Id::deleteScene, scene);
+    };
+    // Offered only where the server can do it: editing a clip that exists, shooting a failed scene anyway.
+    const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    if (rendering && rendering->startSceneGenerationAccepts(QStringLiteral("edit")) && scene.hasVideo) {
+        card.editClip = [sheets, scene] {
+            sheets([&](ProductionState::Sheets &fields) { fields.shootSheet = ShootRequest{scene, ShootRequest::Mode::edit}; });
+        };
+    }
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const bool reasoned = projects && projects->storyboardSnapshot()
+        && projects->storyboardSnapshot()->failureReasons.count(scene.uid) > 0;
+    if (rendering && rendering->startSceneGenerationAccepts(QStringLiteral("force"))
+        && (scene.videoStatus.toLower() == u"failed" || reasoned)) {
+        card.shootAnyway = [sheets, scene] {
+            sheets([&](ProductionState::Sheets &fields) { fields.shootSheet = ShootRequest{scene, ShootRequest::Mode::force}; });
+        };
+    }
+    card.openCharacter = [sheets](StoryboardCharacter character) {
+        sheets([&](ProductionState::Sheets &fields) { fields.presentedCharacter = character; });
+    };
+    card.openReference = [sheets](StoryboardReferenceCard board) {
+        sheets([&](ProductionState::Sheets &fields) { fields.presentedReference = board; });
+    };
+    // "From library" picks among the film's references for the scene; "Generate" makes a new one.
+    card.addReferences = [sheets, scene] {
+        sheets([&](ProductionState::Sheets &fields) { fields.cardReferencesScene = scene; });
+    };
+    card.generateReference = [sheets] {
+        sheets([](ProductionState::Sheets &fields) { fields.showingAddReference = true; });
+    };
+    card.addVideoReference = [reference] { reference(QStringLiteral("set_scene_reference_videos")); };
+    card.editor = [self, scene](QWidget *parent) -> QWidget * {
+        if (!self || !self->m_model)
+            return nullptr;
+        return makeEmbeddedSceneEditor(*self->m_model, *self->m_state, self->m_project, scene, parent);
+    };
+    return card;
+}
+
+void StoryboardProductionView::toggleSceneDetails(const StoryboardScene &scene)
+{
+    const ProductionState::Guards &guards = m_state->guards();
+    const std::optional<QString> target = guards.openVideoScene == scene.id ? std::nullopt : std::optional(scene.id);
+    m_state->setGuards(requestVideoScene(guards, target));
 }
 
 void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
@@ -1292,11 +1405,19 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
         controls->aspectRatio = ratio;
         controls->hasImageSource = selectedFrameSource(m_state->sources(), inputs).has_value();
         controls->hasVideoSource = selectedVideoSource(m_state->sources(), inputs).has_value();
+        controls->showsInspector = showsInspector(inputs, view);
+        controls->sideBySide = sceneCardSideBySide(view.productionWidth, controls->showsInspector, view.windowNarrow);
     }
+    // Each card's own values: the step's medium prices, marks busy and generates.
+    const StoryboardMediaType stepKind = stage == QLatin1String(kSceneCardFramesStage) ? StoryboardMediaType::image
+                                                                                       : StoryboardMediaType::video;
+    const std::optional<QString> &openScene = m_state->guards().openVideoScene;
+    const std::optional<QString> &inspected = m_state->inspector().inspectedSceneID;
     const bool canInsert = projects && projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene"));
     const bool canDelete = projects && projects->storyboardHasTool(QStringLiteral("deleteScene"), QStringLiteral("delete_scene"));
     std::vector<CompactSceneCard::Data> cards;
-    for (const StoryboardScene &scene : inputs.scenes) {
+    for (std::size_t index = 0; index < inputs.scenes.size(); ++index) {
+        const StoryboardScene &scene = inputs.scenes[index];
         CompactSceneCard::Data card{scene, stage};
         SceneToolInputs &tools = card.tools;
         tools.hasFrameSource = frameSource.has_value();
@@ -1330,6 +1451,30 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
                 card.references = found->second;
         }
         card.referencesLoading = references && references->sceneReferencesLoading();
+        if (controls) {
+            SceneCardInput input;
+            input.scene = scene;
+            input.references = card.references;
+            input.referencesLoading = !card.references && card.referencesLoading;
+            input.price = stepKind == StoryboardMediaType::image ? tools.framePrice : tools.clipPrice;
+            input.busy = stepKind == StoryboardMediaType::image ? tools.frameBusy : tools.clipBusy;
+            input.open = openScene == scene.id;
+            input.inspected = inspected == scene.id;
+            if (index + 1 < inputs.scenes.size())
+                input.followingPosition = inputs.scenes[index + 1].position;
+            input.failureReason = sceneCardFailureReason(scene, inputs.snapshot ? &inputs.snapshot->failureReasons : nullptr);
+            input.frameBusy = tools.frameBusy;
+            input.previousHasSeam = scenePreviousHasSeam(index > 0 ? &inputs.scenes[index - 1] : nullptr);
+            card.card = std::move(input);
+            card.wide = controls->sideBySide;
+            if (scene.videoURL) {
+                if (const auto length = lengths.find(scene.videoURL->toString()); length != lengths.end())
+                    card.clipDuration = length->second;
+            }
+            // The header tells the kept seconds off the Frames step only.
+            if (stage == QLatin1String(kSceneCardFramesStage))
+                card.keptText.reset();
+        }
         cards.push_back(std::move(card));
     }
     m_sceneList->setCards(std::move(cards), canInsert);
@@ -2134,12 +2279,41 @@ void StoryboardProductionView::syncScriptGuard()
         else
             m_scriptStep->closeScene();
     }
+    followDiscardQuestion(m_scriptQuestion, &ProductionState::Guards::scriptSwitch, "scriptDiscardQuestion", [this](bool discard) {
+        const ProductionState::Guards now = m_state->guards();
+        m_state->setGuards(discard ? discardScriptEdits(now) : keepScriptEdits(now));
+    });
+}
+
+void StoryboardProductionView::syncVideoGuard()
+{
+    followDiscardQuestion(m_videoQuestion, &ProductionState::Guards::videoSwitch, "videoDiscardQuestion", [this](bool discard) {
+        const ProductionState::Guards now = m_state->guards();
+        if (!discard) {
+            m_state->setGuards(keepVideoEdits(now));
+            return;
+        }
+        const DiscardedVideoEdits discarded = discardVideoEdits(now);
+        m_state->setGuards(discarded.guards);
+        // The list scrolls to the scene that opens in place of the discarded one.
+        if (discarded.scrollRequest && m_sceneList) {
+            if (CompactSceneCard *card = m_sceneList->card(*discarded.scrollRequest))
+                m_stageScroll->setElement(*discarded.scrollRequest, card);
+            m_state->editStage([&](ProductionState::Stage &stage) { stage.scrollRequest = discarded.scrollRequest; });
+        }
+    });
+}
+
+void StoryboardProductionView::followDiscardQuestion(DiscardQuestion &question,
+    std::optional<ScriptSwitch> ProductionState::Guards::*field, const char *name, std::function<void(bool discard)> answer)
+{
+    const std::optional<ScriptSwitch> &pending = m_state->guards().*field;
     // The question while a switch waits; any answer or dismissal takes the switch away.
-    if (guards.scriptSwitch && (!m_discardQuestion || m_discardQuestionFor != guards.scriptSwitch->id)) {
-        if (m_discardQuestion)
-            m_discardQuestion->reject();
+    if (pending && (!question.box || question.asked != pending->id)) {
+        if (question.box)
+            question.box->reject();
         auto *box = new QMessageBox(this);
-        box->setObjectName(QStringLiteral("scriptDiscardQuestion"));
+        box->setObjectName(QString::fromLatin1(name));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->setWindowTitle(text("Discard changes?"));
@@ -2149,19 +2323,22 @@ void StoryboardProductionView::syncScriptGuard()
         QPushButton *keep = box->addButton(text("Keep editing"), QMessageBox::RejectRole);
         box->setEscapeButton(keep);
         box->setDefaultButton(keep);
-        const QUuid asked = guards.scriptSwitch->id;
-        connect(box, &QMessageBox::finished, this, [this, box, discard, asked] {
-            const ProductionState::Guards now = m_state->guards();
-            if (!now.scriptSwitch || now.scriptSwitch->id != asked)
+        const QUuid asked = pending->id;
+        const QPointer<StoryboardProductionView> self(this);
+        connect(box, &QMessageBox::finished, this, [self, box, discard, asked, field, answer = std::move(answer)] {
+            // Only the answer to the switch still waiting counts.
+            if (!self)
                 return;
-            m_state->setGuards(box->clickedButton() == discard ? discardScriptEdits(now) : keepScriptEdits(now));
+            const std::optional<ScriptSwitch> &now = self->m_state->guards().*field;
+            if (now && now->id == asked)
+                answer(box->clickedButton() == discard);
         });
-        m_discardQuestion = box;
-        m_discardQuestionFor = asked;
+        question.box = box;
+        question.asked = asked;
         box->open();
-    } else if (!guards.scriptSwitch && m_discardQuestion) {
-        QMessageBox *open = m_discardQuestion;
-        m_discardQuestion = nullptr;
+    } else if (!pending && question.box) {
+        QMessageBox *open = question.box;
+        question.box = nullptr;
         open->reject();
     }
 }

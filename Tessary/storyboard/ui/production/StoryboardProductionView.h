@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
 
 #include <QCoroTask>
@@ -265,6 +266,10 @@ public:
     // A card's continuation offer: the scene after `index` in the storyboard as it is now becomes a continuation of
     // the one before (its clip stays as it is); nothing when the storyboard has no scene there any more.
     void makeContinuation(qsizetype index);
+    // The full card's callbacks for a scene.
+    [[nodiscard]] SceneCardActions sceneCardActions(const StoryboardScene &scene);
+    // "Details": the scene opens in place under its card, or closes; unsaved edits of the open one ask first.
+    void toggleSceneDetails(const StoryboardScene &scene);
     // The cast and continuity step of the embedded cast stage (none before it first showed).
     [[nodiscard]] CastStep *castStep() const { return m_castStep; }
     // The reference board step of the embedded references stage (none before it first showed).
@@ -322,7 +327,16 @@ private:
     void followScrollRequest();
     void followShootETA();
     void followScriptStep();
+    // The "Discard changes?" question of a waiting switch and the switch it asks about, one per guard.
+    struct DiscardQuestion {
+        QPointer<QMessageBox> box;
+        QUuid asked;
+    };
     void syncScriptGuard();
+    // The scene open in place on the Frames and Video steps: the question while a switch waits, then the scroll.
+    void syncVideoGuard();
+    void followDiscardQuestion(DiscardQuestion &question, std::optional<ScriptSwitch> ProductionState::Guards::*field,
+        const char *name, std::function<void(bool discard)> answer);
     void syncSummaryBar(const ProductionInputs &inputs, bool shown);
     void syncProductionDock(const ProductionInputs &inputs, bool shown);
     void syncRussianBanner(bool videoBarShown);
@@ -396,8 +410,9 @@ private:
     ProductionFailedBanner *m_banner = nullptr;
     KeyedTaskSlot<QString> m_etaTask;
     StepSummaryBar *m_summaryBar = nullptr;
-    QPointer<QMessageBox> m_discardQuestion;
-    QUuid m_discardQuestionFor;
+    // The "Discard changes?" question of each guard.
+    DiscardQuestion m_scriptQuestion;
+    DiscardQuestion m_videoQuestion;
     std::optional<QString> m_guardedScene;
     CastStep *m_castStep = nullptr;
     ReferenceStep *m_referenceStep = nullptr;
