@@ -146,6 +146,12 @@ std::size_t MasonryPlanner::Memory::slotOf(const QString &key, std::size_t hash)
     return slot;
 }
 
+void MasonryPlanner::Memory::prefetch(std::size_t hash) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
 std::size_t MasonryPlanner::Memory::hashOf(const QString &key)
 {
     return keyHash(key);
@@ -215,7 +221,11 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
     entryOf.resize(keys.size());
     // Pieces that have a column weigh first, so that new ones fill in around them. A piece at the place it had in
     // the list kept last (the same text, most often the same shared string) has the column it had there; any other
-    // is found in the memory or enters it here (column -1 until it is placed below), one look-up a piece.
+    // is found in the memory or enters it here (column -1 until it is placed below), one look-up a piece. The
+    // block's keys are hashed first and their slots fetched ahead, so that the look-ups wait for memory together.
+    constexpr std::uint32_t kNotKept = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::size_t> &hashOf = m_blockHashes;
+    hashOf.resize(keys.size());
     const std::size_t kept = m_kept.size();
     for (std::size_t index = 0; index < keys.size(); ++index) {
         const QString &key = *keys[index];
@@ -226,20 +236,29 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString *const> k
             if ((keptKey.constData() == key.constData() && keptKey.size() == key.size()) || keptKey == key) {
                 entryOf[index] = entry;
                 assigned[index] = m_columnOf.columnAt(entry);
-                heights[std::size_t(assigned[index])] += weights[index];
                 if (matched)
                     ++*matched;
                 continue;
             }
         }
+        entryOf[index] = kNotKept;
+        hashOf[index] = Memory::hashOf(key);
+        m_columnOf.prefetch(hashOf[index]);
+    }
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (entryOf[index] != kNotKept)
+            continue;
         bool added = false;
-        const std::uint32_t entry = m_columnOf.findOrAdd(key, Memory::hashOf(key), added);
+        const std::uint32_t entry = m_columnOf.findOrAdd(*keys[index], hashOf[index], added);
         entryOf[index] = entry;
         const int known = m_columnOf.columnAt(entry);
-        if (!added && known >= 0 && known < columns) {
+        if (!added && known >= 0 && known < columns)
             assigned[index] = known;
-            heights[std::size_t(known)] += weights[index];
-        }
+    }
+    // In list order, so that the heights are the same sums however the pieces found their columns.
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (assigned[index] >= 0)
+            heights[std::size_t(assigned[index])] += weights[index];
     }
     for (std::size_t index = 0; index < keys.size(); ++index) {
         if (assigned[index] >= 0)

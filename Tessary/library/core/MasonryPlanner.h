@@ -74,6 +74,8 @@ private:
         void clear();
         void reserve(std::size_t entries);
         [[nodiscard]] static std::size_t hashOf(const QString &key);
+        // Asks for the slot where a look-up of `hash` starts to be brought into the cache.
+        void prefetch(std::size_t hash) const;
         // The entry of `key` (whose hashOf() is `hash`), made (with column -1) when it was not there; `added` tells which.
         std::uint32_t findOrAdd(const QString &key, std::size_t hash, bool &added);
         [[nodiscard]] const QString &keyAt(std::uint32_t entry) const { return m_keys[entry]; }
@@ -99,6 +101,7 @@ private:
     // A block's working lists, kept between blocks.
     std::vector<double> m_blockHeights;
     std::vector<std::uint32_t> m_blockEntries;
+    std::vector<std::size_t> m_blockHashes;
 };
 
 } // namespace tessary
