@@ -1,9 +1,11 @@
-// The production dock: its rules (rows per step, the price, when the batch button is disabled, what a press does)
-// and the dock offscreen (collapse keeps the batch, the running batch's count and Cancel, the batch button).
+// The production dock: its rules (rows per step, the price, when the batch button is disabled, what a press does),
+// its source menu (provider sections, the check mark, the face), and the dock offscreen (collapse keeps the batch,
+// the running batch's count and Cancel, the batch button).
 #include "Tessary/storyboard/ui/production/ProductionDock.h"
 #include "Tessary/storyboard/ui/production/ProductionDockRules.h"
-#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/storyboard/ui/production/GenerationSourceMenu.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,12 @@ QString english(const QString &text)
     return text;
 }
 
-GenerationSourceOption source(const char *tool)
+GenerationSourceOption source(const char *tool, const char *provider = "Zeta")
 {
     GenerationSourceOption option;
     option.toolName = QString::fromLatin1(tool);
-    option.providerName = QStringLiteral("Zeta");
+    option.providerName = QString::fromLatin1(provider);
+    option.providerID = QUuid::createUuidV5(QUuid(), QByteArray(provider));
     option.label = QString::fromLatin1(tool);
     return option;
 }
@@ -153,8 +156,10 @@ TEST(ProductionDock, CollapseKeepsTheBatchAndTheButtonsReport)
     EXPECT_TRUE(dock.progress()->isVisible());
     EXPECT_EQ(dock.remainingLabel()->text(), QStringLiteral("3 remaining"));
     EXPECT_EQ(dock.toggleButton()->toolTip(), QStringLiteral("Collapse production settings"));
-    ASSERT_NE(dock.sourcePicker(), nullptr);
-    EXPECT_EQ(dock.sourcePicker()->selection(), model.sources[1].identity());
+    ASSERT_NE(dock.sourceMenu(), nullptr);
+    EXPECT_EQ(dock.sourceMenu()->selection(), model.sources[1].identity());
+    EXPECT_EQ(dock.sourceMenu()->choiceLabel()->text(), QStringLiteral("draw_picture"));
+    const int expandedHeight = dock.sizeHint().height();
 
     QSignalSpy toggles(&dock, &ProductionDock::toggleRequested);
     QSignalSpy cancels(&dock, &ProductionDock::cancelRequested);
@@ -167,13 +172,25 @@ TEST(ProductionDock, CollapseKeepsTheBatchAndTheButtonsReport)
     EXPECT_EQ(batches.size(), 1);
 
     // Collapsed: only the header stays, with the step's title; the batch comes back unchanged on expanding.
+    // The rows stay shown while their height moves away, and are hidden once it is gone.
     model.collapsed = true;
     dock.setModel(model);
+    EXPECT_TRUE(dock.isAnimating());
+    EXPECT_TRUE(dock.settingsArea()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !dock.isAnimating(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(dock.settingsArea()->isVisible());
+    EXPECT_LT(dock.sizeHint().height(), expandedHeight);
     EXPECT_TRUE(dock.stepTitleLabel()->isVisible());
     EXPECT_EQ(dock.toggleButton()->toolTip(), QStringLiteral("Expand production settings"));
+    // A new model while collapsed changes nothing of that.
+    dock.setModel(model);
+    EXPECT_FALSE(dock.isAnimating());
+    EXPECT_FALSE(dock.settingsArea()->isVisible());
     model.collapsed = false;
     dock.setModel(model);
+    EXPECT_TRUE(dock.settingsArea()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !dock.isAnimating(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(dock.sizeHint().height(), expandedHeight);
     EXPECT_TRUE(dock.remainingLabel()->isVisible());
     EXPECT_EQ(dock.batchButton()->text(), QStringLiteral("Continue batch · 84 cr"));
 
@@ -189,4 +206,81 @@ TEST(ProductionDock, CollapseKeepsTheBatchAndTheButtonsReport)
     EXPECT_TRUE(dock.resolutionChip()->isVisible());
     dock.batchButton()->click();
     EXPECT_EQ(batches.size(), 1);
+}
+
+TEST(GenerationSourceMenu, SectionsByProviderInCodePointOrderWithTheSourceInEffectChecked)
+{
+    const std::vector<GenerationSourceOption> sources{source("draw_a", "alpha"), source("paint", "Zeta"),
+        source("draw_b", "alpha"), source("sketch", "Zeta")};
+    struct Case {
+        const char *name;
+        QString selection;
+        const char *checked;
+    };
+    const Case cases[] = {
+        {"a stored key", sources[2].identity(), "draw_b"},
+        // A provider that went away: the first source is shown as chosen.
+        {"a stale key", QStringLiteral("gone|tool|model"), "draw_a"},
+        {"no key", QString(), "draw_a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList chosen;
+        const QList<PopoverMenuItem> items = generationSourceMenuItems(sources, c.selection,
+            [](const QString &text) -> QString { return u'~' + text; }, [&](const QString &key) { chosen << key; });
+        ASSERT_EQ(items.size(), 4);
+        QStringList titles;
+        QStringList sections;
+        QStringList checked;
+        for (const PopoverMenuItem &item : items) {
+            titles << item.title;
+            sections << item.section.value_or(QStringLiteral("-"));
+            ASSERT_TRUE(item.checked.has_value());
+            if (*item.checked)
+                checked << item.title;
+        }
+        // Upper case comes first; inside a section the sources keep their order; labels are looked up, provider
+        // names are not.
+        EXPECT_EQ(titles, (QStringList{"~paint", "~sketch", "~draw_a", "~draw_b"}));
+        EXPECT_EQ(sections, (QStringList{"Zeta", "-", "alpha", "-"}));
+        EXPECT_EQ(checked, QStringList{u'~' + QString::fromLatin1(c.checked)});
+        EXPECT_EQ(generationSourceMenuFace(sources, c.selection, english), QString::fromLatin1(c.checked));
+        items[3].action();
+        EXPECT_EQ(chosen, QStringList{sources[2].identity()});
+    }
+    EXPECT_TRUE(generationSourceMenuItems({}, QString(), english, {}).isEmpty());
+    EXPECT_EQ(generationSourceMenuFace({}, QStringLiteral("x"), english), QStringLiteral("Choose model"));
+}
+
+TEST(GenerationSourceMenu, AChoiceInTheOpenMenuBecomesTheSelection)
+{
+    GenerationSourceMenu menu(english);
+    menu.setTitle(QStringLiteral("Frames"), QStringLiteral("photo"));
+    const std::vector<GenerationSourceOption> sources{source("paint"), source("sketch")};
+    const QString stale = QStringLiteral("gone|tool|model");
+    menu.setSources(sources, stale);
+    menu.show();
+    EXPECT_EQ(menu.titleLabel()->text(), QStringLiteral("Frames"));
+    EXPECT_EQ(menu.choiceLabel()->text(), QStringLiteral("paint"));
+    EXPECT_GE(menu.width(), 150);
+    EXPECT_LE(menu.width(), 205);
+    EXPECT_GE(menu.height(), 45);
+    // Showing the fallback never rewrites the stored key.
+    EXPECT_EQ(menu.selection(), stale);
+
+    QSignalSpy chosen(&menu, &GenerationSourceMenu::sourceChosen);
+    menu.menu()->click();
+    ASSERT_TRUE(menu.menu()->isOpen());
+    const QList<PopoverMenuRow *> rows = menu.menu()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->checkMark(), std::optional<bool>(true));
+    rows[1]->click();
+    ASSERT_TRUE(test::waitUntil([&] { return chosen.size() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(chosen.front().front().toString(), sources[1].identity());
+    EXPECT_EQ(menu.selection(), sources[1].identity());
+    EXPECT_EQ(menu.choiceLabel()->text(), QStringLiteral("sketch"));
+    EXPECT_FALSE(menu.menu()->isOpen());
+
+    menu.setSources({}, QString());
+    EXPECT_EQ(menu.choiceLabel()->text(), QStringLiteral("Choose model"));
 }

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/production/ProductionDock.h"
 
-#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/storyboard/ui/production/GenerationSourceMenu.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -49,11 +51,28 @@ QLabel *makeChip(QWidget *parent)
     return chip;
 }
 
+constexpr int kRevealMilliseconds = 320;
+
+// The settings' clip: its one child keeps its own height at the top, as wide as the clip.
+class SettingsClip final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->setGeometry(0, 0, width(), child->sizeHint().height());
+    }
+};
+
 } // namespace
 
-ProductionDock::ProductionDock(QWidget *parent)
+ProductionDock::ProductionDock(QWidget *parent, std::function<QString(const QString &)> lookup)
     : QWidget(parent)
 {
+    if (!lookup)
+        lookup = [](const QString &key) { return AppLanguage::localized(key); };
     setObjectName(QStringLiteral("productionDock"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +101,9 @@ ProductionDock::ProductionDock(QWidget *parent)
     headerRow->addWidget(m_toggle);
     column->addWidget(header);
 
-    m_settings = new QWidget(this);
+    m_clip = new SettingsClip(this);
+    m_clip->setObjectName(QStringLiteral("productionDockClip"));
+    m_settings = new QWidget(m_clip);
     m_settings->setObjectName(QStringLiteral("productionDockSettings"));
     auto *settings = new QVBoxLayout(m_settings);
     settings->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +116,10 @@ ProductionDock::ProductionDock(QWidget *parent)
 
     auto *sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(10);
-    sourceRow->setObjectName(QStringLiteral("productionDockSourceRow"));
+    m_sourceMenu = new GenerationSourceMenu(std::move(lookup), m_settings);
+    m_sourceMenu->setObjectName(QStringLiteral("productionDockSource"));
+    connect(m_sourceMenu, &GenerationSourceMenu::sourceChosen, this, &ProductionDock::sourceChosen);
+    sourceRow->addWidget(m_sourceMenu);
     m_aspect = makeChip(m_settings);
     m_aspect->setObjectName(QStringLiteral("productionDockAspect"));
     m_resolution = makeChip(m_settings);
@@ -131,7 +155,17 @@ ProductionDock::ProductionDock(QWidget *parent)
     connect(m_batch, &QPushButton::clicked, this, &ProductionDock::batchRequested);
     batchRow->addWidget(m_batch);
     rows->addLayout(batchRow);
-    column->addWidget(m_settings);
+    column->addWidget(m_clip);
+
+    m_height = new QVariantAnimation(this);
+    m_height->setDuration(kRevealMilliseconds);
+    m_height->setEasingCurve(QEasingCurve::OutBack);
+    connect(m_height, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { m_clip->setFixedHeight(std::max(0, value.toInt())); });
+    connect(m_height, &QVariantAnimation::finished, this, [this] {
+        m_settings->setVisible(m_expanded);
+        placeSettings();
+    });
 
     restyle();
     setModel(m_model);
@@ -145,27 +179,8 @@ void ProductionDock::setModel(const ProductionDockModel &model)
     const QString toggleHint = model.collapsed ? model.expandHint : model.collapseHint;
     m_toggle->setToolTip(toggleHint);
     m_toggle->setAccessibleName(toggleHint);
-    m_settings->setVisible(!model.collapsed);
-
-    // The picker's title is fixed when it is made: a new step's title makes a new one in its place.
-    if (!m_picker || m_pickerTitle != model.sourceTitle || m_pickerSymbol != model.sourceSymbol) {
-        auto *row = m_aspect->parentWidget()->layout()->findChild<QHBoxLayout *>(
-            QStringLiteral("productionDockSourceRow"));
-        delete m_picker;
-        m_picker = new StoryboardSourcePicker(model.sourceTitle, model.sourceSymbol, m_settings);
-        m_picker->setObjectName(QStringLiteral("productionDockSource"));
-        m_picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        m_picker->setMinimumWidth(150 + 60);
-        m_picker->setMaximumWidth(205 + 60);
-        connect(m_picker, &StoryboardSourcePicker::selectionChanged, this, &ProductionDock::sourceChosen);
-        if (row)
-            row->insertWidget(0, m_picker);
-        m_pickerTitle = model.sourceTitle;
-        m_pickerSymbol = model.sourceSymbol;
-    }
-    m_picker->setSources(model.sources);
-    m_picker->setSelection(model.selection);
-
+    m_sourceMenu->setTitle(model.sourceTitle, model.sourceSymbol);
+    m_sourceMenu->setSources(model.sources, model.selection);
     m_aspect->setText(model.aspectRatio);
     m_aspect->setVisible(!model.aspectRatio.isEmpty());
     m_resolution->setText(model.resolution.value_or(QString()));
@@ -183,6 +198,45 @@ void ProductionDock::setModel(const ProductionDockModel &model)
     m_batch->setIcon(symbolIcon(model.batchSymbol));
     m_batch->setToolTip(model.batchHint);
     m_batch->setEnabled(!model.batchDisabled);
+    reveal(!model.collapsed);
+}
+
+bool ProductionDock::isAnimating() const
+{
+    return m_height->state() == QAbstractAnimation::Running;
+}
+
+void ProductionDock::reveal(bool expanded)
+{
+    if (expanded == m_expanded) {
+        if (!isAnimating())
+            placeSettings();
+        return;
+    }
+    m_expanded = expanded;
+    const int full = m_settings->sizeHint().height();
+    if (!isVisible()) {
+        m_height->stop();
+        m_settings->setVisible(expanded);
+        placeSettings();
+        return;
+    }
+    // The rows stay in place while the clip over them grows or shrinks.
+    m_settings->show();
+    m_settings->setGeometry(0, 0, m_clip->width(), full);
+    const int from = m_clip->height();
+    m_height->stop();
+    m_height->setStartValue(from);
+    m_height->setEndValue(expanded ? full : 0);
+    m_height->start();
+}
+
+void ProductionDock::placeSettings()
+{
+    const int full = m_settings->sizeHint().height();
+    m_clip->setMinimumWidth(m_settings->minimumSizeHint().width());
+    m_clip->setFixedHeight(m_expanded ? full : 0);
+    m_settings->setGeometry(0, 0, m_clip->width(), full);
 }
 
 void ProductionDock::changeEvent(QEvent *event)

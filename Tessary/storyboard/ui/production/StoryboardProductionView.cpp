@@ -54,6 +54,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
+#include "Tessary/storyboard/ui/production/EstimatePanel.h"
 #include "Tessary/storyboard/ui/production/ProductionDock.h"
 #include "Tessary/storyboard/ui/production/ProductionDockRules.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
@@ -298,6 +299,9 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
         } else if (aspect == ProductionState::Aspect::batches && m_options.embeddedStage) {
             // The summary bar shows the portraits' pricing and the shooting time.
             refreshContent();
+        } else if (aspect == ProductionState::Aspect::batches) {
+            // The estimate box shows the shooting time.
+            syncEstimatePanel();
         }
     });
     followModel();
@@ -320,9 +324,8 @@ ProductionConfirmationActions StoryboardProductionView::confirmationActions()
         const QString &stage = self->m_state->stage().activeStage;
         if (inputs.pricing && inputs.pricing->engine) {
             const StoryboardProduction *production = StoryboardProduction::of(model);
-            inputs.engineLabel = stage == QLatin1String("videos") || !production
-                ? *inputs.pricing->engine
-                : production->imageEngineLabel(*inputs.pricing->engine);
+            inputs.engineLabel = estimateEngineLabel(stage, *inputs.pricing->engine,
+                [production](const QString &id) { return production ? production->imageEngineLabel(id) : id; });
         }
         inputs.filmCreditsPerSecond = credits ? credits->filmCreditsPerSecond() : std::nullopt;
         inputs.language = AppLanguage::current();
@@ -516,6 +519,10 @@ QCoro::Task<> StoryboardProductionView::loadShootETA()
         } catch (...) {
             // No estimate: the time is left out.
         }
+        // The person opened another film meanwhile: the answer is not this one's, and changes nothing.
+        const StoryboardProjects *projects = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
+        if (!projects || projects->selectedStoryboardID() != film)
+            co_return;
     }
     if (!self)
         co_return;
@@ -524,6 +531,20 @@ QCoro::Task<> StoryboardProductionView::loadShootETA()
                                : std::nullopt;
         batches.shootETALoaded = true;
     });
+}
+
+void StoryboardProductionView::refreshPrices()
+{
+    StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
+    if (!rendering)
+        return;
+    const StoryboardMediaType kind = m_state->stage().activeStage == QLatin1String("videos")
+        ? StoryboardMediaType::video
+        : StoryboardMediaType::image;
+    [](QPointer<StoryboardRendering> held, StoryboardMediaType media) -> QCoro::Task<> {
+        if (held)
+            co_await held->refreshStoryboardPricing(media);
+    }(QPointer<StoryboardRendering>(rendering), kind);
 }
 
 void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals)
@@ -701,7 +722,10 @@ void StoryboardProductionView::build()
     m_dock = new ProductionFloatingDock(m_mainColumn);
     column->addWidget(m_dock);
     if (!m_options.embeddedStage) {
-        m_productionDock = new ProductionDock(m_dock);
+        AppModel *owner = m_model.data();
+        m_productionDock = new ProductionDock(m_dock, [owner = QPointer<AppModel>(owner)](const QString &english) {
+            return owner ? owner->localized(english) : AppLanguage::localized(english);
+        });
         m_dock->setContent(m_productionDock);
         const QPointer<StoryboardProductionView> self(this);
         connect(m_productionDock, &ProductionDock::toggleRequested, this, [self] {
@@ -829,6 +853,14 @@ void StoryboardProductionView::followModel()
             connect(production, &StoryboardProduction::projectImageProviderChanged, this, &StoryboardProductionView::refreshContent);
             connect(production, &StoryboardProduction::projectSettingsErrorChanged, this, &StoryboardProductionView::refreshContent);
         }
+    }
+    // The stand-alone estimate box follows the prices and the engines' names.
+    if (!m_options.embeddedStage) {
+        if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
+            connect(rendering, &StoryboardRendering::pricingChanged, this, &StoryboardProductionView::syncEstimatePanel);
+        if (StoryboardProduction *production = StoryboardProduction::of(*m_model))
+            connect(production, &StoryboardProduction::imageEngineLabelsChanged, this,
+                &StoryboardProductionView::syncEstimatePanel);
     }
     // The embedded steps' summary bars follow the prices and the saved batch.
     if (m_options.embeddedStage) {
@@ -1078,6 +1110,30 @@ void StoryboardProductionView::refreshContent()
     }
     if (m_boardReferences)
         m_boardReferences->setVisible(videoStep);
+    // The price of the rest of the film (and on the Video step its shooting time) over the web-style editor's
+    // Frames and Video steps, made the first time one of them shows.
+    const bool estimateStep
+        = m_model && web && (active == QLatin1String("frames") || active == QLatin1String("videos"));
+    if (estimateStep && !m_estimateBox) {
+        m_estimateBox = new QWidget(m_mainColumn);
+        m_estimateBox->setObjectName(QStringLiteral("productionEstimateBox"));
+        auto *frame = new QVBoxLayout(m_estimateBox);
+        frame->setContentsMargins(20, 16, 20, 0);
+        AppModel *owner = m_model.data();
+        m_estimatePanel = new EstimatePanel(
+            [owner = QPointer<AppModel>(owner)](const QString &english) {
+                return owner ? owner->localized(english) : english;
+            },
+            m_estimateBox);
+        frame->addWidget(m_estimatePanel);
+        connect(m_estimatePanel, &EstimatePanel::refreshRequested, this, &StoryboardProductionView::refreshPrices);
+        auto *columnLayout = static_cast<QVBoxLayout *>(m_mainColumn->layout());
+        columnLayout->insertWidget(columnLayout->indexOf(m_webScroll), m_estimateBox);
+    }
+    if (m_estimateBox) {
+        m_estimateBox->setVisible(estimateStep);
+        syncEstimatePanel();
+    }
     if (m_providerBarFrame)
         m_providerBarFrame->setVisible(content.main != Main::unsupported && !review && !scriptState);
     showFinalFilm(embeddedStep && !assemblyStep && finalVideoURL(inputs.snapshot).has_value());
@@ -1138,6 +1194,28 @@ void StoryboardProductionView::syncProductionDock(const ProductionInputs &inputs
     dock.collapseHint = text(QStringLiteral("Collapse production settings"));
     dock.cancelHint = tr("Cancel remaining batch");
     m_productionDock->setModel(dock);
+}
+
+void StoryboardProductionView::syncEstimatePanel()
+{
+    if (!m_estimatePanel || !m_model || m_estimateBox->isHidden())
+        return;
+    const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    const StoryboardProduction *production = StoryboardProduction::of(*m_model);
+    EstimatePanelInputs inputs;
+    inputs.activeStage = m_state->stage().activeStage;
+    inputs.pricing = rendering ? rendering->storyboardPricing() : std::nullopt;
+    inputs.estimate = batchEstimate();
+    inputs.loading = rendering && rendering->storyboardPricingLoading();
+    inputs.error = rendering ? rendering->storyboardPricingError() : std::nullopt;
+    inputs.shootETA = m_state->batches().shootETA;
+    inputs.shootETALoaded = m_state->batches().shootETALoaded;
+    inputs.imageEngineLabel = [production](const QString &id) {
+        return production ? production->imageEngineLabel(id) : id;
+    };
+    AppModel &model = *m_model;
+    m_estimatePanel->setTexts(estimatePanelTexts(inputs,
+        [&model](const QString &english) { return model.localized(english); }, interfaceLocale()));
 }
 
 void StoryboardProductionView::makeSceneList()
@@ -1785,16 +1863,8 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
             runs->cancelStoryboardBatch();
     };
     intents.refreshPrices = [self] {
-        StoryboardRendering *rendering = self && self->m_model ? StoryboardRendering::of(*self->m_model) : nullptr;
-        if (!rendering)
-            return;
-        const StoryboardMediaType kind = self->m_state->stage().activeStage == QLatin1String("videos")
-            ? StoryboardMediaType::video
-            : StoryboardMediaType::image;
-        [](QPointer<StoryboardRendering> held, StoryboardMediaType media) -> QCoro::Task<> {
-            if (held)
-                co_await held->refreshStoryboardPricing(media);
-        }(QPointer<StoryboardRendering>(rendering), kind);
+        if (self)
+            self->refreshPrices();
     };
     intents.openFilm = [self](const QUrl &film) {
         if (self)

@@ -48,6 +48,7 @@ class ScriptStepScenes;
 class ProductionStageScroll;
 class ProductionFloatingDock;
 class ProductionDock;
+class EstimatePanel;
 class FloatingInspector;
 class ProductionFailedBanner;
 class WindowMetrics;
@@ -208,6 +209,8 @@ public:
     [[nodiscard]] ProductionFloatingDock *floatingDock() const { return m_dock; }
     // The production dock inside the floating frame (rail form only).
     [[nodiscard]] ProductionDock *productionDock() const { return m_productionDock; }
+    // The "Run estimate" box over the web-style editor's Frames and Video steps (none before either showed).
+    [[nodiscard]] EstimatePanel *estimatePanel() const { return m_estimatePanel; }
     [[nodiscard]] QWidget *inspectorColumn() const { return m_inspectorColumn; }
     [[nodiscard]] FloatingInspector *floatingInspector() const { return m_floatingInspector; }
     // The inspector's content, in the column or floating (one widget, so what it shows stays as it moves).
@@ -304,6 +307,8 @@ public:
     // The server's estimate of the remaining shooting time (the video step's "Time"), keyed by the price request
     // key + "/eta"; nothing is asked off the video step.
     QCoro::Task<> loadShootETA();
+    // Prices the active step's scenes again (clips on "videos", frames elsewhere); nothing waits for it.
+    void refreshPrices();
 
     // The director picker opened for a sheet's request, while it is open.
     [[nodiscard]] QDialog *directorPicker() const { return m_directorPicker; }
@@ -339,6 +344,7 @@ private:
         const char *name, std::function<void(bool discard)> answer);
     void syncSummaryBar(const ProductionInputs &inputs, bool shown);
     void syncProductionDock(const ProductionInputs &inputs, bool shown);
+    void syncEstimatePanel();
     void syncRussianBanner(bool videoBarShown);
     void makeSceneList();
     void syncSceneList(const ProductionInputs &inputs);
@@ -404,6 +410,8 @@ private:
     ProductionStageScroll *m_stageScroll = nullptr;
     ProductionFloatingDock *m_dock = nullptr;
     ProductionDock *m_productionDock = nullptr;
+    QWidget *m_estimateBox = nullptr;
+    EstimatePanel *m_estimatePanel = nullptr;
     QWidget *m_inspectorColumn = nullptr;
     FloatingInspector *m_floatingInspector = nullptr;
     ProductionPlaceholder *m_inspector = nullptr;
