@@ -231,9 +231,12 @@ function textResult(value, isError = false) {
 const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music', ...FRAME_VIDEO_NAMES]);
 const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
 
-function mediaURL(tool, id) {
+// The address of a finished job's media: on the service's media host, or under the generatedMediaBase knob (the
+// stand-in's own /media route, which a client on this machine reaches).
+function mediaURL(tool, id, state) {
   const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? (FRAME_VIDEO_NAMES.has(tool) ? 'mp4' : 'mp3');
-  return `https://media.vemaris.com/generated/${id}.${extension}`;
+  const base = state?.knobs.generatedMediaBase || 'https://media.vemaris.com';
+  return `${base}/generated/${id}.${extension}`;
 }
 
 // A start call that goes through: it charges once per op_id (a repeated op_id is the same work, answered as it was
@@ -274,7 +277,7 @@ async function startGeneration(tool, args, state) {
 
 function answerStart(tool, args, state, reply) {
   const id = `job-${randomUUID()}`;
-  const url = mediaURL(tool.name, id);
+  const url = mediaURL(tool.name, id, state);
   switch (reply) {
     case 'media':
       return textResult({ status: 'completed', url });
@@ -343,7 +346,7 @@ async function callGenerationTool(tool, args, state) {
       entry.charges += 1;
       state.generationCharges.set('(unconfirmed)', entry);
       const id = `job-${randomUUID()}`;
-      state.generationJobs.set(id, { tool: tool.name, arguments: args, url: mediaURL(tool.name, id) });
+      state.generationJobs.set(id, { tool: tool.name, arguments: args, url: mediaURL(tool.name, id, state) });
       return textResult({ confirm_required: true, cost_credits: price, started: true, job_id: id });
     }
     if (form === 'creditQuote') {
@@ -412,6 +415,11 @@ defineKnob('generationReply', {
   defaultValue: 'job',
   check: (value) => REPLIES.includes(value),
   description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+});
+defineKnob('generatedMediaBase', {
+  defaultValue: '',
+  check: (value) => value === '' || (typeof value === 'string' && /^https?:\/\/[^/]+(\/[^?#]*)?$/.test(value) && !value.endsWith('/')),
+  description: 'where finished jobs\' media lives: empty for https://media.vemaris.com, else a base without a trailing slash (the stand-in\'s own http://127.0.0.1:<port>/media, so that a client here loads it at once)',
 });
 defineKnob('generationStatus', {
   defaultValue: 'completed',

@@ -93,6 +93,8 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneEditorModel.h"
 #include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
+#include "Tessary/storyboard/ui/production/EstimatePanel.h"
+#include "Tessary/storyboard/ui/production/ProductionDock.h"
 #include "Tessary/storyboard/ui/production/ProductionFailures.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
@@ -311,6 +313,14 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("webEditorFilmstrip"),
             QStringLiteral("Rainy Street's web-style editor scrolled to its end: the provider bar, the final video's "
                            "place and the filmstrip of its six scenes")},
+        {QStringLiteral("productionEstimate"),
+            QStringLiteral("Rainy Street on its clips step: the Run estimate box over the web-style editor with the "
+                           "server's price of the missing clips, its share of the balance and the time to shoot them")},
+        {QStringLiteral("productionDock"),
+            QStringLiteral("Rainy Street without scenes on its clips step: the production dock under the rail form, "
+                           "with the clip source menu, the aspect chip and the priced Animate all")},
+        {QStringLiteral("productionDockCollapsed"),
+            QStringLiteral("The same production dock collapsed to its header")},
         {QStringLiteral("webSceneCards"),
             QStringLiteral("Rainy Street's filmstrip stepped to its third scene: the scene cards of a frame alone, a "
                            "refused frame with its reason and Retry, and a frame waiting to be drawn")},
@@ -840,6 +850,12 @@ public:
             return providerBarOpen();
         if (scene.id == u"webEditorFilmstrip")
             return webEditorFilmstrip();
+        if (scene.id == u"productionEstimate")
+            return productionEstimate();
+        if (scene.id == u"productionDock")
+            return productionDock(false);
+        if (scene.id == u"productionDockCollapsed")
+            return productionDock(true);
         if (scene.id == u"webSceneCards")
             return webSceneCards();
         if (scene.id == u"webSceneCardHeader")
@@ -2090,6 +2106,58 @@ private:
                 state->setOpen(false);
             if (scrolled)
                 scrolled->verticalScrollBar()->setValue(0);
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The storyboards destination as above on the clips step, once its estimate box has the price and the time.
+    Staged productionEstimate()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production
+            = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production)
+            return staged;
+        production->goToStage(QStringLiteral("videos"));
+        waitFor([production] {
+            const EstimatePanel *panel = production->estimatePanel();
+            return panel && panel->isVisible() && !panel->texts().loading && panel->texts().headline
+                && panel->texts().shootTime;
+        }, std::chrono::seconds(20));
+        return staged;
+    }
+
+    // The storyboards destination as above, its scenes gone from the model so that the rail form shows its dock on
+    // the clips step; collapsed once its movement is over when asked. The scenes come back with the next opening.
+    Staged productionDock(bool collapsed)
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production
+            = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!production || !projects)
+            return staged;
+        projects->setStoryboardScenes({});
+        production->goToStage(QStringLiteral("videos"));
+        ProductionDock *dock = production->productionDock();
+        waitFor([production, dock] {
+            return production->floatingDock()->isVisible() && dock
+                && dock->model().sourceTitle == u"Videos";
+        }, std::chrono::seconds(20));
+        if (dock && collapsed && !production->state().stage().dockCollapsed) {
+            dock->toggleButton()->click();
+            waitFor([dock] { return !dock->isAnimating() && !dock->settingsArea()->isVisible(); },
+                std::chrono::seconds(5));
+        }
+        const QPointer<StoryboardProductionView> view(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [view, undo] {
+            if (view)
+                view->state().editStage([](ProductionState::Stage &stage) { stage.dockCollapsed = false; });
             if (undo)
                 undo();
         };

@@ -1110,28 +1110,21 @@ void StoryboardProductionView::refreshContent()
     }
     if (m_boardReferences)
         m_boardReferences->setVisible(videoStep);
-    // The price of the rest of the film (and on the Video step its shooting time) over the web-style editor's
-    // Frames and Video steps, made the first time one of them shows.
+    // The price of the rest of the film (and on the Video step its shooting time) at the top of the web-style
+    // editor's Frames and Video steps, made the first time one of them shows.
     const bool estimateStep
         = m_model && web && (active == QLatin1String("frames") || active == QLatin1String("videos"));
-    if (estimateStep && !m_estimateBox) {
-        m_estimateBox = new QWidget(m_mainColumn);
-        m_estimateBox->setObjectName(QStringLiteral("productionEstimateBox"));
-        auto *frame = new QVBoxLayout(m_estimateBox);
-        frame->setContentsMargins(20, 16, 20, 0);
-        AppModel *owner = m_model.data();
+    if (estimateStep && !m_estimatePanel) {
         m_estimatePanel = new EstimatePanel(
-            [owner = QPointer<AppModel>(owner)](const QString &english) {
+            [owner = QPointer<AppModel>(m_model)](const QString &english) {
                 return owner ? owner->localized(english) : english;
             },
-            m_estimateBox);
-        frame->addWidget(m_estimatePanel);
+            m_web);
         connect(m_estimatePanel, &EstimatePanel::refreshRequested, this, &StoryboardProductionView::refreshPrices);
-        auto *columnLayout = static_cast<QVBoxLayout *>(m_mainColumn->layout());
-        columnLayout->insertWidget(columnLayout->indexOf(m_webScroll), m_estimateBox);
+        static_cast<QVBoxLayout *>(m_web->layout())->insertWidget(0, m_estimatePanel);
     }
-    if (m_estimateBox) {
-        m_estimateBox->setVisible(estimateStep);
+    if (m_estimatePanel) {
+        m_estimatePanel->setVisible(estimateStep);
         syncEstimatePanel();
     }
     if (m_providerBarFrame)
@@ -1198,7 +1191,7 @@ void StoryboardProductionView::syncProductionDock(const ProductionInputs &inputs
 
 void StoryboardProductionView::syncEstimatePanel()
 {
-    if (!m_estimatePanel || !m_model || m_estimateBox->isHidden())
+    if (!m_estimatePanel || !m_model || m_estimatePanel->isHidden())
         return;
     const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
     const StoryboardProduction *production = StoryboardProduction::of(*m_model);

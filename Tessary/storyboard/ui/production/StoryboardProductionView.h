@@ -209,7 +209,8 @@ public:
     [[nodiscard]] ProductionFloatingDock *floatingDock() const { return m_dock; }
     // The production dock inside the floating frame (rail form only).
     [[nodiscard]] ProductionDock *productionDock() const { return m_productionDock; }
-    // The "Run estimate" box over the web-style editor's Frames and Video steps (none before either showed).
+    // The "Run estimate" box at the top of the web-style editor's Frames and Video steps (none before either
+    // showed).
     [[nodiscard]] EstimatePanel *estimatePanel() const { return m_estimatePanel; }
     [[nodiscard]] QWidget *inspectorColumn() const { return m_inspectorColumn; }
     [[nodiscard]] FloatingInspector *floatingInspector() const { return m_floatingInspector; }
@@ -410,7 +411,6 @@ private:
     ProductionStageScroll *m_stageScroll = nullptr;
     ProductionFloatingDock *m_dock = nullptr;
     ProductionDock *m_productionDock = nullptr;
-    QWidget *m_estimateBox = nullptr;
     EstimatePanel *m_estimatePanel = nullptr;
     QWidget *m_inspectorColumn = nullptr;
     FloatingInspector *m_floatingInspector = nullptr;
