@@ -495,7 +495,7 @@ void StoryboardProductionView::startConfirmedPortraits(double credits)
     batches->startPortraitBatch(*source, true);
 }
 
-QCoro::Task<> StoryboardProductionView::loadShootETA()
+QCoro::Task<> StoryboardProductionView::loadShootETA(CancellationToken token)
 {
     const QPointer<StoryboardProductionView> self(this);
     m_state->editBatches([](ProductionState::Batches &batches) {
@@ -519,9 +519,9 @@ QCoro::Task<> StoryboardProductionView::loadShootETA()
         } catch (...) {
             // No estimate: the time is left out.
         }
-        // The person opened another film meanwhile: the answer is not this one's, and changes nothing.
+        // The person opened another film meanwhile, or the key moved on: the answer changes nothing.
         const StoryboardProjects *projects = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
-        if (!projects || projects->selectedStoryboardID() != film)
+        if (token.isCancelled() || !projects || projects->selectedStoryboardID() != film)
             co_return;
     }
     if (!self)
@@ -2414,11 +2414,11 @@ void StoryboardProductionView::followShootETA()
     }
     const ProductionInputs inputs = m_controller->currentInputs();
     const QString key = pricingRequestKey(inputs, m_state->stage().activeStage, m_state->sources()) + u"/eta";
-    m_etaTask.start(key, [self = QPointer<StoryboardProductionView>(this)](CancellationToken) {
-        return [](QPointer<StoryboardProductionView> view) -> QCoro::Task<> {
+    m_etaTask.start(key, [self = QPointer<StoryboardProductionView>(this)](CancellationToken token) {
+        return [](QPointer<StoryboardProductionView> view, CancellationToken held) -> QCoro::Task<> {
             if (view)
-                co_await view->loadShootETA();
-        }(self);
+                co_await view->loadShootETA(std::move(held));
+        }(self, std::move(token));
     });
 }
 

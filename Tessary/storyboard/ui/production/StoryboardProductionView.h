@@ -306,8 +306,9 @@ public:
     // Characters"; the first failed price stops with an alert and nothing started.
     QCoro::Task<> quotePortraits();
     // The server's estimate of the remaining shooting time (the video step's "Time"), keyed by the price request
-    // key + "/eta"; nothing is asked off the video step.
-    QCoro::Task<> loadShootETA();
+    // key + "/eta"; nothing is asked off the video step. A load cancelled meanwhile (the key changed) changes nothing
+    // once its answer comes.
+    QCoro::Task<> loadShootETA(CancellationToken token = {});
     // Prices the active step's scenes again (clips on "videos", frames elsewhere); nothing waits for it.
     void refreshPrices();
 
