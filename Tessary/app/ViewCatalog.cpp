@@ -1522,7 +1522,14 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
                 changes->setBriefRequest(brief);
         };
         services.musicPage = [held](QWidget *host) -> QWidget * {
-            return held ? new MusicPage(*held, MusicPage::Services::program(*held), host) : nullptr;
+            if (!held)
+                return nullptr;
+            MusicPage::Services services = MusicPage::Services::program(*held);
+            // The result's preview dialog and detail sheet are the viewer's.
+            const AssetViewerServices viewing = programViewerServices(*held);
+            services.run.quickLook = viewing.quickLook;
+            services.run.showDetails = viewing.showDetails;
+            return new MusicPage(*held, std::move(services), host);
         };
         services.voiceOver = [held](QWidget *host) -> QWidget * { return held ? voiceOverTool(*held, host) : nullptr; };
         services.videoInputs = [held](QWidget *host) -> QWidget * {

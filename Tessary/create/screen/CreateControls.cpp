@@ -607,6 +607,12 @@ void CreateControls::setSoundChip(QWidget *chip)
     refresh();
 }
 
+void CreateControls::setRunShownElsewhere(bool elsewhere)
+{
+    m_runElsewhere = elsewhere;
+    scheduleRefresh();
+}
+
 void CreateControls::setFieldsElsewhere(bool elsewhere)
 {
     if (m_fieldsElsewhere == elsewhere)
@@ -829,46 +835,69 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     connect(m_tick, &QTimer::timeout, this, [this] { scheduleRefresh(); });
 }
 
-void CreateControls::buildNotificationsNote(QVBoxLayout *column)
+NotificationsOffNote::NotificationsOffNote(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
 {
-    m_notificationsNote = new QWidget(this);
-    m_notificationsNote->setObjectName(QStringLiteral("CreateControls.notificationsOff"));
-    auto *row = new QHBoxLayout(m_notificationsNote);
+    setObjectName(QStringLiteral("CreateControls.notificationsOff"));
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(6);
-    QLabel *words = smallLabel(11, m_notificationsNote);
-    words->setText(text("Notifications are off, so we can't tell you when it is ready."));
+    QLabel *words = smallLabel(11, this);
+    words->setText(model.localized(QStringLiteral("Notifications are off, so we can't tell you when it is ready.")));
     words->setWordWrap(true);
     setInk(words, secondaryColor(colorSchemeOf(this)));
     row->addWidget(words, 1);
-    auto *turnOn = new QToolButton(m_notificationsNote);
+    auto *turnOn = new QToolButton(this);
     turnOn->setObjectName(QStringLiteral("CreateControls.notificationsOff.turnOn"));
     turnOn->setAutoRaise(true);
     turnOn->setFont(uiFont(11, QFont::DemiBold));
-    turnOn->setText(text("Turn on"));
+    turnOn->setText(model.localized(QStringLiteral("Turn on")));
     setInk(turnOn, namedColor(NamedColor::appAccent));
     // The desktop has no page of its own for one program's notices: the program's notification settings open.
     connect(turnOn, &QToolButton::clicked, this, [this] {
-        if (m_runs)
-            m_runs->openNotificationSettings();
+        if (GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr)
+            runs->openNotificationSettings();
     });
     row->addWidget(turnOn);
-    auto *close = new QToolButton(m_notificationsNote);
+    auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("CreateControls.notificationsOff.close"));
     close->setAutoRaise(true);
     close->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
     close->setIconSize(QSize(9, 9));
-    close->setToolTip(text("Close"));
-    close->setAccessibleName(text("Close"));
+    close->setToolTip(model.localized(QStringLiteral("Close")));
+    close->setAccessibleName(close->toolTip());
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_model && m_model->environment().defaults)
             m_model->environment().defaults->setValue(QString::fromLatin1(kNotificationsOffNoteClosedKey), true);
-        refreshNotificationsNote();
+        emit closed();
     });
     row->addWidget(close);
-    m_notificationsTurnOn = turnOn;
-    m_notificationsClose = close;
-    m_notificationsNote->hide();
+    m_turnOn = turnOn;
+    m_close = close;
+    hide();
+}
+
+bool NotificationsOffNote::applies(const AppModel &model, bool pendingOfKind)
+{
+    const GenerationRuns *runs = GenerationRuns::of(model);
+    if (!runs)
+        return false;
+    const std::shared_ptr<Notifier> &notifier = model.environment().notifier;
+    const std::optional<bool> allowed = notifier ? notifier->knownAllowed() : std::nullopt;
+    const bool settingOn = runs->notices() ? runs->notices()->notificationSettingEnabled(QStringLiteral("notify.ready")) : true;
+    const bool closed = model.environment().defaults
+        && model.environment().defaults->boolean(QString::fromLatin1(kNotificationsOffNoteClosedKey), false);
+    return showsNotificationsOffNote(pendingOfKind, runs->announcesReady(), allowed, settingOn, closed);
+}
+
+void CreateControls::buildNotificationsNote(QVBoxLayout *column)
+{
+    auto *note = new NotificationsOffNote(*m_model, this);
+    connect(note, &NotificationsOffNote::closed, this, &CreateControls::refreshNotificationsNote);
+    m_notificationsNote = note;
+    m_notificationsTurnOn = note->turnOnButton();
+    m_notificationsClose = note->closeButton();
     column->addWidget(m_notificationsNote);
 }
 
@@ -881,13 +910,8 @@ void CreateControls::refreshNotificationsNote()
     const bool pendingOfKind = std::any_of(pending.begin(), pending.end(), [&model](const PendingGeneration &each) {
         return !each.storyboardTarget && each.kind == model.draft().kind;
     });
-    const std::shared_ptr<Notifier> &notifier = model.environment().notifier;
-    const std::optional<bool> allowed = notifier ? notifier->knownAllowed() : std::nullopt;
-    const bool settingOn = m_runs->notices() ? m_runs->notices()->notificationSettingEnabled(QStringLiteral("notify.ready")) : true;
-    const bool closed = model.environment().defaults
-        && model.environment().defaults->boolean(QString::fromLatin1(kNotificationsOffNoteClosedKey), false);
     m_notificationsNote->setVisible(
-        page() == model.draft().kind && showsNotificationsOffNote(pendingOfKind, m_runs->announcesReady(), allowed, settingOn, closed));
+        !m_runElsewhere && page() == model.draft().kind && NotificationsOffNote::applies(model, pendingOfKind));
 }
 
 RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool failureDismissed)
@@ -936,7 +960,8 @@ void CreateControls::refreshRunLine()
     else if (!inputs.makingText)
         m_tick->stop();
     const RunLine line = tessary::runLine(inputs);
-    m_runLine->setVisible(line.which != RunLine::Case::none);
+    // With the run shown by the page, the line stays only for what the page does not show: work to check again.
+    m_runLine->setVisible(line.which != RunLine::Case::none && (!m_runElsewhere || line.offersCheckAgain));
     QString shown = line.text;
     if (line.progress)
         shown += QStringLiteral(" · %1%").arg(qRound(std::clamp(*line.progress, 0.0, 1.0) * 100));
@@ -1213,27 +1238,31 @@ QCoro::Task<bool> CreateControls::askToPayImprovement(double credits)
     co_return question && question->clickedButton() == pay;
 }
 
-void CreateControls::fixFailure()
+void performFailureAction(AppModel &model, FailureAction action)
 {
-    if (!m_model || !m_shownFailureAction)
-        return;
-    switch (*m_shownFailureAction) {
+    switch (action) {
     case FailureAction::buyCredits:
-        if (m_credits)
-            m_credits->showBuyCredits();
+        if (Credits *credits = Credits::of(model))
+            credits->showBuyCredits();
         break;
     case FailureAction::openSpendingLimit:
-        m_model->openSettingsWindow(QStringLiteral("spending"));
+        model.openSettingsWindow(QStringLiteral("spending"));
         break;
     case FailureAction::openActivity:
-        if (ShellRequests *shell = ShellRequests::of(*m_model))
+        if (ShellRequests *shell = ShellRequests::of(model))
             shell->requestTool(AppTool::activity);
         break;
     case FailureAction::reconnect:
-        if (ShellRequests *shell = ShellRequests::of(*m_model))
+        if (ShellRequests *shell = ShellRequests::of(model))
             shell->setShowingProviderManager(true);
         break;
     }
+}
+
+void CreateControls::fixFailure()
+{
+    if (m_model && m_shownFailureAction)
+        performFailureAction(*m_model, *m_shownFailureAction);
 }
 
 void CreateControls::afterPurchase()

@@ -121,6 +121,31 @@ private:
     qint64 m_maximum = 2;
 };
 
+// Leads where a failure is fixed: the credit purchase, the spending limit in the settings window, the activity
+// destination, or the provider manager.
+void performFailureAction(AppModel &model, FailureAction action);
+
+// "Notifications are off, so we can't tell you when it is ready." with "Turn on" (the program's notification
+// settings) and a close button that keeps it closed for good. Hidden until its owner shows it.
+class NotificationsOffNote final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NotificationsOffNote(AppModel &model, QWidget *parent = nullptr);
+    [[nodiscard]] QAbstractButton *turnOnButton() const { return m_turnOn; }
+    [[nodiscard]] QAbstractButton *closeButton() const { return m_close; }
+    // Whether the note is due (`pendingOfKind`: work of the page's kind is being made; see showsNotificationsOffNote).
+    [[nodiscard]] static bool applies(const AppModel &model, bool pendingOfKind);
+
+Q_SIGNALS:
+    void closed();
+
+private:
+    QPointer<AppModel> m_model;
+    QAbstractButton *m_turnOn = nullptr;
+    QAbstractButton *m_close = nullptr;
+};
+
 // The making controls of a creation page: the prompt (a plain text field), the shot editor in
 // its place for a multi-shot clip, the music options the engine's schema names, the row of setting chips (engine,
 // shape, size, the engine's extra choices, length, single or multi-shot, visibility, relaxed queue, instrumental),
@@ -147,6 +172,8 @@ public:
     // A page whose own form edits the prompt and the music options (the music page) keeps only the chips, the
     // notices and the Create button here.
     void setFieldsElsewhere(bool elsewhere);
+    // The run's progress, failure and notifications note are shown by the page (the music page's run panel).
+    void setRunShownElsewhere(bool elsewhere);
     [[nodiscard]] bool fieldsElsewhere() const { return m_fieldsElsewhere; }
     // The page shows a video engine's inputs in a panel of their own: while the engine takes such inputs, the
     // paperclip and the strip of plain attachments give way to it.
@@ -257,6 +284,7 @@ private:
     CreateStart *m_start;
     bool m_refreshQueued = false;
     bool m_fieldsElsewhere = false;
+    bool m_runElsewhere = false;
     bool m_videoInputsElsewhere = false;
 
     QPlainTextEdit *m_prompt;

@@ -1,12 +1,18 @@
 #include "Tessary/create/screen/MusicPage.h"
 
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -30,7 +36,8 @@ QScrollArea *pane(QWidget *content, QWidget *parent)
 
 MusicPage::Services MusicPage::Services::program(const AppModel &model)
 {
-    return Services{MusicPlayer::Services::program(model), MusicTrackList::Services::program(model)};
+    return Services{MusicPlayer::Services::program(model), MusicTrackList::Services::program(model),
+        MusicRunPanel::Services::program(model)};
 }
 
 MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
@@ -52,6 +59,8 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     formColumn->setContentsMargins(24, 20, 12, 20);
     m_controls = new CreateControls(model, CreationKind::music);
     m_controls->setFieldsElsewhere(true);
+    // The run panel beside the form shows the run's progress and failure.
+    m_controls->setRunShownElsewhere(true);
     m_form = new MusicStudioForm(model, nullptr, m_controls, formHolder);
     // "Write lyrics" raises the lyrics writer over the window.
     connect(m_form, &MusicStudioForm::lyricsRequested, this, [model = QPointer<AppModel>(&model)] {
@@ -67,11 +76,40 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     auto *tracksHolder = new QWidget;
     auto *tracksColumn = new QVBoxLayout(tracksHolder);
     tracksColumn->setContentsMargins(12, 20, 24, 20);
+    tracksColumn->setSpacing(16);
+    m_run = new MusicRunPanel(model, m_controls, std::move(services.run), tracksHolder);
+    tracksColumn->addWidget(m_run);
     m_tracks = new MusicTrackList(model, *m_player, std::move(services.tracks), tracksHolder);
     tracksColumn->addWidget(m_tracks);
     tracksColumn->addStretch(1);
     panes->addWidget(pane(tracksHolder, this), 1);
     column->addLayout(panes, 1);
+
+    // The work keeps running on the server when the page stops waiting for it.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(34, 0, 34, 0);
+    bar->addStretch(1);
+    m_continue = new QPushButton(this);
+    m_continue->setObjectName(QStringLiteral("MusicPage.continueInBackground"));
+    m_continue->setFlat(true);
+    m_continue->setFont(uiFont(12));
+    m_continue->setText(model.localized(QStringLiteral("Continue in background")));
+    m_continue->setToolTip(
+        model.localized(QStringLiteral("The work keeps running on the server and is charged; it appears in My work when done")));
+    QPalette palette = m_continue->palette();
+    palette.setColor(QPalette::ButtonText, secondaryColor(Appearance::instance().colorScheme()));
+    m_continue->setPalette(palette);
+    connect(m_continue, &QPushButton::clicked, this, [held = QPointer<AppModel>(&model)] {
+        if (GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr)
+            runs->stopWaiting();
+    });
+    bar->addWidget(m_continue);
+    column->addLayout(bar);
+    const auto follow = [this, held = QPointer<AppModel>(&model)] {
+        m_continue->setVisible(held && held->generationState().isBusy());
+    };
+    connect(&model, &AppModel::generationChanged, this, follow);
+    follow();
 
     m_bar = new MusicPlayerBar(*m_player, this);
     column->addWidget(m_bar);

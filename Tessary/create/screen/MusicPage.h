@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Tessary/create/screen/MusicRunPanel.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
 
 #include <QWidget>
+
+class QPushButton;
 
 namespace tessary {
 
@@ -13,8 +16,9 @@ class MusicPlayerBar;
 class MusicStudioForm;
 
 // The music page: the music form over the model's draft with the page's Create controls at its foot (the chips,
-// the notices and the priced Create button, which asks before anything is charged), the person's songs and sounds
-// beside it, and the player bar at the page's foot while a track plays. The page owns its player; a row's action
+// the notices and the priced Create button, which asks before anything is charged), beside it the run panel (the
+// run's progress card or failure notice, then its result) over the person's songs and sounds, and at the page's foot
+// "Continue in background" while a run is under way and the player bar while a track plays. The page owns its player; a row's action
 // raises the music action sheet through the music operations. The page is "MusicPage"; its parts keep their own
 // names ("MusicStudioForm", "MusicTrackList", ...).
 class MusicPage final : public QWidget {
@@ -24,6 +28,8 @@ public:
     struct Services {
         MusicPlayer::Services playback;
         MusicTrackList::Services tracks;
+        // The run panel's saving, revealing, preview dialog and detail sheet.
+        MusicRunPanel::Services run;
 
         // The program's: Qt Multimedia, the environment's file chooser, settings, browser and the clipboard.
         [[nodiscard]] static Services program(const AppModel &model);
@@ -36,12 +42,17 @@ public:
     [[nodiscard]] MusicTrackList *trackList() const { return m_tracks; }
     [[nodiscard]] MusicPlayerBar *playerBar() const { return m_bar; }
     [[nodiscard]] MusicPlayer *player() const { return m_player; }
+    [[nodiscard]] MusicRunPanel *runPanel() const { return m_run; }
+    // "Continue in background", while a run is under way.
+    [[nodiscard]] QPushButton *continueButton() const { return m_continue; }
 
 private:
     MusicPlayer *m_player;
     CreateControls *m_controls;
     MusicStudioForm *m_form;
     MusicTrackList *m_tracks;
+    MusicRunPanel *m_run;
+    QPushButton *m_continue;
     MusicPlayerBar *m_bar;
 };
 
