@@ -697,7 +697,7 @@ void AssetViewer::rebuildRail()
                 m_railButtons[name] = button;
                 return button;
             };
-            addSmallButton(QStringLiteral("quickLook"), "eye", "Quick Look", [this] { quickLook(); });
+            addSmallButton(QStringLiteral("quickLook"), "eye", "Preview", [this] { quickLook(); });
             if (m_services.showDetails)
                 addSmallButton(QStringLiteral("details"), "info.circle", "Details", [this, asset] { m_services.showDetails(asset, window()); });
             TessaryButton *favorite = addSmallButton(QStringLiteral("favorite"), "star", "Favorite", [this, asset] {

@@ -730,7 +730,7 @@ void LibraryScreen::fillPieceMenu(QMenu &menu, const GeneratedAsset &asset)
     });
     open->setObjectName(QStringLiteral("library.piece.open"));
     if (asset.kind != MediaKind::unknown) {
-        QAction *look = menu.addAction(text("Quick Look"), this, [self, asset] {
+        QAction *look = menu.addAction(text("Preview"), this, [self, asset] {
             if (self)
                 self->m_quickLook.start([self, asset](CancellationToken) -> QCoro::Task<> { co_await self->quickLook(asset); });
         });

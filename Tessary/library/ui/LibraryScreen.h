@@ -83,7 +83,7 @@ public:
     void openPiece(const GeneratedAsset &asset);
     // The viewer while it is open.
     [[nodiscard]] AssetViewer *viewer() const;
-    // A piece's context menu: Open, Quick Look, Copy prompt, Reuse prompt, the file actions, and Open original only
+    // A piece's context menu: Open, Preview, Copy prompt, Reuse prompt, the file actions, and Open original only
     // for an http or https source.
     void fillPieceMenu(QMenu &menu, const GeneratedAsset &asset);
 

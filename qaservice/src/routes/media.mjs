@@ -4,7 +4,8 @@
 //   content hosts  (media., bucket., cdn.vemaris.com)  GET|HEAD /<key> and /resized/<size>/<key>
 //   storage host   (storage.vemaris.com)               GET|HEAD /vemaris/<key>
 //   site hosts     (vemaris.com, vemaris.eu)           GET|HEAD /audio/<file>  (the object "audio/<file>")
-//   any host, the loopback address included            GET|HEAD /media/<key>
+//   any host, the loopback address included            GET|HEAD /media/<key>  ("generated/<id>.<png|mp4|mp3>", a
+//                                                      piece the generation tools made: a seeded file of its kind)
 //
 // Range requests (one range), HEAD and content types by extension. Control (loopback peers only):
 //   PUT    /__media/objects/<key>           the raw body becomes the object
@@ -142,6 +143,9 @@ async function streamWithoutEnd(req, res) {
   }
 }
 
+// The seeded file that stands for a made piece of each kind.
+const GENERATED_FIXTURES = { png: 'seed/scene-2.png', mp4: 'seed/scene-4.mp4', mp3: 'seed/music.mp3' };
+
 export function mediaRoutes({ state, fixturesDir }) {
   const objects = new Map();
   let rules = [];
@@ -151,8 +155,7 @@ export function mediaRoutes({ state, fixturesDir }) {
   };
   state.onReset(clear);
 
-  const objectFor = (key) => {
-    if (objects.has(key)) return objects.get(key);
+  const fixture = (key) => {
     if (!fixturesDir) return null;
     const file = path.resolve(fixturesDir, key);
     if (!file.startsWith(path.resolve(fixturesDir) + path.sep)) return null;
@@ -161,6 +164,14 @@ export function mediaRoutes({ state, fixturesDir }) {
     } catch {
       return null;
     }
+  };
+  const objectFor = (key) => {
+    if (objects.has(key)) return objects.get(key);
+    const found = fixture(key);
+    if (found) return found;
+    // A piece the generation tools made: a seeded file of its kind.
+    const made = /^generated\/[A-Za-z0-9_-]+\.(png|mp4|mp3)$/.exec(key);
+    return made ? fixture(GENERATED_FIXTURES[made[1]]) : null;
   };
 
   const router = express.Router();

@@ -231,11 +231,13 @@ function textResult(value, isError = false) {
 const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music', ...FRAME_VIDEO_NAMES]);
 const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
 
-// The address of a finished job's media: on the service's media host, or under the generatedMediaBase knob (the
-// stand-in's own /media route, which a client on this machine reaches).
+// The address of a finished job's media: under the generatedMediaBase knob when set, else the stand-in's own /media
+// route where the seeded media are (so a piece made against the stand-in shows and downloads; the route answers it
+// with a seeded file of its kind), else the service's media host.
 function mediaURL(tool, id, state) {
   const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? (FRAME_VIDEO_NAMES.has(tool) ? 'mp4' : 'mp3');
-  const base = state?.knobs.generatedMediaBase || 'https://media.vemaris.com';
+  const seeded = state?.describe?.()?.seedMediaBase;
+  const base = state?.knobs.generatedMediaBase || (seeded ? `${seeded}/media` : 'https://media.vemaris.com');
   return `${base}/generated/${id}.${extension}`;
 }
 
@@ -419,7 +421,7 @@ defineKnob('generationReply', {
 defineKnob('generatedMediaBase', {
   defaultValue: '',
   check: (value) => value === '' || (typeof value === 'string' && /^https?:\/\/[^/]+(\/[^?#]*)?$/.test(value) && !value.endsWith('/')),
-  description: 'where finished jobs\' media lives: empty for https://media.vemaris.com, else a base without a trailing slash (the stand-in\'s own http://127.0.0.1:<port>/media, so that a client here loads it at once)',
+  description: 'where finished jobs\' media lives: empty for the stand-in\'s own /media route (https://media.vemaris.com without one), else a base without a trailing slash (the stand-in\'s own http://127.0.0.1:<port>/media, so that a client here loads it at once)',
 });
 defineKnob('generationStatus', {
   defaultValue: 'completed',

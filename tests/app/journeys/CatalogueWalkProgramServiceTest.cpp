@@ -21,7 +21,7 @@
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/ShellRequests.h"
-#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/journeys/ProgramInRealTime.h"
 
 #include <gtest/gtest.h>
 
@@ -38,113 +38,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace catalogue_walk {
-
-// The texts a person reads in `view` now: its shown labels and buttons.
-QStringList shownTexts(const QWidget &view)
-{
-    QStringList texts;
-    for (const QLabel *label : view.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&view) && !label->text().trimmed().isEmpty())
-            texts.append(label->text());
-    }
-    for (const QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(&view) && !button->text().trimmed().isEmpty())
-            texts.append(button->text());
-    }
-    return texts;
-}
-
-// What reads as a failure, a stand-in for a view, or a part that never came.
-const QRegularExpression kFailure(QStringLiteral(
-    "did not answer|could not|couldn.t|(?<!started or )failed|went wrong|cannot open|not offered|not available|Try again|Loading"),
-    QRegularExpression::CaseInsensitiveOption);
-
-QStringList failures(const QWidget &view)
-{
-    return shownTexts(view).filter(kFailure);
-}
-
-bool shows(const QWidget &view, const QString &text)
-{
-    return !shownTexts(view).filter(text, Qt::CaseSensitive).isEmpty();
-}
-
-// The place's view is shown, is its own (not the notice of a place that cannot open), reads the seeded `text` and
-// no failure.
-void expectOwnView(const QWidget *view, const char *className, const QString &seeded)
-{
-    ASSERT_NE(view, nullptr);
-    EXPECT_STREQ(view->metaObject()->className(), className);
-    EXPECT_EQ(qobject_cast<const PlaceUnavailableView *>(view), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return shows(*view, seeded) && failures(*view).isEmpty(); }, std::chrono::seconds(15)))
-        << "wanted " << seeded.toStdString() << "; failures: " << failures(*view).join(QStringLiteral(" | ")).toStdString()
-        << "; shown: " << shownTexts(*view).mid(0, 30).join(QStringLiteral(" | ")).toStdString();
-}
-
-// Keys pressed as the desktop delivers them to the window in front, so that the menus' shortcuts take them.
-void press(QWidget &window, const QKeySequence &keys)
-{
-    for (int index = 0; index < keys.count(); ++index)
-        QTest::keyClick(window.windowHandle(), keys[index].key(), keys[index].keyboardModifiers());
-}
-
-struct SchemeGuard {
-    ~SchemeGuard() { Appearance::instance().setColorScheme(ColorScheme::dark); }
-};
-
-// The program after the walk: it closes as a person quits it, and what was still on its way ends with it (a read
-// racing its real time limit finishes once the loop runs on), so nothing of it is left when the test ends.
-struct RealTimeProgram : StartedProgramOnStandIn {
-    ~RealTimeProgram()
-    {
-        program.reset();
-        QTest::qWait(500);
-    }
-};
-
-// The program on the seeded stand-in in real time, as a person runs it: every wait and limit is the real one.
-void startInRealTime(RealTimeProgram &started)
-{
-    started.prepare = [](AppEnvironment &environment) {
-        environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
-        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-        environment.bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
-    };
-    started.start();
-    // The person's keys go to the window in front.
-    started.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
-    // The first launch asks whether usage may be shared; the person says no.
-    QMessageBox *question = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        return question != nullptr;
-    }, std::chrono::seconds(10)));
-    QAbstractButton *no = nullptr;
-    for (QAbstractButton *button : question->buttons()) {
-        const QMessageBox::ButtonRole role = question->buttonRole(button);
-        if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
-            no = button;
-    }
-    ASSERT_NE(no, nullptr);
-    QTest::mouseClick(no, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(5)));
-    started.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
-}
-
-QAction *menuAction(MainWindow &window, const QString &name)
-{
-    for (QAction *menu : window.menuBar()->actions()) {
-        if (!menu->menu())
-            continue;
-        for (QAction *action : menu->menu()->actions()) {
-            if (action->objectName() == name)
-                return action;
-        }
-    }
-    return nullptr;
-}
 
 struct Destination {
     const char *id;
@@ -170,6 +63,7 @@ const Destination kDestinations[] = {
 } // namespace catalogue_walk
 
 using namespace catalogue_walk;
+using namespace tessary::test::journeys;
 
 TEST(CatalogueWalk, EveryDestinationShowsItsOwnViewWithTheAccountsWorkInBothAppearances)
 {
