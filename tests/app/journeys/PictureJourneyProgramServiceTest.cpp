@@ -217,15 +217,19 @@ TEST(PictureJourney, APictureWhoseAnswerWasLostIsBroughtByCheckAgainForOneCharge
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
 
-    // The service took the work but its answer never came: the page says so and offers Check again.
-    ASSERT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible(); }, std::chrono::seconds(60)));
+    // The service took the work but its answer never came: the page says so and offers Check again, once the
+    // call's receipt is kept.
+    ASSERT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible() && controls->checkAgainButton()->isEnabled(); },
+        std::chrono::seconds(60)));
     EXPECT_EQ(journey.charges(), (std::pair<int, double>{1, shownPrice}));
     EXPECT_FALSE(journey.newPiece(before).has_value());
     QTest::mouseClick(controls->checkAgainButton(), Qt::LeftButton);
 
     // Check again brings the picture to the page; nothing was charged a second time.
     std::optional<GeneratedAsset> made;
-    ASSERT_TRUE(waitUntil([&] { return (made = journey.newPiece(before)).has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return (made = journey.newPiece(before)).has_value(); }, std::chrono::seconds(60)))
+        << "the page says " << controls->runLineLabel()->text().toStdString() << "; Check again shown "
+        << controls->checkAgainButton()->isVisible() << "; question " << (controls->keptCallQuestion() != nullptr);
     CreationGallery *gallery = journey.root().detail()->findChild<CreationGallery *>();
     ASSERT_NE(gallery, nullptr);
     EXPECT_TRUE(waitUntil([&] { return gallery->cell(made->id) != nullptr; }, std::chrono::seconds(10)));
