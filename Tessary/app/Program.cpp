@@ -87,7 +87,9 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
+#include "Tessary/narration/FilmNarration.h"
 #include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/NarrationState.h"
 #include "Tessary/narration/StudioNarrationAccess.h"
 
 #include <QApplication>
@@ -172,14 +174,14 @@ namespace {
 // shell's actions of the primary window and the metrics of the window the card goes into.
 QWidget *productionFilmCard(AppModel &model, const RootActions *actions, const QString &place,
     const StoryboardProject &project, std::optional<QUrl> finalFilm, const std::vector<StoryboardScene> *scenes,
-    QWidget *parent)
+    QWidget *parent, const StoryboardScene *scene = nullptr)
 {
     if (!actions)
         return nullptr;
     StoryChatConversation film;
     film.id = project.id;
     film.project = project;
-    FilmCardContext card{film, std::move(finalFilm), scenes};
+    FilmCardContext card{film, std::move(finalFilm), scenes, scene};
     WindowMetrics own;
     WindowMetrics *metrics = WindowMetrics::of(parent);
     ViewContext context{&model, *actions, metrics ? *metrics : own, film.id, nullptr, &card};
@@ -198,6 +200,22 @@ ProductionFilmCards productionFilmCardsOf(std::function<const RootActions *()> a
     };
     cards.narration = [actions](AppModel &model, const StoryboardProject &project, QWidget *parent) {
         return productionFilmCard(model, actions(), QStringLiteral("narration"), project, std::nullopt, nullptr, parent);
+    };
+    cards.narrationLane = [actions](AppModel &model, const StoryboardProject &project, const StoryboardScene &scene,
+                              QWidget *parent) {
+        return productionFilmCard(model, actions(), QStringLiteral("narrationLane"), project, std::nullopt, nullptr,
+            parent, &scene);
+    };
+    cards.showsNarrationLane = [](AppModel &model, const StoryboardProject &project, const StoryboardScene &scene) {
+        FilmNarrations *narrations = FilmNarrations::of(model);
+        if (!narrations)
+            return false;
+        return showsSceneNarrationLane(narrations->state(project.id).isEnabled(), scene);
+    };
+    cards.followNarration = [](AppModel &model, const StoryboardProject &project, QObject *receiver,
+                                std::function<void()> changed) {
+        if (FilmNarrations *narrations = FilmNarrations::of(model))
+            QObject::connect(&narrations->state(project.id), &NarrationState::changed, receiver, std::move(changed));
     };
     return cards;
 }

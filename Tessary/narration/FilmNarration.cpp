@@ -141,4 +141,11 @@ QString narrationLengthLabel(int length)
     return mcp::clientText(labels[size_t(std::clamp(length, 1, 5) - 1)]);
 }
 
+bool showsSceneNarrationLane(bool narrationEnabled, const StoryboardScene &scene)
+{
+    if (scene.narration.source == QLatin1String("master_slice"))
+        return true;
+    return narrationEnabled && !narratorLines(scene).trimmed().isEmpty();
+}
+
 } // namespace tessary

@@ -60,6 +60,9 @@ struct FilmNarration {
 // What the narrator says in a scene: its narration text, else the texts of its dialogue lines spoken by the
 // narrator or by nobody (speaker trimmed and compared without case), empty texts left out, joined by one space.
 [[nodiscard]] QString narratorLines(const StoryboardScene &scene);
+// Whether the Video step shows a scene's narration row: narration on and the narrator says something in the scene,
+// or the scene's take is cut from the film's master narration ("master_slice"), even with narration off.
+[[nodiscard]] bool showsSceneNarrationLane(bool narrationEnabled, const StoryboardScene &scene);
 
 // The labels of the density and length scales, for a value clamped to 1...5, in the interface language.
 [[nodiscard]] QString narrationDensityLabel(int density);

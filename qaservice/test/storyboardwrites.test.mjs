@@ -114,13 +114,14 @@ test("a change behind the client replaces a scene's clip or cuts, and a bad one 
     assert.deepEqual(value.scene.cuts, [[0.5, 3]]);
     assert.equal(value.scene.video_url, 'https://m/b.mp4');
   });
-  await control('POST', '/__scene-writes', { changeBehind: { storyboard_id: 'f1', uid: 'a', video_status: 'failed' } });
+  await control('POST', '/__scene-writes', { changeBehind: { storyboard_id: 'f1', uid: 'a', video_status: 'failed', narration_source: 'master_slice' } });
   await withClient(async (client) => {
     const { value } = await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'a' } });
     assert.equal(value.scene.video_status, 'failed');
+    assert.equal(value.scene.narration_source, 'master_slice');
   });
   const refusals = [{ storyboard_id: 'f1', uid: 'z' }, { storyboard_id: 'f1', uid: 'a', cuts: [[0]] }, 'a',
-    { storyboard_id: 'f1', uid: 'a', video_status: 3 }];
+    { storyboard_id: 'f1', uid: 'a', video_status: 3 }, { storyboard_id: 'f1', uid: 'a', narration_source: null }];
   for (const changeBehind of refusals) {
     const refused = await fetch(`${base}/__scene-writes`, {
       method: 'POST',

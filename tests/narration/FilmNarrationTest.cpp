@@ -129,6 +129,21 @@ TEST(FilmNarration, TheNarratorSpeaksTheNarrationTextElseTheUnattributedAndNarra
     EXPECT_EQ(narratorLines(scene), QStringLiteral("Written for the narrator."));
 }
 
+TEST(FilmNarration, AScenesRowShowsForTheNarratorsLinesWhileNarrationIsOnOrForAMasterSlice)
+{
+    StoryboardScene scene;
+    scene.dialogue = {StoryboardDialogueLine{QUuid::createUuid(), QStringLiteral("Narrator"), QStringLiteral("   ")}};
+    EXPECT_FALSE(showsSceneNarrationLane(true, scene)) << "nothing to say";
+    scene.dialogue.front().text = QStringLiteral("The tide came in.");
+    EXPECT_TRUE(showsSceneNarrationLane(true, scene));
+    EXPECT_FALSE(showsSceneNarrationLane(false, scene)) << "narration off";
+    StoryboardScene slice;
+    slice.narration.source = QStringLiteral("master_slice");
+    EXPECT_TRUE(showsSceneNarrationLane(false, slice)) << "a slice of the master take, even with narration off";
+    slice.narration.source = QStringLiteral("scene");
+    EXPECT_FALSE(showsSceneNarrationLane(true, slice));
+}
+
 TEST(FilmNarration, ScaleLabelsFollowTheClampedValue)
 {
     EXPECT_EQ(narrationDensityLabel(1), QStringLiteral("Almost none"));

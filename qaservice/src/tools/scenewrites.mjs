@@ -277,7 +277,7 @@ export function register(mcp, { state }) {
   );
 }
 
-// A change of a scene's clip, cuts, keyframe switch or clip status that reaches the film without any client asking (another device's edit).
+// A change of a scene's clip, cuts, keyframe switch, clip status or narration source that reaches the film without any client asking (another device's edit).
 function changeBehind(change) {
   if (change === null || typeof change !== 'object') throw new SteeringRefusal('changeBehind is an object');
   const film = findFilm(change.storyboard_id);
@@ -296,6 +296,9 @@ function changeBehind(change) {
   const status = change.video_status;
   if (status !== undefined && typeof status !== 'string') throw new SteeringRefusal('video_status is a text');
   if (status !== undefined) scene.video_status = status;
+  const source = change.narration_source;
+  if (source !== undefined && typeof source !== 'string') throw new SteeringRefusal('narration_source is a text');
+  if (source !== undefined) scene.narration_source = source;
   film.updated_at = new Date().toISOString();
 }
 

@@ -25,6 +25,7 @@
 #include "Tessary/storyboard/ui/production/AssemblyStep.h"
 #include "Tessary/storyboard/ui/production/ProductionFailures.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
+#include "Tessary/narration/NarrationLane.h"
 #include "Tessary/narration/NarrationPanel.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/billing/PaidProductionButton.h"
@@ -1015,4 +1016,40 @@ TEST(ProductionStepsProgramService, TheFullCardOpensItsSheetsAndAnOpenScenesEdit
     EXPECT_EQ(view->state().guards().openVideoScene, QStringLiteral("scene-street-2"));
     EXPECT_FALSE(view->state().guards().videoDirty);
     ASSERT_TRUE(waitUntil([&] { return second->editor() != nullptr && first->editor() == nullptr; }));
+}
+
+// The Video step's narration rows over the stand-in: with narration off and no narrator lines no card has one; a
+// scene whose take is cut from the film's master narration gets the narration feature's row under its card, and
+// the Frames step shows none.
+TEST(ProductionStepsProgramService, AMasterSliceSceneGetsItsNarrationRowUnderItsCardOnTheVideoStep)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    StoryboardProductionView *view = film.view;
+    ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
+        std::chrono::seconds(30)));
+    for (CompactSceneCard *card : view->sceneList()->cards())
+        EXPECT_EQ(card->narrationLane(), nullptr) << card->data().scene.uid.toStdString();
+    film.changeBehind("scene-street-2", {{QStringLiteral("narration_source"), QStringLiteral("master_slice")}});
+    film.reload();
+    CompactSceneCard *second = view->sceneList()->card(QStringLiteral("scene-street-2"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return second->narrationLane() != nullptr; }, std::chrono::seconds(30)));
+    auto *lane = qobject_cast<NarrationLane *>(second->narrationLane());
+    ASSERT_NE(lane, nullptr) << "the narration feature's row";
+    EXPECT_EQ(lane->scene().uid, QStringLiteral("scene-street-2"));
+    view->stageScroll()->verticalScrollBar()->setValue(lane->mapTo(view->stageScroll()->widget(), QPoint(0, 0)).y() - 500);
+    QTest::qWait(100);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-narrationLane"));
+    {
+        SceneCardActionRow *row = second->actionRow();
+        const QRect menu = row->menu()->geometry();
+        const QRect preparation = row->button(SceneCardButton::Id::preparation)->geometry();
+        EXPECT_TRUE(row->menu()->isVisible());
+        EXPECT_GT(menu.left(), preparation.right()) << menu.left() << ' ' << menu.top() << ' ' << preparation.left()
+                                                    << ' ' << preparation.right() << ' ' << row->width();
+    }
+    EXPECT_EQ(view->sceneList()->card(QStringLiteral("scene-street-1"))->narrationLane(), nullptr);
+    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
+    EXPECT_TRUE(waitUntil([&] { return second->narrationLane() == nullptr; }));
 }

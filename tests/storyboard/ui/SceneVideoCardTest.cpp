@@ -10,6 +10,7 @@
 #include "Tessary/ui/TessaryButton.h"
 
 #include "tests/storyboard/ui/SceneMediaFixture.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +513,9 @@ TEST(SceneVideoCard, TheActionRowAsksBeforeARedoThatNeedsAFrame)
     redo.calls.clear();
     redo.set([](CompactSceneCard::Data &data) { data.card->busy = true; });
     ASSERT_NE(row->button(SceneCardButton::Id::stop), nullptr);
+    EXPECT_TRUE(row->menu()->isVisible()) << "the menu stays at the row's end after the row is made again";
+    test::saveUiScreenshot(*row, QStringLiteral("SceneVideoCard-actionRow"));
+    EXPECT_GT(row->menu()->geometry().left(), row->button(SceneCardButton::Id::preparation)->geometry().left());
     EXPECT_EQ(row->button(SceneCardButton::Id::redoNeedsFrame), nullptr);
     row->button(SceneCardButton::Id::stop)->click();
     row->button(SceneCardButton::Id::preparation)->click();

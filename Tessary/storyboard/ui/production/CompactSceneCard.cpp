@@ -598,6 +598,9 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_editorSlot = new QVBoxLayout;
     m_editorSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_editorSlot);
+    m_laneSlot = new QVBoxLayout;
+    m_laneSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_laneSlot);
 
     m_data = std::move(data);
     sync();
@@ -768,6 +771,7 @@ void CompactSceneCard::sync()
 
     m_tools->setData({scene, m_data.stage, m_data.tools, m_data.pricing, isFull()});
     syncFull();
+    syncNarrationLane();
 
     m_continuation->setVisible(!isFull() && m_data.continuationIndex.has_value());
     m_continuationText->setText(text("Continue from here?"));
@@ -868,6 +872,22 @@ void CompactSceneCard::syncFull()
         }
     }
     m_editorLine->setVisible(m_editor != nullptr);
+}
+
+void CompactSceneCard::syncNarrationLane()
+{
+    // The row follows its scene itself once made; it goes when the scene no longer has one.
+    const bool shown = m_data.narrationLane && m_actions.narrationLane;
+    if (!shown) {
+        delete m_lane;
+        m_lane = nullptr;
+        return;
+    }
+    if (!m_lane) {
+        m_lane = m_actions.narrationLane(m_data.scene, this);
+        if (m_lane)
+            m_laneSlot->addWidget(m_lane);
+    }
 }
 
 void CompactSceneCard::syncClipTools()

@@ -187,6 +187,8 @@ public:
         // The full card's input (none: the compact card) and the clip's measured length.
         std::optional<SceneCardInput> card;
         std::optional<double> clipDuration;
+        // The scene's narration row stands under the card (the Video step, for a scene that has one).
+        bool narrationLane = false;
         bool operator==(const Data &) const = default;
     };
     struct Actions {
@@ -208,6 +210,8 @@ public:
         // Every callback of the scene's card (the full sidebar's, the action row's, the editor); none: the compact
         // card with the short sidebar.
         std::function<SceneCardActions(const StoryboardScene &scene)> cardActions;
+        // The scene's narration row, made when the data first asks for it.
+        std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> narrationLane;
     };
 
     CompactSceneCard(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
@@ -245,6 +249,8 @@ public:
     [[nodiscard]] TessaryButton *watchButton() const { return m_watch; }
     // The open scene's editor, none while the scene is closed.
     [[nodiscard]] QWidget *editor() const { return m_editor; }
+    // The scene's narration row, none while the card shows none.
+    [[nodiscard]] QWidget *narrationLane() const { return m_lane; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -253,6 +259,7 @@ protected:
 private:
     void sync();
     void syncFull();
+    void syncNarrationLane();
     void syncCutStrip();
     void syncClipTools();
     void syncControls();
@@ -296,6 +303,8 @@ private:
     QFrame *m_editorLine;
     QVBoxLayout *m_editorSlot;
     QWidget *m_editor = nullptr;
+    QVBoxLayout *m_laneSlot;
+    QWidget *m_lane = nullptr;
 };
 
 } // namespace tessary

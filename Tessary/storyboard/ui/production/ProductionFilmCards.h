@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace tessary {
@@ -24,6 +25,14 @@ struct ProductionFilmCards {
         QWidget *parent)>
         editTheCut;
     std::function<QWidget *(AppModel &model, const StoryboardProject &film, QWidget *parent)> narration;
+    // A scene's narration row under its card on the Video step, and whether the scene has one now (narration on and
+    // narrator lines in the scene, or a take cut from the film's master narration). `followNarration` calls back
+    // whenever the film's narration changes, as long as `receiver` lives.
+    std::function<QWidget *(AppModel &model, const StoryboardProject &film, const StoryboardScene &scene, QWidget *parent)>
+        narrationLane;
+    std::function<bool(AppModel &model, const StoryboardProject &film, const StoryboardScene &scene)> showsNarrationLane;
+    std::function<void(AppModel &model, const StoryboardProject &film, QObject *receiver, std::function<void()> changed)>
+        followNarration;
 };
 
 void setProductionFilmCards(ProductionFilmCards cards);

@@ -1278,6 +1278,20 @@ void StoryboardProductionView::makeSceneList()
     actions.cardActions = [self](const StoryboardScene &scene) {
         return self ? self->sceneCardActions(scene) : SceneCardActions{};
     };
+    // The scenes' narration rows of the Video step, drawn by the narration feature where the program has it; its
+    // changes (narration switched on or off) redraw the list.
+    actions.narrationLane = [self](const StoryboardScene &scene, QWidget *parent) -> QWidget * {
+        const ProductionFilmCards &cards = productionFilmCards();
+        if (!self || !self->m_model || !cards.narrationLane)
+            return nullptr;
+        return cards.narrationLane(*self->m_model, self->m_project, scene, parent);
+    };
+    if (const ProductionFilmCards &cards = productionFilmCards(); cards.followNarration) {
+        cards.followNarration(*m_model, m_project, this, [self] {
+            if (self)
+                self->refreshContent();
+        });
+    }
     if (SceneReferences *references = SceneReferences::of(*m_model)) {
         connect(references, &SceneReferences::sceneReferencesChanged, this, &StoryboardProductionView::refreshContent);
         connect(references, &SceneReferences::loadingChanged, this, &StoryboardProductionView::refreshContent);
@@ -1545,6 +1559,9 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
             // The header tells the kept seconds off the Frames step only.
             if (stage == QLatin1String(kSceneCardFramesStage))
                 card.keptText.reset();
+            const ProductionFilmCards &filmCards = productionFilmCards();
+            card.narrationLane = stage == QLatin1String(kSceneCardVideosStage) && filmCards.showsNarrationLane
+                && filmCards.showsNarrationLane(*m_model, m_project, scene);
         }
         cards.push_back(std::move(card));
     }

@@ -146,6 +146,8 @@ void SceneCardActionRow::rebuild()
     m_menu->setToolTip(text("Move, delete, make a continuation"));
     m_menu->setAccessibleName(text("Move, delete, make a continuation"));
     updateGeometry();
+    // The new buttons take their places now, not at the next layout pass: the menu never stands over a button.
+    m_flow->activate();
 }
 
 QList<PopoverMenuItem> SceneCardActionRow::menuItems() const
