@@ -9,6 +9,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/SettingsKeys.h"
+#include "tests/app/MenuBarAction.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -41,13 +42,7 @@ TEST(StudioScreenSwitch, TheProgramStartsOnTheStudioAndTheViewMenuTurnsItOff)
         << (root.detail() ? root.detail()->metaObject()->className() : "none");
     EXPECT_TRUE(model.environment().defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false));
 
-    QAction *compact = nullptr;
-    for (QAction *menu : program.window().menuBar()->actions()) {
-        for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{}) {
-            if (item->objectName() == u"view.compactCreate")
-                compact = item;
-        }
-    }
+    QAction *compact = menuBarAction(program.window(), QStringLiteral("view.compactCreate"));
     ASSERT_NE(compact, nullptr);
     EXPECT_TRUE(compact->isChecked()) << "the menu shows the switch's state";
     compact->trigger();

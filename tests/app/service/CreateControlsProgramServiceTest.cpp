@@ -2,6 +2,7 @@
 // an engine and a shape shows the quoted price on the button, a press opens the quote confirmation over the main
 // window and the confirmed run carries that price; a press short of credits goes to the credit purchase first and
 // comes back to a fresh price without starting anything.
+#include "tests/app/MenuBarAction.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/app/MainWindow.h"
@@ -338,13 +339,7 @@ TEST(CreateControlsProgramService, TheCompactCreateScreenShowsTheStudioWhoseComp
     AppModel &model = create.model;
     RootView &root = create.standIn.program->window().root();
     // The View menu's item turns the compact screen on; the destination in front is shown again as the studio.
-    QAction *compact = nullptr;
-    for (QAction *menu : create.standIn.program->window().menuBar()->actions()) {
-        for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{}) {
-            if (item->objectName() == u"view.compactCreate")
-                compact = item;
-        }
-    }
+    QAction *compact = menuBarAction(create.standIn.program->window(), QStringLiteral("view.compactCreate"));
     ASSERT_NE(compact, nullptr);
     compact->trigger();
     EXPECT_TRUE(model.environment().defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false));

@@ -138,13 +138,7 @@ struct EmbeddedStreet {
         delete view;
         if (!started.program)
             return;
-        ShellRequests::of(started.model())->requestTool(AppTool::home);
-        StoryboardProjects::of(started.model())->closeStoryboard();
-        qsizetype heard = -1;
-        for (int round = 0; round < 40 && heard != started.qa.log().size(); ++round) {
-            heard = started.qa.log().size();
-            QTest::qWait(250);
-        }
+        started.closeStoryboardAndSettle();
     }
 };
 

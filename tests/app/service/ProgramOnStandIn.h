@@ -12,9 +12,11 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
@@ -165,6 +167,19 @@ struct StartedProgramOnStandIn {
 
     [[nodiscard]] AppModel &model() const { return *program->model(); }
     [[nodiscard]] MainWindow &window() const { return program->window(); }
+
+    // Home again with the open storyboard closed, once the stand-in has heard the last of the program's calls (at
+    // most 10 s).
+    void closeStoryboardAndSettle()
+    {
+        ShellRequests::of(model())->requestTool(AppTool::home);
+        StoryboardProjects::of(model())->closeStoryboard();
+        qsizetype heard = -1;
+        for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+            heard = qa.log().size();
+            QTest::qWait(250);
+        }
+    }
 
     // Changes the test environment before the program is made (a scripted file chooser, ...).
     std::function<void(AppEnvironment &)> prepare;

@@ -25,6 +25,7 @@
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "tests/app/MenuBarAction.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -91,6 +92,30 @@ QStringList chipTexts(const StoryboardProviderBar &bar)
     return texts;
 }
 
+// The storyboards destination, then the storyboard made in the editor ("Rainy Street") as the palette opens it:
+// `beforeOpening` runs once it is listed, and `workspace` is set once its production shows. Fatal failures
+// otherwise: call it in ASSERT_NO_FATAL_FAILURE.
+void openRainyStreet(StartedProgramOnStandIn &started, StoryboardProject &street, StoryboardWorkspaceView *&workspace,
+    const std::function<void(const StoryboardProject &)> &beforeOpening = {})
+{
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ShellRequests *requests = ShellRequests::of(started.model());
+    ASSERT_TRUE(projects && requests);
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
+    if (beforeOpening)
+        beforeOpening(street);
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    RootView &root = started.window().root();
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        return workspace && workspace->showsProduction();
+    }, std::chrono::seconds(30)));
+}
+
 } // namespace
 
 TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWritesThroughTheBar)
@@ -100,24 +125,15 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     QAService &qa = started.qa;
     AppModel &model = started.model();
     MainWindow &window = started.window();
-    RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     StoryboardRendering *rendering = StoryboardRendering::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && rendering && requests);
 
     // The storyboards destination, then the storyboard made in the editor, as the palette opens it.
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    StoryboardProject street;
     StoryboardWorkspaceView *workspace = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        return workspace && workspace->showsProduction();
-    }, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(openRainyStreet(started, street, workspace));
     StoryboardProviderBar *bar = workspace->production()->providerBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
@@ -198,13 +214,7 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     QTest::mouseClick(bar->toggleButton(), Qt::LeftButton, {}, QPoint(40, bar->toggleButton()->height() / 2));
     EXPECT_FALSE(bar->panel()->isVisible());
 
-    requests->requestTool(AppTool::home);
-    projects->closeStoryboard();
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(250);
-    }
+    started.closeStoryboardAndSettle();
 }
 
 // The IMAGE MODEL and FORMAT columns through the program: the open bar lists the film's image models with the current
@@ -217,23 +227,14 @@ TEST(ProviderBarProgramService, ChoosingAResolutionWritesItAndRepricesTheFilm)
     QAService &qa = started.qa;
     AppModel &model = started.model();
     MainWindow &window = started.window();
-    RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     StoryboardRendering *rendering = StoryboardRendering::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && rendering && requests);
 
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    StoryboardProject street;
     StoryboardWorkspaceView *workspace = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        return workspace && workspace->showsProduction();
-    }, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(openRainyStreet(started, street, workspace));
     StoryboardProviderBar *bar = workspace->production()->providerBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return bar->priceLabel()->isVisible()
@@ -282,13 +283,7 @@ TEST(ProviderBarProgramService, ChoosingAResolutionWritesItAndRepricesTheFilm)
     EXPECT_EQ(writes[0].value(QStringLiteral("storyboard_id")).toString(), street.id);
     ASSERT_TRUE(waitUntil([&] { return !format->resolutionCards().empty() && format->resolutionCards()[0]->isSelected(); }));
 
-    requests->requestTool(AppTool::home);
-    projects->closeStoryboard();
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(250);
-    }
+    started.closeStoryboardAndSettle();
 }
 
 // The VIDEO PROVIDER column through the program: an engine picked and the confirmation left with Escape sends
@@ -301,22 +296,14 @@ TEST(ProviderBarProgramService, SwitchingToAnEngineThatLeavesScenesOutShortensTh
     ASSERT_NO_FATAL_FAILURE(started.start());
     QAService &qa = started.qa;
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     StoryboardProduction *production = StoryboardProduction::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && production && requests);
 
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    StoryboardProject street;
     StoryboardWorkspaceView *workspace = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        return workspace && workspace->showsProduction();
-    }, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(openRainyStreet(started, street, workspace));
     StoryboardProviderBar *bar = workspace->production()->providerBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && production->projectVideo().engine == u"cinema_v2"; },
@@ -428,13 +415,7 @@ TEST(ProviderBarProgramService, SwitchingToAnEngineThatLeavesScenesOutShortensTh
     }, std::chrono::seconds(30)));
 
     qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {}})");
-    requests->requestTool(AppTool::home);
-    projects->closeStoryboard();
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(250);
-    }
+    started.closeStoryboardAndSettle();
 }
 
 TEST(ProviderBarProgramService, TheClipStudioMovesARussianFilmToGrokShorteningItsScenesAndTheAdviceGoes)
@@ -454,27 +435,17 @@ TEST(ProviderBarProgramService, TheClipStudioMovesARussianFilmToGrokShorteningIt
     StoryboardProduction *production = StoryboardProduction::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && production && requests);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
     // Its lines are in Russian.
-    qa.controlRequest("POST", QStringLiteral("/__storyboard"),
-        QStringLiteral(R"({"filmSettings": {"%1": {"speech_language": "ru-RU"}}})").arg(street.id).toUtf8());
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    ASSERT_TRUE(waitUntil([&] {
-        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        return workspace && workspace->showsProduction() && production->projectVideo().speechLanguage == u"ru-RU";
-    }, std::chrono::seconds(30)));
+    StoryboardProject street;
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRainyStreet(started, street, workspace, [&qa](const StoryboardProject &film) {
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            QStringLiteral(R"({"filmSettings": {"%1": {"speech_language": "ru-RU"}}})").arg(film.id).toUtf8());
+    }));
+    ASSERT_TRUE(waitUntil([&] { return production->projectVideo().speechLanguage == u"ru-RU"; }, std::chrono::seconds(30)));
 
     // The compact Create screen on, the clip destination: the studio names the film, its engine and the advice.
-    QAction *compact = nullptr;
-    for (QAction *menu : window.menuBar()->actions()) {
-        for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{}) {
-            if (item->objectName() == u"view.compactCreate")
-                compact = item;
-        }
-    }
+    QAction *compact = menuBarAction(window, QStringLiteral("view.compactCreate"));
     ASSERT_NE(compact, nullptr);
     compact->trigger();
     requests->requestTool(AppTool::video);
@@ -527,11 +498,5 @@ TEST(ProviderBarProgramService, TheClipStudioMovesARussianFilmToGrokShorteningIt
     EXPECT_FALSE(row.settings()->switchError().has_value());
 
     compact->trigger();
-    requests->requestTool(AppTool::home);
-    projects->closeStoryboard();
-    qsizetype heard = -1;
-    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
-        heard = qa.log().size();
-        QTest::qWait(250);
-    }
+    started.closeStoryboardAndSettle();
 }

@@ -8,7 +8,6 @@
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
-#include "Tessary/media/PlayerEngine.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -17,6 +16,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/create/studio/ComposerTestSupport.h"
+#include "tests/media/support/FakePlayerEngine.h"
 #include "tests/support/ChipMenus.h"
 #include "tests/support/ScriptedFileChooser.h"
 
@@ -539,35 +539,6 @@ TEST(ComposerViewWidget, TheClipPagesPanelTakesTheEnginesInputsAndThePaperclipGi
 
 namespace {
 
-// A sound player that plays nothing and counts what it was told (one per made player).
-class CountingPlayer final : public PlayerEngine {
-public:
-    explicit CountingPlayer(QStringList &calls)
-        : m_calls(calls)
-    {
-    }
-    [[nodiscard]] QUrl source() const override { return m_source; }
-    void setSource(const QUrl &source) override
-    {
-        m_source = source;
-        m_calls << QStringLiteral("source ") + source.fileName();
-    }
-    void play() override { m_calls << QStringLiteral("play"); }
-    void pause() override { m_calls << QStringLiteral("pause"); }
-    [[nodiscard]] bool isPlayRequested() const override { return false; }
-    [[nodiscard]] bool isPlaying() const override { return false; }
-    [[nodiscard]] double position() const override { return 0; }
-    void setPosition(double) override {}
-    [[nodiscard]] double duration() const override { return 0; }
-    [[nodiscard]] bool isMuted() const override { return false; }
-    void setMuted(bool) override {}
-    void setLooping(bool) override {}
-
-private:
-    QStringList &m_calls;
-    QUrl m_source;
-};
-
 QStringList slotLines(const VideoInputsPanel &panel)
 {
     QStringList lines;
@@ -712,11 +683,13 @@ TEST(ComposerViewWidget, ThePreviewSheetPlaysSoundsAndClipsAndShowsPictures)
 
     // A voice sample: the first press makes the player and plays, the second pauses, the third resumes the same
     // player; closing the sheet pauses it.
-    QStringList calls;
     int made = 0;
+    FakePlayerEngine *player = nullptr;
     const MakePreviewPlayer makePlayer = [&]() -> std::unique_ptr<PlayerEngine> {
         ++made;
-        return std::make_unique<CountingPlayer>(calls);
+        auto engine = std::make_unique<FakePlayerEngine>();
+        player = engine.get();
+        return engine;
     };
     const auto same = [](const QString &key) { return key; };
     int removed = 0;
@@ -733,9 +706,11 @@ TEST(ComposerViewWidget, ThePreviewSheetPlaysSoundsAndClipsAndShowsPictures)
     sound->playButton()->click();
     EXPECT_EQ(sound->playButton()->text(), QStringLiteral("Play voice sample"));
     sound->playButton()->click();
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(player->calls, (QStringList{"source file:///tmp/voice.m4a", "play", "pause", "play"}));
     voice.doneButton()->click();
+    EXPECT_EQ(player->calls.back(), QStringLiteral("pause")) << "closing the sheet pauses the sound";
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(calls, (QStringList{"source voice.m4a", "play", "pause", "play", "pause"}));
     EXPECT_EQ(removed, 0) << "Done removes nothing";
 
     // A clip in the full player, not started; a picture; anything else says so with the file's name.

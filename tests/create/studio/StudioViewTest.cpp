@@ -5,10 +5,10 @@
 
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/StudioFilmEngine.h"
-#include "Tessary/media/PlayerEngine.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/create/studio/ComposerTestSupport.h"
+#include "tests/media/support/FakePlayerEngine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -266,50 +266,19 @@ TEST(StudioRules, TheGridMakesEveryTileBelowAFewHundredAndOnlyTheRowsInViewPastT
         EXPECT_EQ(studioGridWindow(each.count, 4, each.top, each.bottom), each.window) << each.count << " at " << each.top;
 }
 
-namespace {
-
-// A clip player that plays nothing and says what it was asked.
-class SilentLoop final : public PlayerEngine {
-public:
-    explicit SilentLoop(QStringList &calls)
-        : m_calls(calls)
-    {
-    }
-    [[nodiscard]] QUrl source() const override { return m_source; }
-    void setSource(const QUrl &source) override
-    {
-        m_source = source;
-        m_calls << QStringLiteral("source ") + source.fileName();
-    }
-    void play() override { m_calls << QStringLiteral("play"); }
-    void pause() override { m_calls << QStringLiteral("pause"); }
-    [[nodiscard]] bool isPlayRequested() const override { return false; }
-    [[nodiscard]] bool isPlaying() const override { return false; }
-    [[nodiscard]] double position() const override { return 0; }
-    void setPosition(double) override {}
-    [[nodiscard]] double duration() const override { return 0; }
-    [[nodiscard]] bool isMuted() const override { return true; }
-    void setMuted(bool) override {}
-    void setLooping(bool) override {}
-
-private:
-    QStringList &m_calls;
-    QUrl m_source;
-};
-
-} // namespace
-
 TEST(StudioViewWidget, AClipsTilePlaysOnlyWhilePointedAtAndALargeLibraryMakesOnlyTheTilesInView)
 {
     ComposerFixture fixture;
     ShellRequests::attach(*fixture.model);
     fixture.editDraft([](GenerationDraft &draft) { draft.kind = CreationKind::image; });
-    QStringList calls;
     int players = 0;
+    FakePlayerEngine *loop = nullptr;
     StudioView studio(*fixture.model, {});
     studio.setLoopEngine([&]() -> std::unique_ptr<PlayerEngine> {
         ++players;
-        return std::make_unique<SilentLoop>(calls);
+        auto engine = std::make_unique<FakePlayerEngine>();
+        loop = engine.get();
+        return engine;
     });
     studio.resize(1200, 900);
     studio.show();
@@ -328,8 +297,10 @@ TEST(StudioViewWidget, AClipsTilePlaysOnlyWhilePointedAtAndALargeLibraryMakesOnl
     ASSERT_NE(clip->loopPlayer(), nullptr);
     EXPECT_TRUE(clip->showsBadge());
     EXPECT_EQ(players, 1);
-    EXPECT_TRUE(calls.contains(QStringLiteral("source harbour-local.mp4")));
-    EXPECT_TRUE(calls.contains(QStringLiteral("play")));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_TRUE(loop->calls.contains(QStringLiteral("source file:///tmp/harbour-local.mp4"))) << loop->calls.join(u',').toStdString();
+    EXPECT_TRUE(loop->calls.contains(QStringLiteral("play")));
+    EXPECT_TRUE(loop->isMuted()) << "the loop plays without sound";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(clip, &leave);
     EXPECT_EQ(clip->loopPlayer(), nullptr) << "the player goes with the pointer";
