@@ -1,5 +1,6 @@
 #include "Tessary/create/home/HomeResults.h"
 
+#include "Tessary/create/home/HomeStills.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/ui/Appearance.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QPainterPath>
 
 namespace tessary {
@@ -97,7 +99,7 @@ HomeResultLayout homeResultLayout(int count, double width)
 // --- The card
 
 ResultCard::ResultCard(const QString &title, const QString &line, std::optional<QUrl> poster, std::optional<QUrl> loop,
-    QWidget *parent)
+    QWidget *parent, HomeStills *stills)
     : QAbstractButton(parent)
     , m_loop(std::move(loop))
     , m_posterURL(poster)
@@ -123,6 +125,7 @@ ResultCard::ResultCard(const QString &title, const QString &line, std::optional<
     QPalette secondary = m_line->palette();
     secondary.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
     m_line->setPalette(secondary);
+    m_stills = stills ? stills : &HomeStills::program();
 }
 
 QSize ResultCard::sizeHint() const
@@ -151,8 +154,54 @@ void ResultCard::setHovered(bool hovered)
 
 void ResultCard::loadWhenInView()
 {
-    if (m_posterURL && !m_poster->url() && isVisible() && !visibleRegion().isEmpty())
+    if (!isVisible() || visibleRegion().isEmpty())
+        return;
+    if (m_posterURL && !m_poster->url()) {
         m_poster->setURL(m_posterURL);
+        startZoom();
+    }
+    if (!m_posterURL && m_loop && !m_stillAsked && m_stills) {
+        m_stillAsked = true;
+        [](QPointer<ResultCard> self, QPointer<HomeStills> stills, QUrl loop) -> QCoro::Task<> {
+            if (!stills)
+                co_return;
+            std::optional<QImage> still = co_await stills->still(loop, 1.5);
+            if (self && still) {
+                self->m_still = std::move(still);
+                self->update();
+            }
+        }(QPointer<ResultCard>(this), m_stills, *m_loop);
+    }
+}
+
+void ResultCard::startZoom()
+{
+    // Only a poster without a loop moves, and never with reduced motion.
+    if (m_loop || m_zoomAnimation || Appearance::instance().reduceMotion())
+        return;
+    m_zoomAnimation = new QVariantAnimation(this);
+    m_zoomAnimation->setStartValue(1.0);
+    m_zoomAnimation->setEndValue(1.1);
+    m_zoomAnimation->setDuration(14000);
+    m_zoomAnimation->setEasingCurve(QEasingCurve::InOutSine);
+    connect(m_zoomAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_zoom = value.toDouble();
+        placePoster();
+    });
+    connect(m_zoomAnimation, &QVariantAnimation::finished, this, [this] {
+        m_zoomAnimation->setDirection(m_zoomAnimation->direction() == QAbstractAnimation::Forward
+                ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
+        m_zoomAnimation->start();
+    });
+    m_zoomAnimation->start();
+}
+
+void ResultCard::placePoster()
+{
+    const QSizeF area(width(), kMediaHeight);
+    const QSizeF zoomed = area * m_zoom;
+    m_poster->setGeometry(QRectF(QPointF((area.width() - zoomed.width()) / 2, (area.height() - zoomed.height()) / 2), zoomed)
+                              .toAlignedRect());
 }
 
 void ResultCard::enterEvent(QEnterEvent *event)
@@ -171,7 +220,7 @@ void ResultCard::leaveEvent(QEvent *event)
 void ResultCard::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
-    m_poster->setGeometry(0, 0, width(), kMediaHeight);
+    placePoster();
     if (m_loopPlayer)
         m_loopPlayer->setGeometry(0, 0, width(), kMediaHeight);
     const int textTop = kMediaHeight + 10;
@@ -198,6 +247,13 @@ void ResultCard::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(QRect(0, 0, width(), kMediaHeight), wash);
+    if (m_still && !m_still->isNull()) {
+        // The still fills the media area, its overflow cut.
+        const QSizeF scaled = QSizeF(m_still->size()).scaled(QSizeF(width(), kMediaHeight), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(QPointF((width() - scaled.width()) / 2, (kMediaHeight - scaled.height()) / 2), scaled);
+        painter.setClipRect(QRect(0, 0, width(), kMediaHeight), Qt::IntersectClip);
+        painter.drawImage(target, *m_still);
+    }
     painter.restore();
     const bool lit = m_hovered || hasFocus();
     painter.setPen(QPen(withOpacity(primaryColor(scheme), lit ? 0.16 : 0.06), 1));

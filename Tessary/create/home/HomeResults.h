@@ -4,6 +4,7 @@
 #include "Tessary/media/StyleLoopPlayer.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -12,10 +13,12 @@
 #include <vector>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace tessary {
 
 class CachedImageView;
+class HomeStills;
 
 // One card of the home screen's "Or start from a kind of work": the way of working it opens, its words and its
 // media (paths on the content host, or the configured home card's addresses).
@@ -49,13 +52,14 @@ struct HomeResultLayout {
 [[nodiscard]] HomeResultLayout homeResultLayout(int count, double width);
 
 // A result's card: a 150 px media area (the poster, the loop while the pointer is over the card) over its title and
-// two lines of description.
+// two lines of description. A poster without a loop zooms slowly between 1.0 and 1.1 (14 s each way, not with
+// reduced motion); a loop without a poster shows its still at 1.5 s.
 class ResultCard final : public QAbstractButton {
     Q_OBJECT
 
 public:
     ResultCard(const QString &title, const QString &line, std::optional<QUrl> poster, std::optional<QUrl> loop,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, HomeStills *stills = nullptr);
 
     [[nodiscard]] CachedImageView *poster() const { return m_poster; }
     // The loop's player while the card is hovered; none otherwise.
@@ -64,6 +68,10 @@ public:
     // Starts the poster's load when the card is in view; the screen asks once the person scrolls it, points into it
     // or at the card, so a home screen that is only opened reads no pictures of the content host.
     void loadWhenInView();
+    // The still of the loop once it came (cards without a poster).
+    [[nodiscard]] const std::optional<QImage> &still() const { return m_still; }
+    // The poster's current zoom (1 without the slow zoom).
+    [[nodiscard]] double zoom() const { return m_zoom; }
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -74,6 +82,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placePoster();
+    void startZoom();
+
     std::optional<QUrl> m_loop;
     std::optional<QUrl> m_posterURL;
     CachedImageView *m_poster;
@@ -81,6 +92,11 @@ private:
     QLabel *m_line;
     QPointer<StyleLoopPlayer> m_loopPlayer;
     bool m_hovered = false;
+    QPointer<HomeStills> m_stills;
+    bool m_stillAsked = false;
+    std::optional<QImage> m_still;
+    QVariantAnimation *m_zoomAnimation = nullptr;
+    double m_zoom = 1.0;
 };
 
 } // namespace tessary

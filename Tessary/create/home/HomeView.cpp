@@ -1,7 +1,20 @@
 #include "Tessary/create/home/HomeView.h"
 
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/create/home/HomeComposer.h"
 #include "Tessary/create/home/HomeReels.h"
+#include "Tessary/create/home/HomeShelves.h"
+#include "Tessary/create/home/TrendPickerSheet.h"
+#include "Tessary/directors/AccountScopeWatch.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/mcp/Deadline.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/FlowLayout.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/create/home/HomeResults.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/generation/data/ContentObjectKey.h"
@@ -63,24 +76,6 @@ void clearLayout(QLayout *layout)
     }
 }
 
-struct CreationTile {
-    CreationKind kind;
-    AppTool tool;
-    const char *symbol;
-    const char *title;
-    const char *summary;
-};
-
-constexpr CreationTile kCreationTiles[] = {
-    {CreationKind::image, AppTool::image, "photo", "Image", "A picture from a prompt"},
-    {CreationKind::video, AppTool::video, "play.rectangle.fill", "Video", "A clip from a prompt or a picture"},
-    {CreationKind::music, AppTool::music, "music.note", "Music", "A track from a prompt"},
-    {CreationKind::speech, AppTool::speech, "person.wave.2", "Voice", "Words in a voice"},
-};
-
-constexpr int kTrendCardWidth = 150;
-constexpr int kTrendCardHeight = 230;
-
 } // namespace
 
 std::optional<StoryChatConversation> homeContinueFilm(const std::vector<StoryChatConversation> &films)
@@ -106,18 +101,6 @@ std::vector<GeneratedAsset> homeRecentWork(const std::vector<GeneratedAsset> &as
     return recent;
 }
 
-bool homeCanSend(const QString &text, bool uploading)
-{
-    return !uploading && !text.trimmed().isEmpty();
-}
-
-std::optional<QString> homeTilePrice(std::optional<double> credits)
-{
-    if (!credits || !std::isfinite(*credits) || *credits < 0)
-        return std::nullopt;
-    return QStringLiteral("from %1 cr").arg(QLocale().toString(qint64(std::llround(*credits))));
-}
-
 HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent,
     std::function<void(const StoryChatConversation &film)> openFilm)
     : QScrollArea(parent)
@@ -140,32 +123,34 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);
 
-    // The header: the question and the chat composer.
-    column->addWidget(label(model.localized(QStringLiteral("What will you make today?")), 28, host, QFont::DemiBold));
-    auto *composerCard = new QWidget(host);
-    composerCard->setObjectName(QStringLiteral("HomeView.composer"));
-    composerCard->setAttribute(Qt::WA_StyledBackground);
-    composerCard->setStyleSheet(QStringLiteral("#HomeView\\.composer { background: %1; border-radius: 18px; }")
-                                    .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
-    auto *composerRow = new QHBoxLayout(composerCard);
-    composerRow->setContentsMargins(16, 12, 12, 12);
-    composerRow->setSpacing(10);
-    m_composer = new QLineEdit(composerCard);
-    m_composer->setObjectName(QStringLiteral("HomeView.message"));
-    m_composer->setFont(uiFont(14));
-    m_composer->setFrame(false);
-    m_composer->setPlaceholderText(model.localized(QStringLiteral("Ask anything, or describe what to make")));
-    connect(m_composer, &QLineEdit::textChanged, this, &HomeView::refreshSend);
-    connect(m_composer, &QLineEdit::returnPressed, this, &HomeView::send);
-    composerRow->addWidget(m_composer, 1);
-    m_send = new TessaryButton(ButtonKind::primary, model.localized(QStringLiteral("Send")), composerCard);
-    m_send->setObjectName(QStringLiteral("HomeView.send"));
-    m_send->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_send, &QPushButton::clicked, this, &HomeView::send);
-    composerRow->addWidget(m_send);
-    column->addWidget(composerCard);
-    column->addWidget(label(model.localized(QStringLiteral("The chat is free; making something shows its price first.")), 11, host,
-        QFont::Normal, true));
+    // The header: the question, the chat composer and the example prompts (a click puts one into the box).
+    auto *title = label(model.localized(QStringLiteral("What do you want to create?")), 30, host, QFont::DemiBold);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    m_composer = new HomeChatComposer(model, [this](AppTool tool) {
+        if (m_openTool)
+            m_openTool(tool);
+    }, host);
+    m_composer->setMaximumWidth(760);
+    column->addWidget(m_composer, 0, Qt::AlignHCenter);
+    m_examples = new QWidget(host);
+    m_examples->setObjectName(QStringLiteral("HomeView.examples"));
+    m_examples->setMaximumWidth(760);
+    auto *examples = new FlowLayout(8, m_examples);
+    examples->setContentsMargins(0, 0, 0, 0);
+    for (const QString &prompt : homeExamplePrompts()) {
+        auto *chip = new ChipButton(m_examples);
+        chip->setObjectName(QStringLiteral("HomeView.example"));
+        chip->setTitle(model.localized(prompt));
+        connect(chip, &QAbstractButton::clicked, this, [this, chip] {
+            m_composer->field()->setText(chip->title());
+            m_composer->field()->setFocus();
+        });
+        examples->addWidget(chip);
+    }
+    column->addWidget(m_examples, 0, Qt::AlignHCenter);
+    m_composer->setMinimumWidth(std::min(760, 520));
+    m_examples->setMinimumWidth(std::min(760, 520));
 
     // The continue strip: the film in progress and the newest pieces.
     m_continueStrip = new QWidget(host);
@@ -173,7 +158,6 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     m_continueRow = new QHBoxLayout(m_continueStrip);
     m_continueRow->setContentsMargins(0, 0, 0, 0);
     m_continueRow->setSpacing(10);
-    column->addWidget(m_continueStrip);
     if (StoryChatLists *lists = StoryChatLists::of(model))
         connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &HomeView::rebuildContinueStrip);
     connect(&model.library(), &LibraryState::changed, this, &HomeView::rebuildContinueStrip);
@@ -194,23 +178,11 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HomeView::loadResultsInView);
     column->addWidget(m_reelWall);
 
-    // The program's own creation tiles with their prices.
-    column->addWidget(label(model.localized(QStringLiteral("Make something")), 16, host, QFont::DemiBold));
-    m_creationGrid = new QGridLayout;
-    m_creationGrid->setSpacing(12);
-    column->addLayout(m_creationGrid);
-    refreshPrices();
-
-    // The service's trends.
-    m_trendsBox = new QWidget(host);
-    auto *trendColumn = new QVBoxLayout(m_trendsBox);
-    trendColumn->setContentsMargins(0, 0, 0, 0);
-    trendColumn->setSpacing(10);
-    trendColumn->addWidget(label(model.localized(QStringLiteral("Trending now")), 16, m_trendsBox, QFont::DemiBold));
-    m_trends = new QHBoxLayout;
-    m_trends->setSpacing(12);
-    trendColumn->addLayout(m_trends);
-    column->addWidget(m_trendsBox);
+    // The service's trends, each opening its sheet.
+    m_trendShelf = new HomeShelf(model.localized(QStringLiteral("Trending now")),
+        model.localized(QStringLiteral("Make it with your own photo")), host);
+    m_trendShelf->setObjectName(QStringLiteral("HomeView.trends"));
+    column->addWidget(m_trendShelf);
 
     // The kinds of work: showcase results that open their way of working.
     m_resultsBox = new QWidget(host);
@@ -249,14 +221,23 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     m_shelfSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_shelfSlot);
 
-    // The catalogue's tools.
+    // The directors, each starting a film.
+    m_directorShelf = new HomeShelf(model.localized(QStringLiteral("AI directors")),
+        model.localized(QStringLiteral("Pick a director; the film starts from one line")), host);
+    m_directorShelf->setObjectName(QStringLiteral("HomeView.directors"));
+    column->addWidget(m_directorShelf);
+
+    column->addWidget(m_continueStrip);
+
+    // The Tools section: the groups of tiles with their prices.
     m_toolsBox = new QWidget(host);
+    m_toolsBox->setObjectName(QStringLiteral("HomeView.tools"));
     auto *toolsColumn = new QVBoxLayout(m_toolsBox);
     toolsColumn->setContentsMargins(0, 0, 0, 0);
-    toolsColumn->setSpacing(10);
-    toolsColumn->addWidget(label(model.localized(QStringLiteral("Tools")), 16, m_toolsBox, QFont::DemiBold));
-    m_tools = new QGridLayout;
-    m_tools->setSpacing(12);
+    toolsColumn->setSpacing(18);
+    toolsColumn->addWidget(label(model.localized(QStringLiteral("Tools")), 17, m_toolsBox, QFont::DemiBold));
+    m_tools = new QVBoxLayout;
+    m_tools->setSpacing(18);
     toolsColumn->addLayout(m_tools);
     column->addWidget(m_toolsBox);
     column->addStretch(1);
@@ -264,120 +245,219 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
 
     if (CatalogueService *catalogue = CatalogueService::of(model)) {
         connect(catalogue, &CatalogueService::trendsChanged, this, &HomeView::rebuildTrends);
+        connect(catalogue, &CatalogueService::homeDirectorsChanged, this, &HomeView::rebuildDirectors);
         connect(catalogue, &CatalogueService::catalogChanged, this, &HomeView::rebuildTools);
         connect(catalogue, &CatalogueService::catalogChanged, this, &HomeView::rebuildResults);
     }
     connect(&model, &AppModel::configurationChanged, this, &HomeView::rebuildResults);
+    // The tasks follow the account, the trend support and the selected provider's tools.
+    m_scope = new AccountScopeWatch(model, this);
+    connect(m_scope, &AccountScopeWatch::scopeChanged, this, &HomeView::startTasks);
+    if (ProviderConnections *connections = ProviderConnections::of(model)) {
+        connect(connections, &ProviderConnections::serverInfoChanged, this, &HomeView::startTasks);
+        connect(connections, &ProviderConnections::serverInfoChanged, this, &HomeView::rebuildTools);
+        connect(connections, &ProviderConnections::serverInfoChanged, this, &HomeView::refreshHeader);
+    }
     rebuildTrends();
+    rebuildDirectors();
     rebuildTools();
     rebuildResults();
-    refreshSend();
+    refreshHeader();
 }
 
 void HomeView::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
-    if (m_loaded || !m_model)
+    if (!m_model)
         return;
+    refreshHeader();
+    if (m_loaded) {
+        startTasks();
+        return;
+    }
     m_loaded = true;
-    // The trends, the catalogue and the tiles' prices, each once per view and only once the window has painted;
-    // the catalogue keeps what it read.
+    // The catalogue, the directors, the trends and the tiles' prices start only once the window has painted.
     afterFirstPaint(this, this, [this] { load(); });
+}
+
+void HomeView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    // Leaving the screen ends its tasks; coming back starts them again.
+    m_catalogueTask.cancel();
+    m_directorsTask.cancel();
+    m_trendsTask.cancel();
+    m_pricesTask.cancel();
 }
 
 void HomeView::load()
 {
     if (m_model && m_shelfSlot->count() == 0)
-        m_shelfSlot->addWidget(new StyleShelf(*m_model, 8, widget()));
-    [](QPointer<HomeView> self, QPointer<AppModel> model) -> QCoro::Task<> {
-        CatalogueService *catalogue = model ? CatalogueService::of(*model) : nullptr;
-        if (catalogue) {
-            QPointer<CatalogueService> held(catalogue);
-            co_await catalogue->loadTrends();
-            if (held && !held->catalogLoaded())
+        m_shelfSlot->addWidget(new StyleShelf(*m_model, 10, widget()));
+    startTasks();
+}
+
+void HomeView::startTasks()
+{
+    if (!m_model || !m_loaded || !isVisible())
+        return;
+    QPointer<HomeView> self(this);
+    CatalogueService *catalogue = CatalogueService::of(*m_model);
+    if (catalogue && catalogue->catalogTools().empty()) {
+        m_catalogueTask.start(0, [held = QPointer<CatalogueService>(catalogue)](CancellationToken) -> QCoro::Task<> {
+            if (held)
                 co_await held->loadCatalogTools();
-        }
-        for (const CreationTile &tile : kCreationTiles) {
-            GenerationRuns *runs = model ? GenerationRuns::of(*model) : nullptr;
-            if (!self || !runs)
+        });
+    }
+    const std::optional<QString> scope = AccountScopeWatch::currentScope(*m_model);
+    if (catalogue) {
+        m_directorsTask.start(scope, [held = QPointer<CatalogueService>(catalogue)](CancellationToken) -> QCoro::Task<> {
+            if (held)
+                co_await held->loadHomeDirectors();
+        });
+        const QString trendsKey = scope.value_or(QString()) + QLatin1Char('/')
+            + (catalogue->supportsTrends() ? QStringLiteral("true") : QStringLiteral("false"));
+        m_trendsTask.start(trendsKey, [held = QPointer<CatalogueService>(catalogue)](CancellationToken) -> QCoro::Task<> {
+            if (held)
+                co_await held->loadTrends();
+        });
+    }
+    const GenerationRuns *runs = GenerationRuns::of(*m_model);
+    const MCPServerInfo *server = runs ? runs->selectedServerInfo() : nullptr;
+    const QString pricesKey = (runs && runs->isSelectedProviderConnected() ? QStringLiteral("true") : QStringLiteral("false"))
+        + QLatin1Char('/') + QString::number(server ? server->tools.size() : 0);
+    m_pricesTask.start(pricesKey, [self](CancellationToken token) -> QCoro::Task<> {
+        if (self)
+            co_await self->loadQuotes(std::move(token));
+    });
+}
+
+QCoro::Task<> HomeView::loadQuotes(CancellationToken token)
+{
+    QPointer<HomeView> self(this);
+    const std::vector<HomeQuoteKind> missing = homeMissingQuotes(m_quotes);
+    // One price per key, all asked at once; each lands for its own key as it comes.
+    std::vector<QCoro::Task<>> asks;
+    for (const HomeQuoteKind &kind : missing) {
+        asks.push_back([](QPointer<HomeView> self, HomeQuoteKind kind, CancellationToken token) -> QCoro::Task<> {
+            GenerationRuns *runs = self && self->m_model ? GenerationRuns::of(*self->m_model) : nullptr;
+            if (!runs)
                 co_return;
+            const std::shared_ptr<Sleeper> sleeper = self->m_model->environment().sleeper;
             std::optional<double> price;
             try {
-                price = co_await runs->previewPrice(tile.kind);
-            } catch (const std::exception &) {
-                // The tile shows no price.
-            }
-            if (!self)
+                QPointer<GenerationRuns> held(runs);
+                auto asking = [held, kind](CancellationToken) -> QCoro::Task<std::optional<double>> {
+                    if (!held)
+                        co_return std::nullopt;
+                    co_return co_await held->previewPrice(kind.kind, kind.musicMode);
+                };
+                auto limited = Deadline::run(15, asking, sleeper ? *sleeper : systemSleeper());
+                price = co_await std::move(limited);
+            } catch (const CancellationError &) {
                 co_return;
-            if (price)
-                self->m_prices[tile.kind] = *price;
-            self->refreshPrices();
-        }
-    }(QPointer<HomeView>(this), m_model);
-}
-
-std::vector<QToolButton *> HomeView::trendCards() const
-{
-    const QList<QToolButton *> found = m_trendsBox->findChildren<QToolButton *>(QStringLiteral("HomeView.trend"));
-    std::vector<QToolButton *> cards;
-    for (QToolButton *card : found) {
-        if (!card->isHidden())
-            cards.push_back(card);
+            } catch (const std::exception &error) {
+                qCInfo(lcPrice).noquote() << "home tile" << kind.key << "failed:" << QString::fromUtf8(error.what());
+                co_return;
+            }
+            if (!price) {
+                qCInfo(lcPrice).noquote() << "home tile" << kind.key + QStringLiteral(": no price");
+                co_return;
+            }
+            qCInfo(lcPrice).noquote() << "home tile" << kind.key + QStringLiteral(":") << *price;
+            if (!self || token.isCancelled())
+                co_return;
+            self->m_quotes[kind.key] = *price;
+            self->rebuildTools();
+        }(self, kind, token));
     }
-    return cards;
+    for (QCoro::Task<> &ask : asks)
+        co_await std::move(ask);
 }
 
-std::vector<QAbstractButton *> HomeView::creationTiles() const
+QLineEdit *HomeView::composer() const
 {
-    std::vector<QAbstractButton *> tiles;
-    for (const auto &[kind, tile] : m_creation)
-        tiles.push_back(tile);
-    return tiles;
+    return m_composer->field();
+}
+
+QPushButton *HomeView::sendButton() const
+{
+    return m_composer->sendButton();
+}
+
+std::vector<QAbstractButton *> HomeView::exampleChips() const
+{
+    std::vector<QAbstractButton *> chips;
+    for (ChipButton *chip : m_examples->findChildren<ChipButton *>(QStringLiteral("HomeView.example")))
+        chips.push_back(chip);
+    return chips;
+}
+
+std::vector<ShelfCard *> HomeView::trendCards() const
+{
+    return m_trendShelf->cards();
+}
+
+std::vector<ShelfCard *> HomeView::directorCards() const
+{
+    return m_directorShelf->cards();
 }
 
 std::vector<QAbstractButton *> HomeView::toolTiles() const
 {
-    const QList<AllToolsTile *> found = m_toolsBox->findChildren<AllToolsTile *>();
     std::vector<QAbstractButton *> tiles;
-    for (AllToolsTile *tile : found) {
-        if (!tile->isHidden())
-            tiles.push_back(tile);
+    for (const HomeTileGroup &group : m_groups) {
+        for (const HomeTileSpec &tile : group.tiles) {
+            if (const auto found = m_toolTiles.find(tile.id); found != m_toolTiles.end())
+                tiles.push_back(found->second);
+        }
     }
     return tiles;
 }
 
+QAbstractButton *HomeView::toolTile(const QString &id) const
+{
+    const auto found = m_toolTiles.find(id);
+    return found == m_toolTiles.end() ? nullptr : found->second;
+}
+
+void HomeView::refreshHeader()
+{
+    // The composer speaks to the general chat: without its list on the service the header holds only the title.
+    const ChatServices *chat = m_model ? ChatServices::of(*m_model) : nullptr;
+    const bool chats = chat && chat->supportsChatList();
+    m_composer->setVisible(chats);
+    m_examples->setVisible(chats);
+}
+
 void HomeView::rebuildTrends()
 {
-    clearLayout(m_trends);
     CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
-    const std::vector<AppTrend> trends = catalogue ? catalogue->trends() : std::vector<AppTrend>{};
-    int shown = 0;
-    for (const AppTrend &trend : trends) {
-        if (shown >= 6)
-            break;
-        auto *card = new QToolButton(m_trendsBox);
-        card->setObjectName(QStringLiteral("HomeView.trend"));
-        card->setFixedSize(kTrendCardWidth, kTrendCardHeight);
-        card->setAutoRaise(true);
-        card->setToolTip(trend.tagline);
-        card->setAccessibleName(trend.title);
-        auto *poster = new CachedImageView(2 * kTrendCardWidth, card);
-        poster->setGeometry(0, 0, kTrendCardWidth, kTrendCardHeight - 28);
-        poster->setAttribute(Qt::WA_TransparentForMouseEvents);
-        poster->setURL(trend.previewPoster);
-        QLabel *title = label(trend.title, 12, card, QFont::DemiBold);
-        title->setGeometry(4, kTrendCardHeight - 26, kTrendCardWidth - 8, 24);
-        title->setWordWrap(false);
-        title->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(card, &QToolButton::clicked, this, [this, slug = trend.slug] {
-            if (CatalogueService *held = m_model ? CatalogueService::of(*m_model) : nullptr)
-                held->setShowingTrend(slug);
-        });
-        m_trends->addWidget(card);
-        ++shown;
+    if (!m_model || !catalogue) {
+        m_trendShelf->setCards({});
+        return;
     }
-    m_trends->addStretch(1);
-    m_trendsBox->setVisible(shown > 0);
+    m_trendShelf->setCards(makeTrendCards(*m_model, catalogue->trends(), [this](const AppTrend &trend) {
+        if (CatalogueService *held = m_model ? CatalogueService::of(*m_model) : nullptr)
+            held->setShowingTrend(trend.slug);
+    }));
+}
+
+void HomeView::rebuildDirectors()
+{
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    if (!m_model || !catalogue) {
+        m_directorShelf->setCards({});
+        return;
+    }
+    m_directorShelf->setCards(makeDirectorCards(*m_model, catalogue->homeDirectors(), [this](const AccountDirector &director) {
+        if (!m_model)
+            return;
+        if (DirectorsHome *directors = DirectorsHome::of(*m_model))
+            directors->requestDirector(directorShelfRequest(director), std::nullopt, std::nullopt, std::nullopt);
+        if (m_openTool)
+            m_openTool(AppTool::films);
+    }));
 }
 
 const CatalogTool *HomeView::lipSyncTool() const
@@ -578,63 +658,97 @@ void HomeView::resizeEvent(QResizeEvent *event)
 
 void HomeView::rebuildTools()
 {
-    clearLayout(m_tools);
-    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
-    const std::vector<CatalogTool> tools = catalogue ? catalogue->catalogTools() : std::vector<CatalogTool>{};
-    int index = 0;
-    for (const CatalogTool &tool : tools) {
-        if (index >= 8)
-            break;
-        auto *tile = new AllToolsTile(tool.icon, tool.title, tool.summary, tool.priceNote, false, m_toolsBox);
-        connect(tile, &QAbstractButton::clicked, this, [this, tool] {
-            if (m_model)
-                launchCatalogTool(*m_model, tool, {});
-        });
-        m_tools->addWidget(tile, index / 4, index % 4);
-        ++index;
+    if (!m_model)
+        return;
+    CatalogueService *catalogue = CatalogueService::of(*m_model);
+    const GenerationRuns *runs = GenerationRuns::of(*m_model);
+    HomeTileInputs inputs;
+    if (catalogue)
+        inputs.tools = catalogue->catalogTools();
+    if (runs) {
+        const std::vector<MCPTool> tools = runs->selectedProviderTools();
+        inputs.soundToolListed = std::any_of(tools.begin(), tools.end(),
+            [](const MCPTool &tool) { return tool.name == QLatin1String("generate_sound"); });
     }
-    m_toolsBox->setVisible(index > 0);
+    inputs.supportsTrends = catalogue && catalogue->supportsTrends();
+    inputs.quotes = m_quotes;
+    inputs.language = AppLanguage::current();
+    inputs.priceFormat = m_model->localized(QStringLiteral("≈ %@ cr"));
+    m_groups = homeTileGroups(inputs);
+
+    clearLayout(m_tools);
+    m_toolTiles.clear();
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    for (const HomeTileGroup &group : m_groups) {
+        auto *box = new QWidget(m_toolsBox);
+        auto *groupColumn = new QVBoxLayout(box);
+        groupColumn->setContentsMargins(0, 0, 0, 0);
+        groupColumn->setSpacing(10);
+        QLabel *heading = label(m_model->localized(group.title).toUpper(), 11, box, QFont::DemiBold, true);
+        QFont spaced = heading->font();
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        heading->setFont(spaced);
+        heading->setStyleSheet(textColorRule(group.tint));
+        groupColumn->addWidget(heading);
+        auto *grid = new QGridLayout;
+        grid->setSpacing(12);
+        int index = 0;
+        for (const HomeTileSpec &tile : group.tiles) {
+            const bool own = tile.action != HomeTileSpec::Action::tool && !tile.tool;
+            const QString title = own || tile.id == u"edit_image" ? m_model->localized(tile.title) : tile.title;
+            const QString summary = own || tile.id == u"edit_image" || tile.id == u"text_to_image"
+                ? m_model->localized(tile.summary) : tile.summary;
+            auto *button = new AllToolsTile(tile.symbol, title, summary, tile.price, false, box);
+            button->setObjectName(QStringLiteral("HomeView.tile.") + tile.id);
+            button->setToolTip(summary);
+            connect(button, &QAbstractButton::clicked, this, [this, tile] { runTile(tile); });
+            grid->addWidget(button, index / 4, index % 4);
+            m_toolTiles[tile.id] = button;
+            ++index;
+        }
+        for (int each = 0; each < 4; ++each)
+            grid->setColumnStretch(each, 1);
+        groupColumn->addLayout(grid);
+        m_tools->addWidget(box);
+    }
+    Q_UNUSED(scheme);
+    m_toolsBox->setVisible(!m_groups.empty());
 }
 
-void HomeView::refreshPrices()
+void HomeView::runTile(const HomeTileSpec &tile)
 {
     if (!m_model)
         return;
-    // Made again with the price lines known so far.
-    clearLayout(m_creationGrid);
-    m_creation.clear();
-    int index = 0;
-    for (const CreationTile &tile : kCreationTiles) {
-        const auto found = m_prices.find(tile.kind);
-        const std::optional<QString> price = homeTilePrice(found == m_prices.end() ? std::nullopt : std::optional(found->second));
-        auto *button = new AllToolsTile(QString::fromLatin1(tile.symbol), m_model->localized(QString::fromLatin1(tile.title)),
-            m_model->localized(QString::fromLatin1(tile.summary)), price, false, nullptr);
-        button->setObjectName(QStringLiteral("HomeView.create.") + QString::fromLatin1(tile.title).toLower());
-        connect(button, &QAbstractButton::clicked, this, [this, tool = tile.tool] {
-            if (m_openTool)
-                m_openTool(tool);
-        });
-        m_creationGrid->addWidget(button, 0, index++);
-        m_creation[tile.kind] = button;
+    switch (tile.action) {
+    case HomeTileSpec::Action::create:
+        if (GenerationRuns *runs = GenerationRuns::of(*m_model))
+            runs->openCreate(tile.kind, tile.attach, tile.musicMode);
+        break;
+    case HomeTileSpec::Action::tool:
+        if (tile.tool)
+            launchCatalogTool(*m_model, *tile.tool, {});
+        break;
+    case HomeTileSpec::Action::makeTheSame:
+        pickTrend();
+        break;
     }
 }
 
-void HomeView::refreshSend()
+void HomeView::pickTrend()
 {
-    m_send->setEnabled(homeCanSend(m_composer->text(), false));
-}
-
-void HomeView::send()
-{
-    GeneralChat::GeneralChatController *chat = m_model ? GeneralChat::GeneralChatController::of(*m_model) : nullptr;
-    if (!chat || !homeCanSend(m_composer->text(), false))
+    if (!m_model)
         return;
-    GeneralChat::ChatHandoff handoff;
-    handoff.text = m_composer->text().trimmed();
-    chat->setHandoff(handoff);
-    m_composer->clear();
-    if (m_openTool)
-        m_openTool(AppTool::chat);
+    auto *picker = new TrendPickerSheet(*m_model);
+    auto *dialog = new SheetDialog(window(), picker);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &TrendPickerSheet::closeRequested, dialog, &QDialog::reject);
+    connect(picker, &TrendPickerSheet::picked, dialog, [dialog, model = m_model](const QString &slug) {
+        // The trend's own sheet takes the picker's place over the window.
+        dialog->accept();
+        if (CatalogueService *catalogue = model ? CatalogueService::of(*model) : nullptr)
+            catalogue->setShowingTrend(slug);
+    });
+    dialog->open();
 }
 
 } // namespace tessary

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Tessary/create/home/HomeResults.h"
+#include "Tessary/create/home/HomeTiles.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -23,14 +25,13 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class AccountScopeWatch;
 class AppModel;
+class HomeChatComposer;
 class HomeReelWall;
+class HomeShelf;
+class ShelfCard;
 struct CatalogTool;
-
-// What the home screen's chat composer may send: a text that is not blank, while no picture is still uploading.
-[[nodiscard]] bool homeCanSend(const QString &text, bool uploading);
-// The price line of a creation tile: "from N cr" for a known price, none while unknown.
-[[nodiscard]] std::optional<QString> homeTilePrice(std::optional<double> credits);
 
 // The film the continue strip offers: the first unfinished one (scenes, fewer clips than scenes), else the first;
 // none without films.
@@ -38,9 +39,10 @@ struct CatalogTool;
 // The continue strip's pieces: the first eight pictures, clips and sounds of the library, in its order.
 [[nodiscard]] std::vector<GeneratedAsset> homeRecentWork(const std::vector<GeneratedAsset> &assets);
 
-// The first screen after sign-in: a chat composer that hands its message over to the chat, the service's trends
-// (each opens its sheet), the style shelf, the program's creation tiles with their prices and the catalogue's tools
-// (each opens its run sheet or its destination).
+// The first screen after sign-in: a chat composer that hands its message over to the chat with example prompts
+// under it; the reel wall, the service's trends (each opens its sheet), the kinds of work, the storyboard entry, the
+// style and director shelves; the continue strip; the Tools section's groups of tiles with their prices (a tile opens
+// its Create screen, its tool's run sheet or the trend picker).
 class HomeView final : public QScrollArea {
     Q_OBJECT
 
@@ -48,11 +50,18 @@ public:
     HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent = nullptr,
         std::function<void(const StoryChatConversation &film)> openFilm = {});
 
-    [[nodiscard]] QLineEdit *composer() const { return m_composer; }
-    [[nodiscard]] QPushButton *sendButton() const { return m_send; }
-    [[nodiscard]] std::vector<QToolButton *> trendCards() const;
-    [[nodiscard]] std::vector<QAbstractButton *> creationTiles() const;
+    [[nodiscard]] HomeChatComposer *chatComposer() const { return m_composer; }
+    [[nodiscard]] QLineEdit *composer() const;
+    [[nodiscard]] QPushButton *sendButton() const;
+    [[nodiscard]] std::vector<QAbstractButton *> exampleChips() const;
+    [[nodiscard]] std::vector<ShelfCard *> trendCards() const;
+    [[nodiscard]] std::vector<ShelfCard *> directorCards() const;
+    // The Tools section as it stands: its groups and one tile per entry of each, in order.
+    [[nodiscard]] const std::vector<HomeTileGroup> &tileGroups() const { return m_groups; }
     [[nodiscard]] std::vector<QAbstractButton *> toolTiles() const;
+    [[nodiscard]] QAbstractButton *toolTile(const QString &id) const;
+    // The prices known so far by key.
+    [[nodiscard]] const std::map<QString, double> &quotes() const { return m_quotes; }
     [[nodiscard]] HomeReelWall *reelWall() const { return m_reelWall; }
     // The kinds-of-work cards in order, and how they stand now.
     [[nodiscard]] const std::vector<ResultCard *> &resultCards() const { return m_resultCards; }
@@ -68,32 +77,44 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void load();
+    void startTasks();
+    QCoro::Task<> loadQuotes(CancellationToken token);
     void rebuildTrends();
+    void rebuildDirectors();
     void rebuildTools();
+    void runTile(const HomeTileSpec &tile);
+    void pickTrend();
     void rebuildResults();
     void placeResults();
     void loadResultsInView();
     void rebuildContinueStrip();
     void openResult(const HomeResult &result);
     [[nodiscard]] const CatalogTool *lipSyncTool() const;
-    void refreshPrices();
-    void refreshSend();
+    void refreshHeader();
 
     QPointer<AppModel> m_model;
     std::function<void(AppTool)> m_openTool;
-    QLineEdit *m_composer = nullptr;
-    QPushButton *m_send = nullptr;
-    QWidget *m_trendsBox = nullptr;
-    QHBoxLayout *m_trends = nullptr;
+    HomeChatComposer *m_composer = nullptr;
+    QWidget *m_examples = nullptr;
+    HomeShelf *m_trendShelf = nullptr;
+    HomeShelf *m_directorShelf = nullptr;
     QWidget *m_toolsBox = nullptr;
-    QGridLayout *m_tools = nullptr;
-    QGridLayout *m_creationGrid = nullptr;
+    QVBoxLayout *m_tools = nullptr;
+    std::vector<HomeTileGroup> m_groups;
+    std::map<QString, QAbstractButton *> m_toolTiles;
+    std::map<QString, double> m_quotes;
+    AccountScopeWatch *m_scope = nullptr;
+    KeyedTaskSlot<int> m_catalogueTask;
+    KeyedTaskSlot<std::optional<QString>> m_directorsTask;
+    KeyedTaskSlot<QString> m_trendsTask;
+    KeyedTaskSlot<QString> m_pricesTask;
     QVBoxLayout *m_shelfSlot = nullptr;
     HomeReelWall *m_reelWall = nullptr;
     QWidget *m_resultsBox = nullptr;
@@ -106,8 +127,6 @@ private:
     QHBoxLayout *m_continueRow = nullptr;
     QAbstractButton *m_continue = nullptr;
     QAbstractButton *m_storyboardEntry = nullptr;
-    std::map<CreationKind, QAbstractButton *> m_creation;
-    std::map<CreationKind, double> m_prices;
     bool m_loaded = false;
 };
 

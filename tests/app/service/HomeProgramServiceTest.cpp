@@ -1,20 +1,25 @@
 // The home screen in the program put together on the stand-in: a signed-in program opens on it, with the
-// service's trends and the creation tiles; a message typed there is handed to the chat, which opens; a trend card
-// opens its sheet over the window.
+// service's trends and the Tools section's tiles with their prices; a message typed there with a picture is handed
+// to the chat, which opens; a trend card opens its sheet over the window; a tile opens its Create screen.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/create/home/HomeComposer.h"
+#include "Tessary/create/home/HomeShelves.h"
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
 #include <QLineEdit>
+#include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,7 +31,15 @@ using namespace tessary::test;
 TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAndWhoseTrendOpensItsSheet)
 {
     const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
+    QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("lighthouse.png"));
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->fileListAnswers = {QStringList{picture}};
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls, chooser](AppEnvironment &environment) {
+                                                         environment.fileChooser = chooser;
                                                          environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
                                                          environment.makeNetworkAccess = [tls](QObject *parent) {
                                                              return new TestCATrustingNetwork(tls, parent);
@@ -43,8 +56,16 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     auto *home = qobject_cast<HomeView *>(root.detail());
     ASSERT_NE(home, nullptr) << (root.detail() ? root.detail()->objectName().toStdString() : "none");
     EXPECT_EQ(home->objectName(), QStringLiteral("HomeView"));
-    EXPECT_EQ(home->creationTiles().size(), 4u);
     ASSERT_TRUE(waitUntil([&] { return !home->trendCards().empty(); }, std::chrono::seconds(20))) << "the service's trends";
+    EXPECT_EQ(home->trendCards().front()->caption(), QStringLiteral("from 20 cr\n1 photo"));
+    // The catalogue's tiles, and the prices of the creation tiles from the service's quotes.
+    ASSERT_TRUE(waitUntil([&] { return home->toolTile(QStringLiteral("text_to_image")) && home->quotes().contains(QStringLiteral("image"))
+                                    && home->quotes().contains(QStringLiteral("video")); },
+        std::chrono::seconds(20)));
+    EXPECT_NE(home->toolTile(QStringLiteral("edit_image")), nullptr);
+    EXPECT_NE(home->toolTile(QStringLiteral("image_upscale")), nullptr);
+    EXPECT_EQ(home->tileGroups().front().tiles.front().price,
+        QStringLiteral("≈ ") + QString::number(home->quotes().at(QStringLiteral("image"))) + QStringLiteral(" cr"));
 
     // A trend opens its sheet over the window.
     home->trendCards().front()->click();
@@ -66,14 +87,50 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
         return true;
     }));
 
-    // A message goes to the chat.
+    // A message with a picture goes to the chat: the picture is uploaded first, sending waits for it.
     EXPECT_FALSE(home->sendButton()->isEnabled());
+    home->exampleChips().front()->click();
+    EXPECT_EQ(home->composer()->text(), QStringLiteral("An ad for my product")) << "a chip replaces the text";
     home->composer()->setText(QStringLiteral("  Ideas for a film about a lighthouse  "));
+    HomeChatComposer *composer = home->chatComposer();
+    composer->choosePictures();
+    ASSERT_TRUE(waitUntil([&] { return !composer->state().attachments.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return composer->state().attachments.front().url.has_value(); }, std::chrono::seconds(20)))
+        << composer->state().failure.value_or(QString()).toStdString();
+    EXPECT_EQ(composer->attachmentChips().size(), 1u);
+    const QUrl uploaded = *composer->state().attachments.front().url;
+    EXPECT_EQ(uploaded.scheme(), QStringLiteral("https"));
     ASSERT_TRUE(home->sendButton()->isEnabled());
-    home->sendButton()->click();
     auto *chat = GeneralChat::GeneralChatController::of(model);
     ASSERT_NE(chat, nullptr);
+    std::optional<GeneralChat::ChatHandoff> handed;
+    QObject::connect(chat, &GeneralChat::GeneralChatController::handoffChanged, home, [&] {
+        if (chat->handoff())
+            handed = chat->handoff();
+    });
+    home->sendButton()->click();
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }));
-    const bool handed = chat->handoff().has_value() || waitUntil([&] { return !chat->handoff(); }, std::chrono::seconds(1));
-    EXPECT_TRUE(handed);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->text, QStringLiteral("Ideas for a film about a lighthouse"));
+    ASSERT_EQ(handed->imageURLs.size(), 1u);
+    EXPECT_EQ(handed->imageURLs.front(), uploaded);
+    EXPECT_TRUE(composer->state().attachments.empty());
+    EXPECT_TRUE(composer->field()->text().isEmpty());
+
+    // A tile opens its Create screen; a director of the shelf starts a film.
+    const auto backHome = [&] {
+        root.navigator().open(AppTool::home);
+        return waitUntil([&] { return qobject_cast<HomeView *>(root.detail()) != nullptr; })
+            ? qobject_cast<HomeView *>(root.detail()) : nullptr;
+    };
+    home = backHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->toolTile(QStringLiteral("text_to_image")), nullptr);
+    home->toolTile(QStringLiteral("text_to_image"))->click();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("image"); })) << root.detailID().toStdString();
+    home = backHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !home->directorCards().empty(); }, std::chrono::seconds(20)));
+    home->directorCards().front()->click();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("films"); })) << root.detailID().toStdString();
 }

@@ -1,5 +1,5 @@
-// The home screen's small rules: when its composer may send, the price line of a creation tile, and what the continue
-// strip offers.
+// The home screen's small rules: when its composer may send and what the continue strip offers.
+#include "Tessary/create/home/HomeComposer.h"
 #include "Tessary/create/home/HomeView.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +8,11 @@
 
 using namespace tessary;
 
-TEST(HomeRules, SendingAndTilePrices)
+TEST(HomeRules, Sending)
 {
     EXPECT_TRUE(homeCanSend(QStringLiteral("a film about a lighthouse"), false));
     EXPECT_FALSE(homeCanSend(QStringLiteral(" \n "), false));
     EXPECT_FALSE(homeCanSend(QStringLiteral("words"), true)) << "a picture still uploading";
-    EXPECT_EQ(homeTilePrice(8), QStringLiteral("from 8 cr"));
-    EXPECT_EQ(homeTilePrice(2.5), QStringLiteral("from 3 cr"));
-    EXPECT_FALSE(homeTilePrice(std::nullopt));
-    EXPECT_FALSE(homeTilePrice(std::nan("")));
-    EXPECT_FALSE(homeTilePrice(-1));
 }
 
 TEST(HomeRules, TheContinueStripsFilmAndPieces)
