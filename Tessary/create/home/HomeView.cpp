@@ -665,11 +665,7 @@ void HomeView::rebuildTools()
     HomeTileInputs inputs;
     if (catalogue)
         inputs.tools = catalogue->catalogTools();
-    if (runs) {
-        const std::vector<MCPTool> tools = runs->selectedProviderTools();
-        inputs.soundToolListed = std::any_of(tools.begin(), tools.end(),
-            [](const MCPTool &tool) { return tool.name == QLatin1String("generate_sound"); });
-    }
+    inputs.soundToolListed = runs && runs->soundRoute().has_value();
     inputs.supportsTrends = catalogue && catalogue->supportsTrends();
     inputs.quotes = m_quotes;
     inputs.language = AppLanguage::current();

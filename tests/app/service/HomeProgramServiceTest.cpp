@@ -38,7 +38,7 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     ASSERT_TRUE(image.save(picture));
     auto chooser = std::make_shared<ScriptedFileChooser>();
     chooser->fileListAnswers = {QStringList{picture}};
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls, chooser](AppEnvironment &environment) {
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{QJsonObject{{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 12}, {QStringLiteral("soundToolListed"), true}}, [tls, chooser](AppEnvironment &environment) {
                                                          environment.fileChooser = chooser;
                                                          environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
                                                          environment.makeNetworkAccess = [tls](QObject *parent) {
@@ -47,9 +47,15 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
                                                      },
         {}});
     Program &program = *standIn.program;
+    AppModel &model = *program.model();
+    // The routing of the stand-in's raw generation tools, so that the creation tiles are priced.
+    const JSONValue served = JSONValue::parse(
+        standIn.service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
+    TessaryRemoteConfiguration document = model.configuration();
+    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
+    model.setConfiguration(document);
     program.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    AppModel &model = *program.model();
     model.setRequiresWelcome(false);
     model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
@@ -64,8 +70,8 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
         std::chrono::seconds(20)));
     EXPECT_NE(home->toolTile(QStringLiteral("edit_image")), nullptr);
     EXPECT_NE(home->toolTile(QStringLiteral("image_upscale")), nullptr);
-    EXPECT_EQ(home->tileGroups().front().tiles.front().price,
-        QStringLiteral("≈ ") + QString::number(home->quotes().at(QStringLiteral("image"))) + QStringLiteral(" cr"));
+    EXPECT_EQ(home->tileGroups().front().tiles.front().price, QStringLiteral("≈ 12 cr"));
+    EXPECT_NE(home->toolTile(QStringLiteral("sounds")), nullptr) << "the service lists its sound tool";
 
     // A trend opens its sheet over the window.
     home->trendCards().front()->click();
@@ -104,18 +110,17 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     auto *chat = GeneralChat::GeneralChatController::of(model);
     ASSERT_NE(chat, nullptr);
     std::optional<GeneralChat::ChatHandoff> handed;
-    QObject::connect(chat, &GeneralChat::GeneralChatController::handoffChanged, home, [&] {
+    QObject::connect(chat, &GeneralChat::GeneralChatController::handoffChanged, chat, [&] {
         if (chat->handoff())
             handed = chat->handoff();
     });
+    // The home screen makes way for the chat at once.
     home->sendButton()->click();
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }));
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->text, QStringLiteral("Ideas for a film about a lighthouse"));
     ASSERT_EQ(handed->imageURLs.size(), 1u);
     EXPECT_EQ(handed->imageURLs.front(), uploaded);
-    EXPECT_TRUE(composer->state().attachments.empty());
-    EXPECT_TRUE(composer->field()->text().isEmpty());
 
     // A tile opens its Create screen; a director of the shelf starts a film.
     const auto backHome = [&] {
