@@ -154,7 +154,7 @@ std::vector<HomeTileGroup> homeTileGroups(const HomeTileInputs &in)
         same.id = QStringLiteral("effects");
         same.title = QStringLiteral("Make the same");
         same.summary = QStringLiteral("Trends: a photo in, the same clip out");
-        same.symbol = QStringLiteral("sparkles.rectangle.stack");
+        same.symbol = QStringLiteral("sparkles");
         same.action = HomeTileSpec::Action::makeTheSame;
         effects.tiles.push_back(same);
     }

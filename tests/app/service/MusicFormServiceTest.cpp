@@ -23,6 +23,19 @@
 using namespace tessary;
 using namespace tessary::test;
 
+namespace {
+
+// The song's own calls of generate_music: the home screen's price checks of its music tiles left out.
+std::vector<QJsonObject> songCalls(const QAService &qa)
+{
+    std::vector<QJsonObject> calls = qa.toolArguments(QLatin1String("generate_music"));
+    std::erase_if(calls, [](const QJsonObject &call) { return call.value(QStringLiteral("prompt")) == QJsonValue(QStringLiteral("price check")); });
+    return calls;
+}
+
+} // namespace
+
+
 TEST(MusicFormService, ASongDescribedInTheSimpleFormIsQuotedConfirmedAndLandsInTheLibrary)
 {
     QAService qa;
@@ -63,8 +76,8 @@ TEST(MusicFormService, ASongDescribedInTheSimpleFormIsQuotedConfirmedAndLandsInT
     ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(20)))
         << "state " << int(model.generationState().which) << " " << model.generationState().text.toStdString()
         << " activity " << model.activityText().toStdString() << " calls "
-        << qa.toolArguments(QLatin1String("generate_music")).size();
-    EXPECT_EQ(qa.toolArguments(QLatin1String("generate_music")).size(), 1u);
+        << songCalls(qa).size();
+    EXPECT_EQ(songCalls(qa).size(), 1u);
     runs->confirmQuote();
     ASSERT_TRUE(waitUntil([&] { return !music->audioAssets().empty(); }, std::chrono::seconds(30)));
     const GeneratedAsset track = music->audioAssets().front();
@@ -72,7 +85,7 @@ TEST(MusicFormService, ASongDescribedInTheSimpleFormIsQuotedConfirmedAndLandsInT
     ASSERT_TRUE(track.sourceURL.has_value());
     EXPECT_TRUE(track.sourceURL->path().endsWith(QLatin1String(".mp3")));
 
-    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("generate_music"));
+    const std::vector<QJsonObject> sent = songCalls(qa);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0][QStringLiteral("prompt")], QJsonValue(QStringLiteral("A sea shanty about the harbour lights")));
     EXPECT_FALSE(sent[0].contains(QStringLiteral("confirm")));

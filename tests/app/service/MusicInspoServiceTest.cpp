@@ -38,6 +38,19 @@ using namespace tessary::test;
 
 namespace {
 
+// The song's own calls of generate_music: the home screen's price checks of its music tiles left out.
+std::vector<QJsonObject> inspoSongCalls(const QAService &qa)
+{
+    std::vector<QJsonObject> calls = qa.toolArguments(QLatin1String("generate_music"));
+    std::erase_if(calls, [](const QJsonObject &call) { return call.value(QStringLiteral("prompt")) == QJsonValue(QStringLiteral("price check")); });
+    return calls;
+}
+
+} // namespace
+
+
+namespace {
+
 // A silent 16-bit mono PCM WAV of `seconds` at 8 kHz.
 QString writeWav(const QString &path, int seconds)
 {
@@ -151,7 +164,7 @@ TEST(MusicInspoService, FilesChosenThroughTheFormGoWithTheSongsQuote)
     EXPECT_EQ(runs->validateDraft(), std::nullopt);
     runs->startGeneration(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(20)));
-    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("generate_music"));
+    const std::vector<QJsonObject> sent = inspoSongCalls(qa);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(urls(sent[0][QStringLiteral("audio_urls")]), QStringList{listed[0].url->toString(QUrl::FullyEncoded)});
     EXPECT_EQ(urls(sent[0][QStringLiteral("image_urls")]), QStringList{listed[1].url->toString(QUrl::FullyEncoded)});
