@@ -267,8 +267,12 @@ void HomeChatComposer::loadModels()
 {
     if (!m_model)
         return;
+    // Without an account there are no models to offer.
+    const std::optional<QString> scope = AccountScopeWatch::currentScope(*m_model);
+    if (!scope)
+        return;
     QPointer<HomeChatComposer> self(this);
-    m_modelsTask.start(AccountScopeWatch::currentScope(*m_model), [self](CancellationToken token) -> QCoro::Task<> {
+    m_modelsTask.start(scope, [self](CancellationToken token) -> QCoro::Task<> {
         ChatServices *services = self && self->m_model ? ChatServices::of(*self->m_model) : nullptr;
         if (!services)
             co_return;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,18 +87,26 @@ std::optional<QString> directorShelfRequest(const AccountDirector &director)
     return std::nullopt;
 }
 
-ShelfMedia::ShelfMedia(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize size, QWidget *parent)
+ShelfMedia::ShelfMedia(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize size, QWidget *parent, bool lazy)
     : QWidget(parent)
+    , m_posterURL(std::move(poster))
     , m_loop(std::move(loop))
     , m_poster(new CachedImageView(kPosterPixels, this))
 {
     setFixedSize(size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_poster->setPlaceholderColor(QColor(Qt::transparent));
-    m_poster->setURL(poster);
+    if (!lazy)
+        m_poster->setURL(m_posterURL);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), kRadius, kRadius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void ShelfMedia::loadWhenInView()
+{
+    if (m_posterURL && !m_poster->url() && isVisible() && !visibleRegion().isEmpty())
+        m_poster->setURL(m_posterURL);
 }
 
 void ShelfMedia::setPlaying(bool playing)
@@ -134,9 +143,9 @@ void ShelfMedia::paintEvent(QPaintEvent *)
 }
 
 ShelfCard::ShelfCard(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize mediaSize, const QString &title,
-    const QString &caption, QWidget *parent)
+    const QString &caption, QWidget *parent, bool lazy)
     : QAbstractButton(parent)
-    , m_media(new ShelfMedia(std::move(poster), std::move(loop), mediaSize, this))
+    , m_media(new ShelfMedia(std::move(poster), std::move(loop), mediaSize, this, lazy))
     , m_caption(textLabel(caption, 11, QFont::Normal, true, this))
 {
     setObjectName(QStringLiteral("ShelfCard"));
@@ -177,6 +186,7 @@ void ShelfCard::setHovered(bool hovered)
 void ShelfCard::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
+    m_media->loadWhenInView();
     setHovered(true);
 }
 
@@ -234,6 +244,7 @@ HomeShelf::HomeShelf(const QString &title, const QString &line, QWidget *parent)
     m_cards->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroller->setWidget(m_row);
     scroller->setFixedHeight(220 + 6 + 18 + 30 + 12);
+    connect(scroller->horizontalScrollBar(), &QScrollBar::valueChanged, this, &HomeShelf::loadWhenInView);
     column->addWidget(scroller);
     hide();
 }
@@ -255,6 +266,12 @@ void HomeShelf::setCards(std::vector<ShelfCard *> cards)
     setVisible(!cards.empty());
 }
 
+void HomeShelf::loadWhenInView()
+{
+    for (ShelfCard *card : cards())
+        card->media()->loadWhenInView();
+}
+
 std::vector<ShelfCard *> HomeShelf::cards() const
 {
     std::vector<ShelfCard *> found;
@@ -272,7 +289,7 @@ std::vector<ShelfCard *> makeTrendCards(AppModel &model, const std::vector<AppTr
     std::vector<ShelfCard *> cards;
     for (const AppTrend &trend : trends) {
         auto *card = new ShelfCard(trend.previewPoster, trend.previewVideo, shelfNaturalSize(trend.previewAspect),
-            trend.title, trendCardCaption(trend, AppLanguage::current(), tr));
+            trend.title, trendCardCaption(trend, AppLanguage::current(), tr), nullptr, true);
         card->setObjectName(QStringLiteral("HomeView.trend"));
         card->setToolTip(trend.tagline);
         QObject::connect(card, &QAbstractButton::clicked, card, [open, trend] { open(trend); });
@@ -296,7 +313,7 @@ std::vector<ShelfCard *> makeDirectorCards(AppModel &model, const std::vector<Ac
         if (!poster && hub)
             poster = hub->directorAvatarURL(director.avatar);
         auto *card = new ShelfCard(poster, example ? example->videoURL : std::nullopt, QSize(196, 220), director.name,
-            showcase ? showcase->tagline : QString());
+            showcase ? showcase->tagline : QString(), nullptr, true);
         card->setObjectName(QStringLiteral("HomeView.director"));
         card->setToolTip(mcp::fillFormat(model.localized(QStringLiteral("Start a film with %@")), {director.name}));
         QObject::connect(card, &QAbstractButton::clicked, card, [open, director] { open(director); });

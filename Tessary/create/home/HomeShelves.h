@@ -43,8 +43,11 @@ class ShelfMedia final : public QWidget {
     Q_OBJECT
 
 public:
-    ShelfMedia(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize size, QWidget *parent = nullptr);
+    // With `lazy` the poster is asked for only by loadWhenInView (the home screen asks once the person scrolls it or
+    // points into it, so a screen that is only opened reads no pictures).
+    ShelfMedia(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize size, QWidget *parent = nullptr, bool lazy = false);
 
+    void loadWhenInView();
     void setPlaying(bool playing);
     [[nodiscard]] StyleLoopPlayer *loopPlayer() const { return m_player; }
     [[nodiscard]] CachedImageView *poster() const { return m_poster; }
@@ -54,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    std::optional<QUrl> m_posterURL;
     std::optional<QUrl> m_loop;
     CachedImageView *m_poster;
     QPointer<StyleLoopPlayer> m_player;
@@ -66,7 +70,7 @@ class ShelfCard final : public QAbstractButton {
 
 public:
     ShelfCard(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize mediaSize, const QString &title,
-        const QString &caption, QWidget *parent = nullptr);
+        const QString &caption, QWidget *parent = nullptr, bool lazy = false);
 
     [[nodiscard]] ShelfMedia *media() const { return m_media; }
     [[nodiscard]] QString caption() const;
@@ -95,13 +99,15 @@ public:
     // Replaces the cards (none: the shelf hides).
     void setCards(std::vector<ShelfCard *> cards);
     [[nodiscard]] std::vector<ShelfCard *> cards() const;
+    // Asks for the posters of the cards in view.
+    void loadWhenInView();
 
 private:
     QWidget *m_row;
     QHBoxLayout *m_cards;
 };
 
-// The cards of the home screen's two shelves, from the service's lists.
+// The cards of the home screen's two shelves, from the service's lists; their posters wait for loadWhenInView.
 [[nodiscard]] std::vector<ShelfCard *> makeTrendCards(AppModel &model, const std::vector<AppTrend> &trends,
     const std::function<void(const AppTrend &)> &open);
 [[nodiscard]] std::vector<ShelfCard *> makeDirectorCards(AppModel &model, const std::vector<AccountDirector> &directors,

@@ -127,15 +127,21 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     auto *title = label(model.localized(QStringLiteral("What do you want to create?")), 30, host, QFont::DemiBold);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
+    // The composer and its examples stand in a centred column at most 760 wide (the examples wrap inside it).
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QWidget(host);
+    header->setMaximumWidth(760);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(16);
     m_composer = new HomeChatComposer(model, [this](AppTool tool) {
         if (m_openTool)
             m_openTool(tool);
-    }, host);
-    m_composer->setMaximumWidth(760);
-    column->addWidget(m_composer, 0, Qt::AlignHCenter);
-    m_examples = new QWidget(host);
+    }, header);
+    headerColumn->addWidget(m_composer);
+    m_examples = new QWidget(header);
     m_examples->setObjectName(QStringLiteral("HomeView.examples"));
-    m_examples->setMaximumWidth(760);
     auto *examples = new FlowLayout(8, m_examples);
     examples->setContentsMargins(0, 0, 0, 0);
     for (const QString &prompt : homeExamplePrompts()) {
@@ -148,9 +154,11 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
         });
         examples->addWidget(chip);
     }
-    column->addWidget(m_examples, 0, Qt::AlignHCenter);
-    m_composer->setMinimumWidth(std::min(760, 520));
-    m_examples->setMinimumWidth(std::min(760, 520));
+    headerColumn->addWidget(m_examples);
+    headerRow->addStretch(1);
+    headerRow->addWidget(header, 100);
+    headerRow->addStretch(1);
+    column->addLayout(headerRow);
 
     // The continue strip: the film in progress and the newest pieces.
     m_continueStrip = new QWidget(host);
@@ -257,7 +265,9 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
         connect(connections, &ProviderConnections::serverInfoChanged, this, &HomeView::startTasks);
         connect(connections, &ProviderConnections::serverInfoChanged, this, &HomeView::rebuildTools);
         connect(connections, &ProviderConnections::serverInfoChanged, this, &HomeView::refreshHeader);
+        connect(connections, &ProviderConnections::connectionsChanged, this, &HomeView::refreshHeader);
     }
+    connect(&model, &AppModel::providersChanged, this, &HomeView::refreshHeader);
     rebuildTrends();
     rebuildDirectors();
     rebuildTools();
@@ -292,6 +302,7 @@ void HomeView::hideEvent(QHideEvent *event)
 
 void HomeView::load()
 {
+    refreshHeader();
     if (m_model && m_shelfSlot->count() == 0)
         m_shelfSlot->addWidget(new StyleShelf(*m_model, 10, widget()));
     startTasks();
@@ -441,6 +452,7 @@ void HomeView::rebuildTrends()
         if (CatalogueService *held = m_model ? CatalogueService::of(*m_model) : nullptr)
             held->setShowingTrend(trend.slug);
     }));
+    loadShelvesLater();
 }
 
 void HomeView::rebuildDirectors()
@@ -458,6 +470,20 @@ void HomeView::rebuildDirectors()
         if (m_openTool)
             m_openTool(AppTool::films);
     }));
+    loadShelvesLater();
+}
+
+void HomeView::loadShelvesLater()
+{
+    // New cards of a screen whose pictures are already wanted ask for theirs once they are laid out.
+    if (!m_picturesWanted)
+        return;
+    QTimer::singleShot(0, this, [self = QPointer<HomeView>(this)] {
+        if (self) {
+            self->m_trendShelf->loadWhenInView();
+            self->m_directorShelf->loadWhenInView();
+        }
+    });
 }
 
 const CatalogTool *HomeView::lipSyncTool() const
@@ -519,6 +545,9 @@ void HomeView::loadResultsInView()
 {
     for (ResultCard *card : m_resultCards)
         card->loadWhenInView();
+    m_trendShelf->loadWhenInView();
+    m_directorShelf->loadWhenInView();
+    m_picturesWanted = true;
     for (QAbstractButton *thumbnail : recentThumbnails()) {
         auto *picture = thumbnail->findChild<CachedImageView *>();
         const QUrl wanted = thumbnail->property("pictureURL").toUrl();

@@ -88,6 +88,7 @@ private:
     QCoro::Task<> loadQuotes(CancellationToken token);
     void rebuildTrends();
     void rebuildDirectors();
+    void loadShelvesLater();
     void rebuildTools();
     void runTile(const HomeTileSpec &tile);
     void pickTrend();
@@ -128,6 +129,7 @@ private:
     QAbstractButton *m_continue = nullptr;
     QAbstractButton *m_storyboardEntry = nullptr;
     bool m_loaded = false;
+    bool m_picturesWanted = false;
 };
 
 } // namespace tessary

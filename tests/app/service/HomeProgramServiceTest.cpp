@@ -8,7 +8,9 @@
 #include "Tessary/create/home/HomeComposer.h"
 #include "Tessary/create/home/HomeShelves.h"
 #include "Tessary/create/home/HomeView.h"
+#include "Tessary/create/home/TrendPickerSheet.h"
 #include "Tessary/create/home/TrendSheet.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -133,8 +135,29 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     ASSERT_NE(home->toolTile(QStringLiteral("text_to_image")), nullptr);
     home->toolTile(QStringLiteral("text_to_image"))->click();
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("image"); })) << root.detailID().toStdString();
+    // "Make the same" lists the trends; one of them opens its sheet in the picker's place.
     home = backHome();
     ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->toolTile(QStringLiteral("effects")), nullptr);
+    home->toolTile(QStringLiteral("effects"))->click();
+    TrendPickerSheet *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = program.window().findChild<TrendPickerSheet *>();
+        return picker && picker->isVisible() && !picker->cards().empty();
+    }));
+    EXPECT_FALSE(picker->isWaiting());
+    EXPECT_EQ(picker->cards().size(), home->trendCards().size());
+    picker->cards().back()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (binding->sheet() && qobject_cast<TrendSheet *>(binding->sheet()->view()))
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(CatalogueService::of(model)->showingTrend(), QStringLiteral("hug"));
+    CatalogueService::of(model)->setShowingTrend(std::nullopt);
+
     ASSERT_TRUE(waitUntil([&] { return !home->directorCards().empty(); }, std::chrono::seconds(20)));
     home->directorCards().front()->click();
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("films"); })) << root.detailID().toStdString();

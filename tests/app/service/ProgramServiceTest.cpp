@@ -190,7 +190,9 @@ TEST(ProgramService, ChatServicesReadTheGeneralChatsModelsAndChats)
     }
     EXPECT_EQ(groups, (QStringList{QStringLiteral("Pinned:chat-1"), QStringLiteral("Previous 7 days:chat-2"),
                           QStringLiteral("Older:chat-3")}));
-    EXPECT_EQ(qa.toolCalls(QLatin1String("chat_models")), 1);
+    // This read and the home composer's one read for the account (kept there afterwards).
+    EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_models")) >= 2; }, 10s));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("chat_models")), 2);
     EXPECT_EQ(qa.toolCalls(QLatin1String("chat_list")), 1);
     ASSERT_EQ(qa.toolArguments(QLatin1String("chat_list")).size(), 1u);
     EXPECT_EQ(qa.toolArguments(QLatin1String("chat_list"))[0]["limit"].toInt(), 40);
