@@ -289,8 +289,9 @@ TEST(CatalogueService, AnswersAfterAnAccountSwitchAreDropped)
     f.signIn("acct-2");
     f.sleeper->advance(1s);
     ASSERT_TRUE(waitUntil([&] { return tools->count == 1 && trends->count == 1 && quote->count == 1; }));
-    EXPECT_TRUE(f.catalogue->catalogTools().empty());
-    EXPECT_TRUE(f.catalogue->catalogLoaded());
+    // The first account's catalogue is dropped; the account that signed in reads its own, once.
+    EXPECT_EQ(f.sent("list_tools"), 2);
+    ASSERT_TRUE(waitUntil([&] { return f.catalogue->catalogLoaded() && !f.catalogue->catalogTools().empty(); }));
     EXPECT_TRUE(f.catalogue->trends().empty());
     EXPECT_EQ(errorText(*quote), QStringLiteral("cancelled"));
 
