@@ -1,17 +1,22 @@
 #include "Tessary/tools/catalogue/EffectsFeed.h"
 
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ScrollGuard.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +41,7 @@ EffectsFeed::EffectsFeed(AppModel &model, QWidget *parent)
     title->setFont(uiFont(16, QFont::DemiBold));
     column->addWidget(title);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -46,6 +52,8 @@ EffectsFeed::EffectsFeed(AppModel &model, QWidget *parent)
     m_row->setSpacing(10);
     scroll->setWidget(strip);
     column->addWidget(scroll);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &EffectsFeed::loadWhenTrailingInView);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &EffectsFeed::loadWhenTrailingInView);
     m_more = new TessaryButton(ButtonKind::secondary, model.localized(QStringLiteral("More effects")), this);
     m_more->setObjectName(QStringLiteral("EffectsFeed.more"));
     m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -69,6 +77,56 @@ void EffectsFeed::showEvent(QShowEvent *event)
     m_asked = true;
     if (catalogue->effects().empty() && !catalogue->effectsLoading())
         catalogue->loadEffects(std::nullopt, kPageSize, false);
+}
+
+void EffectsFeed::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    preview(nullptr);
+}
+
+void EffectsFeed::loadWhenTrailingInView()
+{
+    if (!m_trailing || m_trailing->isHidden() || !isVisible())
+        return;
+    const QRect inRow(m_trailing->mapTo(m_scroll->viewport(), QPoint(0, 0)), m_trailing->size());
+    if (m_scroll->viewport()->rect().intersects(inRow))
+        loadMore();
+}
+
+void EffectsFeed::preview(QToolButton *card)
+{
+    if (card == m_previewed && (card == nullptr || m_preview))
+        return;
+    if (m_preview) {
+        m_preview->tearDown();
+        m_preview->deleteLater();
+        m_preview.clear();
+    }
+    m_previewed = card;
+    if (!card)
+        return;
+    const int index = card->property("effectIndex").toInt();
+    if (index < 0 || std::size_t(index) >= m_shown.size() || !m_shown[std::size_t(index)].previewVideo)
+        return;
+    // The one player of the row, over the hovered card's picture.
+    m_preview = new StyleLoopPlayer(*m_shown[std::size_t(index)].previewVideo, true, card);
+    m_preview->setObjectName(QStringLiteral("EffectsFeed.preview"));
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_preview->setGeometry(0, 0, kCardWidth, kCardHeight - 26);
+    m_preview->show();
+}
+
+bool EffectsFeed::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *card = qobject_cast<QToolButton *>(watched);
+    if (card && card->objectName() == u"EffectsFeed.card") {
+        if (event->type() == QEvent::Enter && ScrollGuard::shared().allowsHover())
+            preview(card);
+        else if (event->type() == QEvent::Leave && m_previewed == card)
+            preview(nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EffectsFeed::loadMore()
@@ -105,6 +163,8 @@ std::vector<QToolButton *> EffectsFeed::cards() const
 
 void EffectsFeed::rebuild()
 {
+    preview(nullptr);
+    m_trailing = nullptr;
     while (QLayoutItem *item = m_row->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -114,10 +174,14 @@ void EffectsFeed::rebuild()
     }
     CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
     const std::vector<CatalogEffect> effects = catalogue ? catalogue->effects() : std::vector<CatalogEffect>{};
+    m_shown = effects;
     const ColorScheme scheme = Appearance::instance().colorScheme();
+    int index = 0;
     for (const CatalogEffect &effect : effects) {
         auto *card = new QToolButton(m_row->parentWidget());
         card->setObjectName(QStringLiteral("EffectsFeed.card"));
+        card->setProperty("effectIndex", index++);
+        card->installEventFilter(this);
         card->setFixedSize(kCardWidth, kCardHeight);
         card->setAutoRaise(true);
         card->setToolTip(effect.tagline);
@@ -135,8 +199,18 @@ void EffectsFeed::rebuild()
         connect(card, &QToolButton::clicked, this, [this, effect] { open(effect); });
         m_row->addWidget(card);
     }
+    const bool more = catalogue && catalogue->effectsNextOffset().has_value();
+    if (more) {
+        // Scrolled into view, it asks for the next page.
+        m_trailing = new QProgressBar(m_row->parentWidget());
+        m_trailing->setObjectName(QStringLiteral("EffectsFeed.trailing"));
+        m_trailing->setRange(0, 0);
+        m_trailing->setTextVisible(false);
+        m_trailing->setFixedSize(60, 6);
+        m_row->addWidget(m_trailing, 0, Qt::AlignVCenter);
+    }
     m_row->addStretch(1);
-    m_more->setVisible(catalogue && catalogue->effectsNextOffset().has_value());
+    m_more->setVisible(more);
     setVisible(!effects.empty() || (catalogue && catalogue->effectsLoading()) || !m_asked);
 }
 

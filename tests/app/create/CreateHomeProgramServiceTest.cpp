@@ -11,6 +11,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -129,9 +130,26 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
     auto *feed = image->currentPage()->findChild<EffectsFeed *>();
     ASSERT_NE(feed, nullptr);
     ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 20u; }, std::chrono::seconds(20))) << feed->cards().size();
-    ASSERT_TRUE(feed->moreButton()->isVisible());
-    feed->moreButton()->click();
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("list_effects")), 1) << "the indicator is out of view";
+    // Scrolling the row to its trailing indicator asks for the second page, once.
+    ASSERT_NE(feed->trailingIndicator(), nullptr);
+    QScrollBar *across = feed->row()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return across->maximum() > 0; }));
+    across->setValue(across->maximum());
+    across->setValue(across->maximum() - 1);
     ASSERT_TRUE(waitUntil([&] { return feed->cards().size() == 40u; }, std::chrono::seconds(20))) << feed->cards().size();
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("list_effects")), 2);
+
+    // One preview player: on the card with a preview while it is pointed at, none for a card without one.
+    ASSERT_EQ(feed->cards().front()->accessibleName(), QStringLiteral("Melt"));
+    feed->preview(feed->cards().front());
+    ASSERT_NE(feed->previewPlayer(), nullptr);
+    EXPECT_EQ(feed->previewPlayer()->parentWidget(), feed->cards().front());
+    feed->preview(feed->cards()[5]);
+    EXPECT_EQ(feed->previewPlayer(), nullptr) << "no preview of its own";
+    EXPECT_EQ(feed->previewedCard(), feed->cards()[5]);
+    feed->preview(nullptr);
+    EXPECT_EQ(feed->previewPlayer(), nullptr);
     // The third page holds the last five of the stand-in's 45: after it nothing more is offered or asked.
     ASSERT_TRUE(feed->moreButton()->isVisible());
     feed->moreButton()->click();
