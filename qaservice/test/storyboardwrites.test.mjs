@@ -314,6 +314,23 @@ test('filmCharacters patches a character in place: a long look is then listed sh
   }
 });
 
+test('filmFinalVideo gives a film its assembled film and takes it away; other addresses are refused', async () => {
+  await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [] }] });
+  const film = 'https://cdn.vemaris.test/films/f1.mp4';
+  await control('POST', '/__storyboard', { filmFinalVideo: { f1: film } });
+  await withClient(async (client) => {
+    assert.equal((await call(client, 'film_status', { storyboard_id: 'f1' })).value.final_video_url, film);
+  });
+  await control('POST', '/__storyboard', { filmFinalVideo: { f1: null } });
+  await withClient(async (client) => {
+    assert.equal((await call(client, 'film_status', { storyboard_id: 'f1' })).value.final_video_url, undefined);
+  });
+  for (const body of [{ filmFinalVideo: { f1: 'file:///etc/passwd' } }, { filmFinalVideo: { f9: film } }, { filmFinalVideo: [] }]) {
+    const refused = await control('POST', '/__storyboard', body);
+    assert.match(String(refused.error), /^no film|^filmFinalVideo must/);
+  }
+});
+
 test('set_scene_cast refuses a call naming a failing name and changes nothing; a truncated prompt says so in full', async () => {
   await control('POST', '/__storyboard', {
     films: [{

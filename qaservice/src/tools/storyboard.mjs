@@ -922,6 +922,7 @@ export function replaceStyles(styles) {
 // the range, as for any engine), and {"firstFrameEngine": null} takes it off their lists;
 // {"filmCharacters": {<storyboard_id>: {<character uid>: {...}}}} sets those members of a film's characters (a long
 // "appearance_prompt" is then listed shortened, whole only in a full read);
+// {"filmFinalVideo": {<storyboard_id>: <https address> | null}} gives a film its assembled film (null: none);
 // {"filmListing": {<storyboard_id>: true | null}} lists a film with its clip count and its first scene picture as
 // poster (true), or without them (null);
 // {"filmNarration": {<storyboard_id>: {<narration metadata>..., "scenes": {<index>: {narration_url, ...}}}}} sets
@@ -1024,6 +1025,17 @@ export function storyboardRoutes() {
             others.push(entry);
           }
           film.settings.video_providers = others;
+        }
+      }
+      if (body.filmFinalVideo !== undefined) {
+        const finals = body.filmFinalVideo;
+        const refusal = 'filmFinalVideo must map film ids to https addresses or null';
+        if (finals === null || typeof finals !== 'object' || Array.isArray(finals)) throw new SteeringRefusal(refusal);
+        for (const [id, address] of Object.entries(finals)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (address !== null && (typeof address !== 'string' || !address.startsWith('https://'))) throw new SteeringRefusal(refusal);
+          film.final_video_url = address ?? undefined;
         }
       }
       if (body.filmCharacters !== undefined) {

@@ -34,6 +34,8 @@
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/storyboard/ui/production/CharacterInspector.h"
 #include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
+#include "Tessary/storyboard/ui/production/ProductionSheets.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -306,6 +308,15 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     EXPECT_EQ(inspector->titleLabel()->text(), QStringLiteral("FRAME 3"));
     saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-sceneInspector"));
     inspector->detailsButton()->click();
+    EXPECT_EQ(view->state().sheets().presentedScene->id, before[2]->data().scene.id);
+    view->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+    // The step's actions for the scene stand in the inspector too: the frame button, Prompt (the scene's sheet) and
+    // the paid scene storyboard.
+    ASSERT_NE(inspector->rowButton(SceneToolButton::Id::frame), nullptr);
+    ASSERT_NE(inspector->rowButton(SceneToolButton::Id::prompt), nullptr);
+    EXPECT_NE(inspector->storyboardButton(), nullptr);
+    inspector->rowButton(SceneToolButton::Id::prompt)->click();
+    ASSERT_TRUE(view->state().sheets().presentedScene.has_value());
     EXPECT_EQ(view->state().sheets().presentedScene->id, before[2]->data().scene.id);
     view->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
 
@@ -880,8 +891,16 @@ TEST(ProductionStepsProgramService, TheReferenceInspectorReplacesACardsPictureAn
         }
         return false;
     };
+    // Escape, like Cancel, only closes the question and lets the card be.
+    inspector->removeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(view->state().batches().removingCard->id, before.id);
+    QTest::keyClick(question(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(view->state().batches().removingCard.has_value());
     ASSERT_TRUE(answer(QStringLiteral("Cancel")));
     ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(view->state().batches().removingCard.has_value());
     EXPECT_EQ(qa.toolCalls(QLatin1String("remove_board_reference")), 0);
     ASSERT_TRUE(answer(QStringLiteral("Remove")));
     ASSERT_TRUE(waitUntil([&] { return board().cards.size() == 1; }, std::chrono::seconds(30)))
@@ -891,6 +910,37 @@ TEST(ProductionStepsProgramService, TheReferenceInspectorReplacesACardsPictureAn
     EXPECT_EQ(removals[0].value(QStringLiteral("image_url")).toString(), stored);
     EXPECT_EQ(board().cards.front().id, QStringLiteral("ref-street-umbrella"));
     EXPECT_TRUE(waitUntil([&] { return !view->state().inspector().inspectedReferenceID.has_value(); }));
+    // With none inspected the inspector shows the first card that is left.
+    EXPECT_TRUE(waitUntil([&] { return inspector->titleLabel()->text() == QLatin1String("Red umbrella"); }));
+    EXPECT_EQ(view->inspector()->body(), inspector);
+}
+
+// The film inspector beside the Export step of a film the service has assembled: its finished film's block opens
+// the film as a video in the asset sheet.
+TEST(ProductionStepsProgramService, TheFilmInspectorOpensTheAssembledFilm)
+{
+    EmbeddedStreet film;
+    QUrl finished;
+    film.steer = [&finished](QAService &qa) {
+        finished = qa.httpsBase().resolved(QUrl(QStringLiteral("/media/scene-4.mp4")));
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            QJsonDocument(QJsonObject{{QStringLiteral("filmFinalVideo"),
+                              QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a6978c"), finished.toString()}}}})
+                .toJson(QJsonDocument::Compact));
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("export")));
+    StoryboardProductionView *view = film.view;
+    ShellRequests::of(film.started.model())->setInspectorVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return view->finalFilmBlock() && view->finalFilmBlock()->isVisible(); },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(view->filmInspector()->isAncestorOf(view->finalFilmBlock()));
+    ASSERT_EQ(view->filmInspector()->stageButtons().size(), 5u);
+    saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-filmInspectorFinalFilm"));
+    view->finalFilmBlock()->openButton()->click();
+    ASSERT_TRUE(view->state().sheets().presentedAsset.has_value());
+    EXPECT_EQ(view->state().sheets().presentedAsset->kind, MediaKind::video);
+    EXPECT_EQ(view->state().sheets().presentedAsset->sourceURL, finished);
+    EXPECT_TRUE(waitUntil([&] { return view->sheets().sheet(ProductionSheet::asset) != nullptr; }));
 }
 
 // The Video step's full cards over the stand-in open what they offer: Watch plays a cut clip's windows, the clip's

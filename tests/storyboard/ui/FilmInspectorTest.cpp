@@ -1,6 +1,9 @@
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
 #include "Tessary/storyboard/ui/production/CharacterInspector.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -121,9 +124,63 @@ TEST(CharacterInspector, TheScenesAndVoiceOfACharacter)
     EXPECT_EQ(characterSceneCountText(1), QStringLiteral("in 1 scene"));
     EXPECT_EQ(characterSceneCountText(0), QStringLiteral("in 0 scenes"));
     EXPECT_EQ(characterSceneCountText(2), QStringLiteral("in 2 scenes"));
+    EXPECT_EQ(characterAppearsText(1), QStringLiteral("1 scene"));
+    EXPECT_EQ(characterAppearsText(0), QStringLiteral("0 scenes"));
     EXPECT_EQ(characterVoiceText(mara), QStringLiteral("No voice"));
     mara.voiceID = QStringLiteral("v-7");
     EXPECT_EQ(characterVoiceText(mara), QStringLiteral("v-7"));
     mara.voiceName = QStringLiteral("Warm alto");
     EXPECT_EQ(characterVoiceText(mara), QStringLiteral("Warm alto"));
+}
+
+// The scene's actions in the inspector: the step's row with the paid storyboard in its place, the situational
+// buttons and the failure line; a click runs the tool for the scene shown; the same tools again make nothing anew,
+// and the storyboard's button is made once per scene.
+TEST(SceneInspector, ShowsTheScenesActionsAndRunsThemForTheSceneShown)
+{
+    std::vector<std::pair<SceneToolButton::Id, QString>> ran;
+    int storyboards = 0;
+    SceneInspector::Actions actions;
+    actions.tool = [&ran](SceneToolButton::Id id, const StoryboardScene &shown) { ran.emplace_back(id, shown.id); };
+    actions.storyboardButton = [&storyboards](const StoryboardScene &, QWidget *parent) -> QWidget * {
+        ++storyboards;
+        return new QWidget(parent);
+    };
+    SceneInspector inspector(nullptr, std::move(actions));
+    const StoryboardScene first = scene("a", 5);
+    inspector.setScene(first, {first}, {}, QStringLiteral("frames"));
+    const auto tool = [](SceneToolButton::Id id, const char *title) {
+        SceneToolButton made;
+        made.id = id;
+        made.title = QString::fromLatin1(title);
+        return made;
+    };
+    SceneInspector::Tools tools;
+    tools.row = {tool(SceneToolButton::Id::frame, "Draw the frame"), tool(SceneToolButton::Id::prompt, "Prompt"),
+        tool(SceneToolButton::Id::storyboard, "Storyboard")};
+    tools.situational = {tool(SceneToolButton::Id::shootAnyway, "Shoot anyway…")};
+    tools.failureLine = QStringLiteral("The frame was refused.");
+    inspector.setTools(tools);
+    ASSERT_NE(inspector.rowButton(SceneToolButton::Id::frame), nullptr);
+    EXPECT_EQ(inspector.rowButton(SceneToolButton::Id::storyboard), nullptr) << "the storyboard has its own button";
+    EXPECT_NE(inspector.storyboardButton(), nullptr);
+    EXPECT_EQ(inspector.failureLabel()->text(), QStringLiteral("The frame was refused."));
+    EXPECT_FALSE(inspector.failureLabel()->isHidden());
+    TessaryButton *frame = inspector.rowButton(SceneToolButton::Id::frame);
+    inspector.setTools(tools);
+    EXPECT_EQ(inspector.rowButton(SceneToolButton::Id::frame), frame) << "the same tools: the same buttons";
+    inspector.situationalButton(SceneToolButton::Id::shootAnyway)->click();
+
+    // Another scene: its own storyboard button; no failure, no situational actions.
+    StoryboardScene second = scene("b", 5);
+    inspector.setScene(second, {first, second}, {}, QStringLiteral("frames"));
+    tools.situational.clear();
+    tools.failureLine.reset();
+    inspector.setTools(tools);
+    inspector.rowButton(SceneToolButton::Id::frame)->click();
+    EXPECT_EQ(storyboards, 2);
+    EXPECT_TRUE(inspector.failureLabel()->isHidden());
+    EXPECT_EQ(inspector.situationalButton(SceneToolButton::Id::shootAnyway), nullptr);
+    EXPECT_EQ(ran, (std::vector<std::pair<SceneToolButton::Id, QString>>{
+                       {SceneToolButton::Id::shootAnyway, QStringLiteral("a")}, {SceneToolButton::Id::frame, QStringLiteral("b")}}));
 }

@@ -142,7 +142,7 @@ TEST(ProductionLayout, TheDockAndTheInspectorShowOnlyWhereTheyBelong)
     }
 }
 
-TEST(ProductionLayout, TheInspectorShowsTheInspectedSubjectElseTheOverview)
+TEST(ProductionLayout, TheInspectorShowsTheInspectedSubjectElseTheFirstOfItsKindElseTheOverview)
 {
     using Kind = InspectorContent::Kind;
     ProductionInputs inputs = film({scene("s1"), scene("s2")});
@@ -173,20 +173,30 @@ TEST(ProductionLayout, TheInspectorShowsTheInspectedSubjectElseTheOverview)
     };
     const Case cases[] = {
         {"cast", QStringLiteral("c1"), {Kind::character, QStringLiteral("c1")}},
-        {"cast", QStringLiteral("gone"), {Kind::filmProgress, {}}},
+        // Unset or gone: the first of the kind.
+        {"cast", QStringLiteral("gone"), {Kind::character, QStringLiteral("c1")}},
+        {"cast", std::nullopt, {Kind::character, QStringLiteral("c1")}},
         {"references", tram.id(), {Kind::slot, tram.id()}},
         {"references", QStringLiteral("r1"), {Kind::reference, QStringLiteral("r1")}},
-        {"references", std::nullopt, {Kind::slot, alley.id()}},
+        {"references", std::nullopt, {Kind::reference, QStringLiteral("r1")}},
+        {"references", QStringLiteral("gone"), {Kind::reference, QStringLiteral("r1")}},
         {"frames", QStringLiteral("s2"), {Kind::scene, QStringLiteral("s2")}},
-        {"videos", QStringLiteral("s9"), {Kind::filmProgress, {}}},
+        {"videos", QStringLiteral("s9"), {Kind::scene, QStringLiteral("s1")}},
         {"script", QStringLiteral("s1"), {Kind::filmProgress, {}}},
         {"export", QStringLiteral("c1"), {Kind::filmProgress, {}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(inspectorContent(inputs, inspecting(c.stage, c.id), board), c.content) << c.stage;
-    // No slot proposed: the references inspector falls back to the overview.
+    // No card: the first proposal; an empty board, no characters or no scenes: the overview.
+    StoryboardReferenceBoard proposals;
+    proposals.referenceSlots = {alley, tram};
+    EXPECT_EQ(inspectorContent(inputs, inspecting("references", std::nullopt), proposals),
+        (InspectorContent{Kind::slot, alley.id()}));
     EXPECT_EQ(inspectorContent(inputs, inspecting("references", std::nullopt), StoryboardReferenceBoard::empty()).kind,
         Kind::filmProgress);
+    ProductionInputs nothing;
+    for (const char *stage : {"cast", "frames", "videos"})
+        EXPECT_EQ(inspectorContent(nothing, inspecting(stage, QStringLiteral("c1")), board).kind, Kind::filmProgress) << stage;
 
     // What it names: a description stands in for an empty appearance; the overview counts the film.
     const InspectorSummary character = inspectorSummary({Kind::character, QStringLiteral("c1")}, inputs, board);

@@ -4,6 +4,7 @@
 // one), the stand-alone editor showing a finished film only in its final video panel, the dashed tile's fixed frame
 // and the step heading's lines.
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
@@ -148,17 +149,17 @@ TEST(FinalFilmBlock, OpensTheFinishedFilmAsAFreshAssetInTheShellsViewer)
     const StoryboardProject project = projectNamed("p1", "Rainy Street");
     fixture.model->openStoryboard().setSelectedStoryboardID(project.id);
     std::vector<GeneratedAsset> opened;
-    // The block belongs to the steps' form (the Export step offers the film in its own tile); the stand-alone editor
-    // shows the film in its final video panel.
+    // The block stands in the film inspector of the steps' form (here beside the script step, whose inspector shows
+    // the film); the stand-alone editor shows the film in its final video panel.
     StoryboardProductionView::Options options;
-    options.embeddedStage = QStringLiteral("videos");
+    options.embeddedStage = QStringLiteral("script");
     options.openAsset = [&](const GeneratedAsset &asset) { opened.push_back(asset); };
     QWidget window;
-    window.resize(1000, 700);
+    window.resize(1400, 800);
     auto *view = new StoryboardProductionView(fixture.model.get(), project, options, &window);
     window.show();
-    ASSERT_NE(view->finalFilmBlock(), nullptr);
-    EXPECT_FALSE(view->finalFilmBlock()->isVisible());
+    view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("script"); });
+    EXPECT_TRUE(view->finalFilmBlock() == nullptr || !view->finalFilmBlock()->isVisible());
 
     // The first film scene's frame is the poster: the scene left out of the film is not.
     StoryboardScene out;
@@ -173,7 +174,9 @@ TEST(FinalFilmBlock, OpensTheFinishedFilmAsAFreshAssetInTheShellsViewer)
     snapshot.finalVideoURL = QUrl(QStringLiteral("https://cdn.example.com/final.mp4"));
     fixture.projects->setStoryboardSnapshot(snapshot);
     fixture.projects->setStoryboardState(StoryboardWorkspaceState::ready());
+    ASSERT_NE(view->finalFilmBlock(), nullptr);
     ASSERT_TRUE(view->finalFilmBlock()->isVisible());
+    EXPECT_TRUE(view->filmInspector()->isAncestorOf(view->finalFilmBlock()));
     EXPECT_EQ(view->finalFilmBlock()->openButton()->text(), QStringLiteral("Open film"));
 
     view->finalFilmBlock()->openButton()->click();

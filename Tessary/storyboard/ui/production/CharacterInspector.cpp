@@ -3,10 +3,8 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
-#include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
-#include "Tessary/storyboard/ui/production/FilmInspector.h"
-#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+#include "Tessary/storyboard/ui/production/InspectorBlocks.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
@@ -47,6 +45,13 @@ QString characterSceneCountText(qint64 count)
     return mcp::fillFormat(text("in %lld scenes"), {QString::number(count)});
 }
 
+QString characterAppearsText(qint64 count)
+{
+    if (count == 1)
+        return text("1 scene");
+    return mcp::fillFormat(text("%lld scenes"), {QString::number(count)});
+}
+
 QString characterVoiceText(const StoryboardCharacter &character)
 {
     if (character.voiceID.trimmed().isEmpty())
@@ -79,17 +84,13 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
     auto *header = new QHBoxLayout;
-    auto *head = new QVBoxLayout;
-    head->setSpacing(3);
-    m_title = new QLabel(this);
+    header->setSpacing(8);
+    m_header = new InspectorHeader(this);
+    m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("characterInspectorTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(uiFont(16, QFont::DemiBold));
-    head->addWidget(m_title);
-    m_count = new QLabel(this);
-    m_count->setFont(uiFont(11));
-    head->addWidget(m_count);
-    header->addLayout(head, 1);
+    m_count = m_header->subtitleLabel();
+    header->addWidget(m_header, 1, Qt::AlignTop);
+    header->addSpacing(4);
     m_pager = new InspectorPager([this](int step) {
         const auto at = std::find_if(m_characters.begin(), m_characters.end(),
             [this](const StoryboardCharacter &each) { return m_character && each.id == m_character->id; });
@@ -113,10 +114,9 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
             m_actions.chooseView(m_view);
     });
     column->addWidget(m_viewPicker);
-    m_picture = new CachedImageView(640, this);
+    m_picture = new InspectorPictureBox(this);
     m_picture->setObjectName(QStringLiteral("characterInspectorPicture"));
-    m_picture->setContentMode(ImageContentMode::fill);
-    m_picture->setMinimumHeight(220);
+    m_picture->setFixedHeight(300);
     column->addWidget(m_picture);
     m_look = new QLabel(this);
     m_look->setObjectName(QStringLiteral("characterInspectorLook"));
@@ -127,31 +127,31 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
     column->addWidget(m_look);
     m_drawSlot = new QVBoxLayout;
     column->addLayout(m_drawSlot);
-    const auto fact = [this, column](const char *label, QToolButton **action = nullptr, const char *title = nullptr) {
+    // The facts box: voice, appears, angles; what is missing is added in the character's sheet.
+    QWidget *facts = inspectorBox(this);
+    auto *factRows = new QVBoxLayout(facts);
+    factRows->setContentsMargins(11, 11, 11, 11);
+    factRows->setSpacing(7);
+    column->addWidget(facts);
+    const auto fact = [this, facts, factRows](const char *label, QToolButton **action = nullptr, const char *title = nullptr) {
         auto *row = new QHBoxLayout;
-        auto *name = new QLabel(text(label), this);
-        name->setFont(uiFont(11));
-        setTextColor(name, secondaryColor(currentColorScheme()));
-        auto *value = new QLabel(this);
-        value->setFont(uiFont(11, QFont::Medium));
-        row->addWidget(name);
-        row->addStretch(1);
-        row->addWidget(value);
+        row->setSpacing(8);
+        auto *line = new InspectorFactRow(text(label), QString(), facts);
+        row->addWidget(line, 1);
         if (action) {
-            // What is missing is added in the character's sheet.
-            *action = new QToolButton(this);
+            *action = new QToolButton(facts);
             (*action)->setAutoRaise(true);
             (*action)->setText(text(title));
-            (*action)->setFont(uiFont(11, QFont::Medium));
+            (*action)->setFont(uiFont(11.5, QFont::Medium));
             setTextColor(*action, StoryboardPalette::coral());
             connect(*action, &QToolButton::clicked, this, [this] {
                 if (m_character && m_actions.edit)
                     m_actions.edit(*m_character);
             });
-            row->addWidget(*action);
+            row->addWidget(*action, 0, Qt::AlignVCenter);
         }
-        column->addLayout(row);
-        return value;
+        factRows->addLayout(row);
+        return line->value();
     };
     m_voice = fact("Voice", &m_chooseVoice, "Choose");
     m_appears = fact("Appears");
@@ -170,12 +170,9 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
     const std::vector<GenerationSourceOption> &sources, const QString &sourceID)
 {
     m_character = character;
-    m_title->setText(character.name);
     const qint64 count = characterSceneCount(character, scenes);
-    m_count->setText(characterSceneCountText(count));
-    setTextColor(m_count, secondaryColor(currentColorScheme()));
+    m_header->setTexts(text("CHARACTER"), character.name, characterSceneCountText(count));
     showPicture();
-    m_picture->setPlaceholderColor(withOpacity(primaryColor(currentColorScheme()), 0.06));
     if (m_full && m_full->id != character.id)
         m_full.reset();
     showLook();
@@ -191,7 +188,7 @@ void CharacterInspector::setCharacter(const StoryboardCharacter &character, cons
             });
     }
     m_voice->setText(characterVoiceText(character));
-    m_appears->setText(characterSceneCountText(count));
+    m_appears->setText(characterAppearsText(count));
     m_chooseVoice->setVisible(character.voiceID.trimmed().isEmpty());
     m_angles->setText(character.angles.empty() ? text("No angles yet") : QString::number(character.angles.size()));
     m_addAngles->setVisible(character.angles.empty());
@@ -242,7 +239,10 @@ void CharacterInspector::showPicture()
     }
     m_viewPicker->setSegments(segments);
     m_viewPicker->setValue(QString::number(m_view));
-    m_picture->setURL(pictures[size_t(m_view)].url);
+    const CharacterPictureChoice &chosen = pictures[size_t(m_view)];
+    m_picture->setPicture(chosen.url,
+        mcp::fillFormat(text("%@: not drawn yet. Open the character to draw it; the price is shown first."),
+            {text(chosen.label)}));
 }
 
 void CharacterInspector::showLook()

@@ -22,9 +22,10 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
-class CachedImageView;
 class CharacterDrawPanel;
+class InspectorHeader;
 class InspectorPager;
+class InspectorPictureBox;
 class SheetSegmentedPicker;
 class TessaryButton;
 
@@ -34,6 +35,8 @@ class TessaryButton;
 [[nodiscard]] qint64 characterSceneCount(const StoryboardCharacter &character, const std::vector<StoryboardScene> &scenes);
 // "in 1 scene", "in %lld scenes" (English, filled).
 [[nodiscard]] QString characterSceneCountText(qint64 count);
+// The Appears fact: "1 scene", "%lld scenes" (English, filled).
+[[nodiscard]] QString characterAppearsText(qint64 count);
 // The voice fact: the voice's name, "No voice" without a voice.
 [[nodiscard]] QString characterVoiceText(const StoryboardCharacter &character);
 // The three pictures the picker chooses between, in order: "Full body" (the main picture), "Portrait", "Sheet"
@@ -49,7 +52,7 @@ struct CharacterPictureChoice {
 
 // --- The character inspector
 
-// The inspected character of the Cast step: its name, "in N scenes", its picture, its look, the panel that draws its
+// The inspected character of the Cast step: "CHARACTER", its name, "in N scenes", its picture, its look, the panel that draws its
 // full-body picture and portrait, its facts (voice, appears, angles) and Edit (the character sheet), with a hide
 // button. The draw panel is the character's own: another character gets a fresh one.
 class CharacterInspector final : public QWidget {
@@ -81,6 +84,8 @@ public:
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *countLabel() const { return m_count; }
     [[nodiscard]] QLabel *lookLabel() const { return m_look; }
+    [[nodiscard]] InspectorPictureBox *picture() const { return m_picture; }
+    [[nodiscard]] QLabel *appearsLabel() const { return m_appears; }
     [[nodiscard]] QLabel *voiceLabel() const { return m_voice; }
     [[nodiscard]] CharacterDrawPanel *drawPanel() const { return m_draw; }
     [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
@@ -102,9 +107,10 @@ private:
     InspectorPager *m_pager = nullptr;
     SheetSegmentedPicker *m_viewPicker = nullptr;
     KeyedTaskSlot<QString> m_fullLoad;
+    InspectorHeader *m_header;
     QLabel *m_title;
     QLabel *m_count;
-    CachedImageView *m_picture;
+    InspectorPictureBox *m_picture;
     QLabel *m_look;
     QVBoxLayout *m_drawSlot;
     CharacterDrawPanel *m_draw = nullptr;

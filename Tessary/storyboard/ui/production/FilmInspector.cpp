@@ -4,7 +4,8 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/storyboard/ui/production/FilmHeader.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
-#include "Tessary/storyboard/ui/workspace/RoundedGround.h"
+#include "Tessary/storyboard/ui/production/InspectorBlocks.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -26,12 +27,6 @@ namespace {
 QString text(const char *english)
 {
     return applicationText(QString::fromUtf8(english), AppLanguage::current());
-}
-
-// A box of the inspector: the primary colour at 4 % on a rounded rectangle of radius 10.
-RoundedGround *inspectorBox(QWidget *parent)
-{
-    return new RoundedGround(10, [](ColorScheme scheme) { return withOpacity(primaryColor(scheme), 0.04); }, parent);
 }
 
 } // namespace
@@ -78,26 +73,10 @@ const char *inspectorHint(const QString &activeStage)
         : "Select a scene to see it here.";
 }
 
-QWidget *inspectorHideButton(std::function<void()> hide, QWidget *parent)
-{
-    auto *close = new QToolButton(parent);
-    close->setObjectName(QStringLiteral("inspectorHide"));
-    close->setAutoRaise(true);
-    close->setIcon(symbolIcon(QStringLiteral("xmark")));
-    close->setFixedSize(24, 24);
-    close->setToolTip(text("Hide inspector"));
-    close->setAccessibleName(text("Hide inspector"));
-    QObject::connect(close, &QToolButton::clicked, close, [hide = std::move(hide)] {
-        if (hide)
-            hide();
-    });
-    return close;
-}
-
 // MARK: FilmInspector
 
 FilmInspector::FilmInspector(std::function<void(const QString &step)> goToStage, std::function<void()> hide,
-    QWidget *parent)
+    std::function<void()> openFilm, QWidget *parent)
     : QWidget(parent)
     , m_goToStage(std::move(goToStage))
 {
@@ -107,23 +86,13 @@ FilmInspector::FilmInspector(std::function<void(const QString &step)> goToStage,
     column->setSpacing(14);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *head = new QVBoxLayout;
-    head->setSpacing(3);
-    auto *eyebrow = new QLabel(text("FILM"), this);
-    eyebrow->setFont(uiFont(10, QFont::DemiBold));
-    setTextColor(eyebrow, StoryboardPalette::coral());
-    head->addWidget(eyebrow);
-    m_title = new QLabel(this);
+    m_header = new InspectorHeader(this);
+    m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("filmInspectorTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    m_title->setFont(uiFont(16, QFont::DemiBold));
-    head->addWidget(m_title);
-    m_subtitle = new QLabel(this);
+    m_subtitle = m_header->subtitleLabel();
     m_subtitle->setObjectName(QStringLiteral("filmInspectorSubtitle"));
-    m_subtitle->setFont(uiFont(11));
-    head->addWidget(m_subtitle);
-    header->addLayout(head, 1);
+    header->addWidget(m_header, 1, Qt::AlignTop);
+    header->addSpacing(4);
     m_hide = inspectorHideButton(std::move(hide), this);
     header->addWidget(m_hide, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -137,6 +106,10 @@ FilmInspector::FilmInspector(std::function<void(const QString &step)> goToStage,
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(2);
     column->addWidget(m_rowsBox);
+    // The finished film, while there is one.
+    m_finalFilm = new FinalFilmBlock(std::move(openFilm), {}, this);
+    m_finalFilm->hide();
+    column->addWidget(m_finalFilm);
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("filmInspectorHint"));
     m_hint->setWordWrap(true);
@@ -161,9 +134,8 @@ void FilmInspector::rebuild()
 {
     m_built = true;
     const ColorScheme scheme = currentColorScheme();
-    m_title->setText(m_inputs.title);
-    m_subtitle->setText(m_inputs.subtitle);
-    setTextColor(m_subtitle, secondaryColor(scheme));
+    m_header->setTexts(text("FILM"), m_inputs.title, m_inputs.subtitle);
+    m_finalFilm->setVisible(m_inputs.finalFilm);
     m_hint->setText(m_inputs.hint);
     setTextColor(m_hint, secondaryColor(scheme));
     while (QLayoutItem *item = m_facts->takeAt(0)) {
@@ -171,21 +143,11 @@ void FilmInspector::rebuild()
             widget->deleteLater();
         delete item;
     }
-    m_factLabels.clear();
+    m_factRows.clear();
     for (const FilmFact &fact : m_inputs.facts) {
-        auto *line = new QWidget(m_factsBox);
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *label = new QLabel(text(fact.label), line);
-        label->setFont(uiFont(11));
-        setTextColor(label, secondaryColor(scheme));
-        auto *value = new QLabel(fact.value, line);
-        value->setFont(monospaceFont(11, QFont::Medium));
-        row->addWidget(label);
-        row->addStretch(1);
-        row->addWidget(value);
+        auto *line = new InspectorFactRow(text(fact.label), fact.value, m_factsBox);
         m_facts->addWidget(line);
-        m_factLabels.emplace_back(label, value);
+        m_factRows.push_back(line);
     }
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (QWidget *widget = item->widget())
@@ -229,8 +191,8 @@ void FilmInspector::rebuild()
 std::vector<std::pair<QString, QString>> FilmInspector::shownFacts() const
 {
     std::vector<std::pair<QString, QString>> shown;
-    for (const auto &[label, value] : m_factLabels)
-        shown.emplace_back(label->text(), value->text());
+    for (const InspectorFactRow *row : m_factRows)
+        shown.emplace_back(row->label()->text(), row->value()->text());
     return shown;
 }
 

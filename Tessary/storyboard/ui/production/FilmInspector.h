@@ -17,6 +17,10 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class FinalFilmBlock;
+class InspectorFactRow;
+class InspectorHeader;
+
 // --- The film inspector's rules (pure, any thread)
 
 // One fact line: its label (English, looked up by the view) and value.
@@ -51,13 +55,11 @@ struct FilmStageRow {
 // The hint under the inspector: the card hint on exactly "cast" and "references", the scene hint elsewhere.
 [[nodiscard]] const char *inspectorHint(const QString &activeStage);
 
-// The inspectors' hide button: "xmark" in 24 px, "Hide inspector", running `hide` when pressed.
-[[nodiscard]] QWidget *inspectorHideButton(std::function<void()> hide, QWidget *parent);
-
 // --- The film inspector
 
 // The film when the inspector has no other subject: "FILM", its title and "%lld scenes · %@ · %@", a hide button,
-// the facts, one row per stage that goes to it, and the hint. Made once and updated in place.
+// the facts, one row per stage that goes to it, the finished film's block (while there is one) and the hint. Made
+// once and updated in place.
 class FilmInspector final : public QWidget {
     Q_OBJECT
 
@@ -68,11 +70,13 @@ public:
         std::vector<FilmFact> facts;
         std::vector<FilmStageRow> rows;
         QString hint;
+        // The film is assembled: its block opens it.
+        bool finalFilm = false;
         bool operator==(const Inputs &) const = default;
     };
 
     FilmInspector(std::function<void(const QString &step)> goToStage, std::function<void()> hide,
-        QWidget *parent = nullptr);
+        std::function<void()> openFilm, QWidget *parent = nullptr);
 
     void setInputs(Inputs inputs);
     [[nodiscard]] const Inputs &inputs() const { return m_inputs; }
@@ -82,6 +86,7 @@ public:
     // The stage rows' buttons, in order.
     [[nodiscard]] const std::vector<QWidget *> &stageButtons() const { return m_rowButtons; }
     [[nodiscard]] QWidget *hideButton() const { return m_hide; }
+    [[nodiscard]] FinalFilmBlock *finalFilmBlock() const { return m_finalFilm; }
     // The fact rows as shown: label and value.
     [[nodiscard]] std::vector<std::pair<QString, QString>> shownFacts() const;
 
@@ -91,16 +96,18 @@ private:
     std::function<void(const QString &step)> m_goToStage;
     Inputs m_inputs;
     bool m_built = false;
+    InspectorHeader *m_header;
     QLabel *m_title;
     QLabel *m_subtitle;
     QWidget *m_hide;
+    FinalFilmBlock *m_finalFilm;
     QWidget *m_factsBox;
     QVBoxLayout *m_facts;
     QWidget *m_rowsBox;
     QVBoxLayout *m_rows;
     QLabel *m_hint;
     std::vector<QWidget *> m_rowButtons;
-    std::vector<std::pair<QLabel *, QLabel *>> m_factLabels;
+    std::vector<InspectorFactRow *> m_factRows;
 };
 
 } // namespace tessary

@@ -15,7 +15,8 @@ namespace tessary {
 namespace {
 
 constexpr ProductionConfirmation kAll[] = {ProductionConfirmation::estimate, ProductionConfirmation::portraits,
-    ProductionConfirmation::portraitsFailure, ProductionConfirmation::deleteScene, ProductionConfirmation::referenceBatch};
+    ProductionConfirmation::portraitsFailure, ProductionConfirmation::deleteScene, ProductionConfirmation::referenceBatch,
+    ProductionConfirmation::removeReference};
 
 } // namespace
 
@@ -60,6 +61,8 @@ bool ProductionConfirmations::isShown(ProductionConfirmation which) const
         return batches.deletingCardScene.has_value();
     case ProductionConfirmation::referenceBatch:
         return batches.confirmingReferenceBatch;
+    case ProductionConfirmation::removeReference:
+        return batches.removingCard.has_value();
     }
     return false;
 }
@@ -82,6 +85,9 @@ void ProductionConfirmations::reset(ProductionConfirmation which)
             break;
         case ProductionConfirmation::referenceBatch:
             batches.confirmingReferenceBatch = false;
+            break;
+        case ProductionConfirmation::removeReference:
+            batches.removingCard.reset();
             break;
         }
     });
@@ -182,6 +188,22 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
             QPushButton *confirm = add(question.confirm, QMessageBox::AcceptRole, m_actions.runReferenceBatch);
             confirm->setObjectName(QStringLiteral("referenceBatchConfirm"));
         }
+        break;
+    }
+    case ProductionConfirmation::removeReference: {
+        const StoryboardReferenceCard card = *batches.removingCard;
+        box->setObjectName(QStringLiteral("referenceRemovalQuestion"));
+        box->setIcon(QMessageBox::Warning);
+        title = text("Remove this reference from the board?");
+        message = card.title;
+        QPushButton *cancel = add(text("Cancel"), QMessageBox::RejectRole);
+        box->setEscapeButton(cancel);
+        box->setDefaultButton(cancel);
+        const auto remove = m_actions.removeReference;
+        add(text("Remove"), QMessageBox::DestructiveRole, [remove, card] {
+            if (remove)
+                remove(card);
+        });
         break;
     }
     }

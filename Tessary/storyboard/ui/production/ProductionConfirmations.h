@@ -17,7 +17,7 @@ class AppModel;
 class ReferenceSlotsBatch;
 
 // The production view's confirmations and alerts.
-enum class ProductionConfirmation { estimate, portraits, portraitsFailure, deleteScene, referenceBatch };
+enum class ProductionConfirmation { estimate, portraits, portraitsFailure, deleteScene, referenceBatch, removeReference };
 
 // What their buttons do beyond closing; an empty action only closes. The texts of the estimate come from its owner.
 struct ProductionConfirmationActions {
@@ -36,6 +36,8 @@ struct ProductionConfirmationActions {
     // The film's priced reference batch (none: nothing to confirm) and the run of its items once confirmed.
     std::function<const ReferenceSlotsBatch *()> referenceBatch;
     std::function<void()> runReferenceBatch;
+    // "Remove" of "Remove this reference from the board?" for the card waiting for removal.
+    std::function<void(const StoryboardReferenceCard &)> removeReference;
 };
 
 // Opens each confirmation while its state says so, as a message box over `window` with its title in the body and the

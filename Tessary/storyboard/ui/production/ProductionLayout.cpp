@@ -40,6 +40,16 @@ const Item *findBy(const std::vector<Item> &items, const std::optional<QString> 
     return found == items.end() ? nullptr : &*found;
 }
 
+// The inspected item: the one `wanted` names, else (none named, or one no longer there) the first of the list; none
+// for an empty list.
+template<typename Item, typename Key>
+const Item *inspectedOrFirst(const std::vector<Item> &items, const std::optional<QString> &wanted, Key key)
+{
+    if (const Item *found = findBy(items, wanted, key))
+        return found;
+    return items.empty() ? nullptr : &items.front();
+}
+
 } // namespace
 
 bool isWritingScript(const ProductionInputs &inputs)
@@ -100,20 +110,21 @@ InspectorContent inspectorContent(const ProductionInputs &inputs, const Producti
     const ProductionState::Inspector &inspected = view.inspector;
     const QString &stage = view.activeStage;
     if (stage == QLatin1String("cast")) {
-        if (const auto *character = findBy(inputs.characters, inspected.inspectedCharacterID,
+        if (const auto *character = inspectedOrFirst(inputs.characters, inspected.inspectedCharacterID,
                 [](const StoryboardCharacter &item) { return item.id; }))
             return {Kind::character, character->id};
     } else if (stage == QLatin1String("references")) {
+        // A proposed slot only when it is named; else the named card or the first; else the first proposal.
         const auto slotID = [](const StoryboardReferenceSlot &slot) { return slot.id(); };
         if (const auto *slot = findBy(board.referenceSlots, inspected.inspectedReferenceID, slotID))
             return {Kind::slot, slot->id()};
-        if (const auto *card = findBy(board.cards, inspected.inspectedReferenceID,
+        if (const auto *card = inspectedOrFirst(board.cards, inspected.inspectedReferenceID,
                 [](const StoryboardReferenceCard &item) { return item.id; }))
             return {Kind::reference, card->id};
         if (!board.referenceSlots.empty())
             return {Kind::slot, board.referenceSlots.front().id()};
     } else if (isOneOf(stage, {"frames", "videos"})) {
-        if (const auto *scene = findBy(inputs.scenes, inspected.inspectedSceneID,
+        if (const auto *scene = inspectedOrFirst(inputs.scenes, inspected.inspectedSceneID,
                 [](const StoryboardScene &item) { return item.id; }))
             return {Kind::scene, scene->id};
     }

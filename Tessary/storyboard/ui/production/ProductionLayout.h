@@ -72,9 +72,9 @@ struct InspectorContent {
 
     bool operator==(const InspectorContent &) const = default;
 };
-// By stage: "cast" the inspected character; "references" the inspected proposed slot, else the inspected card, else
-// the first proposed slot; "frames" and "videos" the inspected scene; without one of those (and on any other stage)
-// the film's progress overview.
+// By stage: "cast" the inspected character; "references" the proposed slot when one is inspected, else the inspected
+// card, else the first proposed slot; "frames" and "videos" the inspected scene. An id that is unset or names nothing
+// any more inspects the first of its list; with the list empty (and on any other stage) the film's overview.
 [[nodiscard]] InspectorContent inspectorContent(const ProductionInputs &inputs, const ProductionLayoutState &view,
     const StoryboardReferenceBoard &board);
 

@@ -3,11 +3,10 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
-#include "Tessary/media/CachedImageView.h"
-#include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/workspace/RoundedGround.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -42,45 +41,31 @@ QLabel *textLabel(qreal size, QWidget *parent, QFont::Weight weight = QFont::Nor
     return label;
 }
 
-// The eyebrow, title and subtitle over the pager and the hide button.
+// The eyebrow, title and subtitle beside the pager and the hide button.
 struct InspectorHead {
-    QLabel *title;
-    QLabel *subtitle;
+    InspectorHeader *header;
     InspectorPager *pager;
 };
 
 InspectorHead makeHead(QVBoxLayout *column, QWidget *owner, std::function<void(int)> step, std::function<void()> hide)
 {
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *head = new QVBoxLayout;
-    head->setSpacing(3);
-    QLabel *eyebrow = textLabel(10, owner, QFont::DemiBold, true);
-    eyebrow->setText(text("REFERENCE"));
-    head->addWidget(eyebrow);
-    QLabel *title = textLabel(16, owner, QFont::DemiBold);
-    head->addWidget(title);
-    QLabel *subtitle = textLabel(11, owner, QFont::Normal, true);
-    head->addWidget(subtitle);
-    header->addLayout(head, 1);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *header = new InspectorHeader(owner);
+    row->addWidget(header, 1, Qt::AlignTop);
+    row->addSpacing(4);
     auto *pager = new InspectorPager(std::move(step), owner);
-    header->addWidget(pager, 0, Qt::AlignTop);
-    header->addWidget(inspectorHideButton(std::move(hide), owner), 0, Qt::AlignTop);
-    column->addLayout(header);
-    return {title, subtitle, pager};
+    row->addWidget(pager, 0, Qt::AlignTop);
+    row->addWidget(inspectorHideButton(std::move(hide), owner), 0, Qt::AlignTop);
+    column->addLayout(row);
+    return {header, pager};
 }
 
-CachedImageView *makePicture(const char *placeholder, QWidget *owner)
+// The picture box at the inspectors' 300 px.
+InspectorPictureBox *makePicture(QWidget *owner)
 {
-    auto *picture = new CachedImageView(640, owner);
-    picture->setContentMode(ImageContentMode::fill);
+    auto *picture = new InspectorPictureBox(owner);
     picture->setFixedHeight(300);
-    picture->setPlaceholderColor(withOpacity(primaryColor(currentColorScheme()), 0.06));
-    auto *empty = new QLabel(text(placeholder));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setFont(uiFont(12));
-    setTextColor(empty, secondaryColor(currentColorScheme()));
-    picture->setPlaceholder(empty);
     return picture;
 }
 
@@ -94,62 +79,6 @@ QString slotScenesText(const std::vector<qint64> &indices)
             numbers << QString::number(index + 1);
     }
     return numbers.join(QStringLiteral(", "));
-}
-
-std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, qsizetype count)
-{
-    if (!index)
-        return std::nullopt;
-    const qsizetype next = *index + step;
-    if (next < 0 || next >= count)
-        return std::nullopt;
-    return next;
-}
-
-// --- InspectorPager
-
-InspectorPager::InspectorPager(std::function<void(int step)> step, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    const auto button = [this](const char *symbol, const char *tip) {
-        auto *made = new QToolButton(this);
-        made->setAutoRaise(true);
-        made->setIcon(symbolIcon(QString::fromLatin1(symbol), SymbolTone::secondary));
-        made->setFixedSize(22, 22);
-        made->setToolTip(text(tip));
-        made->setAccessibleName(text(tip));
-        return made;
-    };
-    m_back = button("chevron.backward", "Previous");
-    m_position = textLabel(11, this, QFont::Medium, true);
-    m_position->setWordWrap(false);
-    m_forward = button("chevron.forward", "Next");
-    row->addWidget(m_back);
-    row->addWidget(m_position);
-    row->addWidget(m_forward);
-    connect(m_back, &QToolButton::clicked, this, [step] {
-        if (step)
-            step(-1);
-    });
-    connect(m_forward, &QToolButton::clicked, this, [step] {
-        if (step)
-            step(+1);
-    });
-}
-
-void InspectorPager::setPosition(qsizetype index, qsizetype count)
-{
-    m_position->setText(mcp::fillFormat(text("%lld of %lld"), {QString::number(index + 1), QString::number(count)}));
-    m_back->setEnabled(index > 0);
-    m_forward->setEnabled(index + 1 < count);
-}
-
-QString InspectorPager::positionText() const
-{
-    return m_position->text();
 }
 
 // --- ReferenceCardInspector
@@ -176,11 +105,12 @@ ReferenceCardInspector::ReferenceCardInspector(AppModel *model, Actions actions,
             if (m_actions.hide)
                 m_actions.hide();
         });
-    m_title = head.title;
+    m_header = head.header;
+    m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("referenceInspectorTitle"));
-    m_kind = head.subtitle;
+    m_kind = m_header->subtitleLabel();
     m_pager = head.pager;
-    m_picture = makePicture("No picture yet.", this);
+    m_picture = makePicture(this);
     column->addWidget(m_picture);
     m_description = textLabel(12, this);
     m_description->setObjectName(QStringLiteral("referenceInspectorDescription"));
@@ -221,15 +151,12 @@ void ReferenceCardInspector::setCard(const StoryboardReferenceCard &card, const 
 {
     m_card = card;
     m_cards = cards;
-    m_title->setText(card.title);
-    const QString kind = referenceCardKindLabel(card.kind);
-    m_kind->setText(kind);
-    m_kind->setVisible(!kind.isEmpty());
+    m_header->setTexts(text("REFERENCE"), card.title, referenceCardKindLabel(card.kind));
     const auto at = std::find_if(cards.begin(), cards.end(), [&card](const StoryboardReferenceCard &each) { return each.id == card.id; });
     m_pager->setVisible(at != cards.end() && cards.size() >= 2);
     if (at != cards.end())
         m_pager->setPosition(at - cards.begin(), qsizetype(cards.size()));
-    m_picture->setURL(card.imageURL);
+    m_picture->setPicture(card.imageURL, text("No picture yet."));
     m_description->setText(card.description);
     m_description->setVisible(!card.description.isEmpty());
     m_purpose->setText(referencePurposeTitle(card.purpose));
@@ -281,30 +208,25 @@ ReferenceSlotInspector::ReferenceSlotInspector(AppModel *model, Actions actions,
             if (m_actions.hide)
                 m_actions.hide();
         });
-    m_title = head.title;
+    m_header = head.header;
+    m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("slotInspectorTitle"));
-    m_kind = head.subtitle;
+    m_kind = m_header->subtitleLabel();
     m_pager = head.pager;
-    column->addWidget(makePicture("Not drawn yet.", this));
+    InspectorPictureBox *picture = makePicture(this);
+    picture->setPicture(std::nullopt, text("Not drawn yet."));
+    column->addWidget(picture);
     m_prompt = textLabel(12, this);
     m_prompt->setObjectName(QStringLiteral("slotInspectorPrompt"));
     m_prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_prompt);
-    m_scenesRow = new QWidget(this);
-    m_scenesRow->setAutoFillBackground(true);
-    QPalette ground = m_scenesRow->palette();
-    ground.setColor(QPalette::Window, withOpacity(primaryColor(currentColorScheme()), 0.04));
-    m_scenesRow->setPalette(ground);
-    auto *scenes = new QHBoxLayout(m_scenesRow);
+    m_scenesRow = inspectorBox(this);
+    auto *scenes = new QVBoxLayout(m_scenesRow);
     scenes->setContentsMargins(11, 11, 11, 11);
-    QLabel *label = textLabel(11, m_scenesRow, QFont::Normal, true);
-    label->setText(text("Scenes"));
-    label->setWordWrap(false);
-    m_scenes = textLabel(11, m_scenesRow, QFont::Medium);
+    m_scenesFact = new InspectorFactRow(text("Scenes"), QString(), m_scenesRow);
+    m_scenes = m_scenesFact->value();
     m_scenes->setObjectName(QStringLiteral("slotInspectorScenes"));
-    m_scenes->setAlignment(Qt::AlignRight);
-    scenes->addWidget(label);
-    scenes->addWidget(m_scenes, 1);
+    scenes->addWidget(m_scenesFact);
     column->addWidget(m_scenesRow);
     m_drawSlot = new QVBoxLayout;
     column->addLayout(m_drawSlot);
@@ -316,8 +238,7 @@ void ReferenceSlotInspector::setSlot(const StoryboardReferenceSlot &slot, const 
 {
     m_slot = slot;
     m_slots = proposals;
-    m_title->setText(slot.name);
-    m_kind->setText(text(proposedReferenceKind(slot.assetType).label));
+    m_header->setTexts(text("REFERENCE"), slot.name, text(proposedReferenceKind(slot.assetType).label));
     const auto at = std::find_if(proposals.begin(), proposals.end(),
         [&slot](const StoryboardReferenceSlot &each) { return each.id() == slot.id(); });
     m_pager->setVisible(at != proposals.end() && proposals.size() >= 2);

@@ -2,6 +2,7 @@
 
 #include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
 #include "Tessary/storyboard/data/StoryboardReferenceCard.h"
+#include "Tessary/storyboard/ui/production/InspectorBlocks.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,7 +19,6 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
-class CachedImageView;
 class ReferenceDrawPanel;
 class TessaryButton;
 
@@ -26,26 +26,6 @@ class TessaryButton;
 
 // "1, 3, 6" for [0, 2, 5]: each scene index plus one, in the stored order; an index below 0 is left out.
 [[nodiscard]] QString slotScenesText(const std::vector<qint64> &indices);
-// Where a pager step goes: the index plus the step, none without an index or past either end.
-[[nodiscard]] std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, qsizetype count);
-
-// "‹ 2 of 5 ›": steps to the neighbouring subject; the ends' buttons are disabled.
-class InspectorPager final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit InspectorPager(std::function<void(int step)> step, QWidget *parent = nullptr);
-    void setPosition(qsizetype index, qsizetype count);
-    [[nodiscard]] QToolButton *backButton() const { return m_back; }
-    [[nodiscard]] QToolButton *forwardButton() const { return m_forward; }
-    [[nodiscard]] QString positionText() const;
-
-private:
-    QToolButton *m_back;
-    QLabel *m_position;
-    QToolButton *m_forward;
-};
-
 // The inspected card of the reference board: eyebrow "REFERENCE", its title and kind, a pager over the board's cards,
 // its picture ("No picture yet."), description, "Used for" its purpose, the panel that draws it again (with an upload
 // that replaces its picture when the server can), "Edit reference" and "Remove from board" (when the server can). The
@@ -73,7 +53,7 @@ public:
     [[nodiscard]] QLabel *kindLabel() const { return m_kind; }
     [[nodiscard]] QLabel *descriptionLabel() const { return m_description; }
     [[nodiscard]] QLabel *purposeLabel() const { return m_purpose; }
-    [[nodiscard]] CachedImageView *picture() const { return m_picture; }
+    [[nodiscard]] InspectorPictureBox *picture() const { return m_picture; }
     [[nodiscard]] InspectorPager *pager() const { return m_pager; }
     [[nodiscard]] ReferenceDrawPanel *drawPanel() const { return m_draw; }
     [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
@@ -84,10 +64,11 @@ private:
     Actions m_actions;
     std::optional<StoryboardReferenceCard> m_card;
     std::vector<StoryboardReferenceCard> m_cards;
+    InspectorHeader *m_header;
     QLabel *m_title;
     QLabel *m_kind;
     InspectorPager *m_pager;
-    CachedImageView *m_picture;
+    InspectorPictureBox *m_picture;
     QLabel *m_description;
     QWidget *m_purposeBlock;
     QLabel *m_purpose;
@@ -127,11 +108,13 @@ private:
     Actions m_actions;
     std::optional<StoryboardReferenceSlot> m_slot;
     std::vector<StoryboardReferenceSlot> m_slots;
+    InspectorHeader *m_header;
     QLabel *m_title;
     QLabel *m_kind;
     InspectorPager *m_pager;
     QLabel *m_prompt;
     QWidget *m_scenesRow;
+    InspectorFactRow *m_scenesFact;
     QLabel *m_scenes;
     QVBoxLayout *m_drawSlot;
     ReferenceDrawPanel *m_draw = nullptr;

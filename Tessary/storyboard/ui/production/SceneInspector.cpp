@@ -176,6 +176,21 @@ SceneInspector::SceneInspector(AppModel *model, Actions actions, QWidget *parent
             m_actions.openDetails(*m_scene);
     });
     column->addWidget(m_details);
+    // The step's row, then what can help this scene now.
+    m_rowLayout = new QHBoxLayout;
+    m_rowLayout->setSpacing(8);
+    m_rowLayout->addStretch(1);
+    column->addLayout(m_rowLayout);
+    m_situational = new QVBoxLayout;
+    m_situational->setSpacing(8);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("sceneInspectorFailure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setFont(uiFont(12));
+    m_failure->hide();
+    m_situational->addWidget(m_failure);
+    column->addLayout(m_situational);
     m_reportSlot = new QVBoxLayout;
     column->addLayout(m_reportSlot);
     column->addStretch(1);
@@ -249,6 +264,61 @@ void SceneInspector::setScene(const StoryboardScene &scene, const std::vector<St
         m_reportSlot->addWidget(m_report);
         m_reportFor = scene.uid;
     }
+}
+
+void SceneInspector::setTools(Tools tools)
+{
+    if (!m_scene)
+        return;
+    const StoryboardScene scene = *m_scene;
+    const bool storyboard = std::any_of(tools.row.begin(), tools.row.end(),
+        [](const SceneToolButton &each) { return each.id == SceneToolButton::Id::storyboard; });
+    // The paid storyboard keeps its quote while the scene stays the same.
+    if (m_storyboard && (!storyboard || m_storyboardFor != scene.uid)) {
+        m_storyboard->hide();
+        m_storyboard->deleteLater();
+        m_storyboard = nullptr;
+    }
+    if (storyboard && !m_storyboard && m_actions.storyboardButton) {
+        m_storyboard = m_actions.storyboardButton(scene, this);
+        if (m_storyboard) {
+            m_storyboardFor = scene.uid;
+            m_rowLayout->insertWidget(m_rowLayout->count() - 1, m_storyboard);
+        }
+    }
+    if (m_tools == tools)
+        return;
+    const auto inLanguage = [](const QString &english) { return text(english.toUtf8().constData()); };
+    const auto made = [this, &tools, &inLanguage](const SceneToolButton &spec) {
+        TessaryButton *button = makeSceneToolButton(spec, tools.pricing, inLanguage, this);
+        const SceneToolButton::Id id = spec.id;
+        connect(button, &QPushButton::clicked, this, [this, id] {
+            if (m_scene && m_actions.tool)
+                m_actions.tool(id, *m_scene);
+        });
+        return button;
+    };
+    dropSceneToolButtons(m_rowButtons);
+    int at = 0;
+    for (const SceneToolButton &spec : tools.row) {
+        if (spec.id == SceneToolButton::Id::storyboard)
+            continue;
+        TessaryButton *button = made(spec);
+        button->setObjectName(QStringLiteral("sceneInspectorAction"));
+        m_rowLayout->insertWidget(at++, button);
+        m_rowButtons.emplace_back(spec.id, button);
+    }
+    dropSceneToolButtons(m_situationalButtons);
+    for (const SceneToolButton &spec : tools.situational) {
+        TessaryButton *button = made(spec);
+        button->setObjectName(QStringLiteral("sceneInspectorSituational"));
+        m_situational->addWidget(button);
+        m_situationalButtons.emplace_back(spec.id, button);
+    }
+    m_failure->setText(tools.failureLine.value_or(QString()));
+    m_failure->setVisible(tools.failureLine.has_value());
+    setTextColor(m_failure, namedColor(NamedColor::appCoral));
+    m_tools = std::move(tools);
 }
 
 } // namespace tessary

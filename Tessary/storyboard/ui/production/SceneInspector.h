@@ -2,6 +2,7 @@
 
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/ui/production/SceneToolButtons.h"
 
 #include <QPointer>
 #include <QString>
@@ -54,8 +55,10 @@ struct InFrameMember {
 // --- The scene inspector
 
 // The inspected scene: "FRAME n" / "SCENE n" with a close button, the pager over every scene, the frame, the prompt,
-// who is in the frame (each opens its character), "Open scene details" and the scene's agent report. One widget
-// while the subject is a scene: showing another scene changes its content (the report is made afresh per scene).
+// who is in the frame (each opens its character), "Open scene details", the step's actions for the scene with its
+// situational ones (stop the frame, shoot anyway, edit the clip, the failure line) and the scene's agent report. One
+// widget while the subject is a scene: showing another scene changes its content (the report is made afresh per
+// scene).
 class SceneInspector final : public QWidget {
     Q_OBJECT
 
@@ -65,6 +68,19 @@ public:
         std::function<void(const StoryboardScene &scene)> openDetails;
         std::function<void(const StoryboardCharacter &character)> openCharacter;
         std::function<void()> hide;
+        // A button of the step's row or a situational action, for the scene shown.
+        std::function<void(SceneToolButton::Id id, const StoryboardScene &scene)> tool;
+        // The paid scene storyboard's button for a scene (none: no button).
+        std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> storyboardButton;
+    };
+    // The scene's actions: the step's row (its storyboard entry stands for the paid scene storyboard's own button),
+    // the situational buttons and the failure line, priced as the pricing pass stands.
+    struct Tools {
+        std::vector<SceneToolButton> row;
+        std::vector<SceneToolButton> situational;
+        std::optional<QString> failureLine;
+        PricingProgress pricing;
+        bool operator==(const Tools &) const = default;
     };
 
     SceneInspector(AppModel *model, Actions actions, QWidget *parent = nullptr);
@@ -72,6 +88,15 @@ public:
     void setScene(const StoryboardScene &scene, const std::vector<StoryboardScene> &scenes,
         const std::vector<StoryboardCharacter> &characters, const QString &activeStage);
     [[nodiscard]] const std::optional<StoryboardScene> &scene() const { return m_scene; }
+    // Shows the scene's actions (made again only when they changed).
+    void setTools(Tools tools);
+    [[nodiscard]] TessaryButton *rowButton(SceneToolButton::Id id) const { return sceneToolButtonOf(m_rowButtons, id); }
+    [[nodiscard]] TessaryButton *situationalButton(SceneToolButton::Id id) const
+    {
+        return sceneToolButtonOf(m_situationalButtons, id);
+    }
+    [[nodiscard]] QWidget *storyboardButton() const { return m_storyboard; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *pagerLabel() const { return m_pager; }
@@ -97,6 +122,14 @@ private:
     QHBoxLayout *m_memberRow;
     std::vector<QToolButton *> m_members;
     TessaryButton *m_details;
+    QHBoxLayout *m_rowLayout;
+    QVBoxLayout *m_situational;
+    QLabel *m_failure;
+    std::optional<Tools> m_tools;
+    SceneToolButtonList m_rowButtons;
+    SceneToolButtonList m_situationalButtons;
+    QWidget *m_storyboard = nullptr;
+    QString m_storyboardFor;
     QVBoxLayout *m_reportSlot;
     QWidget *m_report = nullptr;
     QString m_reportFor;

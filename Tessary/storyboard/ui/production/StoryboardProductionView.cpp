@@ -267,6 +267,12 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     // A confirmed deletion runs on in the model's editing while the question closes; its outcome is the model's
     // activity line, which the header shows.
     ProductionConfirmationActions actions = confirmationActions();
+    actions.removeReference = [self = QPointer<StoryboardProductionView>(this)](const StoryboardReferenceCard &card) {
+        if (self) {
+            auto removing = self->removeReference(card);
+            Q_UNUSED(removing);
+        }
+    };
     actions.deleteScene = [model = m_model](const StoryboardScene &scene) {
         StoryboardEditing *editing = model ? StoryboardEditing::of(*model) : nullptr;
         if (!editing)
@@ -788,18 +794,6 @@ void StoryboardProductionView::build()
     m_stage->setObjectName(QStringLiteral("productionStage"));
     m_stage->setMinimumHeight(430);
     stage->addWidget(m_stage, 1);
-    // The finished film's block stands under the stage content until the film inspector takes it. The web-style
-    // editor has none: its final video panel shows the film.
-    if (!m_web) {
-        m_finalFilm = new FinalFilmBlock([this] {
-            const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-            if (const auto film = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)
-                openFinalFilm(*film);
-        }, {}, m_stageScroll->widget());
-        m_finalFilm->setFixedWidth(280);
-        stage->addWidget(m_finalFilm, 0, Qt::AlignHCenter);
-        m_finalFilm->hide();
-    }
     // The inspector: one panel, in its column beside the content in wide windows, floating over the content's
     // trailing side in narrow ones.
     m_inspectorColumn = new QWidget(m_workArea);
@@ -1129,7 +1123,6 @@ void StoryboardProductionView::refreshContent()
     }
     if (m_providerBarFrame)
         m_providerBarFrame->setVisible(content.main != Main::unsupported && !review && !scriptState);
-    showFinalFilm(embeddedStep && !assemblyStep && finalVideoURL(inputs.snapshot).has_value());
     const bool dockShown = showsFloatingDock(inputs, view) && m_dock->content();
     syncProductionDock(inputs, dockShown);
     m_dock->setVisible(dockShown);
@@ -2102,9 +2095,10 @@ bool StoryboardProductionView::syncReferenceInspector(const QString &cardID, con
             if (self)
                 self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedReference = shown; });
         };
+        // Nothing goes yet: the card waits for the removal question's answer.
         actions.remove = [self](const StoryboardReferenceCard &shown) {
             if (self)
-                self->askReferenceRemoval(shown);
+                self->m_state->editBatches([&shown](ProductionState::Batches &batches) { batches.removingCard = shown; });
         };
         actions.replace = [self](const StoryboardReferenceCard &shown) {
             if (self) {
@@ -2159,40 +2153,21 @@ bool StoryboardProductionView::syncSlotInspector(const QString &slotID, const St
     return true;
 }
 
-void StoryboardProductionView::askReferenceRemoval(const StoryboardReferenceCard &card)
+QCoro::Task<> StoryboardProductionView::removeReference(StoryboardReferenceCard card)
 {
-    auto *box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("referenceRemovalQuestion"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(text("Remove this reference from the board?"));
-    box->setText(text("Remove this reference from the board?"));
-    box->setInformativeText(card.title);
-    QPushButton *remove = box->addButton(text("Remove"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
-    box->setEscapeButton(cancel);
-    box->setDefaultButton(cancel);
     const QPointer<StoryboardProductionView> self(this);
-    connect(box, &QMessageBox::finished, this, [self, box, remove, card] {
-        if (!self || box->clickedButton() != remove || !self->m_model)
-            return;
-        [](QPointer<StoryboardProductionView> view, StoryboardReferenceCard removed) -> QCoro::Task<> {
-            StoryboardCastEditing *editing = view && view->m_model ? StoryboardCastEditing::of(*view->m_model) : nullptr;
-            if (!editing)
-                co_return;
-            const bool gone = co_await editing->removeBoardReference(removed);
-            // Removed: the inspector falls back to the board's first subject; a failure keeps the card in view.
-            if (gone && view) {
-                ProductionState::Inspector inspector = view->m_state->inspector();
-                if (inspector.inspectedReferenceID == removed.id) {
-                    inspector.inspectedReferenceID.reset();
-                    view->m_state->setInspector(std::move(inspector));
-                }
-            }
-        }(self, card);
-    });
-    box->open();
+    StoryboardCastEditing *editing = m_model ? StoryboardCastEditing::of(*m_model) : nullptr;
+    if (!editing)
+        co_return;
+    const bool gone = co_await editing->removeBoardReference(card);
+    // Removed: the inspector falls back to the board's first subject; a failure keeps the card in view.
+    if (gone && self) {
+        ProductionState::Inspector inspector = self->m_state->inspector();
+        if (inspector.inspectedReferenceID == card.id) {
+            inspector.inspectedReferenceID.reset();
+            self->m_state->setInspector(std::move(inspector));
+        }
+    }
 }
 
 QCoro::Task<> StoryboardProductionView::replaceReferencePicture(StoryboardReferenceCard card)
@@ -2240,11 +2215,58 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
             if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
                 requests->setInspectorVisible(false);
         };
+        actions.tool = [self](SceneToolButton::Id id, const StoryboardScene &shown) {
+            if (self)
+                self->runSceneTool(id, shown);
+        };
+        actions.storyboardButton = [self](const StoryboardScene &shown, QWidget *parent) -> QWidget * {
+            return self ? self->makeSceneStoryboardButton(shown, parent) : nullptr;
+        };
         m_sceneInspector = new SceneInspector(m_model, std::move(actions), m_inspector);
     }
-    m_sceneInspector->setScene(*scene, inputs.scenes, inputs.characters, m_state->stage().activeStage);
+    const QString &stage = m_state->stage().activeStage;
+    m_sceneInspector->setScene(*scene, inputs.scenes, inputs.characters, stage);
+    const SceneToolInputs tools = sceneToolInputs(*scene, inputs);
+    const SituationalActions situational = situationalActions(*scene, tools);
+    SceneInspector::Tools shown;
+    shown.row = sceneActionRow(stage, *scene, tools);
+    shown.situational = situational.buttons;
+    shown.failureLine = situational.failureLine;
+    shown.pricing = pricingProgress(*m_model);
+    m_sceneInspector->setTools(std::move(shown));
     m_inspector->setBody(m_sceneInspector);
     return true;
+}
+
+SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs) const
+{
+    SceneToolInputs tools;
+    if (!m_model)
+        return tools;
+    const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const std::optional<GenerationSourceOption> frameSource = selectedFrameSource(m_state->sources(), inputs);
+    const std::optional<GenerationSourceOption> videoSource = selectedVideoSource(m_state->sources(), inputs);
+    tools.hasFrameSource = frameSource.has_value();
+    tools.hasVideoSource = videoSource.has_value();
+    tools.generationBusy = rendering && rendering->isGenerationBusy();
+    if (projects) {
+        tools.frameBusy = projects->isSceneBusy(scene, StoryboardMediaType::image);
+        tools.clipBusy = projects->isSceneBusy(scene, StoryboardMediaType::video);
+        tools.canInsert = projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene"));
+        tools.canDelete = projects->storyboardHasTool(QStringLiteral("deleteScene"), QStringLiteral("delete_scene"));
+    }
+    if (rendering) {
+        tools.framePrice = rendering->quotedScenePrice(scene, StoryboardMediaType::image, frameSource);
+        tools.clipPrice = rendering->quotedScenePrice(scene, StoryboardMediaType::video, videoSource);
+        tools.acceptsForce = rendering->startSceneGenerationAccepts(QStringLiteral("force"));
+        tools.acceptsEdit = rendering->startSceneGenerationAccepts(QStringLiteral("edit"));
+    }
+    if (inputs.snapshot) {
+        if (const auto reason = inputs.snapshot->failureReasons.find(scene.uid); reason != inputs.snapshot->failureReasons.end())
+            tools.failureReason = reason->second;
+    }
+    return tools;
 }
 
 void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInputs &inputs,
@@ -2268,6 +2290,11 @@ void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInp
                 if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
                     requests->setInspectorVisible(false);
             },
+            [self] {
+                const StoryboardProjects *projects = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
+                if (const auto finished = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)
+                    self->openFinalFilm(*finished);
+            },
             m_inspector);
     }
     const std::vector<StoryboardScene> film = filmScenes(inputs.scenes);
@@ -2282,6 +2309,7 @@ void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInp
     shownFilm.facts = filmFacts(film, runtime, inputs.snapshot, m_project.aspectRatio);
     shownFilm.rows = filmStageRows(inputs.characters, board, inputs.scenes, inputs.snapshot);
     shownFilm.hint = text(inspectorHint(m_state->stage().activeStage));
+    shownFilm.finalFilm = finalVideoURL(inputs.snapshot).has_value();
     m_filmInspector->setInputs(std::move(shownFilm));
     m_inspector->setBody(m_filmInspector);
 }
@@ -2566,10 +2594,9 @@ void StoryboardProductionView::showUnsupported(const std::optional<QString> &mod
     m_unsupported->show();
 }
 
-void StoryboardProductionView::showFinalFilm(bool shown)
+FinalFilmBlock *StoryboardProductionView::finalFilmBlock() const
 {
-    if (m_finalFilm)
-        m_finalFilm->setVisible(shown);
+    return m_filmInspector ? m_filmInspector->finalFilmBlock() : nullptr;
 }
 
 void StoryboardProductionView::openFinalFilm(const QUrl &film)

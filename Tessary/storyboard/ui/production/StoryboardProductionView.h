@@ -190,9 +190,9 @@ public:
 
     // The state shown for a project of a workflow this workspace cannot edit, while the load says so.
     [[nodiscard]] UnsupportedProjectView *unsupportedView() const { return m_unsupported; }
-    // The finished film's block under the working area, shown while the open storyboard has a final film; none
-    // where the web-style editor shows the film in its final video panel (the stand-alone form with a model).
-    [[nodiscard]] FinalFilmBlock *finalFilmBlock() const { return m_finalFilm; }
+    // The finished film's block in the film inspector, shown while the open storyboard has a final film; none
+    // before the film inspector first showed.
+    [[nodiscard]] FinalFilmBlock *finalFilmBlock() const;
     // Hands the finished film to the asset viewer as a fresh video asset (a new id at every opening) with the
     // project's title and the first film scene's frame as its poster.
     void openFinalFilm(const QUrl &film);
@@ -353,16 +353,18 @@ private:
     void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
     [[nodiscard]] QWidget *makeSceneStoryboardButton(const StoryboardScene &scene, QWidget *parent);
     [[nodiscard]] bool syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs);
+    // What the scene's tools read of the model and the view for one scene.
+    [[nodiscard]] SceneToolInputs sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs) const;
     [[nodiscard]] bool syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs);
     [[nodiscard]] bool syncReferenceInspector(const QString &cardID, const StoryboardReferenceBoard &board);
     [[nodiscard]] bool syncSlotInspector(const QString &slotID, const StoryboardReferenceBoard &board);
-    void askReferenceRemoval(const StoryboardReferenceCard &card);
+    // "Remove" of the removal question: the card off the board; once it is gone the inspector moves on.
+    QCoro::Task<> removeReference(StoryboardReferenceCard card);
     QCoro::Task<> replaceReferencePicture(StoryboardReferenceCard card);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
     void showUnsupported(const std::optional<QString> &mode);
-    void showFinalFilm(bool shown);
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
@@ -393,7 +395,6 @@ private:
     ProductionPlaceholder *m_stage = nullptr;
     UnsupportedProjectView *m_unsupported = nullptr;
     std::optional<QUrl> m_unsupportedURL;
-    FinalFilmBlock *m_finalFilm = nullptr;
     QWidget *m_providerBarFrame = nullptr;
     QWidget *m_boardReferences = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
