@@ -719,7 +719,7 @@ export function register(server, { state }) {
         storyboard_id: film.storyboard_id,
         status: film.status,
         title: film.title,
-        counts: { scenes: film.scenes.length, characters: film.characters.length },
+        counts: { scenes: film.scenes.length, characters: film.characters.length, with_video: film.scenes.filter((each) => each.video_url).length },
         // The film's length: its scenes' seconds added up.
         total_duration: film.scenes.reduce((sum, scene) => sum + (typeof scene.duration === 'number' ? scene.duration : 0), 0),
         ...filmAgentStatus(film.storyboard_id),

@@ -408,8 +408,8 @@ const std::vector<GalleryScene> &galleryScenes()
                            "with the service's reason, the priced Try again and Back to projects")},
         {QStringLiteral("embeddedReferenceStep"),
             QStringLiteral("Rainy Street's reference board as the film screen embeds it: the References summary bar, "
-                           "the proposals with their draw panels and the row that draws them all, the drawn cards and "
-                           "the own tile")},
+                           "the proposals with their draw panels and the row that draws them all, the drawn cards, "
+                           "the own tile, and the first proposal in the inspector")},
         {QStringLiteral("embeddedReferenceCard"),
             QStringLiteral("Rainy Street's reference board with its drawn bakery card in the inspector: REFERENCE, the "
                            "kind, the pager 1 of 2, the picture, the description, its draw panel with Upload, Edit "
@@ -2542,6 +2542,8 @@ private:
         inspector.inspectedCharacterID = first;
         if (!inspectedCard.isEmpty())
             inspector.inspectedReferenceID = inspectedCard;
+        else if (stage == QLatin1String("references") && !projects->storyboardReferenceBoard().referenceSlots.empty())
+            inspector.inspectedReferenceID = projects->storyboardReferenceBoard().referenceSlots.front().id();
         view->state().setInspector(std::move(inspector));
         if (!inspectedCard.isEmpty()) {
             // The card's draw panel offers its upload once the service's tools are known.

@@ -143,7 +143,11 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
             (*action)->setAutoRaise(true);
             (*action)->setText(text(title));
             (*action)->setFont(uiFont(11.5, QFont::Medium));
-            setTextColor(*action, StoryboardPalette::coral());
+            // A link in the coral of the palette.
+            QPalette coral = (*action)->palette();
+            coral.setColor(QPalette::ButtonText, StoryboardPalette::coral());
+            (*action)->setPalette(coral);
+            (*action)->setCursor(Qt::PointingHandCursor);
             connect(*action, &QToolButton::clicked, this, [this] {
                 if (m_character && m_actions.edit)
                     m_actions.edit(*m_character);

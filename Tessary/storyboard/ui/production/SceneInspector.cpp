@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -177,10 +178,12 @@ SceneInspector::SceneInspector(AppModel *model, Actions actions, QWidget *parent
     });
     column->addWidget(m_details);
     // The step's row, then what can help this scene now.
-    m_rowLayout = new QHBoxLayout;
-    m_rowLayout->setSpacing(8);
-    m_rowLayout->addStretch(1);
-    column->addLayout(m_rowLayout);
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("sceneInspectorActions"));
+    m_rowLayout = new FlowLayout(8, FlowLineAlignment::centre, row);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(row);
+    m_row = row;
     m_situational = new QVBoxLayout;
     m_situational->setSpacing(8);
     m_failure = new QLabel(this);
@@ -273,52 +276,65 @@ void SceneInspector::setTools(Tools tools)
     const StoryboardScene scene = *m_scene;
     const bool storyboard = std::any_of(tools.row.begin(), tools.row.end(),
         [](const SceneToolButton &each) { return each.id == SceneToolButton::Id::storyboard; });
+    bool relay = false;
     // The paid storyboard keeps its quote while the scene stays the same.
     if (m_storyboard && (!storyboard || m_storyboardFor != scene.uid)) {
         m_storyboard->hide();
         m_storyboard->deleteLater();
         m_storyboard = nullptr;
+        relay = true;
     }
     if (storyboard && !m_storyboard && m_actions.storyboardButton) {
-        m_storyboard = m_actions.storyboardButton(scene, this);
-        if (m_storyboard) {
-            m_storyboardFor = scene.uid;
-            m_rowLayout->insertWidget(m_rowLayout->count() - 1, m_storyboard);
+        m_storyboard = m_actions.storyboardButton(scene, m_row);
+        m_storyboardFor = scene.uid;
+        relay = true;
+    }
+    if (m_tools != tools) {
+        const auto inLanguage = [](const QString &english) { return text(english.toUtf8().constData()); };
+        const auto made = [this, &tools, &inLanguage](const SceneToolButton &spec, QWidget *parent) {
+            TessaryButton *button = makeSceneToolButton(spec, tools.pricing, inLanguage, parent);
+            const SceneToolButton::Id id = spec.id;
+            connect(button, &QPushButton::clicked, this, [this, id] {
+                if (m_scene && m_actions.tool)
+                    m_actions.tool(id, *m_scene);
+            });
+            return button;
+        };
+        dropSceneToolButtons(m_rowButtons);
+        for (const SceneToolButton &spec : tools.row) {
+            if (spec.id == SceneToolButton::Id::storyboard)
+                continue;
+            TessaryButton *button = made(spec, m_row);
+            button->setObjectName(QStringLiteral("sceneInspectorAction"));
+            m_rowButtons.emplace_back(spec.id, button);
         }
+        dropSceneToolButtons(m_situationalButtons);
+        for (const SceneToolButton &spec : tools.situational) {
+            TessaryButton *button = made(spec, this);
+            button->setObjectName(QStringLiteral("sceneInspectorSituational"));
+            m_situational->addWidget(button);
+            m_situationalButtons.emplace_back(spec.id, button);
+        }
+        m_failure->setText(tools.failureLine.value_or(QString()));
+        m_failure->setVisible(tools.failureLine.has_value());
+        setTextColor(m_failure, namedColor(NamedColor::appCoral));
+        m_tools = std::move(tools);
+        relay = true;
     }
-    if (m_tools == tools)
+    if (!relay)
         return;
-    const auto inLanguage = [](const QString &english) { return text(english.toUtf8().constData()); };
-    const auto made = [this, &tools, &inLanguage](const SceneToolButton &spec) {
-        TessaryButton *button = makeSceneToolButton(spec, tools.pricing, inLanguage, this);
-        const SceneToolButton::Id id = spec.id;
-        connect(button, &QPushButton::clicked, this, [this, id] {
-            if (m_scene && m_actions.tool)
-                m_actions.tool(id, *m_scene);
-        });
-        return button;
-    };
-    dropSceneToolButtons(m_rowButtons);
-    int at = 0;
-    for (const SceneToolButton &spec : tools.row) {
-        if (spec.id == SceneToolButton::Id::storyboard)
-            continue;
-        TessaryButton *button = made(spec);
-        button->setObjectName(QStringLiteral("sceneInspectorAction"));
-        m_rowLayout->insertWidget(at++, button);
-        m_rowButtons.emplace_back(spec.id, button);
+    // The row in order, the paid storyboard last, wrapping where the column is narrow.
+    while (QLayoutItem *item = m_rowLayout->takeAt(0))
+        delete item;
+    for (const auto &[id, button] : m_rowButtons) {
+        m_rowLayout->addWidget(button);
+        button->show();
     }
-    dropSceneToolButtons(m_situationalButtons);
-    for (const SceneToolButton &spec : tools.situational) {
-        TessaryButton *button = made(spec);
-        button->setObjectName(QStringLiteral("sceneInspectorSituational"));
-        m_situational->addWidget(button);
-        m_situationalButtons.emplace_back(spec.id, button);
+    if (m_storyboard) {
+        m_rowLayout->addWidget(m_storyboard);
+        m_storyboard->show();
     }
-    m_failure->setText(tools.failureLine.value_or(QString()));
-    m_failure->setVisible(tools.failureLine.has_value());
-    setTextColor(m_failure, namedColor(NamedColor::appCoral));
-    m_tools = std::move(tools);
+    m_row->setVisible(m_rowLayout->count() > 0);
 }
 
 } // namespace tessary

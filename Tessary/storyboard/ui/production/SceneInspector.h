@@ -22,6 +22,7 @@ namespace tessary {
 
 class AppModel;
 class CachedImageView;
+class FlowLayout;
 class TessaryButton;
 
 // --- The scene inspector's rules (pure, any thread)
@@ -122,7 +123,8 @@ private:
     QHBoxLayout *m_memberRow;
     std::vector<QToolButton *> m_members;
     TessaryButton *m_details;
-    QHBoxLayout *m_rowLayout;
+    QWidget *m_row;
+    FlowLayout *m_rowLayout;
     QVBoxLayout *m_situational;
     QLabel *m_failure;
     std::optional<Tools> m_tools;
