@@ -307,9 +307,19 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     EXPECT_EQ(view->sceneInspector(), inspector);
     EXPECT_EQ(inspector->titleLabel()->text(), QStringLiteral("FRAME 3"));
     saveUiScreenshot(film.window, QStringLiteral("ProductionSteps-sceneInspector"));
+    // "Open scene details" opens the scene in place on the step and scrolls there, no sheet.
+    view->stageScroll()->verticalScrollBar()->setValue(0);
     inspector->detailsButton()->click();
-    EXPECT_EQ(view->state().sheets().presentedScene->id, before[2]->data().scene.id);
-    view->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+    EXPECT_EQ(view->state().guards().openVideoScene, before[2]->data().scene.id);
+    EXPECT_FALSE(view->state().sheets().presentedScene.has_value());
+    ASSERT_TRUE(waitUntil([&] { return before[2]->editor() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] {
+        QScrollBar *bar = view->stageScroll()->verticalScrollBar();
+        const int top = std::min(before[2]->mapTo(view->stageScroll()->widget(), QPoint(0, 0)).y(), bar->maximum());
+        return top > 0 && std::abs(bar->value() - top) <= 60;
+    })) << "the step scrolls to the scene (its top in view): " << view->stageScroll()->verticalScrollBar()->value() << " of "
+        << view->stageScroll()->verticalScrollBar()->maximum() << ", the card at "
+        << before[2]->mapTo(view->stageScroll()->widget(), QPoint(0, 0)).y();
     // The step's actions for the scene stand in the inspector too: the frame button, Prompt (the scene's sheet) and
     // the paid scene storyboard.
     ASSERT_NE(inspector->rowButton(SceneToolButton::Id::frame), nullptr);

@@ -1429,6 +1429,20 @@ SceneCardActions StoryboardProductionView::sceneCardActions(const StoryboardScen
     return card;
 }
 
+void StoryboardProductionView::openSceneDetails(const StoryboardScene &scene)
+{
+    const QString &stage = m_state->stage().activeStage;
+    if (m_options.embeddedStage && (stage == QLatin1String("frames") || stage == QLatin1String("videos"))) {
+        // In place under its card (unsaved edits of another scene ask first), and the step scrolls to it.
+        m_state->setGuards(requestVideoScene(m_state->guards(), scene.id));
+        if (CompactSceneCard *card = m_sceneList ? m_sceneList->card(scene.id) : nullptr)
+            m_stageScroll->setElement(scene.id, card);
+        m_state->editStage([&scene](ProductionState::Stage &shown) { shown.scrollRequest = scene.id; });
+        return;
+    }
+    m_state->editSheets([&scene](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
+}
+
 void StoryboardProductionView::toggleSceneDetails(const StoryboardScene &scene)
 {
     const ProductionState::Guards &guards = m_state->guards();
@@ -2202,10 +2216,9 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
             inspector.inspectedSceneID = id;
             self->m_state->setInspector(std::move(inspector));
         };
-        // The scene's own sheet, in both forms: the list's cards open nothing in place.
         actions.openDetails = [self](const StoryboardScene &shown) {
             if (self)
-                self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedScene = shown; });
+                self->openSceneDetails(shown);
         };
         actions.openCharacter = [self](const StoryboardCharacter &character) {
             if (self)

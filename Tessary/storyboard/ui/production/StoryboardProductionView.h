@@ -274,6 +274,9 @@ public:
     [[nodiscard]] SceneCardActions sceneCardActions(const StoryboardScene &scene);
     // "Details": the scene opens in place under its card, or closes; unsaved edits of the open one ask first.
     void toggleSceneDetails(const StoryboardScene &scene);
+    // The scene inspector's "Open scene details": on the embedded Frames and Video steps the scene opens in place
+    // (nothing when it is open already) and the step scrolls to it; elsewhere the scene sheet.
+    void openSceneDetails(const StoryboardScene &scene);
     // The cast and continuity step of the embedded cast stage (none before it first showed).
     [[nodiscard]] CastStep *castStep() const { return m_castStep; }
     // The reference board step of the embedded references stage (none before it first showed).
