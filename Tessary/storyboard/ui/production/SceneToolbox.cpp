@@ -1,4 +1,5 @@
 #include "Tessary/storyboard/ui/production/SceneToolbox.h"
+#include "Tessary/storyboard/ui/production/SceneToolButtons.h"
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
@@ -11,7 +12,6 @@
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,22 +25,6 @@ namespace tessary {
 namespace {
 
 using Id = SceneToolButton::Id;
-
-TessaryButton *toolButtonOf(const std::vector<std::pair<Id, TessaryButton *>> &buttons, Id id)
-{
-    const auto found = std::find_if(buttons.begin(), buttons.end(), [id](const auto &each) { return each.first == id; });
-    return found == buttons.end() ? nullptr : found->second;
-}
-
-// Buttons go later: the one whose click changed the data may still be in its signal.
-void dropToolButtons(std::vector<std::pair<Id, TessaryButton *>> &buttons)
-{
-    for (auto &[id, button] : buttons) {
-        button->hide();
-        button->deleteLater();
-    }
-    buttons.clear();
-}
 
 } // namespace
 
@@ -124,36 +108,22 @@ bool SceneToolbox::setData(Data data)
 
 TessaryButton *SceneToolbox::gridButton(SceneToolButton::Id id) const
 {
-    return toolButtonOf(m_gridButtons, id);
+    return sceneToolButtonOf(m_gridButtons, id);
 }
 
 TessaryButton *SceneToolbox::situationalButton(SceneToolButton::Id id) const
 {
-    return toolButtonOf(m_situationalButtons, id);
+    return sceneToolButtonOf(m_situationalButtons, id);
 }
 
 TessaryButton *SceneToolbox::rowButton(SceneToolButton::Id id) const
 {
-    return toolButtonOf(m_rowButtons, id);
+    return sceneToolButtonOf(m_rowButtons, id);
 }
 
 TessaryButton *SceneToolbox::makeButton(const SceneToolButton &spec, QWidget *parent)
 {
-    auto *button = new TessaryButton(spec.primary ? ButtonKind::primary : ButtonKind::secondary, parent);
-    button->setFont(uiFont(13, QFont::Medium));
-    button->setIcon(symbolIcon(spec.symbol));
-    const QString title = text(spec.title);
-    button->setText(pricedActionLabel(title, spec.showsPrice, spec.credits, m_data.pricing));
-    button->setAccessibleName(title);
-    button->setEnabled(spec.enabled);
-    if (!spec.toolTip.isEmpty())
-        button->setToolTip(text(spec.toolTip));
-    if (spec.id == Id::editClipUnavailable) {
-        // Shown faded: it explains why paid editing is not offered here.
-        auto *faded = new QGraphicsOpacityEffect(button);
-        faded->setOpacity(0.45);
-        button->setGraphicsEffect(faded);
-    }
+    TessaryButton *button = makeSceneToolButton(spec, m_data.pricing, [this](const QString &english) { return text(english); }, parent);
     // Shown at once: made while the tools are on screen, it would otherwise wait for the layout's next pass.
     button->setVisible(true);
     const Id id = spec.id;
@@ -169,7 +139,7 @@ void SceneToolbox::sync()
     const StoryboardScene &scene = m_data.scene;
     const QColor secondary = secondaryColor(currentColorScheme());
     const bool beside = m_data.besideCardRow;
-    dropToolButtons(m_gridButtons);
+    dropSceneToolButtons(m_gridButtons);
     for (const SceneToolButton &spec : beside ? std::vector<SceneToolButton>{} : clipToolGrid(scene, m_data.inputs)) {
         TessaryButton *button = makeButton(spec, this);
         button->setObjectName(QStringLiteral("sceneTool"));
@@ -182,7 +152,7 @@ void SceneToolbox::sync()
     layOutGrid();
 
     const SituationalActions situational = beside ? SituationalActions{} : situationalActions(scene, m_data.inputs);
-    dropToolButtons(m_situationalButtons);
+    dropSceneToolButtons(m_situationalButtons);
     for (const SceneToolButton &spec : situational.buttons) {
         TessaryButton *button = makeButton(spec, this);
         button->setObjectName(QStringLiteral("sceneSituational"));
@@ -220,7 +190,7 @@ void SceneToolbox::sync()
     // The step's row, off the Video step.
     const bool row = m_data.stage != QLatin1String("videos");
     m_row->setVisible(row);
-    dropToolButtons(m_rowButtons);
+    dropSceneToolButtons(m_rowButtons);
     bool storyboard = false;
     if (row) {
         int at = 0;

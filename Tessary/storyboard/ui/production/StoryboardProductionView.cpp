@@ -1474,12 +1474,8 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     }
     if (m_narrationCard)
         m_narrationCard->setVisible(blocks.narrationPanel);
-    const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const StoryboardEditing *editing = StoryboardEditing::of(*m_model);
-    const bool busy = rendering && rendering->isGenerationBusy();
-    const std::optional<GenerationSourceOption> frameSource = selectedFrameSource(m_state->sources(), inputs);
-    const std::optional<GenerationSourceOption> videoSource = selectedVideoSource(m_state->sources(), inputs);
     const PricingProgress pricing = pricingProgress(*m_model);
     const ProductionLayoutState view = layoutState();
     const bool wide = cardIsWide(view.productionWidth, showsInspector(inputs, view), view.windowNarrow);
@@ -1505,30 +1501,14 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
                                                                                        : StoryboardMediaType::video;
     const std::optional<QString> &openScene = m_state->guards().openVideoScene;
     const std::optional<QString> &inspected = m_state->inspector().inspectedSceneID;
-    const bool canInsert = projects && projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene"));
-    const bool canDelete = projects && projects->storyboardHasTool(QStringLiteral("deleteScene"), QStringLiteral("delete_scene"));
+    const SceneToolInputs filmTools = filmToolInputs(inputs);
+    const bool canInsert = filmTools.canInsert;
     std::vector<CompactSceneCard::Data> cards;
     for (std::size_t index = 0; index < inputs.scenes.size(); ++index) {
         const StoryboardScene &scene = inputs.scenes[index];
         CompactSceneCard::Data card{scene, stage};
         SceneToolInputs &tools = card.tools;
-        tools.hasFrameSource = frameSource.has_value();
-        tools.hasVideoSource = videoSource.has_value();
-        tools.generationBusy = busy;
-        tools.frameBusy = projects && projects->isSceneBusy(scene, StoryboardMediaType::image);
-        tools.clipBusy = projects && projects->isSceneBusy(scene, StoryboardMediaType::video);
-        if (rendering) {
-            tools.framePrice = rendering->quotedScenePrice(scene, StoryboardMediaType::image, frameSource);
-            tools.clipPrice = rendering->quotedScenePrice(scene, StoryboardMediaType::video, videoSource);
-            tools.acceptsForce = rendering->startSceneGenerationAccepts(QStringLiteral("force"));
-            tools.acceptsEdit = rendering->startSceneGenerationAccepts(QStringLiteral("edit"));
-        }
-        if (inputs.snapshot) {
-            if (const auto reason = inputs.snapshot->failureReasons.find(scene.uid); reason != inputs.snapshot->failureReasons.end())
-                tools.failureReason = reason->second;
-        }
-        tools.canInsert = canInsert;
-        tools.canDelete = canDelete;
+        tools = sceneToolInputs(scene, inputs, filmTools);
         card.pricing = pricing;
         card.wide = wide;
         card.aspectRatio = ratio;
@@ -2239,7 +2219,7 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
     }
     const QString &stage = m_state->stage().activeStage;
     m_sceneInspector->setScene(*scene, inputs.scenes, inputs.characters, stage);
-    const SceneToolInputs tools = sceneToolInputs(*scene, inputs);
+    const SceneToolInputs tools = sceneToolInputs(*scene, inputs, filmToolInputs(inputs));
     const SituationalActions situational = situationalActions(*scene, tools);
     SceneInspector::Tools shown;
     shown.row = sceneActionRow(stage, *scene, tools);
@@ -2251,29 +2231,44 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
     return true;
 }
 
-SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs) const
+SceneToolInputs StoryboardProductionView::filmToolInputs(const ProductionInputs &inputs) const
 {
     SceneToolInputs tools;
     if (!m_model)
         return tools;
     const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
-    const std::optional<GenerationSourceOption> frameSource = selectedFrameSource(m_state->sources(), inputs);
-    const std::optional<GenerationSourceOption> videoSource = selectedVideoSource(m_state->sources(), inputs);
-    tools.hasFrameSource = frameSource.has_value();
-    tools.hasVideoSource = videoSource.has_value();
+    tools.hasFrameSource = selectedFrameSource(m_state->sources(), inputs).has_value();
+    tools.hasVideoSource = selectedVideoSource(m_state->sources(), inputs).has_value();
     tools.generationBusy = rendering && rendering->isGenerationBusy();
+    if (rendering) {
+        tools.acceptsForce = rendering->startSceneGenerationAccepts(QStringLiteral("force"));
+        tools.acceptsEdit = rendering->startSceneGenerationAccepts(QStringLiteral("edit"));
+    }
     if (projects) {
-        tools.frameBusy = projects->isSceneBusy(scene, StoryboardMediaType::image);
-        tools.clipBusy = projects->isSceneBusy(scene, StoryboardMediaType::video);
         tools.canInsert = projects->storyboardHasTool(QStringLiteral("insertScene"), QStringLiteral("insert_scene"));
         tools.canDelete = projects->storyboardHasTool(QStringLiteral("deleteScene"), QStringLiteral("delete_scene"));
     }
+    return tools;
+}
+
+SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs,
+    SceneToolInputs film) const
+{
+    SceneToolInputs tools = std::move(film);
+    if (!m_model)
+        return tools;
+    const StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    if (projects) {
+        tools.frameBusy = projects->isSceneBusy(scene, StoryboardMediaType::image);
+        tools.clipBusy = projects->isSceneBusy(scene, StoryboardMediaType::video);
+    }
     if (rendering) {
-        tools.framePrice = rendering->quotedScenePrice(scene, StoryboardMediaType::image, frameSource);
-        tools.clipPrice = rendering->quotedScenePrice(scene, StoryboardMediaType::video, videoSource);
-        tools.acceptsForce = rendering->startSceneGenerationAccepts(QStringLiteral("force"));
-        tools.acceptsEdit = rendering->startSceneGenerationAccepts(QStringLiteral("edit"));
+        tools.framePrice = rendering->quotedScenePrice(scene, StoryboardMediaType::image,
+            selectedFrameSource(m_state->sources(), inputs));
+        tools.clipPrice = rendering->quotedScenePrice(scene, StoryboardMediaType::video,
+            selectedVideoSource(m_state->sources(), inputs));
     }
     if (inputs.snapshot) {
         if (const auto reason = inputs.snapshot->failureReasons.find(scene.uid); reason != inputs.snapshot->failureReasons.end())

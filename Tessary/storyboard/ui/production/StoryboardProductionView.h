@@ -356,8 +356,12 @@ private:
     void syncFilmInspector(bool shown, const ProductionInputs &inputs, const StoryboardReferenceBoard &board);
     [[nodiscard]] QWidget *makeSceneStoryboardButton(const StoryboardScene &scene, QWidget *parent);
     [[nodiscard]] bool syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs);
-    // What the scene's tools read of the model and the view for one scene.
-    [[nodiscard]] SceneToolInputs sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs) const;
+    // What the scenes' tools read of the model and the view: the film's part (the sources there, a generation under
+    // way, what the shoot tool takes, the insert and delete tools), then one scene's on top of it (its frame or clip
+    // under way, their prices with the chosen sources, the snapshot's failure reason).
+    [[nodiscard]] SceneToolInputs filmToolInputs(const ProductionInputs &inputs) const;
+    [[nodiscard]] SceneToolInputs sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs,
+        SceneToolInputs film) const;
     [[nodiscard]] bool syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs);
     [[nodiscard]] bool syncReferenceInspector(const QString &cardID, const StoryboardReferenceBoard &board);
     [[nodiscard]] bool syncSlotInspector(const QString &slotID, const StoryboardReferenceBoard &board);
