@@ -37,6 +37,7 @@ namespace tessary {
 namespace {
 
 constexpr int kColumnWidth = 1080;
+constexpr int kMusicPageHeight = 620;
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
 {
@@ -236,13 +237,19 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
     column->addWidget(intro);
 
     QWidget *bottom = nullptr;
+    bool musicBody = false;
     if (mode.isFilm()) {
         column->addWidget(new StyleShelf(model, 12, columnHost));
         column->addWidget(new DirectorsHomeView(model, true, m_services.onProjectCreated, columnHost));
     } else if (*mode.make == CreationKind::music) {
         if (m_services.musicPage) {
-            if (QWidget *music = m_services.musicPage(columnHost))
+            if (QWidget *music = m_services.musicPage(columnHost)) {
+                // The form and the tracks scroll in panes of their own: the page gives them a usable height and all
+                // the room below the introduction.
+                music->setMinimumHeight(kMusicPageHeight);
                 column->addWidget(music, 1);
+                musicBody = true;
+            }
         } else {
             bottom = new CreateControls(model, CreationKind::music, pageWidget);
         }
@@ -308,7 +315,8 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
             slide->start(QAbstractAnimation::DeleteWhenStopped);
         });
     }
-    column->addStretch(1);
+    if (!musicBody)
+        column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     if (bottom)

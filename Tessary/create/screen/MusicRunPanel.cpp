@@ -148,6 +148,7 @@ MusicRunPanel::MusicRunPanel(AppModel &model, CreateControls *controls, Services
     , m_model(&model)
     , m_controls(controls)
     , m_services(std::move(services))
+    , m_ticker(this, [this] { refreshProgressText(); })
 {
     setObjectName(QStringLiteral("MusicRunPanel"));
     auto *column = new QVBoxLayout(this);
@@ -168,10 +169,7 @@ MusicRunPanel::MusicRunPanel(AppModel &model, CreateControls *controls, Services
     refresh();
 }
 
-MusicRunPanel::~MusicRunPanel()
-{
-    follow(false);
-}
+MusicRunPanel::~MusicRunPanel() = default;
 
 QString MusicRunPanel::text(const QString &key) const
 {
@@ -287,7 +285,7 @@ void MusicRunPanel::refresh()
     const createresult::RunPanel shown = createresult::runPanel(state);
 
     m_progress->setVisible(shown == createresult::RunPanel::progress);
-    follow(shown == createresult::RunPanel::progress && isVisible());
+    m_ticker.setFollowing(shown == createresult::RunPanel::progress && isVisible());
     refreshProgressText();
     const std::optional<QString> hint = createresult::readyHint(model.draft().kind, runs && runs->announcesReady());
     m_readyHint->setText(hint ? text(*hint) : QString());
@@ -354,21 +352,6 @@ void MusicRunPanel::refreshProgressText()
         model.draft().kind, model.now(), language));
 }
 
-void MusicRunPanel::follow(bool ticking)
-{
-    if (ticking == m_ticking)
-        return;
-    m_ticking = ticking;
-    ElapsedTicker &ticker = ElapsedTicker::shared();
-    if (ticking) {
-        ticker.join();
-        connect(&ticker, &ElapsedTicker::tick, this, &MusicRunPanel::refreshProgressText, Qt::UniqueConnection);
-    } else {
-        disconnect(&ticker, &ElapsedTicker::tick, this, &MusicRunPanel::refreshProgressText);
-        ticker.leave();
-    }
-}
-
 void MusicRunPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -378,7 +361,7 @@ void MusicRunPanel::showEvent(QShowEvent *event)
 void MusicRunPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    follow(false);
+    m_ticker.setFollowing(false);
 }
 
 bool MusicRunPanel::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "Tessary/create/screen/CreateResult.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -105,7 +106,6 @@ private:
     void buildFailure();
     void buildResult();
     void refreshProgressText();
-    void follow(bool ticking);
     [[nodiscard]] QString text(const QString &key) const;
 
     QPointer<AppModel> m_model;
@@ -129,7 +129,7 @@ private:
     std::optional<GeneratedAsset> m_shownResult;
     std::optional<int> m_failureActionKind;
     bool m_downloading = false;
-    bool m_ticking = false;
+    ElapsedFollow m_ticker;
     std::optional<QPoint> m_pressAt;
 };
 

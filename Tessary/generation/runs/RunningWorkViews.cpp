@@ -82,6 +82,35 @@ void ElapsedTicker::leave()
         m_timer.stop();
 }
 
+ElapsedFollow::ElapsedFollow(QObject *receiver, std::function<void()> tick)
+    : m_receiver(receiver)
+    , m_tick(std::move(tick))
+{
+}
+
+ElapsedFollow::~ElapsedFollow()
+{
+    setFollowing(false);
+}
+
+void ElapsedFollow::setFollowing(bool following)
+{
+    if (following == this->following())
+        return;
+    ElapsedTicker &ticker = ElapsedTicker::shared();
+    if (following) {
+        ticker.join();
+        m_connection = QObject::connect(&ticker, &ElapsedTicker::tick, m_receiver, [tick = m_tick] {
+            if (tick)
+                tick();
+        });
+    } else {
+        QObject::disconnect(m_connection);
+        m_connection = {};
+        ticker.leave();
+    }
+}
+
 ElapsedLabel::ElapsedLabel(QDateTime since, std::function<QDateTime()> now, QString suffix, QWidget *parent)
     : QLabel(parent)
     , m_since(std::move(since))

@@ -41,6 +41,23 @@ private:
     int m_followers = 0;
 };
 
+// A view's hold on the shared ticker: while following, `tick` runs with every tick; let go when destroyed.
+class ElapsedFollow final {
+public:
+    ElapsedFollow(QObject *receiver, std::function<void()> tick);
+    ~ElapsedFollow();
+    ElapsedFollow(const ElapsedFollow &) = delete;
+    ElapsedFollow &operator=(const ElapsedFollow &) = delete;
+
+    void setFollowing(bool following);
+    [[nodiscard]] bool following() const { return bool(m_connection); }
+
+private:
+    QObject *m_receiver;
+    std::function<void()> m_tick;
+    QMetaObject::Connection m_connection;
+};
+
 // "m:ss" since a start, redrawn with every tick of the shared ticker.
 class ElapsedLabel final : public QLabel {
     Q_OBJECT

@@ -419,8 +419,10 @@ void CreationGallery::rebuild()
         tiles[pending.id] = tile;
         m_masonry->addWidget(tile);
     }
-    for (auto &[id, gone] : m_tiles)
+    for (auto &[id, gone] : m_tiles) {
+        gone->hide();
         gone->deleteLater();
+    }
     m_tiles = std::move(tiles);
 
     // The pieces; a cell is kept while its piece stays listed, so its picture stays.

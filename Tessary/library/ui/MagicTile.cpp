@@ -44,6 +44,7 @@ MagicTile::MagicTile(PendingGeneration pending, std::function<QDateTime()> now,
     , m_now(std::move(now))
     , m_localized(std::move(localized))
     , m_language(std::move(language))
+    , m_ticker(this, [this] { refreshTimer(); })
 {
     setObjectName(QStringLiteral("create.gallery.running.") + m_pending.id.toString(QUuid::WithoutBraces));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -89,10 +90,7 @@ MagicTile::MagicTile(PendingGeneration pending, std::function<QDateTime()> now,
     refreshTimer();
 }
 
-MagicTile::~MagicTile()
-{
-    follow(false);
-}
+MagicTile::~MagicTile() = default;
 
 void MagicTile::setPending(PendingGeneration pending)
 {
@@ -173,32 +171,17 @@ void MagicTile::resizeEvent(QResizeEvent *event)
     place();
 }
 
-void MagicTile::follow(bool ticking)
-{
-    if (ticking == m_ticking)
-        return;
-    m_ticking = ticking;
-    ElapsedTicker &ticker = ElapsedTicker::shared();
-    if (ticking) {
-        ticker.join();
-        connect(&ticker, &ElapsedTicker::tick, this, &MagicTile::refreshTimer, Qt::UniqueConnection);
-        refreshTimer();
-    } else {
-        disconnect(&ticker, &ElapsedTicker::tick, this, &MagicTile::refreshTimer);
-        ticker.leave();
-    }
-}
-
 void MagicTile::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    follow(true);
+    m_ticker.setFollowing(true);
+    refreshTimer();
 }
 
 void MagicTile::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    follow(false);
+    m_ticker.setFollowing(false);
 }
 
 void MagicTile::changeEvent(QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -51,7 +52,6 @@ protected:
 private:
     [[nodiscard]] int boxHeight(int width) const;
     void place();
-    void follow(bool ticking);
 
     PendingGeneration m_pending;
     std::function<QDateTime()> m_now;
@@ -64,7 +64,7 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_timer = nullptr;
     QLabel *m_caption = nullptr;
-    bool m_ticking = false;
+    ElapsedFollow m_ticker;
 };
 
 } // namespace tessary

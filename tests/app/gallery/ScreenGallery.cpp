@@ -293,6 +293,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("creationGallery"),
             QStringLiteral("The Image page scrolled to its gallery: a picture being made as a living tile, then a "
                            "masonry of pictures of several shapes, one of them selected")},
+        {QStringLiteral("musicRunPanel"),
+            QStringLiteral("The Music page while a song is being made: the progress card beside the form over the "
+                           "last song made here as the run's result, with its actions")},
         {QStringLiteral("sectionIntros"),
             QStringLiteral("Section introductions: the picture section's purpose, link and strip of posters with a "
                            "sound row (compact); the clip section's cards, the first one hovered")},
@@ -832,6 +835,8 @@ public:
             return studioTrim();
         if (scene.id == u"creationGallery")
             return creationGallery();
+        if (scene.id == u"musicRunPanel")
+            return musicRunPanel();
         if (scene.id == u"sectionIntros")
             return sectionIntros();
         if (scene.id == u"styleShelf")
@@ -991,6 +996,56 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The Music page with a song of this session as the run's result and another one being made for 83 s. The
+    // library, the queue and the run's state are put back after.
+    Staged musicRunPanel()
+    {
+        GenerationRuns *runs = GenerationRuns::of(m_model);
+        if (!runs)
+            return inWindow();
+        const std::vector<GeneratedAsset> libraryBefore = m_model.library().assets();
+        const std::vector<PendingGeneration> pendingBefore = m_model.savedWork().pendingGenerations();
+        const GenerationDraft draftBefore = m_model.draft();
+        m_window.showScreen(QStringLiteral("music"));
+        runs->beginAwaitingCreateResult();
+        GeneratedAsset song;
+        song.id = QUuid::createUuid();
+        song.remoteID = QStringLiteral("music-run-scene");
+        song.createdAt = m_model.now().addSecs(-240);
+        song.kind = MediaKind::audio;
+        song.title = QStringLiteral("Harbour lights");
+        song.prompt = QStringLiteral("A sea shanty about the harbour lights");
+        song.duration = 154;
+        song.providerName = QStringLiteral("Vemaris");
+        std::vector<GeneratedAsset> library = libraryBefore;
+        library.insert(library.begin(), song);
+        m_model.library().setAssets(library);
+        runs->noteCreateResult();
+        PendingGeneration making;
+        making.id = QUuid::createUuid();
+        making.createdAt = m_model.now().addSecs(-83);
+        making.providerID = m_model.selectedProviderID();
+        making.providerName = QStringLiteral("Vemaris");
+        making.kind = CreationKind::music;
+        making.prompt = QStringLiteral("A slow piano waltz for a rainy evening");
+        making.jobID = QStringLiteral("music-run-scene");
+        making.statusToolName = QStringLiteral("get_generation_status");
+        std::vector<PendingGeneration> pending = pendingBefore;
+        pending.push_back(making);
+        m_model.savedWork().setPendingGenerations(pending);
+        m_model.setGenerationState(GenerationState::running(QStringLiteral("Composing your song…")));
+        settleFor(std::chrono::milliseconds(400));
+        AppModel *model = &m_model;
+        return inWindow([model, runs = QPointer<GenerationRuns>(runs), libraryBefore, pendingBefore, draftBefore] {
+            model->setGenerationState(GenerationState::idle());
+            model->savedWork().setPendingGenerations(pendingBefore);
+            model->library().setAssets(libraryBefore);
+            if (runs)
+                runs->beginAwaitingCreateResult();
+            model->setDraft(draftBefore);
+        });
     }
 
     // The Image page over eight staged pictures of several shapes (painted files stand for their thumbnails) and a

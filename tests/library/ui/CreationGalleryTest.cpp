@@ -4,6 +4,7 @@
 // selection kept in the order of the clicks; the empty state's sample prompts.
 #include "Tessary/library/ui/CreationGallery.h"
 
+#include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/ui/MagicTile.h"
 #include "Tessary/model/LibraryState.h"
@@ -97,8 +98,10 @@ TEST(CreationGalleryWidget, ARunningGenerationStandsFirstAsALivingTile)
     pending.aspectRatio = QStringLiteral("4:3");
     pending.prompt = QStringLiteral("A lighthouse on a cliff during a violent storm at night");
     PendingGeneration clip = runsPendingJob(fixture.provider.id, CreationKind::video, "job-2");
+    const int followers = ElapsedTicker::shared().followers();
     fixture.model->savedWork().setPendingGenerations({pending, clip});
     fixture.drain();
+    EXPECT_EQ(ElapsedTicker::shared().followers(), followers + 1) << "the shown tile follows the shared ticker";
 
     const std::vector<QWidget *> tiles = fixture.gallery->tilesInOrder();
     ASSERT_EQ(tiles.size(), 4u) << "one running tile (the clip is not this gallery's) and three pieces";
@@ -116,6 +119,7 @@ TEST(CreationGalleryWidget, ARunningGenerationStandsFirstAsALivingTile)
     fixture.drain();
     EXPECT_TRUE(fixture.gallery->runningTiles().empty());
     EXPECT_EQ(fixture.gallery->tilesInOrder().size(), 3u);
+    EXPECT_EQ(ElapsedTicker::shared().followers(), followers) << "a tile that left lets the ticker go";
 }
 
 TEST(CreationGalleryWidget, ShowMoreAppearsOnceTheFeedIsCutAndAddsTheNextPage)
