@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -57,13 +59,25 @@ QLabel *label(qreal px, QFont::Weight weight, bool secondary, QWidget *parent)
 }
 
 // A rounded panel on the popover surface.
+class RoundedPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 16, 16);
+        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme()));
+    }
+};
+
 QWidget *panel(const char *name, QWidget *parent)
 {
-    auto *made = new QWidget(parent);
+    auto *made = new RoundedPanel(parent);
     made->setObjectName(QString::fromLatin1(name));
-    made->setAttribute(Qt::WA_StyledBackground);
-    made->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 16px; }")
-                            .arg(QString::fromLatin1(name), namedColor(NamedColor::appCard, scheme()).name(QColor::HexArgb)));
     return made;
 }
 
