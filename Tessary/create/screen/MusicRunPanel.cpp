@@ -438,7 +438,7 @@ void MusicRunPanel::showResultMenu(const QPoint &globalPosition)
     menu->setObjectName(QStringLiteral("MusicRunPanel.menu"));
     const GeneratedAsset asset = *m_shownResult;
     const QPointer<MusicRunPanel> self(this);
-    QAction *look = menu->addAction(text(QStringLiteral("Quick Look")), this, [self, asset] {
+    QAction *look = menu->addAction(text(QStringLiteral("Preview")), this, [self, asset] {
         if (self && self->m_services.quickLook)
             self->m_services.quickLook(asset, self);
     });

@@ -51,7 +51,7 @@ private:
 // duration, redrawn every second, the ready hint while a ready notice is due, the notifications-off note); after a
 // failure, its notice on the same panel (its text, the service's own words when they say more, the action that fixes
 // it); and once the run's result is there, the result panel: the preview framed to the piece's shape (240 to 380 px
-// high; its menu holds Quick Look and the file actions; it drags out as the piece's file) over Download, View,
+// high; its menu holds Preview and the file actions; it drags out as the piece's file) over Download, View,
 // another variant and Open in My work.
 class MusicRunPanel final : public QWidget {
     Q_OBJECT
