@@ -17,6 +17,7 @@
 #include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCard.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardActionRow.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardControls.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardSidebar.h"
 #include "Tessary/storyboard/ui/scenecard/SceneKeyframeToggle.h"
@@ -1106,4 +1107,30 @@ TEST(ProductionStepsProgramService, AMasterSliceSceneGetsItsNarrationRowUnderIts
     EXPECT_EQ(view->sceneList()->card(QStringLiteral("scene-street-1"))->narrationLane(), nullptr);
     view->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
     EXPECT_TRUE(waitUntil([&] { return second->narrationLane() == nullptr; }));
+}
+
+// The Video step's cards over the stand-in carry the scene's version strips: the tram scene's two kept takes show as
+// chips, and choosing the older one puts it into the film for free (the next read says so).
+TEST(ProductionStepsProgramService, TheCardsVersionStripPutsAnOlderTakeIntoTheFilm)
+{
+    EmbeddedStreet film;
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    StoryboardProductionView *view = film.view;
+    QPointer<SceneVersionStrip> strip;
+    const auto loaded = [&] {
+        CompactSceneCard *tram = view->sceneList() ? view->sceneList()->card(QStringLiteral("scene-street-3")) : nullptr;
+        QWidget *strips = tram ? tram->toolbox()->versionStrips() : nullptr;
+        strip = strips ? strips->findChild<SceneVersionStrip *>(QStringLiteral("sceneClipVersions")) : nullptr;
+        return strip && strip->loaded() && !strip->choosing();
+    };
+    ASSERT_TRUE(waitUntil(loaded, std::chrono::seconds(30)));
+    ASSERT_EQ(strip->versions().size(), 2u);
+    EXPECT_TRUE(strip->showsVersions());
+    EXPECT_FALSE(strip->versions()[0].current);
+    strip->chips()[0]->click();
+    // The film's clip changes with the choice, so the card reads its versions afresh.
+    ASSERT_TRUE(waitUntil([&] { return loaded() && strip->versions().size() == 2u && strip->versions()[0].current; },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(strip->failureLabel()->isHidden()) << strip->failureLabel()->text().toStdString();
+    EXPECT_FALSE(strip->versions()[1].current);
 }

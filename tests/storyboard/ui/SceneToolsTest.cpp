@@ -264,3 +264,31 @@ TEST(SceneToolbox, ShowsTheRulesAndReportsEachAction)
     EXPECT_FALSE(tools.actionRow()->isVisible());
     EXPECT_EQ(tools.storyboardButton(), nullptr);
 }
+
+// The version strips are made once per scene and its media: new data for the same clip keeps them, another clip
+// reads afresh; beside the full card's row they stay, alone.
+TEST(SceneToolbox, TheVersionStripsFollowTheScenesMedia)
+{
+    QStringList made;
+    SceneToolbox::Actions actions;
+    actions.versionStrips = [&](const StoryboardScene &each, QWidget *parent) -> QWidget * {
+        made << each.uid + u' ' + each.videoURL.value_or(QUrl()).fileName();
+        return new QLabel(QStringLiteral("versions"), parent);
+    };
+    StoryboardScene clip = scene("a", true, true);
+    SceneToolbox tools(nullptr, {clip, QStringLiteral("export"), ready(), {}}, actions);
+    ASSERT_NE(tools.versionStrips(), nullptr);
+    QWidget *first = tools.versionStrips();
+    SceneToolInputs busy = ready();
+    busy.generationBusy = true;
+    tools.setData({clip, QStringLiteral("export"), busy, {}});
+    EXPECT_EQ(tools.versionStrips(), first) << "the same scene and media";
+    clip.videoURL = QUrl(QStringLiteral("https://media.example.test/a-take-2.mp4"));
+    tools.setData({clip, QStringLiteral("export"), busy, {}});
+    EXPECT_NE(tools.versionStrips(), nullptr);
+    QWidget *second = tools.versionStrips();
+    tools.setData({clip, QStringLiteral("videos"), busy, {}, true});
+    EXPECT_EQ(tools.versionStrips(), second) << "beside the full card's row too";
+    EXPECT_EQ(tools.gridButton(Id::prompt), nullptr) << "the row offers the rest";
+    EXPECT_EQ(made, (QStringList{QStringLiteral("a a.mp4"), QStringLiteral("a a-take-2.mp4")}));
+}

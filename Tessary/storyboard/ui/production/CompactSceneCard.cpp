@@ -788,8 +788,8 @@ void CompactSceneCard::syncFull()
     const bool full = isFull();
     m_failure->setVisible(full && m_data.card->failureReason.has_value());
     m_pictureFoot->setVisible(full);
-    // Beside the action row the toolbox keeps only the Frames step's paid storyboard.
-    m_tools->setVisible(!full || m_data.stage == QLatin1String(kSceneCardFramesStage));
+    // Beside the action row the toolbox keeps only the Frames step's paid storyboard and the version strips.
+    m_tools->setVisible(true);
     m_poster->openButton()->setVisible(!full);
     if (!full) {
         m_poster->setMarks({}, {});

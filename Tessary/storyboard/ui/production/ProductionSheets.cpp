@@ -445,6 +445,22 @@ SceneDetailEmbedded *makeEmbeddedSceneEditor(AppModel &model, ProductionState &s
     return editor;
 }
 
+QWidget *makeSceneVersionStrips(AppModel &model, ProductionState &state, const StoryboardProject &project,
+    const StoryboardScene &scene, QWidget *parent)
+{
+    auto *strips = new QWidget(parent);
+    strips->setObjectName(QStringLiteral("sceneVersionStrips"));
+    auto *detail = new SceneDetailModel(
+        sceneDetailSetup(model, project, state.sources(), state.stage().activeStage, scene, true),
+        SceneDetailModel::Services::of(model), strips);
+    auto *column = new QVBoxLayout(strips);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new SceneVersionStrip(*detail, true, strips));
+    column->addWidget(new SceneVersionStrip(*detail, false, strips));
+    return strips;
+}
+
 const std::vector<ProductionSheetEntry> &ProductionSheets::table()
 {
     static const std::vector<ProductionSheetEntry> table = buildTable();

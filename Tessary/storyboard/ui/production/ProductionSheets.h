@@ -102,6 +102,11 @@ public:
 [[nodiscard]] SceneDetailEmbedded *makeEmbeddedSceneEditor(AppModel &model, ProductionState &state,
     const StoryboardProject &project, const StoryboardScene &scene, QWidget *parent = nullptr);
 
+// The scene's clip and frame version strips, one above the other, over one detail of the scene that lives with
+// the widget (read when the strips are first shown): a kept version goes into the film for free with a press.
+[[nodiscard]] QWidget *makeSceneVersionStrips(AppModel &model, ProductionState &state, const StoryboardProject &project,
+    const StoryboardScene &scene, QWidget *parent = nullptr);
+
 // A stand-in for a sheet whose view has not landed: its name, a line saying so and "Close", which closes the dialog.
 [[nodiscard]] QWidget *makeProductionSheetPlaceholder(const QString &name, const AppModel *model, QWidget *parent);
 

@@ -41,6 +41,9 @@ SceneToolbox::SceneToolbox(AppModel *model, Data data, Actions actions, QWidget 
     m_grid = new QGridLayout;
     m_grid->setSpacing(8);
     column->addLayout(m_grid);
+    m_versionSlot = new QVBoxLayout;
+    m_versionSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_versionSlot);
     m_situational = new QVBoxLayout;
     m_situational->setSpacing(8);
     m_failure = new QLabel(this);
@@ -150,6 +153,22 @@ void SceneToolbox::sync()
     }
     m_columns = 0;
     layOutGrid();
+
+    // The clip's and the frame's versions under the grid, read afresh for another scene or other media.
+    const auto versionsKey = std::make_tuple(scene.uid, scene.videoURL, scene.imageURL);
+    const bool versions = bool(m_actions.versionStrips);
+    if (m_versions && (!versions || m_versionsFor != versionsKey)) {
+        m_versions->hide();
+        m_versions->deleteLater();
+        m_versions = nullptr;
+    }
+    if (versions && !m_versions) {
+        m_versions = m_actions.versionStrips(scene, this);
+        if (m_versions) {
+            m_versionSlot->addWidget(m_versions);
+            m_versionsFor = versionsKey;
+        }
+    }
 
     const SituationalActions situational = beside ? SituationalActions{} : situationalActions(scene, m_data.inputs);
     dropSceneToolButtons(m_situationalButtons);

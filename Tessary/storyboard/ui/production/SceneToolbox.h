@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <map>
 #include <vector>
 
@@ -24,9 +26,10 @@ class TessaryButton;
 
 // A scene's toolbox under its poster: the clip tool grid (one column per 170 px at least), the situational actions
 // with the failure line, the "Scene operations" menu with Inputs, the note on what needs the server, and off the
-// Video step the step's action row with, on the Frames step, the paid scene storyboard. Beside the full card's action
-// row it keeps only the paid scene storyboard. Every button only reports
-// which action it is; the production view sets the state that does the work.
+// Video step the step's action row with, on the Frames step, the paid scene storyboard; the clip's and frame's version
+// strips under the grid. Beside the full card's action row it keeps only the paid scene storyboard and the version
+// strips (shown once there are two versions). Every button only
+// reports which action it is; the production view sets the state that does the work.
 class SceneToolbox final : public QWidget {
     Q_OBJECT
 
@@ -38,7 +41,8 @@ public:
         QString stage;
         SceneToolInputs inputs;
         PricingProgress pricing;
-        // Beside the full card's action row, which offers the rest: only the paid scene storyboard (Frames step).
+        // Beside the full card's action row, which offers the rest: only the paid scene storyboard (Frames step) and
+        // the version strips.
         bool besideCardRow = false;
         bool operator==(const Data &) const = default;
     };
@@ -47,6 +51,8 @@ public:
         std::function<void(SceneOperation::Id id, const StoryboardScene &scene)> operation;
         // The paid scene storyboard's button for a scene (none: no button).
         std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> storyboardButton;
+        // The scene's clip and frame version strips under the grid (none: no strips).
+        std::function<QWidget *(const StoryboardScene &scene, QWidget *parent)> versionStrips;
     };
 
     SceneToolbox(AppModel *model, Data data, Actions actions, QWidget *parent = nullptr);
@@ -65,6 +71,7 @@ public:
     [[nodiscard]] TessaryButton *inputsButton() const { return m_inputs; }
     [[nodiscard]] QWidget *actionRow() const { return m_row; }
     [[nodiscard]] QWidget *storyboardButton() const { return m_storyboard; }
+    [[nodiscard]] QWidget *versionStrips() const { return m_versions; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -93,6 +100,9 @@ private:
     QHBoxLayout *m_rowLayout;
     std::vector<std::pair<SceneToolButton::Id, TessaryButton *>> m_rowButtons;
     QWidget *m_storyboard = nullptr;
+    QVBoxLayout *m_versionSlot;
+    QWidget *m_versions = nullptr;
+    std::tuple<QString, std::optional<QUrl>, std::optional<QUrl>> m_versionsFor;
     QString m_storyboardFor;
 };
 

@@ -1219,6 +1219,11 @@ void StoryboardProductionView::makeSceneList()
     actions.tools.storyboardButton = [self](const StoryboardScene &scene, QWidget *parent) -> QWidget * {
         return self ? self->makeSceneStoryboardButton(scene, parent) : nullptr;
     };
+    actions.tools.versionStrips = [self](const StoryboardScene &scene, QWidget *parent) -> QWidget * {
+        if (!self || !self->m_model)
+            return nullptr;
+        return makeSceneVersionStrips(*self->m_model, *self->m_state, self->m_project, scene, parent);
+    };
     actions.open = [self](const StoryboardScene &scene) {
         if (self)
             self->openScene(scene);
