@@ -9,6 +9,7 @@
 #include "Tessary/create/screen/SelectedResultsBar.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/media/StyleLoopPlayer.h"
@@ -207,4 +208,56 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
         EXPECT_EQ(noticed, paid->slug);
         EXPECT_FALSE(catalogue->showingToolRun());
     }
+}
+
+TEST(CreateHomeProgramService, AFreeEffectRunsAsARunningTileOfThePictureGalleryUntilItsSheetShowsTheResult)
+{
+    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
+                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
+                                                             return new TestCATrustingNetwork(tls, parent);
+                                                         };
+                                                     },
+        {}});
+    // The effect costs nothing, and its ticket stays running for a few polls.
+    standIn.steer("/__catalogue", QJsonObject{{QStringLiteral("prices"), QJsonObject{{QStringLiteral("effect-3"), 0}}},
+                                      {QStringLiteral("runningPolls"), 3}});
+    Program &program = *standIn.program;
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    root.navigator().open(AppTool::image);
+    auto *screen = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(screen, nullptr);
+    auto *feed = screen->currentPage()->findChild<EffectsFeed *>();
+    ASSERT_NE(feed, nullptr);
+    CreationGallery *gallery = screen->gallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return feed->cards().size() >= 5u; }, std::chrono::seconds(20)));
+    const std::vector<CatalogEffect> &effects = CatalogueService::of(model)->effects();
+    const auto chosen = std::find_if(effects.begin(), effects.end(), [](const CatalogEffect &each) { return each.slug == u"effect-3"; });
+    ASSERT_NE(chosen, effects.end());
+
+    feed->open(*chosen);
+    ToolRunSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (auto *shown = binding->sheet() ? qobject_cast<ToolRunSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = shown;
+        }
+        return sheet != nullptr;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->runButton()->isEnabled(); }, std::chrono::seconds(20)))
+        << sheet->runButton()->text().toStdString();
+    const int balance = standIn.shown("/__catalogue").value(QStringLiteral("balance")).toInt();
+    sheet->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return gallery->runningTiles().size() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return sheet->runModel().result().has_value(); }, std::chrono::seconds(40)))
+        << sheet->runModel().failure().value_or(GenerationFailure{}).message.toStdString();
+    EXPECT_TRUE(gallery->runningTiles().empty()) << "the sheet took the finished run";
+    EXPECT_EQ(standIn.shown("/__catalogue").value(QStringLiteral("balance")).toInt(), balance) << "nothing charged";
 }
