@@ -240,6 +240,31 @@ test('chat_send estimates as steered, can start the message from the estimate, a
   assert.match(refused.error, /chatEstimate/);
 });
 
+test('a steered answer carries its text and pictures and hand-off once, with local picture addresses on the listener', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', {
+    nextAnswer: { content: 'Two **stills**', images: ['/media/seed/scene-1.png', { url: 'https://cdn.example/x.png', media_id: 'gen-x' }], film_handoff: { idea: 'A keeper', title: 'Fog' } },
+  });
+  await withClient(async (call) => {
+    const first = (await call('chat_send', { chat_id: 'chat-2', content: 'Show me', confirm: true, op_id: 'steered-1' })).value;
+    await call('chat_read', { chat_id: 'chat-2' });
+    const read = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(read.turn.id, first.turn_id);
+    const answer = read.messages.at(-1);
+    assert.equal(answer.content, 'Two **stills**');
+    assert.equal(answer.images[0], `${base}/media/seed/scene-1.png`);
+    assert.deepEqual(answer.images[1], { url: 'https://cdn.example/x.png', media_id: 'gen-x' });
+    assert.deepEqual(answer.film_handoff, { idea: 'A keeper', title: 'Fog' });
+    // The next turn is the usual thought again.
+    await call('chat_send', { chat_id: 'chat-2', content: 'Again', confirm: true, op_id: 'steered-2' });
+    await call('chat_read', { chat_id: 'chat-2' });
+    const again = (await call('chat_read', { chat_id: 'chat-2' })).value.messages.at(-1);
+    assert.equal(again.content, 'About "Again": here is a thought.');
+    assert.equal(again.images, undefined);
+  });
+  const refused = await controlRequest(base, 'POST', '/__generalchat', { nextAnswer: { images: 'one' } });
+  assert.match(refused.error, /nextAnswer/);
+});
+
 test('a turn steered to wait for a client tool names the call and answers once the result comes', async () => {
   await controlRequest(base, 'POST', '/__generalchat', { clientToolWait: { chat_id: 'chat-2', name: 'local_files_read', arguments: { path: '../etc/passwd' } } });
   await withClient(async (call) => {

@@ -95,6 +95,8 @@ function resetChat() {
   chat.chatEstimate = undefined;
   chat.chatSendStarted = false;
   chat.failNextTurn = false;
+  // What the next admitted turn answers instead of its thought: its text and what its message carries besides.
+  chat.nextAnswer = undefined;
   chat.sendsByOp = new Map();
   chat.runs = [];
   chat.runsByOp = new Map();
@@ -316,7 +318,7 @@ function readTurn(record) {
       turn.error = turn.fails;
     } else {
       turn.status = 'complete';
-      record.messages.push({ id: nextID('msg'), role: 'assistant', content: turn.answer, created_at: new Date().toISOString() });
+      record.messages.push({ ...turn.carried, id: nextID('msg'), role: 'assistant', content: turn.answer, created_at: new Date().toISOString() });
     }
   }
   return turn.error ? { id: turn.id, status: turn.status, error: turn.error } : { id: turn.id, status: turn.status };
@@ -489,6 +491,11 @@ export function register(server, { state }) {
           if (chat.failNextTurn) {
             chat.failNextTurn = false;
             record.turn.fails = 'The model could not answer this time.';
+          } else if (chat.nextAnswer) {
+            const { content, ...carried } = chat.nextAnswer;
+            chat.nextAnswer = undefined;
+            if (content !== undefined) record.turn.answer = content;
+            record.turn.carried = carried;
           }
           moveToTop(record.chat_id);
           const answer = { turn_id: record.turn.id, message_id: message.id, status: 'running' };
@@ -650,7 +657,9 @@ function isCount(value) {
 // on the listener this request came to unless named; false takes it away), "chatEstimate": {price keys} or null
 // (what chat_send without confirm answers besides its op_id; null: the model's price), "chatSendStarted": bool (the
 // estimate admits the message and answers started with its turn), "failNextTurn": bool (the next admitted turn fails
-// instead of answering), "datedChats": true or {"now": "<ISO time>"} (adds four chats dated from the stand-in's
+// instead of answering), "nextAnswer": {content, ...} or null (the next admitted turn answers that text, and its
+// message carries the other members as given, e.g. images and film_handoff; an image address starting with "/" is
+// served by the listener this request came to), "datedChats": true or {"now": "<ISO time>"} (adds four chats dated from the stand-in's
 // clock or that time: one today, a pinned one yesterday, one three days and one eight days ago; false takes them
 // away), "proposalChat": bool (adds "Lighthouse at dawn", chat-proposal, on top: an open proposal whose confirmed
 // run settles it and adds its picture, and a script whose film is the seeded one; false takes it away),
@@ -729,6 +738,18 @@ export function generalChatRoutes() {
       }
       if (typeof body.chatSendStarted === 'boolean') chat.chatSendStarted = body.chatSendStarted;
       if (typeof body.failNextTurn === 'boolean') chat.failNextTurn = body.failNextTurn;
+      if (body.nextAnswer === null) {
+        chat.nextAnswer = undefined;
+      } else if (body.nextAnswer !== undefined) {
+        const answer = body.nextAnswer;
+        if (typeof answer !== 'object' || Array.isArray(answer) || (answer.content !== undefined && typeof answer.content !== 'string')
+          || (answer.images !== undefined && !Array.isArray(answer.images))) {
+          throw new SteeringRefusal('nextAnswer must be null or an object with a content text and an images list');
+        }
+        const local = (url) => (typeof url === 'string' && url.startsWith('/') ? `${requestBase}${url}` : url);
+        const images = answer.images?.map((image) => (typeof image === 'object' && image !== null ? { ...image, url: local(image.url) } : local(image)));
+        chat.nextAnswer = images ? { ...answer, images } : { ...answer };
+      }
       if (body.clientToolWait !== undefined) {
         // The chat's turn waits for a tool call on the person's computer, shown in the thread as its message.
         const { chat_id: chatID, name, arguments: toolArguments } = body.clientToolWait ?? {};

@@ -1,0 +1,234 @@
+// A chat that becomes a film, as a person has it in the program's own window on the seeded stand-in: the Chat row, a
+// new chat, the free model chosen from the composer's menu, a message typed and sent with Return; the answer reads
+// as formatted text with its picture and the "Make it a film" card under it, where the stand-in put them; the card
+// hands the idea to a director, and "Start the film" in the film workspace makes the film, which opens there.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/chat/ui/MarkdownView.h"
+#include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/workspace/StoryChatNewFilm.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/PopoverMenu.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "tests/app/journeys/ProgramInRealTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace tessary::test::journeys;
+using namespace tessary::GeneralChat;
+using namespace std::chrono_literals;
+
+namespace chat_film_journey {
+
+// The stand-in's answer to the person's message: Markdown, one of the seed's pictures and the idea as a film.
+QJsonObject steeredAnswer()
+{
+    const QJsonObject handoff{{QStringLiteral("idea"), QStringLiteral("A lighthouse keeper waits in the fog for the last boat.")},
+        {QStringLiteral("title"), QStringLiteral("The last boat")}, {QStringLiteral("seconds"), 30},
+        {QStringLiteral("aspect_ratio"), QStringLiteral("16:9")}};
+    return QJsonObject{{QStringLiteral("content"),
+                           QStringLiteral("A film in **one breath**:\n\n- fog over the pier\n- the last boat comes home")},
+        {QStringLiteral("images"), QJsonArray{QJsonObject{{QStringLiteral("url"), QStringLiteral("/media/seed/scene-1.png")},
+                                       {QStringLiteral("media_id"), QStringLiteral("gen-seed-1")}}}},
+        {QStringLiteral("film_handoff"), handoff}};
+}
+
+QJsonObject shownState(const QAService &qa, const char *path)
+{
+    return QJsonDocument::fromJson(qa.controlRequest("GET", QString::fromLatin1(path))).object();
+}
+
+// Whether any run of the document's text is drawn bold.
+bool hasBoldRun(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().fontWeight() >= QFont::Bold)
+                return true;
+        }
+    }
+    return false;
+}
+
+template <typename Shown> Shown *visible(const QWidget &within)
+{
+    for (Shown *each : within.findChildren<Shown *>()) {
+        if (each->isVisible())
+            return each;
+    }
+    return nullptr;
+}
+
+} // namespace chat_film_journey
+
+using namespace chat_film_journey;
+
+TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesTheFilmInTheWorkspace)
+{
+    RealTimeProgram started;
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, [](QAService &qa) {
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"),
+            QJsonDocument(QJsonObject{{QStringLiteral("nextAnswer"), steeredAnswer()}}).toJson(QJsonDocument::Compact));
+    }));
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+    AppModel &model = started.model();
+
+    // The Chat row shows the chat; its New chat starts an empty one.
+    auto *chatRow = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.chat"));
+    ASSERT_NE(chatRow, nullptr);
+    QTest::mouseClick(chatRow, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == u"chat"; }, 10s));
+    GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(model);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && !chat->models().empty() && !chat->loadingThread(); }, 30s));
+    GeneralChatView *view = visible<GeneralChatView>(*root.detail());
+    ASSERT_NE(view, nullptr);
+    auto *newChat = view->findChild<QAbstractButton *>(QStringLiteral("generalChat.newChat"));
+    ASSERT_NE(newChat, nullptr);
+    QTest::mouseClick(newChat, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return chat->isDraft() && !chat->selected(); }, 10s));
+
+    // The free model, chosen from the composer's menu.
+    GeneralChatComposer *composer = view->composer();
+    ChipButton *models = composer->modelMenu();
+    QTest::mouseClick(models, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return models->isMenuOpen() && !models->menuRows().isEmpty(); }, 5s));
+    PopoverMenuRow *open = nullptr;
+    for (PopoverMenuRow *row : models->menuRows()) {
+        if (row->text().startsWith(QStringLiteral("Open ")))
+            open = row;
+    }
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return chat->modelID() == QStringLiteral("open"); }, 5s));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Typed and sent with Return: free, so nothing is asked and nothing is charged.
+    QPlainTextEdit *field = composer->field();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("A short film about a lighthouse?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !shownState(started.qa, "/__generalchat").value("sends").toArray().isEmpty(); }, 30s));
+    const QJsonArray sends = shownState(started.qa, "/__generalchat").value("sends").toArray();
+    ASSERT_EQ(sends.size(), 1);
+    const QJsonObject sent = sends[0].toObject();
+    EXPECT_EQ(sent.value("content").toString(), QStringLiteral("A short film about a lighthouse?"));
+    EXPECT_EQ(sent.value("model").toString(), QStringLiteral("open"));
+    EXPECT_EQ(sent.value("expected_cost").toDouble(0), 0.0) << "a free message is sent at no price";
+    const auto *asked = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+    EXPECT_TRUE(!asked || !asked->isVisible()) << "a free message is never asked about";
+
+    // The answer comes in formatted, with its picture and the film card under it.
+    ChatThreadView *thread = view->threadView();
+    QString answerID;
+    ASSERT_TRUE(waitUntil([&] {
+        if (chat->messages().empty() || chat->messages().back().role != u"assistant"
+            || !chat->messages().back().filmHandoff)
+            return false;
+        answerID = chat->messages().back().id;
+        return thread->row(answerID) != nullptr;
+    }, 30s));
+    QWidget *answer = thread->row(answerID);
+    auto *markdown = answer->findChild<MarkdownView *>();
+    ASSERT_NE(markdown, nullptr);
+    const std::vector<MarkdownDocument *> documents = markdown->documents();
+    ASSERT_FALSE(documents.empty());
+    QString shownText;
+    bool bold = false;
+    for (const MarkdownDocument *document : documents) {
+        shownText += document->document()->toPlainText() + QLatin1Char('\n');
+        bold = bold || hasBoldRun(*document->document());
+    }
+    EXPECT_TRUE(shownText.contains(QStringLiteral("one breath"))) << shownText.toStdString();
+    EXPECT_TRUE(shownText.contains(QStringLiteral("the last boat comes home"))) << shownText.toStdString();
+    EXPECT_FALSE(shownText.contains(QStringLiteral("**"))) << shownText.toStdString();
+    EXPECT_TRUE(bold);
+    auto *picture = answer->findChild<ChatPictureCard *>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->url().path().endsWith(QStringLiteral("/media/seed/scene-1.png"))) << picture->url().toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return picture->hasPicture(); }, 30s));
+    FilmHandoffCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = answer->findChild<FilmHandoffCard *>()) != nullptr && card->isVisible(); }, 10s));
+    EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("The last boat"));
+    // The card lies under the picture, in the answer's own row.
+    EXPECT_GT(card->mapTo(answer, QPoint()).y(), picture->mapTo(answer, QPoint()).y());
+    EXPECT_EQ(shownState(started.qa, "/__generation").value("totalCharges").toInt(-1), 0);
+
+    // With a director: the film workspace opens with the idea; "Start the film" asks its price, Send makes it.
+    ASSERT_TRUE(waitUntil([&] { return card->mainButton()->isEnabled(); }, 20s));
+    QTest::mouseClick(card->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, 20s));
+    StoryChatWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (workspace = visible<StoryChatWorkspaceView>(root)) != nullptr; }, 20s));
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return state.makingNewFilm() && state.agent().has_value() && !state.agentLoading(); }, 30s));
+    ASSERT_TRUE(state.draft().has_value());
+    EXPECT_EQ(state.draft()->idea, QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
+    StoryChatNewFilmBar *bar = workspace->newFilmBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->startButton()->isEnabled(); }, 20s));
+    const std::vector<StoryChatConversation> filmsBefore = StoryChatLists::of(model)->storyChatFilms();
+    QTest::mouseClick(bar->startButton(), Qt::LeftButton);
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = window.findChild<QMessageBox *>(QStringLiteral("storyChatWorkspace.paidSend"));
+        return question && question->isVisible();
+    }, 30s));
+    QAbstractButton *send = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::AcceptRole)
+            send = button;
+    }
+    ASSERT_NE(send, nullptr);
+    // The price the stand-in quoted for the director's reply.
+    EXPECT_EQ(send->text(), QStringLiteral("Send · ≈ 4 cr"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    window.activateWindow();
+
+    // The new film opens in the workspace, from the chat's idea.
+    ASSERT_TRUE(waitUntil([&] { return state.selected().has_value(); }, 45s))
+        << "the workspace says " << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(root.navigator().screen(), RootScreen::film());
+    EXPECT_EQ(visible<StoryChatWorkspaceView>(root), workspace);
+    EXPECT_EQ(state.selected()->project.title, QStringLiteral("The last boat"));
+    EXPECT_TRUE(std::none_of(filmsBefore.begin(), filmsBefore.end(),
+        [&](const StoryChatConversation &film) { return film.project.id == state.selected()->project.id; }));
+    // One film made and one message to its director delivered, after the price was asked once.
+    int creations = 0;
+    for (const QJsonObject &action : started.qa.toolArguments(QLatin1String("storychat_production_action"))) {
+        if (action.value("action").toString() == u"create_storychat_project" && action.value("confirm").toBool()) {
+            ++creations;
+            EXPECT_EQ(action.value("parameters").toObject().value("topic").toString(),
+                QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
+        }
+    }
+    EXPECT_EQ(creations, 1);
+    int priced = 0;
+    int delivered = 0;
+    for (const QJsonObject &message : started.qa.toolArguments(QLatin1String("storychat_send_message")))
+        ++(message.value("confirm").toBool() ? delivered : priced);
+    EXPECT_EQ(priced, 1);
+    EXPECT_EQ(delivered, 1);
+    // Still nothing charged for the chat message itself.
+    EXPECT_EQ(shownState(started.qa, "/__generalchat").value("sends").toArray().size(), 1);
+}
