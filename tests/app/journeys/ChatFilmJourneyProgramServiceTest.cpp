@@ -175,13 +175,17 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
     EXPECT_EQ(shownState(started.qa, "/__generation").value("totalCharges").toInt(-1), 0);
 
     // With a director: the film workspace opens with the idea; "Start the film" asks its price, Send makes it.
-    ASSERT_TRUE(waitUntil([&] { return card->mainButton()->isEnabled(); }, 20s));
+    // The card names its director once the account's directors are read.
+    ASSERT_TRUE(waitUntil([&] { return card->state().director().has_value() && card->mainButton()->isEnabled(); }, 20s));
     QTest::mouseClick(card->mainButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, 20s));
     StoryChatWorkspaceView *workspace = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (workspace = visible<StoryChatWorkspaceView>(root)) != nullptr; }, 20s));
     StoryChatWorkspaceState &state = workspace->state();
-    ASSERT_TRUE(waitUntil([&] { return state.makingNewFilm() && state.agent().has_value() && !state.agentLoading(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return state.makingNewFilm() && state.agent().has_value() && !state.agentLoading(); }, 30s))
+        << "making a new film " << state.makingNewFilm() << ", director " << state.agent().has_value() << ", loading "
+        << state.agentLoading() << ", open film " << state.selected().has_value() << ", the workspace says "
+        << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(state.draft().has_value());
     EXPECT_EQ(state.draft()->idea, QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
     StoryChatNewFilmBar *bar = workspace->newFilmBar();
