@@ -159,7 +159,7 @@ function addMediaChat(mediaBase) {
       },
       {
         ...seededMessage('cm-m8', 'assistant', 'Shall I make it a film with a director?', '2026-02-04T09:05:00Z'),
-        film_handoff: { idea: 'A lighthouse keeper waits in the fog for the last boat.', title: 'The last boat', seconds: 30, aspect_ratio: '16:9' },
+        film_handoff: { idea: 'A lighthouse keeper waits in the fog for the last boat.', title: 'The last boat', duration_seconds: 30, aspect_ratio: '16:9' },
         charged_credits: 2,
       },
     ],

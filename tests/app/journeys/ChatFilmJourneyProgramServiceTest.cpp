@@ -42,7 +42,7 @@ namespace chat_film_journey {
 QJsonObject steeredAnswer()
 {
     const QJsonObject handoff{{QStringLiteral("idea"), QStringLiteral("A lighthouse keeper waits in the fog for the last boat.")},
-        {QStringLiteral("title"), QStringLiteral("The last boat")}, {QStringLiteral("seconds"), 30},
+        {QStringLiteral("title"), QStringLiteral("The last boat")}, {QStringLiteral("duration_seconds"), 30},
         {QStringLiteral("aspect_ratio"), QStringLiteral("16:9")}};
     return QJsonObject{{QStringLiteral("content"),
                            QStringLiteral("A film in **one breath**:\n\n- fog over the pier\n- the last boat comes home")},
@@ -170,6 +170,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
     FilmHandoffCard *card = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (card = answer->findChild<FilmHandoffCard *>()) != nullptr && card->isVisible(); }, 10s));
     EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("The last boat"));
+    EXPECT_EQ(card->summaryLabel()->text(), QStringLiteral("30 s · 16:9"));
     // The card lies under the picture, in the answer's own row.
     EXPECT_GT(card->mapTo(answer, QPoint()).y(), picture->mapTo(answer, QPoint()).y());
     EXPECT_EQ(shownState(started.qa, "/__generation").value("totalCharges").toInt(-1), 0);
@@ -222,8 +223,10 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
     for (const QJsonObject &action : started.qa.toolArguments(QLatin1String("storychat_production_action"))) {
         if (action.value("action").toString() == u"create_storychat_project" && action.value("confirm").toBool()) {
             ++creations;
-            EXPECT_EQ(action.value("parameters").toObject().value("topic").toString(),
-                QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
+            const QJsonObject parameters = action.value("parameters").toObject();
+            EXPECT_EQ(parameters.value("topic").toString(), QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
+            EXPECT_EQ(parameters.value("target_duration").toInt(), 30);
+            EXPECT_EQ(parameters.value("aspect_ratio").toString(), QStringLiteral("16:9"));
         }
     }
     EXPECT_EQ(creations, 1);
