@@ -1,0 +1,317 @@
+// The catalogue's sheets, the cards of a film, the banners and the top bar's items, each reached the way a person
+// reaches it in the program as main() puts it together on the seeded stand-in, in real time: the button, row or
+// menu item that opens it. Each shows its own view (never the notice of a place that cannot open) with the seeded
+// account's work and no failure.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/PlaceUnavailableView.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootBanners.h"
+#include "Tessary/app/RootTopBar.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/editstudio/projects/EditTheCutCard.h"
+#include "Tessary/films/FilmBoard.h"
+#include "Tessary/films/FilmBoardView.h"
+#include "Tessary/films/FilmListSection.h"
+#include "Tessary/films/FilmRows.h"
+#include "Tessary/films/FinalFilmShare.h"
+#include "Tessary/films/StartSidePanel.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
+#include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/library/ui/CreationGallery.h"
+#include "Tessary/library/ui/LibraryScreen.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/narration/NarrationPanel.h"
+#include "Tessary/ui/Popover.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "tests/app/journeys/ProgramInRealTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace tessary::test::journeys;
+
+namespace sheet_walk {
+
+// The program of the walk and what a person does in its window.
+struct Walk {
+    Walk() { startInRealTime(started); }
+
+    [[nodiscard]] MainWindow &window() const { return started.window(); }
+    [[nodiscard]] RootView &root() const { return started.window().root(); }
+
+    void click(const QString &objectName) const
+    {
+        QAbstractButton *button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            button = window().findChild<QAbstractButton *>(objectName);
+            return button && button->isVisible() && button->isEnabled();
+        }, std::chrono::seconds(10))) << objectName.toStdString();
+        // What is shown settles (a list filled again as its reading lands) before the person clicks.
+        QTest::qWait(300);
+        button = window().findChild<QAbstractButton *>(objectName);
+        ASSERT_NE(button, nullptr) << objectName.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void go(const char *destination) const
+    {
+        // Away from a film or the Studio, the Go menu brings the sidebar back first.
+        if (root().face() != RootView::Face::main || root().navigator().screen() == RootScreen::film()) {
+            menuAction(window(), QStringLiteral("go.home"))->trigger();
+            ASSERT_TRUE(waitUntil([&] { return root().face() == RootView::Face::main && root().detailID() == u"home"; },
+                std::chrono::seconds(5)));
+        }
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidePanelRow.") + QString::fromLatin1(destination)));
+        ASSERT_TRUE(waitUntil([&] { return root().detailID() == QLatin1String(destination); }, std::chrono::seconds(5)));
+    }
+
+    // The sidebar's first film opened on the film screen.
+    void openFilm() const
+    {
+        ASSERT_NO_FATAL_FAILURE(go("home"));
+        auto *panel = qobject_cast<StartSidePanel *>(root().sidebar());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
+        QTest::mouseClick(panel->filmsSection()->rows().front(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return root().navigator().screen() == RootScreen::film(); }, std::chrono::seconds(5)));
+    }
+
+    // The desktop gives the window its focus back once a popover, a sheet or another window is gone.
+    void refocus() const
+    {
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+
+    RealTimeProgram started;
+};
+
+// The sheet shown over the window now, if any.
+SheetDialog *shownSheet(const RootView &root)
+{
+    for (SheetBinding *binding : root.sheets()) {
+        if (binding->sheet())
+            return binding->sheet();
+    }
+    // A screen's own sheet over the window (a piece's details over the viewer).
+    for (SheetDialog *sheet : root.window()->findChildren<SheetDialog *>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+// Closes the sheet as a person does: Escape, or the sheet's own close button where it names one.
+void closeSheet(const RootView &root, SheetDialog *sheet, const char *closeButton)
+{
+    if (closeButton) {
+        auto *close = sheet->findChild<QAbstractButton *>(QString::fromLatin1(closeButton));
+        ASSERT_NE(close, nullptr) << closeButton;
+        QTest::mouseClick(close, Qt::LeftButton);
+    } else {
+        // As the desktop delivers it to the sheet in front.
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+    }
+    ASSERT_TRUE(waitUntil([&] { return shownSheet(root) == nullptr; }, std::chrono::seconds(5)));
+}
+
+struct SheetPlace {
+    const char *id;
+    const char *className;
+    // A text of the seeded account's work or of the place's own view that it shows.
+    const char *seeded;
+    // What the person does to open it.
+    std::function<void(Walk &)> open;
+    // The sheet's close button, where Escape does not close it.
+    const char *closeButton = nullptr;
+};
+
+const std::vector<SheetPlace> &sheetPlaces()
+{
+    static const std::vector<SheetPlace> places = {
+        {"toolRun", "tessary::ToolRunSheet", "Upscale",
+            [](Walk &walk) {
+                ASSERT_NO_FATAL_FAILURE(walk.go("tools"));
+                ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("allTools.tool.image_upscale")));
+            }},
+        {"generationSettings", "tessary::GenerationSettingsView", "Shape the result",
+            [](Walk &walk) {
+                // The account item's menu item.
+                TopBarAccountItem *account = walk.root().topBar()->accountButton();
+                ASSERT_NE(account, nullptr);
+                ASSERT_TRUE(waitUntil([&] { return account->isVisible(); }, std::chrono::seconds(10)));
+                QAction *settings = nullptr;
+                for (QAction *action : account->accountMenu()->actions()) {
+                    if (action->objectName() == u"account.generationSettings")
+                        settings = action;
+                }
+                ASSERT_NE(settings, nullptr);
+                ASSERT_TRUE(settings->isEnabled());
+                settings->trigger();
+            }},
+        {"renameFilm", "tessary::RenameFilmSheet", "Rename",
+            [](Walk &walk) {
+                ASSERT_NO_FATAL_FAILURE(walk.openFilm());
+                ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("topBar.rename")));
+            }},
+        {"assetDetail", "tessary::AssetDetailView", "Download",
+            [](Walk &walk) {
+                // A piece of My work opens in the viewer; its details rail button shows the piece's sheet.
+                ASSERT_NO_FATAL_FAILURE(walk.go("library"));
+                auto *library = qobject_cast<LibraryScreen *>(walk.root().detail());
+                ASSERT_NE(library, nullptr);
+                // A picture: a track's row plays where it is clicked.
+                int picture = -1;
+                ASSERT_TRUE(waitUntil([&] {
+                    const LibraryPieces &pieces = library->query().visibleAssets();
+                    for (std::size_t index = 0; index < pieces.size() && picture < 0; ++index) {
+                        if (pieces[index].kind == MediaKind::image)
+                            picture = int(index);
+                    }
+                    return picture >= 0 && !library->grid()->pieceRect(picture).isEmpty();
+                }, std::chrono::seconds(10)));
+                QTest::qWait(300);
+                QTest::mouseClick(library->grid()->viewport(), Qt::LeftButton, {},
+                    library->grid()->pieceRect(picture).center().toPoint());
+                AssetViewer *viewer = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return (viewer = library->viewer()) && viewer->isVisible(); },
+                    std::chrono::seconds(10)));
+                ASSERT_NE(viewer->railButton(QStringLiteral("details")), nullptr);
+                QTest::mouseClick(viewer->railButton(QStringLiteral("details")), Qt::LeftButton);
+            },
+            "asset.detail.close"},
+    };
+    return places;
+}
+
+void expectSheet(const RootView &root, const SheetPlace &place)
+{
+    SheetDialog *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(root)) != nullptr; }, std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(expectOwnView(sheet->view(), place.className, QString::fromUtf8(place.seeded)));
+    ASSERT_NO_FATAL_FAILURE(closeSheet(root, sheet, place.closeButton));
+}
+
+} // namespace sheet_walk
+
+using namespace sheet_walk;
+
+TEST(SheetWalk, EverySheetOpensFromItsButtonOrMenuItemWithItsOwnViewInBothAppearances)
+{
+    SchemeGuard guard;
+    Walk walk;
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        for (const SheetPlace &place : sheetPlaces()) {
+            SCOPED_TRACE(std::string(place.id) + (scheme == ColorScheme::dark ? " dark" : " light"));
+            ASSERT_NO_FATAL_FAILURE(place.open(walk));
+            ASSERT_NO_FATAL_FAILURE(expectSheet(walk.root(), place));
+            // The viewer a piece's details lay over closes with Escape too.
+            const QPointer<LibraryScreen> library = qobject_cast<LibraryScreen *>(walk.root().detail());
+            if (library && library->viewer() && library->viewer()->isVisible()) {
+                QTest::keyClick(library->viewer(), Qt::Key_Escape);
+                EXPECT_TRUE(waitUntil([&] {
+                    return !library || !library->viewer() || !library->viewer()->isVisible();
+                }, std::chrono::seconds(5)));
+            }
+            ASSERT_NO_FATAL_FAILURE(walk.refocus());
+        }
+    }
+}
+
+TEST(SheetWalk, TheTopBarsItemsShowTheAccountAndItsFilms)
+{
+    SchemeGuard guard;
+    Walk walk;
+    RootTopBar &bar = *walk.root().topBar();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+
+        // The account item offers the destinations, the generation settings and signing out.
+        TopBarAccountItem *account = bar.accountButton();
+        ASSERT_NE(account, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return account->isVisible(); }, std::chrono::seconds(10)));
+        QStringList names;
+        for (QAction *action : account->accountMenu()->actions())
+            names.append(action->objectName());
+        EXPECT_TRUE(names.contains(QStringLiteral("account.signOut"))) << names.join(u' ').toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("account.go.library"))) << names.join(u' ').toStdString();
+
+        // The running work's item is the program's own, in its place in the bar.
+        ASSERT_NE(bar.runningWorkSlot(), nullptr);
+        EXPECT_NE(bar.runningWorkSlot()->findChild<RunningWorkButton *>(), nullptr);
+        EXPECT_EQ(bar.runningWorkSlot()->findChild<PlaceUnavailableView *>(), nullptr);
+
+        // On a film, its title opens the film picker over the account's films.
+        ASSERT_NO_FATAL_FAILURE(walk.openFilm());
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("topBar.filmTitle")));
+        Popover *picker = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (picker = bar.filmPickerPopover()) != nullptr; }, std::chrono::seconds(5)));
+        ASSERT_NE(picker->content(), nullptr);
+        EXPECT_EQ(qobject_cast<PlaceUnavailableView *>(picker->content()), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return shows(*picker->content(), QStringLiteral("The Lighthouse Keeper"))
+                                           && failures(*picker->content()).isEmpty(); },
+            std::chrono::seconds(10)))
+            << shownTexts(*picker->content()).join(QStringLiteral(" | ")).toStdString();
+        picker->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return bar.filmPickerPopover() == nullptr; }, std::chrono::seconds(5)));
+        ASSERT_NO_FATAL_FAILURE(walk.refocus());
+    }
+}
+
+// The stages of the seeded film hold its cards: the world board on the board stage, the narration beside the
+// director's plan on the video stage, "Edit the cut" on the assembly stage.
+TEST(SheetWalk, TheStagesOfTheSeededFilmShowItsCards)
+{
+    SchemeGuard guard;
+    Walk walk;
+    ASSERT_NO_FATAL_FAILURE(walk.openFilm());
+    const auto shownOne = [&]<typename View>(View *&found) {
+        return waitUntil([&] {
+            found = nullptr;
+            for (View *view : walk.root().template findChildren<View *>()) {
+                if (view->isVisible())
+                    found = view;
+            }
+            return found != nullptr;
+        }, std::chrono::seconds(15));
+    };
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("stageRow.filmBoard")));
+        FilmBoardView *board = nullptr;
+        ASSERT_TRUE(shownOne(board));
+        EXPECT_TRUE(waitUntil([&] { return board->board().loaded() && failures(*board).isEmpty(); },
+            std::chrono::seconds(15))) << failures(*board).join(QStringLiteral(" | ")).toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("stageRow.video")));
+        NarrationPanel *narration = nullptr;
+        EXPECT_TRUE(shownOne(narration));
+        if (narration)
+            EXPECT_TRUE(waitUntil([&] { return failures(*narration).isEmpty(); }, std::chrono::seconds(10)))
+                << failures(*narration).join(QStringLiteral(" | ")).toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("stageRow.assembly")));
+        editstudio::EditTheCutCard *cut = nullptr;
+        EXPECT_TRUE(shownOne(cut));
+        if (cut)
+            EXPECT_TRUE(waitUntil([&] { return failures(*cut).isEmpty() && !shownTexts(*cut).isEmpty(); },
+                std::chrono::seconds(10)))
+                << failures(*cut).join(QStringLiteral(" | ")).toStdString();
+        for (const PlaceUnavailableView *notice : walk.root().findChildren<PlaceUnavailableView *>())
+            EXPECT_FALSE(notice->isVisible()) << notice->title().toStdString();
+    }
+}
