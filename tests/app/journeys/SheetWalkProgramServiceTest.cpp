@@ -8,6 +8,7 @@
 #include "Tessary/app/RootBanners.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/films/FilmBoard.h"
@@ -314,4 +315,38 @@ TEST(SheetWalk, TheStagesOfTheSeededFilmShowItsCards)
         for (const PlaceUnavailableView *notice : walk.root().findChildren<PlaceUnavailableView *>())
             EXPECT_FALSE(notice->isVisible()) << notice->title().toStdString();
     }
+}
+
+// A picture asked for on the Image page: Create asks on the price's own sheet, whose Confirm starts the run, and the
+// top bar's running work is the program's own item while it is made.
+TEST(SheetWalk, CreateAsksOnThePricesOwnSheet)
+{
+    Walk walk;
+    RootView &root = walk.root();
+    ASSERT_NO_FATAL_FAILURE(walk.go("image"));
+    CreateControls *controls = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        controls = root.detail() ? root.detail()->findChild<CreateControls *>() : nullptr;
+        return controls && controls->isVisible();
+    }, std::chrono::seconds(10)));
+    QTest::mouseClick(controls->promptField()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(controls->promptField(), QStringLiteral("A harbour wall in the rain"));
+    ASSERT_TRUE(waitUntil([&] { return controls->createButton()->isEnabled() && controls->createButton()->text().endsWith(u" cr"); },
+        std::chrono::seconds(20))) << controls->createButton()->text().toStdString();
+    const std::size_t before = walk.started.model().library().assets().size();
+    QTest::mouseClick(controls->createButton(), Qt::LeftButton);
+
+    SheetDialog *quote = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (quote = shownSheet(root)) != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(expectOwnView(quote->view(), "tessary::QuoteConfirmationView", QStringLiteral("Confirm")));
+    auto *confirmation = qobject_cast<QuoteConfirmationView *>(quote->view());
+    ASSERT_NE(confirmation, nullptr);
+    QTest::mouseClick(confirmation->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shownSheet(root) == nullptr; }, std::chrono::seconds(5)));
+    ASSERT_NO_FATAL_FAILURE(walk.refocus());
+    EXPECT_NE(root.topBar()->runningWorkSlot()->findChild<RunningWorkButton *>(), nullptr);
+    EXPECT_EQ(root.topBar()->runningWorkSlot()->findChild<PlaceUnavailableView *>(), nullptr);
+    // The confirmed run brings its picture.
+    EXPECT_TRUE(waitUntil([&] { return walk.started.model().library().assets().size() > before; },
+        std::chrono::seconds(30)));
 }
