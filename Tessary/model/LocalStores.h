@@ -71,6 +71,10 @@ public:
     [[nodiscard]] GenerationOutput importToolResult(const JSONValue &payload, CreationKind kind,
         const QString &providerName, const QString &prompt, const std::optional<QUuid> &generationID,
         const ResultParsingConfiguration &results, const MediaConfiguration &media) const;
+    // The library record of a catalogue run's finished media, as importToolResult makes it of an answer that
+    // links to `url` alone.
+    [[nodiscard]] GeneratedAsset importToolRunResult(const QUrl &url, CreationKind kind, const QString &providerName,
+        const QString &prompt, const std::optional<QUuid> &generationID, const MediaConfiguration &media) const;
 
 private:
     QString m_metadataURL;

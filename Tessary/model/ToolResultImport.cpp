@@ -60,6 +60,21 @@ std::optional<QString> memberText(const JSONValue &object, const char *key)
     return std::nullopt;
 }
 
+// A library record of a result made now, without its media yet.
+GeneratedAsset resultAsset(const QDateTime &now, CreationKind kind, const QString &providerName, const QString &prompt,
+    const std::optional<QUuid> &generationID)
+{
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.createdAt = now;
+    asset.generationID = generationID;
+    asset.title = kindTitle(kind) + QStringLiteral(" at ")
+        + QLocale::system().toString(now.toLocalTime().time(), QLocale::ShortFormat);
+    asset.providerName = providerName;
+    asset.prompt = prompt;
+    return asset;
+}
+
 } // namespace
 
 GenerationOutput AssetStore::importToolResult(const JSONValue &payload, CreationKind kind, const QString &providerName,
@@ -67,18 +82,7 @@ GenerationOutput AssetStore::importToolResult(const JSONValue &payload, Creation
     const MediaConfiguration &media) const
 {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-    const QString title = kindTitle(kind) + QStringLiteral(" at ")
-        + QLocale::system().toString(now.toLocalTime().time(), QLocale::ShortFormat);
-    const auto newAsset = [&] {
-        GeneratedAsset asset;
-        asset.id = QUuid::createUuid();
-        asset.createdAt = now;
-        asset.generationID = generationID;
-        asset.title = title;
-        asset.providerName = providerName;
-        asset.prompt = prompt;
-        return asset;
-    };
+    const auto newAsset = [&] { return resultAsset(now, kind, providerName, prompt, generationID); };
 
     GenerationOutput output;
     output.rawText = readableResultText(payload);
@@ -126,6 +130,16 @@ GenerationOutput AssetStore::importToolResult(const JSONValue &payload, Creation
         && !results.completedStatuses.isEmpty())
         output.status = results.completedStatuses.front();
     return output;
+}
+
+GeneratedAsset AssetStore::importToolRunResult(const QUrl &url, CreationKind kind, const QString &providerName,
+    const QString &prompt, const std::optional<QUuid> &generationID, const MediaConfiguration &media) const
+{
+    GeneratedAsset asset = resultAsset(m_clock ? m_clock() : QDateTime::currentDateTimeUtc(), kind, providerName,
+        prompt, generationID);
+    asset.kind = mediaKindForURL(url, kind, media);
+    asset.sourceURL = url;
+    return asset;
 }
 
 } // namespace tessary

@@ -29,15 +29,9 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
     QString modelName, std::optional<QString> jobID, CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
-    auto &library = model().library();
-    std::vector<GeneratedAsset> list = library.assets();
-    if (generationID)
-        std::erase_if(list, [&](const GeneratedAsset &asset) { return asset.generationID == generationID; });
-    list.insert(list.begin(), assets.begin(), assets.end());
-    library.setAssets(list);
-    library.setSelectedAssetID(assets.empty() ? std::nullopt : std::optional(assets.front().id));
+    // The message first: a library that cannot be written says so after it.
     model().setActivityText(message);
-    writeLibrary();
+    keepInLibrary(assets, generationID);
 
     if (target && !assets.empty()) {
         const QString source = providerName.isEmpty() ? assets.front().providerName : providerName;
@@ -80,6 +74,18 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
     if (recordEvent)
         recordEvent(QStringLiteral("generation_completed"), {{QStringLiteral("kind"), mediaKindText(assets.front())},
                                                               {QStringLiteral("count"), JSONValue(double(assets.size()))}});
+}
+
+void GenerationRuns::keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID)
+{
+    auto &library = model().library();
+    std::vector<GeneratedAsset> list = library.assets();
+    if (generationID)
+        std::erase_if(list, [&](const GeneratedAsset &asset) { return asset.generationID == generationID; });
+    list.insert(list.begin(), assets.begin(), assets.end());
+    library.setAssets(list);
+    library.setSelectedAssetID(assets.empty() ? std::nullopt : std::optional(assets.front().id));
+    writeLibrary();
 }
 
 void GenerationRuns::setReadyNotice(std::optional<GeneratedAsset> notice)

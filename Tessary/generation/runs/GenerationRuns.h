@@ -235,6 +235,10 @@ public:
     QCoro::Task<> completeGeneration(std::vector<GeneratedAsset> assets, QString message,
         std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
         QString modelName, std::optional<QString> jobID, CancellationToken token = {});
+    // Finished media at the head of the library (an earlier delivery of the same generation replaced), the first
+    // selected, and the library written; nothing else (no queue, no announcement, no generation state). Never
+    // throws.
+    void keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID);
     // Puts a finished result in place on its storyboard target and says how it went on the activity line. Never
     // throws.
     QCoro::Task<> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,

@@ -5,6 +5,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -65,13 +67,10 @@ struct ToolRunQueueEntry {
         if (queued && queued->statusArguments == arguments)
             return;
         AppModel &model = runs->model();
-        const auto *projects = StoryboardProjects::of(model);
-        const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+        const auto workspace = workspaceProvider();
         if (!workspace)
             return;
-        const MCPProvider *provider = model.provider(workspace->providerId);
-        const ToolRunJob job{runID, kind, prompt, workspace->providerId,
-            provider ? provider->name : QStringLiteral("Vemaris"), model.configuration().revision};
+        const ToolRunJob job{runID, kind, prompt, workspace->first, workspace->second, model.configuration().revision};
         const auto entry = toolRunPendingGeneration(job, queued ? queued->id : QUuid::createUuid(),
             queued ? queued->createdAt : model.now());
         if (queued)
@@ -86,6 +85,43 @@ struct ToolRunQueueEntry {
         if (queued && runs)
             runs->removePendingGeneration(queued->id);
         queued.reset();
+    }
+
+    // A finished result of a kind that reaches the library goes into it, then the run leaves the queue. It is
+    // kept under the queue entry's id, as the recovery of that entry keeps it, so that a recovery of the same
+    // run replaces it rather than adding a second copy.
+    void deliver(const ToolOutcome &outcome)
+    {
+        const auto kind = toolRunCreationKind(outcome.kind);
+        if (runs && outcome.which == ToolOutcome::Case::ready && kind && outcome.url.isValid()) {
+            AppModel &model = runs->model();
+            const QString providerName = queued ? queued->providerName
+                                                : workspaceProvider().value_or(std::pair{QUuid(), kDefaultProvider}).second;
+            const std::optional<QUuid> generationID = queued ? queued->id : QUuid::createUuid();
+            try {
+                GeneratedAsset asset = model.library().assetStore().importToolRunResult(
+                    outcome.url, *kind, providerName, prompt, generationID, model.configuration().routing.media);
+                runs->keepInLibrary({std::move(asset)}, generationID);
+            } catch (const std::exception &error) {
+                qCWarning(lcGeneration) << "a tool run's result could not be kept in the library:" << error.what();
+            }
+        }
+        leave();
+    }
+
+private:
+    static inline const QString kDefaultProvider = QStringLiteral("Vemaris");
+
+    // The storyboard workspace's provider and its name; none without a workspace.
+    std::optional<std::pair<QUuid, QString>> workspaceProvider() const
+    {
+        AppModel &model = runs->model();
+        const auto *projects = StoryboardProjects::of(model);
+        const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+        if (!workspace)
+            return std::nullopt;
+        const MCPProvider *provider = model.provider(workspace->providerId);
+        return std::pair{workspace->providerId, provider ? provider->name : kDefaultProvider};
     }
 };
 
@@ -405,9 +441,12 @@ QCoro::Task<> ToolRunModel::run()
         error = std::current_exception();
     }
     if (!self || token.isCancelled()) {
-        // The sheet closed meanwhile: work still going on the service waits in the recovery queue.
+        // The sheet closed meanwhile: work still going on the service waits in the recovery queue, and a finished
+        // result goes into the library.
         if (started && started->which == ToolOutcome::Case::running)
             queue->keep(started->runID, started->kind);
+        else if (started)
+            queue->deliver(*started);
         co_return;
     }
     if (started) {
@@ -462,8 +501,8 @@ QCoro::Task<> ToolRunModel::follow(ToolOutcome outcome, std::shared_ptr<ToolRunQ
         }
         outcome = std::move(*next);
     }
-    // Shown here: the queue has nothing more to follow.
-    queue->leave();
+    // Shown here and kept in the library: the queue has nothing more to follow.
+    queue->deliver(outcome);
     setOutcome(outcome);
 }
 

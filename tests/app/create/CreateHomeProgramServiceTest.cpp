@@ -10,6 +10,7 @@
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/ui/CreationGallery.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/media/StyleLoopPlayer.h"
@@ -260,4 +261,17 @@ TEST(CreateHomeProgramService, AFreeEffectRunsAsARunningTileOfThePictureGalleryU
         << sheet->runModel().failure().value_or(GenerationFailure{}).message.toStdString();
     EXPECT_TRUE(gallery->runningTiles().empty()) << "the sheet took the finished run";
     EXPECT_EQ(standIn.shown("/__catalogue").value(QStringLiteral("balance")).toInt(), balance) << "nothing charged";
+
+    // The result went into the library once, and the picture gallery shows it.
+    const QUrl made = *sheet->runModel().result();
+    const auto kept = [&] {
+        const auto &assets = model.library().assets();
+        return std::count_if(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) { return asset.sourceURL == made; });
+    };
+    ASSERT_EQ(kept(), 1) << made.toString().toStdString();
+    const auto asset = std::find_if(model.library().assets().begin(), model.library().assets().end(),
+        [&](const GeneratedAsset &each) { return each.sourceURL == made; });
+    const QUuid keptID = asset->id;
+    EXPECT_TRUE(waitUntil([&] { return gallery->cell(keptID) != nullptr; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(model.savedWork().pendingGenerations().empty());
 }

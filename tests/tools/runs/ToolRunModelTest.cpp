@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <stdexcept>
+#include <string_view>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -598,6 +599,100 @@ TEST(ToolRunRecovery, WhatTheSheetStopsFollowingStaysQueued)
         sheet.calls->answerPoll = [](const QString &, int) -> ToolOutcome { throw std::runtime_error("gateway timeout"); };
         sheet.priced({{"media_url", JSONValue(kPicture)}});
         run(sheet.model->run());
+        EXPECT_TRUE(fixture.queue().empty());
+    }
+}
+
+TEST(ToolRunRecovery, AFinishedResultGoesIntoTheLibraryOnceUnderItsQueueEntry)
+{
+    const QUrl clip(QStringLiteral("https://cdn.example.com/v.mp4"));
+    QueueFixture fixture;
+    // The Create screen's own run is under way: a sheet's result leaves it alone.
+    const GenerationState createRun = GenerationState::running(QStringLiteral("Rendering: Image"), 0.5);
+    fixture.model->setGenerationState(createRun);
+    RunFixture sheet = fixture.sheet("video_upscale");
+    std::optional<PendingGeneration> queued;
+    sheet.calls->start = [](const ToolRunRequest &) { return stillRunning("r-1", "video"); };
+    sheet.calls->answerPoll = [&](const QString &, int) {
+        queued = fixture.queue().at(0);
+        return ToolOutcome::ready(clip, "video");
+    };
+    sheet.priced({{"video_url", JSONValue(kPicture)}});
+    run(sheet.model->run());
+
+    ASSERT_TRUE(queued);
+    const auto &assets = fixture.model->library().assets();
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].sourceURL, clip);
+    EXPECT_EQ(assets[0].kind, MediaKind::video);
+    EXPECT_EQ(assets[0].generationID, queued->id);
+    EXPECT_EQ(assets[0].prompt, QStringLiteral("Upscale a clip"));
+    EXPECT_EQ(assets[0].providerName, queued->providerName);
+    const auto written = fixture.model->library().assetStore().load();
+    ASSERT_EQ(written.size(), 1u) << "the library was written";
+    EXPECT_EQ(written[0].id, assets[0].id);
+    EXPECT_TRUE(fixture.queue().empty());
+    EXPECT_EQ(fixture.model->generationState(), createRun);
+
+    // A recovery of the same entry that was already on its way delivers over it, not beside it.
+    GeneratedAsset recovered = assets[0];
+    recovered.id = QUuid::createUuid();
+    run(fixture.runs->completeGeneration({recovered}, QString(), queued->id, std::nullopt, queued->providerName,
+        QString(), queued->jobID));
+    ASSERT_EQ(fixture.model->library().assets().size(), 1u);
+    EXPECT_EQ(fixture.model->library().assets()[0].id, recovered.id);
+}
+
+TEST(ToolRunRecovery, WhichFinishedResultsReachTheLibrary)
+{
+    const struct {
+        const char *tool;
+        std::function<ToolOutcome(const ToolRunRequest &)> start;
+        bool closesBeforeTheAnswer;
+        std::optional<MediaKind> kept;
+    } cases[] = {
+        // Finished in the start answer, never queued.
+        {"image_upscale", [](const ToolRunRequest &) { return ToolOutcome::ready(QUrl(QStringLiteral("https://cdn.example.com/o.png")), "image"); },
+            false, MediaKind::image},
+        {"voice_changer", [](const ToolRunRequest &) { return ToolOutcome::ready(QUrl(QStringLiteral("https://cdn.example.com/o.mp3")), "audio"); },
+            false, MediaKind::audio},
+        // The sheet closed while the start call was out: the finished answer is still kept.
+        {"image_upscale", [](const ToolRunRequest &) { return ToolOutcome::ready(QUrl(QStringLiteral("https://cdn.example.com/o.png")), "image"); },
+            true, MediaKind::image},
+        // Transcripts and voices are shown in the sheet only.
+        {"transcribe", [](const ToolRunRequest &) { return ToolOutcome::textResult(QStringLiteral("hello"), {}); }, false, std::nullopt},
+        {"voice_changer", [](const ToolRunRequest &) { return ToolOutcome::voice(QStringLiteral("Mine"), std::nullopt); }, false, std::nullopt},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.tool);
+        QueueFixture fixture;
+        RunFixture sheet = fixture.sheet(entry.tool);
+        if (entry.tool == std::string_view("image_upscale"))
+            sheet.priced(upscaleValues());
+        else if (entry.tool == std::string_view("transcribe"))
+            sheet.priced({{"media_url", JSONValue(kPicture)}});
+        else
+            sheet.priced({{"audio_url", JSONValue(kPicture)}, {"language", JSONValue("en")}, {"voice_id", JSONValue("v1")}});
+        ASSERT_TRUE(sheet.model->price());
+        if (entry.closesBeforeTheAnswer) {
+            sheet.calls->startGate.emplace();
+            sheet.model->startRun();
+            sheet.settle();
+            sheet.model.reset();
+            sheet.calls->startGate->complete(entry.start({}));
+            sheet.settle();
+        } else {
+            sheet.calls->start = entry.start;
+            run(sheet.model->run());
+        }
+        const auto &assets = fixture.model->library().assets();
+        if (!entry.kept) {
+            EXPECT_TRUE(assets.empty());
+            continue;
+        }
+        ASSERT_EQ(assets.size(), 1u);
+        EXPECT_EQ(assets[0].kind, *entry.kept);
+        EXPECT_TRUE(assets[0].generationID);
         EXPECT_TRUE(fixture.queue().empty());
     }
 }
