@@ -78,6 +78,8 @@ function filmDocuments(film) {
   if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
   // Why writing the film's script failed, as the service explains it.
   if (typeof film.script_error === 'string') settingsMetadata.error = film.script_error;
+  // The length a director's brief asked for.
+  if (Number.isInteger(film.target_duration)) settingsMetadata.target_duration = film.target_duration;
   // The world the film is linked to.
   const world = filmWorldOf(film.storyboard_id);
   if (world !== undefined) {

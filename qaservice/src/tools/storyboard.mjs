@@ -551,6 +551,42 @@ export function duplicateFilm(id, title) {
   return copy.storyboard_id;
 }
 
+// A film that a director makes from a brief ("create_storychat_project"): placed first as the newest, with the
+// brief's length, format and language and no script until its director has answered.
+export function addDirectedFilm({ storyboard_id, title, aspect_ratio, language, target_duration }) {
+  const film = normalisedFilm({ storyboard_id, title, aspect_ratio, language, updated_at: new Date().toISOString() }, 0);
+  if (Number.isInteger(target_duration)) film.target_duration = target_duration;
+  workspace.films.unshift(film);
+  return film;
+}
+
+// The script a director writes for a new film on its first answer: three short scenes with their prompts (once).
+export function writeDirectedScript(id) {
+  const film = workspace.films.find((each) => String(each.storyboard_id) === String(id));
+  if (!film || film.scenes.length > 0) return;
+  const beats = [
+    ['A wide shot opens on the place where it all happens.', 'Slow push in.'],
+    ['The main character arrives and looks around.', 'Handheld follow.'],
+    ['The closing image lingers as the light fades.', 'Slow pull back.'],
+  ];
+  const each = Number.isInteger(film.target_duration) ? Math.max(1, Math.round(film.target_duration / beats.length)) : 5;
+  film.scenes = beats.map(([image_prompt, video_prompt], index) => ({
+    uid: `${film.storyboard_id}-scene-${index + 1}`,
+    pos: index,
+    duration: each,
+    image_status: 'pending',
+    video_status: 'pending',
+    audio_status: 'pending',
+    image_prompt,
+    video_prompt,
+    scene_text: image_prompt,
+    in_frame: [],
+    speakers: [],
+    dialogue: [],
+  }));
+  film.updated_at = new Date().toISOString();
+}
+
 export function findFilm(id) {
   const film = workspace.films.find((each) => String(each.storyboard_id) === String(id));
   if (film) advanceWriting(film);

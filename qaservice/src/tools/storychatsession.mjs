@@ -10,7 +10,8 @@ import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { ownDirector, resolveStop } from './directors.mjs';
 import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
-import { appendThreadMessages, compactChatThread, registerWorkspaceTool } from './workspace.mjs';
+import { addDirectedFilm, writeDirectedScript } from './storyboard.mjs';
+import { appendThreadMessages, compactChatThread, filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
 const session = {};
 
@@ -26,6 +27,9 @@ function resetSession() {
   // Every storychat_cancel_turn call's turn id.
   session.cancelled = [];
   session.nextFilm = 1;
+  // The films "create_storychat_project" made: their conversation threads keep the messages sent and the
+  // director's answers, and the first answer writes the film's script.
+  session.directedFilms = new Set();
   // What the message turns answer, poll by poll; the last entry repeats (so one "running" entry never ends).
   session.messageScript = [
     { status: 'queued' },
@@ -75,10 +79,33 @@ export function noteBoardPicture({ storyboard_id, image_url, label, op_id }) {
 // The members a new production run adds to its result: the new film of "create_storychat_project", the outcome of
 // "agent_stop_resolve".
 export function actionResultMembers(action, run) {
-  if (action === 'create_storychat_project') return { storyboard_id: `sbf-${session.nextFilm++}` };
+  if (action === 'create_storychat_project') return { storyboard_id: createDirectedFilm(run.parameters) };
   if (action === 'agent_stop_resolve') return resolveStop(run);
   if (action === 'compact_context') return compactChatThread(run.thread_id);
   return {};
+}
+
+// A new film from a brief (the film screen's topic, target length, format and language, or the older idea and
+// seconds), listed among the account's films from now on; its id.
+function createDirectedFilm(parameters) {
+  const brief = parameters !== null && typeof parameters === 'object' && !Array.isArray(parameters) ? parameters : {};
+  const storyboard_id = `sbf-${session.nextFilm++}`;
+  const idea = typeof brief.topic === 'string' ? brief.topic : typeof brief.idea === 'string' ? brief.idea : '';
+  const duration = Number.isInteger(brief.target_duration) ? brief.target_duration : brief.seconds;
+  addDirectedFilm({
+    storyboard_id,
+    title: idea.trim() === '' ? 'Untitled' : [...idea.trim()].slice(0, 60).join(''),
+    aspect_ratio: ['16:9', '9:16', '1:1'].includes(brief.aspect_ratio) ? brief.aspect_ratio : undefined,
+    language: typeof brief.language === 'string' && brief.language !== '' ? brief.language : undefined,
+    target_duration: Number.isInteger(duration) ? duration : undefined,
+  });
+  session.directedFilms.add(storyboard_id);
+  return storyboard_id;
+}
+
+// Whether the film was made by a director from a brief here, so that its conversation has a transcript of its own.
+export function isDirectedFilm(storyboardID) {
+  return session.directedFilms.has(String(storyboardID));
 }
 
 function scriptedAnswer(turn) {
@@ -121,13 +148,15 @@ export function sendMessage({ thread_id, content, op_id }) {
   }
   const turn = startTurn(scriptedAnswer, op_id ?? null);
   if (op_id !== undefined) session.messages.set(op_id, { turn, thread: thread_id, content, calls: 1 });
-  if (session.appendAnswers) {
+  const directed = isDirectedFilm(filmOfThread(thread_id));
+  if (session.appendAnswers || directed) {
     const answer = [...session.messageScript].reverse().find((entry) => typeof entry.partial_text === 'string');
     appendThreadMessages(thread_id, [
       { id: `sent-${turn}`, role: 'user', content: String(content ?? '') },
       { id: `answer-${turn}`, role: 'assistant', content: String(answer?.partial_text ?? '').trim() },
     ]);
   }
+  if (directed) writeDirectedScript(filmOfThread(thread_id));
   return text({ accepted: true, turn_id: turn });
 }
 

@@ -13,7 +13,7 @@ import {
 import { presentationPage } from './directors.mjs';
 import { noteProfileRead } from './purchases.mjs';
 import { paidActionSchema } from './paidactions.mjs';
-import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
+import { creationSchema, isDirectedFilm, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
 const ACTION_RESULT_PAGE = 64;
 
@@ -447,6 +447,8 @@ export function register(server, { state }) {
           hub.chatThreads.unshift({
             thread_id: String(hub.threads.get(key)), storyboard_id, title: `Film ${storyboard_id}`, account: hub.account.id,
             archived: false, agent_training: false, updated_at: new Date().toISOString(),
+            // A film a director made here keeps its own transcript (empty until a message is sent).
+            ...(isDirectedFilm(storyboard_id) ? { messages: [], pageSize: 20 } : {}),
           });
         }
       }

@@ -95,7 +95,9 @@ TEST(FilmStartProgramService, AHandedOverBriefBecomesOneFilmOnItsIdeaStageAndASt
         std::chrono::seconds(60)))
         << state.session()->error().value_or(state.error().value_or(QStringLiteral("no error"))).toStdString();
     EXPECT_EQ(state.navigationState()->stage(), StoryChatStage::idea);
-    EXPECT_EQ(state.dockPanel(), StoryChatDockPanel::history);
+    // The film opens on its conversation once the request's last read of it is in.
+    EXPECT_TRUE(waitUntil([&] { return state.dockPanel() == StoryChatDockPanel::history; }, std::chrono::seconds(20)))
+        << "dock panel " << (state.dockPanel() ? int(*state.dockPanel()) : -1);
     const QString film = state.selected()->id;
     const auto createdOps = [&started] {
         const QJsonArray ops = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__workspace")))
