@@ -470,6 +470,7 @@ void RootView::updateLanguageBanner()
         return;
     if (!wanted) {
         delete m_languageBanner.data();
+        placeOverlays();
         return;
     }
     ensureMainLayout();
@@ -478,6 +479,8 @@ void RootView::updateLanguageBanner()
         return;
     // The language notice comes first, above the others.
     static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(0, m_languageBanner, 0, Qt::AlignHCenter);
+    // A hidden layer's layout asks for no new layout, so the layer is shown and placed here.
+    placeOverlays();
 }
 
 void RootView::updateReadyBanner()
@@ -488,6 +491,7 @@ void RootView::updateReadyBanner()
         m_readyTimer.cancel();
         m_readyBannerAsset.reset();
         delete m_readyBanner.data();
+        placeOverlays();
         return;
     }
     // A new asset restarts the time; the wait for the one before ends early and, finding another id, clears nothing.
@@ -504,6 +508,7 @@ void RootView::updateReadyBanner()
         return;
     const int place = m_languageBanner ? 1 : 0;
     static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(place, m_readyBanner, 0, Qt::AlignHCenter);
+    placeOverlays();
     // It comes in from the top edge, fading in.
     auto *fade = new QGraphicsOpacityEffect(m_readyBanner);
     m_readyBanner->setGraphicsEffect(fade);

@@ -317,9 +317,10 @@ TEST(SheetWalk, TheStagesOfTheSeededFilmShowItsCards)
     }
 }
 
-// A picture asked for on the Image page: Create asks on the price's own sheet, whose Confirm starts the run, and the
-// top bar's running work is the program's own item while it is made.
-TEST(SheetWalk, CreateAsksOnThePricesOwnSheet)
+// A picture asked for on the Image page: Create asks on the price's own sheet, whose Confirm starts the run; the
+// top bar's running work is the program's own item while it is made; the finished piece's banner shows over the
+// window and opens the piece.
+TEST(SheetWalk, CreateAsksOnThePricesOwnSheetAndTheFinishedPiecesBannerOpensIt)
 {
     Walk walk;
     RootView &root = walk.root();
@@ -346,7 +347,22 @@ TEST(SheetWalk, CreateAsksOnThePricesOwnSheet)
     ASSERT_NO_FATAL_FAILURE(walk.refocus());
     EXPECT_NE(root.topBar()->runningWorkSlot()->findChild<RunningWorkButton *>(), nullptr);
     EXPECT_EQ(root.topBar()->runningWorkSlot()->findChild<PlaceUnavailableView *>(), nullptr);
-    // The confirmed run brings its picture.
+    // The confirmed run brings its picture, and the finished piece's banner over the window; its Open shows the
+    // piece in the window's viewer sheet.
     EXPECT_TRUE(waitUntil([&] { return walk.started.model().library().assets().size() > before; },
         std::chrono::seconds(30)));
+    ReadyBanner *banner = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        banner = qobject_cast<ReadyBanner *>(root.readyBanner());
+        return banner && banner->isVisible();
+    }, std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(expectOwnView(banner, "tessary::ReadyBanner", QStringLiteral("Open")));
+    QTest::mouseClick(banner->openButton(), Qt::LeftButton);
+    SheetDialog *viewer = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (viewer = shownSheet(root)) != nullptr; }, std::chrono::seconds(10)));
+    auto *shown = qobject_cast<AssetViewer *>(viewer->view());
+    ASSERT_NE(shown, nullptr) << viewer->view()->metaObject()->className();
+    ASSERT_TRUE(shown->current().has_value());
+    EXPECT_EQ(shown->current()->prompt, QStringLiteral("A harbour wall in the rain"));
+    EXPECT_TRUE(failures(*shown).isEmpty()) << failures(*shown).join(QStringLiteral(" | ")).toStdString();
 }
