@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+import { controlRequest, startService, stopService, withToolCalls } from './support.mjs';
 
 const KEY = 'test-key-directedfilm-0123';
 let server;
@@ -20,24 +20,8 @@ after(() => stopService({ service, server }));
 
 beforeEach(() => controlRequest(base, 'POST', '/__reset', {}));
 
-async function withClient(work) {
-  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'directedfilm-test');
-  try {
-    return await work(async (name, args = {}) => {
-      const result = await client.callTool({ name, arguments: args });
-      const body = result.content[0].text;
-      let value;
-      try {
-        value = JSON.parse(body);
-      } catch {
-        value = undefined;
-      }
-      return { isError: result.isError === true, text: body, value };
-    });
-  } finally {
-    await transport.terminateSession().catch(() => {});
-    await client.close();
-  }
+function withClient(work) {
+  return withToolCalls(`${base}/mcp`, KEY, 'directedfilm-test', work);
 }
 
 async function finished(call, turn) {

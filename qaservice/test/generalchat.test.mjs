@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+import { controlRequest, startService, stopService, withToolCalls } from './support.mjs';
 
 const KEY = 'test-key-generalchat-0123';
 let server;
@@ -19,24 +19,8 @@ after(() => stopService({ service, server }));
 
 beforeEach(() => controlRequest(base, 'POST', '/__reset', {}));
 
-async function withClient(work) {
-  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'generalchat-test');
-  try {
-    return await work(async (name, args = {}) => {
-      const result = await client.callTool({ name, arguments: args });
-      const body = result.content[0].text;
-      let value;
-      try {
-        value = JSON.parse(body);
-      } catch {
-        value = undefined;
-      }
-      return { isError: result.isError === true, text: body, value };
-    });
-  } finally {
-    await transport.terminateSession().catch(() => {});
-    await client.close();
-  }
+function withClient(work) {
+  return withToolCalls(`${base}/mcp`, KEY, 'generalchat-test', work);
 }
 
 test('chat_read pages a chat newest first and knows whether older messages exist', async () => {

@@ -63,3 +63,25 @@ export async function callToolOnce(base, key, name, args) {
     await client.close();
   }
 }
+
+// Runs `work` with a caller of the service's tools over one client session, closed afterwards; each call answers
+// {isError, text, value} (value: the text read as JSON, undefined when it is not).
+export async function withToolCalls(url, key, name, work) {
+  const { client, transport } = await connectClient(url, key, name);
+  try {
+    return await work(async (tool, args = {}) => {
+      const result = await client.callTool({ name: tool, arguments: args });
+      const body = result.content[0].text;
+      let value;
+      try {
+        value = JSON.parse(body);
+      } catch {
+        value = undefined;
+      }
+      return { isError: result.isError === true, text: body, value };
+    });
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
+}
