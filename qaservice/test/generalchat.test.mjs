@@ -54,6 +54,16 @@ test('renaming, pinning and creating show in the list; a title past 120 characte
   });
 });
 
+test('a message costs what the model list offers: nothing on a free model or within the free allowance', async () => {
+  await withClient(async (call) => {
+    const costs = [];
+    for (const model of ['open', 'swift', 'deep']) {
+      costs.push((await call('chat_send', { chat_id: 'chat-2', content: 'yes', model })).value.cost_credits);
+    }
+    assert.deepEqual(costs, [0, 0, 4]);
+  });
+});
+
 test('a message is priced, then sent once per op_id, and its turn answers at the second read', async () => {
   await withClient(async (call) => {
     const estimate = (await call('chat_send', { chat_id: 'chat-2', content: 'yes', model: 'deep' })).value;

@@ -344,6 +344,9 @@ function moveToTop(chatID) {
 function modelPrice(modelID) {
   const model = chatModels.models.find((each) => each.id === (modelID ?? chatModels.default)) ?? chatModels.models[1];
   if (model.free) return { cost_credits: 0 };
+  // The weekly free allowance covers its model while tokens are left, as the model list says.
+  const allowance = chatModels.free_chat;
+  if (allowance && allowance.model === model.id && Number(allowance.tokens_left) > 0) return { cost_credits: 0 };
   const low = Number(model.credits_per_message_estimate ?? 1);
   const high = Number(model.credits_per_message_high ?? model.typical_high_credits ?? low);
   return { cost_credits: low, typical_high_credits: high };
