@@ -31,7 +31,7 @@ private:
 // The rules sheet of a director: the read-only card for one offered by task, the passport editor (with its training
 // sheet) for one of the account's own. Both close when the account changes. `defaults` and `sleeper` carry the
 // training conversation's saved requests and waits; all three must outlive the sheet.
-[[nodiscard]] QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleeper,
+QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleeper,
     AccountDirector agent, QString language, QWidget *parent = nullptr);
 
 } // namespace tessary

@@ -31,7 +31,7 @@ using NewStoryboardCards = std::map<StoryboardCreationFieldType, NewStoryboardCa
 
 // The frame's own cards: texts, options as chips (the style strip among them), numbers and switches. The video
 // upload has none here: its section comes with the upload itself.
-[[nodiscard]] NewStoryboardCards basicNewStoryboardCards();
+NewStoryboardCards basicNewStoryboardCards();
 
 // The frame's card of one field, on the storyboard card look under the dark appearance (the program's card colour
 // with a hairline under the light one): the field's label (15 px semibold; a switch carries it itself), its help

@@ -480,9 +480,9 @@ constexpr int kChipHeight = 52;
 constexpr int kBadgeOverlap = 4;
 
 // The chip's face: the rounded ground; its row of thumbnail and caption lies in its layout.
-class ChipButton final : public QAbstractButton {
+class ReferenceChipFace final : public QAbstractButton {
 public:
-    explicit ChipButton(QWidget *parent)
+    explicit ReferenceChipFace(QWidget *parent)
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
@@ -568,7 +568,7 @@ StoryboardReferenceChip::StoryboardReferenceChip(ReferenceAsset reference, QWidg
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, kBadgeOverlap, kBadgeOverlap, 0);
-    m_chip = new ChipButton(this);
+    m_chip = new ReferenceChipFace(this);
     m_chip->setToolTip(AppLanguage::localized(QStringLiteral("Open preview")));
     m_chip->setFixedHeight(kChipHeight);
     m_chip->setMaximumWidth(156);
