@@ -3,6 +3,7 @@
 #include "Tessary/platform/async/NetworkAwait.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QTimer>
 
@@ -281,7 +282,27 @@ HTTPResponse responseOf(QNetworkReply *reply, int statusCode, QByteArray body)
     return response;
 }
 
+// The application's proxies, with "no proxy" for plain http replaced by "the socket's own choice" (see
+// readPlainHTTPBuffered).
+class BufferedPlainHTTPProxies final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(query);
+        const bool plainHTTP = query.queryType() == QNetworkProxyQuery::UrlRequest
+            && query.url().scheme().compare(u"http", Qt::CaseInsensitive) == 0;
+        if (plainHTTP && !proxies.isEmpty() && proxies.front().type() == QNetworkProxy::NoProxy)
+            proxies.front() = QNetworkProxy(QNetworkProxy::DefaultProxy);
+        return proxies;
+    }
+};
+
 } // namespace
+
+void readPlainHTTPBuffered(QNetworkAccessManager &session)
+{
+    session.setProxyFactory(new BufferedPlainHTTPProxies);
+}
 
 QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
                                               QByteArray body, HTTPExchangeLimits limits)

@@ -113,6 +113,13 @@ struct HTTPExchangeOptions {
 // The standard English reason phrase of an HTTP status ("Not Found"), for bodies that are not text.
 [[nodiscard]] QString httpReasonPhrase(int statusCode);
 
+// Makes `session` read plain http replies through a buffered socket. Without a proxy, Qt's HTTP/1.1 stack reads
+// plain sockets unbuffered and takes a reply's status and header lines a byte per read() call (a few hundred system
+// calls an answer); when the proxy chosen for a request is the one "resolved by the socket itself", it opens the
+// socket buffered instead, with the same connections, requests and replies. The session keeps the application's
+// proxies: only where they say "no proxy" is the choice handed to the socket, which then finds no proxy either.
+void readPlainHTTPBuffered(QNetworkAccessManager &session);
+
 // Posts `body` (or sends the options' other method) on `session`, following only same-origin redirects by hand
 // so that credential headers never reach another origin; a refused redirect is handed back as the 3xx answer.
 // A request goes out once: when its connection drops before an answer, the network stack does not send it

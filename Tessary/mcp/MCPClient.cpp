@@ -215,6 +215,7 @@ QNetworkAccessManager *MCPClient::makeMCPSession()
     // are applied per exchange.
     auto *session = new QNetworkAccessManager;
     session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    readPlainHTTPBuffered(*session);
     return session;
 }
 

@@ -47,10 +47,11 @@ public:
     }
 
     [[nodiscard]] QUrl url() const { return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + u"/mcp"); }
-    [[nodiscard]] bool speaksHTTP2() const
+    [[nodiscard]] static bool speaksHTTP2(Cut cut)
     {
-        return m_cut == Cut::http2StreamReset || m_cut == Cut::http2GoAway || m_cut == Cut::http2ResetBeforeHead;
+        return cut == Cut::http2StreamReset || cut == Cut::http2GoAway || cut == Cut::http2ResetBeforeHead;
     }
+    [[nodiscard]] bool speaksHTTP2() const { return speaksHTTP2(m_cut); }
     // The bodies of the requests, in the order they arrived.
     [[nodiscard]] const QList<QByteArray> &requests() const { return m_requests; }
     // The whole reply the server starts to send; only its start ever arrives.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +16,17 @@
 using namespace tessary;
 
 namespace {
+
+// The two ways a plain http reply is read: Qt's own unbuffered socket, and the buffered one of the MCP client's
+// session. Every fault must end the same way on both.
+struct PlainSession {
+    const char *name;
+    QNetworkAccessManager *(*make)();
+};
+const PlainSession kPlainSessions[] = {
+    {"unbuffered", [] { return new QNetworkAccessManager; }},
+    {"buffered (the MCP client's session)", &MCPClient::makeMCPSession},
+};
 
 // A server that reads each request whole and drops the connection instead of answering the first `drops` of them;
 // the others get a small JSON-RPC result. It counts what it was sent.
@@ -59,13 +71,14 @@ TEST(HTTPExchange, AConnectionDroppedBeforeAnAnswerIsNeverPostedAgainByTheStack)
 {
     for (const auto how : {DroppingServer::Drop::close, DroppingServer::Drop::reset}) {
         SCOPED_TRACE(how == DroppingServer::Drop::close ? "closed" : "reset");
-        {
+        for (const PlainSession &plain : kPlainSessions) {
+            SCOPED_TRACE(plain.name);
             DroppingServer server(1, how);
-            QNetworkAccessManager session;
+            const std::unique_ptr<QNetworkAccessManager> session(plain.make());
             QNetworkRequest request(server.url());
             request.setRawHeader("Content-Type", "application/json");
             try {
-                test::run(performHTTPExchange(&session, request, R"({"jsonrpc":"2.0","id":1,"method":"x"})",
+                test::run(performHTTPExchange(session.get(), request, R"({"jsonrpc":"2.0","id":1,"method":"x"})",
                                               HTTPExchangeLimits{}));
                 ADD_FAILURE() << "the exchange was answered";
             } catch (const URLError &error) {
@@ -181,11 +194,20 @@ const CutCase kCutCases[] = {
     {"HTTP/2 GOAWAY ENHANCE_YOUR_CALM mid-body", Cut::http2GoAway, kEnhanceYourCalm},
 };
 
-std::unique_ptr<QNetworkAccessManager> sessionFor(const test::CuttingServer &server)
+// HTTP/2 with prior knowledge for a server that speaks it; otherwise one of the plain http sessions.
+QNetworkAccessManager *sessionFor(const test::CuttingServer &server, const PlainSession &plain)
 {
     if (server.speaksHTTP2())
-        return std::make_unique<test::HTTP2PriorKnowledgeSession>();
-    return std::make_unique<QNetworkAccessManager>();
+        return new test::HTTP2PriorKnowledgeSession;
+    return plain.make();
+}
+
+// The plain sessions a cut is tried on: an HTTP/2 server meets only the one prior-knowledge session.
+std::vector<PlainSession> sessionsFor(Cut cut)
+{
+    if (test::CuttingServer::speaksHTTP2(cut))
+        return {kPlainSessions[0]};
+    return {std::begin(kPlainSessions), std::end(kPlainSessions)};
 }
 
 } // namespace
@@ -199,24 +221,27 @@ TEST(HTTPExchange, AnAnswerEndedBeforeItsBodyIsNeverAWholeOne)
         if (c.cut == Cut::eventStreamMidEvent || c.cut == Cut::chunkedWithoutLastChunk)
             continue;
         SCOPED_TRACE(c.name);
-        for (const bool returnCut : {false, true}) {
-            test::CuttingServer server(c.cut, c.errorCode);
-            const auto session = sessionFor(server);
-            HTTPExchangeOptions options;
-            options.returnCutReplies = returnCut;
-            try {
-                const HTTPResponse response = test::run(performHTTPExchange(
-                    session.get(), QNetworkRequest(server.url()), R"({"jsonrpc":"2.0","id":1,"method":"x"})",
-                    HTTPExchangeLimits{}, options));
-                EXPECT_TRUE(returnCut) << "a cut answer came back as a whole one";
-                EXPECT_TRUE(response.cutShort);
-                EXPECT_EQ(response.statusCode, 200);
-                EXPECT_LT(response.body.size(), test::CuttingServer::replyBody().size());
-            } catch (const URLError &error) {
-                EXPECT_FALSE(returnCut);
-                EXPECT_EQ(error.failure(), URLFailure::networkConnectionLost);
+        for (const PlainSession &plain : sessionsFor(c.cut)) {
+            SCOPED_TRACE(plain.name);
+            for (const bool returnCut : {false, true}) {
+                test::CuttingServer server(c.cut, c.errorCode);
+                const std::unique_ptr<QNetworkAccessManager> session(sessionFor(server, plain));
+                HTTPExchangeOptions options;
+                options.returnCutReplies = returnCut;
+                try {
+                    const HTTPResponse response = test::run(performHTTPExchange(
+                        session.get(), QNetworkRequest(server.url()), R"({"jsonrpc":"2.0","id":1,"method":"x"})",
+                        HTTPExchangeLimits{}, options));
+                    EXPECT_TRUE(returnCut) << "a cut answer came back as a whole one";
+                    EXPECT_TRUE(response.cutShort);
+                    EXPECT_EQ(response.statusCode, 200);
+                    EXPECT_LT(response.body.size(), test::CuttingServer::replyBody().size());
+                } catch (const URLError &error) {
+                    EXPECT_FALSE(returnCut);
+                    EXPECT_EQ(error.failure(), URLFailure::networkConnectionLost);
+                }
+                EXPECT_EQ(server.requests().size(), 1);
             }
-            EXPECT_EQ(server.requests().size(), 1);
         }
     }
 }
@@ -235,7 +260,7 @@ TEST(HTTPExchange, AnHTTP2StreamResetBeforeItsHeadIsALostConnection)
         SCOPED_TRACE(code);
         {
             test::CuttingServer server(Cut::http2ResetBeforeHead, code);
-            const auto session = sessionFor(server);
+            const std::unique_ptr<QNetworkAccessManager> session(sessionFor(server, kPlainSessions[0]));
             try {
                 (void)test::run(performHTTPExchange(session.get(), QNetworkRequest(server.url()),
                     R"({"jsonrpc":"2.0","id":1,"method":"x"})", HTTPExchangeLimits{}, HTTPExchangeOptions{}));
@@ -273,24 +298,55 @@ TEST(HTTPExchange, ARequestCutAtAFixedByteIsALostConnectionAndSentExactlyTwice)
     };
     for (const CutCase &c : kCutCases) {
         SCOPED_TRACE(c.name);
-        test::CuttingServer server(c.cut, c.errorCode);
-        MCPProvider provider;
-        provider.id = QUuid::createUuid();
-        provider.endpoint = server.url();
-        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
-        const bool http2 = server.speaksHTTP2();
-        MCPClient client(provider, std::nullopt, services, std::nullopt, [http2]() -> QNetworkAccessManager * {
-            return http2 ? new test::HTTP2PriorKnowledgeSession : new QNetworkAccessManager;
-        });
-        try {
-            test::run(client.request(QStringLiteral("tools/call"), std::nullopt, std::nullopt, true));
-            ADD_FAILURE() << "the cut reply was read as an answer";
-        } catch (const MCPClientError &error) {
-            EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost) << error.message().toStdString();
+        for (const PlainSession &plain : sessionsFor(c.cut)) {
+            SCOPED_TRACE(plain.name);
+            test::CuttingServer server(c.cut, c.errorCode);
+            MCPProvider provider;
+            provider.id = QUuid::createUuid();
+            provider.endpoint = server.url();
+            provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
+            const bool http2 = server.speaksHTTP2();
+            MCPClient client(provider, std::nullopt, services, std::nullopt, [http2, plain]() -> QNetworkAccessManager * {
+                return http2 ? new test::HTTP2PriorKnowledgeSession : plain.make();
+            });
+            try {
+                test::run(client.request(QStringLiteral("tools/call"), std::nullopt, std::nullopt, true));
+                ADD_FAILURE() << "the cut reply was read as an answer";
+            } catch (const MCPClientError &error) {
+                EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost) << error.message().toStdString();
+            }
+            ASSERT_EQ(server.requests().size(), 2);
+            for (const QByteArray &body : server.requests())
+                EXPECT_EQ(JSONValue::parse(body)[u"id"], JSONValue(1));
+            EXPECT_EQ(client.lastConnectionFailure(), URLFailure::networkConnectionLost);
         }
-        ASSERT_EQ(server.requests().size(), 2);
-        for (const QByteArray &body : server.requests())
-            EXPECT_EQ(JSONValue::parse(body)[u"id"], JSONValue(1));
-        EXPECT_EQ(client.lastConnectionFailure(), URLFailure::networkConnectionLost);
     }
+}
+
+// Reading plain http buffered keeps the application's proxy: a request goes to the proxy it names, in the proxy's
+// form, and without one straight to the server in the server's form.
+TEST(HTTPExchange, BufferedPlainHTTPKeepsTheApplicationsProxy)
+{
+    test::ScriptedServer proxy([](const test::ScriptedRequest &) { return test::ScriptedServer::json(R"({"via":"proxy"})"); });
+    test::ScriptedServer server([](const test::ScriptedRequest &) { return test::ScriptedServer::json(R"({"via":"server"})"); });
+    const std::unique_ptr<QNetworkAccessManager> session(MCPClient::makeMCPSession());
+    struct RestoreApplicationProxy {
+        ~RestoreApplicationProxy() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+    } restore;
+    // Qt never proxies a loopback host, so the proxied request names another one (never looked up: the proxy answers).
+    const QUrl remote(QStringLiteral("http://service.invalid/mcp"));
+
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(proxy.url().port())));
+    HTTPResponse response = test::run(performHTTPExchange(session.get(), QNetworkRequest(remote), "{}", HTTPExchangeLimits{}));
+    EXPECT_EQ(response.body, QByteArray(R"({"via":"proxy"})"));
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests().front().requestLine(), QByteArray("POST http://service.invalid/mcp HTTP/1.1"));
+
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    response = test::run(performHTTPExchange(session.get(), QNetworkRequest(server.url()), "{}", HTTPExchangeLimits{}));
+    EXPECT_EQ(response.body, QByteArray(R"({"via":"server"})"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().requestLine(), QByteArray("POST /mcp HTTP/1.1"));
+    EXPECT_EQ(proxy.requests().size(), 1);
 }
