@@ -117,7 +117,8 @@ struct HTTPExchangeOptions {
 // plain sockets unbuffered and takes a reply's status and header lines a byte per read() call (a few hundred system
 // calls an answer); when the proxy chosen for a request is the one "resolved by the socket itself", it opens the
 // socket buffered instead, with the same connections, requests and replies. The session keeps the application's
-// proxies: only where they say "no proxy" is the choice handed to the socket, which then finds no proxy either.
+// proxies: only where they say "no proxy" is the choice handed to the socket, which asks them again and finds none.
+// https is left as it is (its socket reads through the TLS layer's buffer).
 void readPlainHTTPBuffered(QNetworkAccessManager &session);
 
 // Posts `body` (or sends the options' other method) on `session`, following only same-origin redirects by hand
