@@ -31,6 +31,17 @@ const MEDIA = {
   audio: 'https://media.vemaris.com/audio.mp3',
 };
 
+// A trend's preview as listed: on the service's media host, or, when this stand-in serves seeded media, the same
+// fixture under the same key on its own /media route (the service's media host is out of a client's reach here, so
+// the trend sheet would show a clip that cannot be played).
+function listedTrend(trend, state) {
+  const seeded = state?.describe?.()?.seedMediaBase;
+  const host = 'https://media.vemaris.com/';
+  const reachable = (url) => (seeded && typeof url === 'string' && url.startsWith(host) ? `${seeded}/media/${url.slice(host.length)}` : url);
+  if (!trend.preview) return trend;
+  return { ...trend, preview: { ...trend.preview, video_url: reachable(trend.preview.video_url), poster_url: reachable(trend.preview.poster_url) } };
+}
+
 // The catalogue's own entries (shared with the program's tests), and effects enough to page through.
 const TOOLS = catalogueTools();
 const GROUPS = catalogueGroups();
@@ -239,7 +250,7 @@ export function register(server, { state }) {
     { description: 'Video templates for your photos.', inputSchema: { lang: z.string().optional() } },
     async (args) => {
       await record('list_trends', args);
-      return text({ trends: TRENDS });
+      return text({ trends: TRENDS.map((trend) => listedTrend(trend, state)) });
     },
   );
 

@@ -40,7 +40,7 @@ inline QStringList shownTexts(const QWidget &view)
 
 // What reads as a failure, a stand-in for a view, or a part that never came.
 inline const QRegularExpression kFailure(QStringLiteral(
-    "did not answer|could not|couldn.t|(?<!started or )failed|went wrong|cannot open|not offered|not available|Try again|Loading"),
+    "did not answer|could not|couldn.t|can.t be played|(?<!started or )failed|went wrong|cannot open|not offered|not available|Try again|Loading"),
     QRegularExpression::CaseInsensitiveOption);
 
 inline QStringList failures(const QWidget &view)

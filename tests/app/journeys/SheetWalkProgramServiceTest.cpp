@@ -23,9 +23,16 @@
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/narration/NarrationPanel.h"
+#include "Tessary/app/CommandPaletteView.h"
+#include "Tessary/billing/PlansSheet.h"
+#include "Tessary/create/home/HomeShelves.h"
+#include "Tessary/create/home/HomeView.h"
+#include "Tessary/create/screen/MusicPage.h"
+#include "Tessary/music/tracks/MusicTrackList.h"
 #include "Tessary/ui/Popover.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
-#include "tests/app/journeys/ProgramInRealTime.h"
+#include "tests/app/journeys/SheetWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -41,91 +48,6 @@ using namespace tessary::test::journeys;
 
 namespace sheet_walk {
 
-// The program of the walk and what a person does in its window.
-struct Walk {
-    Walk() { startInRealTime(started); }
-
-    [[nodiscard]] MainWindow &window() const { return started.window(); }
-    [[nodiscard]] RootView &root() const { return started.window().root(); }
-
-    void click(const QString &objectName) const
-    {
-        QAbstractButton *button = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            button = window().findChild<QAbstractButton *>(objectName);
-            return button && button->isVisible() && button->isEnabled();
-        }, std::chrono::seconds(10))) << objectName.toStdString();
-        // What is shown settles (a list filled again as its reading lands) before the person clicks.
-        QTest::qWait(300);
-        button = window().findChild<QAbstractButton *>(objectName);
-        ASSERT_NE(button, nullptr) << objectName.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    void go(const char *destination) const
-    {
-        // Away from a film or the Studio, the Go menu brings the sidebar back first.
-        if (root().face() != RootView::Face::main || root().navigator().screen() == RootScreen::film()) {
-            menuAction(window(), QStringLiteral("go.home"))->trigger();
-            ASSERT_TRUE(waitUntil([&] { return root().face() == RootView::Face::main && root().detailID() == u"home"; },
-                std::chrono::seconds(5)));
-        }
-        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidePanelRow.") + QString::fromLatin1(destination)));
-        ASSERT_TRUE(waitUntil([&] { return root().detailID() == QLatin1String(destination); }, std::chrono::seconds(5)));
-    }
-
-    // The sidebar's first film opened on the film screen.
-    void openFilm() const
-    {
-        ASSERT_NO_FATAL_FAILURE(go("home"));
-        auto *panel = qobject_cast<StartSidePanel *>(root().sidebar());
-        ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
-        QTest::mouseClick(panel->filmsSection()->rows().front(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return root().navigator().screen() == RootScreen::film(); }, std::chrono::seconds(5)));
-    }
-
-    // The desktop gives the window its focus back once a popover, a sheet or another window is gone.
-    void refocus() const
-    {
-        window().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    }
-
-    RealTimeProgram started;
-};
-
-// The sheet shown over the window now, if any.
-SheetDialog *shownSheet(const RootView &root)
-{
-    for (SheetBinding *binding : root.sheets()) {
-        if (binding->sheet())
-            return binding->sheet();
-    }
-    // A screen's own sheet over the window (a piece's details over the viewer).
-    for (SheetDialog *sheet : root.window()->findChildren<SheetDialog *>()) {
-        if (sheet->isVisible())
-            return sheet;
-    }
-    return nullptr;
-}
-
-// Closes the sheet as a person does: Escape, or the sheet's own close button where it names one.
-void closeSheet(const RootView &root, SheetDialog *sheet, const char *closeButton)
-{
-    if (closeButton) {
-        auto *close = sheet->findChild<QAbstractButton *>(QString::fromLatin1(closeButton));
-        ASSERT_NE(close, nullptr) << closeButton;
-        QTest::mouseClick(close, Qt::LeftButton);
-    } else {
-        // As the desktop delivers it to the sheet in front.
-        sheet->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-        QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
-    }
-    ASSERT_TRUE(waitUntil([&] { return shownSheet(root) == nullptr; }, std::chrono::seconds(5)));
-}
-
 struct SheetPlace {
     const char *id;
     const char *className;
@@ -135,7 +57,53 @@ struct SheetPlace {
     std::function<void(Walk &)> open;
     // The sheet's close button, where Escape does not close it.
     const char *closeButton = nullptr;
+    // What the person puts back once the sheet is closed.
+    std::function<void(Walk &)> after = {};
 };
+
+// The rows of the open popover menu `menu` whose title begins with `title`.
+PopoverMenuRow *menuRow(PopoverMenu &menu, const QString &title)
+{
+    for (PopoverMenuRow *row : menu.rows()) {
+        if (row->text().startsWith(title))
+            return row;
+    }
+    return nullptr;
+}
+
+// The Music page, once the seeded song's row is in its list.
+MusicPage *musicPageWithTheSeededSong(Walk &walk, QWidget *&songRow)
+{
+    walk.go("music");
+    MusicPage *page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        page = walk.root().detail() ? walk.root().detail()->findChild<MusicPage *>() : nullptr;
+        songRow = page ? page->trackList()->findChild<QWidget *>(QStringLiteral("MusicTrackList.row.gen-seed-8")) : nullptr;
+        return songRow && songRow->isVisible();
+    }, std::chrono::seconds(30)));
+    return songRow ? page : nullptr;
+}
+
+// A row of the seeded song's menu `menuName` chosen, the row named by its title's beginning.
+void chooseFromTheSongsMenu(Walk &walk, const char *menuName, const QString &title)
+{
+    QWidget *songRow = nullptr;
+    ASSERT_NE(musicPageWithTheSeededSong(walk, songRow), nullptr);
+    auto *menu = songRow->findChild<PopoverMenu *>(QString::fromLatin1(menuName));
+    ASSERT_NE(menu, nullptr) << menuName;
+    ASSERT_TRUE(waitUntil([&] { return menu->isEnabled(); }, std::chrono::seconds(20))) << menuName;
+    QTest::mouseClick(menu, Qt::LeftButton);
+    PopoverMenuRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return menu->isOpen() && (row = menuRow(*menu, title)) != nullptr; }, std::chrono::seconds(5)))
+        << [&] {
+               QStringList titles;
+               for (PopoverMenuRow *each : menu->rows())
+                   titles << each->text();
+               return titles.join(QStringLiteral(" | ")).toStdString();
+           }();
+    ASSERT_TRUE(row->isEnabled()) << row->text().toStdString();
+    QTest::mouseClick(row, Qt::LeftButton);
+}
 
 const std::vector<SheetPlace> &sheetPlaces()
 {
@@ -168,29 +136,45 @@ const std::vector<SheetPlace> &sheetPlaces()
         {"assetDetail", "tessary::AssetDetailView", "Download",
             [](Walk &walk) {
                 // A piece of My work opens in the viewer; its details rail button shows the piece's sheet.
-                ASSERT_NO_FATAL_FAILURE(walk.go("library"));
-                auto *library = qobject_cast<LibraryScreen *>(walk.root().detail());
-                ASSERT_NE(library, nullptr);
-                // A picture: a track's row plays where it is clicked.
-                int picture = -1;
-                ASSERT_TRUE(waitUntil([&] {
-                    const LibraryPieces &pieces = library->query().visibleAssets();
-                    for (std::size_t index = 0; index < pieces.size() && picture < 0; ++index) {
-                        if (pieces[index].kind == MediaKind::image)
-                            picture = int(index);
-                    }
-                    return picture >= 0 && !library->grid()->pieceRect(picture).isEmpty();
-                }, std::chrono::seconds(10)));
-                QTest::qWait(300);
-                QTest::mouseClick(library->grid()->viewport(), Qt::LeftButton, {},
-                    library->grid()->pieceRect(picture).center().toPoint());
-                AssetViewer *viewer = nullptr;
-                ASSERT_TRUE(waitUntil([&] { return (viewer = library->viewer()) && viewer->isVisible(); },
-                    std::chrono::seconds(10)));
+                AssetViewer *viewer = walk.openPictureInViewer();
+                ASSERT_NE(viewer, nullptr);
                 ASSERT_NE(viewer->railButton(QStringLiteral("details")), nullptr);
                 QTest::mouseClick(viewer->railButton(QStringLiteral("details")), Qt::LeftButton);
             },
             "asset.detail.close"},
+        {"providerManager", "tessary::ProviderManagerView", "person@example.com",
+            [](Walk &walk) {
+                // The compact Create screen (View menu) names the service it makes with; its pill manages them.
+                QAction *compact = menuAction(walk.window(), QStringLiteral("view.compactCreate"));
+                ASSERT_NE(compact, nullptr);
+                if (!compact->isChecked())
+                    compact->trigger();
+                ASSERT_NO_FATAL_FAILURE(walk.go("image"));
+                ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("StudioView.provider")));
+            },
+            nullptr,
+            [](Walk &walk) {
+                QAction *compact = menuAction(walk.window(), QStringLiteral("view.compactCreate"));
+                if (compact && compact->isChecked())
+                    compact->trigger();
+            }},
+        {"trend", "tessary::TrendSheet", "Make it",
+            [](Walk &walk) {
+                // A trend of Home's shelf.
+                ASSERT_NO_FATAL_FAILURE(walk.go("home"));
+                HomeView *home = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    home = walk.root().detail() ? walk.root().detail()->findChild<HomeView *>() : nullptr;
+                    if (!home)
+                        home = qobject_cast<HomeView *>(walk.root().detail());
+                    return home && !home->trendCards().empty() && home->trendCards().front()->isVisible();
+                }, std::chrono::seconds(20)));
+                QTest::mouseClick(home->trendCards().front(), Qt::LeftButton);
+            }},
+        {"musicAction", "tessary::MusicActionSheet", "Extend",
+            [](Walk &walk) { ASSERT_NO_FATAL_FAILURE(chooseFromTheSongsMenu(walk, "MusicTrackRow.remix", QStringLiteral("Extend"))); }},
+        {"musicVoice", "tessary::MusicVoiceCreateView", "Harbour Lights",
+            [](Walk &walk) { ASSERT_NO_FATAL_FAILURE(chooseFromTheSongsMenu(walk, "MusicTrackRow.more", QStringLiteral("Create"))); }},
     };
     return places;
 }
@@ -217,6 +201,8 @@ TEST(SheetWalk, EverySheetOpensFromItsButtonOrMenuItemWithItsOwnViewInBothAppear
             SCOPED_TRACE(std::string(place.id) + (scheme == ColorScheme::dark ? " dark" : " light"));
             ASSERT_NO_FATAL_FAILURE(place.open(walk));
             ASSERT_NO_FATAL_FAILURE(expectSheet(walk.root(), place));
+            if (place.after)
+                ASSERT_NO_FATAL_FAILURE(place.after(walk));
             // The viewer a piece's details lay over closes with Escape too.
             const QPointer<LibraryScreen> library = qobject_cast<LibraryScreen *>(walk.root().detail());
             if (library && library->viewer() && library->viewer()->isVisible()) {
