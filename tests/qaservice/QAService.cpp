@@ -335,7 +335,11 @@ int QAService::toolCalls(QLatin1String name) const
 std::vector<QJsonObject> QAService::toolArguments(QLatin1String name) const
 {
     std::vector<QJsonObject> calls;
-    for (const QAServiceLogEntry &entry : log(0, QStringLiteral("/mcp"))) {
+    for (const QAServiceLogEntry &entry : log()) {
+        // The service's own tools, on its endpoint for its key or on the one for the keys its sign-in hands out.
+        const QString path = entry.path.section(QLatin1Char('?'), 0, 0);
+        if (path != QLatin1String("/mcp") && path != QLatin1String("/account/mcp"))
+            continue;
         const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
         const QJsonObject params = body.value(QStringLiteral("params")).toObject();
         if (reachedSession(entry) && body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")

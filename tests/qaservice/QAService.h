@@ -84,7 +84,8 @@ public:
     [[nodiscard]] QList<QAServiceLogEntry> log(qint64 since = 0, const QString &path = {}) const;
     // How many MCP tools/call requests for the tool `name` the stand-in has recorded.
     [[nodiscard]] int toolCalls(QLatin1String name) const;
-    // The arguments of every MCP tools/call request for the tool `name`, in the order they arrived.
+    // The arguments of every MCP tools/call request for the tool `name` to the service's own endpoints (its key's
+    // and its signed-in accounts'), in the order they arrived.
     [[nodiscard]] std::vector<QJsonObject> toolArguments(QLatin1String name) const;
     // Sends a JSON body to a feature's loopback control route (for example POST /__storyboard) and returns the
     // answer; throws QAServiceError unless it is 200.

@@ -1,0 +1,174 @@
+#pragma once
+
+// The program as main() starts it on the seeded stand-in, but the first time: a fresh profile without any stored
+// account or key, so that it opens on the welcome, and a person signs in there with the seeded account. The
+// program's own configuration serves, with its one service moved onto the stand-in: its MCP endpoint the stand-in's
+// account endpoint (which takes only the keys its sign-in hands out) and its account settings the stand-in's sign-in
+// pages. The e-mail and password road checks the address on the site's root at port 443, which only the stand-in's
+// network namespace offers, so the person takes the browser road: "Continue with Google", the stand-in's sign-in
+// page answered by a test fetch acting as the browser (it follows the page's redirects to the program's callback).
+#include "Tessary/app/RootTopBar.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/auth/InMemoryKeychainBackend.h"
+#include "Tessary/auth/KeychainStore.h"
+#include "Tessary/config/RemoteConfigurationStore.h"
+#include "Tessary/create/welcome/WelcomeSignInView.h"
+#include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "tests/app/journeys/ProgramInRealTime.h"
+#include "tests/auth/signin/service/SignInStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+namespace tessary::test::journeys {
+
+// What the sign-in from the welcome leaves for the test that goes on from there.
+struct WelcomeSignIn {
+    // The program's service, the one the welcome signed in to.
+    QUuid providerID;
+    // The welcome was the window's face at the start, its view on show with "Continue with Google".
+    bool welcomeShownFirst = false;
+    // The stand-in's log before "Continue with Google" was pressed: the sign-in's requests come after it.
+    qint64 logBefore = 0;
+    // The browser the program opened the sign-in page in.
+    std::shared_ptr<FollowingWebAuthSession> browser;
+};
+
+// The program's own configuration with its service on the stand-in.
+[[nodiscard]] inline TessaryRemoteConfiguration ownConfigurationOnStandIn(const QAService &qa, QUuid &serviceID)
+{
+    TessaryRemoteConfiguration configuration = RemoteConfigurationStore::bundledConfiguration();
+    const QUrl base = qa.httpsBase();
+    for (ManagedProviderConfiguration &service : configuration.providers) {
+        if (!service.account)
+            continue;
+        service.endpoint = *ConfigurationURL::parse(base.toString() + QStringLiteral("/account/mcp"));
+        service.account->nativeOAuth = nativeOAuthSettings(base, {}, true);
+        service.account->passwordLogin = passwordLoginSettings(base);
+        service.account->apiKeyProvisioning = provisioningSettings(base);
+        serviceID = service.id;
+        break;
+    }
+    return configuration;
+}
+
+// The provider's key as the program's secret store holds it (none when it holds nothing for it).
+[[nodiscard]] inline std::optional<QString> storedKey(const Program &program, const QUuid &providerID)
+{
+    const AppEnvironment &environment = program.environment();
+    auto *store = dynamic_cast<InMemoryKeychainBackend *>(environment.keychainBackend.get());
+    if (!store)
+        return std::nullopt;
+    const std::optional<QByteArray> item = store->item(environment.credentialsService(), KeychainStore::providerAccount(providerID));
+    if (!item)
+        return std::nullopt;
+    const std::optional<MCPStoredCredential> credential = MCPStoredCredential::fromKeychainValue(QString::fromUtf8(*item));
+    if (!credential || !credential->secret || credential->secret->isEmpty())
+        return std::nullopt;
+    return *credential->secret;
+}
+
+// The first launch's question whether usage may be shared, answered "no" as a person answers it, once it comes
+// within `wait` (`shownInstead` says what was on show when it does not); the window is in front again after it.
+inline void declineUsageQuestion(MainWindow &window, std::chrono::milliseconds wait,
+    const std::function<std::string()> &shownInstead = {})
+{
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return question != nullptr;
+    }, wait)) << "no usage question; shown instead: " << (shownInstead ? shownInstead() : std::string());
+    QAbstractButton *no = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        const QMessageBox::ButtonRole role = question->buttonRole(button);
+        if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
+            no = button;
+    }
+    ASSERT_NE(no, nullptr);
+    QTest::mouseClick(no, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(5)));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// Starts the program signed out on the freshly seeded stand-in (`steer` sets its knobs after the seed), and signs in
+// from the welcome as a person does: "Continue with Google", the browser's sign-in, the usage question answered
+// "no", and the main window on Home with the seeded account's initial, e-mail and balance in the top bar and its four
+// films listed. Every wait and limit is the real one, as in `startInRealTime`, which this replaces for a journey that
+// begins at the welcome. A fatal failure when a step does not come: call it in ASSERT_NO_FATAL_FAILURE.
+inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
+    const std::function<void(QAService &)> &steer = {})
+{
+    using namespace std::chrono_literals;
+    QAService &qa = started.qa;
+    QSslConfiguration::setDefaultConfiguration(qa.sslConfigurationTrustingTestCa());
+    qa.reset();
+    qa.seed();
+    if (steer)
+        steer(qa);
+
+    AppEnvironment environment = AppEnvironment::forTests(started.folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(ownConfigurationOnStandIn(qa, signIn.providerID));
+    ASSERT_FALSE(signIn.providerID.isNull()) << "the program's configuration names no service with accounts";
+    signIn.browser = std::make_shared<FollowingWebAuthSession>();
+    environment.webAuthSession = signIn.browser;
+    environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
+    environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    environment.bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+    if (started.prepare)
+        started.prepare(environment);
+    started.program = std::make_unique<Program>(environment);
+    ASSERT_NE(started.program->model(), nullptr);
+    AppModel &model = started.model();
+    // A person's machine has no test server named in its environment.
+    QAOverride::of(model)->environmentVariable = [](const char *) -> std::optional<QString> { return std::nullopt; };
+    ASSERT_TRUE(model.requiresWelcome()) << "a fresh profile starts on the welcome";
+    ASSERT_FALSE(storedKey(*started.program, signIn.providerID)) << "a fresh profile holds no key";
+
+    started.program->start();
+    MainWindow &window = started.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RootView &root = window.root();
+
+    // The welcome, its card and the browser road.
+    WelcomeSignInView *welcome = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        welcome = root.findChild<WelcomeSignInView *>();
+        return root.face() == RootView::Face::welcome && welcome && welcome->isVisible();
+    }, 10s));
+    ASSERT_EQ(welcome->providerID(), signIn.providerID);
+    TessaryButton *google = welcome->googleButton();
+    ASSERT_TRUE(waitUntil([&] { return google->isVisible() && google->isEnabled(); }, 5s));
+    signIn.welcomeShownFirst = true;
+    const QList<QAServiceLogEntry> before = qa.log();
+    signIn.logBefore = before.isEmpty() ? 0 : before.last().sequence;
+    QTest::mouseClick(google, Qt::LeftButton);
+
+    // Signed in, the first launch asks whether usage may be shared; the person says no.
+    ASSERT_NO_FATAL_FAILURE(declineUsageQuestion(window, 60s, [&root] {
+        const WelcomeSignInView *shown = root.findChild<WelcomeSignInView *>();
+        return shown ? shownTexts(*shown).join(QStringLiteral(" | ")).toStdString() : std::string("(gone)");
+    }));
+
+    // The main window on Home, the sign-in ended, the account in the top bar and its films read.
+    const ProviderConnections &connections = *ProviderConnections::of(model);
+    ASSERT_TRUE(waitUntil([&] {
+        return root.face() == RootView::Face::main && !connections.authenticationPhase().count(signIn.providerID);
+    }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QLatin1String("home"); }, 5s));
+    RootTopBar &bar = *root.topBar();
+    ASSERT_TRUE(waitUntil([&] {
+        return bar.avatar() && bar.avatar()->text() == QLatin1String("P") && bar.balanceButton()->isVisible()
+            && bar.balanceButton()->text() == QLatin1String("120 credits");
+    }, 30s)) << "top bar: " << shownTexts(bar).join(QStringLiteral(" | ")).toStdString();
+    StoryChatLists *lists = StoryChatLists::of(model);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(waitUntil([lists] { return lists->storyChatFilms().size() == 4; }, 30s));
+}
+
+} // namespace tessary::test::journeys
