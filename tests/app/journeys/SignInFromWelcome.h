@@ -4,9 +4,10 @@
 // account or key, so that it opens on the welcome, and a person signs in there with the seeded account. The
 // program's own configuration serves, with its one service moved onto the stand-in: its MCP endpoint the stand-in's
 // account endpoint (which takes only the keys its sign-in hands out) and its account settings the stand-in's sign-in
-// pages. The e-mail and password road checks the address on the site's root at port 443, which only the stand-in's
-// network namespace offers, so the person takes the browser road: "Continue with Google", the stand-in's sign-in
-// page answered by a test fetch acting as the browser (it follows the page's redirects to the program's callback).
+// pages. Two roads: the browser's ("Continue with Google", the stand-in's sign-in page answered by a test fetch acting
+// as the browser, which follows the page's redirects to the program's callback), which works anywhere; and the
+// e-mail and password typed into the welcome, whose e-mail check goes to the site's root at port 443, which only the
+// stand-in's network namespace offers.
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/auth/InMemoryKeychainBackend.h"
@@ -21,17 +22,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tessary::test::journeys {
+
+// How the person signs in at the welcome.
+enum class WelcomeRoad {
+    browser,
+    // Inside the stand-in's network namespace only (its stand-in is the one `started.qa` must name).
+    password,
+};
+
+inline constexpr char kSeededAccountEmail[] = "person@example.com";
+inline constexpr char kSeededAccountPassword[] = "correct horse 1";
 
 // What the sign-in from the welcome leaves for the test that goes on from there.
 struct WelcomeSignIn {
     // The program's service, the one the welcome signed in to.
     QUuid providerID;
-    // The welcome was the window's face at the start, its view on show with "Continue with Google".
+    // The welcome was the window's face at the start, its view on show.
     bool welcomeShownFirst = false;
-    // The stand-in's log before "Continue with Google" was pressed: the sign-in's requests come after it.
+    // The stand-in's log before the sign-in began: the sign-in's requests come after it.
     qint64 logBefore = 0;
     // The browser the program opened the sign-in page in.
     std::shared_ptr<FollowingWebAuthSession> browser;
@@ -95,12 +107,12 @@ inline void declineUsageQuestion(MainWindow &window, std::chrono::milliseconds w
 }
 
 // Starts the program signed out on the freshly seeded stand-in (`steer` sets its knobs after the seed), and signs in
-// from the welcome as a person does: "Continue with Google", the browser's sign-in, the usage question answered
-// "no", and the main window on Home with the seeded account's initial, e-mail and balance in the top bar and its four
+// from the welcome as a person does: "Continue with Google" and the browser's sign-in, or the seeded e-mail and
+// password typed, each with Continue; then the usage question answered "no", and the main window on Home with the seeded account's initial, e-mail and balance in the top bar and its four
 // films listed. Every wait and limit is the real one, as in `startInRealTime`, which this replaces for a journey that
 // begins at the welcome. A fatal failure when a step does not come: call it in ASSERT_NO_FATAL_FAILURE.
 inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
-    const std::function<void(QAService &)> &steer = {})
+    const std::function<void(QAService &)> &steer = {}, WelcomeRoad road = WelcomeRoad::browser)
 {
     using namespace std::chrono_literals;
     QAService &qa = started.qa;
@@ -135,19 +147,38 @@ inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     RootView &root = window.root();
 
-    // The welcome, its card and the browser road.
+    // The welcome, for the program's service.
     WelcomeSignInView *welcome = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         welcome = root.findChild<WelcomeSignInView *>();
         return root.face() == RootView::Face::welcome && welcome && welcome->isVisible();
     }, 10s));
     ASSERT_EQ(welcome->providerID(), signIn.providerID);
-    TessaryButton *google = welcome->googleButton();
-    ASSERT_TRUE(waitUntil([&] { return google->isVisible() && google->isEnabled(); }, 5s));
     signIn.welcomeShownFirst = true;
     const QList<QAServiceLogEntry> before = qa.log();
     signIn.logBefore = before.isEmpty() ? 0 : before.last().sequence;
-    QTest::mouseClick(google, Qt::LeftButton);
+    if (road == WelcomeRoad::browser) {
+        TessaryButton *google = welcome->googleButton();
+        ASSERT_TRUE(waitUntil([&] { return google->isVisible() && google->isEnabled(); }, 5s));
+        QTest::mouseClick(google, Qt::LeftButton);
+    } else {
+        // The address, Continue; once the service knows it, the password step; the password, Continue.
+        QLineEdit *email = welcome->emailField();
+        ASSERT_TRUE(email->isVisible());
+        QTest::mouseClick(email, Qt::LeftButton);
+        QTest::keyClicks(email, QString::fromLatin1(kSeededAccountEmail));
+        ASSERT_TRUE(welcome->continueButton()->isEnabled());
+        QTest::mouseClick(welcome->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return welcome->step() == WelcomeStep::password && !welcome->isChecking() && welcome->passwordField()->isVisible();
+        }, 30s)) << "the e-mail check: " << welcome->stepError().value_or(QStringLiteral("no answer")).toStdString();
+        QLineEdit *password = welcome->passwordField();
+        QTest::mouseClick(password, Qt::LeftButton);
+        QTest::keyClicks(password, QString::fromLatin1(kSeededAccountPassword));
+        ASSERT_TRUE(welcome->submitButton()->isEnabled());
+        QTest::mouseClick(welcome->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(password->text().isEmpty()) << "the password stays in its field after Continue";
+    }
 
     // Signed in, the first launch asks whether usage may be shared; the person says no.
     ASSERT_NO_FATAL_FAILURE(declineUsageQuestion(window, 60s, [&root] {

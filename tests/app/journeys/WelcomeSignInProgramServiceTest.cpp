@@ -1,8 +1,8 @@
 // The first launch as a person meets it: the program opens on the welcome with a fresh profile, the person signs in
-// with the seeded account through the welcome's own button and the browser, and lands on Home with the account in
-// the top bar. Exactly one sign-in reaches the stand-in, the key it hands out is kept in the program's secret store
-// and is what the program's service calls carry, and neither the key nor the account's token is written to any file
-// of the profile.
+// with the seeded account through the welcome's own widgets (the browser road anywhere, the typed e-mail and password
+// inside the stand-in's network namespace) and lands on Home with the account in the top bar. Exactly one sign-in
+// reaches the stand-in, the key it hands out is kept in the program's secret store and is what the program's service
+// calls carry, and neither the key, the account's token nor the password is written to any file of the profile.
 #include "Tessary/create/home/HomeView.h"
 #include "tests/app/journeys/SignInFromWelcome.h"
 
@@ -10,6 +10,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QUrl>
 
 using namespace tessary;
@@ -58,35 +61,41 @@ QStringList filesHolding(const QString &root, const QString &secret)
     return holding;
 }
 
-} // namespace welcome_sign_in
+// The requests one sign-in sends by its road: none of the other road's.
+struct SignInRequests {
+    int signInPages;
+    int codeExchanges;
+    int emailChecks;
+    int passwordLogins;
+};
 
-using namespace welcome_sign_in;
-
-TEST(WelcomeSignIn, AFirstLaunchSignsInOnceFromTheWelcomeKeepsTheKeySecretAndLandsOnHomeWithTheAccount)
+// After the sign-in: Home with the account, one sign-in of the road's requests, the key in the secret store and on
+// every service call, and no secret (nor the typed password) in any file of the profile once the program has quit.
+void expectSignedInOnceWithTheKeyKeptSecret(RealTimeProgram &started, const WelcomeSignIn &signIn,
+    const SignInRequests &expected)
 {
-    RealTimeProgram started;
-    WelcomeSignIn signIn;
-    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn));
     EXPECT_TRUE(signIn.welcomeShownFirst);
-    MainWindow &window = started.window();
-    RootView &root = window.root();
+    RootView &root = started.window().root();
 
     // Home, with the account's work and the account in the top bar.
     EXPECT_EQ(root.detailID(), QStringLiteral("home"));
     ASSERT_NO_FATAL_FAILURE(expectOwnView(root.detail(), "tessary::HomeView", QStringLiteral("Continue: The Lighthouse Keeper")));
     RootTopBar &bar = *root.topBar();
     EXPECT_EQ(bar.avatar()->text(), QStringLiteral("P"));
-    EXPECT_EQ(bar.accountButton()->toolTip(), QStringLiteral("person@example.com"));
+    EXPECT_EQ(bar.accountButton()->toolTip(), QString::fromLatin1(kSeededAccountEmail));
     EXPECT_EQ(bar.balanceButton()->text(), QStringLiteral("120 credits"));
     EXPECT_EQ(root.findChild<WelcomeSignInView *>(), nullptr) << "the welcome went with its face";
 
-    // One sign-in: one sign-in page opened in the browser, one code exchanged, one key asked for, no password sent.
+    // One sign-in: its road's requests once each, one key asked for with the account's token.
     const QList<QAServiceLogEntry> log = started.qa.log();
-    ASSERT_EQ(signIn.browser->opened.size(), 1);
-    EXPECT_EQ(signIn.browser->opened.first().path(), QStringLiteral("/native/authorize"));
-    EXPECT_EQ(requestsTo(log, signIn.logBefore, QStringLiteral("GET"), QStringLiteral("/native/authorize")).size(), 1);
-    EXPECT_EQ(requestsTo(log, signIn.logBefore, QStringLiteral("POST"), QStringLiteral("/native/exchange")).size(), 1);
-    EXPECT_TRUE(requestsTo(log, signIn.logBefore, QStringLiteral("POST"), QStringLiteral("/api/login")).isEmpty());
+    const auto count = [&](const char *method, const char *path) {
+        return requestsTo(log, signIn.logBefore, QString::fromLatin1(method), QString::fromLatin1(path)).size();
+    };
+    EXPECT_EQ(signIn.browser->opened.size(), expected.signInPages);
+    EXPECT_EQ(count("GET", "/native/authorize"), expected.signInPages);
+    EXPECT_EQ(count("POST", "/native/exchange"), expected.codeExchanges);
+    EXPECT_EQ(count("POST", "/api/check-email"), expected.emailChecks);
+    EXPECT_EQ(count("POST", "/api/login"), expected.passwordLogins);
     const QList<QAServiceLogEntry> keyRequests = requestsTo(log, signIn.logBefore, QStringLiteral("POST"), QStringLiteral("/graphql"));
     ASSERT_EQ(keyRequests.size(), 1);
     EXPECT_EQ(keyRequests.first().status, 200);
@@ -103,17 +112,55 @@ TEST(WelcomeSignIn, AFirstLaunchSignsInOnceFromTheWelcomeKeepsTheKeySecretAndLan
         EXPECT_EQ(bearerOf(call), *key) << call.body.left(200).toStdString();
         EXPECT_NE(call.status, 401) << call.body.left(200).toStdString();
     }
-    EXPECT_TRUE(requestsTo(log, signIn.logBefore, QStringLiteral("POST"), QStringLiteral("/mcp")).isEmpty())
-        << "only the account endpoint is used";
+    EXPECT_EQ(count("POST", "/mcp"), 0) << "only the account endpoint is used";
 
     // Neither secret is in a file of the profile, after the program has quit and written out what it keeps.
     const QString profile = started.folder.path();
     started.program.reset();
     QTest::qWait(200);
-    for (const QString &secret : {*key, accountToken}) {
+    for (const QString &secret : {*key, accountToken, QString::fromLatin1(kSeededAccountPassword)}) {
         const QStringList holding = filesHolding(profile, secret);
         EXPECT_TRUE(holding.isEmpty()) << "a secret in plain files: " << holding.join(QStringLiteral(", ")).toStdString();
     }
     EXPECT_FALSE(QDir(profile).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
         << "the program kept nothing at all in its profile";
+}
+
+} // namespace welcome_sign_in
+
+using namespace welcome_sign_in;
+
+TEST(WelcomeSignIn, AFirstLaunchSignsInOnceThroughTheBrowserKeepsTheKeySecretAndLandsOnHomeWithTheAccount)
+{
+    RealTimeProgram started;
+    WelcomeSignIn signIn;
+    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn));
+    expectSignedInOnceWithTheKeyKeptSecret(started, signIn, SignInRequests{1, 1, 0, 0});
+}
+
+// The e-mail and password road checks the address on the site's root at port 443: inside the stand-in's network
+// namespace only (app_journeys_welcome_netns), whose stand-in the test's own must be.
+TEST(WelcomeSignInNetns, AFirstLaunchSignsInOnceWithTheTypedEmailAndPasswordAndLandsOnHomeWithTheAccount)
+{
+    const QString site = QAService::networkNamespaceStateDir();
+    if (site.isEmpty())
+        GTEST_SKIP() << "runs inside the stand-in's network namespace only";
+    const QByteArray own = qgetenv("TESSARY_QASERVICE_STATE");
+    qputenv("TESSARY_QASERVICE_STATE", site.toLocal8Bit());
+    const auto restore = qScopeGuard([&own] {
+        if (own.isEmpty())
+            qunsetenv("TESSARY_QASERVICE_STATE");
+        else
+            qputenv("TESSARY_QASERVICE_STATE", own);
+    });
+    RealTimeProgram started;
+    WelcomeSignIn signIn;
+    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn, {}, WelcomeRoad::password));
+    // The typed address and password went to the password sign-in as typed.
+    const QList<QAServiceLogEntry> logins = requestsTo(started.qa.log(), signIn.logBefore, QStringLiteral("POST"), QStringLiteral("/api/login"));
+    ASSERT_EQ(logins.size(), 1);
+    const QJsonObject login = QJsonDocument::fromJson(logins.first().body).object();
+    EXPECT_EQ(login.value(QStringLiteral("email")).toString(), QString::fromLatin1(kSeededAccountEmail));
+    EXPECT_EQ(login.value(QStringLiteral("password")).toString(), QString::fromLatin1(kSeededAccountPassword));
+    expectSignedInOnceWithTheKeyKeptSecret(started, signIn, SignInRequests{0, 0, 1, 1});
 }
