@@ -7,24 +7,19 @@
 // moment after that.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
-#include "Tessary/auth/KeychainBackend.h"
-#include "Tessary/auth/KeychainStore.h"
-#include "Tessary/mcp/MCPStoredCredential.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/FreedMemory.h"
-#include "Tessary/platform/async/Sleeper.h"
 #include "bench/BuiltInOnlySource.h"
+#include "bench/SignedInProgram.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -88,43 +83,9 @@ AppEnvironment environmentOver(const QString &root)
     environment.appInfo.bundleId = QString::fromLatin1(kBundleId);
     environment.configurationSource = std::make_shared<bench::BuiltInOnlySource>();
     environment.doNotStartLaunchTasks = false;
-    // The real clocks and sleeper, as the program's: a test sleeper returns at once, and the configuration
-    // refresh, failing against the server that is never reached, would retry without a pause on the main thread.
-    const auto unowned = [](auto &object) {
-        return std::shared_ptr<std::remove_reference_t<decltype(object)>>(&object, [](auto *) {});
-    };
-    environment.clock = unowned(systemClock());
-    environment.bootClock = unowned(bootClock());
-    environment.sleeper = unowned(systemSleeper());
+    bench::useRealClocks(environment);
     environment.defaults->setValue(QStringLiteral("library.account"), QString::fromLatin1(kAccount));
     return environment;
-}
-
-// Signed in: a key stored for the configuration's first provider, so that the program opens on its main screens
-// and starts the account's work as a signed-in person's does. No request leaves the machine: every connection goes
-// to a proxy that refuses it.
-void signIn(AppEnvironment &environment)
-{
-    environment.makeNetworkAccess = [](QObject *parent) {
-        auto *network = new QNetworkAccessManager(parent);
-        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
-        return network;
-    };
-    const ConfigurationSource::Snapshot snapshot = environment.configurationSource->loadLocal();
-    for (const auto &provider : snapshot.configuration.providers) {
-        if (!provider.enabled)
-            continue;
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("bench-key");
-        environment.keychainBackend = environment.effectiveKeychainBackend();
-        environment.keychainBackend->write(environment.credentialsService(), KeychainStore::providerAccount(provider.id),
-            credential.keychainValue().toUtf8());
-        // A later launch: the usage question was answered right after the sign-in.
-        (environment.standardDefaults ? environment.standardDefaults : environment.defaults)
-            ->setValue(QStringLiteral("analytics.enabled"), false);
-        return;
-    }
-    qFatal("the built-in configuration names no provider");
 }
 
 // --- One round, in a process of its own.
@@ -154,7 +115,7 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
     {
         AppEnvironment environment = environmentOver(root);
         if (signedIn)
-            signIn(environment);
+            bench::signInOffline(environment);
         Program program(std::move(environment));
         program.window().installEventFilter(&paint);
         program.start();

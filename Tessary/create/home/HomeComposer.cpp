@@ -11,14 +11,15 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,13 +203,17 @@ HomeChatComposer::HomeChatComposer(AppModel &model, std::function<void(AppTool)>
         return items;
     });
     row->addWidget(m_menu);
-    m_field = new QLineEdit(box);
+    // One line to eight, then it scrolls; Return sends what may be sent, Shift+Return starts a new line.
+    m_field = new GrowingTextField(kMessageLines, box);
     m_field->setObjectName(QStringLiteral("HomeView.message"));
     m_field->setFont(uiFont(16));
-    m_field->setFrame(false);
+    m_field->document()->setDocumentMargin(0);
+    m_field->setVerticalPadding(7);
     m_field->setPlaceholderText(model.localized(QStringLiteral("Describe what you want to create…")));
-    connect(m_field, &QLineEdit::textChanged, this, &HomeChatComposer::refresh);
-    connect(m_field, &QLineEdit::returnPressed, this, &HomeChatComposer::send);
+    connect(m_field, &QPlainTextEdit::textChanged, this, &HomeChatComposer::refresh);
+    installReturnKeyHandler(
+        m_field, [this] { return m_state.canSend(m_field->toPlainText()); }, [this] { send(); },
+        [this] { m_field->textCursor().insertText(QStringLiteral("\n")); });
     row->addWidget(m_field, 1);
     m_send = new TessaryButton(ButtonKind::primary, model.localized(QStringLiteral("Send")), box);
     m_send->setObjectName(QStringLiteral("HomeView.send"));
@@ -348,7 +353,7 @@ void HomeChatComposer::refresh()
 {
     if (!m_model)
         return;
-    const bool sendable = m_state.canSend(m_field->text());
+    const bool sendable = m_state.canSend(m_field->toPlainText());
     m_send->setEnabled(sendable);
     m_send->setToolTip(sendable ? m_model->localized(QStringLiteral("Send to Chat · the price is shown before anything is spent"))
                                 : m_model->localized(QStringLiteral("Enter a prompt")));
@@ -363,7 +368,7 @@ void HomeChatComposer::send()
     GeneralChat::GeneralChatController *chat = m_model ? GeneralChat::GeneralChatController::of(*m_model) : nullptr;
     if (!chat)
         return;
-    std::optional<GeneralChat::ChatHandoff> handoff = m_state.takeHandoff(m_field->text());
+    std::optional<GeneralChat::ChatHandoff> handoff = m_state.takeHandoff(m_field->toPlainText());
     if (!handoff)
         return;
     chat->setHandoff(std::move(handoff));

@@ -19,7 +19,6 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace tessary {
@@ -27,6 +26,7 @@ namespace tessary {
 class AccountScopeWatch;
 class AppModel;
 class ChipButton;
+class GrowingTextField;
 
 // One picture of the home composer: the chosen file and, once its upload ended, its media address.
 struct HomeAttachment {
@@ -81,7 +81,9 @@ public:
     HomeChatComposer(AppModel &model, std::function<void(AppTool)> openTool, QWidget *parent = nullptr);
     ~HomeChatComposer() override;
 
-    [[nodiscard]] QLineEdit *field() const { return m_field; }
+    // The message box: one line to eight, then it scrolls.
+    static constexpr int kMessageLines = 8;
+    [[nodiscard]] GrowingTextField *field() const { return m_field; }
     [[nodiscard]] QPushButton *sendButton() const { return m_send; }
     [[nodiscard]] ChipButton *menuButton() const { return m_menu; }
     [[nodiscard]] QAbstractButton *freeChip() const { return m_freeChip; }
@@ -114,7 +116,7 @@ private:
     QWidget *m_chips = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     ChipButton *m_menu = nullptr;
-    QLineEdit *m_field = nullptr;
+    GrowingTextField *m_field = nullptr;
     QPushButton *m_send = nullptr;
     QAbstractButton *m_freeChip = nullptr;
     QLabel *m_failure = nullptr;

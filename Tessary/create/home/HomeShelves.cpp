@@ -1,6 +1,7 @@
 #include "Tessary/create/home/HomeShelves.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/StyleLoopPlayer.h"
@@ -143,10 +144,11 @@ void ShelfMedia::paintEvent(QPaintEvent *)
 }
 
 ShelfCard::ShelfCard(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize mediaSize, const QString &title,
-    const QString &caption, QWidget *parent, bool lazy)
+    const QString &caption, QWidget *parent, bool lazy, std::optional<ShelfAvatar> avatar)
     : QAbstractButton(parent)
     , m_media(new ShelfMedia(std::move(poster), std::move(loop), mediaSize, this, lazy))
     , m_caption(textLabel(caption, 11, QFont::Normal, true, this))
+    , m_avatarSource(std::move(avatar))
 {
     setObjectName(QStringLiteral("ShelfCard"));
     setCursor(Qt::PointingHandCursor);
@@ -156,17 +158,49 @@ ShelfCard::ShelfCard(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(6);
     column->addWidget(m_media);
+    // With an avatar, the title and the caption stand beside it in what is left of the media's width.
+    const int textWidth = m_avatarSource ? mediaSize.width() - kAvatarSize - 8 : mediaSize.width();
+    auto *text = new QVBoxLayout;
+    text->setSpacing(m_avatarSource ? 1 : 6);
     QLabel *name = textLabel(title, 13, QFont::DemiBold, false, this);
-    name->setFixedWidth(mediaSize.width());
-    name->setText(name->fontMetrics().elidedText(title, Qt::ElideRight, mediaSize.width()));
-    column->addWidget(name);
+    name->setFixedWidth(textWidth);
+    name->setText(name->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
+    text->addWidget(name);
     m_caption->setWordWrap(true);
-    m_caption->setFixedWidth(mediaSize.width());
-    // Two lines of room always, so the cards of a row keep one height.
-    m_caption->setFixedHeight(m_caption->fontMetrics().lineSpacing() * 2);
+    m_caption->setFixedWidth(textWidth);
     m_caption->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    column->addWidget(m_caption);
+    if (m_avatarSource) {
+        // At most two lines beside the avatar, and none for an empty caption.
+        m_caption->setMaximumHeight(m_caption->fontMetrics().lineSpacing() * 2);
+        m_caption->setVisible(!caption.isEmpty());
+    } else {
+        // Two lines of room always, so the cards of a row keep one height.
+        m_caption->setFixedHeight(m_caption->fontMetrics().lineSpacing() * 2);
+    }
+    text->addWidget(m_caption);
+    if (m_avatarSource) {
+        m_avatar = new DirectorAvatarView(kAvatarSize, this);
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The initials (or the persona's picture) until the card is in view and its picture has loaded.
+        m_avatar->setDirector(m_avatarSource->name, lazy ? std::nullopt : m_avatarSource->url, m_avatarSource->persona);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+        row->addLayout(text);
+        row->addStretch(1);
+        column->addLayout(row);
+    } else {
+        column->addLayout(text);
+    }
     column->addStretch(1);
+}
+
+void ShelfCard::loadWhenInView()
+{
+    m_media->loadWhenInView();
+    if (m_avatar && m_avatarSource && m_avatarSource->url && !m_avatar->url() && isVisible()
+        && !visibleRegion().isEmpty())
+        m_avatar->setDirector(m_avatarSource->name, m_avatarSource->url, m_avatarSource->persona);
 }
 
 QString ShelfCard::caption() const
@@ -186,7 +220,7 @@ void ShelfCard::setHovered(bool hovered)
 void ShelfCard::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
-    m_media->loadWhenInView();
+    loadWhenInView();
     setHovered(true);
 }
 
@@ -269,7 +303,7 @@ void HomeShelf::setCards(std::vector<ShelfCard *> cards)
 void HomeShelf::loadWhenInView()
 {
     for (ShelfCard *card : cards())
-        card->media()->loadWhenInView();
+        card->loadWhenInView();
 }
 
 std::vector<ShelfCard *> HomeShelf::cards() const
@@ -310,10 +344,13 @@ std::vector<ShelfCard *> makeDirectorCards(AppModel &model, const std::vector<Ac
         std::optional<QUrl> poster = example ? example->posterURL : std::nullopt;
         if (!poster && showcase)
             poster = showcase->portraitURL;
-        if (!poster && hub)
-            poster = hub->directorAvatarURL(director.avatar);
+        const std::optional<QUrl> avatarURL = hub ? hub->directorAvatarURL(director.avatar) : std::nullopt;
+        if (!poster)
+            poster = avatarURL;
+        ShelfAvatar avatar{director.name, showcase && showcase->portraitURL ? showcase->portraitURL : avatarURL,
+            director.locked && !director.task};
         auto *card = new ShelfCard(poster, example ? example->videoURL : std::nullopt, QSize(196, 220), director.name,
-            showcase ? showcase->tagline : QString(), nullptr, true);
+            showcase ? showcase->tagline : QString(), nullptr, true, std::move(avatar));
         card->setObjectName(QStringLiteral("HomeView.director"));
         card->setToolTip(mcp::fillFormat(model.localized(QStringLiteral("Start a film with %@")), {director.name}));
         QObject::connect(card, &QAbstractButton::clicked, card, [open, director] { open(director); });

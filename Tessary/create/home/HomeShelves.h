@@ -22,6 +22,7 @@ namespace tessary {
 
 class AppModel;
 class CachedImageView;
+class DirectorAvatarView;
 
 // The natural size of a shelf tile: 220 high; 88 wide up to an aspect of 0.4, else the aspect (at most 2.4) times
 // 220, rounded half away from zero.
@@ -63,18 +64,35 @@ private:
     QPointer<StyleLoopPlayer> m_player;
 };
 
-// One card of a shelf: the media tile over a title and up to two lines under it; the loop plays while the pointer
-// is over the card (or while it has the keyboard focus), and a click runs the card's action.
+// The round portrait beside a shelf card's title: whose it is, the picture's address, and whether it is the
+// persona's (the program's own picture).
+struct ShelfAvatar {
+    QString name;
+    std::optional<QUrl> url;
+    bool persona = false;
+};
+
+// One card of a shelf: the media tile over a title and up to two lines under it (with a round avatar beside them
+// when the card has one); the loop plays while the pointer is over the card (or while it has the keyboard focus),
+// and a click runs the card's action.
 class ShelfCard final : public QAbstractButton {
     Q_OBJECT
 
 public:
+    static constexpr int kAvatarSize = 26;
+
     ShelfCard(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize mediaSize, const QString &title,
-        const QString &caption, QWidget *parent = nullptr, bool lazy = false);
+        const QString &caption, QWidget *parent = nullptr, bool lazy = false,
+        std::optional<ShelfAvatar> avatar = std::nullopt);
 
     [[nodiscard]] ShelfMedia *media() const { return m_media; }
+    // The avatar beside the title; none on a card without one.
+    [[nodiscard]] DirectorAvatarView *avatar() const { return m_avatar; }
+    [[nodiscard]] const std::optional<ShelfAvatar> &avatarSource() const { return m_avatarSource; }
     [[nodiscard]] QString caption() const;
     void setHovered(bool hovered);
+    // Asks for the poster and the avatar's picture once the card is in view (a lazy card waits for this).
+    void loadWhenInView();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -86,6 +104,8 @@ protected:
 private:
     ShelfMedia *m_media;
     QLabel *m_caption;
+    DirectorAvatarView *m_avatar = nullptr;
+    std::optional<ShelfAvatar> m_avatarSource;
     bool m_hovered = false;
 };
 
@@ -107,7 +127,8 @@ private:
     QHBoxLayout *m_cards;
 };
 
-// The cards of the home screen's two shelves, from the service's lists; their posters wait for loadWhenInView.
+// The cards of the home screen's two shelves, from the service's lists; their posters (and the directors' avatar
+// pictures) wait for loadWhenInView.
 [[nodiscard]] std::vector<ShelfCard *> makeTrendCards(AppModel &model, const std::vector<AppTrend> &trends,
     const std::function<void(const AppTrend &)> &open);
 [[nodiscard]] std::vector<ShelfCard *> makeDirectorCards(AppModel &model, const std::vector<AccountDirector> &directors,

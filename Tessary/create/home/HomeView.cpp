@@ -30,6 +30,7 @@
 #include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
@@ -38,7 +39,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -149,7 +150,8 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
         chip->setObjectName(QStringLiteral("HomeView.example"));
         chip->setTitle(model.localized(prompt));
         connect(chip, &QAbstractButton::clicked, this, [this, chip] {
-            m_composer->field()->setText(chip->title());
+            m_composer->field()->setPlainText(chip->title());
+            m_composer->field()->moveCursor(QTextCursor::End);
             m_composer->field()->setFocus();
         });
         examples->addWidget(chip);
@@ -386,7 +388,7 @@ QCoro::Task<> HomeView::loadQuotes(CancellationToken token)
         co_await std::move(ask);
 }
 
-QLineEdit *HomeView::composer() const
+GrowingTextField *HomeView::composer() const
 {
     return m_composer->field();
 }

@@ -18,7 +18,6 @@ class QAbstractButton;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -27,6 +26,7 @@ namespace tessary {
 
 class AccountScopeWatch;
 class AppModel;
+class GrowingTextField;
 class HomeChatComposer;
 class HomeReelWall;
 class HomeShelf;
@@ -51,7 +51,7 @@ public:
         std::function<void(const StoryChatConversation &film)> openFilm = {});
 
     [[nodiscard]] HomeChatComposer *chatComposer() const { return m_composer; }
-    [[nodiscard]] QLineEdit *composer() const;
+    [[nodiscard]] GrowingTextField *composer() const;
     [[nodiscard]] QPushButton *sendButton() const;
     [[nodiscard]] std::vector<QAbstractButton *> exampleChips() const;
     [[nodiscard]] std::vector<ShelfCard *> trendCards() const;

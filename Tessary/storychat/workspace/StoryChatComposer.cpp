@@ -321,53 +321,12 @@ void StoryChatAttachmentCell::paintEvent(QPaintEvent *)
 // --- StoryChatComposerField
 
 StoryChatComposerField::StoryChatComposerField(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : GrowingTextField(6, parent)
 {
     setObjectName(QStringLiteral("composer.field"));
-    setFrameShape(QFrame::NoFrame);
     setFont(uiFont(13));
-    setTabChangesFocus(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(6);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    // Once the text is laid out again, its lines are known.
-    connect(this, &QPlainTextEdit::textChanged, this,
-        [this] { QMetaObject::invokeMethod(this, &StoryChatComposerField::fitHeight, Qt::QueuedConnection); });
     fitHeight();
-}
-
-int StoryChatComposerField::lineCount() const
-{
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1);
-    return lines;
-}
-
-QSize StoryChatComposerField::sizeHint() const
-{
-    const int line = QFontMetrics(font()).lineSpacing();
-    const int lines = std::clamp(lineCount(), 1, 6);
-    const QMargins margins = contentsMargins();
-    return {200, lines * line + int(2 * document()->documentMargin()) + margins.top() + margins.bottom() + 4};
-}
-
-void StoryChatComposerField::fitHeight()
-{
-    // Up to six lines the field grows; beyond them it scrolls.
-    setVerticalScrollBarPolicy(lineCount() > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setFixedHeight(sizeHint().height());
-}
-
-void StoryChatComposerField::resizeEvent(QResizeEvent *event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    // Wrapped lines change with the width.
-    if (sizeHint().height() != height())
-        QMetaObject::invokeMethod(this, &StoryChatComposerField::fitHeight, Qt::QueuedConnection);
 }
 
 // --- StoryChatComposer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/ui/GrowingTextField.h"
+
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -94,20 +96,11 @@ private:
 };
 
 // The message field: plain text growing from one to six lines.
-class StoryChatComposerField final : public QPlainTextEdit {
+class StoryChatComposerField final : public GrowingTextField {
     Q_OBJECT
 
 public:
     explicit StoryChatComposerField(QWidget *parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    [[nodiscard]] int lineCount() const;
-    void fitHeight();
 };
 
 // The composer of the film screen's request bar while a film is open: the message box (the attached pictures, the

@@ -13,12 +13,12 @@
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
-#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -98,8 +98,8 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     // A message with a picture goes to the chat: the picture is uploaded first, sending waits for it.
     EXPECT_FALSE(home->sendButton()->isEnabled());
     home->exampleChips().front()->click();
-    EXPECT_EQ(home->composer()->text(), QStringLiteral("An ad for my product")) << "a chip replaces the text";
-    home->composer()->setText(QStringLiteral("  Ideas for a film about a lighthouse  "));
+    EXPECT_EQ(home->composer()->toPlainText(), QStringLiteral("An ad for my product")) << "a chip replaces the text";
+    home->composer()->setPlainText(QStringLiteral("  Ideas for a film about a lighthouse  "));
     HomeChatComposer *composer = home->chatComposer();
     composer->choosePictures();
     ASSERT_TRUE(waitUntil([&] { return !composer->state().attachments.empty(); }));
