@@ -187,7 +187,6 @@ ShelfCard::ShelfCard(std::optional<QUrl> poster, std::optional<QUrl> loop, QSize
         row->setSpacing(8);
         row->addWidget(m_avatar, 0, Qt::AlignVCenter);
         row->addLayout(text);
-        row->addStretch(1);
         column->addLayout(row);
     } else {
         column->addLayout(text);

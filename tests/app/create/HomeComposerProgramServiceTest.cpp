@@ -7,6 +7,7 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/create/home/HomeComposer.h"
 #include "Tessary/create/home/HomeShelves.h"
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/directors/DirectorAvatarView.h"
@@ -14,6 +15,7 @@
 #include "Tessary/ui/GrowingTextField.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +77,7 @@ TEST(HomeComposerProgramService, TheMessageBoxGrowsAndSendsOnReturnAndDirectorCa
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(box, lines[1]);
     ASSERT_TRUE(waitUntil([&] { return box->height() == oneLine + line; })) << box->height() << " " << oneLine;
+    saveUiScreenshot(*home->chatComposer(), QStringLiteral("home-message-two-lines"));
     for (int more = 3; more <= 10; ++more) {
         lines.append(QStringLiteral("scene %1").arg(more));
         QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
@@ -110,6 +113,7 @@ TEST(HomeComposerProgramService, TheMessageBoxGrowsAndSendsOnReturnAndDirectorCa
     EXPECT_EQ(persona->avatar()->name(), QStringLiteral("Mirel"));
     EXPECT_TRUE(persona->avatar()->showsPersona());
     EXPECT_EQ(persona->avatar()->size(), QSize(ShelfCard::kAvatarSize, ShelfCard::kAvatarSize));
+    EXPECT_EQ(persona->width(), 196) << "the avatar's row keeps the card to its media's width";
     EXPECT_EQ(offered->avatar()->initials(), offered->accessibleName().left(1).toUpper())
         << "a director offered by task: no picture, its initial";
     EXPECT_FALSE(offered->avatar()->showsPersona());
@@ -133,6 +137,8 @@ TEST(HomeComposerProgramService, TheMessageBoxGrowsAndSendsOnReturnAndDirectorCa
     EXPECT_TRUE(waitUntil([&] { return persona->avatar()->hasRemotePicture(); }, std::chrono::seconds(20)))
         << "the portrait once the card is scrolled into view";
     EXPECT_EQ(persona->avatar()->url(), portrait);
+    if (QWidget *shelf = persona->parentWidget() ? persona->parentWidget()->parentWidget() : nullptr)
+        saveUiScreenshot(*shelf->parentWidget(), QStringLiteral("home-director-shelf"));
     EXPECT_FALSE(offered->avatar()->hasRemotePicture());
     QFile::remove(copy);
 }
