@@ -32,11 +32,9 @@ std::optional<QUrl> previewAddress(const JSONValue &value)
     const std::optional<QString> address = value.asString();
     if (!address)
         return std::nullopt;
-    std::optional<QUrl> url = httpsURL(*address);
-    // Previews play from the service's media hosts: https only, never plain http.
-    if (url && url->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return url;
+    // Previews play from the service's media hosts: https, or plain http only to a service on this computer, as every
+    // other media link.
+    return httpsURL(*address);
 }
 
 std::map<QString, JSONValue::Object> &memoryCopies()

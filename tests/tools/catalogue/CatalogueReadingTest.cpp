@@ -190,7 +190,8 @@ TEST(AppTrend, FeedAndJobProgress)
 {
     const auto trends = AppTrend::list(object(R"({"trends": [
         {"slug": "dance", "title": "Dance", "photos": [{"label": "You"}], "duration": "8", "aspect_ratio": "16:9",
-         "preview": {"aspect_ratio": "9:16", "video_url": "http://media.vemaris.com/a.mp4"},
+         "preview": {"aspect_ratio": "9:16", "video_url": "http://media.vemaris.com/a.mp4",
+                     "poster_url": "http://127.0.0.1:8080/media/image.png"},
          "resolutions": ["480p", "720p"], "default_resolution": "1080p", "prices": {"480p": 40, "720p": "60", "1080p": -5, "x": "no"}},
         {"slug": "dance", "title": "Again", "photos": [{"label": "A"}]},
         {"slug": "many", "title": "Many", "photos": [{"label": 1}, {"label": 2}, {"label": 3}, {"label": 4}]},
@@ -201,7 +202,8 @@ TEST(AppTrend, FeedAndJobProgress)
     EXPECT_EQ(dance.duration, 8);
     EXPECT_EQ(dance.aspectRatio, QStringLiteral("16:9"));
     EXPECT_DOUBLE_EQ(dance.previewAspect, 0.5625);
-    EXPECT_FALSE(dance.previewVideo.has_value());
+    EXPECT_FALSE(dance.previewVideo.has_value()); // plain http leaves this computer
+    EXPECT_EQ(dance.previewPoster, QUrl(QStringLiteral("http://127.0.0.1:8080/media/image.png")));
     EXPECT_EQ(dance.defaultResolution, QStringLiteral("480p"));
     EXPECT_EQ(dance.prices, (std::map<QString, double>{{"480p", 40}, {"720p", 60}}));
 
