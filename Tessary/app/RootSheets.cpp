@@ -103,9 +103,6 @@ void RootView::bindSheets()
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
-                {[credits] { return credits->showingCreditStore(); }, [credits] { credits->setShowingCreditStore(false); }},
-                sheetView("creditStore")));
-            m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
                 {[credits] { return credits->showingWebCredits(); }, [credits] { credits->setShowingWebCredits(false); }},
                 sheetView("webCredits")));
         }

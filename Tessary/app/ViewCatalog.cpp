@@ -7,7 +7,6 @@
 #include "Tessary/app/PlaceUnavailableView.h"
 
 #include "Tessary/billing/AccountSheets.h"
-#include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/chat/core/LocalFileTools.h"
@@ -1153,15 +1152,6 @@ ViewSlot renameFilmSheet()
     return slot;
 }
 
-// The in-program store's sheet over the model's credit store. Its close lowers the flag it is shown by.
-ViewSlot creditStoreSheet()
-{
-    return featureSheet("creditStore", "creditcard", "Buy credits", [](AppModel &model, QWidget *parent) -> QWidget * {
-        Credits *credits = Credits::of(model);
-        return credits ? new CreditStoreSheet(model, credits->creditStore(), parent) : nullptr;
-    });
-}
-
 // "Plans and credits" while the service sells plans: the plans sheet, whose "Credit packs" tab is the web credits
 // sheet embedded. With only buy_credits: the web credits sheet alone.
 ViewSlot webCreditsSheet()
@@ -1777,7 +1767,6 @@ std::vector<ViewSlot> buildCatalog()
         accountItem(),
         filmPickerItem(),
         // The sheets of the main window.
-        creditStoreSheet(),
         webCreditsSheet(),
         connectionSheet(),
         quoteSheet(),

@@ -18,7 +18,7 @@ QString KeychainError::message() const
 {
     if (!m_description.trimmed().isEmpty())
         return m_description;
-    return QStringLiteral("Keychain error ") + QString::number(m_code);
+    return QStringLiteral("Keyring error ") + QString::number(m_code);
 }
 
 const char *KeychainError::what() const noexcept

@@ -18,7 +18,7 @@ public:
     [[nodiscard]] Case errorCase() const { return Case::status; }
     [[nodiscard]] qint32 code() const { return m_code; }
     [[nodiscard]] const QString &description() const { return m_description; }
-    // The keychain's own description, or "Keychain error <code>" when it has none.
+    // The keychain's own description, or "Keyring error <code>" when it has none.
     [[nodiscard]] QString message() const;
     [[nodiscard]] const char *what() const noexcept override;
 

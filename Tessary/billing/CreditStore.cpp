@@ -126,7 +126,7 @@ QCoro::Task<> CreditStore::loadProducts()
         if (!self)
             co_return;
         m_loading = false;
-        setNote(text("The App Store could not be reached. Try again in a moment."));
+        setNote(text("The store could not be reached. Try again in a moment."));
         co_return;
     }
     if (!self)
@@ -134,7 +134,7 @@ QCoro::Task<> CreditStore::loadProducts()
     m_products = sortedOfType(found, StoreProduct::Type::consumable);
     m_subscriptions = sortedOfType(found, StoreProduct::Type::autoRenewable);
     if (m_products.empty() && m_subscriptions.empty())
-        m_note = text("The App Store has no credit packs for this app yet.");
+        m_note = text("The store has no credit packs for this app yet.");
     m_loading = false;
     emit changed();
 }
@@ -183,7 +183,7 @@ QCoro::Task<> CreditStore::purchase(StoreProduct product)
 QCoro::Task<> CreditStore::handle(StoreVerification verification)
 {
     if (!verification.verified) {
-        setNote(text("The App Store could not confirm this purchase."));
+        setNote(text("The store could not confirm this purchase."));
         co_return;
     }
     if (!m_credits)
@@ -226,7 +226,7 @@ QCoro::Task<> CreditStore::restore()
         if (!self)
             co_return;
         m_restoring = false;
-        setNote(text("The App Store could not be reached. Try again in a moment."));
+        setNote(text("The store could not be reached. Try again in a moment."));
         co_return;
     }
     if (!self)
@@ -241,7 +241,7 @@ QCoro::Task<> CreditStore::restore()
             co_return;
     }
     m_restoring = false;
-    setNote(counted > 0 ? text("Your purchases are restored.") : text("No subscription to restore on this Apple Account."));
+    setNote(counted > 0 ? text("Your purchases are restored.") : text("No subscription to restore for this account."));
 }
 
 QCoro::Task<> CreditStore::resendUnfinished()

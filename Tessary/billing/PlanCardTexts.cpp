@@ -56,7 +56,7 @@ QString planActionTitle(const SubscriptionPlan &plan, const QString &language)
     if (plan.action == QLatin1String("downgrade"))
         return text("Switch", language);
     if (plan.action == QLatin1String("apple"))
-        return text("Change in the App Store", language);
+        return text("Change where you subscribed", language);
     return text("Subscribe", language);
 }
 
@@ -157,7 +157,7 @@ QString subscriptionStatusText(const AccountSubscription &subscription, const QS
     else if (subscription.endsAt)
         parts << filled("cancelled, runs until %@", dayAndMonth(*subscription.endsAt, language), language);
     if (subscription.source == QStringLiteral("apple"))
-        parts << text("through the App Store", language);
+        parts << text("billed by another store", language);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -24,10 +24,10 @@ struct PlanPriceBlock {
 };
 [[nodiscard]] PlanPriceBlock planPriceBlock(const SubscriptionPlan &plan, bool yearly, const QString &language);
 
-// The button title by the service's action (compared exactly): "Your plan", "Upgrade", "Switch", "Change in the App
-// Store", "Subscribe" for anything else.
+// The button title by the service's action (compared exactly): "Your plan", "Upgrade", "Switch", "Change where you
+// subscribed", "Subscribe" for anything else.
 [[nodiscard]] QString planActionTitle(const SubscriptionPlan &plan, const QString &language);
-// Whether the plan's button can be pressed: never for the person's plan or one billed through the App Store, nor
+// Whether the plan's button can be pressed: never for the person's plan or one billed by another store, nor
 // while any purchase is sent or a browser payment is awaited.
 [[nodiscard]] bool planActionEnabled(const SubscriptionPlan &plan, bool working, bool waiting);
 
@@ -60,7 +60,7 @@ struct PlanAllowanceLine {
 // "Your plan: <name>" of the offer's current plan key, the subscription's plan name as the fallback.
 [[nodiscard]] QString currentPlanTitle(const SubscriptionOffer &offer, const QString &language);
 // The second line of the current plan: the period, the renewal (or the end of a cancelled one) as a day and month
-// name, and "through the App Store", joined with " · "; empty when none applies.
+// name, and "billed by another store", joined with " · "; empty when none applies.
 [[nodiscard]] QString subscriptionStatusText(const AccountSubscription &subscription, const QString &language);
 // Whether the current plan line offers "Manage": a portal to ask the service for, or a page of its own.
 [[nodiscard]] bool offersManage(const AccountSubscription &subscription);

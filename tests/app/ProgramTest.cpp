@@ -481,7 +481,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
         ASSERT_NE(root.topBar(), nullptr);
         EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
-        EXPECT_EQ(root.sheets().size(), 21u);
+        EXPECT_EQ(root.sheets().size(), 20u);
         EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
         GeneratedAsset finished;
         finished.id = QUuid::createUuid();

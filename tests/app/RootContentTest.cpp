@@ -19,7 +19,6 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/auth/KeychainStore.h"
-#include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -667,7 +666,7 @@ TEST(RootSheets, SheetsFollowTheirFlags)
         }
         return nullptr;
     };
-    EXPECT_EQ(root.sheets().size(), 8u);
+    EXPECT_EQ(root.sheets().size(), 7u);
 
     // The piece's sheet: the viewer, opened by the ready banner's asset on that piece, closed by any close (its
     // Back too), which clears the item; the rail's details open the piece's detail sheet over it.
@@ -761,15 +760,6 @@ TEST(RootSheets, LandedSheetsShowTheirViewsAndTheirClosesLowerTheirFlags)
     EXPECT_TRUE(shell.model->activityText().startsWith(QLatin1String("Stopped waiting."))) << shell.model->activityText().toStdString();
     EXPECT_FALSE(shell.model->showingQuote());
     EXPECT_EQ(openSheetView<QuoteConfirmationView>(root), nullptr);
-
-    // Buying credits in the program: the store sheet over the model's credit store; its close lowers the flag.
-    shell.credits->setShowingCreditStore(true);
-    auto *store = openSheetView<CreditStoreSheet>(root);
-    ASSERT_NE(store, nullptr);
-    EXPECT_TRUE(store->isVisible());
-    store->closeButton()->click();
-    EXPECT_FALSE(shell.credits->showingCreditStore());
-    EXPECT_EQ(openSheetView<CreditStoreSheet>(root), nullptr);
 }
 
 TEST(RootTopBarFilm, LongTitleIsCutWithinTheSwitcher)

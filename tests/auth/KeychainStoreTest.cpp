@@ -211,9 +211,9 @@ TEST(KeychainErrorMessage, SystemDescriptionOrTheStatusInDecimal)
         QString expected;
     };
     const Case cases[] = {
-        {-25300, QString(), QStringLiteral("Keychain error -25300")},
-        {7, QString(), QStringLiteral("Keychain error 7")},
-        {0, QStringLiteral("  "), QStringLiteral("Keychain error 0")},
+        {-25300, QString(), QStringLiteral("Keyring error -25300")},
+        {7, QString(), QStringLiteral("Keyring error 7")},
+        {0, QStringLiteral("  "), QStringLiteral("Keyring error 0")},
         {4, QStringLiteral("Cannot create an item in a locked collection"),
          QStringLiteral("Cannot create an item in a locked collection")},
     };

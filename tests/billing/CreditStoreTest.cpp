@@ -138,10 +138,10 @@ TEST(CreditStore, LoadingNotes)
     fixture.fake->catalogue.clear();
     run(fixture.store.loadProducts());
     EXPECT_EQ(fixture.fake->productRequests, 2);
-    EXPECT_EQ(fixture.store.note(), QStringLiteral("The App Store has no credit packs for this app yet."));
+    EXPECT_EQ(fixture.store.note(), QStringLiteral("The store has no credit packs for this app yet."));
     fixture.fake->productsFail = true;
     run(fixture.store.loadProducts());
-    EXPECT_EQ(fixture.store.note(), QStringLiteral("The App Store could not be reached. Try again in a moment."));
+    EXPECT_EQ(fixture.store.note(), QStringLiteral("The store could not be reached. Try again in a moment."));
     EXPECT_FALSE(fixture.store.loading());
 }
 
@@ -177,7 +177,7 @@ TEST(CreditStore, OutcomesThatAreNotConfirmedFinishNothing)
     };
     const Case cases[] = {
         {"unverified", {Kind::unverified, {}}, R"({"credited":500})",
-            QStringLiteral("The App Store could not confirm this purchase."), 0, 0},
+            QStringLiteral("The store could not confirm this purchase."), 0, 0},
         {"pending", {Kind::pending, {}}, R"({"credited":500})",
             QStringLiteral("The purchase is waiting for approval. The credits come when it is approved."), 0, 0},
         {"cancelled", {Kind::cancelled, {}}, R"({"credited":500})", std::nullopt, 0, 0},
@@ -232,7 +232,7 @@ TEST(CreditStore, RestoreCountsVerifiedUnrevokedEntitlements)
 {
     StoreFixture fixture;
     run(fixture.store.restore());
-    EXPECT_EQ(fixture.store.note(), QStringLiteral("No subscription to restore on this Apple Account."));
+    EXPECT_EQ(fixture.store.note(), QStringLiteral("No subscription to restore for this account."));
 
     fixture.fake->entitlements = {transactionOf("a", 11, false), transactionOf("b", 12, true, QDateTime::currentDateTimeUtc()),
         transactionOf("c", 13)};
@@ -245,7 +245,7 @@ TEST(CreditStore, RestoreCountsVerifiedUnrevokedEntitlements)
 
     fixture.fake->syncFails = true;
     run(fixture.store.restore());
-    EXPECT_EQ(fixture.store.note(), QStringLiteral("The App Store could not be reached. Try again in a moment."));
+    EXPECT_EQ(fixture.store.note(), QStringLiteral("The store could not be reached. Try again in a moment."));
     EXPECT_FALSE(fixture.store.restoring());
 }
 
@@ -256,7 +256,7 @@ TEST(CreditStore, TheLinuxStoreOffersNothing)
     run(store.loadProducts());
     EXPECT_TRUE(store.products().empty());
     EXPECT_TRUE(store.subscriptions().empty());
-    EXPECT_EQ(store.note(), QStringLiteral("The App Store has no credit packs for this app yet."));
+    EXPECT_EQ(store.note(), QStringLiteral("The store has no credit packs for this app yet."));
     EXPECT_EQ(store.manageSubscriptionsURL(), std::nullopt);
     run(store.restore());
     EXPECT_EQ(fixture.sent("apple_iap_verify"), 0);

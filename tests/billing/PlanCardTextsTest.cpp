@@ -70,7 +70,7 @@ TEST(PlanCardTexts, ActionTitlesBadgesEmphasisAndEnabledButtons)
     } cases[] = {
         {"current", true, false, QStringLiteral("Your plan"), PlanBadge::yourPlan, true, false},
         {"current", false, false, QStringLiteral("Your plan"), PlanBadge::yourPlan, false, false},
-        {"apple", true, false, QStringLiteral("Change in the App Store"), PlanBadge::mostPopular, true, false},
+        {"apple", true, false, QStringLiteral("Change where you subscribed"), PlanBadge::mostPopular, true, false},
         {"upgrade", false, true, QStringLiteral("Upgrade"), PlanBadge::none, true, true},
         {"downgrade", false, false, QStringLiteral("Switch"), PlanBadge::none, false, true},
         {"subscribe", true, false, QStringLiteral("Subscribe"), PlanBadge::mostPopular, true, true},
@@ -169,8 +169,8 @@ TEST(PlanCardTexts, TheStatusLineJoinsPeriodDateAndStore)
     } cases[] = {
         {"yearly, renewing", subscription(QStringLiteral("yearly"), renews, ends, QStringLiteral("web")),
             QStringLiteral("yearly · renews on May 1")},
-        {"cancelled, App Store", subscription(QStringLiteral("yearly"), {}, ends, QStringLiteral("apple")),
-            QStringLiteral("yearly · cancelled, runs until July 14 · through the App Store")},
+        {"cancelled, another store", subscription(QStringLiteral("yearly"), {}, ends, QStringLiteral("apple")),
+            QStringLiteral("yearly · cancelled, runs until July 14 · billed by another store")},
         {"monthly, renewing", subscription(QStringLiteral("monthly"), renews, {}, {}),
             QStringLiteral("monthly · renews on May 1")},
         {"nothing known", subscription({}, {}, {}, QStringLiteral("web")), QString()},

@@ -4221,10 +4221,6 @@ private:
             sheets->setReportTarget(ReportTarget{ReportTarget::Kind::media, QStringLiteral("media-1")});
             return [sheets] { sheets->setReportTarget(std::nullopt); };
         }
-        if (id == u"creditStore" && credits) {
-            credits->setShowingCreditStore(true);
-            return [credits] { credits->setShowingCreditStore(false); };
-        }
         if (id == u"webCredits" && credits) {
             // With the balance known and a started step short of credits: the header's balance and the notice. The
             // sheets closed before go first: one that leaves late forgets the step's need.
