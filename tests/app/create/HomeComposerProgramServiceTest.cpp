@@ -6,14 +6,13 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
-#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/create/home/HomeComposer.h"
 #include "Tessary/create/home/HomeShelves.h"
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/ui/GrowingTextField.h"
-#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/HomeOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -40,20 +39,11 @@ TEST(HomeComposerProgramService, TheMessageBoxGrowsAndSendsOnReturnAndDirectorCa
         {}});
     Program &program = *standIn.program;
     AppModel &model = *program.model();
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
-    auto *home = qobject_cast<HomeView *>(root.detail());
+    const ChatHandoffWatch chat(model);
+    ASSERT_TRUE(chat.watching());
+    HomeView *home = startOnHome(program);
     ASSERT_NE(home, nullptr);
-    auto *chat = GeneralChat::GeneralChatController::of(model);
-    ASSERT_NE(chat, nullptr);
-    std::optional<GeneralChat::ChatHandoff> handed;
-    QObject::connect(chat, &GeneralChat::GeneralChatController::handoffChanged, chat, [&] {
-        if (chat->handoff())
-            handed = chat->handoff();
-    });
+    RootView &root = program.window().root();
 
     GrowingTextField *box = home->composer();
     ASSERT_NE(box, nullptr);
@@ -67,7 +57,7 @@ TEST(HomeComposerProgramService, TheMessageBoxGrowsAndSendsOnReturnAndDirectorCa
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClick(box, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(handed);
+    EXPECT_FALSE(chat.last());
     EXPECT_EQ(root.detailID(), QStringLiteral("home"));
     box->clear();
 
@@ -92,8 +82,8 @@ TEST(HomeComposerProgramService, TheMessageBoxGrowsAndSendsOnReturnAndDirectorCa
     // Return sends the whole message and the chat opens (Home makes way for it).
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); })) << root.detailID().toStdString();
-    ASSERT_TRUE(handed);
-    EXPECT_EQ(handed->text, lines.join(u'\n'));
+    ASSERT_TRUE(chat.last());
+    EXPECT_EQ(chat.last()->text, lines.join(u'\n'));
 
     // Back home, the director shelf: the persona first, then the directors offered by task.
     root.navigator().open(AppTool::home);

@@ -11,7 +11,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/ShellRequests.h"
-#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/HomeOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
@@ -67,14 +67,10 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
     const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
     QSslConfiguration::setDefaultConfiguration(tls);
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
-    auto *home = qobject_cast<HomeView *>(root.detail());
+    HomeView *home = startOnHome(program);
     ASSERT_NE(home, nullptr);
+    RootView &root = program.window().root();
     HomeReelWall *wall = home->reelWall();
     ASSERT_NE(wall, nullptr);
     EXPECT_TRUE(wall->isVisible());

@@ -15,7 +15,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/SheetDialog.h"
-#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/HomeOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
@@ -56,12 +56,8 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     TessaryRemoteConfiguration document = model.configuration();
     document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
     model.setConfiguration(document);
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
+    HomeView *home = startOnHome(program);
     RootView &root = program.window().root();
-    auto *home = qobject_cast<HomeView *>(root.detail());
     ASSERT_NE(home, nullptr) << (root.detail() ? root.detail()->objectName().toStdString() : "none");
     EXPECT_EQ(home->objectName(), QStringLiteral("HomeView"));
     ASSERT_TRUE(waitUntil([&] { return !home->trendCards().empty(); }, std::chrono::seconds(20))) << "the service's trends";
@@ -109,16 +105,12 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     const QUrl uploaded = *composer->state().attachments.front().url;
     EXPECT_EQ(uploaded.scheme(), QStringLiteral("https"));
     ASSERT_TRUE(home->sendButton()->isEnabled());
-    auto *chat = GeneralChat::GeneralChatController::of(model);
-    ASSERT_NE(chat, nullptr);
-    std::optional<GeneralChat::ChatHandoff> handed;
-    QObject::connect(chat, &GeneralChat::GeneralChatController::handoffChanged, chat, [&] {
-        if (chat->handoff())
-            handed = chat->handoff();
-    });
+    const ChatHandoffWatch chat(model);
+    ASSERT_TRUE(chat.watching());
     // The home screen makes way for the chat at once.
     home->sendButton()->click();
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }));
+    const std::optional<GeneralChat::ChatHandoff> &handed = chat.last();
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->text, QStringLiteral("Ideas for a film about a lighthouse"));
     ASSERT_EQ(handed->imageURLs.size(), 1u);
