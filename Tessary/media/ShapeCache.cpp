@@ -28,15 +28,6 @@ bool isUsableRatio(double ratio)
     return std::isfinite(ratio) && ratio > 0;
 }
 
-std::optional<double> ownPixelRatio(const GeneratedAsset &asset)
-{
-    if (asset.pixelWidth && asset.pixelHeight && *asset.pixelWidth > 0 && *asset.pixelHeight > 0) {
-        const double ratio = *asset.pixelWidth / *asset.pixelHeight;
-        if (isUsableRatio(ratio))
-            return ratio;
-    }
-    return std::nullopt;
-}
 
 // The file's one form: an object whose members are all numbers. Anything else is unreadable as a whole.
 std::optional<QHash<QString, double>> decodeShapes(const QByteArray &bytes)
@@ -117,9 +108,19 @@ QString ShapeCache::shapeKey(const GeneratedAsset &asset)
     return asset.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+std::optional<double> ShapeCache::ownShape(const GeneratedAsset &asset)
+{
+    if (asset.pixelWidth && asset.pixelHeight && *asset.pixelWidth > 0 && *asset.pixelHeight > 0) {
+        const double ratio = *asset.pixelWidth / *asset.pixelHeight;
+        if (isUsableRatio(ratio))
+            return ratio;
+    }
+    return std::nullopt;
+}
+
 std::optional<double> ShapeCache::shape(const GeneratedAsset &asset) const
 {
-    if (const auto own = ownPixelRatio(asset))
+    if (const auto own = ownShape(asset))
         return own;
     if (const auto learned = m_shapes.constFind(shapeKey(asset)); learned != m_shapes.constEnd())
         return *learned;
@@ -134,7 +135,7 @@ QCoro::Task<> ShapeCache::learn(GeneratedAsset asset)
 {
     // Up to the insertion into m_learning nothing suspends, so one key is never loaded twice at a time.
     const QString key = shapeKey(asset);
-    if (const auto own = ownPixelRatio(asset)) {
+    if (const auto own = ownShape(asset)) {
         qCInfo(lcGrid, "shape given %s %f", qUtf8Printable(key), *own);
         co_return;
     }

@@ -51,6 +51,8 @@ public:
 
     // The asset's remote id when it has one, else the text of its local id.
     [[nodiscard]] static QString shapeKey(const GeneratedAsset &asset);
+    // The ratio of the asset's own pixel size (when both are above 0 and the ratio is finite), none without one.
+    [[nodiscard]] static std::optional<double> ownShape(const GeneratedAsset &asset);
     // The asset's own pixel size, else the learned ratio, else its ratio text; none when nothing tells.
     [[nodiscard]] std::optional<double> shape(const GeneratedAsset &asset) const;
     // Makes sure the asset's shape is known or being learned: at most one picture load per key at a time.

@@ -1,8 +1,9 @@
 // My work at scale: a keystroke in the search field (the query changes, the visible list is read) over 43,000
 // pieces against one frame (a typed word, and the first letter typed into an empty field), and over 10,000 and
 // 50,000 pieces beside std::stable_sort of the same list by creation time; and the grid's full layout of 10,000
-// pieces (a new planner, so every piece is placed), beside masonryArrange of the same heights. Targets: the keystroke
-// within 3 times the sort, the layout within 2 times masonryArrange.
+// pieces as the grid reads them from a query over a library just loaded (with a new planner, so every piece is
+// placed, and again), beside masonryArrange of the same heights in the same order. Targets: the keystroke within 3
+// times the sort, the layout within 2 times masonryArrange.
 #include "Tessary/library/core/LibraryMasonryLayout.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/platform/FreedMemory.h"
@@ -12,12 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace tessary;
@@ -148,12 +151,21 @@ void StableSortByTime(benchmark::State &state)
 }
 BENCHMARK(StableSortByTime)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The grid's list as the program lays it out: the visible list of a query over a library just loaded (its pieces
+// numbered and their facts packed as it was loaded), newest first.
+const LibraryPieces &loadedPieces()
+{
+    static const std::unique_ptr<LibraryQuery> loaded = readyQuery(10000);
+    return loaded->visibleAssets();
+}
+
+// A new planner (every piece placed), as when My work opens over the library.
 void FullLayout(benchmark::State &state)
 {
-    const std::vector<GeneratedAsset> &assets = library(10000);
+    const LibraryPieces &pieces = loadedPieces();
     for (auto _ : state) {
         LibraryMasonryLayout layout(ownShape);
-        benchmark::DoNotOptimize(layout.compute(assets, kGridWidth, kTileWidth).height);
+        benchmark::DoNotOptimize(layout.compute(pieces, kGridWidth, kTileWidth).height);
     }
 }
 BENCHMARK(FullLayout)->Unit(benchmark::kMillisecond);
@@ -161,20 +173,62 @@ BENCHMARK(FullLayout)->Unit(benchmark::kMillisecond);
 // The same list laid out again by a planner that has placed it (a shape learned, the list read anew).
 void LayoutAgain(benchmark::State &state)
 {
-    const std::vector<GeneratedAsset> &assets = library(10000);
+    const LibraryPieces &pieces = loadedPieces();
     LibraryMasonryLayout layout(ownShape);
-    (void)layout.compute(assets, kGridWidth, kTileWidth);
+    (void)layout.compute(pieces, kGridWidth, kTileWidth);
     for (auto _ : state)
-        benchmark::DoNotOptimize(layout.compute(assets, kGridWidth, kTileWidth).height);
+        benchmark::DoNotOptimize(layout.compute(pieces, kGridWidth, kTileWidth).height);
 }
 BENCHMARK(LayoutAgain)->Unit(benchmark::kMillisecond);
 
-// The heights the layout gives the same pieces, for masonryArrange.
-std::vector<qreal> cellHeights()
+// A list in hand (no query, so no facts: each key numbered on the way), with a new planner.
+void FullLayoutOfAList(benchmark::State &state)
 {
     const std::vector<GeneratedAsset> &assets = library(10000);
+    for (auto _ : state) {
+        LibraryMasonryLayout layout(ownShape);
+        benchmark::DoNotOptimize(layout.compute(assets, kGridWidth, kTileWidth).height);
+    }
+}
+BENCHMARK(FullLayoutOfAList)->Unit(benchmark::kMillisecond);
+
+// Pieces without their own pixel size, whose shapes the lookup gives (here from a table by key, as learned shapes
+// are kept), with a new planner: every piece's shape is looked up.
+void FullLayoutOfLookedUpShapes(benchmark::State &state)
+{
+    static const auto table = [] {
+        QHash<QString, double> shapes;
+        for (const GeneratedAsset &asset : library(10000))
+            shapes.insert(*asset.remoteID, *asset.pixelWidth / *asset.pixelHeight);
+        return shapes;
+    }();
+    static const std::unique_ptr<LibraryQuery> loaded = [] {
+        std::vector<GeneratedAsset> assets = library(10000);
+        for (GeneratedAsset &asset : assets) {
+            asset.pixelWidth.reset();
+            asset.pixelHeight.reset();
+        }
+        auto query = std::make_unique<LibraryQuery>();
+        query->setLibraryAssets(std::move(assets));
+        return query;
+    }();
+    const LibraryPieces &pieces = loaded->visibleAssets();
+    const MasonryPlanner::ShapeLookup lookup = [](const GeneratedAsset &asset) -> std::optional<double> {
+        const auto found = table.constFind(*asset.remoteID);
+        return found == table.constEnd() ? std::nullopt : std::optional<double>(*found);
+    };
+    for (auto _ : state) {
+        LibraryMasonryLayout layout(lookup);
+        benchmark::DoNotOptimize(layout.compute(pieces, kGridWidth, kTileWidth).height);
+    }
+}
+BENCHMARK(FullLayoutOfLookedUpShapes)->Unit(benchmark::kMillisecond);
+
+// The heights the layout gives the same pieces, in the same order, for masonryArrange.
+std::vector<qreal> cellHeights()
+{
     LibraryMasonryLayout layout(ownShape);
-    const LibraryMasonryLayout::Result result = layout.compute(assets, kGridWidth, kTileWidth);
+    const LibraryMasonryLayout::Result result = layout.compute(loadedPieces(), kGridWidth, kTileWidth);
     std::vector<qreal> heights;
     heights.reserve(result.cards.size());
     for (const LibraryMasonryLayout::Card &card : result.cards)
@@ -221,14 +275,15 @@ int main(int argc, char **argv)
             count, typed, all, sorted, typed / sorted, all / sorted);
     }
     const std::vector<qreal> heights = cellHeights();
-    const double laidOut = medianMilliseconds(rounds, [] {}, [] {
+    const LibraryPieces &pieces = loadedPieces();
+    const double laidOut = medianMilliseconds(rounds, [] {}, [&pieces] {
         LibraryMasonryLayout layout(ownShape);
-        benchmark::DoNotOptimize(layout.compute(library(10000), kGridWidth, kTileWidth).height);
+        benchmark::DoNotOptimize(layout.compute(pieces, kGridWidth, kTileWidth).height);
     });
     LibraryMasonryLayout placed(ownShape);
-    (void)placed.compute(library(10000), kGridWidth, kTileWidth);
-    const double again = medianMilliseconds(rounds, [] {}, [&placed] {
-        benchmark::DoNotOptimize(placed.compute(library(10000), kGridWidth, kTileWidth).height);
+    (void)placed.compute(pieces, kGridWidth, kTileWidth);
+    const double again = medianMilliseconds(rounds, [] {}, [&] {
+        benchmark::DoNotOptimize(placed.compute(pieces, kGridWidth, kTileWidth).height);
     });
     const double arranged = medianMilliseconds(rounds, [] {}, [&heights] {
         benchmark::DoNotOptimize(masonryArrange(heights, kGridWidth - 60, kTileWidth, 18).totalHeight);

@@ -1,9 +1,14 @@
 #include "Tessary/library/core/LibraryMasonryLayout.h"
 
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/PieceIdentities.h"
+#include "Tessary/media/ShapeCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
+#include <type_traits>
 
 namespace tessary {
 
@@ -11,6 +16,15 @@ namespace {
 
 // The program's own service: its pieces need no line naming it.
 constexpr char kOwnServiceName[] = "Vemaris";
+
+// A cell's height for a piece of this kind, with or without the service line, and its shape already limited.
+qreal cellHeightOf(MediaKind kind, bool serviceLine, double limitedShape, qreal columnWidth)
+{
+    if (kind == MediaKind::audio)
+        return LibraryMasonryLayout::kAudioRowHeight;
+    return columnWidth / limitedShape + LibraryMasonryLayout::kCaptionHeight
+        + (serviceLine ? LibraryMasonryLayout::kServiceLineHeight : 0);
+}
 
 } // namespace
 
@@ -38,8 +52,7 @@ qreal LibraryMasonryLayout::cellHeight(const GeneratedAsset &asset, std::optiona
 {
     if (asset.kind == MediaKind::audio)
         return kAudioRowHeight;
-    return columnWidth / MasonryPlanner::limitedShape(shape) + kCaptionHeight
-        + (hasServiceLine(asset) ? kServiceLineHeight : 0);
+    return cellHeightOf(asset.kind, hasServiceLine(asset), MasonryPlanner::limitedShape(shape), columnWidth);
 }
 
 LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<GeneratedAsset> &items, qreal width,
@@ -53,6 +66,16 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const LibraryPieces &
     return computeOf(items, width, tileWidth);
 }
 
+PieceFacts LibraryMasonryLayout::factsOf(const GeneratedAsset &asset, std::uint32_t identity)
+{
+    PieceFacts facts{identity, asset.kind, hasServiceLine(asset)};
+    if (asset.kind != MediaKind::audio) {
+        if (const std::optional<double> own = ShapeCache::ownShape(asset))
+            facts.ownShape = *own;
+    }
+    return facts;
+}
+
 template<typename Pieces>
 LibraryMasonryLayout::Result LibraryMasonryLayout::computeOf(const Pieces &items, qreal width, qreal tileWidth)
 {
@@ -63,63 +86,84 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::computeOf(const Pieces &items
     const qreal inner = std::isfinite(width) ? std::clamp<qreal>(width - 2 * kSidePadding, 0, kMaximumContentWidth) : 0;
     const qreal left = std::isfinite(width) ? (width - inner) / 2 : kSidePadding;
     result.columnWidth = std::max<qreal>((inner - kSpacing * (columns - 1)) / columns, 0);
-    result.cards.resize(items.size());
-    m_planner.useColumnCount(columns, count);
+    result.cards.reserve(items.size());
+    m_planner.useColumnCount(columns);
 
-    // A block's keys where the pieces hold them (a piece without a service id has its key made here), and the
-    // whole list's entries in the planner's memory, which it keeps for the next layout's look-ups by position unless
-    // every piece was at its kept place already.
-    std::vector<const QString *> keys;
-    std::vector<QString> madeKeys;
-    madeKeys.reserve(std::size_t(kBlockSize));
-    std::size_t matched = 0;
-    std::vector<std::uint32_t> entries;
-    entries.reserve(items.size());
-    std::vector<double> weights;
-    std::vector<qreal> heights;
+    // A list read where a query holds it comes with its pieces' facts; for any other the keys are numbered here, a
+    // block at a time (a piece without a service id has its key made).
+    bool factsGiven = false;
+    if constexpr (std::is_same_v<Pieces, LibraryPieces>)
+        factsGiven = items.hasFacts();
+    PieceIdentities &identities = PieceIdentities::shared();
+    std::array<const QString *, kBlockSize> keys{};
+    std::array<QString, kBlockSize> madeKeys;
+    std::array<std::uint32_t, kBlockSize> numbers{};
+    std::array<double, kBlockSize> weights{};
+    std::array<qreal, kBlockSize> heights{};
+    std::array<int, kBlockSize> placed{};
+    std::array<Card, kBlockSize> blockCards;
+    const qreal columnWidth = result.columnWidth;
     std::vector<qreal> columnHeights(static_cast<std::size_t>(columns), 0.0);
+    const qreal step = result.columnWidth + kSpacing;
     qreal top = kTopPadding;
     // Blocks are counted from the end: the first holds the remainder.
     qsizetype start = 0;
     while (start < count) {
         const qsizetype block = (count - 1 - start) / kBlockSize;
         const qsizetype end = count - block * kBlockSize;
-        keys.clear();
-        madeKeys.clear();
-        weights.clear();
-        heights.clear();
-        for (qsizetype index = start; index < end; ++index) {
-            const GeneratedAsset &asset = items[std::size_t(index)];
-            const std::optional<double> shape = asset.kind == MediaKind::audio ? std::nullopt : m_planner.shape(asset);
-            if (asset.remoteID) {
-                keys.push_back(&*asset.remoteID);
-            } else {
-                madeKeys.push_back(assetKey(asset));
-                keys.push_back(&madeKeys.back());
+        const std::size_t size = std::size_t(end - start);
+        if (!factsGiven) {
+            std::size_t made = 0;
+            for (std::size_t inBlock = 0; inBlock < size; ++inBlock) {
+                const GeneratedAsset &asset = items[std::size_t(start) + inBlock];
+                if (asset.remoteID) {
+                    keys[inBlock] = &*asset.remoteID;
+                } else {
+                    madeKeys[made] = assetKey(asset);
+                    keys[inBlock] = &madeKeys[made++];
+                }
             }
-            weights.push_back(MasonryPlanner::weight(asset.kind, shape));
-            heights.push_back(cellHeight(asset, shape, result.columnWidth));
+            identities.of(std::span(keys.data(), size), std::span(numbers.data(), size));
         }
-        const std::vector<int> placed = m_planner.assignColumns(keys, weights, columns, start, &matched, &entries);
+        for (std::size_t inBlock = 0; inBlock < size; ++inBlock) {
+            const std::size_t index = std::size_t(start) + inBlock;
+            const GeneratedAsset &asset = items[index];
+            PieceFacts facts;
+            if constexpr (std::is_same_v<Pieces, LibraryPieces>) {
+                if (factsGiven)
+                    facts = items.facts(index);
+                else
+                    facts = factsOf(asset, numbers[inBlock]);
+            } else {
+                facts = factsOf(asset, numbers[inBlock]);
+            }
+            numbers[inBlock] = facts.identity;
+            // A sound's row has no face: its shape is not asked for. A piece with its own size is not read again.
+            double shape = 1;
+            if (facts.kind != MediaKind::audio) {
+                shape = MasonryPlanner::limitedShape(
+                    std::isnan(facts.ownShape) ? m_planner.lookedUpShape(asset) : std::optional<double>(facts.ownShape));
+            }
+            weights[inBlock] = MasonryPlanner::weightOfLimited(facts.kind, shape);
+            heights[inBlock] = cellHeightOf(facts.kind, facts.serviceLine, shape, columnWidth);
+        }
+        m_planner.assignColumns(std::span(numbers.data(), size), std::span(weights.data(), size), columns,
+            std::span(placed.data(), size));
+        // The block's cards are made here and added to the result together.
         std::fill(columnHeights.begin(), columnHeights.end(), 0);
-        for (qsizetype index = start; index < end; ++index) {
-            const std::size_t inBlock = std::size_t(index - start);
+        for (std::size_t inBlock = 0; inBlock < size; ++inBlock) {
             const int column = placed[inBlock];
             qreal &columnHeight = columnHeights[std::size_t(column)];
             if (columnHeight > 0)
                 columnHeight += kSpacing;
-            Card &card = result.cards[std::size_t(index)];
-            card.rect = QRectF(left + column * (result.columnWidth + kSpacing), top + columnHeight, result.columnWidth,
-                heights[inBlock]);
-            card.column = column;
-            card.block = block;
+            blockCards[inBlock]
+                = Card{QRectF(left + column * step, top + columnHeight, columnWidth, heights[inBlock]), column, block};
             columnHeight += heights[inBlock];
         }
+        result.cards.insert(result.cards.end(), blockCards.begin(), blockCards.begin() + std::ptrdiff_t(size));
         top += *std::max_element(columnHeights.begin(), columnHeights.end()) + kSpacing;
         start = end;
     }
-    if (matched != items.size() || m_planner.keptPieces() != items.size())
-        m_planner.keepLayout(std::move(entries));
     result.height = (count > 0 ? top - kSpacing : top) + kBottomPadding;
     return result;
 }

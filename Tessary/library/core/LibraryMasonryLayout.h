@@ -50,7 +50,8 @@ public:
 
     [[nodiscard]] MasonryPlanner &planner() { return m_planner; }
 
-    // The cards of `items` in a content area `width` points wide with cards of about `tileWidth`.
+    // The cards of `items` in a content area `width` points wide with cards of about `tileWidth`. Pieces that come
+    // with their facts are read for their shapes alone.
     [[nodiscard]] Result compute(const std::vector<GeneratedAsset> &items, qreal width, qreal tileWidth);
     [[nodiscard]] Result compute(const LibraryPieces &items, qreal width, qreal tileWidth);
 
@@ -61,6 +62,8 @@ public:
     [[nodiscard]] static bool hasServiceLine(const GeneratedAsset &asset);
     // A cell's height in a column `columnWidth` wide, for a piece of this kind and shape.
     [[nodiscard]] static qreal cellHeight(const GeneratedAsset &asset, std::optional<double> shape, qreal columnWidth);
+    // What the layout reads of a piece besides its shape, with `identity` the number of its key.
+    [[nodiscard]] static PieceFacts factsOf(const GeneratedAsset &asset, std::uint32_t identity);
 
 private:
     template<typename Pieces>

@@ -5,10 +5,22 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace tessary {
+
+// What the grid's layout reads of a piece, packed beside the list that holds the pieces: the number of its key
+// (PieceIdentities::shared()), its kind, whether its card carries the service line, and the shape of its own pixel
+// size (not a number when it has none, or for a sound), so that only the other pieces' shapes are looked up.
+struct PieceFacts {
+    std::uint32_t identity = 0;
+    MediaKind kind = MediaKind::image;
+    bool serviceLine = false;
+    double ownShape = std::numeric_limits<double>::quiet_NaN();
+};
 
 // Pieces of a list held elsewhere, read where they are: some of its places, in an order of their own. Valid while the
 // list and the places it reads stay as they are (for the visible list of a LibraryQuery: until the query is changed
@@ -70,10 +82,22 @@ public:
         , m_size(places.size())
     {
     }
+    // The same with the facts of the list's pieces (one per piece of `list`, in its order), read where they are.
+    LibraryPieces(const std::vector<GeneratedAsset> &list, const std::vector<PieceFacts> &facts,
+        const std::vector<qsizetype> &places)
+        : m_list(list.data())
+        , m_facts(facts.data())
+        , m_places(places.data())
+        , m_size(places.size())
+    {
+    }
 
     [[nodiscard]] std::size_t size() const { return m_size; }
     [[nodiscard]] bool empty() const { return m_size == 0; }
     [[nodiscard]] const GeneratedAsset &operator[](std::size_t index) const { return m_list[m_places[index]]; }
+    // Whether facts() may be read: the pieces came with their facts.
+    [[nodiscard]] bool hasFacts() const { return m_facts != nullptr; }
+    [[nodiscard]] const PieceFacts &facts(std::size_t index) const { return m_facts[m_places[index]]; }
     [[nodiscard]] const GeneratedAsset &front() const { return (*this)[0]; }
     [[nodiscard]] const GeneratedAsset &back() const { return (*this)[m_size - 1]; }
     [[nodiscard]] const_iterator begin() const { return {m_list, m_places}; }
@@ -88,6 +112,7 @@ public:
 
 private:
     const GeneratedAsset *m_list = nullptr;
+    const PieceFacts *m_facts = nullptr;
     const qsizetype *m_places = nullptr;
     std::size_t m_size = 0;
 };

@@ -3,6 +3,8 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryMasonryLayout.h"
+#include "Tessary/library/core/PieceIdentities.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/platform/Defaults.h"
@@ -385,9 +387,13 @@ void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
     folded.reserve(qsizetype(m_library.size()));
     m_entries.clear();
     m_entries.reserve(m_library.size());
+    m_pieceFacts.clear();
+    m_pieceFacts.reserve(m_library.size());
+    PieceIdentities &identities = PieceIdentities::shared();
     for (const GeneratedAsset &asset : m_library) {
         Entry entry;
         entry.key = assetKey(asset);
+        m_pieceFacts.push_back(LibraryMasonryLayout::factsOf(asset, identities.of(entry.key)));
         std::shared_ptr<const Folded> known = folded.value(entry.key);
         if (!known || !known->sameSources(asset))
             known = m_folded.value(entry.key);
@@ -550,7 +556,7 @@ void LibraryQuery::rebuild() const
         m_visibleIndices = std::move(kept);
     }
     m_visibleIsBase = m_visibleIndices.size() == m_baseIndices.size();
-    m_visible = LibraryPieces(m_library, m_visibleIndices);
+    m_visible = LibraryPieces(m_library, m_pieceFacts, m_visibleIndices);
     m_visibleKeys.clear();
     m_visibleKeysStale = true;
     m_builtNeedle = needle;

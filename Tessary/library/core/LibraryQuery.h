@@ -124,6 +124,8 @@ private:
     // The library and one entry per piece (its key, folded texts, time and title rank); filled lazily from the model.
     mutable std::vector<GeneratedAsset> m_library;
     mutable std::vector<Entry> m_entries;
+    // What the grid's layout reads of each piece, packed, in the library's order.
+    mutable std::vector<PieceFacts> m_pieceFacts;
     mutable QHash<QString, std::shared_ptr<const Folded>> m_folded;
     mutable QStringList m_providerNames;
     mutable bool m_libraryStale = false;

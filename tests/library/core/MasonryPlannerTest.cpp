@@ -2,6 +2,7 @@
 // before them, the memory emptied at every change of the column count, the weights, ties to the leftmost column,
 // and the card rectangles (inside the width, never overlapping, caption included).
 #include "Tessary/library/core/LibraryMasonryLayout.h"
+#include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/MasonryPlanner.h"
 
 #include "Tessary/generation/data/AssetTitles.h"
@@ -281,4 +282,82 @@ TEST(LibraryMasonryLayout, ColumnsReadAtEarlierPlacesAreTheMemorysColumns)
     check(list, 1280, "unshared keys");
     check(list, 1800, "another column count");
     check(std::vector<GeneratedAsset>(list.begin() + 3, list.end()), 1280, "back, three fewer");
+}
+
+// The grid reads a query's list with its pieces' facts packed as the library was loaded; it must lay it out exactly
+// as the same pieces handed over as a list, whose facts are read from the pieces: through new libraries (pieces
+// added, a piece twice, one without a service id), another order and another column count. A piece's own pixel
+// size is its shape whatever the lookup says, and the memory keeps every column across a new library.
+TEST(LibraryMasonryLayout, AQuerysListLaysOutAsTheSamePiecesInHandAcrossNewLibraries)
+{
+    std::map<QString, double> table;
+    const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    const auto piece = [&](int index) {
+        GeneratedAsset asset = gridPiece(QStringLiteral("p%1").arg(index),
+            index % 9 == 4 ? MediaKind::audio : (index % 4 == 1 ? MediaKind::video : MediaKind::image));
+        table[*asset.remoteID] = 0.4 + (index * 7 % 11) * 0.2;
+        if (index % 5 == 2)
+            asset.providerName = QStringLiteral("Studio B");
+        if (index % 6 == 3) {
+            asset.pixelWidth = 600 + index;
+            asset.pixelHeight = 900;
+        }
+        // Dates out of list order, so that the grid reads the library out of its order.
+        asset.createdAt = start.addSecs(qint64(index * 37 % 101) * 60 + index);
+        return asset;
+    };
+    std::vector<GeneratedAsset> library;
+    for (int index = 0; index < 95; ++index)
+        library.push_back(piece(index));
+    library[17].remoteID.reset();
+
+    LibraryQuery query;
+    LibraryMasonryLayout viaQuery(shapes(table));
+    LibraryMasonryLayout inHand(shapes(table));
+    const auto check = [&](qreal width, const char *step) -> LibraryMasonryLayout::Result {
+        const LibraryPieces &visible = query.visibleAssets();
+        EXPECT_TRUE(visible.hasFacts()) << step;
+        const LibraryMasonryLayout::Result result = viaQuery.compute(visible, width, 300);
+        EXPECT_EQ(result, inHand.compute(visible.toVector(), width, 300)) << step;
+        EXPECT_EQ(viaQuery.planner().columnOf(), inHand.planner().columnOf()) << step;
+        return result;
+    };
+    const auto columnsOf = [&](const LibraryMasonryLayout::Result &result) {
+        std::map<QString, int> columns;
+        const LibraryPieces &visible = query.visibleAssets();
+        for (std::size_t index = 0; index < visible.size(); ++index)
+            columns[assetKey(visible[index])] = result.cards[index].column;
+        return columns;
+    };
+
+    query.setLibraryAssets(library);
+    const LibraryMasonryLayout::Result first = check(1280, "first library");
+    // p3 has its own size (603 × 900) where the lookup says 1.0.
+    const LibraryPieces &visible = query.visibleAssets();
+    const auto own = std::find_if(visible.begin(), visible.end(),
+        [](const GeneratedAsset &asset) { return asset.remoteID == QStringLiteral("p3"); });
+    ASSERT_NE(own, visible.end());
+    EXPECT_DOUBLE_EQ(first.cards[std::size_t(own - visible.begin())].rect.height(),
+        first.columnWidth / (603.0 / 900.0) + LibraryMasonryLayout::kCaptionHeight);
+    const std::map<QString, int> before = columnsOf(first);
+
+    // A new library with twelve newer pieces and one piece twice: every earlier piece keeps its column.
+    for (int index = 95; index < 107; ++index) {
+        GeneratedAsset asset = piece(index);
+        asset.createdAt = start.addDays(1).addSecs(index);
+        library.insert(library.begin(), asset);
+    }
+    library.push_back(library[40]);
+    query.setLibraryAssets(library);
+    const std::map<QString, int> after = columnsOf(check(1280, "a new library"));
+    for (const auto &[key, column] : before)
+        EXPECT_EQ(after.at(key), column) << key.toStdString();
+
+    query.setSortOrder(LibrarySortOrder::oldest);
+    check(1280, "oldest first");
+    check(1800, "another column count");
+    check(1280, "back");
+    library.erase(library.begin() + 20, library.begin() + 60);
+    query.setLibraryAssets(library);
+    check(1280, "forty fewer");
 }
