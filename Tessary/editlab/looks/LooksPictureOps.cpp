@@ -4,6 +4,7 @@
 #include "Tessary/editlab/looks/EffectPixels.h"
 #include "Tessary/editlab/looks/LookGrading.h"
 #include "Tessary/editlab/looks/PictureMasks.h"
+#include "Tessary/editlab/looks/PixelPasses.h"
 
 #include <cmath>
 
@@ -67,6 +68,15 @@ void LooksPictureOps::transition(const QString &kind, const WorkImage &from, con
                                  double progress, WorkImage &into) const
 {
     drawTransition(transitionStep(kind, progress, frame, into.extent.size(), m_pixelScale), from, to, into);
+}
+
+std::optional<float> LooksPictureOps::straightMix(const QString &kind, qint64 frame, double progress,
+                                                  QSize size) const
+{
+    const TransitionStep step = transitionStep(kind, progress, frame, size, m_pixelScale);
+    if (step.kind != TransitionKind::dissolve)
+        return std::nullopt;
+    return passes::dissolveAmount(step.amount);
 }
 
 void LooksPictureOps::effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity,

@@ -29,6 +29,8 @@ public:
                                         double duration) const override;
     void transition(const QString &kind, const WorkImage &from, const WorkImage &to, qint64 frame, double progress,
                     WorkImage &into) const override;
+    [[nodiscard]] std::optional<float> straightMix(const QString &kind, qint64 frame, double progress,
+                                                   QSize size) const override;
     void effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity, double elapsed) const override;
     [[nodiscard]] std::shared_ptr<const PictureOps> atPixelScale(double pixelScale) const override;
 

@@ -560,6 +560,120 @@ std::optional<int> EditLabCompositor::loneClip(const EditLabFramePlan &plan, Tic
     return picture->visualId;
 }
 
+namespace {
+
+// A clip picture drawn as decoded: at the render size, unturned, with nothing of its own applied to it.
+bool drawnAsDecoded(const EditLabFramePlan::Picture &picture)
+{
+    return picture.visualId != 0 && picture.still.isNull() && picture.orient.isIdentity() &&
+           (!picture.keyframes || picture.keyframes->isEmpty()) && (!picture.look || picture.look->isNeutral()) &&
+           !picture.animIn && !picture.animOut && !picture.animLoop;
+}
+
+// A whole number, given back as one; none for anything else (fractions, NaN, out of range).
+std::optional<int> wholeNumber(double value)
+{
+    if (!(std::abs(value) < 1e9))
+        return std::nullopt;
+    const double rounded = std::round(value);
+    if (std::abs(value - rounded) > 1e-9)
+        return std::nullopt;
+    return int(rounded);
+}
+
+} // namespace
+
+std::optional<EditLabCompositor::PlanarLayout> EditLabCompositor::planarLayout(const EditLabFramePlan &plan,
+                                                                             Ticks time) const
+{
+    const std::shared_ptr<const EditLabFramePlan::Content> shared = plan.content();
+    const EditLabFramePlan::Content &content = *shared;
+    const RenderSize render = plan.render();
+    const QRect area(0, 0, render.width, render.height);
+    const double seconds = secondsFromTicks(time);
+    const bool holdIntros = plan.holdIntros();
+    const auto isActive = [&](double start, double duration) { return start <= seconds && seconds < start + duration; };
+    if ((content.look && !content.look->isNeutral()) ||
+        std::any_of(content.filters.begin(), content.filters.end(),
+                    [&](const EditLabFramePlan::Filter &filter) { return isActive(filter.start, filter.duration); }) ||
+        std::any_of(content.effects.begin(), content.effects.end(),
+                    [&](const EditLabFramePlan::Effect &effect) { return isActive(effect.start, effect.duration); }))
+        return std::nullopt;
+
+    PlanarLayout layout;
+    const QList<qsizetype> active = activeMain(content.main, time);
+    if (active.isEmpty() || active.size() > 2)
+        return std::nullopt;
+    for (const qsizetype index : active) {
+        const EditLabFramePlan::Picture &picture = content.main[index];
+        if (!drawnAsDecoded(picture) || (picture.transform && !picture.transform->isIdentity()) ||
+            (picture.fit && content.background == QStringLiteral("blur")))
+            return std::nullopt;
+    }
+    layout.main = content.main[active.front()].visualId;
+    if (active.size() == 2) {
+        const EditLabFramePlan::Picture &outgoing = content.main[active.front()];
+        const EditLabFramePlan::Picture &incoming = content.main[active.back()];
+        const std::optional<float> mix =
+            m_ops->straightMix(outgoing.transition.value_or(QStringLiteral("dissolve")),
+                               frameNumber(plan.frameRate(), seconds), transitionProgress(outgoing, incoming, time),
+                               area.size());
+        if (!mix)
+            return std::nullopt;
+        layout.incoming = incoming.visualId;
+        layout.mix = *mix;
+    }
+
+    for (const EditLabFramePlan::Picture &layer : content.layers) {
+        if (!holds(layer.range, time))
+            continue;
+        const EditRecipe::Transform placement = layer.transform.value_or(EditRecipe::Transform{});
+        const double scale = placement.scale.value_or(1);
+        if (!drawnAsDecoded(layer) || placement.rotation.value_or(0) != 0 || placement.flipX.value_or(false) ||
+            placement.flipY.value_or(false) || effectiveOpacity(placement.opacity.value_or(1)) != 1 ||
+            blendOf(placement.blend) != Blend::normal || placement.crop || placement.mask || placement.chroma ||
+            placement.cutout.value_or(false) || !(scale > 0) ||
+            !(m_ops->animate(std::nullopt, std::nullopt, std::nullopt, secondsFromTicks(time - layer.range.start),
+                             secondsFromTicks(layer.range.duration)) == AnimationPose{}))
+            return std::nullopt;
+        const QRectF placed =
+            motionTransform(render.width, render.height, scale, 0, placement.x.value_or(0) * render.width,
+                            placement.y.value_or(0) * render.height, false, false)
+                .mapRect(QRectF(area));
+        const std::optional<int> left = wholeNumber(placed.left());
+        const std::optional<int> top = wholeNumber(placed.top());
+        const std::optional<int> right = wholeNumber(placed.right());
+        const std::optional<int> bottom = wholeNumber(placed.bottom());
+        // 4:2:0 keeps one colour sample for two pixels each way: the layer's edges must fall between samples.
+        if (!left || !top || !right || !bottom || *left % 2 != 0 || *top % 2 != 0 || *right % 2 != 0 ||
+            *bottom % 2 != 0 || *right <= *left || *bottom <= *top)
+            return std::nullopt;
+        const QRect rect(QPoint(*left, *top), QPoint(*right - 1, *bottom - 1));
+        if (!area.contains(rect))
+            return std::nullopt;
+        layout.layers.append({layer.visualId, rect});
+    }
+
+    for (const EditLabFramePlan::Title &title : content.titles) {
+        const double q = seconds - title.start;
+        const double alpha = titleAlpha(title, q, holdIntros);
+        if (!(alpha > 0) || !title.picture)
+            continue;
+        const std::optional<QImage> image = title.picture->image();
+        if (!image || image->isNull())
+            continue;
+        const AnimationPose pose = m_ops->animate(holdIntros ? std::nullopt : title.animIn, title.animOut,
+                                                  title.animLoop, q, title.duration);
+        if (!(pose == AnimationPose{}) || (title.keyframes && !title.keyframes->isEmpty()) || title.rotation != 0)
+            return std::nullopt;
+        const QPointF topLeft(title.centre.x() - image->width() / 2.0, title.centre.y() - image->height() / 2.0);
+        if (!(std::abs(topLeft.x()) < 1e9 && std::abs(topLeft.y()) < 1e9))
+            return std::nullopt;
+        layout.titles.append({*image, topLeft, float(effectiveOpacity(alpha))});
+    }
+    return layout;
+}
+
 std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) const
 {
     const EditLabFramePlan::Content &content = *frame.content;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Tessary/editlab/media/MediaTime.h"
+#include "Tessary/editlab/media/PlanarComposer.h"
 #include "Tessary/editlab/render/EditLabFramePlan.h"
 #include "Tessary/editlab/render/PictureOps.h"
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tessary::editlab {
 
@@ -42,6 +45,26 @@ public:
     // blurred fill, and nothing else drawn (no layer, filter, effect, look of the film or visible title). The export
     // hands such a frame to the encoder without drawing it.
     [[nodiscard]] static std::optional<int> loneClip(const EditLabFramePlan &plan, Ticks time);
+    // A frame made of clip frames at the render size and titles only, which can be drawn straight on the
+    // decoders' planes: one main clip, or a straight mix of two; layers of clips at the render size only scaled and
+    // moved onto even pixels inside the frame, drawn opaque; titles unturned, unscaled and unanimated.
+    struct PlanarLayout {
+        struct Layer {
+            int visualId = 0;
+            QRect placed;
+        };
+        using Title = PlanarComposer::Title;
+        // The clip shown, or the outgoing one of the mix.
+        int main = 0;
+        // The incoming clip of the mix and its share; 0 without a mix.
+        int incoming = 0;
+        float mix = 0;
+        QList<Layer> layers;
+        QList<Title> titles;
+    };
+    // The layout of the frame at `time` when it is such a frame (nothing else drawn: no look, filter, effect,
+    // blend mode, crop, still or other transition); none otherwise. Draws the titles it shows (as a frame would).
+    [[nodiscard]] std::optional<PlanarLayout> planarLayout(const EditLabFramePlan &plan, Ticks time) const;
     // 1 for 0.999 and more and for NaN, else at least 0.
     [[nodiscard]] static double effectiveOpacity(double opacity);
 

@@ -1,6 +1,7 @@
 #include "Tessary/editlab/render/FilmRender.h"
 
 #include "Tessary/editlab/media/Mp4Writer.h"
+#include "Tessary/editlab/media/PlanarComposer.h"
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
@@ -228,7 +229,7 @@ bool existsOrLinks(const QString &path)
 
 // A frame between the stages: the decoded pictures to compose and then the composed picture, or a clip's decoded
 // picture that goes to the encoder as it is.
-using DecodedFrame = std::variant<SourceFrames, DecodedPicture>;
+using DecodedFrame = std::variant<SourceFrames, DecodedPicture, PlanarSources>;
 using EncodedFrame = std::variant<QImage, DecodedPicture>;
 
 } // namespace
@@ -243,6 +244,47 @@ std::optional<DecodedPicture> pictureAsIs(ClipFrames &clips, const EditLabFrameP
     if (!picture || !writer.takesAsIs(*picture))
         return std::nullopt;
     return picture;
+}
+
+std::optional<PlanarSources> planarSources(ClipFrames &clips, const EditLabCompositor &compositor,
+                                           const EditLabFramePlan &plan, Ticks time, const Mp4Writer &writer)
+{
+    std::optional<EditLabCompositor::PlanarLayout> layout = compositor.planarLayout(plan, time);
+    if (!layout)
+        return std::nullopt;
+    const auto take = [&](int visualId) -> std::optional<DecodedPicture> {
+        std::optional<DecodedPicture> picture = clips.decodedAt(visualId, time);
+        if (!picture || !writer.takesAsIs(*picture) || !PlanarComposer::takes(*picture))
+            return std::nullopt;
+        return picture;
+    };
+    std::optional<DecodedPicture> main = take(layout->main);
+    if (!main)
+        return std::nullopt;
+    PlanarSources sources{std::move(*layout), std::move(*main), std::nullopt, {}};
+    if (sources.layout.incoming != 0) {
+        sources.incoming = take(sources.layout.incoming);
+        if (!sources.incoming)
+            return std::nullopt;
+    }
+    for (const EditLabCompositor::PlanarLayout::Layer &layer : sources.layout.layers) {
+        std::optional<DecodedPicture> picture = take(layer.visualId);
+        if (!picture)
+            return std::nullopt;
+        sources.layers.push_back(std::move(*picture));
+    }
+    return sources;
+}
+
+DecodedPicture composePlanar(PlanarComposer &composer, const PlanarSources &sources)
+{
+    std::vector<PlanarComposer::Layer> layers;
+    layers.reserve(sources.layers.size());
+    for (qsizetype index = 0; index < sources.layout.layers.size(); ++index)
+        layers.push_back({sources.layers.at(std::size_t(index)), sources.layout.layers[index].placed});
+    const std::vector<PlanarComposer::Title> titles(sources.layout.titles.begin(), sources.layout.titles.end());
+    return composer.compose(sources.main, sources.incoming ? &*sources.incoming : nullptr, sources.layout.mix, layers,
+                            titles);
 }
 
 QString shortSourceWarning(const EditRenderer::ShortSource &source)
@@ -385,7 +427,8 @@ QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
 
     // Source frames are decoded on one thread and drawn on another, each stage four frames at most ahead of the
     // next, while this thread encodes. A frame that is one clip frame unchanged skips the drawing and goes to the
-    // encoder in the decoder's YUV: the round trip through RGB would cost more than the drawing it saves.
+    // encoder in the decoder's YUV: the round trip through RGB would cost more than the drawing it saves. A frame
+    // made only of such clip frames (mixed, scaled into place) and titles is drawn on their YUV planes.
     FrameQueue<DecodedFrame> decoded(4);
     FrameQueue<EncodedFrame> queue(4);
     std::exception_ptr decodeFailure;
@@ -409,12 +452,18 @@ QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
         decoding = std::thread([&] {
             try {
                 ClipFrames clips(timeline);
+                const EditLabCompositor planner = renderer.pictureOps() ? EditLabCompositor(renderer.pictureOps())
+                                                                        : EditLabCompositor();
                 for (qint64 frame = 0; frame < frames; ++frame) {
                     const Ticks time = outputFrameTime(frame, frameRate);
-                    std::optional<DecodedPicture> asIs = pictureAsIs(clips, *plan, time, *writer);
-                    DecodedFrame next = asIs ? DecodedFrame(std::move(*asIs))
-                                             : DecodedFrame(clips.at(*plan->content(), time));
-                    if (!decoded.push(std::move(next)))
+                    std::optional<DecodedFrame> next;
+                    if (std::optional<DecodedPicture> asIs = pictureAsIs(clips, *plan, time, *writer))
+                        next.emplace(std::move(*asIs));
+                    else if (std::optional<PlanarSources> planar = planarSources(clips, planner, *plan, time, *writer))
+                        next.emplace(std::move(*planar));
+                    else
+                        next.emplace(clips.at(*plan->content(), time));
+                    if (!decoded.push(std::move(*next)))
                         break;
                 }
                 shortClips = clips.shortSources();
@@ -427,15 +476,20 @@ QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
             try {
                 const EditLabCompositor compositor = renderer.pictureOps() ? EditLabCompositor(renderer.pictureOps())
                                                                            : EditLabCompositor();
+                PlanarComposer planarComposer;
                 for (qint64 frame = 0; frame < frames; ++frame) {
                     std::optional<DecodedFrame> next = decoded.pop();
                     if (!next)
                         break;
-                    EncodedFrame ready = std::holds_alternative<DecodedPicture>(*next)
-                        ? EncodedFrame(std::get<DecodedPicture>(std::move(*next)))
-                        : EncodedFrame(compositor.compose(*plan, outputFrameTime(frame, frameRate),
-                                                          std::get<SourceFrames>(*next)));
-                    if (!queue.push(std::move(ready)))
+                    std::optional<EncodedFrame> ready;
+                    if (auto *asIs = std::get_if<DecodedPicture>(&*next))
+                        ready.emplace(std::move(*asIs));
+                    else if (const auto *planar = std::get_if<PlanarSources>(&*next))
+                        ready.emplace(composePlanar(planarComposer, *planar));
+                    else
+                        ready.emplace(compositor.compose(*plan, outputFrameTime(frame, frameRate),
+                                                         std::get<SourceFrames>(*next)));
+                    if (!queue.push(std::move(*ready)))
                         break;
                 }
             } catch (...) {

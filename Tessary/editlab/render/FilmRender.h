@@ -4,16 +4,19 @@
 #include "Tessary/editlab/media/LoudnessMeasurement.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/EditRenderer.h"
+#include "Tessary/editlab/render/EditLabCompositor.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tessary {
 class Mp4Writer;
-struct DecodedPicture;
+class PlanarComposer;
 } // namespace tessary
 
 namespace tessary::editlab {
@@ -135,6 +138,24 @@ QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
 // which is composed.
 [[nodiscard]] std::optional<DecodedPicture> pictureAsIs(ClipFrames &clips, const EditLabFramePlan &plan, Ticks time,
                                                         const Mp4Writer &writer);
+
+// The decoded pictures of a frame drawn on the decoders' planes (EditLabCompositor::planarLayout): the main clip's,
+// the incoming one's of a mix, and each layer's, in the layout's order.
+struct PlanarSources {
+    EditLabCompositor::PlanarLayout layout;
+    DecodedPicture main;
+    std::optional<DecodedPicture> incoming;
+    std::vector<DecodedPicture> layers;
+};
+
+// The pictures of the frame at `time` when it can be drawn on the decoders' planes and `writer` takes each of them
+// as it is (the film's size and colours): such a frame skips the RGB compositing and its round trip. None for every
+// other frame, which is composed in RGB from the same decoders (not set back by the question).
+[[nodiscard]] std::optional<PlanarSources> planarSources(ClipFrames &clips, const EditLabCompositor &compositor,
+                                                         const EditLabFramePlan &plan, Ticks time,
+                                                         const Mp4Writer &writer);
+// The frame drawn from them.
+[[nodiscard]] DecodedPicture composePlanar(PlanarComposer &composer, const PlanarSources &sources);
 
 // The sound of the recipe without its music, as 48 kHz stereo float WAV, for the captions' speech recognition: the
 // sounds keep their gains, fades and duck-under ramps. `to` must not exist.

@@ -1,12 +1,23 @@
 #include "Tessary/editlab/render/PictureOps.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessary::editlab {
 
 std::shared_ptr<const PictureOps> PictureOps::atPixelScale(double) const
 {
     return nullptr;
+}
+
+std::optional<float> PictureOps::straightMix(const QString &, qint64, double, QSize) const
+{
+    return std::nullopt;
+}
+
+std::optional<float> NeutralPictureOps::straightMix(const QString &, qint64, double progress, QSize) const
+{
+    return float(std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0));
 }
 
 void NeutralPictureOps::personCutout(WorkImage &, bool) const {}

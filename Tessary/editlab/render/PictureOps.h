@@ -56,6 +56,11 @@ public:
     // 0…1; the service clamps it.
     virtual void transition(const QString &kind, const WorkImage &from, const WorkImage &to, qint64 frame,
                             double progress, WorkImage &into) const = 0;
+    // The share of `to` when that transition, at that moment and frame `size`, is one straight mix of the two
+    // whole frames (which any linear form of their colours, such as a decoder's YUV, can draw as well); none when it
+    // draws anything else.
+    [[nodiscard]] virtual std::optional<float> straightMix(const QString &kind, qint64 frame, double progress,
+                                                           QSize size) const;
     // The effect on the whole frame, `elapsed` seconds after the effect began; the intensity is clamped to 0…1.
     virtual void effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity,
                         double elapsed) const = 0;
@@ -82,6 +87,8 @@ public:
                                         double duration) const override;
     void transition(const QString &kind, const WorkImage &from, const WorkImage &to, qint64 frame, double progress,
                     WorkImage &into) const override;
+    [[nodiscard]] std::optional<float> straightMix(const QString &kind, qint64 frame, double progress,
+                                                   QSize size) const override;
     void effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity, double elapsed) const override;
 };
 

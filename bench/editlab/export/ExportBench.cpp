@@ -1,4 +1,5 @@
-// Wall time of the command line's film export of composition R1 against ffmpeg's command line doing the same film.
+// Wall and CPU time of the command line's film export of composition R1 against ffmpeg's command line doing the same
+// film.
 // At a loudness target ffmpeg needs two passes; its measuring pass reads the mixed sound only (ours measures its
 // mix without the pictures too), and both passes are reported beside the total.
 #include "Tessary/editlab/recipe/EditRecipe.h"
@@ -260,8 +261,10 @@ int main(int argc, char **argv)
         const double ourMedian = median(ourWall);
         const double theirMedian = median(theirWall);
         std::printf("R1%s, %d runs%s\n", loud ? " at -14 LUFS" : "", runs, pinned ? ", cores 0-1" : "");
-        std::printf("  ours   %.2f s wall, %.2f s CPU\n  ffmpeg %.2f s wall, %.2f s CPU\n  ratio  %.2f (target <= 1.10)\n",
-                    ourMedian, median(ourCPU), theirMedian, median(theirCPU), ourMedian / theirMedian);
+        std::printf("  ours   %.2f s wall, %.2f s CPU\n  ffmpeg %.2f s wall, %.2f s CPU\n"
+                    "  ratio  %.2f wall (target <= 1.10), %.2f CPU (target <= 0.80)\n",
+                    ourMedian, median(ourCPU), theirMedian, median(theirCPU), ourMedian / theirMedian,
+                    median(ourCPU) / median(theirCPU));
         if (loud)
             std::printf("  ffmpeg passes: measuring the sound %.2f s wall, encoding the film %.2f s wall\n",
                         median(measureWall), median(encodeWall));

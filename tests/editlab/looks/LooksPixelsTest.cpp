@@ -128,6 +128,39 @@ TEST(LooksTransitions, DissolveAndUnknownKindsMixHalfwayAtTheMiddle)
     }
 }
 
+TEST(LooksTransitions, AKindNamedAStraightMixDrawsExactlyThatMixOfTheWholeFrames)
+{
+    // The export draws such a moment on the decoder's planes instead: any other drawing must be refused.
+    const LooksPictureOps ops;
+    const WorkImage from = testCard();
+    const WorkImage to = rampAcross();
+    QStringList kinds = catalogueIds(EditLabEffects::transitions());
+    kinds << QStringLiteral("Dissolve") << QString() << QStringLiteral("sparkle");
+    QStringList mixed;
+    for (const QString &kind : kinds)
+        for (const double progress : {0.0, 0.3, 0.5, 0.9, 1.0}) {
+            const std::optional<float> share = ops.straightMix(kind, 3, progress, from.extent.size());
+            if (!share)
+                continue;
+            WorkImage expected = makeWorkImage(from.extent);
+            for (std::size_t i = 0; i < expected.pixels.size(); ++i)
+                expected.pixels[i] = from.pixels[i] + (to.pixels[i] - from.pixels[i]) * *share;
+            if (*share == 0)
+                expected = from;
+            if (*share == 1)
+                expected = to;
+            EXPECT_TRUE(samePixels(drawnTransition(ops, kind, from, to, progress, 3), expected))
+                << kind.toStdString() << " at " << progress;
+            if (progress == 0.3 && !mixed.contains(kind))
+                mixed << kind;
+        }
+    // The dissolve (and what reads as one) is a straight mix; a dip, a blurred mix or a wipe is not.
+    for (const QString &kind : {QStringLiteral("dissolve"), QString(), QStringLiteral("sparkle")})
+        EXPECT_TRUE(mixed.contains(kind)) << kind.toStdString();
+    for (const QString &kind : {QStringLiteral("dip-black"), QStringLiteral("blur"), QStringLiteral("wipe-left")})
+        EXPECT_FALSE(mixed.contains(kind)) << kind.toStdString();
+}
+
 TEST(LooksTransitions, TheMiddleOfTheOverlap)
 {
     const LooksPictureOps ops;

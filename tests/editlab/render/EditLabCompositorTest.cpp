@@ -695,5 +695,147 @@ TEST(CompositorLoneClip, OnlyOneUnchangedClipFrameWithNothingElseDrawnGoesAsIs)
     }
 }
 
+// The layout as text: the main clip, "> incoming @ share" of a mix, "[id x,y wxh]" per layer, "title x,y" per title.
+QString described(const std::optional<EditLabCompositor::PlanarLayout> &layout)
+{
+    if (!layout)
+        return QStringLiteral("none");
+    QString text = QString::number(layout->main);
+    if (layout->incoming != 0)
+        text += QStringLiteral(" > %1 @ %2").arg(layout->incoming).arg(double(layout->mix), 0, 'f', 3);
+    for (const EditLabCompositor::PlanarLayout::Layer &layer : layout->layers)
+        text += QStringLiteral(" [%1 %2,%3 %4x%5]")
+                    .arg(layer.visualId)
+                    .arg(layer.placed.left())
+                    .arg(layer.placed.top())
+                    .arg(layer.placed.width())
+                    .arg(layer.placed.height());
+    for (const EditLabCompositor::PlanarLayout::Title &title : layout->titles)
+        text += QStringLiteral(" title %1,%2 %3").arg(title.topLeft.x()).arg(title.topLeft.y()).arg(title.opacity);
+    return text;
+}
+
+TEST(CompositorPlanarLayout, ClipFramesLaidOnEvenPixelsTitlesAndStraightMixesAreDrawnOnThePlanes)
+{
+    // A 64 × 40 frame (even at half size), a 2 s clip at that size; 0.5 s in.
+    const auto plain = [] {
+        EditLabFramePlan::Content content;
+        content.main = {pictureOf(7, 0, 2)};
+        return content;
+    };
+    const auto layer = [](double scale, double x = 0) {
+        EditLabFramePlan::Picture picture = pictureOf(8, 0, 2);
+        picture.transform = EditRecipe::Transform{};
+        picture.transform->scale = scale;
+        picture.transform->x = x;
+        return picture;
+    };
+    const auto title = [](QSize size, QPointF centre) {
+        EditLabFramePlan::Title made;
+        made.duration = 2;
+        made.centre = centre;
+        made.picture = std::make_shared<const TitlePicture>(
+            solid(Qt::white, size).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        return made;
+    };
+    EditRecipe::Look warm;
+    warm.warmth = 0.4;
+    struct Case {
+        const char *name;
+        std::function<void(EditLabFramePlan::Content &)> change;
+        QString layout;
+        bool opsOfTheirOwn = false;
+    };
+    const Case cases[] = {
+        {"a lone clip", [](auto &) {}, QStringLiteral("7")},
+        {"a half-size layer", [&](auto &c) { c.layers = {layer(0.5)}; }, QStringLiteral("7 [8 16,10 32x20]")},
+        {"a layer moved by whole even pixels", [&](auto &c) { c.layers = {layer(0.5, 2.0 / 64)}; },
+         QStringLiteral("7 [8 18,10 32x20]")},
+        {"a layer off the even grid", [&](auto &c) { c.layers = {layer(0.5, 1.0 / 64)}; }, QStringLiteral("none")},
+        {"a layer partly outside the frame", [&](auto &c) { c.layers = {layer(0.5, 0.5)}; }, QStringLiteral("none")},
+        {"a layer later", [&](auto &c) { c.layers = {pictureOf(8, 1.5, 0.5)}; }, QStringLiteral("7")},
+        {"a turned layer",
+         [&](auto &c) {
+             c.layers = {layer(0.5)};
+             c.layers[0].transform->rotation = 90;
+         },
+         QStringLiteral("none")},
+        {"a translucent layer",
+         [&](auto &c) {
+             c.layers = {layer(0.5)};
+             c.layers[0].transform->opacity = 0.5;
+         },
+         QStringLiteral("none")},
+        {"a blended layer",
+         [&](auto &c) {
+             c.layers = {layer(0.5)};
+             c.layers[0].transform->blend = QStringLiteral("multiply");
+         },
+         QStringLiteral("none")},
+        {"a layer with a look",
+         [&](auto &c) {
+             c.layers = {layer(0.5)};
+             c.layers[0].look = warm;
+         },
+         QStringLiteral("none")},
+        {"a still layer",
+         [&](auto &c) {
+             c.layers = {layer(0.5)};
+             c.layers[0].visualId = 0;
+             c.layers[0].still = solid(Qt::red);
+         },
+         QStringLiteral("none")},
+        {"a title on whole pixels", [&](auto &c) { c.titles = {title(QSize(4, 4), QPointF(10, 12))}; },
+         QStringLiteral("7 title 8,10 1")},
+        {"a title off the pixel grid over a layer",
+         [&](auto &c) {
+             c.layers = {layer(0.5)};
+             c.titles = {title(QSize(5, 5), QPointF(10, 12))};
+         },
+         QStringLiteral("7 [8 16,10 32x20] title 7.5,9.5 1")},
+        {"a faded title",
+         [&](auto &c) {
+             c.titles = {title(QSize(4, 4), QPointF(10, 12))};
+             c.titles[0].opacity = 0;
+         },
+         QStringLiteral("7")},
+        {"a turned title",
+         [&](auto &c) {
+             c.titles = {title(QSize(4, 4), QPointF(10, 12))};
+             c.titles[0].rotation = 10;
+         },
+         QStringLiteral("none")},
+        {"a dissolve under way",
+         [](auto &c) {
+             c.main[0].transition = QStringLiteral("dissolve");
+             c.main.append(pictureOf(9, 0.25, 2));
+         },
+         QStringLiteral("7 > 9 @ 0.143")},
+        {"a transition the services draw their own way",
+         [](auto &c) {
+             c.main[0].transition = QStringLiteral("dissolve");
+             c.main.append(pictureOf(9, 0.25, 2));
+         },
+         QStringLiteral("none"), true},
+        {"a filter", [&](auto &c) { c.filters = {EditLabFramePlan::Filter{0, 1, warm}}; }, QStringLiteral("none")},
+        {"an effect", [](auto &c) { c.effects = {EditLabFramePlan::Effect{QStringLiteral("shake"), 0, 1, 0.6}}; },
+         QStringLiteral("none")},
+        {"the film's look", [&](auto &c) { c.look = warm; }, QStringLiteral("none")},
+        {"a scaled main picture", [](auto &c) { c.main[0].orient = QTransform::fromScale(0.5, 0.5); },
+         QStringLiteral("none")},
+        {"no picture", [](auto &c) { c.main.clear(); }, QStringLiteral("none")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditLabFramePlan::Content content = plain();
+        c.change(content);
+        const EditLabFramePlan plan(RenderSize{64, 40}, 30, QString(),
+                                    std::make_shared<EditLabFramePlan::Content>(std::move(content)));
+        const EditLabCompositor compositor =
+            c.opsOfTheirOwn ? EditLabCompositor(std::make_shared<RecordingPictureOps>()) : EditLabCompositor();
+        EXPECT_EQ(described(compositor.planarLayout(plan, ticksFromSeconds(0.5))), c.layout);
+    }
+}
+
 } // namespace
 } // namespace tessary::editlab

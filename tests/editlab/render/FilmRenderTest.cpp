@@ -6,13 +6,16 @@
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/media/Mp4Writer.h"
+#include "Tessary/editlab/media/PlanarComposer.h"
 #include "Tessary/editlab/render/ClipFrames.h"
+#include "Tessary/editlab/render/EditLabCompositor.h"
 #include "Tessary/editlab/render/FilmRender.h"
 #include "Tessary/editlab/render/RenderSize.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
 #include "tests/editlab/support/FilmChecks.h"
 #include "tests/editlab/support/TestMediaKit.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -594,6 +598,100 @@ TEST(FilmRenderExport, OnlyAnUnchangedClipFrameAtTheFilmSizeGoesToTheEncoderAsDe
         const SourceFrames sources = clips.at(*plan->content(), time);
         ASSERT_EQ(sources.size(), 1u);
         EXPECT_EQ(testmedia::frameIndexOf(sources.begin()->second), *c.clipFrame);
+    }
+}
+
+TEST(FilmRenderExport, FramesDrawnOnTheDecodedPlanesShowWhatTheRGBCompositorDraws)
+{
+    // A coloured BT.709 clip at the film size (its colours inside what RGB holds, which the RGB way clips before
+    // drawing over), dissolved into itself, with another clip as a half-size layer and a
+    // translucent picture title over both: every frame from 0.2 s to 3 s is drawn on the decoder's planes. The same
+    // frames composed in RGB go through the same encoder beside them, and the two films must show the same.
+    const QString clip = testmedia::codedFramesAs(
+        {160, 120}, 5, testmedia::bt709Encoding(10),
+        QStringLiteral("geq=lum='40+p(X,Y)/2+X/4':cb='118+X/8':cr='138-Y/6'"));
+    // The layer's picture stands out from the one under it, so its edges show where it was placed.
+    const QString layerClip = testmedia::codedFramesAs(
+        {160, 120}, 5, testmedia::bt709Encoding(10),
+        QStringLiteral("geq=lum='200-p(X,Y)/2-X/4':cb='138-X/8':cr='118+Y/6'"));
+    ASSERT_FALSE(clip.isEmpty() || layerClip.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage titlePicture(40, 20, QImage::Format_RGBA8888);
+    for (int y = 0; y < titlePicture.height(); ++y)
+        for (int x = 0; x < titlePicture.width(); ++x)
+            titlePicture.setPixelColor(x, y, QColor(200, 40 + 4 * x, 220 - 8 * y, y < 10 ? 255 : 120));
+    const QString titleFile = QDir(folder.path()).filePath(QStringLiteral("title.png"));
+    ASSERT_TRUE(titlePicture.save(titleFile));
+
+    EditRecipe recipe = dissolvedRecipe(clip);
+    EditRecipe::Layer layer;
+    layer.file = layerClip;
+    layer.at = 0.2;
+    layer.start = 0.0;
+    layer.end = 2.8;
+    layer.mute = true;
+    layer.transform = EditRecipe::Transform{};
+    layer.transform->scale = 0.5;
+    recipe.layers = QList<EditRecipe::Layer>{layer};
+    EditRecipe::Overlay overlay;
+    overlay.image = titleFile;
+    overlay.start = 0.1;
+    overlay.duration = 2.9;
+    overlay.y = 0.8;
+    recipe.overlays = QList<EditRecipe::Overlay>{overlay};
+
+    const EditRenderer renderer(recipe, folder.path());
+    FileTimelineMedia media;
+    const EditRenderer::Timeline timeline = renderer.buildTimeline(media);
+    const std::shared_ptr<EditLabFramePlan> plan = renderer.framePlan(timeline, renderSizeOf(renderer.recipe()));
+    ClipFrames clips(timeline);
+    const EditLabCompositor compositor;
+    PlanarComposer composer;
+    const QString planarFilm = QDir(folder.path()).filePath(QStringLiteral("planar.mp4"));
+    const QString rgbFilm = QDir(folder.path()).filePath(QStringLiteral("rgb.mp4"));
+    std::optional<Mp4Writer> planar(std::in_place, planarFilm, 160, 120, 30, false);
+    std::optional<Mp4Writer> rgb(std::in_place, rgbFilm, 160, 120, 30, false);
+    const Mp4Writer otherSize(QDir(folder.path()).filePath(QStringLiteral("unused.mp4")), 160, 122, 30, false);
+    // Over the lone clip, mid-dissolve, and at the end of the mix, each with the layer and the title.
+    const double times[] = {0.5, 1.5, 1.9};
+    for (const double at : times) {
+        const Ticks time = ticksFromSeconds(at);
+        EXPECT_FALSE(planarSources(clips, compositor, *plan, time, otherSize).has_value()) << at;
+        const std::optional<PlanarSources> sources = planarSources(clips, compositor, *plan, time, *planar);
+        ASSERT_TRUE(sources.has_value()) << at;
+        EXPECT_EQ(sources->layers.size(), 1u);
+        EXPECT_EQ(sources->layout.titles.size(), 1);
+        planar->writeDecodedFrame(composePlanar(composer, *sources));
+        rgb->writeFrame(compositor.compose(*plan, time, clips.at(*plan->content(), time)));
+    }
+    planar->finish();
+    rgb->finish();
+    planar.reset();
+    rgb.reset();
+
+    VideoFrameSource planarFrames(planarFilm, 0);
+    VideoFrameSource rgbFrames(rgbFilm, 0);
+    for (std::size_t index = 0; index < std::size(times); ++index) {
+        SCOPED_TRACE(times[index]);
+        const std::optional<VideoFrame> drawn = planarFrames.frameAt(ticksFromSeconds(double(index) / 30));
+        const std::optional<VideoFrame> composed = rgbFrames.frameAt(ticksFromSeconds(double(index) / 30));
+        ASSERT_TRUE(drawn && composed);
+        ASSERT_EQ(drawn->image.size(), composed->image.size());
+        double total = 0;
+        int far = 0;
+        for (int y = 0; y < drawn->image.height(); ++y)
+            for (int x = 0; x < drawn->image.width(); ++x) {
+                const QColor a = drawn->image.pixelColor(x, y);
+                const QColor b = composed->image.pixelColor(x, y);
+                const int worst = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                            std::abs(a.blue() - b.blue())});
+                total += worst;
+                far += worst > 24 ? 1 : 0;
+            }
+        const int pixels = drawn->image.width() * drawn->image.height();
+        EXPECT_LT(total / pixels, 4.0);
+        EXPECT_LT(far, pixels / 200);
     }
 }
 
