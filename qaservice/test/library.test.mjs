@@ -206,7 +206,8 @@ describe('a test\'s own generations', () => {
     await withSession('/mcp', async (client) => {
       const listed = (await call(client, 'list_generations')).value;
       assert.deepEqual(listed.items, [song, rain]);
-      assert.deepEqual((await call(client, 'list_generations', { kind: 'audio' })).value.items, [rain]);
+      assert.deepEqual((await call(client, 'list_generations', { kind: 'audio' })).value.items, [song, rain], 'every sound');
+      assert.deepEqual((await call(client, 'list_generations', { kind: 'music' })).value.items, [song]);
       // The program's configuration asks for every kind as "all".
       assert.deepEqual((await call(client, 'list_generations', { kind: 'all', limit: 50 })).value.items, [song, rain]);
     });

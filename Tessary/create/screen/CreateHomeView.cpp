@@ -11,6 +11,7 @@
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/library/core/CreationGalleryRules.h"
 #include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/library/ui/SoundFeed.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
@@ -22,6 +23,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -38,6 +40,9 @@ namespace {
 
 constexpr int kColumnWidth = 1080;
 constexpr int kMusicPageHeight = 620;
+// The voice page's panel: its least and largest width; the list of sounds beside it needs at least this much room.
+constexpr std::pair<int, int> kVoicePanelWidth{420, 560};
+constexpr int kSoundListWidth = 320;
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
 {
@@ -52,6 +57,57 @@ QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight w
     }
     return made;
 }
+
+// Two views side by side, the first at its own width and the second taking the rest from the top; the second under
+// the first when the row is narrower than `sideBySide`.
+class SideBySide final : public QWidget {
+public:
+    SideBySide(int sideBySide, QWidget *parent)
+        : QWidget(parent)
+        , m_sideBySide(sideBySide)
+        , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(22);
+    }
+
+    void setPair(QWidget *first, QWidget *second)
+    {
+        m_first = first;
+        m_second = second;
+        m_layout->addWidget(first);
+        m_layout->addWidget(second, 1);
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange()
+    {
+        const bool across = width() >= m_sideBySide;
+        const auto direction = across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_layout->direction() == direction && m_arranged)
+            return;
+        m_arranged = true;
+        m_layout->setDirection(direction);
+        if (m_first)
+            m_layout->setAlignment(m_first, across ? Qt::Alignment() : Qt::AlignLeft);
+        if (m_second)
+            m_layout->setAlignment(m_second, Qt::AlignTop);
+    }
+
+    int m_sideBySide;
+    QBoxLayout *m_layout;
+    QPointer<QWidget> m_first;
+    QPointer<QWidget> m_second;
+    bool m_arranged = false;
+};
 
 int pageKey(const HomeMode &mode)
 {
@@ -254,13 +310,33 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
             bottom = new CreateControls(model, CreationKind::music, pageWidget);
         }
     } else if (speech) {
-        QWidget *tool = m_services.voiceOver ? m_services.voiceOver(columnHost) : nullptr;
+        // The voice panel beside the person's sounds (under it when the column is narrow).
+        auto *side = new SideBySide(kVoicePanelWidth.first + 22 + kSoundListWidth, columnHost);
+        side->setObjectName(QStringLiteral("CreateHomeView.voiceRow"));
+        QWidget *tool = m_services.voiceOver ? m_services.voiceOver(side) : nullptr;
         if (tool) {
             tool->setObjectName(QStringLiteral("CreateHomeView.voiceOver"));
-            column->addWidget(tool, 1);
         } else {
-            column->addWidget(label(text("The voice tool is not offered by this service yet."), 12, columnHost, QFont::Normal, true));
+            QLabel *missing = label(text("The voice tool is not offered by this service yet."), 12, side, QFont::Normal, true);
+            missing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            tool = missing;
         }
+        tool->setMinimumWidth(kVoicePanelWidth.first);
+        tool->setMaximumWidth(kVoicePanelWidth.second);
+        SoundFeed::Services sounds = m_services.soundFeed ? *m_services.soundFeed : SoundFeed::Services::program(model);
+        if (!sounds.openAsset) {
+            sounds.openAsset = [this](const GeneratedAsset &asset) {
+                std::vector<GeneratedAsset> list;
+                if (SoundFeed *feed = soundFeed()) {
+                    for (const workfeed::Item &item : feed->items())
+                        list.push_back(item.asset);
+                }
+                openPiece(asset, list);
+            };
+        }
+        auto *feed = new SoundFeed(model, std::move(sounds), side);
+        side->setPair(tool, feed);
+        column->addWidget(side, 1);
     } else {
         auto *bar = new SelectedResultsBar(model, *mode.make,
             m_services.selectedResults ? *m_services.selectedResults : SelectedResultsBar::Services::program());
@@ -342,6 +418,11 @@ QLabel *CreateHomeView::progressLine() const
 SelectedResultsBar *CreateHomeView::selectedResultsBar() const
 {
     return currentPage() ? currentPage()->findChild<SelectedResultsBar *>() : nullptr;
+}
+
+SoundFeed *CreateHomeView::soundFeed() const
+{
+    return currentPage() ? currentPage()->findChild<SoundFeed *>() : nullptr;
 }
 
 CreationGallery *CreateHomeView::gallery() const

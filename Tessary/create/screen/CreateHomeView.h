@@ -4,6 +4,7 @@
 
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/library/ui/CreationGallery.h"
+#include "Tessary/library/ui/SoundFeed.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -30,7 +31,8 @@ class ImagePipeline;
 // film the person is most likely working on, its title and its section's introduction with the "What you can
 // make" strip. The picture and clip pages show the gallery of the kind's running and finished work (a piece opens in
 // the viewer over the screen) over the make column (the progress line and the Create controls); the music page holds
-// the music form; the voice page the voice-over tool; the films page the style shelf over the directors home. Opening a page puts the kind's remembered prompt
+// the music form; the voice page the voice-over tool beside the person's sounds, which play in the page's one
+// player; the films page the style shelf over the directors home. Opening a page puts the kind's remembered prompt
 // back, unless another screen handed one over.
 class CreateHomeView final : public QWidget {
     Q_OBJECT
@@ -56,6 +58,9 @@ public:
         std::function<AssetViewer *(QWidget *parent)> makeViewer;
         // The gallery's pictures (the program's pipeline when none).
         QPointer<ImagePipeline> pipeline;
+        // The voice page's list of sounds: its player and how it opens a sound (none: the program's player, the
+        // viewer over the screen).
+        std::optional<SoundFeed::Services> soundFeed;
     };
 
     CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent = nullptr);
@@ -69,6 +74,8 @@ public:
     [[nodiscard]] QLabel *progressLine() const;
     // The picture or clip page's gallery of the kind's work.
     [[nodiscard]] CreationGallery *gallery() const;
+    // The voice page's list of the person's sounds.
+    [[nodiscard]] SoundFeed *soundFeed() const;
     // Opens a piece in the viewer over the screen, stepping through `list`.
     void openPiece(const GeneratedAsset &asset, const std::vector<GeneratedAsset> &list);
     [[nodiscard]] AssetViewer *viewer() const;

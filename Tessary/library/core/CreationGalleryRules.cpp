@@ -63,11 +63,13 @@ QString kindKey(CreationKind kind)
     return kind == CreationKind::video ? QStringLiteral("video") : QStringLiteral("image");
 }
 
-std::vector<workfeed::Item> items(CreationKind kind, const std::vector<GeneratedAsset> &local,
+namespace {
+
+std::vector<workfeed::Item> keyedItems(const QString &key, const std::vector<GeneratedAsset> &local,
     const std::vector<GeneratedAsset> &library, const std::optional<std::vector<GeneratedAsset>> &kindLibrary,
     const QSet<QString> &hidden, qsizetype limit)
 {
-    std::vector<GeneratedAsset> merged = workfeed::assets(kindKey(kind), local, library, kindLibrary);
+    std::vector<GeneratedAsset> merged = workfeed::assets(key, local, library, kindLibrary);
     if (!hidden.isEmpty()) {
         merged.erase(std::remove_if(merged.begin(), merged.end(),
                          [&](const GeneratedAsset &asset) { return hidden.contains(assetKey(asset)); }),
@@ -76,18 +78,32 @@ std::vector<workfeed::Item> items(CreationKind kind, const std::vector<Generated
     return workfeed::items(merged, limit);
 }
 
+} // namespace
+
+std::vector<workfeed::Item> items(CreationKind kind, const std::vector<GeneratedAsset> &local,
+    const std::vector<GeneratedAsset> &library, const std::optional<std::vector<GeneratedAsset>> &kindLibrary,
+    const QSet<QString> &hidden, qsizetype limit)
+{
+    return keyedItems(kindKey(kind), local, library, kindLibrary, hidden, limit);
+}
+
 std::vector<workfeed::Item> items(CreationKind kind, const AppModel &model, qsizetype limit)
+{
+    return items(kindKey(kind), model, limit);
+}
+
+std::vector<workfeed::Item> items(const QString &key, const AppModel &model, qsizetype limit)
 {
     const LibraryState &library = model.library();
     const GenerationRuns *runs = GenerationRuns::of(model);
     const std::vector<GeneratedAsset> merged = runs ? runs->libraryAssets() : library.assets();
     std::optional<std::vector<GeneratedAsset>> kindLibrary;
     if (const LibrarySync *sync = LibrarySync::of(model)) {
-        const auto found = sync->libraryByKind().find(kindKey(kind));
+        const auto found = sync->libraryByKind().find(key);
         if (found != sync->libraryByKind().end())
             kindLibrary = found->second;
     }
-    return items(kind, library.assets(), merged, kindLibrary, library.hiddenAssetKeys(), limit);
+    return keyedItems(key, library.assets(), merged, kindLibrary, library.hiddenAssetKeys(), limit);
 }
 
 std::vector<PendingGeneration> pendingOfKind(const std::vector<PendingGeneration> &pending, CreationKind kind)

@@ -44,6 +44,8 @@ inline constexpr qsizetype kCaptionLimit = 42;
     const QSet<QString> &hidden, qsizetype limit);
 // The same over the program's model (its local pieces, merged library, the kind's library and hidden marks).
 [[nodiscard]] std::vector<workfeed::Item> items(CreationKind kind, const AppModel &model, qsizetype limit);
+// The same for a feed kind key ("image", "video", "audio").
+[[nodiscard]] std::vector<workfeed::Item> items(const QString &kindKey, const AppModel &model, qsizetype limit);
 
 // The running generations of a kind, newest first; those started for a storyboard scene are not the gallery's.
 [[nodiscard]] std::vector<PendingGeneration> pendingOfKind(const std::vector<PendingGeneration> &pending, CreationKind kind);

@@ -162,10 +162,15 @@ void MusicPlayer::itemEnded()
 
 void MusicPlayer::itemFailed()
 {
-    // A file on the storage host is tried once more from the content host; anything else stays as it is.
-    const std::optional<QUrl> copy = contentHostURL(m_loaded, m_services.storage);
-    if (!copy || !m_current)
+    // A file on the storage host is tried once more from the content host; anything else is reported as
+    // unplayable and stays as it is.
+    if (!m_current)
         return;
+    const std::optional<QUrl> copy = contentHostURL(m_loaded, m_services.storage);
+    if (!copy) {
+        Q_EMIT unplayable();
+        return;
+    }
     load(*copy);
     if (m_playing)
         m_backend->play();

@@ -69,6 +69,8 @@ Q_SIGNALS:
     void stateChanged();
     // The position or the length changed.
     void timeChanged();
+    // The current track cannot be played, and no other copy of it is left to try.
+    void unplayable();
 
 private:
     void load(const QUrl &url);

@@ -102,9 +102,14 @@ function resetLibraryItems() {
 }
 resetLibraryItems();
 
-// Only pieces of `kind`, unless it is absent or "all".
+// The kinds of piece that "audio" stands for: every sound, whatever its own kind says of it.
+const SOUND_KINDS = new Set(['audio', 'music', 'voice', 'speech', 'sound']);
+
+// Only pieces of `kind`, unless it is absent or "all"; "audio" takes every sound.
 function ofKind(items, kind) {
-  return kind === undefined || kind === 'all' ? items : items.filter((item) => item.kind === kind);
+  if (kind === undefined || kind === 'all') return items;
+  if (kind === 'audio') return items.filter((item) => SOUND_KINDS.has(item.kind));
+  return items.filter((item) => item.kind === kind);
 }
 
 function cursorFor(offset) {

@@ -236,9 +236,12 @@ TEST(MusicPlayer, AStorageHostFileIsTriedOnceFromTheContentHost)
         fixture.language = QString::fromLatin1(each.language);
         MusicPlayer &player = *fixture.player;
         const GeneratedAsset song = playedTrack("Tide", each.address, 6);
+        int unplayable = 0;
+        QObject::connect(&player, &MusicPlayer::unplayable, [&unplayable] { ++unplayable; });
         player.play(song);
         EXPECT_EQ(fixture.backend->sources, (std::vector<QUrl>{QUrl(QString::fromLatin1(each.first))}));
         fixture.backend->fail();
+        EXPECT_EQ(unplayable, each.afterFailure ? 0 : 1) << "unplayable once no copy is left to try";
         std::vector<QUrl> expected{QUrl(QString::fromLatin1(each.first))};
         if (each.afterFailure)
             expected.emplace_back(QString::fromLatin1(each.afterFailure));
@@ -247,6 +250,7 @@ TEST(MusicPlayer, AStorageHostFileIsTriedOnceFromTheContentHost)
         // The copy failing as well changes nothing more.
         fixture.backend->fail();
         EXPECT_EQ(fixture.backend->sources, expected);
+        EXPECT_EQ(unplayable, each.afterFailure ? 1 : 2);
         EXPECT_TRUE(player.isCurrent(song));
         EXPECT_TRUE(player.playing());
     }
