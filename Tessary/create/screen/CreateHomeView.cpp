@@ -58,7 +58,7 @@ QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight w
     return made;
 }
 
-// Two views side by side, the first at its own width and the second taking the rest from the top; the second under
+// Two views side by side sharing the row (each within its own width limits), the second from the top; the second under
 // the first when the row is narrower than `sideBySide`.
 class SideBySide final : public QWidget {
 public:
@@ -75,7 +75,8 @@ public:
     {
         m_first = first;
         m_second = second;
-        m_layout->addWidget(first);
+        // Side by side they share the row; the first stops at its largest width and the second takes the rest.
+        m_layout->addWidget(first, 1);
         m_layout->addWidget(second, 1);
         arrange();
     }
@@ -293,7 +294,8 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
     column->addWidget(intro);
 
     QWidget *bottom = nullptr;
-    bool musicBody = false;
+    // The music page's body and the voice page's row take the page's whole height.
+    bool fillsPage = false;
     if (mode.isFilm()) {
         column->addWidget(new StyleShelf(model, 12, columnHost));
         column->addWidget(new DirectorsHomeView(model, true, m_services.onProjectCreated, columnHost));
@@ -304,7 +306,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
                 // the room below the introduction.
                 music->setMinimumHeight(kMusicPageHeight);
                 column->addWidget(music, 1);
-                musicBody = true;
+                fillsPage = true;
             }
         } else {
             bottom = new CreateControls(model, CreationKind::music, pageWidget);
@@ -336,7 +338,9 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         }
         auto *feed = new SoundFeed(model, std::move(sounds), side);
         side->setPair(tool, feed);
+        // The panel scrolls in a pane of its own: the row takes all the room below the introduction.
         column->addWidget(side, 1);
+        fillsPage = true;
     } else {
         auto *bar = new SelectedResultsBar(model, *mode.make,
             m_services.selectedResults ? *m_services.selectedResults : SelectedResultsBar::Services::program());
@@ -391,7 +395,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
             slide->start(QAbstractAnimation::DeleteWhenStopped);
         });
     }
-    if (!musicBody)
+    if (!fillsPage)
         column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);

@@ -7,13 +7,12 @@
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/library/ui/AssetActions.h"
 #include "Tessary/library/ui/MagicTile.h"
+#include "Tessary/library/ui/WorkFeedParts.h"
 #include "Tessary/media/ShapeCache.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
-#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Appearance.h"
-#include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/MasonryLayout.h"
 #include "Tessary/ui/NamedColors.h"
@@ -57,19 +56,6 @@ QColor coral()
 QColor surface()
 {
     return namedColor(NamedColor::appCard, Appearance::instance().colorScheme());
-}
-
-QLabel *textLabel(qreal px, QFont::Weight weight, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(uiFont(px, weight));
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        label->setPalette(palette);
-    }
-    return label;
 }
 
 // A gray square standing for a piece while the kind's library loads.
@@ -123,55 +109,22 @@ CreationGallery::CreationGallery(AppModel &model, CreationKind kind, Services se
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    m_title = textLabel(15, QFont::DemiBold, false, this);
-    m_title->setObjectName(QStringLiteral("create.gallery.title"));
-    header->addWidget(m_title, 0, Qt::AlignBaseline);
-    header->addStretch(1);
-    m_seeAll = new QPushButton(this);
-    m_seeAll->setObjectName(QStringLiteral("create.gallery.seeAll"));
-    m_seeAll->setFlat(true);
-    m_seeAll->setCursor(Qt::PointingHandCursor);
-    m_seeAll->setFont(uiFont(12, QFont::Medium));
-    QPalette link = m_seeAll->palette();
-    link.setColor(QPalette::ButtonText, coral());
-    m_seeAll->setPalette(link);
-    m_seeAll->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 2px 0; }")
-                                .arg(coral().name(QColor::HexArgb)));
-    connect(m_seeAll, &QPushButton::clicked, this, [this] {
-        if (ShellRequests *shell = m_model ? ShellRequests::of(*m_model) : nullptr)
-            shell->requestTool(AppTool::library);
-    });
-    header->addWidget(m_seeAll, 0, Qt::AlignBaseline);
-    column->addLayout(header);
+    workfeedparts::Header header = workfeedparts::makeHeader(model, QStringLiteral("create.gallery"), this);
+    m_title = header.title;
+    m_seeAll = header.seeAll;
+    column->addLayout(header.row);
 
     // The empty state: its words and the sample prompts.
-    m_empty = new QWidget(this);
-    m_empty->setObjectName(QStringLiteral("create.gallery.empty"));
-    auto *empty = new QVBoxLayout(m_empty);
-    empty->setContentsMargins(0, 8, 0, 8);
-    empty->setSpacing(10);
-    m_emptyTitle = textLabel(13, QFont::DemiBold, false, m_empty);
-    empty->addWidget(m_emptyTitle);
-    m_emptyHint = textLabel(12, QFont::Normal, true, m_empty);
-    empty->addWidget(m_emptyHint);
-    auto *samples = new QHBoxLayout;
-    samples->setSpacing(8);
-    for (const QString &sample : workfeed::samplePrompts()) {
-        auto *chip = new ChipButton(m_empty);
-        chip->setObjectName(QStringLiteral("create.gallery.sample"));
-        chip->setTitle(sample);
-        chip->setFont(uiFont(11.5));
-        connect(chip, &QToolButton::clicked, this, [this, sample] {
+    workfeedparts::EmptyState empty = workfeedparts::makeEmptyState(QStringLiteral("create.gallery"),
+        [this](const QString &sample) {
             if (m_services.usePrompt)
                 m_services.usePrompt(sample);
-        });
-        samples->addWidget(chip);
-        m_samples.push_back(chip);
-    }
-    samples->addStretch(1);
-    empty->addLayout(samples);
+        },
+        this);
+    m_empty = empty.widget;
+    m_emptyTitle = empty.title;
+    m_emptyHint = empty.hint;
+    m_samples = empty.samples;
     column->addWidget(m_empty);
 
     m_grid = new QWidget(this);
@@ -489,8 +442,7 @@ void CreationGallery::loadLibrary()
 {
     if (!m_model)
         return;
-    const WorkspaceToolHub *hub = WorkspaceToolHub::of(*m_model);
-    const QString scope = hub ? hub->accountScope().value_or(QString()) : QString();
+    const QString scope = workfeedparts::accountScope(*m_model);
     if (m_loadedScope == scope)
         return;
     m_loadedScope = scope;
@@ -588,7 +540,7 @@ CreationGalleryCell::CreationGalleryCell(CreationGallery &gallery, workfeed::Ite
     setAttribute(Qt::WA_Hover);
     m_load.setPipeline(gallery.services().pipeline);
 
-    m_caption = textLabel(11, QFont::Normal, true, this);
+    m_caption = workfeedparts::textLabel(uiFont(11), true, this);
     m_caption->setObjectName(QStringLiteral("create.gallery.caption"));
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -5,15 +5,13 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/library/ui/AssetActions.h"
+#include "Tessary/library/ui/WorkFeedParts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
-#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Appearance.h"
-#include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
-#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -35,21 +33,11 @@ namespace tessary {
 
 namespace {
 
-const QString kKind = QStringLiteral("audio");
+const QString kSoundKind = QStringLiteral("audio");
 
-QColor coral()
+QColor soundAccent()
 {
     return namedColor(NamedColor::appCoral, Appearance::instance().colorScheme());
-}
-
-QLabel *textLabel(const QFont &font, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (secondary)
-        label->setStyleSheet(textColorRule(secondaryColor(Appearance::instance().colorScheme())));
-    return label;
 }
 
 } // namespace
@@ -74,25 +62,10 @@ SoundFeed::SoundFeed(AppModel &model, Services services, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    m_title = textLabel(uiFont(15, QFont::DemiBold), false, this);
-    m_title->setObjectName(QStringLiteral("SoundFeed.title"));
-    header->addWidget(m_title, 0, Qt::AlignBaseline);
-    header->addStretch(1);
-    m_seeAll = new QPushButton(this);
-    m_seeAll->setObjectName(QStringLiteral("SoundFeed.seeAll"));
-    m_seeAll->setFlat(true);
-    m_seeAll->setCursor(Qt::PointingHandCursor);
-    m_seeAll->setFont(uiFont(12, QFont::Medium));
-    m_seeAll->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 2px 0; }")
-                                .arg(coral().name(QColor::HexArgb)));
-    connect(m_seeAll, &QPushButton::clicked, this, [this] {
-        if (ShellRequests *shell = m_model ? ShellRequests::of(*m_model) : nullptr)
-            shell->requestTool(AppTool::library);
-    });
-    header->addWidget(m_seeAll, 0, Qt::AlignBaseline);
-    column->addLayout(header);
+    workfeedparts::Header header = workfeedparts::makeHeader(model, QStringLiteral("SoundFeed"), this);
+    m_title = header.title;
+    m_seeAll = header.seeAll;
+    column->addLayout(header.row);
 
     m_list = new QWidget(this);
     m_list->setObjectName(QStringLiteral("SoundFeed.list"));
@@ -112,7 +85,7 @@ SoundFeed::SoundFeed(AppModel &model, Services services, QWidget *parent)
     busy->setTextVisible(false);
     busy->setFixedSize(60, 4);
     loading->addWidget(busy, 0, Qt::AlignVCenter);
-    m_loadingText = textLabel(uiFont(12), true, m_loading);
+    m_loadingText = workfeedparts::textLabel(uiFont(12), true, m_loading);
     loading->addWidget(m_loadingText);
     loading->addStretch(1);
     column->addWidget(m_loading);
@@ -123,7 +96,7 @@ SoundFeed::SoundFeed(AppModel &model, Services services, QWidget *parent)
     auto *failure = new QHBoxLayout(m_failure);
     failure->setContentsMargins(0, 6, 0, 6);
     failure->setSpacing(10);
-    m_failureText = textLabel(uiFont(12), true, m_failure);
+    m_failureText = workfeedparts::textLabel(uiFont(12), true, m_failure);
     m_failureText->setWordWrap(true);
     failure->addWidget(m_failureText, 1);
     auto *retry = new TessaryButton(ButtonKind::secondary, m_failure);
@@ -134,34 +107,11 @@ SoundFeed::SoundFeed(AppModel &model, Services services, QWidget *parent)
     failure->addWidget(m_retry, 0, Qt::AlignVCenter);
     column->addWidget(m_failure);
 
-    m_empty = new QWidget(this);
-    m_empty->setObjectName(QStringLiteral("SoundFeed.empty"));
-    auto *empty = new QVBoxLayout(m_empty);
-    empty->setContentsMargins(0, 4, 0, 4);
-    empty->setSpacing(10);
-    m_emptyTitle = textLabel(uiFont(13, QFont::DemiBold), false, m_empty);
-    empty->addWidget(m_emptyTitle);
-    m_emptyHint = textLabel(uiFont(12), true, m_empty);
-    m_emptyHint->setWordWrap(true);
-    empty->addWidget(m_emptyHint);
-    if (m_services.usePrompt) {
-        auto *samples = new QHBoxLayout;
-        samples->setSpacing(8);
-        for (const QString &sample : workfeed::samplePrompts()) {
-            auto *chip = new ChipButton(m_empty);
-            chip->setObjectName(QStringLiteral("SoundFeed.sample"));
-            chip->setTitle(sample);
-            chip->setFont(uiFont(11.5));
-            connect(chip, &QToolButton::clicked, this, [this, sample] {
-                if (m_services.usePrompt)
-                    m_services.usePrompt(sample);
-            });
-            samples->addWidget(chip);
-            m_samples.push_back(chip);
-        }
-        samples->addStretch(1);
-        empty->addLayout(samples);
-    }
+    workfeedparts::EmptyState empty = workfeedparts::makeEmptyState(QStringLiteral("SoundFeed"), m_services.usePrompt, this);
+    m_empty = empty.widget;
+    m_emptyTitle = empty.title;
+    m_emptyHint = empty.hint;
+    m_samples = empty.samples;
     column->addWidget(m_empty);
 
     connect(m_player, &MusicPlayer::stateChanged, this, &SoundFeed::restyleRows);
@@ -195,12 +145,12 @@ QString SoundFeed::text(const QString &key) const
 
 void SoundFeed::retranslate()
 {
-    m_title->setText(text(workfeed::feedTitle(kKind)));
+    m_title->setText(text(workfeed::feedTitle(kSoundKind)));
     m_seeAll->setText(text(QStringLiteral("See all in My work →")));
     m_loadingText->setText(text(QStringLiteral("Reading your sounds…")));
     m_failureText->setText(text(QStringLiteral("Your sounds could not be read.")));
     m_retry->setText(text(QStringLiteral("Try again")));
-    m_emptyTitle->setText(text(workfeed::emptyText(kKind)));
+    m_emptyTitle->setText(text(workfeed::emptyText(kSoundKind)));
     m_emptyHint->setText(text(m_samples.empty() ? QStringLiteral("What you make appears here.")
                                                 : QStringLiteral("What you make appears here. Try one of these:")));
     for (QAbstractButton *chip : m_samples)
@@ -283,10 +233,10 @@ void SoundFeed::refresh()
 {
     if (!m_model)
         return;
-    std::vector<workfeed::Item> items = creationgallery::items(kKind, *m_model, soundfeed::kLimit);
+    std::vector<workfeed::Item> items = creationgallery::items(kSoundKind, *m_model, soundfeed::kLimit);
     const LibrarySync *sync = LibrarySync::of(*m_model);
-    const bool loading = sync && sync->libraryKindLoading().contains(kKind);
-    const bool listed = sync && sync->libraryByKind().contains(kKind);
+    const bool loading = sync && sync->libraryKindLoading().contains(kSoundKind);
+    const bool listed = sync && sync->libraryByKind().contains(kSoundKind);
     m_shows = soundfeed::shows(qsizetype(items.size()), loading, soundfeed::loadFailed(m_asked && sync, loading, listed));
     m_list->setVisible(m_shows == soundfeed::Shows::rows);
     m_loading->setVisible(m_shows == soundfeed::Shows::loading);
@@ -335,18 +285,17 @@ void SoundFeed::loadLibrary(bool again)
 {
     if (!m_model)
         return;
-    const WorkspaceToolHub *hub = WorkspaceToolHub::of(*m_model);
-    const QString scope = hub ? hub->accountScope().value_or(QString()) : QString();
+    const QString scope = workfeedparts::accountScope(*m_model);
     if (!again && m_loadedScope == scope)
         return;
     m_loadedScope = scope;
     if (m_services.loadLibrary) {
         m_asked = true;
-        m_services.loadLibrary(kKind);
+        m_services.loadLibrary(kSoundKind);
     } else if (LibrarySync *sync = LibrarySync::of(*m_model)) {
         m_asked = true;
         // Guarded against a second read of the kind; it reports nothing and never throws.
-        sync->loadLibrary(kKind);
+        sync->loadLibrary(kSoundKind);
     }
     refresh();
 }
@@ -388,7 +337,7 @@ SoundFeedRow::SoundFeedRow(SoundFeed &feed, GeneratedAsset asset, QWidget *paren
     // The row takes the keyboard: Space plays.
     m_play->setFocusPolicy(Qt::NoFocus);
     m_play->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 17px; background: %1; }")
-                              .arg(withOpacity(coral(), 0.14).name(QColor::HexArgb)));
+                              .arg(withOpacity(soundAccent(), 0.14).name(QColor::HexArgb)));
     connect(m_play, &QToolButton::clicked, this, [this] { m_feed.togglePlayback(m_asset); });
     row->addWidget(m_play, 0, Qt::AlignVCenter);
 
@@ -398,19 +347,19 @@ SoundFeedRow::SoundFeedRow(SoundFeed &feed, GeneratedAsset asset, QWidget *paren
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = textLabel(uiFont(13, QFont::Medium), false, this);
+    m_title = workfeedparts::textLabel(uiFont(13, QFont::Medium), false, this);
     m_title->setObjectName(QStringLiteral("SoundFeed.rowTitle"));
     m_title->setMinimumWidth(40);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
-    m_line = textLabel(uiFont(11), true, this);
+    m_line = workfeedparts::textLabel(uiFont(11), true, this);
     m_line->setObjectName(QStringLiteral("SoundFeed.rowLine"));
     m_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_line);
     row->addLayout(texts, 1);
     row->addSpacing(8);
 
-    m_length = textLabel(monospaceFont(11), true, this);
+    m_length = workfeedparts::textLabel(monospaceFont(11), true, this);
     m_length->setObjectName(QStringLiteral("SoundFeed.rowLength"));
     row->addWidget(m_length, 0, Qt::AlignVCenter);
 
@@ -448,12 +397,12 @@ void SoundFeedRow::setState(bool playing, bool failed)
     m_failed = failed;
     const bool playable = soundfeed::isPlayable(m_asset);
     m_play->setEnabled(playable);
-    m_play->setIcon(symbolIcon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), coral()));
+    m_play->setIcon(symbolIcon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), soundAccent()));
     const QString tip = m_feed.text(playable ? (playing ? QStringLiteral("Pause") : QStringLiteral("Play"))
                                              : QStringLiteral("This sound has no file to play"));
     m_play->setToolTip(tip);
     m_play->setAccessibleName(tip);
-    m_wave->setPixmap(symbolIcon(QStringLiteral("waveform"), playing ? coral() : secondaryColor(scheme)).pixmap(18, 18));
+    m_wave->setPixmap(symbolIcon(QStringLiteral("waveform"), playing ? soundAccent() : secondaryColor(scheme)).pixmap(18, 18));
     if (failed) {
         m_line->setText(m_feed.text(QStringLiteral("This sound could not be played.")));
         m_line->setStyleSheet(textColorRule(namedColor(NamedColor::systemRed, scheme)));
