@@ -16,7 +16,7 @@ import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilmWorlds } from './tools/filmworlds.mjs';
-import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
+import { replaceFilms, replaceStyles, setSeedMediaBase } from './tools/storyboard.mjs';
 import { replaceReferenceLibrary } from './tools/storyboardediting.mjs';
 import { addChatThread } from './tools/workspace.mjs';
 
@@ -364,6 +364,7 @@ export function applySeed(mediaBase, state) {
   }
   const { film, thread, director, library, others, street, unsupported, styles, filmWorlds, referenceLibrary } = seedContent(mediaBase);
   replaceFilms([film, ...others.map((other) => other.film), street, unsupported]);
+  setSeedMediaBase(mediaBase);
   replaceFilmWorlds(filmWorlds);
   replaceStyles(styles);
   replaceReferenceLibrary(referenceLibrary);

@@ -1,7 +1,8 @@
 // A new film made by a director from a brief, on the road the program takes: a thread, the creation action followed
 // to its end, the film's conversation thread, a priced and then delivered message. The conversation keeps what was
 // sent and the director's answer, the production documents carry the brief's settings, and the answer writes a
-// script of three scenes; the seeded threads keep their canned transcript. In process on 127.0.0.1.
+// script of three scenes; the seeded threads keep their canned transcript. Its frames, its director's clips and its
+// final film are then made from the seed's media, each paid start charged once. In process on 127.0.0.1.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
@@ -118,5 +119,66 @@ test('the older idea and seconds make a film too; seeded threads keep their cann
     const canned = (await call('storychat_read_thread', { thread_id: other.thread_id })).value.messages;
     assert.equal(canned[0].content, 'Make it rain.');
     assert.equal((await documentOf(call, other.thread_id, 'project_settings')).isError, true);
+  });
+});
+
+// Polls generation_status until no scene of the film is queued or running.
+async function rendered(call, film) {
+  for (let polls = 0; polls < 20; polls += 1) {
+    const scenes = (await call('generation_status', { storyboard_id: film })).value.scenes;
+    if (scenes.every((scene) => !['queued', 'running'].includes(scene.image_status) && !['queued', 'running'].includes(scene.video_status)))
+      return scenes;
+  }
+  throw new Error('the renders never finished');
+}
+
+test("a new film's frames, its director's clips and its final film are made, each paid start charged once", async () => {
+  await controlRequest(base, 'POST', '/__seed', { mediaBase: base });
+  await withClient(async (call) => {
+    const { film, thread } = await makeFilm(call, BRIEF);
+    await call('storychat_send_message', { thread_id: thread, content: BRIEF.topic, op_id: 'brief-1.message' });
+    const sent = (await call('storychat_send_message', { thread_id: thread, content: BRIEF.topic, op_id: 'brief-1.message', confirm: true })).value;
+    assert.equal(await finished(call, sent.turn_id), 'completed');
+    const uids = (await call('read_scenes', { storyboard_id: film })).value.scenes.map((scene) => scene.uid);
+
+    // Frames: each scene priced, then started under its op_id; a repeated start is the same job, charged once.
+    for (const uid of uids) {
+      const quote = (await call('start_scene_generation', { storyboard_id: film, scene: { uid }, kind: 'image', confirm: false })).value;
+      const start = { storyboard_id: film, scene: { uid }, kind: 'image', confirm: true, expected_cost: quote.cost_credits, op_id: `frame-${uid}` };
+      assert.equal((await call('start_scene_generation', start)).value.started, true);
+      assert.equal((await call('start_scene_generation', start)).value.duplicate, true);
+    }
+    const starts = (await controlRequest(base, 'GET', '/__scene-starts')).starts;
+    assert.deepEqual(starts.map((each) => [each.scene, each.charged]), uids.map((uid) => [uid, 4]));
+    assert.ok((await rendered(call, film)).every((scene) => scene.image_status === 'ready'));
+    const drawn = (await call('read_scenes', { storyboard_id: film })).value.scenes;
+    // The seed's pictures, on its media route (the seed test serves them).
+    assert.deepEqual(drawn.map((scene) => scene.image_url), ['scene-1.png', 'scene-2.png', 'scene-3.png'].map((file) => `${base}/media/seed/${file}`));
+
+    // Clips: the director's run is priced per unshot scene, started once at that price and charged once.
+    const balanceBefore = (await controlRequest(base, 'GET', '/__billing')).balance;
+    const status = (await call('agent_run', { storyboard_id: film, action: 'status' })).value;
+    assert.deepEqual([status.pending_scenes, status.quote_total_credits], [3, 36]);
+    const quoted = (await call('agent_run', { storyboard_id: film, action: 'start' })).value;
+    assert.deepEqual([quoted.confirm_required, quoted.quote_total_credits], [true, 36]);
+    const run = { storyboard_id: film, action: 'start', confirm: true, expected_cost: 36, op_id: 'shoot-1' };
+    assert.equal((await call('agent_run', run)).value.started, true);
+    assert.equal((await call('agent_run', run)).value.duplicate, true);
+    assert.deepEqual((await controlRequest(base, 'GET', '/__paid-actions')).ledger['shoot-1'].credits, 36);
+    assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36);
+    assert.equal((await call('agent_run', { storyboard_id: film, action: 'status' })).value.run.status, 'running');
+    assert.ok((await rendered(call, film)).every((scene) => scene.video_status === 'ready'));
+    // The seed's clip with sound, one address per scene.
+    const shot = (await call('read_scenes', { storyboard_id: film })).value.scenes;
+    assert.deepEqual(shot.map((scene) => scene.video_url), uids.map((uid) => `${base}/media/seed/scene-4.mp4?scene=${uid}`));
+    const done = (await call('agent_run', { storyboard_id: film, action: 'status' })).value;
+    assert.deepEqual([done.pending_scenes, done.run.status], [0, 'completed']);
+    assert.equal((await call('film_status', { storyboard_id: film })).value.counts.with_video, 3);
+
+    // The final film: the export followed to its end names it.
+    const exported = (await call('storychat_production_action', { thread_id: thread, action: 'export_film', parameters: {}, confirm: true, op_id: 'export-1' })).value;
+    assert.equal(await finished(call, exported.turn_id), 'completed');
+    assert.equal(typeof (await call('film_status', { storyboard_id: film })).value.final_video_url, 'string');
+    assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36);
   });
 });

@@ -124,14 +124,17 @@ QCoro::Task<> StoryChatNewFilm::startNewFilm()
         co_return;
     const StoryChatIntent intent = std::move(*made);
     setPricing(true);
-    // One director reply, priced on the first film's thread; nothing is sent and nothing charged.
+    // One director reply, priced before the film and its thread exist: on the first film's thread, under the
+    // op_id the reply is delivered with, so that the service ties the delivery to this price. Nothing is sent and
+    // nothing charged.
     std::optional<double> estimate;
     StoryChatLists *lists = StoryChatLists::of(state->model());
     if (lists && !lists->storyChatFilms().empty()) {
         const QString threadID = lists->storyChatFilms().front().id;
+        const QString opID = intent.id + QStringLiteral(".message");
         try {
             const MessageEstimate priced = co_await lists->estimateMessageAdmission(threadID, intent.content,
-                std::nullopt, std::nullopt, QStringList{}, StoryChatIntent::freshID());
+                std::nullopt, std::nullopt, QStringList{}, opID);
             if (!priced.started)
                 estimate = priced.credits;
         } catch (...) {

@@ -274,9 +274,19 @@ QCoro::Task<> StoryChatShootAll::startShootAll(AgentRunState::Quote quote)
     repeat.scope = *scope;
     repeat.declaresOpID = hub && AgentRunState::agentRunDeclaresOpID(hub->workspaceTools());
     QPointer<AgentRunState> run(state->agentRun());
-    co_await run->start(state->selected()->project.id, quote, hubToolCaller(hub, *scope), repeat);
+    const QString film = state->selected()->project.id;
+    co_await run->start(film, quote, hubToolCaller(hub, *scope), repeat);
     if (!state)
         co_return;
+    // The director shoots from now on: the open film is read again, so that its scenes show as queued and the
+    // generation polling follows them until their clips are in.
+    QPointer<StoryboardProjects> projects(StoryboardProjects::of(state->model()));
+    if (run && run->phase().kind == PhaseKind::running && projects && projects->selectedStoryboardID() == film) {
+        const std::optional<QString> scene = projects->selectedStoryboardSceneID();
+        co_await projects->loadStoryboard(film, scene, true);
+        if (!state)
+            co_return;
+    }
     if (auto *check = state->findChild<StoryChatDirectorCheck *>(QString(), Qt::FindDirectChildrenOnly))
         co_await check->refreshAgentRun();
 }

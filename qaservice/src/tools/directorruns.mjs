@@ -7,7 +7,16 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { spendCredits } from './billing.mjs';
+import { recordPaidRun } from './paidactions.mjs';
+import { addRunningRender } from './scenestarts.mjs';
+import { directedSceneMedia, findFilm } from './storyboard.mjs';
 import { registerWorkspaceTool } from './workspace.mjs';
+
+// What a director charges per scene it shoots for a film it made from a brief.
+const DIRECTED_SCENE_CREDITS = 12;
+// generation_status polls a clip of a director's run takes to be ready.
+const DIRECTED_CLIP_POLLS = 2;
 
 const runs = {};
 
@@ -54,6 +63,33 @@ function errorResult(code, detail) {
   return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
 }
 
+// A film a director made from a brief is shot for real: what is left is its scenes without a clip, priced per scene,
+// and its run goes on until every clip is in.
+function followDirectedFilm(storyboardID, film) {
+  const directed = findFilm(storyboardID);
+  if (!directed?.directed) return;
+  const unshot = directed.scenes.filter((scene) => typeof scene.video_url !== 'string');
+  film.pending = unshot.length;
+  if (film.run?.status === 'running' && unshot.length === 0) film.run = { status: 'completed' };
+  if (film.run?.status !== 'running') film.price = unshot.length * DIRECTED_SCENE_CREDITS;
+}
+
+// The director of a film made from a brief shoots its unshot scenes: each scene's clip renders as a started one does,
+// the seed's clip put on it when ready. The run is charged once, under its op_id.
+function shootDirectedFilm(storyboardID, run) {
+  const directed = findFilm(storyboardID);
+  if (!directed?.directed) return;
+  if (run.op_id !== null) recordPaidRun(run.op_id, 'agent_run', run.cost, `run-${runs.started.length}`, { storyboard_id: String(storyboardID) });
+  else spendCredits(run.cost);
+  for (const scene of directed.scenes.filter((each) => typeof each.video_url !== 'string')) {
+    scene.video_status = 'queued';
+    addRunningRender({
+      storyboard_id: storyboardID, uid: scene.uid, key: 'video_status', readyAfter: DIRECTED_CLIP_POLLS,
+      media: directedSceneMedia(storyboardID, scene.uid, 'video'),
+    });
+  }
+}
+
 function price(film) {
   return { confirm_required: true, scenes: film.pending, quote_total_credits: film.price, ceiling_credits: film.ceiling, share_of_balance_pct: film.share, eta_minutes: film.eta };
 }
@@ -89,6 +125,7 @@ export function register(server, { state }) {
       runs.calls.push(args);
       const { storyboard_id, action, confirm, expected_cost, op_id } = args;
       const film = filmOf(storyboard_id);
+      followDirectedFilm(storyboard_id, film);
       if (action === 'status') {
         const answer = { pending_scenes: film.pendingAsText ? String(film.pending) : film.pending, quote_total_credits: film.price };
         if (film.run) answer.run = film.run;
@@ -103,7 +140,7 @@ export function register(server, { state }) {
       if (film.pending <= 0) return errorResult('NOTHING_TO_SHOOT', 'There is nothing to shoot.');
       if (confirm === true) {
         if (expected_cost !== film.price) return text({ ...price(film), started: false });
-        startRun(film, storyboard_id, op_id, film.price);
+        shootDirectedFilm(storyboard_id, startRun(film, storyboard_id, op_id, film.price));
         return text({ started: true, op_id: op_id ?? null });
       }
       if (confirm === undefined && runs.legacyStarts) {

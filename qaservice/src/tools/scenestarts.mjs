@@ -28,7 +28,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { findFilm } from './storyboard.mjs';
+import { directedSceneMedia, findFilm } from './storyboard.mjs';
 
 const LANGUAGES = [
   ['en-US', 'English (US)'],
@@ -229,7 +229,9 @@ export function register(server, { state }) {
       if (target) {
         const key = kind === 'video' ? 'video_status' : kind === 'audio' ? 'audio_status' : 'image_status';
         target[key] = 'queued';
-        editing.renders.push({ storyboard_id: String(storyboard_id), uid: String(scene.uid), key, polls: 0 });
+        // A director's new film gets its frame or clip from the seed's media when the render is ready.
+        const media = directedSceneMedia(storyboard_id, scene.uid, kind);
+        editing.renders.push({ storyboard_id: String(storyboard_id), uid: String(scene.uid), key, polls: 0, media });
       }
       return text({ started: true, job_id: start.job_id, charged_credits: start.charged });
     },

@@ -68,6 +68,8 @@ function resetWorkspace() {
   workspace.scriptWriting = null;
   workspace.nextId = 1000;
   workspace.settingWrites = [];
+  // Where the seed's media are served (the seed names it), for the frames and clips of a director's new film.
+  workspace.mediaBase = null;
   // Board reads after a drawn reference's turn completed before its picture is on the board (0: the next read).
   workspace.referencePictureReads = 0;
   // The proposals a completed suggest_references adds to its film's board, after as many board reads as
@@ -556,6 +558,7 @@ export function duplicateFilm(id, title) {
 export function addDirectedFilm({ storyboard_id, title, aspect_ratio, language, target_duration }) {
   const film = normalisedFilm({ storyboard_id, title, aspect_ratio, language, updated_at: new Date().toISOString() }, 0);
   if (Number.isInteger(target_duration)) film.target_duration = target_duration;
+  film.directed = true;
   workspace.films.unshift(film);
   return film;
 }
@@ -585,6 +588,27 @@ export function writeDirectedScript(id) {
     dialogue: [],
   }));
   film.updated_at = new Date().toISOString();
+}
+
+// The seed names the base its media are served under (a scheme and host).
+export function setSeedMediaBase(base) {
+  workspace.mediaBase = base;
+}
+
+// The seed's pictures a director's film draws its frames from, in turn; its clip is the seed's short film with sound.
+const DIRECTED_FRAMES = ['scene-1.png', 'scene-2.png', 'scene-3.png', 'scene-4.png'];
+const DIRECTED_CLIP = 'scene-4.mp4';
+
+// What a finished render of a scene of a director's new film puts on it: a seed picture for its frame, the seed's
+// clip (one address per scene) for its video; nothing for the seeded films, whose media the tests set themselves.
+export function directedSceneMedia(storyboardID, uid, kind) {
+  const film = workspace.films.find((each) => String(each.storyboard_id) === String(storyboardID));
+  const index = film?.directed ? film.scenes.findIndex((scene) => String(scene.uid) === String(uid)) : -1;
+  if (index < 0) return undefined;
+  const media = (file) => `${workspace.mediaBase ?? 'https://media.vemaris.com'}/media/seed/${file}`;
+  if (kind === 'image') return { image_url: media(DIRECTED_FRAMES[index % DIRECTED_FRAMES.length]) };
+  if (kind === 'video') return { video_url: `${media(DIRECTED_CLIP)}?scene=${encodeURIComponent(uid)}` };
+  return undefined;
 }
 
 export function findFilm(id) {
