@@ -18,13 +18,20 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
+#include "Tessary/storyboard/ui/production/ProductionState.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "tests/app/journeys/ProgramInRealTime.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -43,6 +50,75 @@ std::pair<int, int> pricedAndDelivered(const QAService &qa)
     for (const QJsonObject &message : qa.toolArguments(QLatin1String("storychat_send_message")))
         ++(message.value("confirm").toBool() ? delivered : priced);
     return {priced, delivered};
+}
+
+// What a stand-in's control route shows now.
+QJsonObject shownControl(const QAService &qa, const char *route)
+{
+    return QJsonDocument::fromJson(qa.controlRequest("GET", QString::fromLatin1(route))).object();
+}
+
+// The scene renders started so far, each with its scene, kind, op_id and the credits charged.
+QJsonArray sceneStarts(const QAService &qa)
+{
+    return shownControl(qa, "/__scene-starts").value(QStringLiteral("starts")).toArray();
+}
+
+// The credits a price text names ("· 12 cr", "Confirm · 4 cr").
+std::optional<double> creditsIn(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("([0-9]+(?:[.,][0-9]+)?) cr"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).replace(u',', u'.').toDouble();
+}
+
+QAbstractButton *buttonStartingWith(const QMessageBox &question, const QString &text)
+{
+    for (QAbstractButton *button : question.buttons()) {
+        if (button->text().startsWith(text))
+            return button;
+    }
+    return nullptr;
+}
+
+// Presses the stage rail's row of `stage`, and waits for the pane to show that step of the film.
+void clickStage(StoryChatWorkspaceView &workspace, StoryChatStage stage)
+{
+    StoryChatStageRow *found = nullptr;
+    for (StoryChatStageRow *row : workspace.stageRail()->rows()) {
+        if (row->stage() == stage)
+            found = row;
+    }
+    ASSERT_NE(found, nullptr);
+    QTest::mouseClick(found, Qt::LeftButton);
+    const std::optional<QString> step = embeddedProductionStep(stage);
+    ASSERT_TRUE(step.has_value());
+    StoryChatStagePane *pane = workspace.stagePane();
+    ASSERT_TRUE(waitUntil([&] {
+        return pane->content() == StoryChatPaneContent::production && pane->productionView()
+            && pane->productionView()->isVisible() && pane->productionView()->options().embeddedStage == *step;
+    }, std::chrono::seconds(30)));
+}
+
+// The production view's summary bar, shown, while the view is on `stage`'s step.
+StepSummaryBar *summaryBarOf(const StoryChatStagePane &pane, const QString &stage)
+{
+    StoryboardProductionView *production = pane.productionView();
+    if (!production || production->state().stage().activeStage != stage)
+        return nullptr;
+    auto *bar = production->findChild<StepSummaryBar *>(QStringLiteral("productionSummaryBar"));
+    return bar && bar->isVisible() ? bar : nullptr;
+}
+
+QString fieldValue(const StepSummaryBar &bar, const QString &id)
+{
+    for (const StepSummaryBarModel::Field &field : bar.model().fields) {
+        if (field.id == id)
+            return field.value;
+    }
+    return {};
 }
 
 } // namespace film_journey
@@ -158,4 +234,58 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWithItsConversationAndScriptAfter
         << shownTexts(*workspace).mid(0, 40).join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(failures(*workspace).isEmpty()) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(pricedAndDelivered(started.qa), std::make_pair(1, 1));
+    EXPECT_TRUE(shownControl(started.qa, "/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty())
+        << "the reply was delivered under the operation it was priced with";
+
+    // Frames: the Frames row, the step's "Draw 3 missing frames" with its price, the estimate confirmed; each
+    // scene's frame is started once, and the starts together cost the price shown.
+    ASSERT_NO_FATAL_FAILURE(clickStage(*workspace, StoryChatStage::frames));
+    StoryboardProductionView *production = pane->productionView();
+    StepSummaryBar *framesBar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        framesBar = summaryBarOf(*pane, QStringLiteral("frames"));
+        return framesBar && framesBar->model().primary && !framesBar->model().primary->disabled
+            && framesBar->primaryButton()->isEnabled();
+    }, 30s)) << (framesBar ? framesBar->model().note.value_or(QString()).toStdString() : "no bar");
+    const StepSummaryBarModel::Action draw = *framesBar->model().primary;
+    EXPECT_EQ(draw.label, QStringLiteral("Draw 3 missing frames"));
+    const std::optional<double> framesPrice = creditsIn(draw.price.value_or(QString()));
+    ASSERT_TRUE(framesPrice.has_value()) << draw.price.value_or(QString()).toStdString();
+    EXPECT_TRUE(sceneStarts(started.qa).isEmpty()) << "nothing started before the confirmation";
+    QTest::mouseClick(framesBar->primaryButton(), Qt::LeftButton);
+    QMessageBox *estimate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        estimate = production->confirmations().box(ProductionConfirmation::estimate);
+        return estimate && estimate->isVisible();
+    }, 20s));
+    QAbstractButton *go = buttonStartingWith(*estimate, QStringLiteral("Continue with this estimate"));
+    ASSERT_NE(go, nullptr) << shownTexts(*estimate).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(sceneStarts(started.qa).isEmpty()) << "nothing started before the confirmation";
+    QTest::mouseClick(go, Qt::LeftButton);
+    window.activateWindow();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    const auto everyScene = [&](const std::function<bool(const StoryboardScene &)> &done) {
+        const std::vector<StoryboardScene> &scenes = projects->storyboardScenes();
+        return scenes.size() == 3 && std::all_of(scenes.begin(), scenes.end(), done);
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return everyScene([](const StoryboardScene &scene) { return scene.imageURL.has_value(); });
+    }, 90s)) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        StepSummaryBar *bar = summaryBarOf(*pane, QStringLiteral("frames"));
+        return bar && fieldValue(*bar, QStringLiteral("drawn")) == u"3 of 3";
+    }, 30s));
+    const QJsonArray frameStarts = sceneStarts(started.qa);
+    double framesCharged = 0;
+    QSet<QString> frameScenes;
+    for (const QJsonValue &start : frameStarts) {
+        EXPECT_EQ(start[QStringLiteral("kind")].toString(), QStringLiteral("image"));
+        framesCharged += start[QStringLiteral("charged")].toDouble();
+        frameScenes.insert(start[QStringLiteral("scene")].toString());
+    }
+    EXPECT_EQ(frameStarts.size(), 3) << "one start per scene";
+    EXPECT_EQ(frameScenes.size(), 3);
+    EXPECT_EQ(framesCharged, *framesPrice) << "the starts cost the price shown";
+    EXPECT_TRUE(shownControl(started.qa, "/__scene-starts").value(QStringLiteral("violations")).toArray().isEmpty());
+    EXPECT_TRUE(failures(*workspace).isEmpty()) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
 }
