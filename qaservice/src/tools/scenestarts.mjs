@@ -130,8 +130,8 @@ function facet(voices, key, labels = new Map()) {
 }
 
 export function register(server, { state }) {
-  if (!state.storyboardEditingResetHooked) {
-    state.storyboardEditingResetHooked = true;
+  if (!state.sceneStartsResetHooked) {
+    state.sceneStartsResetHooked = true;
     state.onReset(resetEditing);
   }
 
