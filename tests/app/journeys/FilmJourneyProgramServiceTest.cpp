@@ -1,8 +1,12 @@
 // A new film with a director, as a person makes it in the program's own window on the seeded stand-in: the Films
 // row, an idea typed on the director's line, "Start a film with …", the brief sheet's Continue and "Open the film",
 // "Start the film" in the film workspace and Send at the quoted price. The director's reply is priced once and
-// delivered once, only after Send; the new film's conversation shows the person's brief and the director's answer,
-// and its Script step shows the three scenes the director wrote.
+// delivered once, only after Send, under the operation it was priced with; the new film's conversation shows the
+// person's brief and the director's answer, and its Script step shows the three scenes the director wrote. Then the
+// film is made step by step, each paid start charged once, only after its confirmation and at the price shown: the
+// frames, the director's clips ("Shoot all"), the assembled film; "Edit the cut" opens its clips in the Studio, where
+// the first clip is trimmed on the timeline and the cut is exported to a chosen MP4 file, read with ffprobe (H.264
+// and AAC, as long as the trimmed cut) and measured at the project's loudness.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -22,18 +26,34 @@
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editstudio/projects/EditTheCutCard.h"
+#include "Tessary/editstudio/projects/EditTheCutRun.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
+#include "Tessary/editstudio/timeline/EditStudioTimeline.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
+#include "Tessary/storyboard/ui/production/AssemblyStep.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "tests/app/journeys/ProgramInRealTime.h"
+#include "tests/editlab/support/FilmChecks.h"
+#include "tests/support/ScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -43,6 +63,8 @@ using namespace std::chrono_literals;
 namespace film_journey {
 
 // How many times the director's reply was priced (asked without confirm) and delivered (confirm true).
+constexpr double kAssemblyCredits = 20;
+
 std::pair<int, int> pricedAndDelivered(const QAService &qa)
 {
     int priced = 0;
@@ -72,6 +94,28 @@ std::optional<double> creditsIn(const QString &text)
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).replace(u',', u'.').toDouble();
+}
+
+// The charges of the paid production actions (and the director's runs) of `action`, each once per op_id.
+QJsonArray paidCharges(const QAService &qa, const char *action)
+{
+    QJsonArray charges;
+    for (const QJsonValue &entry : shownControl(qa, "/__paid-actions").value(QStringLiteral("ledger")).toObject()) {
+        if (entry[QStringLiteral("action")].toString() == QLatin1String(action))
+            charges.append(entry);
+    }
+    return charges;
+}
+
+// The timeline's lane of the film's clips.
+std::optional<qsizetype> mainLane(const editstudio::EditStudioTimeline &timeline)
+{
+    const QList<editstudio::TimelineLayout::Lane> &lanes = timeline.content().lanes();
+    for (qsizetype index = 0; index < lanes.size(); ++index) {
+        if (lanes[index].kind == editstudio::TimelineLayout::Kind::main)
+            return index;
+    }
+    return std::nullopt;
 }
 
 QAbstractButton *buttonStartingWith(const QMessageBox &question, const QString &text)
@@ -125,10 +169,18 @@ QString fieldValue(const StepSummaryBar &bar, const QString &id)
 
 using namespace film_journey;
 
-TEST(FilmJourney, ABriefToADirectorBecomesAFilmWithItsConversationAndScriptAfterOnePricedSend)
+TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndExportedAsAnMP4)
 {
     RealTimeProgram started;
-    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
+    // The person's answers to the save panels, and the folder they save into.
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    QTemporaryDir exports;
+    ASSERT_TRUE(exports.isValid());
+    started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
+    // The service prices the assembly of a film.
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, [](QAService &service) {
+        service.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prices": {"export_film": {"credits": 20}}})");
+    }));
     MainWindow &window = started.window();
     RootView &root = window.root();
     const QString idea = QStringLiteral("A lighthouse keeper waits in the fog for the last boat.");
@@ -288,4 +340,146 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWithItsConversationAndScriptAfter
     EXPECT_EQ(framesCharged, *framesPrice) << "the starts cost the price shown";
     EXPECT_TRUE(shownControl(started.qa, "/__scene-starts").value(QStringLiteral("violations")).toArray().isEmpty());
     EXPECT_TRUE(failures(*workspace).isEmpty()) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
+
+    // Video: the Video row, "Shoot all" at the director's price, its question's "Shoot for …"; the director's run
+    // is charged once, at the price shown, and every scene's clip comes.
+    ASSERT_NO_FATAL_FAILURE(clickStage(*workspace, StoryChatStage::video));
+    StepSummaryBar *videoBar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        videoBar = summaryBarOf(*pane, QStringLiteral("videos"));
+        return videoBar && videoBar->model().primary && videoBar->model().primary->id == u"shoot.all"
+            && !videoBar->model().primary->disabled && videoBar->model().primary->price
+            && videoBar->primaryButton()->isEnabled();
+    }, 30s)) << (videoBar && videoBar->model().primary ? videoBar->model().primary->hint.toStdString() : "no bar");
+    const std::optional<double> shootPrice = creditsIn(*videoBar->model().primary->price);
+    ASSERT_TRUE(shootPrice.has_value()) << videoBar->model().primary->price->toStdString();
+    QTest::mouseClick(videoBar->primaryButton(), Qt::LeftButton);
+    auto *statusPanel = workspace->findChild<StoryChatStatusPanel *>();
+    ASSERT_NE(statusPanel, nullptr);
+    QMessageBox *shootQuestion = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        shootQuestion = statusPanel->shootAllQuestion();
+        return shootQuestion && shootQuestion->isVisible();
+    }, 30s));
+    QAbstractButton *shoot = buttonStartingWith(*shootQuestion, QStringLiteral("Shoot for "));
+    ASSERT_NE(shoot, nullptr) << shownTexts(*shootQuestion).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(creditsIn(shoot->text()), shootPrice) << shoot->text().toStdString();
+    EXPECT_TRUE(paidCharges(started.qa, "agent_run").isEmpty()) << "nothing charged before the confirmation";
+    QTest::mouseClick(shoot, Qt::LeftButton);
+    window.activateWindow();
+    EXPECT_TRUE(waitUntil([&] {
+        return everyScene([](const StoryboardScene &scene) { return scene.hasVideo && scene.videoURL.has_value(); });
+    }, 90s)) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
+    const QJsonArray runCharges = paidCharges(started.qa, "agent_run");
+    ASSERT_EQ(runCharges.size(), 1) << "the run charged once";
+    EXPECT_EQ(runCharges[0][QStringLiteral("credits")].toDouble(), *shootPrice) << "at the price shown";
+    EXPECT_EQ(shownControl(started.qa, "/__director-runs").value(QStringLiteral("started")).toArray().size(), 1);
+    EXPECT_TRUE(failures(*workspace).isEmpty()) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
+
+    // The final film: the Assembly row, "Assemble film" at the service's price, its Confirm; one charge, and the
+    // step offers the finished film.
+    ASSERT_NO_FATAL_FAILURE(clickStage(*workspace, StoryChatStage::assembly));
+    AssemblyStep *assembly = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        assembly = production->assemblyStep();
+        return assembly && assembly->isVisible() && assembly->assembleButtons().size() == 2;
+    }, 30s));
+    PaidProductionButton *assemble = assembly->assembleButtons().front();
+    EXPECT_EQ(assemble->objectName(), QStringLiteral("assemble.film")) << "every scene is shot";
+    ASSERT_TRUE(waitUntil([&] { return assemble->priceCredits() == kAssemblyCredits; }, 30s))
+        << assemble->label().toStdString();
+    EXPECT_TRUE(assemble->button()->text().contains(QStringLiteral("20 cr"))) << assemble->button()->text().toStdString();
+    QTest::mouseClick(assemble->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return assemble->confirmationDialog() != nullptr; }, 30s));
+    QAbstractButton *confirmAssembly = assemble->dialogButton(QStringLiteral("Confirm · 20 cr"));
+    ASSERT_NE(confirmAssembly, nullptr);
+    EXPECT_TRUE(paidCharges(started.qa, "export_film").isEmpty()) << "nothing charged before the confirmation";
+    QTest::mouseClick(confirmAssembly, Qt::LeftButton);
+    window.activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return assembly->openFilmButton() && assembly->openFilmButton()->isVisible(); }, 90s))
+        << assembly->exportStatus()->text().toStdString() << " | "
+        << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(assembly->exportStatus()->text(), QStringLiteral("The film is assembled"));
+    const QJsonArray assemblyCharges = paidCharges(started.qa, "export_film");
+    ASSERT_EQ(assemblyCharges.size(), 1) << "the assembly charged once";
+    EXPECT_EQ(assemblyCharges[0][QStringLiteral("credits")].toDouble(), kAssemblyCredits);
+
+    // "Edit the cut": the film's three clips on the Studio's timeline.
+    auto *cut = qobject_cast<editstudio::EditTheCutCard *>(assembly->editTheCutCard());
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cut->shotClipCount() == 3; }, 30s)) << cut->shotClipCount();
+    auto *editCut = cut->findChild<QPushButton *>(QStringLiteral("editTheCut.main"));
+    ASSERT_NE(editCut, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editCut->isVisible() && editCut->isEnabled(); }, 30s));
+    QTest::mouseClick(editCut, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root.face() == RootView::Face::studio; }, 60s))
+        << cut->run()->status().toStdString();
+    editstudio::EditLabView *studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        studio = window.findChild<editstudio::EditLabView *>();
+        return studio && studio->isVisible() && studio->document() && studio->document()->recipe().segments.size() == 3
+            && studio->document()->hasPreviewTimeline() && studio->document()->previewStatus().isEmpty();
+    }, 60s));
+    editlab::EditLabDocument &document = *studio->document();
+    EXPECT_TRUE(document.isLinkedToFilm());
+    // Three clips of three seconds, once their lengths are read.
+    EXPECT_TRUE(waitUntil([&] { return document.totalDuration() > 8.5; }, 30s)) << document.totalDuration();
+    const double fullCut = document.totalDuration();
+    EXPECT_NEAR(fullCut, 9, 0.1);
+
+    // Trim the first clip: its right end dragged one second to the left on the timeline.
+    auto *timeline = studio->findChild<editstudio::EditStudioTimeline *>();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return timeline->isVisible() && mainLane(*timeline).has_value(); }, 20s));
+    editstudio::TimelineCanvas &canvas = *timeline->canvas();
+    const double firstEnd = document.recipe().segments[0].end.value_or(fullCut / 3);
+    const int lane = int(*mainLane(*timeline));
+    const QPoint grip = QPointF(canvas.viewX(firstEnd) - 5, canvas.viewLaneTop(lane) + 10).toPoint();
+    const int second = int(std::lround(canvas.pps()));
+    QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, grip);
+    ASSERT_TRUE(canvas.trimming().has_value()) << "the clip's right grip";
+    QTest::mouseMove(canvas.viewport(), grip - QPoint(second / 2, 0));
+    QTest::mouseMove(canvas.viewport(), grip - QPoint(second, 0));
+    QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, grip - QPoint(second, 0));
+    ASSERT_TRUE(waitUntil([&] { return document.totalDuration() < fullCut - 0.5; }, 10s)) << document.totalDuration();
+    const double trimmedCut = document.totalDuration();
+    EXPECT_NEAR(trimmedCut, fullCut - 1, 0.1);
+
+    // Export an MP4 to the chosen file: the film as it is cut, with its picture and its sound.
+    const QString chosen = QDir(exports.path()).filePath(QStringLiteral("The keeper's cut.mp4"));
+    chooser->answers.push_back(chosen);
+    auto *exportButton = studio->findChild<QAbstractButton *>(QStringLiteral("studio.topbar.render"));
+    ASSERT_NE(exportButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return exportButton->isVisible() && exportButton->isEnabled(); }, 20s));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    editlab::EditLabFilmExport *filmExport = editlab::EditLabFilmExport::of(document);
+    ASSERT_TRUE(waitUntil([&] { return filmExport->lastReport().has_value() && !filmExport->exporting(); }, 180s))
+        << filmExport->exportStage().toStdString() << " | " << document.failure().value_or(QString()).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(chosen)) << exports.path().toStdString();
+    const QJsonObject probe = testmedia::probeOf(chosen);
+    QStringList codecs;
+    double pictureSeconds = 0;
+    double frame = 0;
+    for (const QJsonValue &stream : probe.value(QStringLiteral("streams")).toArray()) {
+        codecs << stream[QStringLiteral("codec_type")].toString() + u'/' + stream[QStringLiteral("codec_name")].toString();
+        if (stream[QStringLiteral("codec_type")].toString() == u"video") {
+            pictureSeconds = stream[QStringLiteral("duration")].toString().toDouble();
+            const QStringList rate = stream[QStringLiteral("avg_frame_rate")].toString().split(u'/');
+            if (rate.size() == 2 && rate[0].toDouble() > 0)
+                frame = rate[1].toDouble() / rate[0].toDouble();
+        }
+    }
+    codecs.sort();
+    EXPECT_EQ(codecs, (QStringList{QStringLiteral("audio/aac"), QStringLiteral("video/h264")}));
+    ASSERT_GT(frame, 0);
+    EXPECT_NEAR(pictureSeconds, trimmedCut, frame + 1e-6) << "the trimmed cut, within a frame";
+    EXPECT_NEAR(probe[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble(), trimmedCut, 2 * frame + 0.03);
+    // At the loudness the film's project asks for.
+    const std::optional<double> loudness = document.recipe().loudness;
+    ASSERT_TRUE(loudness.has_value());
+    EXPECT_NEAR(testmedia::oracleLoudness(chosen), *loudness, 0.5);
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::save), 1) << "the film's file only: the project is saved already";
+    EXPECT_EQ(paidCharges(started.qa, "agent_run").size(), 1);
+    EXPECT_EQ(paidCharges(started.qa, "export_film").size(), 1);
+    EXPECT_EQ(sceneStarts(started.qa).size(), 3) << "the Studio's export is made on this computer, charged nothing";
 }

@@ -33,6 +33,19 @@ QJsonObject pictureStreamOf(const QString &path)
     return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
 }
 
+QJsonObject probeOf(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                   QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
 double oracleLoudness(const QString &path)
 {
     AudioReader reader(path, 0);

@@ -10,6 +10,9 @@ namespace tessary::testmedia {
 // ffprobe's reading of a film's first picture stream, its frames counted ("nb_read_frames"). Fails the test and
 // gives an empty object when ffprobe cannot read it.
 [[nodiscard]] QJsonObject pictureStreamOf(const QString &path);
+// ffprobe's reading of a whole file: its "streams" (codec type and name, duration...) and its "format". Fails the
+// test and gives an empty object when ffprobe cannot read it.
+[[nodiscard]] QJsonObject probeOf(const QString &path);
 // libebur128's integrated loudness of a file's sound, decoded by our reader (48 kHz stereo float).
 [[nodiscard]] double oracleLoudness(const QString &path);
 // libebur128's true peak (4× oversampled) of a file's sound in dBFS, the larger of the two channels.
