@@ -17,33 +17,38 @@
 
 namespace tessary::testmedia {
 
-QJsonObject pictureStreamOf(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
-                   QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                   QStringLiteral("-show_streams"), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
-        return {};
-    }
-    const QJsonArray streams =
-        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
-    return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
-}
+namespace {
 
-QJsonObject probeOf(const QString &path)
+// ffprobe's JSON reading of `path` with these options; empty (and the test failed) when it cannot read it.
+QJsonObject ffprobe(QStringList options, const QString &path)
 {
     QProcess process;
-    process.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
-                   QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path});
+    options = QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json")}
+        + options;
+    options << path;
+    process.start(QStringLiteral("ffprobe"), options);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
         return {};
     }
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+QJsonObject pictureStreamOf(const QString &path)
+{
+    const QJsonArray streams = ffprobe({QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+                                           QStringLiteral("v:0"), QStringLiteral("-show_streams")},
+                                       path)
+                                   .value(QStringLiteral("streams"))
+                                   .toArray();
+    return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
+}
+
+QJsonObject probeOf(const QString &path)
+{
+    return ffprobe({QStringLiteral("-show_streams"), QStringLiteral("-show_format")}, path);
 }
 
 double oracleLoudness(const QString &path)
