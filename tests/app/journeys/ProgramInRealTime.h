@@ -4,6 +4,7 @@
 // in real time, as a person runs it, and what a person reads and presses in its window.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/media/FrameGrabber.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -83,6 +84,7 @@ struct RealTimeProgram : StartedProgramOnStandIn {
     {
         program.reset();
         QTest::qWait(500);
+        mediacache::FrameGrabber::setSystemCAFileForTesting({});
     }
 };
 
@@ -94,6 +96,8 @@ inline void startInRealTime(RealTimeProgram &started, const std::function<void(Q
     // `make run` reaches them over plain http on the loopback address): every network of the process, the shared
     // media downloads' too, trusts that CA.
     QSslConfiguration::setDefaultConfiguration(started.qa.sslConfigurationTrustingTestCa());
+    // The clips read straight from the service (a scene card's filmstrip before its clip is downloaded) too.
+    mediacache::FrameGrabber::setSystemCAFileForTesting(started.qa.caFile());
     started.prepare = [extra = started.prepare](AppEnvironment &environment) {
         environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
