@@ -252,6 +252,14 @@ QString defaultTitle(MediaKind kind)
     return QStringLiteral("Creation");
 }
 
+// The distant past: what an item without a readable date is dated.
+QDateTime distantPast()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+} // namespace
+
 std::optional<QString> joinedModelName(const std::optional<QString> &provider, const std::optional<QString> &model)
 {
     QStringList parts;
@@ -263,14 +271,6 @@ std::optional<QString> joinedModelName(const std::optional<QString> &provider, c
         return std::nullopt;
     return parts.join(QStringLiteral(" · "));
 }
-
-// The distant past: what an item without a readable date is dated.
-QDateTime distantPast()
-{
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-}
-
-} // namespace
 
 JSONValue ProviderLibraryParser::payload(const MCPCallResult &result)
 {

@@ -66,4 +66,10 @@ private:
     [[nodiscard]] std::optional<GeneratedAsset> asset(const JSONValue &item, StrictURLReader &links) const;
 };
 
+// The engine that made a piece as the library shows it: the provider's and the model's texts (each already
+// trimmed; empty ones dropped; the model dropped when it is the provider again, without regard to case) joined by
+// " · "; none when nothing remains.
+[[nodiscard]] std::optional<QString> joinedModelName(const std::optional<QString> &provider,
+    const std::optional<QString> &model);
+
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "Tessary/mcp/StrictBase64.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -82,11 +83,23 @@ GenerationOutput AssetStore::importToolResult(const JSONValue &payload, Creation
     const MediaConfiguration &media) const
 {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-    const auto newAsset = [&] { return resultAsset(now, kind, providerName, prompt, generationID); };
-
     GenerationOutput output;
     output.rawText = readableResultText(payload);
     const ResultInspector inspector(payload, output.rawText, results, media);
+    // The engine the answer names stays with what it made, as the library would show it: the music list tells
+    // songs from sounds by it.
+    const auto named = [&inspector](const char *key) -> std::optional<QString> {
+        const std::optional<QString> value = inspector.firstValue({QString::fromLatin1(key)});
+        return value ? std::optional<QString>(value->trimmed()) : std::nullopt;
+    };
+    const std::optional<QString> model = named("model");
+    const std::optional<QString> engine = model && !model->isEmpty() ? joinedModelName(named("provider"), model)
+                                                                     : std::nullopt;
+    const auto newAsset = [&] {
+        GeneratedAsset asset = resultAsset(now, kind, providerName, prompt, generationID);
+        asset.modelName = engine;
+        return asset;
+    };
     const std::vector<QUrl> urls = inspector.mediaURLs();
     const bool single = urls.size() == 1;
     const std::optional<QString> remoteID = single ? findMediaID(payload) : std::nullopt;

@@ -126,6 +126,31 @@ TEST(ToolResultImport, ACatalogueRunsReadyFlagReadsAsItsStatus)
     EXPECT_EQ(fixture.import(R"({"ready": true})").status, std::nullopt);
 }
 
+TEST(ToolResultImport, TheEngineTheAnswerNamesStaysWithTheTrack)
+{
+    const struct {
+        const char *json;
+        std::optional<QString> modelName;
+    } cases[] = {
+        // A finished song: provider and engine as the library lists them, in the answer or in its readable text.
+        {R"({"status": "completed", "url": "https://c.example.com/a.mp3", "provider": "kie", "model": "kie-music-v6"})",
+            QStringLiteral("kie · kie-music-v6")},
+        {R"({"content": [{"type": "text", "text": "{\"url\": \"https://c.example.com/a.mp3\", \"model\": \" kie-sounds-v1 \"}"}]})",
+            QStringLiteral("kie-sounds-v1")},
+        // No engine named (a provider alone is no engine; a blank one is none): nothing is made up.
+        {R"({"url": "https://c.example.com/a.mp3"})", std::nullopt},
+        {R"({"url": "https://c.example.com/a.mp3", "provider": "kie"})", std::nullopt},
+        {R"({"url": "https://c.example.com/a.mp3", "provider": "kie", "model": "  "})", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        ToolResultImportFixture fixture;
+        const auto output = fixture.import(c.json, CreationKind::music);
+        ASSERT_EQ(output.assets.size(), 1u) << c.json;
+        EXPECT_EQ(output.assets[0].kind, MediaKind::audio) << c.json;
+        EXPECT_EQ(output.assets[0].modelName, c.modelName) << c.json;
+    }
+}
+
 TEST(ToolResultImport, MediaIDInsideAnEmbeddedJSONText)
 {
     const JSONValue nested = JSONValue::parse(

@@ -277,14 +277,26 @@ async function startGeneration(tool, args, state) {
   return answering;
 }
 
+// The engine that made a finished track, named as the library lists it: the song engine with the version asked for
+// (V6 when none), or the sound engine. Pictures and clips name none.
+function engineOf(tool, args) {
+  if (tool === 'generate_music') {
+    const version = typeof args?.model === 'string' && args.model !== '' ? args.model : 'V6';
+    return { provider: 'kie', model: `kie-music-${version.toLowerCase()}` };
+  }
+  if (tool === 'generate_sound') return { provider: 'kie', model: 'kie-sounds-v1' };
+  return {};
+}
+
 function answerStart(tool, args, state, reply) {
   const id = `job-${randomUUID()}`;
   const url = mediaURL(tool.name, id, state);
+  const engine = engineOf(tool.name, args);
   switch (reply) {
     case 'media':
-      return textResult({ status: 'completed', url });
+      return textResult({ status: 'completed', url, ...engine });
     case 'both':
-      return textResult({ status: 'completed', url, job_id: id });
+      return textResult({ status: 'completed', url, job_id: id, ...engine });
     case 'neither':
       return textResult({ status: 'accepted', note: 'working on it' });
     case 'error':
@@ -303,7 +315,7 @@ function generationStatus(args, state) {
   const job = state.generationJobs.get(args.job_id);
   if (!job) return textResult({ error: 'unknown job' }, true);
   job.polls = (job.polls ?? 0) + 1;
-  const done = { status: 'completed', job_id: args.job_id, url: job.url };
+  const done = { status: 'completed', job_id: args.job_id, url: job.url, ...engineOf(job.tool, job.arguments) };
   switch (state.knobs.generationStatus) {
     case 'steps':
       if (job.polls === 1) return textResult({ status: 'queued', job_id: args.job_id });

@@ -1,7 +1,7 @@
 // Music and narration as a person makes them, in the program's own window on the seeded stand-in: the Music row, a
-// song described, the price on the Create button, Create, Confirm; the new track shows on the page and plays in the
-// player bar. Then a film's narration: the film's row, its Video step, the narrated scene's lane; the take is voiced
-// for the price the lane shows once confirmed, and "With the shot" previews it over the main window.
+// song described, the price on the Create button, Create, Confirm; the new song shows on the page under Songs and
+// plays in the player bar. Then a film's narration: the film's row, its Video step, the narrated scene's lane; the
+// take is voiced for the price the lane shows once confirmed, and "With the shot" previews it over the main window.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -128,11 +128,11 @@ TEST(MusicNarrationJourney, ATrackMadeOnTheMusicPageForOneChargePlaysInThePlayer
     EXPECT_TRUE(std::none_of(before.begin(), before.end(), [&](const GeneratedAsset &old) { return old.id == made.id; }));
     EXPECT_EQ(charges(started.qa, "/__generation"), (std::pair<int, double>{1, shownPrice}));
 
-    // A track the service's song engine did not name is kept under Sounds: the person looks there.
-    auto *sounds = page->trackList()->findChild<QPushButton *>(QStringLiteral("MusicTrackList.sounds"));
-    ASSERT_NE(sounds, nullptr);
-    QTest::mouseClick(sounds, Qt::LeftButton);
-    ASSERT_EQ(page->trackList()->filter(), MusicTrackFilter::sounds);
+    // The service's song engine made it: it is under Songs.
+    auto *songs = page->trackList()->findChild<QPushButton *>(QStringLiteral("MusicTrackList.songs"));
+    ASSERT_NE(songs, nullptr);
+    QTest::mouseClick(songs, Qt::LeftButton);
+    ASSERT_EQ(page->trackList()->filter(), MusicTrackFilter::songs);
     // The new track's row: the row of its variant group (named by the group's first track).
     QWidget *trackRow = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -16,6 +16,9 @@
 #include "Tessary/music/tracks/MusicActionSheet.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
+#include "Tessary/music/tracks/MusicTrackList.h"
+#include "Tessary/music/tracks/MusicTrackRules.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <gtest/gtest.h>
@@ -26,31 +29,50 @@
 using namespace tessary;
 using namespace tessary::test;
 
-TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
+namespace music_page_service {
+
+// The program on the stand-in with its raw generation tools priced at 30 credits, showing the music place (the
+// create screen's music page). `routedForTools`: routed by the configuration the stand-in serves for those tools
+// (which follows no music job); else by the program's own.
+void openPricedMusicPage(StartedProgramOnStandIn &stand, MusicPage *&page, bool routedForTools)
 {
-    StartedProgramOnStandIn stand;
     ASSERT_NO_FATAL_FAILURE(stand.start([](QAService &qa) {
         qa.setScenario(QJsonObject{{QStringLiteral("rawGenerationTools"), true},
             {QStringLiteral("generationPrice"), 30}, {QStringLiteral("musicToolSchema"), QStringLiteral("full")}});
     }));
     AppModel &model = stand.model();
-    // The stand-in's raw tools are routed as its served configuration routes them.
-    const JSONValue served = JSONValue::parse(
-        stand.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-    TessaryRemoteConfiguration document = model.configuration();
-    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-    model.setConfiguration(document);
+    if (routedForTools) {
+        const JSONValue served = JSONValue::parse(
+            stand.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
+        TessaryRemoteConfiguration document = model.configuration();
+        document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
+        model.setConfiguration(document);
+    }
 
     RootView &root = stand.window().root();
     root.navigator().open(AppTool::music);
-    MusicPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        // The music place is the create screen's music page.
         page = root.detail() ? root.detail()->findChild<MusicPage *>() : nullptr;
-        if (!page && root.detail())
-            page = root.detail()->findChild<MusicPage *>();
         return page != nullptr && page->isVisible();
     }, std::chrono::seconds(10))) << "the music place shows the music page";
+}
+
+bool listed(const MusicTrackList &list, const QUuid &id)
+{
+    const std::vector<GeneratedAsset> tracks = list.tracks();
+    return std::any_of(tracks.begin(), tracks.end(), [&](const GeneratedAsset &track) { return track.id == id; });
+}
+
+} // namespace music_page_service
+
+using namespace music_page_service;
+
+TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
+{
+    StartedProgramOnStandIn stand;
+    MusicPage *page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPricedMusicPage(stand, page, true));
+    AppModel &model = stand.model();
     EXPECT_TRUE(page->form()->isVisible());
     EXPECT_TRUE(page->controls()->isVisible());
     EXPECT_FALSE(page->controls()->promptField()->isVisible()) << "the form edits the prompt itself";
@@ -143,4 +165,58 @@ TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
     EXPECT_EQ(generation.value(QStringLiteral("totalCharges")).toInt(-1), 0);
     EXPECT_GE(stand.qa.toolCalls(QLatin1String("generate_music")), chargesBefore + 1);
     model.setShowingQuote(false);
+}
+
+TEST(MusicPageProgramService, ASongMadeOnThePageIsListedUnderSongs)
+{
+    StartedProgramOnStandIn stand;
+    MusicPage *page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPricedMusicPage(stand, page, false));
+    AppModel &model = stand.model();
+    const QString description = QStringLiteral("A sea shanty about the harbour lights");
+    GenerationDraft draft = model.draft();
+    draft.prompt = description;
+    model.setDraft(draft);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->controls()->createButton()->isEnabled()
+            && page->controls()->createButton()->text().contains(QStringLiteral("30"));
+    }, std::chrono::seconds(20))) << page->controls()->createButton()->text().toStdString();
+    page->controls()->createButton()->click();
+    QuoteConfirmationView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QuoteConfirmationView *view : stand.window().findChildren<QuoteConfirmationView *>()) {
+            if (view->isVisible())
+                sheet = view;
+        }
+        return sheet != nullptr;
+    }, std::chrono::seconds(20)));
+    sheet->primaryButton()->click();
+
+    // The finished song in the library, with the engine the service named.
+    std::optional<GeneratedAsset> made;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const GeneratedAsset &asset : model.library().assets()) {
+            if (asset.kind == MediaKind::audio && asset.prompt == description)
+                made = asset;
+        }
+        return made.has_value();
+    }, std::chrono::seconds(30))) << [&] {
+        std::string seen = model.generationState().text.toStdString() + " | " + model.activityText().toStdString();
+        for (const GeneratedAsset &asset : model.library().assets())
+            seen += "\n" + asset.title.toStdString() + " / " + asset.prompt.toStdString();
+        return seen;
+    }();
+    EXPECT_TRUE(isSong(*made)) << made->modelName.value_or(QStringLiteral("(no engine)")).toStdString();
+
+    // Songs lists it; Sounds does not.
+    auto *songs = page->trackList()->findChild<QPushButton *>(QStringLiteral("MusicTrackList.songs"));
+    auto *sounds = page->trackList()->findChild<QPushButton *>(QStringLiteral("MusicTrackList.sounds"));
+    ASSERT_NE(songs, nullptr);
+    ASSERT_NE(sounds, nullptr);
+    songs->click();
+    EXPECT_TRUE(waitUntil([&] { return listed(*page->trackList(), made->id); }, std::chrono::seconds(10)))
+        << "the new song under Songs";
+    sounds->click();
+    ASSERT_EQ(page->trackList()->filter(), MusicTrackFilter::sounds);
+    EXPECT_FALSE(listed(*page->trackList(), made->id));
 }
