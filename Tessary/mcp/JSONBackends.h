@@ -3,6 +3,7 @@
 #include "Tessary/mcp/JSONValue.h"
 
 #include <cstddef>
+#include <string_view>
 
 // The parsers and writers behind JSONValue, reachable one by one so that the benchmark can compare them.
 // Everything else uses JSONValue::parse and JSONValue::serialized, except writers of indented files (the local
@@ -15,6 +16,8 @@ JSONValue parseWithSimdjson(QByteArrayView utf8);
 // The capacity (in bytes of JSON text) of the parser the calling thread keeps between reads. Reads of large
 // documents take a parser from the LargeParserPool instead, which keeps it only for a while.
 std::size_t keptParserCapacity();
+// Whether `token` (a run of number characters) is a JSON integer too long for 64 bits, which simdjson refuses.
+bool isLongInteger(std::string_view token);
 // Qt's JSON parser; a scalar document is read by wrapping it in an array. Throws JSONDecodeError.
 JSONValue parseWithQtJson(QByteArrayView utf8);
 

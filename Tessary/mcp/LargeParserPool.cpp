@@ -5,29 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <sys/mman.h>
-
 namespace tessary::json {
 
 namespace {
-
-// Asks for huge pages over the whole pages of a buffer: a large document's parse touches tens of megabytes of its
-// parser's buffers, which a new parser otherwise faults in 4 KB at a time. Only a hint; small buffers are left.
-void adviseHugePages(const void *buffer, std::size_t bytes)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kPage = 4096;
-    if (!buffer || bytes < (std::size_t(4) << 20))
-        return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kPage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)buffer;
-    (void)bytes;
-#endif
-}
 
 // A new parser with its buffers allocated for `documentSize` bytes (as its first parse would allocate them) and
 // asked to be backed by huge pages. A parser that cannot allocate is left to its parse, which reports it.

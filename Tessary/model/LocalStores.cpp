@@ -1,6 +1,8 @@
 #include "Tessary/model/LocalStores.h"
 
+#include "Tessary/mcp/JSONPullReader.h"
 #include "Tessary/model/DataFolders.h"
+#include "Tessary/model/RemoteLibraryCacheReading.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/storyboard/data/StoredRecordReading.h"
 
@@ -95,10 +97,11 @@ std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::load() const
 RemoteLibraryStore::ReadOutcome RemoteLibraryStore::read(const QString &fileURL)
 {
     try {
-        const auto json = storefiles::readJSON(fileURL);
-        if (!json)
+        // Straight from the bytes into the snapshot: a large library's value tree would cost more than its assets.
+        const auto bytes = storefiles::readBytes(fileURL, json::PullReader::kPadding);
+        if (!bytes)
             return {};
-        return {RemoteLibraryCacheSnapshot::fromJSON(*json), false};
+        return {readRemoteLibraryCache(*bytes), false};
     } catch (const LocalStoreError &error) {
         qCInfo(lcModel) << "the library cache could not be read:" << error.message();
     } catch (const JSONDecodeError &error) {

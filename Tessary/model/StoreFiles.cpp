@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace tessary {
 
 LocalStoreError::LocalStoreError(Case which, QString description)
@@ -55,18 +57,40 @@ void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly)
     writeBytes(path, bytes, ownerOnly);
 }
 
-std::optional<JSONValue> readJSON(const QString &path)
+std::optional<QByteArray> readBytes(const QString &path, qsizetype room)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
+    // Read into an allocation of the file's size and the room, and one byte more, so that a file that has not
+    // changed since its size was taken is read with no copy; one that grows (or a pipe, of no size) grows it.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::max<qint64>(file.size(), 0)) + room + 1);
+    for (;;) {
+        if (bytes.capacity() - bytes.size() <= room)
+            bytes.reserve(bytes.size() * 2 + room + 4096);
+        const qsizetype start = bytes.size();
+        const qsizetype free = bytes.capacity() - start - room;
+        bytes.resize(start + free);
+        const qint64 read = file.read(bytes.data() + start, free);
+        bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+        if (read < 0)
+            throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
+        if (read == 0)
+            break;
+    }
+    return bytes;
+}
+
+std::optional<JSONValue> readJSON(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
     try {
-        return JSONValue::parse(bytes);
+        return JSONValue::parse(*bytes);
     } catch (const JSONDecodeError &error) {
         throw LocalStoreError(LocalStoreError::Case::undecodable,
             QStringLiteral("The data is not valid JSON (%1).").arg(QString::fromUtf8(error.what())));

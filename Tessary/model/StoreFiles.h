@@ -41,6 +41,9 @@ void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly);
 void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly);
 // The parsed file; none when there is no file. Throws LocalStoreError(unreadable / undecodable).
 [[nodiscard]] std::optional<JSONValue> readJSON(const QString &path);
+// The file's bytes with at least `room` bytes of the allocation free after them (for a reader that looks ahead);
+// none when there is no file. Throws LocalStoreError(unreadable).
+[[nodiscard]] std::optional<QByteArray> readBytes(const QString &path, qsizetype room = 0);
 // Moves an unreadable file to `<name>.unreadable-<UTC time>` so that no later save destroys it; returns the new
 // path, or none when it could not be moved.
 std::optional<QString> moveAside(const QString &path, const QDateTime &now);

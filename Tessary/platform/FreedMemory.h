@@ -25,4 +25,8 @@ void keepFreedMemoryForReuse();
 // so that what keepFreedMemoryForReuse keeps stays only while it is being reused.
 void releaseFreedMemory();
 
+// Asks for huge pages over the whole pages of a buffer of 4 MB or more: a large read touches tens of megabytes of
+// fresh memory, which is otherwise faulted in 4 KB at a time. Only a hint; smaller buffers are left as they are.
+void adviseHugePages(const void *buffer, std::size_t bytes);
+
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,21 +19,49 @@ QString newUUIDText()
     return uuidText(QUuid::createUuid());
 }
 
-std::optional<QUuid> parseUUID(QStringView text)
+namespace {
+
+// Exactly 8-4-4-4-12 hex digits; QUuid alone would also take braces.
+template<typename Text>
+std::optional<QUuid> uuidOf(Text text)
 {
-    // Exactly 8-4-4-4-12 hex digits; QUuid alone would also take braces.
     if (text.size() != 36)
         return std::nullopt;
+    // The 128 bits in the order written: 32 hex digits, the dashes between them passed over.
+    std::array<uchar, 16> bytes{};
+    int digits = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool dash = (i == 8 || i == 13 || i == 18 || i == 23);
-        if (dash ? c != QLatin1Char('-') : !isxdigit(c.toLatin1()) || c.unicode() > 0x7f)
+        const char16_t c = char16_t(text[i].unicode());
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return std::nullopt;
+            continue;
+        }
+        int value = 0;
+        if (c >= u'0' && c <= u'9')
+            value = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            value = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            value = c - u'A' + 10;
+        else
             return std::nullopt;
+        bytes[std::size_t(digits / 2)] = uchar(bytes[std::size_t(digits / 2)] << 4 | value);
+        ++digits;
     }
-    const QUuid uuid = QUuid::fromString(text);
-    if (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return uuid;
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+}
+
+} // namespace
+
+std::optional<QUuid> parseUUID(QStringView text)
+{
+    return uuidOf(text);
+}
+
+std::optional<QUuid> parseUUID(QLatin1StringView text)
+{
+    return uuidOf(text);
 }
 
 double referenceSeconds(const QDateTime &date)

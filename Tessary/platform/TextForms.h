@@ -16,6 +16,7 @@ namespace tessary {
 [[nodiscard]] QString newUUIDText();
 // Reads a UUID written in either case, without braces; anything else gives none.
 [[nodiscard]] std::optional<QUuid> parseUUID(QStringView text);
+[[nodiscard]] std::optional<QUuid> parseUUID(QLatin1StringView text);
 
 // Dates stored as seconds since 2001-01-01 00:00:00 UTC.
 inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;

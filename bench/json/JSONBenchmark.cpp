@@ -1,9 +1,15 @@
 // How fast a large library listing goes from bytes to JSONValue and back, per parser and writer; how the whole
 // read compares with simdjson's own parse of the same bytes; what reading a large document leaves resident.
+#include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
 #include "Tessary/mcp/JSONBackends.h"
+#include "Tessary/mcp/JSONPullReader.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/LargeParserPool.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/RemoteLibraryCacheReading.h"
+#include "Tessary/model/StoreFiles.h"
 #include "Tessary/platform/FreedMemory.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +27,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -130,6 +137,57 @@ const QByteArray &unsortedDocument()
         writeShuffled(value(), random, out);
         return out;
     }();
+    return bytes;
+}
+
+// The library document the program reads at launch, the remote library's cache, as the store writes it
+// (indented, members sorted): 29,000 assets of a provider's library, about 20 MB.
+constexpr int kLibraryAssets = 29000;
+RemoteLibraryCacheSnapshot librarySnapshot(int assets)
+{
+    QRandomGenerator random(43);
+    RemoteLibraryCacheSnapshot snapshot;
+    const QUuid provider = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    const MediaKind kinds[] = {MediaKind::image, MediaKind::video, MediaKind::audio, MediaKind::image};
+    const char *aspects[] = {"16:9", "9:16", "1:1", "4:3"};
+    snapshot.assets.reserve(size_t(assets));
+    for (int i = 0; i < assets; ++i) {
+        GeneratedAsset asset;
+        asset.id = QUuid::fromRfc4122(QByteArray::number(random.generate64()).leftJustified(16, 'x'));
+        asset.createdAt = dateFromReferenceSeconds(780000000.0 + random.bounded(50000000) + 0.25);
+        asset.sourceProviderID = provider;
+        asset.remoteID = QStringLiteral("gen_%1").arg(random.generate64(), 0, 36);
+        asset.kind = kinds[i % 4];
+        asset.title = QStringLiteral("Scène %1 — the harbour at dusk").arg(i);
+        asset.prompt = QStringLiteral("Dolly shot on the quay, «soft» haze #%1").arg(random.bounded(100000));
+        const QString key = asset.remoteID->mid(4);
+        asset.sourceURL = QUrl(QStringLiteral("https://cdn.example.test/a/%1.mp4").arg(key));
+        asset.thumbnailURL = QUrl(QStringLiteral("https://cdn.example.test/t/%1.jpg?w=320").arg(key));
+        asset.providerName = QStringLiteral("Vemaris");
+        asset.modelName = QStringLiteral("studio-v3");
+        asset.status = QStringLiteral("completed");
+        if (asset.kind != MediaKind::image)
+            asset.duration = random.bounded(600) / 10.0;
+        asset.aspectRatio = QString::fromLatin1(aspects[i % 4]);
+        asset.pixelWidth = 1920;
+        asset.pixelHeight = 1080;
+        if (i % 7 == 0)
+            asset.favorite = true;
+        snapshot.assets.push_back(std::move(asset));
+    }
+    ConnectedAccountProfile profile;
+    profile.providerID = provider;
+    profile.providerName = QStringLiteral("Vemaris");
+    profile.email = QStringLiteral("someone@example.test");
+    snapshot.accounts.emplace(provider, profile);
+    snapshot.totals.emplace(provider, qint64(assets));
+    snapshot.syncedAt = dateFromReferenceSeconds(830000000);
+    return snapshot;
+}
+
+const QByteArray &libraryCacheDocument()
+{
+    static const QByteArray bytes = json::write(librarySnapshot(kLibraryAssets).toJSON(), true);
     return bytes;
 }
 
@@ -411,31 +469,64 @@ double wallMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One read of `bytes` now: the whole read into a JSONValue, or simdjson's parse with a parser made for it.
-OneOff readOnce(const QByteArray &bytes, bool wholeRead)
+// What a one-off read does with the library document's bytes: the program's load now (straight into the
+// snapshot), its load before (the value tree, then RemoteLibraryCacheSnapshot::fromJSON), the value tree alone
+// (JSONValue::parse, what this row measured before), or simdjson's parse with a parser made for it, the reference.
+// simdjson's side only parses: it builds no records and decodes no text, so the loads do more work than it does.
+enum class Mode { load, tree, parse, simdjson };
+constexpr const char *kModeNames[] = {"load", "tree", "parse", "simdjson"};
+
+std::optional<Mode> modeNamed(const char *name)
+{
+    for (int mode = 0; mode < 4; ++mode) {
+        if (std::strcmp(kModeNames[mode], name) == 0)
+            return Mode(mode);
+    }
+    return std::nullopt;
+}
+
+OneOff readOnce(const QByteArray &bytes, Mode mode)
 {
     OneOff result;
     result.residentBefore = residentMB();
     const double faultsBefore = threadPageFaults();
     const double cpuStart = threadMilliseconds();
     const double wallStart = wallMilliseconds();
-    if (wholeRead) {
-        auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
-        benchmark::DoNotOptimize(parsed.get());
+    const auto measured = [&] {
         result.cpuMs = threadMilliseconds() - cpuStart;
         result.wallMs = wallMilliseconds() - wallStart;
         result.faults = threadPageFaults() - faultsBefore;
         result.residentDuring = residentMB();
-    } else {
+    };
+    switch (mode) {
+    case Mode::load: {
+        auto snapshot = std::make_unique<RemoteLibraryCacheSnapshot>(readRemoteLibraryCache(bytes));
+        benchmark::DoNotOptimize(snapshot.get());
+        measured();
+        break;
+    }
+    case Mode::tree: {
+        auto snapshot = std::make_unique<RemoteLibraryCacheSnapshot>(
+            RemoteLibraryCacheSnapshot::fromJSON(JSONValue::parse(bytes)));
+        benchmark::DoNotOptimize(snapshot.get());
+        measured();
+        break;
+    }
+    case Mode::parse: {
+        auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
+        benchmark::DoNotOptimize(parsed.get());
+        measured();
+        break;
+    }
+    case Mode::simdjson: {
         simdjson::dom::parser fresh;
         simdjson::dom::element root;
         if (fresh.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
             std::abort();
         benchmark::DoNotOptimize(root);
-        result.cpuMs = threadMilliseconds() - cpuStart;
-        result.wallMs = wallMilliseconds() - wallStart;
-        result.faults = threadPageFaults() - faultsBefore;
-        result.residentDuring = residentMB();
+        measured();
+        break;
+    }
     }
     result.residentAfter = residentMB();
     return result;
@@ -443,27 +534,33 @@ OneOff readOnce(const QByteArray &bytes, bool wholeRead)
 
 // The child's side: reads the file named once, as the program's first read of its library cache, and prints what
 // it measured on one line: CPU and wall time in ms, page faults, resident MB before, with the value, after.
-int runOneOffChild(const char *mode, const char *path)
+int runOneOffChild(const char *modeName, const char *path)
 {
     keepFreedMemoryForReuse(); // as the program's main does
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<Mode> mode = modeNamed(modeName);
+    if (!mode)
         return 2;
-    const QByteArray bytes = file.readAll();
+    // Read as the store reads the file, with room after the bytes for the reader's look-ahead.
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = storefiles::readBytes(QString::fromLocal8Bit(path), json::PullReader::kPadding);
+    } catch (const LocalStoreError &) {
+    }
+    if (!bytes)
+        return 2;
     // On a thread of its own, as the program reads its library cache on a worker thread.
     OneOff result;
-    std::thread([&] { result = readOnce(bytes, std::strcmp(mode, "read") == 0); }).join();
+    std::thread([&] { result = readOnce(*bytes, *mode); }).join();
     std::printf("%f %f %f %f %f %f\n", result.cpuMs, result.wallMs, result.faults, result.residentBefore,
                 result.residentDuring, result.residentAfter);
     return 0;
 }
 
-OneOff oneOffInChild(const QString &self, const QString &path, bool wholeRead)
+OneOff oneOffInChild(const QString &self, const QString &path, Mode mode)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {QStringLiteral("--one-off"), wholeRead ? QStringLiteral("read") : QStringLiteral("simdjson"),
-                          path});
+    child.start(self, {QStringLiteral("--one-off"), QString::fromLatin1(kModeNames[int(mode)]), path});
     if (!child.waitForFinished(120'000) || child.exitCode() != 0)
         qFatal("the one-off reader did not finish");
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
@@ -482,59 +579,69 @@ double medianOf(const std::vector<OneOff> &results, Field field)
     return median(values);
 }
 
-void printOneOff(const char *name, const std::vector<OneOff> &reads, const std::vector<OneOff> &parses)
+void printOneOff(const char *name, Mode mode, const std::vector<OneOff> &reads, const std::vector<OneOff> &parses)
 {
     const double read = medianOf(reads, &OneOff::cpuMs);
     const double parse = medianOf(parses, &OneOff::cpuMs);
     const double peak = medianOf(reads, &OneOff::residentDuring);
     const double parsePeak = medianOf(parses, &OneOff::residentDuring);
-    std::printf("%-26s whole read %.1f ms (wall %.1f ms), simdjson with a fresh parser %.1f ms (wall %.1f ms): "
-                "%.2fx; page faults %.0f against %.0f; resident %.1f MB before, %.1f MB with the value, %.1f MB "
+    std::printf("%-26s %-5s %.1f ms (wall %.1f ms), simdjson with a fresh parser %.1f ms (wall %.1f ms): "
+                "%.2fx; page faults %.0f against %.0f; resident %.1f MB before, %.1f MB with the result, %.1f MB "
                 "once it is released; peak %.1f MB against simdjson's %.1f MB with its parse: %.2fx (CPU time, "
                 "medians of %zu)\n",
-                name, read, medianOf(reads, &OneOff::wallMs), parse, medianOf(parses, &OneOff::wallMs), read / parse,
-                medianOf(reads, &OneOff::faults), medianOf(parses, &OneOff::faults),
-                medianOf(reads, &OneOff::residentBefore), peak, medianOf(reads, &OneOff::residentAfter), peak,
-                parsePeak, peak / parsePeak, reads.size());
+                name, kModeNames[int(mode)], read, medianOf(reads, &OneOff::wallMs), parse,
+                medianOf(parses, &OneOff::wallMs), read / parse, medianOf(reads, &OneOff::faults),
+                medianOf(parses, &OneOff::faults), medianOf(reads, &OneOff::residentBefore), peak,
+                medianOf(reads, &OneOff::residentAfter), peak, parsePeak, peak / parsePeak, reads.size());
 }
 
-// Each round starts two processes, one for the whole read and one for simdjson's parse, in alternating order.
-void reportOneOffInFreshProcesses(const char *name, const QByteArray &bytes, int rounds)
+QString writtenToFile(const QTemporaryDir &folder, const QByteArray &bytes)
 {
-    QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("library.json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    const QString self = QStringLiteral("/proc/%1/exe").arg(getpid());
-    std::vector<OneOff> reads, parses;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2) {
-            parses.push_back(oneOffInChild(self, path, false));
-            reads.push_back(oneOffInChild(self, path, true));
-        } else {
-            reads.push_back(oneOffInChild(self, path, true));
-            parses.push_back(oneOffInChild(self, path, false));
-        }
-    }
-    printOneOff(name, reads, parses);
+    return path;
 }
 
-// In this long-lived process: each round reads, waits until the large-parser pool's sweep has handed everything
-// kept for the next read back, and then reads once more; that second read is the one measured.
-void reportOneOffAfterIdlePause(const char *name, const QByteArray &bytes, int rounds)
+// Each round starts one process per mode, in an order that turns from round to round.
+void reportOneOffInFreshProcesses(const char *name, const QByteArray &bytes, const std::vector<Mode> &modes,
+                                  int rounds)
+{
+    QTemporaryDir folder;
+    const QString path = writtenToFile(folder, bytes);
+    const QString self = QStringLiteral("/proc/%1/exe").arg(getpid());
+    std::vector<std::vector<OneOff>> results(4);
+    std::vector<Mode> order = modes;
+    order.push_back(Mode::simdjson);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t at = 0; at < order.size(); ++at) {
+            const Mode mode = order[(at + std::size_t(round)) % order.size()];
+            results[int(mode)].push_back(oneOffInChild(self, path, mode));
+        }
+    }
+    for (const Mode mode : modes)
+        printOneOff(name, mode, results[int(mode)], results[int(Mode::simdjson)]);
+}
+
+// In this long-lived process: each round reads once, then waits until the large-parser pool's sweep has handed
+// everything kept for the next read back before each measured read.
+void reportOneOffAfterIdlePause(const char *name, const QByteArray &bytes, const std::vector<Mode> &modes,
+                                int rounds)
 {
     const auto pause = json::LargeParserPool::shared().idleLifetime() + std::chrono::seconds(1);
-    std::vector<OneOff> reads, parses;
+    std::vector<std::vector<OneOff>> results(4);
+    std::vector<Mode> order = modes;
+    order.push_back(Mode::simdjson);
     for (int round = 0; round < rounds; ++round) {
-        benchmark::DoNotOptimize(JSONValue::parse(bytes));
-        std::this_thread::sleep_for(pause);
-        reads.push_back(readOnce(bytes, true));
-        std::this_thread::sleep_for(pause);
-        parses.push_back(readOnce(bytes, false));
+        benchmark::DoNotOptimize(readOnce(bytes, Mode::tree));
+        for (const Mode mode : order) {
+            std::this_thread::sleep_for(pause);
+            results[int(mode)].push_back(readOnce(bytes, mode));
+        }
     }
-    printOneOff(name, reads, parses);
+    for (const Mode mode : modes)
+        printOneOff(name, mode, results[int(mode)], results[int(Mode::simdjson)]);
 }
 
 } // namespace
@@ -543,6 +650,13 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--one-off") == 0)
         return runOneOffChild(argv[2], argv[3]);
+    // The library document written to a file, for a profiler to watch one read: --one-off load <file>.
+    if (argc == 3 && std::strcmp(argv[1], "--write-library") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        return file.open(QIODevice::WriteOnly) && file.write(libraryCacheDocument()) == libraryCacheDocument().size()
+            ? 0
+            : 2;
+    }
     QCoreApplication application(argc, argv);
     // As the program's main does, before anything is allocated: what is measured is what the program does.
     keepFreedMemoryForReuse();
@@ -555,10 +669,14 @@ int main(int argc, char **argv)
     const auto setting = [](const char *name, int otherwise) {
         return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise;
     };
+    std::printf("library document (the remote library's cache): %.1f MB, %zu assets\n",
+                double(libraryCacheDocument().size()) / 1e6, std::size_t(kLibraryAssets));
     if (const int oneOffRounds = setting("JSON_BENCH_ONE_OFF_ROUNDS", 9); oneOffRounds > 0)
-        reportOneOffInFreshProcesses("one-off, fresh process", document(), oneOffRounds);
+        reportOneOffInFreshProcesses("one-off, fresh process", libraryCacheDocument(),
+                                     {Mode::load, Mode::tree, Mode::parse}, oneOffRounds);
     if (const int pauses = setting("JSON_BENCH_PAUSES", 3); pauses > 0)
-        reportOneOffAfterIdlePause("one-off, after idle pause", document(), pauses);
+        reportOneOffAfterIdlePause("one-off, after idle pause", libraryCacheDocument(), {Mode::load, Mode::tree},
+                                   pauses);
     reportResidentSize();
     // Then the warm repeat. JSON_BENCH_ROUNDS sets the number of side-by-side rounds (0 leaves them out).
     const int rounds = setting("JSON_BENCH_ROUNDS", 15);
