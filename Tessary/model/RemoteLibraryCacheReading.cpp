@@ -46,58 +46,56 @@ constexpr std::array<std::string_view, kAssetFieldCount> kAssetFieldNames = {"id
     "sourceProviderID", "remoteID", "kind", "title", "sourceURL", "thumbnailURL", "downloadURL", "localURL",
     "providerName", "prompt", "modelName", "status", "duration", "aspectRatio", "pixelWidth", "pixelHeight", "favorite"};
 
+template<std::size_t Size>
+bool spells(std::string_view name, const char (&literal)[Size])
+{
+    // Of a length known here, the comparison compiles to a few loads; the caller has checked the length.
+    return std::memcmp(name.data(), literal, Size - 1) == 0;
+}
+
 std::optional<AssetField> fieldNamed(std::string_view name)
 {
-    // By length first: a comparison of a known length compiles to a few loads.
-    const auto is = [&name](AssetField field) {
-        const std::string_view expected = kAssetFieldNames[std::size_t(field)];
-        return std::memcmp(name.data(), expected.data(), expected.size()) == 0;
-    };
-    const auto either = [&is](AssetField first, AssetField second) -> std::optional<AssetField> {
-        if (is(first))
-            return first;
-        if (is(second))
-            return second;
-        return std::nullopt;
-    };
-    const auto only = [&is](AssetField field) -> std::optional<AssetField> {
-        return is(field) ? std::optional(field) : std::nullopt;
-    };
     switch (name.size()) {
     case 2:
-        return only(AssetField::id);
+        return spells(name, "id") ? std::optional(AssetField::id) : std::nullopt;
     case 4:
-        return only(AssetField::kind);
+        return spells(name, "kind") ? std::optional(AssetField::kind) : std::nullopt;
     case 5:
-        return only(AssetField::title);
+        return spells(name, "title") ? std::optional(AssetField::title) : std::nullopt;
     case 6:
-        return either(AssetField::prompt, AssetField::status);
+        if (spells(name, "prompt"))
+            return AssetField::prompt;
+        return spells(name, "status") ? std::optional(AssetField::status) : std::nullopt;
     case 8:
-        if (is(AssetField::remoteID))
+        if (spells(name, "remoteID"))
             return AssetField::remoteID;
-        if (is(AssetField::localURL))
+        if (spells(name, "localURL"))
             return AssetField::localURL;
-        if (is(AssetField::duration))
+        if (spells(name, "duration"))
             return AssetField::duration;
-        return only(AssetField::favorite);
+        return spells(name, "favorite") ? std::optional(AssetField::favorite) : std::nullopt;
     case 9:
-        if (is(AssetField::createdAt))
+        if (spells(name, "createdAt"))
             return AssetField::createdAt;
-        return either(AssetField::sourceURL, AssetField::modelName);
+        if (spells(name, "sourceURL"))
+            return AssetField::sourceURL;
+        return spells(name, "modelName") ? std::optional(AssetField::modelName) : std::nullopt;
     case 10:
-        return only(AssetField::pixelWidth);
+        return spells(name, "pixelWidth") ? std::optional(AssetField::pixelWidth) : std::nullopt;
     case 11:
-        if (is(AssetField::downloadURL))
+        if (spells(name, "downloadURL"))
             return AssetField::downloadURL;
-        return either(AssetField::aspectRatio, AssetField::pixelHeight);
+        if (spells(name, "aspectRatio"))
+            return AssetField::aspectRatio;
+        return spells(name, "pixelHeight") ? std::optional(AssetField::pixelHeight) : std::nullopt;
     case 12:
-        if (is(AssetField::generationID))
+        if (spells(name, "generationID"))
             return AssetField::generationID;
-        if (is(AssetField::thumbnailURL))
+        if (spells(name, "thumbnailURL"))
             return AssetField::thumbnailURL;
-        return only(AssetField::providerName);
+        return spells(name, "providerName") ? std::optional(AssetField::providerName) : std::nullopt;
     case 16:
-        return only(AssetField::sourceProviderID);
+        return spells(name, "sourceProviderID") ? std::optional(AssetField::sourceProviderID) : std::nullopt;
     default:
         return std::nullopt;
     }
@@ -249,6 +247,8 @@ private:
             return setURL(asset.downloadURL, member) ? SeenAs::read : SeenAs::unreadable;
         case AssetField::localURL:
             return setURL(asset.localURL, member) ? SeenAs::read : SeenAs::unreadable;
+        case AssetField::kind:
+            return setKind(asset, member) ? SeenAs::read : SeenAs::unreadable;
         default:
             return setText(asset, field, member.string()) ? SeenAs::read : SeenAs::unreadable;
         }
@@ -281,12 +281,6 @@ private:
         case AssetField::remoteID:
             asset.remoteID = std::move(text);
             return true;
-        case AssetField::kind: {
-            const std::optional<MediaKind> kind = mediaKindFromRawValue(text);
-            if (kind)
-                asset.kind = *kind;
-            return kind.has_value();
-        }
         case AssetField::title:
             asset.title = std::move(text);
             return true;
@@ -308,6 +302,17 @@ private:
         default:
             return true;
         }
+    }
+
+    static bool setKind(GeneratedAsset &asset, PullReader::Value &member)
+    {
+        const std::optional<std::string_view> plain = member.plainText();
+        const std::optional<MediaKind> kind = plain
+            ? mediaKindFromRawValue(QLatin1StringView(plain->data(), qsizetype(plain->size())))
+            : mediaKindFromRawValue(member.string());
+        if (kind)
+            asset.kind = *kind;
+        return kind.has_value();
     }
 
     // Read from the UTF-8 where it holds no escape, so that no text is made of it.

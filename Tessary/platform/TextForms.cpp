@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -21,33 +22,42 @@ QString newUUIDText()
 
 namespace {
 
+// The value of each ASCII hex digit, -1 for every other character.
+constexpr std::array<signed char, 128> kHexDigitValues = [] {
+    std::array<signed char, 128> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit)
+        values[std::size_t('0' + digit)] = static_cast<signed char>(digit);
+    for (int letter = 0; letter < 6; ++letter) {
+        values[std::size_t('a' + letter)] = static_cast<signed char>(10 + letter);
+        values[std::size_t('A' + letter)] = static_cast<signed char>(10 + letter);
+    }
+    return values;
+}();
+
 // Exactly 8-4-4-4-12 hex digits; QUuid alone would also take braces.
 template<typename Text>
 std::optional<QUuid> uuidOf(Text text)
 {
+    constexpr std::uint64_t kDashes = std::uint64_t(1) << 8 | std::uint64_t(1) << 13 | std::uint64_t(1) << 18
+        | std::uint64_t(1) << 23;
     if (text.size() != 36)
         return std::nullopt;
-    // The 128 bits in the order written: 32 hex digits, the dashes between them passed over.
+    // The 128 bits in the order written (RFC 4122's byte order), the dashes between the digits passed over.
     std::array<uchar, 16> bytes{};
-    int digits = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = char16_t(text[i].unicode());
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
+    std::size_t digit = 0;
+    for (qsizetype at = 0; at < 36; ++at) {
+        const unsigned c = text[at].unicode();
+        if ((kDashes >> at) & 1) {
+            if (c != '-')
                 return std::nullopt;
             continue;
         }
-        int value = 0;
-        if (c >= u'0' && c <= u'9')
-            value = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            value = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            value = c - u'A' + 10;
-        else
+        const int value = c < 128 ? kHexDigitValues[c] : -1;
+        if (value < 0)
             return std::nullopt;
-        bytes[std::size_t(digits / 2)] = uchar(bytes[std::size_t(digits / 2)] << 4 | value);
-        ++digits;
+        bytes[digit / 2] = uchar(bytes[digit / 2] << 4 | value);
+        ++digit;
     }
     return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
 }

@@ -26,13 +26,28 @@ QString rawValue(MediaKind kind)
     return QStringLiteral("image");
 }
 
-std::optional<MediaKind> mediaKindFromRawValue(QStringView text)
+namespace {
+
+template<typename Text>
+std::optional<MediaKind> mediaKindSpelled(Text text)
 {
     for (const auto kind : {MediaKind::image, MediaKind::video, MediaKind::audio, MediaKind::unknown}) {
         if (text == rawValue(kind))
             return kind;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<MediaKind> mediaKindFromRawValue(QStringView text)
+{
+    return mediaKindSpelled(text);
+}
+
+std::optional<MediaKind> mediaKindFromRawValue(QLatin1StringView text)
+{
+    return mediaKindSpelled(text);
 }
 
 GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)

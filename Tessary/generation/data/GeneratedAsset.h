@@ -19,6 +19,7 @@ namespace tessary {
 enum class MediaKind { image, video, audio, unknown };
 [[nodiscard]] QString rawValue(MediaKind kind);
 [[nodiscard]] std::optional<MediaKind> mediaKindFromRawValue(QStringView text);
+[[nodiscard]] std::optional<MediaKind> mediaKindFromRawValue(QLatin1StringView text);
 
 // One library item: a picture, clip or sound made by a provider, linked by URL or kept in the Media folder.
 // Stored with member names equal to the field names, dates as seconds since 2001-01-01 UTC, ids as upper-case
