@@ -11,6 +11,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -50,16 +54,37 @@ std::optional<qsizetype> decodeValidatedUTF8(std::string_view utf8, char16_t *ou
     const std::size_t size = utf8.size();
     std::size_t at = utf8.starts_with("\xef\xbb\xbf") ? 3 : 0;
     char16_t *written = out;
-    // ASCII runs, eight bytes at a time while no byte has its high bit set.
-    for (; at + 8 <= size; at += 8, written += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + at, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            break;
-        for (std::size_t i = 0; i < 8; ++i)
-            written[i] = char16_t(in[at + i]);
-    }
     while (at < size) {
+#if defined(__SSE2__)
+        // ASCII runs sixteen bytes at a time, and the ASCII start of a block that holds more. Sixteen units are
+        // always stored: those past the ASCII ones are written over next, and there is room for them, one unit
+        // for each byte not yet read.
+        if (at + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(written), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(written + 8), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned high = unsigned(_mm_movemask_epi8(bytes));
+            const std::size_t ascii = high ? std::size_t(std::countr_zero(high)) : 16;
+            at += ascii;
+            written += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#else
+        // ASCII runs eight bytes at a time.
+        if (at + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, in + at, sizeof word);
+            if (!(word & 0x8080808080808080ULL)) {
+                for (std::size_t i = 0; i < 8; ++i)
+                    written[i] = char16_t(in[at + i]);
+                at += 8;
+                written += 8;
+                continue;
+            }
+        }
+#endif
         const unsigned lead = in[at];
         if (lead < 0x80) {
             *written++ = char16_t(lead);
@@ -92,7 +117,6 @@ std::optional<qsizetype> decodeValidatedUTF8(std::string_view utf8, char16_t *ou
     }
     return qsizetype(written - out);
 }
-
 
 QString textOfValidatedUTF8(std::string_view utf8)
 {

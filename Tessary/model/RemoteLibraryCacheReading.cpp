@@ -187,11 +187,11 @@ class AssetReader {
 public:
     explicit AssetReader(StrictURLReader &links) : m_links(links) {}
 
-    GeneratedAsset read(PullReader::Value &value)
+    // Reads into a new asset, which is left as it stands when the asset is refused.
+    void read(PullReader::Value &value, GeneratedAsset &asset)
     {
         if (value.kind() != JSONValue::Kind::Object)
             throw JSONDecodeError("GeneratedAsset: expected a JSON object");
-        GeneratedAsset asset;
         std::array<SeenAs, kAssetFieldCount> seen{};
         value.members([&](std::string_view name, PullReader::Value &member) {
             const std::optional<AssetField> field = fieldNamed(name);
@@ -203,7 +203,6 @@ public:
                 throw JSONDecodeError(std::string("GeneratedAsset: member \"") + std::string(kAssetFieldNames[at]) + "\" "
                     + problem);
         }
-        return asset;
     }
 
 private:
@@ -415,7 +414,7 @@ std::vector<GeneratedAsset> readAssets(PullReader &reader, PullReader::Value &ar
             // them rather than by thousands of small ones.
             adviseHugePages(assets.data(), expected * sizeof(GeneratedAsset));
         }
-        assets.push_back(assetReader.read(element));
+        assetReader.read(element, assets.emplace_back());
     });
     if (assets.capacity() > assets.size() + assets.size() / 4 + kSample)
         assets.shrink_to_fit();
