@@ -71,9 +71,12 @@ PullReader::PullReader(const QByteArray &utf8)
     : m_parser(std::make_unique<simdjson::ondemand::parser>()),
       m_texts(std::make_unique<Texts>(std::size_t(utf8.size())))
 {
-    // QByteArray keeps a terminator after its text, which its capacity does not count.
-    if (utf8.capacity() - utf8.size() + 1 >= kPadding && !utf8.isEmpty()) {
-        start(utf8.constData(), std::size_t(utf8.size()), std::size_t(utf8.capacity()) + 1);
+    // The room after the text in its allocation (its capacity counts what may lie before the text too), and the
+    // terminator QByteArray keeps after it.
+    // (Qt 6.4 offers the data pointer, which only reports here, on a mutable array alone.)
+    const qsizetype room = utf8.isEmpty() ? 0 : const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd() + 1;
+    if (room >= kPadding) {
+        start(utf8.constData(), std::size_t(utf8.size()), std::size_t(utf8.size() + room));
         return;
     }
     m_copy = simdjson::padded_string(utf8.constData(), std::size_t(utf8.size()));

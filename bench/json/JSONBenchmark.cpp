@@ -1,5 +1,7 @@
-// How fast a large library listing goes from bytes to JSONValue and back, per parser and writer; how the whole
-// read compares with simdjson's own parse of the same bytes; what reading a large document leaves resident.
+// How fast the library document the program loads at launch goes from bytes to the library's records, beside
+// simdjson's own parse of the same bytes; how fast a large library listing goes from bytes to JSONValue and back,
+// per parser and writer, and how that read compares with simdjson's parse; what reading a large document leaves
+// resident.
 #include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONPullReader.h"

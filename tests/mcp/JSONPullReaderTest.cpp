@@ -167,7 +167,7 @@ TEST(JSONPullReader, ReadsInPlaceWhateverFollowsTheText)
         const qsizetype size = text.size();
         text.append(QByteArray(PullReader::kPadding, filler));
         text.truncate(size); // the room keeps the filler
-        ASSERT_GE(text.capacity() - text.size() + 1, PullReader::kPadding);
+        ASSERT_GE(text.data_ptr().freeSpaceAtEnd() + 1, PullReader::kPadding);
         EXPECT_EQ(pullRead(text, How::pulled), JSONValue::parse(text));
         // Cut before its end, it is still refused.
         text.truncate(size - 1);
