@@ -8,8 +8,8 @@ import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/
 
 import { createApp } from '../src/app.mjs';
 
-export async function startService({ key = 'test-key', describe = () => ({ name: 'test' }) } = {}) {
-  const service = createApp({ key, describe });
+export async function startService({ key = 'test-key', describe = () => ({ name: 'test' }), stateDir = null } = {}) {
+  const service = createApp({ key, describe, stateDir });
   const server = http.createServer(service.app);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { service, server, base: `http://127.0.0.1:${server.address().port}` };

@@ -5,7 +5,9 @@
 //   storage host   (storage.vemaris.com)               GET|HEAD /vemaris/<key>
 //   site hosts     (vemaris.com, vemaris.eu)           GET|HEAD /audio/<file>  (the object "audio/<file>")
 //   any host, the loopback address included            GET|HEAD /media/<key>  ("generated/<id>.<png|mp4|mp3>", a
-//                                                      piece the generation tools made: a seeded file of its kind)
+//                                                      piece the generation tools made: a seeded file of its kind;
+//                                                      "image.png" and "effects/<name>.<jpg|mp4>", the
+//                                                      catalogue's own media: a fixture of its kind)
 //
 // Range requests (one range), HEAD and content types by extension. Control (loopback peers only):
 //   PUT    /__media/objects/<key>           the raw body becomes the object
@@ -67,6 +69,22 @@ export function generatedBytes(count) {
 function hostName(req) {
   const host = (req.headers.host ?? '').toLowerCase();
   return host.startsWith('[') ? host.slice(0, host.indexOf(']') + 1) : host.split(':')[0];
+}
+
+// The address of the same object on this stand-in's own media route under `seededBase` (its seedMediaBase: a
+// client here reaches that listener but not the service's content hosts), or `url` itself when no base is given or
+// the address is not on a content host.
+export function ownMediaURL(url, seededBase) {
+  if (!seededBase || typeof url !== 'string') return url;
+  let parsed;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return url;
+  }
+  if (parsed.protocol !== 'https:' || !CONTENT_HOSTS.includes(parsed.hostname)) return url;
+  const key = objectKeyOf(parsed.hostname, parsed.pathname);
+  return key ? `${seededBase}/media/${key}` : url;
 }
 
 // The object key a request names, or null when this is not a media request for its host.
@@ -145,6 +163,13 @@ async function streamWithoutEnd(req, res) {
 
 // The seeded file that stands for a made piece of each kind.
 const GENERATED_FIXTURES = { png: 'seed/scene-2.png', mp4: 'seed/scene-4.mp4', mp3: 'seed/music.mp3' };
+// The fixture served for a key the stand-in's own tools name without a fixture of that name: the catalogue's picture
+// of generated effects, trend posters and tool results, and the catalogue's effect thumbnails and previews.
+function namedFixture(key) {
+  if (key === 'image.png') return 'seed/scene-1.png';
+  const effect = /^effects\/[A-Za-z0-9_-]+\.(jpg|mp4)$/.exec(key);
+  return effect ? { jpg: 'photo.jpg', mp4: 'seed/scene-4.mp4' }[effect[1]] : null;
+}
 
 export function mediaRoutes({ state, fixturesDir }) {
   const objects = new Map();
@@ -167,7 +192,8 @@ export function mediaRoutes({ state, fixturesDir }) {
   };
   const objectFor = (key) => {
     if (objects.has(key)) return objects.get(key);
-    const found = fixture(key);
+    const named = namedFixture(key);
+    const found = fixture(key) ?? (named ? fixture(named) : null);
     if (found) return found;
     // A piece the generation tools made: a seeded file of its kind.
     const made = /^generated\/[A-Za-z0-9_-]+\.(png|mp4|mp3)$/.exec(key);

@@ -22,6 +22,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { catalogueEffects, catalogueGroups, catalogueTools } from '../catalogue/index.mjs';
+import { ownMediaURL } from '../routes/media.mjs';
 import { balanceCredits, spendCredits } from './billing.mjs';
 
 // Fixtures of scripts/media-fixtures.sh, served by the media hosts.
@@ -36,10 +37,19 @@ const MEDIA = {
 // the trend sheet would show a clip that cannot be played).
 function listedTrend(trend, state) {
   const seeded = state?.describe?.()?.seedMediaBase;
-  const host = 'https://media.vemaris.com/';
-  const reachable = (url) => (seeded && typeof url === 'string' && url.startsWith(host) ? `${seeded}/media/${url.slice(host.length)}` : url);
   if (!trend.preview) return trend;
-  return { ...trend, preview: { ...trend.preview, video_url: reachable(trend.preview.video_url), poster_url: reachable(trend.preview.poster_url) } };
+  const { video_url, poster_url } = trend.preview;
+  return { ...trend, preview: { ...trend.preview, video_url: ownMediaURL(video_url, seeded), poster_url: ownMediaURL(poster_url, seeded) } };
+}
+
+// An effect as listed: its thumbnail and preview on the stand-in's own media route as a trend's preview is.
+function listedEffect(effect, state) {
+  const seeded = state?.describe?.()?.seedMediaBase;
+  const listed = { ...effect };
+  for (const key of ['thumbnail_url', 'preview_video_url']) {
+    if (typeof effect[key] === 'string') listed[key] = ownMediaURL(effect[key], seeded);
+  }
+  return listed;
 }
 
 // The catalogue's own entries (shared with the program's tests), and effects enough to page through.
@@ -170,7 +180,7 @@ export function register(server, { state }) {
       const limit = Math.max(1, Math.min(50, Math.trunc(args.limit ?? 20)));
       const offset = Math.max(0, Math.trunc(args.offset ?? 0));
       const all = args.category ? EFFECTS.filter((effect) => effect.category === args.category) : EFFECTS;
-      const page = all.slice(offset, offset + limit);
+      const page = all.slice(offset, offset + limit).map((effect) => listedEffect(effect, state));
       const categories = [...new Set(EFFECTS.map((effect) => effect.category))];
       const answer = { categories, effects: page, total: all.length };
       if (offset + limit < all.length) answer.next_offset = offset + limit;

@@ -1,4 +1,5 @@
-// The directors of each account: list_agents (own agents, directors offered by task, showcase cards; a bad entry
+// The directors of each account: list_agents (own agents, directors offered by task, showcase cards, those of the
+// built-in directors on the stand-in's own media when it serves seeded media; a bad entry
 // or duplicate ids on request), create_agent, read_agent (manner, rules, lessons, budget; an id mismatch on request), the
 // decision cards ("agent_stop") served as presentation pages with a version, and agent_stop_resolve, which records
 // its op_ids and charges a priced option once. Steered through POST /__directors (loopback only); back to defaults
@@ -53,6 +54,46 @@ function resetDirectors() {
   directors.nextAgent = 1;
 }
 resetDirectors();
+
+// The showcase cards of the account's directors that come without one of their own (the client draws those from
+// the service's content host, out of a client's reach here): the same words, with the example and the portrait on
+// this stand-in's own media route. Listed only when it serves seeded media.
+const SEEDED_SHOWCASES = {
+  'agent-mirel': {
+    tagline: 'Short films people watch to the end',
+    intro: "Hi, I'm Mirel. Give me one sentence and I'll turn it into a short film: a story people already love, "
+      + 'something happening in every shot, and characters who keep their faces from the first scene to the last.',
+    promises: ['A familiar story, told in one place', 'An event in every shot, no standing around',
+      'Faces and costumes stay the same in every scene'],
+    portrait: 'seed/still-1.png',
+  },
+  'agent-noir': {
+    tagline: '15-second ads that stop the scroll',
+    intro: 'I make short commercials. The first second is a hook, not a logo; your product is in use by the fifth, '
+      + 'and the last frame tells people what to do.',
+    promises: ['A hook in the first second', 'Your product in action, not on a shelf', 'Vertical or horizontal, ready to post'],
+    defaults: { target_duration: 15, aspect_ratio: '9:16' },
+  },
+  'agent-kid': {
+    tagline: 'Animated stories your hero stays true to',
+    intro: 'I make animated stories for kids and grown-ups. Your hero keeps the same shape and colors from the first '
+      + 'frame to the last, and every scene moves the story on.',
+    promises: ['One look for your hero in every scene', 'Clear, simple story beats', 'Bright, friendly animation'],
+  },
+};
+
+function listedShowcase(agentID, seeded) {
+  const card = SEEDED_SHOWCASES[agentID];
+  if (!card || !seeded) return undefined;
+  const { portrait, ...words } = card;
+  const media = (file) => `${seeded}/media/${file}`;
+  const showcase = {
+    ...words,
+    examples: [{ kind: 'result', video_url: media('seed/scene-4.mp4'), poster_url: media('seed/scene-4.png'), aspect_ratio: '16:9' }],
+  };
+  if (portrait) showcase.portrait_url = media(portrait);
+  return showcase;
+}
 
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
@@ -138,9 +179,13 @@ export function register(server, { state }) {
     'list_agents',
     { description: "The account's directors and those offered by task.", inputSchema: { lang: z.string().optional() } },
     async () => {
+      const seeded = state.describe?.()?.seedMediaBase;
       const agents = directors.agents.map((agent) => {
         const passport = directors.passports.get(agent.id);
-        return passport ? { ...agent, rules: passport.rules.length, lessons: passport.lessons.length } : agent;
+        const listed = passport ? { ...agent, rules: passport.rules.length, lessons: passport.lessons.length } : { ...agent };
+        const showcase = agent.showcase ? undefined : listedShowcase(agent.id, seeded);
+        if (showcase) listed.showcase = showcase;
+        return listed;
       });
       if (directors.badEntry) agents.push({ id: 'agent-nameless' });
       if (directors.duplicateIds) agents.push({ ...agents[0], name: 'Twin' });
