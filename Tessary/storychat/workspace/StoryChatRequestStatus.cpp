@@ -228,10 +228,10 @@ QCoro::Task<> StoryChatRequestStatus::openChatToReview()
             "Chat not found on this page. Find the project in your account list; your request is still saved."));
         co_return;
     }
+    // On its Idea stage, put there before it is read so that a stage picked while it is read is kept.
+    state->saveStage(threadID, StoryChatStage::idea);
     if (StoryChatThreadOpening *opening = StoryChatThreadOpening::of(*state))
         co_await opening->openThread(*film, true);
-    if (state)
-        state->saveStage(StoryChatStage::idea);
 }
 
 void StoryChatRequestStatus::retranslate()

@@ -192,6 +192,10 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
         || !session->completedThreadID())
         co_return;
     const QString completed = *session->completedThreadID();
+    // A new film opens on its Idea stage: put there now, before it is read again, so that a stage the person picks
+    // while it is read is the one it keeps.
+    if (creating)
+        state->saveStage(completed, StoryChatStage::idea);
     if (state->steps().reloadThreads)
         co_await state->steps().reloadThreads();
     if (!self || !state)
@@ -222,10 +226,8 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
     }
     if (!self || !state)
         co_return;
-    if (creating && state->selected() && state->selected()->id == completed) {
-        state->saveStage(StoryChatStage::idea);
+    if (creating && state->selected() && state->selected()->id == completed)
         state->setDockPanel(StoryChatDockPanel::history);
-    }
 }
 
 void StoryChatSendRoad::retryPending()

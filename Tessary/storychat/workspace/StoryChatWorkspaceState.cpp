@@ -324,6 +324,13 @@ void StoryChatWorkspaceState::saveStage(StoryChatStage stage)
         m_defaults->setValue(stageKey(m_selected->id), storyChatStageRawValue(stage));
 }
 
+void StoryChatWorkspaceState::saveStage(const QString &threadID, StoryChatStage stage)
+{
+    if (m_navigationState->threadID() == threadID)
+        m_navigationState->open(threadID, stage);
+    m_defaults->setValue(stageKey(threadID), storyChatStageRawValue(stage));
+}
+
 StoryChatStage StoryChatWorkspaceState::storedStage(const QString &threadID) const
 {
     return storyChatStageFromRawValue(m_defaults->string(stageKey(threadID))).value_or(StoryChatStage::idea);

@@ -206,6 +206,8 @@ public:
 
     // Opens `stage`: shown when a thread is open, remembered for the selected film.
     void saveStage(StoryChatStage stage);
+    // Puts the film of `threadID` on `stage`: remembered for it, and shown now when its thread is the open one.
+    void saveStage(const QString &threadID, StoryChatStage stage);
     // The stage remembered for a film; the Idea stage when none is, or what is stored names no stage.
     [[nodiscard]] StoryChatStage storedStage(const QString &threadID) const;
 

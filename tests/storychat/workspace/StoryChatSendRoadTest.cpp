@@ -2,12 +2,14 @@
 // price the person's rule covers goes without a question and with the notice; a cancelled question gives the text
 // back; "remember" stores the suggested ceiling and hands the request to the session; a failed price keeps the
 // request for Retry, which asks again under the same operation id. The request status: Close, the review question
-// and Stop.
+// and Stop. A new film, once its request finishes, is on its Idea stage, and keeps a stage picked on the rail while it
+// is read again.
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatRequestStatus.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
+#include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -252,4 +254,90 @@ TEST(StoryChatRequestStatus, AnEndedRequestOffersCloseAReviewAsksFirstAndStopAsk
         ASSERT_TRUE(waitUntil([&] { return !state.session()->pending(); })) << each.turn;
         EXPECT_FALSE(status->isVisible());
     }
+}
+
+namespace {
+
+// A new film's request answered in full by the service (its thread "th-new", its conversation "th-conv" on the
+// storyboard "sb-7"), with the film listed and its conversation readable.
+struct NewFilmRoadFixture : WorkspaceStepsFixture {
+    NewFilmRoadFixture()
+    {
+        installApplicationUi(false);
+        reply("storychat_action_schema",
+            QStringLiteral(R"({"available":true,"input_schema":{"type":"object","properties":{"idea":{"type":"string"}},"required":["idea"]}})"));
+        reply("storychat_create_thread", QStringLiteral(R"({"thread_id":"th-new"})"));
+        reply("storychat_production_action", QStringLiteral(R"({"turn_id":41})"));
+        reply("storychat_action_result", QStringLiteral(R"({"available":true,"content":"{\"storyboard_id\":\"sb-7\"}"})"));
+        reply("storychat_ensure_thread", QStringLiteral(R"({"thread_id":"th-conv"})"));
+        reply("storychat_send_message", QStringLiteral(R"({"turn_id":42})"));
+        reply("storychat_turn_status", QStringLiteral(R"({"status":"completed","kind":"message","partial_text":"Done."})"));
+        reply("storychat_read_thread",
+            QStringLiteral(R"({"messages": [{"id": "m-1", "role": "assistant", "content": "Here is the plan."}]})"));
+        setFilms({{QStringLiteral("th-conv"), QStringLiteral("sb-7")}});
+        makeState({}, [this](StoryChatWorkspaceState &made) {
+            opening = StoryChatThreadOpening::install(made);
+            road = StoryChatSendRoad::install(made);
+        });
+        state->session()->setScope(scope());
+    }
+
+    // Starts the request as Send hands it over; the road carries it on to the film's opening.
+    QCoro::Task<> startNewFilm()
+    {
+        StoryChatIntent intent;
+        intent.id = QStringLiteral("REQ");
+        intent.scope = scope().value_or(QString());
+        intent.content = QStringLiteral("A keeper waits out a storm.");
+        intent.parameters = JSONValue::Object{{QStringLiteral("idea"), JSONValue("A keeper waits out a storm.")}};
+        state->session()->submit(intent);
+        return road->resumePendingRequest();
+    }
+
+    StoryChatThreadOpening *opening = nullptr;
+    StoryChatSendRoad *road = nullptr;
+};
+
+StoryChatStageRow *railRow(const StoryChatStageRail &rail, StoryChatStage stage)
+{
+    for (StoryChatStageRow *row : rail.rows()) {
+        if (row->stage() == stage)
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(StoryChatSendRoad, ANewFilmOpensOnItsIdeaAndKeepsTheStagePickedOnTheRailWhileItIsReadAgain)
+{
+    NewFilmRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    StoryChatStageRail rail(state);
+    // The film already shows (its conversation read once) when the finished request reads it again.
+    run(fixture.opening->openThread(WorkspaceStepsFixture::film(QStringLiteral("th-conv"), QStringLiteral("sb-7"))));
+    ASSERT_EQ(state.navigationState()->threadID(), QStringLiteral("th-conv"));
+    state.saveStage(StoryChatStage::frames);
+
+    const std::shared_ptr<Completion<>> reading = fixture.hold("storychat_read_thread");
+    bool finished = false;
+    QCoro::connect(fixture.startNewFilm(), &state, [&finished] { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return state.busy(); })) << "the film is read again";
+    // Put on its Idea stage at once.
+    EXPECT_EQ(state.navigationState()->stage(), StoryChatStage::idea);
+    EXPECT_TRUE(railRow(rail, StoryChatStage::idea)->isSelected());
+
+    // The person picks Script on the rail while it is read: that is the stage it shows, keeps and opens on again.
+    StoryChatStageRow *script = railRow(rail, StoryChatStage::scenes);
+    ASSERT_NE(script, nullptr);
+    QTest::mouseClick(script, Qt::LeftButton);
+    reading->complete();
+    fixture.gates.clear();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(state.selected()->id, QStringLiteral("th-conv"));
+    EXPECT_EQ(state.navigationState()->threadID(), QStringLiteral("th-conv"));
+    EXPECT_EQ(state.navigationState()->stage(), StoryChatStage::scenes);
+    EXPECT_TRUE(script->isSelected());
+    EXPECT_EQ(state.storedStage(QStringLiteral("th-conv")), StoryChatStage::scenes);
+    EXPECT_EQ(state.dockPanel(), StoryChatDockPanel::history);
 }
