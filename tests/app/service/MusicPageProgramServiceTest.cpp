@@ -57,6 +57,21 @@ void openPricedMusicPage(StartedProgramOnStandIn &stand, MusicPage *&page, bool 
     }, std::chrono::seconds(10))) << "the music place shows the music page";
 }
 
+// The last shown view of its kind within `window`, once one shows; nullptr when none does in time.
+template <typename View>
+View *shownView(const QWidget &window, std::chrono::milliseconds limit)
+{
+    View *shown = nullptr;
+    (void)waitUntil([&] {
+        for (View *view : window.findChildren<View *>()) {
+            if (view->isVisible())
+                shown = view;
+        }
+        return shown != nullptr;
+    }, limit);
+    return shown;
+}
+
 bool listed(const MusicTrackList &list, const QUuid &id)
 {
     const std::vector<GeneratedAsset> tracks = list.tracks();
@@ -122,14 +137,8 @@ TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
     MusicOperations *music = MusicOperations::of(model);
     ASSERT_NE(music, nullptr);
     ASSERT_TRUE(music->showingAction().has_value());
-    MusicActionSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (MusicActionSheet *each : stand.window().findChildren<MusicActionSheet *>()) {
-            if (each->isVisible())
-                sheet = each;
-        }
-        return sheet != nullptr;
-    }, std::chrono::seconds(10))) << "the music action sheet is over the main window";
+    MusicActionSheet *sheet = shownView<MusicActionSheet>(stand.window(), std::chrono::seconds(10));
+    ASSERT_NE(sheet, nullptr) << "the music action sheet is over the main window";
     // A cover needs its direction.
     MusicActionFormValues values = sheet->values();
     values.prompt = QStringLiteral("The same song, slower, with a piano");
@@ -182,14 +191,8 @@ TEST(MusicPageProgramService, ASongMadeOnThePageIsListedUnderSongs)
             && page->controls()->createButton()->text().contains(QStringLiteral("30"));
     }, std::chrono::seconds(20))) << page->controls()->createButton()->text().toStdString();
     page->controls()->createButton()->click();
-    QuoteConfirmationView *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QuoteConfirmationView *view : stand.window().findChildren<QuoteConfirmationView *>()) {
-            if (view->isVisible())
-                sheet = view;
-        }
-        return sheet != nullptr;
-    }, std::chrono::seconds(20)));
+    QuoteConfirmationView *sheet = shownView<QuoteConfirmationView>(stand.window(), std::chrono::seconds(20));
+    ASSERT_NE(sheet, nullptr) << "the price is asked first";
     sheet->primaryButton()->click();
 
     // The finished song in the library, with the engine the service named.
