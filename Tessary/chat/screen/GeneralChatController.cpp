@@ -340,6 +340,8 @@ QCoro::Task<> GeneralChatController::loadModels(CancellationToken token)
 
 QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken token)
 {
+    // Some callers pass a token nothing cancels: the controller may be gone when the page comes back.
+    const QPointer<GeneralChatController> self(this);
     const QString scope = m_scope;
     const QString query = m_query;
     JSONValue::Object arguments;
@@ -351,13 +353,13 @@ QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken toke
     try {
         result = co_await m_services.callTool(QStringLiteral("chat_list"), std::move(arguments), kReadTimeout);
     } catch (...) {
-        if (!token.isCancelled() && stillFor(scope, token)) {
+        if (self && !token.isCancelled() && stillFor(scope, token)) {
             m_listFailed = true;
             emit listChanged();
         }
         co_return;
     }
-    if (token.isCancelled() || !stillFor(scope, token))
+    if (!self || token.isCancelled() || !stillFor(scope, token))
         co_return;
     m_listFailed = false;
     m_listedQuery = query;

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -176,7 +178,12 @@ TEST(ConnectionsProgramService, DiscoverConnectsTheOAuthConnectorThroughTheBrows
     auto *icon = card->findChild<CachedImageView *>(QStringLiteral("ConnectorsDiscover.icon"));
     ASSERT_NE(icon, nullptr);
     ASSERT_TRUE(waitUntil([&] { return icon->hasImage(); }, std::chrono::seconds(20))) << "the connector's own icon";
-    EXPECT_EQ(icon->image().pixelColor(10, 10), QColor(Qt::darkCyan));
+    // The icon's own colour; a picture scaled to the card may round a channel by one.
+    const QColor shown = icon->image().pixelColor(10, 10);
+    const QColor wanted(Qt::darkCyan);
+    EXPECT_LE(std::abs(shown.red() - wanted.red()) + std::abs(shown.green() - wanted.green())
+            + std::abs(shown.blue() - wanted.blue()), 3)
+        << shown.name().toStdString();
 
     // One press: the browser signs in, the card shows its check mark and the connector is the person's own service.
     ASSERT_EQ(discover->cardControl(entry.id), connections::CardControl::connect);

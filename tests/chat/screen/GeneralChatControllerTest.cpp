@@ -1191,3 +1191,28 @@ TEST(GeneralChatController, TheOpenChatIsExportedWhereThePersonChoosesAndAFailed
     EXPECT_TRUE(f.controller->error()->startsWith(QStringLiteral("The chat could not be exported: ")));
     EXPECT_FALSE(f.controller->canRetry());
 }
+
+TEST(GeneralChatController, AListThatComesBackAfterTheControllerWentTouchesNothing)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the list read fails" : "the list read answers");
+        Fixture f;
+        f.controller->appear();
+        settle();
+        f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
+        settle();
+        // A pin reloads the list with a read nothing cancels; the window closes before the service answers.
+        f.tools.held.insert(QStringLiteral("chat_list"));
+        f.controller->togglePin(listedChat(*f.controller, QStringLiteral("c1")));
+        settle();
+        const std::shared_ptr<FakeChatTools::Call> reload = f.tools.callsOf(QStringLiteral("chat_list")).back();
+        ASSERT_FALSE(reload->reply.isDone());
+        f.controller.reset();
+        if (fails)
+            reload->reply.fail(std::make_exception_ptr(std::runtime_error("service unavailable")));
+        else
+            f.tools.release(QStringLiteral("chat_list"));
+        settle();
+        EXPECT_TRUE(reload->reply.isDone());
+    }
+}
