@@ -72,6 +72,18 @@ View *shownView(const QWidget &window, std::chrono::milliseconds limit)
     return shown;
 }
 
+// The song described in the draft; Create pressed once its button names the price.
+void describeAndCreate(AppModel &model, MusicPage &page, const QString &description)
+{
+    GenerationDraft draft = model.draft();
+    draft.prompt = description;
+    model.setDraft(draft);
+    auto *create = page.controls()->createButton();
+    ASSERT_TRUE(waitUntil([&] { return create->isEnabled() && create->text().contains(QStringLiteral("30")); },
+        std::chrono::seconds(20))) << create->text().toStdString();
+    create->click();
+}
+
 bool listed(const MusicTrackList &list, const QUuid &id)
 {
     const std::vector<GeneratedAsset> tracks = list.tracks();
@@ -161,14 +173,7 @@ TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
 
     // A Create press on the priced form: the confirmation comes first, nothing is charged.
     const int chargesBefore = stand.qa.toolCalls(QLatin1String("generate_music"));
-    GenerationDraft draft = model.draft();
-    draft.prompt = QStringLiteral("A slow folk song about the harbour lights");
-    model.setDraft(draft);
-    ASSERT_TRUE(waitUntil([&] {
-        return page->controls()->createButton()->isEnabled()
-            && page->controls()->createButton()->text().contains(QStringLiteral("30"));
-    }, std::chrono::seconds(20))) << page->controls()->createButton()->text().toStdString();
-    page->controls()->createButton()->click();
+    ASSERT_NO_FATAL_FAILURE(describeAndCreate(model, *page, QStringLiteral("A slow folk song about the harbour lights")));
     ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(20)));
     const QJsonObject generation = QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__generation"))).object();
     EXPECT_EQ(generation.value(QStringLiteral("totalCharges")).toInt(-1), 0);
@@ -183,14 +188,7 @@ TEST(MusicPageProgramService, ASongMadeOnThePageIsListedUnderSongs)
     ASSERT_NO_FATAL_FAILURE(openPricedMusicPage(stand, page, false));
     AppModel &model = stand.model();
     const QString description = QStringLiteral("A sea shanty about the harbour lights");
-    GenerationDraft draft = model.draft();
-    draft.prompt = description;
-    model.setDraft(draft);
-    ASSERT_TRUE(waitUntil([&] {
-        return page->controls()->createButton()->isEnabled()
-            && page->controls()->createButton()->text().contains(QStringLiteral("30"));
-    }, std::chrono::seconds(20))) << page->controls()->createButton()->text().toStdString();
-    page->controls()->createButton()->click();
+    ASSERT_NO_FATAL_FAILURE(describeAndCreate(model, *page, description));
     QuoteConfirmationView *sheet = shownView<QuoteConfirmationView>(stand.window(), std::chrono::seconds(20));
     ASSERT_NE(sheet, nullptr) << "the price is asked first";
     sheet->primaryButton()->click();
