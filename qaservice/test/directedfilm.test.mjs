@@ -61,10 +61,45 @@ async function makeFilm(call, brief) {
   }
   const result = JSON.parse(whole);
   const ensured = (await call('storychat_ensure_thread', { storyboard_id: result.storyboard_id, purpose: 'conversation' })).value;
-  return { film: result.storyboard_id, thread: ensured.thread_id };
+  return { film: result.storyboard_id, thread: ensured.thread_id, draft: draft.thread_id };
 }
 
 const BRIEF = { topic: 'A lighthouse keeper waits for the last boat.', target_duration: 30, aspect_ratio: '9:16', language: 'de' };
+
+// The account's listed threads as [thread_id, storyboard_id, title].
+async function listedThreads(call) {
+  const listed = (await call('storychat_list_threads', { limit: 100 })).value.threads;
+  return listed.map((entry) => [entry.thread_id, entry.storyboard_id, entry.title]);
+}
+
+test("the brief's thread becomes the new film's conversation, listed once as that film; the seeded threads stay", async () => {
+  await controlRequest(base, 'POST', '/__seed', {});
+  await withClient(async (call) => {
+    const seeded = await listedThreads(call);
+    assert.ok(seeded.length > 0);
+    const { film, thread, draft } = await makeFilm(call, BRIEF);
+    assert.equal(thread, draft);
+    assert.deepEqual(await listedThreads(call), [[draft, film, BRIEF.topic], ...seeded]);
+    // Made again under the same op_id: the same thread, the same film.
+    assert.deepEqual((await call('storychat_create_thread', { op_id: 'brief-1.thread' })).value, { thread_id: draft, storyboard_id: film });
+
+    // A named thread keeps its name; a creation on a seeded film's thread leaves that thread as it was.
+    const named = (await call('storychat_create_thread', { op_id: 'brief-2.thread', title: 'My harbour film' })).value;
+    const second = (await call('storychat_production_action', {
+      thread_id: named.thread_id, action: 'create_storychat_project', parameters: { topic: 'A harbour at dawn.' }, confirm: true, op_id: 'brief-2.project',
+    })).value;
+    assert.equal(await finished(call, second.turn_id), 'completed');
+    const [seededThread, seededFilm] = seeded[0];
+    const third = (await call('storychat_production_action', {
+      thread_id: seededThread, action: 'create_storychat_project', parameters: { topic: 'Elsewhere.' }, confirm: true, op_id: 'brief-3.project',
+    })).value;
+    assert.equal(await finished(call, third.turn_id), 'completed');
+    const listed = await listedThreads(call);
+    assert.deepEqual(listed.slice(0, 2), [[named.thread_id, 'sbf-2', 'My harbour film'], [draft, film, BRIEF.topic]]);
+    assert.deepEqual(listed.slice(2), seeded);
+    assert.equal((await call('storychat_ensure_thread', { storyboard_id: seededFilm, purpose: 'conversation' })).value.thread_id, seededThread);
+  });
+});
 
 test("a new film's thread keeps the message sent and the director's answer, and the answer writes its script", async () => {
   await withClient(async (call) => {

@@ -11,7 +11,7 @@ import { ownDirector, resolveStop } from './directors.mjs';
 import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
 import { addDirectedFilm, writeDirectedScript } from './storyboard.mjs';
-import { appendThreadMessages, compactChatThread, filmOfThread, registerWorkspaceTool } from './workspace.mjs';
+import { appendThreadMessages, compactChatThread, filmOfThread, registerWorkspaceTool, tieThreadToFilm } from './workspace.mjs';
 
 const session = {};
 
@@ -79,27 +79,30 @@ export function noteBoardPicture({ storyboard_id, image_url, label, op_id }) {
 // The members a new production run adds to its result: the new film of "create_storychat_project", the outcome of
 // "agent_stop_resolve".
 export function actionResultMembers(action, run) {
-  if (action === 'create_storychat_project') return { storyboard_id: createDirectedFilm(run.parameters) };
+  if (action === 'create_storychat_project') return { storyboard_id: createDirectedFilm(run.parameters, run.thread_id) };
   if (action === 'agent_stop_resolve') return resolveStop(run);
   if (action === 'compact_context') return compactChatThread(run.thread_id);
   return {};
 }
 
 // A new film from a brief (the film screen's topic, target length, format and language, or the older idea and
-// seconds), listed among the account's films from now on; its id.
-function createDirectedFilm(parameters) {
+// seconds), listed among the account's films from now on, with the brief's thread `threadID` as its conversation;
+// its id.
+function createDirectedFilm(parameters, threadID) {
   const brief = parameters !== null && typeof parameters === 'object' && !Array.isArray(parameters) ? parameters : {};
   const storyboard_id = `sbf-${session.nextFilm++}`;
   const idea = typeof brief.topic === 'string' ? brief.topic : typeof brief.idea === 'string' ? brief.idea : '';
   const duration = Number.isInteger(brief.target_duration) ? brief.target_duration : brief.seconds;
+  const title = idea.trim() === '' ? 'Untitled' : [...idea.trim()].slice(0, 60).join('');
   addDirectedFilm({
     storyboard_id,
-    title: idea.trim() === '' ? 'Untitled' : [...idea.trim()].slice(0, 60).join(''),
+    title,
     aspect_ratio: ['16:9', '9:16', '1:1'].includes(brief.aspect_ratio) ? brief.aspect_ratio : undefined,
     language: typeof brief.language === 'string' && brief.language !== '' ? brief.language : undefined,
     target_duration: Number.isInteger(duration) ? duration : undefined,
   });
   session.directedFilms.add(storyboard_id);
+  tieThreadToFilm(threadID, storyboard_id, title);
   return storyboard_id;
 }
 

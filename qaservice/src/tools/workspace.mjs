@@ -151,6 +151,23 @@ export function appendThreadMessages(threadID, messages) {
   }
 }
 
+// Makes the thread storychat_create_thread made (`threadID`, not yet any film's) the conversation thread of the film
+// made from it, as the service does: listed once, as that film, under the film's title unless the thread was named,
+// with a transcript of its own. Any other thread stays as it is. Whether it was tied.
+export function tieThreadToFilm(threadID, storyboardID, title) {
+  const thread = findChatThread(threadID);
+  if (!thread?.draft) return false;
+  if (!thread.draft.titled) thread.title = title;
+  delete thread.draft;
+  thread.storyboard_id = storyboardID;
+  thread.messages = [];
+  thread.pageSize = 20;
+  thread.updated_at = new Date().toISOString();
+  hub.chatThreads = [thread, ...hub.chatThreads.filter((other) => other !== thread)];
+  hub.threads.set(`${hub.account.id}|${storyboardID}|conversation`, thread.thread_id);
+  return true;
+}
+
 // Gives the account's story-chat thread `threadID` (either form of its id) a new title, as a finished
 // rename_project does; its list entry shows the change as the newest.
 export function renameChatThread(threadID, title) {
@@ -570,6 +587,8 @@ export function register(server, { state }) {
       seedChatThreads(1, 0);
       const thread = hub.chatThreads.pop();
       thread.title = title ?? 'Untitled';
+      // Not any film's yet: the film a creation action makes from it takes it as its conversation.
+      thread.draft = { titled: title !== undefined };
       hub.chatThreads.unshift(thread);
       if (op_id !== undefined) hub.threadsByOp.set(op_id, thread);
       return text({ thread_id: thread.thread_id, storyboard_id: thread.storyboard_id });

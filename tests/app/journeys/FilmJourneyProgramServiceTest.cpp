@@ -14,6 +14,7 @@
 #include "Tessary/directors/DirectorShowcaseView.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatNewFilm.h"
@@ -36,7 +37,7 @@
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/storyboard/ui/production/AssemblyStep.h"
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
-#include "tests/app/journeys/ProgramInRealTime.h"
+#include "tests/app/journeys/SignInFromWelcome.h"
 #include "tests/editlab/support/FilmChecks.h"
 #include "tests/support/ScriptedFileChooser.h"
 
@@ -177,10 +178,15 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     QTemporaryDir exports;
     ASSERT_TRUE(exports.isValid());
     started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
-    // The service prices the assembly of a film.
-    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, [](QAService &service) {
+    // From the welcome, signed in with the seeded account; the service prices the assembly of a film.
+    WelcomeSignIn signIn;
+    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn, [](QAService &service) {
         service.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prices": {"export_film": {"credits": 20}}})");
     }));
+    StoryChatLists &lists = *StoryChatLists::of(started.model());
+    QStringList seededFilms;
+    for (const StoryChatConversation &film : lists.storyChatFilms())
+        seededFilms.append(film.id);
     MainWindow &window = started.window();
     RootView &root = window.root();
     const QString idea = QStringLiteral("A lighthouse keeper waits in the fog for the last boat.");
@@ -266,6 +272,14 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     ASSERT_NE(delivery, sends.end());
     EXPECT_EQ(delivery->value("thread_id").toVariant().toString(), state.selected()->id);
     EXPECT_TRUE(delivery->value("content").toString().contains(idea));
+    // The films: the new one, first, under its idea, then the four seeded ones; no other thread among them.
+    ASSERT_TRUE(waitUntil([&] { return lists.storyChatFilms().size() > seededFilms.size(); }, 30s))
+        << "the new film is never listed";
+    QStringList listedFilms;
+    for (const StoryChatConversation &film : lists.storyChatFilms())
+        listedFilms.append(film.id);
+    EXPECT_EQ(listedFilms.join(u' ').toStdString(), (QStringList{state.selected()->id} + seededFilms).join(u' ').toStdString());
+    EXPECT_EQ(lists.storyChatFilms().front().project.title.toStdString(), idea.toStdString());
 
     // The Script step shows the director's three scenes, and no failure.
     StoryChatStageRow *scriptRow = nullptr;

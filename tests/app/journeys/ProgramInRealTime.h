@@ -88,33 +88,34 @@ struct RealTimeProgram : StartedProgramOnStandIn {
     }
 };
 
-// The program on the seeded stand-in in real time, as a person runs it: every wait and limit is the real one.
-// `steer` sets the stand-in's knobs after its seed; a `prepare` the test set still changes the environment.
-inline void startInRealTime(RealTimeProgram &started, const std::function<void(QAService &)> &steer = {})
+// The stand-in under test serves its media over https with a test CA of its own (the program started by `make run`
+// reaches them over plain http on the loopback address): every network of the process, the shared media downloads'
+// too, trusts that CA, and so do the clips read straight from the service (a scene card's filmstrip before its clip
+// is downloaded). `RealTimeProgram` forgets the CA again as the program ends.
+inline void trustStandIn(const QAService &qa)
 {
-    // The stand-in under test serves its media over https with a test CA of its own (the program started by
-    // `make run` reaches them over plain http on the loopback address): every network of the process, the shared
-    // media downloads' too, trusts that CA.
-    QSslConfiguration::setDefaultConfiguration(started.qa.sslConfigurationTrustingTestCa());
-    // The clips read straight from the service (a scene card's filmstrip before its clip is downloaded) too.
-    mediacache::FrameGrabber::setSystemCAFileForTesting(started.qa.caFile());
-    started.prepare = [extra = started.prepare](AppEnvironment &environment) {
-        environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
-        environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-        environment.bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
-        if (extra)
-            extra(environment);
-    };
-    started.start(steer);
-    // The person's keys go to the window in front.
-    started.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
-    // The first launch asks whether usage may be shared; the person says no.
+    QSslConfiguration::setDefaultConfiguration(qa.sslConfigurationTrustingTestCa());
+    mediacache::FrameGrabber::setSystemCAFileForTesting(qa.caFile());
+}
+
+// Every wait and limit of the program the real one: the real clock, sleeper and boot clock.
+inline void useRealTime(AppEnvironment &environment)
+{
+    environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
+    environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    environment.bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+}
+
+// The first launch's question whether usage may be shared, answered "no" as a person answers it, once it comes
+// within `wait` (`shownInstead` says what was on show when it does not); the window is in front again after it.
+inline void declineUsageQuestion(MainWindow &window, std::chrono::milliseconds wait,
+    const std::function<std::string()> &shownInstead = {})
+{
     QMessageBox *question = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         return question != nullptr;
-    }, std::chrono::seconds(10)));
+    }, wait)) << "no usage question; shown instead: " << (shownInstead ? shownInstead() : std::string());
     QAbstractButton *no = nullptr;
     for (QAbstractButton *button : question->buttons()) {
         const QMessageBox::ButtonRole role = question->buttonRole(button);
@@ -124,8 +125,25 @@ inline void startInRealTime(RealTimeProgram &started, const std::function<void(Q
     ASSERT_NE(no, nullptr);
     QTest::mouseClick(no, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(5)));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// The program on the seeded stand-in in real time, as a person runs it: every wait and limit is the real one.
+// `steer` sets the stand-in's knobs after its seed; a `prepare` the test set still changes the environment.
+inline void startInRealTime(RealTimeProgram &started, const std::function<void(QAService &)> &steer = {})
+{
+    trustStandIn(started.qa);
+    started.prepare = [extra = started.prepare](AppEnvironment &environment) {
+        useRealTime(environment);
+        if (extra)
+            extra(environment);
+    };
+    started.start(steer);
+    // The person's keys go to the window in front.
     started.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
+    ASSERT_NO_FATAL_FAILURE(declineUsageQuestion(started.window(), std::chrono::seconds(10)));
 }
 
 inline QAction *menuAction(MainWindow &window, const QString &name)

@@ -83,29 +83,6 @@ struct WelcomeSignIn {
     return *credential->secret;
 }
 
-// The first launch's question whether usage may be shared, answered "no" as a person answers it, once it comes
-// within `wait` (`shownInstead` says what was on show when it does not); the window is in front again after it.
-inline void declineUsageQuestion(MainWindow &window, std::chrono::milliseconds wait,
-    const std::function<std::string()> &shownInstead = {})
-{
-    QMessageBox *question = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        return question != nullptr;
-    }, wait)) << "no usage question; shown instead: " << (shownInstead ? shownInstead() : std::string());
-    QAbstractButton *no = nullptr;
-    for (QAbstractButton *button : question->buttons()) {
-        const QMessageBox::ButtonRole role = question->buttonRole(button);
-        if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
-            no = button;
-    }
-    ASSERT_NE(no, nullptr);
-    QTest::mouseClick(no, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, std::chrono::seconds(5)));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 // Starts the program signed out on the freshly seeded stand-in (`steer` sets its knobs after the seed), and signs in
 // from the welcome as a person does: "Continue with Google" and the browser's sign-in, or the seeded e-mail and
 // password typed, each with Continue; then the usage question answered "no", and the main window on Home with the seeded account's initial, e-mail and balance in the top bar and its four
@@ -116,7 +93,7 @@ inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
 {
     using namespace std::chrono_literals;
     QAService &qa = started.qa;
-    QSslConfiguration::setDefaultConfiguration(qa.sslConfigurationTrustingTestCa());
+    trustStandIn(qa);
     qa.reset();
     qa.seed();
     if (steer)
@@ -127,9 +104,7 @@ inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
     ASSERT_FALSE(signIn.providerID.isNull()) << "the program's configuration names no service with accounts";
     signIn.browser = std::make_shared<FollowingWebAuthSession>();
     environment.webAuthSession = signIn.browser;
-    environment.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
-    environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-    environment.bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+    useRealTime(environment);
     if (started.prepare)
         started.prepare(environment);
     started.program = std::make_unique<Program>(environment);
