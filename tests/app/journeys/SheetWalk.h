@@ -7,6 +7,7 @@
 #include "Tessary/films/FilmListSection.h"
 #include "Tessary/films/FilmRows.h"
 #include "Tessary/films/StartSidePanel.h"
+#include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/library/ui/LibraryScreen.h"
@@ -70,6 +71,40 @@ struct Walk {
         ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
         QTest::mouseClick(panel->filmsSection()->rows().front(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return root().navigator().screen() == RootScreen::film(); }, std::chrono::seconds(5)));
+    }
+
+    // The sidebar's film whose title holds `title`, opened on the film screen.
+    void openFilmNamed(const QString &title) const
+    {
+        ASSERT_NO_FATAL_FAILURE(go("home"));
+        auto *panel = qobject_cast<StartSidePanel *>(root().sidebar());
+        ASSERT_NE(panel, nullptr);
+        FilmRowButton *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (FilmRowButton *each : panel->filmsSection()->rows()) {
+                if (each->title().contains(title))
+                    row = each;
+            }
+            return row != nullptr;
+        }, std::chrono::seconds(10))) << title.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return root().navigator().screen() == RootScreen::film(); }, std::chrono::seconds(5)));
+    }
+
+    // The one view of its kind shown in the window now, once there is one.
+    template <typename View>
+    [[nodiscard]] View *shownView(std::chrono::milliseconds limit = std::chrono::seconds(15)) const
+    {
+        View *found = nullptr;
+        (void)waitUntil([&] {
+            found = nullptr;
+            for (View *view : window().template findChildren<View *>()) {
+                if (view->isVisible())
+                    found = view;
+            }
+            return found != nullptr;
+        }, limit);
+        return found;
     }
 
     // A picture of My work opened in the viewer, as a click on its tile opens it.
