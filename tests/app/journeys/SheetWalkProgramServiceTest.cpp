@@ -29,6 +29,8 @@
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/create/screen/MusicPage.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
+#include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -38,7 +40,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -351,4 +356,59 @@ TEST(SheetWalk, CreateAsksOnThePricesOwnSheetAndTheFinishedPiecesBannerOpensIt)
     ASSERT_TRUE(shown->current().has_value());
     EXPECT_EQ(shown->current()->prompt, QStringLiteral("A harbour wall in the rain"));
     EXPECT_TRUE(failures(*shown).isEmpty()) << failures(*shown).join(QStringLiteral(" | ")).toStdString();
+}
+
+// An account short of credits: a storyboard's "generate every portrait" asks first and, the price above the balance,
+// offers to buy credits instead; that opens the service's plans and credit packs over the window (the stand-in sells
+// both). Nothing is charged.
+TEST(SheetWalk, ACreditsShortfallOpensThePlansAndCreditPacks)
+{
+    SchemeGuard guard;
+    Walk walk([](QAService &qa) {
+        (void)qa.controlRequest("POST", QStringLiteral("/__billing"), QByteArrayLiteral(R"({"balance":2})"));
+    });
+    RootView &root = walk.root();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        // "Rainy Street" from the storyboards' recent strip; its cast panel draws the missing portraits.
+        ASSERT_NO_FATAL_FAILURE(walk.go("storyboards"));
+        StoryboardRecentCard *street = nullptr;
+        auto *storyboards = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        ASSERT_NE(storyboards, nullptr);
+        if (!storyboards->showsProduction()) {
+            ASSERT_TRUE(waitUntil([&] {
+                street = nullptr;
+                for (StoryboardRecentCard *card : storyboards->home()->cards()) {
+                    if (card->project().title == u"Rainy Street" && card->isVisible())
+                        street = card;
+                }
+                return street != nullptr;
+            }, std::chrono::seconds(30)));
+            QTest::qWait(300);
+            QTest::mouseClick(street, Qt::LeftButton);
+        }
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("generateAll")));
+        QMessageBox *question = nullptr;
+        QAbstractButton *buy = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            buy = nullptr;
+            for (QAbstractButton *button : question ? question->buttons() : QList<QAbstractButton *>()) {
+                if (button->text().startsWith(QStringLiteral("Not enough credits")))
+                    buy = button;
+            }
+            return buy != nullptr;
+        }, std::chrono::seconds(20))) << (question ? question->text().toStdString() : "no question");
+        QTest::mouseClick(buy, Qt::LeftButton);
+
+        SheetDialog *plans = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (plans = shownSheet(root)) != nullptr; }, std::chrono::seconds(10)));
+        ASSERT_NO_FATAL_FAILURE(expectOwnView(plans->view(), "tessary::PlansSheet", QStringLiteral("Credit packs")));
+        ASSERT_NO_FATAL_FAILURE(closeSheet(root, plans, nullptr));
+        ASSERT_NO_FATAL_FAILURE(walk.refocus());
+    }
+    const QJsonObject billing = QJsonDocument::fromJson(walk.started.qa.controlRequest("GET", QStringLiteral("/__billing"))).object();
+    EXPECT_EQ(billing.value(QStringLiteral("charges")).toInt(), 0);
+    EXPECT_EQ(billing.value(QStringLiteral("balance")).toDouble(), 2);
 }
