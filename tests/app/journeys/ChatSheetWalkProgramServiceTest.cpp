@@ -1,0 +1,109 @@
+// The chat's cards and questions, each reached the way a person meets them in the program on the seeded stand-in, in
+// real time: the chat model's call of a tool on this computer shows its row in the thread and asks over the window
+// (a folder of the person's to list, a site to open in the model's own tab), and a message that offers to connect a
+// service carries its card. The stand-in's knobs make the model ask; the person opens the chats and answers with the
+// keyboard.
+#include "Tessary/browser/BrowserConsentSheets.h"
+#include "Tessary/browser/ClientToolRow.h"
+#include "Tessary/chat/ui/FileConsentSheet.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/tools/connections/ConnectionHandoffCard.h"
+#include "tests/app/journeys/SheetWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace sheet_walk;
+
+namespace chat_sheet_walk {
+
+// The stand-in's chat `chat` waits for the model's call of `tool` with `arguments` on the person's computer.
+void waitForCall(QAService &qa, const char *chat, const char *tool, const QJsonObject &arguments)
+{
+    const QJsonObject wait{{QStringLiteral("chat_id"), QString::fromLatin1(chat)}, {QStringLiteral("name"), QString::fromLatin1(tool)},
+        {QStringLiteral("arguments"), arguments}};
+    const QByteArray answer = qa.controlRequest("POST", QStringLiteral("/__generalchat"),
+        QJsonDocument(QJsonObject{{QStringLiteral("clientToolWait"), wait}}).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(answer.contains("\"ok\":true")) << answer.toStdString();
+}
+
+// The model's answer in "Storm palette" offers to connect the stand-in's notes service.
+void offerTheNotesService(QAService &qa)
+{
+    QUrl notes = qa.httpEndpoint();
+    notes.setPath(QStringLiteral("/notes-mcp"));
+    const QJsonObject handoff{{QStringLiteral("name"), QStringLiteral("Notes")}, {QStringLiteral("source"), QStringLiteral("url")},
+        {QStringLiteral("url"), notes.toString()}, {QStringLiteral("what_for"), QStringLiteral("Keeps the shot list")}};
+    const QJsonObject offer{{QStringLiteral("chat_id"), QStringLiteral("chat-2")}, {QStringLiteral("message_id"), QStringLiteral("c2-m2")},
+        {QStringLiteral("handoff"), handoff}};
+    const QByteArray answer = qa.controlRequest("POST", QStringLiteral("/__generalchat"),
+        QJsonDocument(QJsonObject{{QStringLiteral("connectionHandoff"), offer}}).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(answer.contains("\"ok\":true")) << answer.toStdString();
+}
+
+// The question over the window is its own view with `seeded` and no failure; Escape refuses it.
+void expectQuestionRefusedByEscape(Walk &walk, const char *className, const QString &seeded)
+{
+    SheetDialog *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(walk.root())) != nullptr; }, std::chrono::seconds(20)))
+        << className << "; the calls' results sent: " << [&] {
+               QStringList sent;
+               for (const QJsonObject &result : walk.started.qa.toolArguments(QLatin1String("chat_tool_result")))
+                   sent << QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+               return sent.join(QStringLiteral(" | ")).toStdString();
+           }();
+    ASSERT_NO_FATAL_FAILURE(expectOwnView(sheet->view(), className, seeded));
+    ASSERT_NO_FATAL_FAILURE(closeSheet(walk.root(), sheet, nullptr));
+    ASSERT_NO_FATAL_FAILURE(walk.refocus());
+}
+
+} // namespace chat_sheet_walk
+
+using namespace chat_sheet_walk;
+
+TEST(SheetWalk, TheChatModelsToolCallsAskOverTheWindowAndAnOfferToConnectCarriesItsCard)
+{
+    SchemeGuard guard;
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        // A program of its own for each appearance: the model's browsing, once an answer of it ended, waits for the
+        // person's next message before it opens anything again.
+        Walk walk(offerTheNotesService);
+        QAService &qa = walk.started.qa;
+        const QString downloads = walk.started.model().environment().downloadsFolder;
+        ASSERT_FALSE(downloads.isEmpty());
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
+
+        // "New Chat": the model opens a site in its own tab, which asks first.
+        ASSERT_NO_FATAL_FAILURE(
+            waitForCall(qa, "chat-3", "local_browser_open", {{QStringLiteral("url"), QStringLiteral("https://203.0.113.5/tides")}}));
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-3")));
+        ASSERT_NO_FATAL_FAILURE(expectQuestionRefusedByEscape(walk, "tessary::HostApprovalSheet", QStringLiteral("203.0.113.5")));
+
+        // "Storm palette": the answer that offers the notes service carries the card that connects it.
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-2")));
+        auto *card = walk.shownView<ConnectionHandoffCard>(std::chrono::seconds(20));
+        ASSERT_NE(card, nullptr) << "the card of the offer to connect";
+        ASSERT_NO_FATAL_FAILURE(expectOwnView(card, "tessary::ConnectionHandoffCard", QStringLiteral("Notes")));
+
+        // "Harbour ideas": the model lists the person's Downloads folder; its row shows in the thread while the
+        // question waits over the window.
+        ASSERT_NO_FATAL_FAILURE(waitForCall(qa, "chat-1", "local_files_list", {{QStringLiteral("path"), downloads}}));
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-1")));
+        ClientToolRow *row = walk.shownView<ClientToolRow>(std::chrono::seconds(20));
+        ASSERT_NE(row, nullptr) << "the row of the model's call";
+        ASSERT_NO_FATAL_FAILURE(expectOwnView(row, "tessary::ClientToolRow", QFileInfo(downloads).fileName()));
+        ASSERT_NO_FATAL_FAILURE(
+            expectQuestionRefusedByEscape(walk, "tessary::GeneralChat::FileConsentSheet", QStringLiteral("Allow")));
+
+        // Each question refused sent its refusal back once.
+        EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == 2; }, std::chrono::seconds(10)))
+            << qa.toolCalls(QLatin1String("chat_tool_result"));
+    }
+}
