@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -98,7 +97,7 @@ TEST(SheetWalk, TheChatModelsToolCallsAskOverTheWindowAndAnOfferToConnectCarries
         ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-1")));
         ClientToolRow *row = walk.shownView<ClientToolRow>(std::chrono::seconds(20));
         ASSERT_NE(row, nullptr) << "the row of the model's call";
-        ASSERT_NO_FATAL_FAILURE(expectOwnView(row, "tessary::ClientToolRow", QFileInfo(downloads).fileName()));
+        ASSERT_NO_FATAL_FAILURE(expectOwnView(row, "tessary::ClientToolRow", QStringLiteral("Waiting for your permission")));
         ASSERT_NO_FATAL_FAILURE(
             expectQuestionRefusedByEscape(walk, "tessary::GeneralChat::FileConsentSheet", QStringLiteral("Allow")));
 
