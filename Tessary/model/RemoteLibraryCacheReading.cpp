@@ -331,6 +331,13 @@ private:
     // kept: the URL holds its own parts.
     bool setURL(std::optional<QUrl> &target, PullReader::Value &member)
     {
+        // Most links are plain ASCII, made straight from their bytes; the rest are decoded and read whole.
+        if (const std::optional<std::string_view> plain = member.plainText()) {
+            if (std::optional<QUrl> url = m_links.plainURL(*plain); url && url->isValid()) {
+                target = std::move(url);
+                return true;
+            }
+        }
         member.string(m_scratch);
         if (m_scratch.isEmpty())
             return false;

@@ -1,5 +1,7 @@
 #include "Tessary/model/StrictURLReader.h"
 
+#include "Tessary/mcp/JSONTexts.h"
+
 #include <array>
 #include <optional>
 
@@ -35,9 +37,21 @@ constexpr std::array<unsigned char, 128> kPlainCharacters = [] {
     return table;
 }();
 
-bool isPlain(QChar c, unsigned char part)
+char16_t unit(QChar c)
 {
-    return c.unicode() < 128 && (kPlainCharacters[c.unicode()] & part);
+    return c.unicode();
+}
+
+// A byte of UTF-8: every byte of a character beyond ASCII is 128 or more, so none passes for a plain one.
+char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+template<typename Character>
+bool isPlain(Character c, unsigned char part)
+{
+    return unit(c) < 128 && (kPlainCharacters[unit(c)] & part);
 }
 
 // Where the plain parts of a link lie: its start ("scheme://host[:port]") ends at `path`, its path runs to
@@ -47,15 +61,16 @@ struct PlainLink {
     qsizetype query = 0;
 };
 
-std::optional<PlainLink> plainLink(QStringView text)
+template<typename Text>
+std::optional<PlainLink> plainLink(Text text)
 {
     qsizetype at = 0;
     const qsizetype size = text.size();
-    if (size == 0 || !isASCIILetter(text[0].unicode()))
+    if (size == 0 || !isASCIILetter(unit(text[0])))
         return std::nullopt;
     while (at < size && isPlain(text[at], kInScheme))
         ++at;
-    if (!text.sliced(at).startsWith(u"://"))
+    if (size - at < 3 || unit(text[at]) != u':' || unit(text[at + 1]) != u'/' || unit(text[at + 2]) != u'/')
         return std::nullopt;
     at += 3;
     const qsizetype host = at;
@@ -63,18 +78,18 @@ std::optional<PlainLink> plainLink(QStringView text)
         ++at;
     if (at == host)
         return std::nullopt;
-    if (at < size && text[at] == u':') {
+    if (at < size && unit(text[at]) == u':') {
         const qsizetype port = ++at;
-        while (at < size && isASCIIDigit(text[at].unicode()))
+        while (at < size && isASCIIDigit(unit(text[at])))
             ++at;
         if (at == port)
             return std::nullopt;
     }
-    if (at == size || text[at] != u'/')
+    if (at == size || unit(text[at]) != u'/')
         return std::nullopt;
     PlainLink link{at, size};
     for (; at < size; ++at) {
-        if (text[at] == u'?') {
+        if (unit(text[at]) == u'?') {
             link.query = at;
             break;
         }
@@ -95,10 +110,14 @@ std::optional<PlainLink> plainLink(QStringView text)
 
 } // namespace
 
+StrictURLReader::StrictURLReader() = default;
+StrictURLReader::~StrictURLReader() = default;
+
 QUrl StrictURLReader::url(const QString &text)
 {
-    const std::optional<PlainLink> plain = plainLink(text);
-    const QUrl *start = plain ? origin(QStringView(text).first(plain->path)) : nullptr;
+    const std::optional<PlainLink> plain = plainLink(QStringView(text));
+    const qsizetype at = plain ? origin(QStringView(text).first(plain->path)) : -1;
+    const QUrl *start = at < 0 ? nullptr : &m_origins[at].url;
     if (!start)
         return QUrl(text, QUrl::StrictMode);
     // The plain characters pass the strict check of a path and a query by their nature, so it is not run again on
@@ -110,17 +129,49 @@ QUrl StrictURLReader::url(const QString &text)
     return url;
 }
 
-const QUrl *StrictURLReader::origin(QStringView text)
+std::optional<QUrl> StrictURLReader::plainURL(std::string_view utf8)
 {
-    for (const Origin &origin : m_origins) {
-        if (origin.text == text)
-            return origin.url.isValid() ? &origin.url : nullptr;
+    // The plain form is ASCII throughout, so its bytes are its characters.
+    const std::optional<PlainLink> plain = plainLink(utf8);
+    if (!plain)
+        return std::nullopt;
+    const qsizetype at = origin(QLatin1StringView(utf8.data(), qsizetype(plain->path)));
+    if (at < 0)
+        return std::nullopt;
+    const QUrl *start = &m_origins[at].url;
+    if (!m_texts)
+        m_texts = std::make_unique<json::TextBlocks>(std::size_t(1) << 20);
+    if (std::size_t(plain->query) == utf8.size()) {
+        QUrl url = *start;
+        url.setPath(m_texts->text(utf8.substr(std::size_t(plain->path))), QUrl::TolerantMode);
+        return url;
+    }
+    // Links of one server often end in the same query (a thumbnail's size): its start with that query is kept.
+    const std::string_view query = utf8.substr(std::size_t(plain->query) + 1);
+    if (m_queried.start != at || m_queried.query != query) {
+        m_queried.start = at;
+        m_queried.query.assign(query);
+        m_queried.url = *start;
+        m_queried.url.setQuery(m_texts->text(query), QUrl::TolerantMode);
+    }
+    QUrl url = m_queried.url;
+    url.setPath(m_texts->text(utf8.substr(std::size_t(plain->path), std::size_t(plain->query - plain->path))),
+                QUrl::TolerantMode);
+    return url;
+}
+
+template<typename Text>
+qsizetype StrictURLReader::origin(Text text)
+{
+    for (qsizetype at = 0; at < m_origins.size(); ++at) {
+        if (m_origins[at].text == text)
+            return m_origins[at].url.isValid() ? at : -1;
     }
     if (m_origins.size() >= kMaxOrigins)
-        return nullptr;
+        return -1;
     const QString start = text.toString();
     m_origins.append(Origin{start, QUrl(start, QUrl::StrictMode)});
-    return m_origins.back().url.isValid() ? &m_origins.back().url : nullptr;
+    return m_origins.back().url.isValid() ? m_origins.size() - 1 : -1;
 }
 
 } // namespace tessary

@@ -1,6 +1,9 @@
 // The strict URL reader gives the URL and validity QUrl(text, QUrl::StrictMode) gives, for plain links it builds from
-// a shared start and for every other text, whether it meets a start for the first time or again.
+// a shared start and for every other text, whether it meets a start for the first time or again, from the text or
+// from its UTF-8 bytes.
 #include "Tessary/model/StrictURLReader.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,19 @@ void expectSameURL(const QUrl &read, const QString &text)
     EXPECT_EQ(read.isLocalFile(), strict.isLocalFile());
     EXPECT_EQ(read.isRelative(), strict.isRelative());
     EXPECT_EQ(qHash(read), qHash(strict));
+    // Texts made from bytes end as every QString's do.
+    const QString path = read.path(QUrl::FullyEncoded), query = read.query(QUrl::FullyEncoded);
+    EXPECT_EQ(path.utf16()[path.size()], 0);
+    EXPECT_EQ(query.utf16()[query.size()], 0);
+}
+
+// What the byte road gives, read as a caller does: the whole text when it gives nothing. Whether it gave a URL.
+bool expectSameURLFromBytes(StrictURLReader &reader, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::optional<QUrl> plain = reader.plainURL(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    expectSameURL(plain ? *plain : reader.url(text), text);
+    return plain.has_value();
 }
 
 TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
@@ -106,6 +122,22 @@ TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
         QStringLiteral("relative"),
         QStringLiteral(" https://host/a"),
         QStringLiteral("https://host/a "),
+        QStringLiteral("https://host/a\tb"),
+        QStringLiteral("https://host/a\nb"),
+        QStringLiteral("https://host/a\u0001"),
+        QStringLiteral("https://host/a?x=\u007f"),
+        QStringLiteral("https://host\u0000/a"),
+        QStringLiteral("https://[::1]:8080/a?x=1"),
+        QStringLiteral("https://[fe80::1%25eth0]/a"),
+        QStringLiteral("https://[v1.x]/a"),
+        QStringLiteral("https://[::1/a"),
+        QStringLiteral("https://user:pw@cdn.example.com:8443/a?x=1#f"),
+        QStringLiteral("https://cdn.example.com/a%2Fb?x=%3D"),
+        QStringLiteral("https://cdn.example.com/a?x=1#"),
+        QStringLiteral("https://\u0441\u0430\u0439\u0442.\u0440\u0444/a"),
+        QStringLiteral("https://xn--80aswg.xn--p1ai/a?w=320"),
+        QStringLiteral("https://cdn.example.com/") + QString(300, u'a') + QStringLiteral("?w=") + QString(300, u'9'),
+        QStringLiteral("https://") + QString(300, u'h') + QStringLiteral(".example/a"),
         QStringLiteral(""),
     };
     // One reader for the whole table, each text read twice (the start known the second time), and a fresh reader
@@ -116,7 +148,66 @@ TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
         expectSameURL(shared.url(text), text);
         StrictURLReader fresh;
         expectSameURL(fresh.url(text), text);
+        StrictURLReader freshFromBytes;
+        expectSameURLFromBytes(freshFromBytes, text);
+        expectSameURLFromBytes(shared, text);
+        expectSameURLFromBytes(shared, text);
     }
+}
+
+TEST(StrictURLReader, MakesPlainLinksFromTheirBytesAndLeavesTheRestToTheWholeReading)
+{
+    StrictURLReader reader;
+    const std::pair<QString, bool> texts[] = {
+        {QStringLiteral("https://cdn.example.test/a/3k9x0q.mp4"), true},
+        {QStringLiteral("https://cdn.example.test/t/3k9x0q.jpg?w=320"), true},
+        {QStringLiteral("https://cdn.example.test:8443/t/a.jpg?w=320&h=180"), true},
+        {QStringLiteral("https://cdn.example.test/a b"), false},
+        {QStringLiteral("https://cdn.example.test/a%20b"), false},
+        {QStringLiteral("https://cdn.example.test/\u00e4"), false},
+        {QStringLiteral("https://cdn.example.test/a?"), false},
+        {QStringLiteral("https://cdn.example.test/a#f"), false},
+        {QStringLiteral("https://u@cdn.example.test/a"), false},
+        {QStringLiteral("https://[::1]/a"), false},
+        {QStringLiteral("https://cdn..example.test/a"), false},
+    };
+    for (const auto &[text, plain] : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(expectSameURLFromBytes(reader, text), plain);
+    }
+}
+
+TEST(StrictURLReader, ReadsALibrarysLinksFromTheirBytesAsTheStrictParseDoes)
+{
+    // The links of a large library: media and thumbnails of a few servers, the thumbnails' queries alike or not,
+    // in a random order, with more servers than the reader's first storage of starts holds.
+    QRandomGenerator random(7);
+    StrictURLReader reader;
+    int plain = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QString key = QString::number(random.generate64(), 36);
+        const int server = int(random.bounded(6));
+        const QString host = server == 0 ? QStringLiteral("cdn.example.test") : QStringLiteral("s%1.example.test").arg(server);
+        QString text;
+        switch (random.bounded(4)) {
+        case 0:
+            text = QStringLiteral("https://%1/a/%2.mp4").arg(host, key);
+            break;
+        case 1:
+            text = QStringLiteral("https://%1/t/%2.jpg?w=320").arg(host, key);
+            break;
+        case 2:
+            text = QStringLiteral("https://%1/t/%2.jpg?w=%3").arg(host, key).arg(random.bounded(3) * 160);
+            break;
+        default:
+            text = QStringLiteral("https://%1/t/%2 .jpg?w=320").arg(host, key);
+            break;
+        }
+        plain += expectSameURLFromBytes(reader, text) ? 1 : 0;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(plain, 2000);
 }
 
 TEST(StrictURLReader, ReadsLinksOfManyServersAlike)
