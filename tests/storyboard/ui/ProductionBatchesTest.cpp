@@ -166,6 +166,9 @@ TEST(ProductionBatches, TheBatchControlsShowTheirPriceAndWhenTheyCanRun)
     const auto draw = frameBatchAction(84, priced, engine, english, locale);
     EXPECT_EQ(draw.id, QStringLiteral("draw"));
     EXPECT_EQ(draw.label, QStringLiteral("Draw 2 missing frames"));
+    BatchPricingState single;
+    single.pricing = pricing({{"a", 40}}, {"a"}, 200, StoryboardMediaType::image);
+    EXPECT_EQ(frameBatchAction(40, single, engine, english, locale).label, QStringLiteral("Draw 1 missing frame"));
     EXPECT_EQ(draw.price, QStringLiteral(" · 84 cr."));
     EXPECT_FALSE(draw.disabled);
     EXPECT_EQ(frameBatchAction(std::nullopt, priced, engine, english, locale).label, QStringLiteral("Draw missing frames"));

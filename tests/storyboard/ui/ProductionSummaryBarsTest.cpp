@@ -95,7 +95,7 @@ TEST(ProductionSummaryBars, TheCharactersBarDrawsTheMissingPortraitsOnlyWithASou
     EXPECT_EQ(bar.field(QStringLiteral("image.tool"))->value, QStringLiteral("Flux"));
     EXPECT_EQ(bar.field(QStringLiteral("image.tool"))->choices.size(), 2u);
     EXPECT_EQ(bar.primary->id, QStringLiteral("draw-all"));
-    EXPECT_EQ(bar.primary->label, QStringLiteral("Draw 1 characters"));
+    EXPECT_EQ(bar.primary->label, QStringLiteral("Draw 1 character"));
     facts.portraitsQuoting = true;
     bar = charactersBar(facts, intents, english);
     EXPECT_EQ(bar.primary->label, QStringLiteral("Pricing the portraits…"));

@@ -198,6 +198,15 @@ TEST(SceneReviewRules, FootageCutsAndTimes)
         EXPECT_EQ(rows.cuts, each.cuts);
         EXPECT_EQ(rows.longestStatic, each.longest);
     }
+    // A step the agent names as an identifier reads as words; anything a person wrote stays as sent.
+    const struct {
+        const char *name;
+        const char *shown;
+    } steps[] = {{"shot_plan", "Shot plan"}, {"cast_check", "Cast check"}, {"pass_2_review", "Pass 2 review"},
+        {"Shot plan", "Shot plan"}, {"review", "review"}, {"Cast_Check", "Cast_Check"}, {"_hidden", "_hidden"},
+        {"plan_", "plan_"}, {"", ""}};
+    for (const auto &each : steps)
+        EXPECT_EQ(agentStepTitle(QString::fromUtf8(each.name)), QString::fromUtf8(each.shown)) << each.name;
     // An ISO time in the language's short form; any other text as sent.
     EXPECT_EQ(checkedAtText(QStringLiteral("yesterday"), QStringLiteral("en")), QStringLiteral("yesterday"));
     EXPECT_NE(checkedAtText(QStringLiteral("2026-02-03T17:55:00Z"), QStringLiteral("en")), QStringLiteral("2026-02-03T17:55:00Z"));

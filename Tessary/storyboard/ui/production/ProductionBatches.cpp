@@ -170,6 +170,8 @@ StepSummaryBarModel::Action frameBatchAction(std::optional<double> estimate, con
     QString label;
     if (!count)
         label = lookup(QStringLiteral("Draw missing frames"));
+    else if (*count == 1)
+        label = lookup(QStringLiteral("Draw 1 missing frame"));
     else if (*count > 0)
         label = filled(lookup(QStringLiteral("Draw %lld missing frames")), {QString::number(*count)});
     else

@@ -223,7 +223,8 @@ StepSummaryBarModel charactersBar(const SummaryBarFacts &facts, const SummaryBar
     if (missing > 0 && selectedImageSource(facts.sources, facts.inputs)) {
         Action draw = action("draw-all",
             facts.portraitsQuoting ? text(lookup, "Pricing the portraits…")
-                                   : counted(lookup, "Draw %lld characters", {missing}),
+                                   : missing == 1 ? text(lookup, "Draw 1 character")
+                                                  : counted(lookup, "Draw %lld characters", {missing}),
             intents.drawPortraits);
         draw.disabled = facts.portraitsQuoting;
         bar.primary = draw;

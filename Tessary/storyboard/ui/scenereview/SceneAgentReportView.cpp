@@ -381,11 +381,11 @@ void SceneAgentReportView::addAgentPart(QVBoxLayout *column, const AgentReportMo
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(5);
         auto *line = new QHBoxLayout();
-        QLabel *name = label(step.name, kCaption, row, row->objectName() + QStringLiteral(".name"));
+        QLabel *name = label(agentStepTitle(step.name), kCaption, row, row->objectName() + QStringLiteral(".name"));
         paint(name, namedColor(NamedColor::appCoral));
         line->addWidget(name);
         line->addStretch(1);
-        line->addWidget(note(step.at, row));
+        line->addWidget(note(checkedAtText(step.at, m_report->language()), row));
         stack->addLayout(line);
         QLabel *body = label(step.text, kCallout, row, row->objectName() + QStringLiteral(".text"));
         makeSelectable(body);
@@ -417,7 +417,7 @@ void SceneAgentReportView::addTakes(QVBoxLayout *column, const AgentReportModel 
             line->setContentsMargins(0, 0, 0, 0);
             auto *stack = new QVBoxLayout();
             stack->setSpacing(2);
-            stack->addWidget(label(take.createdAt, kCaption, row));
+            stack->addWidget(label(checkedAtText(take.createdAt, m_report->language()), kCaption, row));
             if (take.current) {
                 stack->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), text("In film"),
                     namedColor(NamedColor::appMint), kCaption, row, row->objectName() + QStringLiteral(".current"),

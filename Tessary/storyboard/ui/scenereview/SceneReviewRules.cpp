@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QLocale>
 
 #include <cmath>
@@ -238,6 +239,17 @@ FootageRows footageRows(const SceneFootageCheck &check, std::optional<double> re
     if (check.checkedAt)
         rows.checkedAt = checkedAtText(*check.checkedAt, language);
     return rows;
+}
+
+QString agentStepTitle(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+    if (!identifier.match(name).hasMatch())
+        return name;
+    QString title = name;
+    title.replace(QLatin1Char('_'), QLatin1Char(' '));
+    title[0] = title[0].toUpper();
+    return title;
 }
 
 QString checkedAtText(const QString &raw, const QString &language)

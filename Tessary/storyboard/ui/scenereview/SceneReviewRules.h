@@ -63,6 +63,10 @@ struct AgentReportModel {
 
 [[nodiscard]] AgentReportModel agentReportModel(const JSONValue::Object &detail);
 
+// A step's name as the log shows it: a name the agent writes as an identifier ("shot_plan", lower case, digits and
+// underscores) as words with a capital ("Shot plan"); any other text as sent.
+[[nodiscard]] QString agentStepTitle(const QString &name);
+
 // The detail object of a read_scenes reply for the scene `uid`: the reply's "scene" when it is an object whose
 // "uid" reads as `uid` in plain text (the number 7 is "7"); none otherwise.
 [[nodiscard]] std::optional<JSONValue::Object> sceneDetail(const JSONValue::Object &reply, const QString &uid);
