@@ -78,7 +78,9 @@ std::vector<PaletteRow> paletteRows(const QString &query, const PaletteSources &
     }
     for (const StoryboardProject &project : sources.storyboards) {
         rows.push_back(PaletteRow{QStringLiteral("storyboard.") + project.id, project.title,
-            text("Storyboard") + separator + mcp::fillFormat(text("%lld scenes"), {QString::number(project.sceneCount)}),
+            text("Storyboard") + separator
+                + (project.sceneCount == 1 ? text("1 scene")
+                                           : mcp::fillFormat(text("%lld scenes"), {QString::number(project.sceneCount)})),
             QStringLiteral("rectangle.split.3x1"), PaletteRow::Kind::storyboard, project});
     }
     for (const StoryboardScene &scene : sources.scenes) {

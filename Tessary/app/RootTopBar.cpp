@@ -60,7 +60,8 @@ std::optional<QString> filmSubtitle(const std::optional<StoryboardProject> &film
         return std::nullopt;
     const bool selected = selectedStoryboardID == film->id;
     const qint64 scenes = selected && loadedSceneCount > 0 ? qint64(loadedSceneCount) : film->sceneCount;
-    QStringList parts{localizedText(model, "%lld scenes").replace(QStringLiteral("%lld"), QString::number(scenes)),
+    QStringList parts{scenes == 1 ? localizedText(model, "1 scene")
+                                  : localizedText(model, "%lld scenes").replace(QStringLiteral("%lld"), QString::number(scenes)),
         film->aspectRatio};
     if (selected && totalDuration && *totalDuration > 0) {
         parts << QStringLiteral("%1:%2").arg(*totalDuration / 60).arg(*totalDuration % 60, 2, 10, QLatin1Char('0'));
@@ -72,6 +73,8 @@ QString balanceLabel(std::optional<double> balance, const QString &language, con
 {
     if (!balance)
         return QStringLiteral("—");
+    if (*balance == 1)
+        return localizedText(model, "1 credit");
     return mcp::fillFormat(localizedText(model, "%@ credits"), {formatCompactNumber(*balance, language)});
 }
 

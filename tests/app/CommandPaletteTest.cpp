@@ -95,6 +95,12 @@ TEST(CommandPaletteRows, WithoutQueryTheFirst24InTheirOrder)
     EXPECT_EQ(rows[0].symbol, QStringLiteral("film"));
     EXPECT_EQ(rows[1].detail, QStringLiteral("Storyboard · 4 scenes"));
     EXPECT_EQ(rows[1].symbol, QStringLiteral("rectangle.split.3x1"));
+    {
+        PaletteSources single = allKinds();
+        single.storyboards = {paletteStoryboard(QStringLiteral("s2"), QStringLiteral("Harbour song"))};
+        single.storyboards.front().sceneCount = 1;
+        EXPECT_EQ(paletteRows({}, single).front().detail, QStringLiteral("Storyboard · 1 scene"));
+    }
     EXPECT_EQ(rows[2].title, QStringLiteral("Scene 1 · A rainy street"));
     EXPECT_EQ(rows[3].title, QStringLiteral("Scene 2"));
     // Without a current film the scenes have no detail.

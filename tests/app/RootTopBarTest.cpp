@@ -150,6 +150,7 @@ TEST(RootTopBar, BalanceTexts)
     EXPECT_FALSE(balanceHelp(12500, std::nullopt, en, nullptr).contains(QStringLiteral(" · ")));
     EXPECT_TRUE(balanceHelp(12500, 5, en, nullptr).contains(QStringLiteral(" · ")));
     EXPECT_EQ(balanceLabel(0, en, nullptr), QStringLiteral("0 credits"));
+    EXPECT_EQ(balanceLabel(1, en, nullptr), QStringLiteral("1 credit"));
     EXPECT_TRUE(offersGetCredits(0, true));
     EXPECT_FALSE(offersGetCredits(0, false));
     EXPECT_FALSE(offersGetCredits(std::nullopt, true));
