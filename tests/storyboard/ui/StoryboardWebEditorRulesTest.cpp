@@ -71,6 +71,7 @@ TEST(StoryboardStatPillsRules, CountersAndWhenTheyAreFinished)
         {0, 0, 0, {pill("0 scenes", false), pill("0/0 images", false), pill("0/0 videos", false)}},
         {0, 3, 3, {pill("0 scenes", false), pill("3/0 images", false), pill("3/0 videos", false)}},
         {3, 3, 1, {pill("3 scenes", false), pill("3/3 images", true), pill("1/3 videos", false)}},
+        {1, 0, 1, {pill("1 scene", false), pill("0/1 images", false), pill("1/1 videos", true)}},
         // More than the scenes still counts as finished, and both numbers are shown as they are.
         {4, 5, 4, {pill("4 scenes", false), pill("5/4 images", true), pill("4/4 videos", true)}},
         {-1, -1, -2, {pill("-1 scenes", false), pill("-1/-1 images", false), pill("-2/-1 videos", false)}},

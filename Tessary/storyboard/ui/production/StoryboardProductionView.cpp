@@ -2497,7 +2497,9 @@ void StoryboardProductionView::syncFilmHeader()
     const bool ownFilm = projects && projects->selectedStoryboardID() == m_project.id;
     const std::optional<StoryboardProjectSnapshot> snapshot
         = ownFilm ? projects->storyboardSnapshot() : std::optional<StoryboardProjectSnapshot>();
-    m_summary->setText(filmSummary(text("%lld scenes · %@ · %@"), m_project, snapshot, QLocale(AppLanguage::current())));
+    const qint64 scenes = snapshot ? snapshot->sceneCount : m_project.sceneCount;
+    m_summary->setText(filmSummary(scenes == 1 ? text("1 scene · %@ · %@") : text("%lld scenes · %@ · %@"), m_project,
+        snapshot, QLocale(AppLanguage::current())));
     const FilmStatus status = filmStatus(m_project, snapshot);
     m_statusPill->setStatus(status.finished, m_model && !status.text.isEmpty() ? m_model->localized(status.text) : status.text);
     m_statusPill->setVisible(!status.text.isEmpty());

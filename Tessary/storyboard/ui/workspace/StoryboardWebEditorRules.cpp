@@ -62,7 +62,7 @@ std::array<StoryboardStatPill, 3> storyboardStatPills(qint64 scenes, qint64 imag
 {
     const QString sceneCount = QString::number(scenes);
     return {{
-        {localizedFormat("%lld scenes", {sceneCount}), false},
+        {scenes == 1 ? localizedFormat("1 scene", {}) : localizedFormat("%lld scenes", {sceneCount}), false},
         {localizedFormat("%lld/%lld images", {QString::number(images), sceneCount}), scenes > 0 && images >= scenes},
         {localizedFormat("%lld/%lld videos", {QString::number(videos), sceneCount}), scenes > 0 && videos >= scenes},
     }};
