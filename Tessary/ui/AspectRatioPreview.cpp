@@ -5,6 +5,8 @@
 #include "Tessary/ui/Symbols.h"
 
 #include <QIconEngine>
+
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -114,7 +116,13 @@ void AspectRatioPreview::setLineWidth(qreal width)
 
 QSize AspectRatioPreview::sizeHint() const
 {
-    return m_box.toSize();
+    const int stroke = int(std::ceil(m_lineWidth));
+    return QSize(int(std::ceil(m_box.width())) + stroke, int(std::ceil(m_box.height())) + stroke);
+}
+
+QSize AspectRatioPreview::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 QRectF AspectRatioPreview::shapeRect() const

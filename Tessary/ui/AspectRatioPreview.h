@@ -32,7 +32,9 @@ public:
     // Where the outline is drawn, in the widget's coordinates.
     [[nodiscard]] QRectF shapeRect() const;
 
+    // The frame with room for the stroke around it; the widget is never squeezed below it, so no edge is cut off.
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -332,10 +333,10 @@ void GenerationSettingsView::rebuild()
             auto *tile = new QPushButton(row);
             tile->setCheckable(true);
             tile->setFlat(true);
-            tile->setMinimumHeight(56);
             tile->setProperty("ratio", ratio);
             tile->setAccessibleName(ratio);
             auto *content = new QVBoxLayout(tile);
+            content->setContentsMargins(4, 6, 4, 6);
             content->setSpacing(7);
             auto *preview = new AspectRatioPreview(tile);
             preview->setRatio(ratio);
@@ -344,6 +345,8 @@ void GenerationSettingsView::rebuild()
             auto *label = new QLabel(ratio, tile);
             label->setFont(uiFont(11, QFont::Medium));
             content->addWidget(label, 0, Qt::AlignHCenter);
+            // A button's own size knows nothing of the layout inside it: as tall as the shape and its name need.
+            tile->setMinimumHeight(std::max(56, content->minimumSize().height()));
             connect(tile, &QPushButton::clicked, this,
                 [edit, ratio] { edit([&](GenerationDraft &changed) { changed.aspectRatio = ratio; }); });
             tiles->addWidget(tile, 1);

@@ -2,6 +2,7 @@
 #include "tests/generation/runs/RunsTestSupport.h"
 
 #include "Tessary/generation/runs/GenerationSettingsView.h"
+#include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/SheetDialog.h"
 
 #include <QCheckBox>
@@ -183,4 +184,32 @@ TEST(GenerationSettingsView, AsASheetItIsFiveHundredBySixHundredTwentyAndItsForm
     }
     // The whole form shows at once: nothing to scroll to either.
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}
+
+TEST(GenerationSettingsView, EachFrameTileShowsItsWholeShape)
+{
+    RunsFixture fixture;
+    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{"type":"string"}}})")});
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::image;
+        draft.toolName = QStringLiteral("make_image");
+    });
+    GenerationSettingsView view(*fixture.runs);
+    view.resize(480, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const auto tiles = view.frameTiles();
+    ASSERT_FALSE(tiles.isEmpty());
+    for (QPushButton *tile : tiles) {
+        auto *preview = tile->findChild<AspectRatioPreview *>();
+        ASSERT_NE(preview, nullptr);
+        const QString ratio = tile->property("ratio").toString();
+        // The outline with its stroke lies inside the preview, and the preview inside its tile: nothing is cut off
+        // (a tall ratio once lost its top and bottom edges to a preview squeezed below the shape's height).
+        const qreal half = preview->lineWidth() / 2;
+        EXPECT_TRUE(QRectF(preview->rect()).contains(preview->shapeRect().adjusted(-half, -half, half, half)))
+            << ratio.toStdString();
+        EXPECT_TRUE(tile->rect().contains(preview->geometry())) << ratio.toStdString();
+    }
 }
