@@ -7,6 +7,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
@@ -35,7 +36,8 @@ QLabel *textLabel(const QString &text, qreal px, QFont::Weight weight, bool seco
     auto *label = new QLabel(text, parent);
     label->setFont(uiFont(px, weight));
     if (secondary)
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryColor(ColorScheme::dark).name(QColor::HexArgb)));
+        label->setStyleSheet(
+            QStringLiteral("color: %1;").arg(secondaryColor(Appearance::instance().colorScheme()).name(QColor::HexArgb)));
     return label;
 }
 
@@ -176,6 +178,13 @@ ReadyBanner::ReadyBanner(const GeneratedAsset &asset, const QString &language, Q
     row->setSpacing(10);
     auto *picture = new CachedImageView(160, this);
     picture->setFixedSize(48, 32);
+    if (asset.kind == MediaKind::audio) {
+        // A sound has no picture of its own: its note stands in the frame.
+        auto *note = new QLabel;
+        note->setAlignment(Qt::AlignCenter);
+        note->setPixmap(symbolIcon(QStringLiteral("music.note")).pixmap(16, 16));
+        picture->setPlaceholder(note);
+    }
     picture->setURL(pictureOf(asset));
     row->addWidget(picture);
     auto *column = new QVBoxLayout;

@@ -6,12 +6,19 @@
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/media/CachedImageView.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/NamedColors.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -102,6 +109,53 @@ TEST(RunningWork, BannerTitlesAndButtons)
         EXPECT_EQ(opened.size(), 1);
         EXPECT_EQ(closed.size(), 1);
     }
+}
+
+namespace {
+
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+} // namespace
+
+TEST(RunningWork, TheBannersPromptReadsInBothAppearancesAndASoundShowsItsNote)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const ColorScheme before = Appearance::instance().colorScheme();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        ReadyBanner banner(finishedWork(QStringLiteral("The lamp is lit."), now, {}, MediaKind::audio), QStringLiteral("en"));
+        banner.ensurePolished();
+        QLabel *prompt = nullptr;
+        for (QLabel *label : banner.findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("The lamp is lit."))
+                prompt = label;
+        }
+        ASSERT_NE(prompt, nullptr);
+        prompt->ensurePolished();
+        // Once the prompt was drawn in the dark appearance's grey, white on white in the light one.
+        EXPECT_GE(contrast(prompt->palette().color(prompt->foregroundRole()), namedColor(NamedColor::appPanel, scheme)), 3.0)
+            << int(scheme);
+        // A sound has no picture: its frame shows the note instead of an empty box.
+        auto *frame = banner.findChild<CachedImageView *>();
+        ASSERT_NE(frame, nullptr);
+        const auto notes = frame->findChildren<QLabel *>();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_FALSE(notes.front()->pixmap().isNull());
+    }
+    Appearance::instance().setColorScheme(before);
 }
 
 TEST(RunningWork, TheButtonFollowsTheQueueAndTheLibrary)
