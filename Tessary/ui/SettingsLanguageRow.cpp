@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +38,8 @@ SettingsLanguageRow::SettingsLanguageRow(QWidget *parent)
 {
     setObjectName(QStringLiteral("settings.language"));
     auto *row = new QHBoxLayout(this);
+    // Flush with the other rows of the page, which have no margins of their own.
+    row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_title->setFont(uiFont(13, QFont::DemiBold));
@@ -109,6 +112,10 @@ void SettingsLanguageRow::retranslate()
     m_status->setPalette(palette);
     m_menuButton->setText(nativeName(AppLanguage::current()));
     m_menuButton->setEnabled(!m_switching);
+    // The menu's arrow sits in the button's corner: room for it on each side keeps the centred name clear of it.
+    const int arrow = m_menuButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, m_menuButton);
+    m_menuButton->setMinimumWidth(0);
+    m_menuButton->setMinimumWidth(m_menuButton->sizeHint().width() + 2 * arrow);
     m_menuButton->adjustSize();
     if (m_alert) {
         m_alert->setText(text("Vemaris will restart to switch the language."));
