@@ -9,6 +9,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/ui/VemarisWordmark.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -124,6 +125,9 @@ FirstFilmIntro::FirstFilmIntro(std::optional<WelcomeReelConfiguration> reel, std
     auto *card = new WelcomeGlass(kIntroCardRadius, 0.25, 0.12, this);
     card->setObjectName(QStringLiteral("firstFilmIntro.card"));
     card->setFixedWidth(348);
+    // The card is dark in either appearance: what draws itself in the appearance's colours (the wordmark's name)
+    // takes the dark one's, as on the welcome.
+    card->setProperty(kFixedColorSchemeProperty, QStringLiteral("dark"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(32, 30, 32, 30);
     column->setSpacing(16);

@@ -4,10 +4,15 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VemarisWordmark.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QImage>
 #include <QPushButton>
 
 using namespace tessary;
@@ -112,4 +117,27 @@ TEST(FirstFilmIntro, SkipJumpsToTheInvitationAndStopsTheTimelineNotNowCloses)
     fixture.advance(10s);
     EXPECT_EQ(film->phase(), FirstFilmIntro::Phase::film);
     appearance.setReduceMotion(before);
+}
+
+TEST(FirstFilmIntro, TheCardsWordmarkIsLightInTheLightAppearanceToo)
+{
+    Appearance &appearance = Appearance::instance();
+    const ColorScheme before = appearance.colorScheme();
+    appearance.setColorScheme(ColorScheme::light);
+    FilmIntroFixture fixture;
+    auto intro = fixture.make();
+    auto *wordmark = intro->findChild<VemarisWordmark *>();
+    ASSERT_NE(wordmark, nullptr);
+    // The card is always dark; the product's name on it was once drawn black on black in the light appearance.
+    EXPECT_EQ(colorSchemeOf(wordmark), ColorScheme::dark);
+    wordmark->resize(wordmark->sizeHint());
+    const QImage picture = wordmark->grab().toImage();
+    const QRect name = wordmark->textRect().toAlignedRect() & picture.rect();
+    int brightest = 0;
+    for (int y = name.top(); y <= name.bottom(); ++y) {
+        for (int x = name.left(); x <= name.right(); ++x)
+            brightest = std::max(brightest, qGray(picture.pixel(x, y)));
+    }
+    EXPECT_GT(brightest, 200);
+    appearance.setColorScheme(before);
 }
