@@ -9,6 +9,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -224,7 +225,7 @@ SpendRulesSection::SpendRulesSection(SpendRules &rules, QString language, QWidge
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     layout->addWidget(m_rowsBox);
-    m_alwaysAsk = new QPushButton(applicationText(QStringLiteral("Always ask"), m_language), this);
+    m_alwaysAsk = new TessaryButton(ButtonKind::secondary, applicationText(QStringLiteral("Always ask"), m_language), this);
     layout->addWidget(m_alwaysAsk, 0, Qt::AlignLeft);
     connect(m_alwaysAsk, &QPushButton::clicked, this, [this] {
         if (m_rules)
