@@ -41,11 +41,24 @@ PaletteSources PaletteSources::from(const AppModel &model)
     sources.enabledCreationKinds = model.configuration().ui.enabledCreationKinds;
     if (const StoryChatLists *lists = StoryChatLists::of(model))
         sources.films = lists->storyChatFilms();
+    std::optional<QString> openStoryboard;
     if (const StoryboardProjects *projects = StoryboardProjects::of(model)) {
         sources.storyboards = projects->storyboardProjects(ProjectOrigin::storyboard);
         sources.scenes = projects->storyboardScenes();
+        openStoryboard = projects->selectedStoryboardID();
+        if (const StoryboardProject *project = projects->selectedStoryboardProject())
+            sources.currentFilmTitle = project->title;
     }
-    if (const ShellRequests *requests = ShellRequests::of(model); requests && requests->currentFilmID()) {
+    // The scenes listed are the open storyboard's: they name its film, or the storyboard itself. A film left open
+    // on the film screen while another storyboard was opened is not theirs.
+    if (openStoryboard) {
+        for (const StoryChatConversation &film : sources.films) {
+            if (film.project.id == *openStoryboard) {
+                sources.currentFilmTitle = film.project.title;
+                break;
+            }
+        }
+    } else if (const ShellRequests *requests = ShellRequests::of(model); requests && requests->currentFilmID()) {
         const QString &open = *requests->currentFilmID();
         for (const StoryChatConversation &film : sources.films) {
             if (film.id == open || film.project.id == open) {

@@ -35,7 +35,8 @@ struct PaletteSources {
     // The storyboards that did not come from story chat.
     std::vector<StoryboardProject> storyboards;
     std::vector<StoryboardScene> scenes;
-    // The title of the film open in the film workspace; none without one.
+    // What the scenes belong to: the title of the open storyboard's film, or of the storyboard itself; without an
+    // open storyboard the film open in the film workspace; none without either.
     std::optional<QString> currentFilmTitle;
     std::vector<CreationKind> enabledCreationKinds;
     std::vector<GeneratedAsset> assets;

@@ -14,12 +14,15 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -45,13 +48,21 @@ public:
         setAccessibleName(row.title);
     }
 
+    void setHighlighted(bool highlighted)
+    {
+        if (m_highlighted == highlighted)
+            return;
+        m_highlighted = highlighted;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF fill = QRectF(rect()).adjusted(6, 0, -6, 0);
-        if (underMouse() || isDown()) {
+        if (m_highlighted || underMouse() || isDown()) {
             QPainterPath shape;
             shape.addRoundedRect(fill, 7, 7);
             painter.fillPath(shape, withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.07));
@@ -81,6 +92,7 @@ private:
     QString m_symbol;
     QString m_title;
     QString m_detail;
+    bool m_highlighted = false;
 };
 
 } // namespace
@@ -140,11 +152,15 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     m_nothing->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_nothing);
 
-    connect(m_search, &QLineEdit::textChanged, this, &CommandPaletteView::rebuild);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (!m_rows.empty())
-            open(m_rows.front());
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        m_highlighted = 0;
+        rebuild();
     });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (const std::optional<qsizetype> index = highlighted())
+            open(m_rows[static_cast<std::size_t>(*index)]);
+    });
+    m_search->installEventFilter(this);
     retranslate();
     rebuild();
 }
@@ -163,6 +179,13 @@ void CommandPaletteView::followModel(AppModel *model)
     if (StoryboardProjects *projects = StoryboardProjects::of(*model)) {
         connect(projects, &StoryboardProjects::projectsChanged, this, &CommandPaletteView::scheduleRefresh);
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, &CommandPaletteView::scheduleRefresh);
+        // The storyboards are read when a screen first needs them: a person who finds one before ever opening the
+        // storyboards screen has the list read now (not again while it is read, nor after it failed, which the
+        // storyboards screen shows and retries).
+        const StoryboardWorkspaceState::Case state = projects->storyboardState().which;
+        if (projects->storyboardProjects().empty() && state != StoryboardWorkspaceState::Case::loading
+            && state != StoryboardWorkspaceState::Case::failed && projects->currentStoryboardWorkspace())
+            projects->loadStoryboardProjects();
     }
     if (m_requests)
         connect(m_requests, &ShellRequests::currentFilmChanged, this, &CommandPaletteView::scheduleRefresh);
@@ -193,6 +216,38 @@ QList<QWidget *> CommandPaletteView::rowWidgets() const
     return widgets;
 }
 
+std::optional<qsizetype> CommandPaletteView::highlighted() const
+{
+    if (m_rows.empty())
+        return std::nullopt;
+    return std::clamp<qsizetype>(m_highlighted, 0, static_cast<qsizetype>(m_rows.size()) - 1);
+}
+
+void CommandPaletteView::highlight(qsizetype index)
+{
+    const QList<QWidget *> widgets = rowWidgets();
+    if (widgets.isEmpty())
+        return;
+    m_highlighted = std::clamp<qsizetype>(index, 0, widgets.size() - 1);
+    for (qsizetype at = 0; at < widgets.size(); ++at)
+        static_cast<PaletteRowButton *>(widgets[at])->setHighlighted(at == m_highlighted);
+    m_list->ensureWidgetVisible(widgets[m_highlighted], 0, kListPadding);
+}
+
+bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+                highlight(m_highlighted + (key->key() == Qt::Key_Down ? 1 : -1));
+                return true;
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 bool CommandPaletteView::showsNothingFound() const
 {
     return !m_nothing->isHidden();
@@ -221,6 +276,8 @@ void CommandPaletteView::rebuild()
         m_listLayout->addWidget(button);
     }
     const bool empty = m_rows.empty();
+    // A refresh while open keeps the highlighted place; a new search starts again at the first row.
+    highlight(m_highlighted);
     m_list->setHidden(empty);
     m_nothing->setHidden(!empty);
     const int content = static_cast<int>(m_rows.size()) * (kRowHeight + kRowSpacing) - kRowSpacing + 2 * kListPadding;

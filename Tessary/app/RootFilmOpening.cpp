@@ -137,14 +137,24 @@ std::optional<StoryChatConversation> RootView::currentFilm() const
     return std::nullopt;
 }
 
-void RootView::openSceneFromPalette()
+void RootView::openSceneFromPalette(const StoryboardScene &scene)
 {
-    // The scene itself has no screen: the film of the open storyboard opens, else the film screen shows.
+    // The scene itself has no screen: it shows in its storyboard. The film of the open storyboard opens; a storyboard
+    // made in the storyboard editor shows in the storyboard workspace with the scene selected; without an open
+    // storyboard the film screen shows.
     StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
     const std::optional<QString> selected = projects ? projects->selectedStoryboardID() : std::nullopt;
     if (selected) {
         if (const std::optional<StoryChatConversation> film = filmOfProject(*m_model, *selected)) {
             openFilm(*film);
+            return;
+        }
+        if (const StoryboardProject *project = projects->selectedStoryboardProject();
+            project && projects->origin(*project) == ProjectOrigin::storyboard) {
+            projects->setStoryboardViewOfFilm(std::nullopt);
+            if (!scene.id.isEmpty())
+                projects->setSelectedStoryboardSceneID(scene.id);
+            m_navigator->open(AppTool::storyboards);
             return;
         }
     }

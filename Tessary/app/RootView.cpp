@@ -130,7 +130,7 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
         navigator->startNewFilm();
     };
     m_actions.browseFilms = [navigator = m_navigator] { navigator->setFilmPickerShown(true); };
-    m_actions.openScene = [this](const StoryboardScene &) { openSceneFromPalette(); };
+    m_actions.openScene = [this](const StoryboardScene &scene) { openSceneFromPalette(scene); };
     m_actions.openAsset = [this](const GeneratedAsset &asset) { setNotifiedAsset(asset); };
 
     auto *layout = new QVBoxLayout(this);

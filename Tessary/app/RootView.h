@@ -108,8 +108,9 @@ public:
     [[nodiscard]] bool accountWorkRunning() const { return m_accountTask.isRunning(); }
     // The open film, when the loaded films hold it.
     [[nodiscard]] std::optional<StoryChatConversation> currentFilm() const;
-    // The palette's scene: the film of the open storyboard, else the film screen without a film.
-    void openSceneFromPalette();
+    // The palette's scene: the film of the open storyboard, the storyboard workspace with the scene selected for a
+    // storyboard of the storyboard editor, else the film screen without a film.
+    void openSceneFromPalette(const StoryboardScene &scene = {});
     // The piece of work the asset viewer sheet shows (opening the ready banner, the palette, a clicked notice).
     [[nodiscard]] const std::optional<GeneratedAsset> &notifiedAsset() const { return m_notifiedAsset; }
     void setNotifiedAsset(std::optional<GeneratedAsset> asset);

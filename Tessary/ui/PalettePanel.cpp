@@ -99,7 +99,10 @@ void PalettePanel::setShown(bool shown)
     m_fade->stop();
     if (shown) {
         m_escape->install();
-        if (!m_palette && m_factory) {
+        // The palette of the last showing, still fading out, goes: each showing starts afresh (an empty search,
+        // its first row).
+        delete m_palette.data();
+        if (m_factory) {
             m_palette = m_factory(this);
             if (m_palette) {
                 // A palette whose list grows or shrinks is placed again at its new size.

@@ -20,7 +20,7 @@ class EscapeCloses;
 // over kFade through one, and Qt draws no effect inside another. Opening gives the palette the keyboard focus
 // (a palette with a focus proxy hands it on to its field). While shown, Escape closes it whatever holds the focus
 // (EscapeCloses); while hidden, Escape is left alone. The palette widget is made fresh by the factory each time
-// the panel opens and deleted when it has faded out. A child of the widget it covers, kept on top and as large
+// the panel opens (also when it opens again while the last one still fades out) and deleted when it has faded out. A child of the widget it covers, kept on top and as large
 // as it.
 class PalettePanel final : public QWidget {
     Q_OBJECT

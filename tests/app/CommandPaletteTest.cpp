@@ -242,6 +242,70 @@ TEST(CommandPaletteView, TypingNarrowsReturnOpensTheFirstRowAndStoryboardsGoThro
     EXPECT_EQ(requests->projectViewRequest()->project.id, QStringLiteral("s1"));
 }
 
+// Every row is reached from the keyboard: Down and Up move the highlight, stopping at either end, Return opens the
+// highlighted row, and a new search starts again at its first row.
+TEST(CommandPaletteView, ArrowKeysMoveTheHighlightThatReturnOpens)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    ShellRequests *requests = ShellRequests::attach(*model);
+    std::vector<QString> opened;
+    RootActions actions;
+    actions.openTool = [&opened](AppTool tool) { opened.push_back(rawValue(tool)); };
+    actions.openFilm = [&opened](const StoryChatConversation &film) { opened.push_back(film.id); };
+    PaletteSources sources = allKinds();
+    sources.films = {paletteFilm(QStringLiteral("f1"), QStringLiteral("Harbour")),
+        paletteFilm(QStringLiteral("f2"), QStringLiteral("Orchard"))};
+    const auto shown = [&] {
+        auto palette = std::make_unique<CommandPaletteView>(sources, requests, actions);
+        palette->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(palette.get()));
+        return palette;
+    };
+    const qsizetype count = 13;
+
+    struct Case {
+        std::vector<Qt::Key> keys;
+        qsizetype highlighted;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{Qt::Key_Up}, 0},
+        {{Qt::Key_Down}, 1},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, 1},
+        {std::vector<Qt::Key>(std::size_t(count + 3), Qt::Key_Down), count - 1},
+    };
+    std::unique_ptr<CommandPaletteView> palette;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.highlighted);
+        palette = shown();
+        ASSERT_EQ(qsizetype(palette->rows().size()), count);
+        for (const Qt::Key key : test.keys)
+            QTest::keyClick(palette->searchField(), key);
+        ASSERT_EQ(palette->highlighted(), test.highlighted);
+        opened.clear();
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        const PaletteRow &row = palette->rows()[std::size_t(test.highlighted)];
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(row.id.endsWith(QLatin1Char('.') + opened.front())) << row.id.toStdString();
+    }
+    // The last row, far down the list, was scrolled into view.
+    QWidget *last = palette->rowWidgets().back();
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+    EXPECT_TRUE(palette->rowWidgets().front()->visibleRegion().isEmpty());
+
+    // Typing starts the highlight again at the first of the rows it leaves.
+    QLineEdit *field = palette->searchField();
+    QTest::keyClicks(field, QStringLiteral("o"));
+    EXPECT_EQ(palette->highlighted(), 0);
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    EXPECT_EQ(palette->highlighted(), std::nullopt);
+    QTest::keyClick(field, Qt::Key_Down);
+    opened.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST(CommandPaletteView, FollowsTheModelWhileOpen)
 {
     ModelFixture fixture;

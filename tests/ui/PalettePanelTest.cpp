@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,6 +100,14 @@ TEST(PalettePanel, EscapeClosesItWhileShownAndReachesTheFocusedFieldOtherwise)
     EXPECT_TRUE(stage.panel->isShown());
     QTest::mouseClick(stage.panel->backdrop(), Qt::LeftButton, {}, QPoint(10, 500));
     EXPECT_FALSE(stage.panel->isShown());
+
+    // Opened again while the last palette still fades out: a fresh one, not the last with what was typed in it.
+    const QPointer<QWidget> fading = stage.panel->palette();
+    ASSERT_NE(fading, nullptr);
+    stage.panel->setShown(true);
+    EXPECT_EQ(stage.made, 3);
+    EXPECT_EQ(fading, nullptr);
+    EXPECT_NE(stage.panel->palette(), nullptr);
 }
 
 TEST(ToolbarGlyph, ColoursAndHoverFill)
