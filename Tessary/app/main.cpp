@@ -7,6 +7,7 @@
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/FreedMemory.h"
 
 #include <QApplication>
@@ -60,20 +61,26 @@ int main(int argc, char *argv[])
     if (studioScreen)
         tessary::turnOnStudioScreen(environment);
 #endif
-    tessary::Program program(std::move(environment));
+    // The program first (its windows and features), then the shared caches it used, while the application still
+    // runs what their going leaves.
+    const int status = [&] {
+        tessary::Program program(std::move(environment));
 #ifdef TESSARY_TEST_HOOKS
-    // The cards of the account's first film in a window of their own, beside the program.
-    if (argc >= 2 && std::strcmp(argv[1], tessary::kFilmCardDemoFlag) == 0) {
-        program.start();
-        tessary::showFilmCardDemo(program);
-        return QApplication::exec();
-    }
-    // The creation places on the compact studio from the first window on.
-    if (studioScreen) {
-        program.start();
-        tessary::openStudioScreen(program);
-        return QApplication::exec();
-    }
+        // The cards of the account's first film in a window of their own, beside the program.
+        if (argc >= 2 && std::strcmp(argv[1], tessary::kFilmCardDemoFlag) == 0) {
+            program.start();
+            tessary::showFilmCardDemo(program);
+            return QApplication::exec();
+        }
+        // The creation places on the compact studio from the first window on.
+        if (studioScreen) {
+            program.start();
+            tessary::openStudioScreen(program);
+            return QApplication::exec();
+        }
 #endif
-    return program.run();
+        return program.run();
+    }();
+    tessary::releaseApplicationObjects();
+    return status;
 }

@@ -3,14 +3,20 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/platform/ApplicationObjects.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace tessary {
 
 ShowcaseListening &ShowcaseListening::shared()
 {
-    static ShowcaseListening *instance = new ShowcaseListening({}, qApp);
+    static QPointer<ShowcaseListening> instance;
+    if (!instance) {
+        instance = new ShowcaseListening({}, qApp);
+        keepForApplication(instance);
+    }
     return *instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/media/MediaFetch.h"
+#include "Tessary/platform/ApplicationObjects.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,7 @@ ClipCache &ClipCache::shared()
     if (!instance) {
         Q_ASSERT(QCoreApplication::instance());
         instance = new ClipCache(programSettings(), QCoreApplication::instance());
+        keepForApplication(instance);
     }
     return *instance;
 }

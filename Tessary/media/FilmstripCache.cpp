@@ -2,6 +2,7 @@
 
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/FrameGrabber.h"
+#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -148,6 +149,7 @@ FilmstripCache &FilmstripCache::shared()
     if (!instance) {
         Q_ASSERT(QCoreApplication::instance());
         instance = new FilmstripCache(programSettings(), QCoreApplication::instance());
+        keepForApplication(instance);
     }
     return *instance;
 }

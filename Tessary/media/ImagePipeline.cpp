@@ -3,6 +3,7 @@
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/MediaFetch.h"
+#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QBuffer>
@@ -125,6 +126,7 @@ ImagePipeline &ImagePipeline::shared()
     if (!instance) {
         Q_ASSERT(QCoreApplication::instance());
         instance = new ImagePipeline(programSettings(), QCoreApplication::instance());
+        keepForApplication(instance);
     }
     return *instance;
 }

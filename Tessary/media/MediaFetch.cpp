@@ -1,6 +1,7 @@
 #include "Tessary/media/MediaFetch.h"
 
 #include "Tessary/mcp/HTTPExchange.h" // isSameOriginRedirect
+#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 
@@ -31,6 +32,7 @@ QNetworkAccessManager *sharedMediaNetwork()
     if (!network) {
         Q_ASSERT(QCoreApplication::instance());
         network = new QNetworkAccessManager(QCoreApplication::instance());
+        keepForApplication(network);
     }
     return network;
 }

@@ -3,6 +3,7 @@
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/model/StoreFiles.h"
+#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/AspectRatio.h"
 
@@ -79,6 +80,7 @@ ShapeCache &ShapeCache::shared()
     if (!instance) {
         Q_ASSERT(QCoreApplication::instance());
         instance = new ShapeCache(programSettings(), QCoreApplication::instance());
+        keepForApplication(instance);
     }
     return *instance;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 
+#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/async/Resumptions.h"
 #include "tests/support/TestFileFilter.h"
 #include "tests/support/TestSupport.h"
@@ -78,5 +79,10 @@ int main(int argc, char **argv)
     // Tests that wait on the event loop: whenever it is about to sleep, the calls it made are back.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      &tessary::test::releaseUnwoundFrames);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The shared caches and their networks go while the application can still take down what they leave (their
+    // replies, their connection threads, the loads they cancel), rather than in its destructor, after the event
+    // dispatcher and the TLS backend.
+    tessary::releaseApplicationObjects();
+    return status;
 }
