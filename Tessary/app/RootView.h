@@ -110,7 +110,7 @@ public:
     [[nodiscard]] std::optional<StoryChatConversation> currentFilm() const;
     // The palette's scene: the film of the open storyboard, the storyboard workspace with the scene selected for a
     // storyboard of the storyboard editor, else the film screen without a film.
-    void openSceneFromPalette(const StoryboardScene &scene = {});
+    void openSceneFromPalette(const StoryboardScene &scene);
     // The piece of work the asset viewer sheet shows (opening the ready banner, the palette, a clicked notice).
     [[nodiscard]] const std::optional<GeneratedAsset> &notifiedAsset() const { return m_notifiedAsset; }
     void setNotifiedAsset(std::optional<GeneratedAsset> asset);

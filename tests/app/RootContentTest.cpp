@@ -595,7 +595,7 @@ TEST(RootFilmOpening, PaletteSceneAndNoticedAssets)
 {
     ContentShell shell;
     // A scene without an open storyboard: the film screen, no film.
-    shell.root->openSceneFromPalette();
+    shell.root->openSceneFromPalette(StoryboardScene{});
     EXPECT_EQ(shell.root->navigator().screen(), RootScreen::film());
     EXPECT_EQ(shell.requests->currentFilmID(), std::nullopt);
 
