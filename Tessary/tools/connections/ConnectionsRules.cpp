@@ -151,6 +151,18 @@ AddServiceForm AddServiceForm::starting(const std::optional<QUrl> &url, const st
     return form;
 }
 
+QString AddServiceForm::address() const
+{
+    static const QLatin1String prefill("https://");
+    if (!endpoint.startsWith(prefill, Qt::CaseInsensitive))
+        return endpoint;
+    const QStringView rest = QStringView(endpoint).mid(prefill.size());
+    if (rest.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || rest.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return rest.toString();
+    return endpoint;
+}
+
 bool AddServiceForm::isAddDisabled(bool connecting) const
 {
     if (connecting || endpoint == QLatin1String("https://"))

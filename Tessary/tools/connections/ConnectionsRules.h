@@ -68,6 +68,9 @@ struct AddServiceForm {
     // A new form, with the address and name given (the address's text unchanged).
     [[nodiscard]] static AddServiceForm starting(const std::optional<QUrl> &url, const std::optional<QString> &name);
     [[nodiscard]] bool isAddDisabled(bool connecting) const;
+    // The address as entered; an address pasted after the field's own "https://" keeps only its own scheme
+    // ("https://http://host/mcp" is "http://host/mcp").
+    [[nodiscard]] QString address() const;
     // What is saved: the kind's authentication (a key header holds "<prefix>$SECRET", never the key) and its
     // credential (the key trimmed; user name and password as typed; none for the other kinds).
     [[nodiscard]] MCPProvider::Authentication authentication() const;

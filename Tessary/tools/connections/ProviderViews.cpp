@@ -659,7 +659,7 @@ QCoro::Task<> AddProviderView::testAndAdd()
     std::optional<QString> failure;
     try {
         // The probe and the connection run on the event loop; the form stays responsive.
-        co_await services->saveProvider(form.name, form.endpoint, form.authentication(), form.credentialToSave());
+        co_await services->saveProvider(form.name, form.address(), form.authentication(), form.credentialToSave());
     } catch (const MCPClientError &error) {
         failure = error.message();
     } catch (const std::exception &error) {

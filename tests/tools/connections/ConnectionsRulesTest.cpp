@@ -155,6 +155,26 @@ TEST(ConnectionsRules, TheAddFormsGateAndWhatItSaves)
         QStringLiteral("https://x.example.com/mcp/"));
 }
 
+TEST(ConnectionsRules, AnAddressPastedAfterTheFieldsOwnSchemeKeepsOnlyItsOwn)
+{
+    const struct {
+        const char *typed;
+        const char *address;
+    } cases[] = {
+        {"https://mcp.example.com/mcp", "https://mcp.example.com/mcp"},
+        {"https://http://127.0.0.1:8080/postcards-mcp", "http://127.0.0.1:8080/postcards-mcp"},
+        {"https://HTTPS://mcp.example.com/mcp", "HTTPS://mcp.example.com/mcp"},
+        {"https://httpbin.example.com/mcp", "https://httpbin.example.com/mcp"}, // a host that begins with "http"
+        {"http://127.0.0.1:8080/mcp", "http://127.0.0.1:8080/mcp"},
+        {"https://", "https://"},
+    };
+    for (const auto &each : cases) {
+        AddServiceForm form = AddServiceForm::starting(std::nullopt, std::nullopt);
+        form.endpoint = QString::fromUtf8(each.typed);
+        EXPECT_EQ(form.address(), QString::fromUtf8(each.address)) << each.typed;
+    }
+}
+
 TEST(ConnectionsRules, FillInTakesAPastedBlockOrSaysWhyNot)
 {
     AddServiceForm form = AddServiceForm::starting(std::nullopt, QStringLiteral("Mine"));
