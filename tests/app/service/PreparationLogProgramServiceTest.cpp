@@ -94,7 +94,7 @@ TEST(PreparationLogProgramService, ASceneIsPreparedOnceAtItsQuoteAndTheLogShowsT
     EXPECT_EQ(starts[0][QStringLiteral("uid")].toString(), QStringLiteral("scene-street-3"));
     auto *newStep = report->findChild<QLabel *>(QStringLiteral("SceneAgentReport.step.2.name"));
     ASSERT_NE(newStep, nullptr);
-    EXPECT_EQ(newStep->text(), QStringLiteral("prepare_scene"));
+    EXPECT_EQ(newStep->text(), QStringLiteral("Prepare scene")) << "the step read as words, not its id";
 
     sheet->reject();
     EXPECT_FALSE(production->state().sheets().reportScene);
