@@ -109,16 +109,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
 
     // The free model, chosen from the composer's menu.
     GeneralChatComposer *composer = view->composer();
-    ChipButton *models = composer->modelMenu();
-    QTest::mouseClick(models, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return models->isMenuOpen() && !models->menuRows().isEmpty(); }, 5s));
-    PopoverMenuRow *open = nullptr;
-    for (PopoverMenuRow *row : models->menuRows()) {
-        if (row->text().startsWith(QStringLiteral("Open ")))
-            open = row;
-    }
-    ASSERT_NE(open, nullptr);
-    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(chooseFromChipMenu(*composer->modelMenu(), QStringLiteral("Open ")));
     ASSERT_TRUE(waitUntil([&] { return chat->modelID() == QStringLiteral("open"); }, 5s));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -4,7 +4,14 @@
 // service carries its card. The stand-in's knobs make the model ask; the person opens the chats and answers with the
 // keyboard.
 #include "Tessary/browser/BrowserConsentSheets.h"
+#include "Tessary/browser/BrowserTab.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowserPanel.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/ClientToolRow.h"
+#include "Tessary/browser/PrivateNetwork.h"
+#include "Tessary/browser/WebTabFactory.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/tools/connections/ConnectionHandoffCard.h"
@@ -42,6 +49,21 @@ void offerTheNotesService(QAService &qa)
     const QByteArray answer = qa.controlRequest("POST", QStringLiteral("/__generalchat"),
         QJsonDocument(QJsonObject{{QStringLiteral("connectionHandoff"), offer}}).toJson(QJsonDocument::Compact));
     EXPECT_TRUE(answer.contains("\"ok\":true")) << answer.toStdString();
+}
+
+// The chat browsers' tabs judge the stand-in's plain listener on this computer as a site on the web, as a page the
+// person opens would be; every other address of this computer stays closed to the model.
+void treatTheStandInAsAWebSite(Walk &walk)
+{
+    ChatBrowsers *browsers = ChatBrowsers::of(walk.started.model());
+    ASSERT_NE(browsers, nullptr);
+    auto web = std::dynamic_pointer_cast<WebTabFactory>(browsers->tabFactory());
+    ASSERT_NE(web, nullptr);
+    WebTabFactory::Settings settings = web->settings();
+    auto policy = std::make_shared<PrivateNetworkPolicy>(std::make_shared<SystemHostResolver>());
+    policy->setPublicLoopbackPortForTesting(quint16(walk.started.qa.httpBase().port()));
+    settings.networkPolicy = policy;
+    browsers->setTabFactory(std::make_shared<WebTabFactory>(settings));
 }
 
 // The question over the window is its own view with `seeded` and no failure; Escape refuses it.
@@ -104,5 +126,50 @@ TEST(SheetWalk, TheChatModelsToolCallsAskOverTheWindowAndAnOfferToConnectCarries
         // Each question refused sent its refusal back once.
         EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == 2; }, std::chrono::seconds(10)))
             << qa.toolCalls(QLatin1String("chat_tool_result"));
+    }
+}
+
+// The chat model's read of the page the person has open: the person opens the browser beside the chat by its globe
+// and types a page of the stand-in's site into the address field; the model's call, waiting in "New Chat", asks
+// whether it may read that page, and Escape refuses it. The refusal is sent back once.
+TEST(SheetWalk, TheChatModelsReadOfThePersonsPageAsksOverTheWindow)
+{
+    SchemeGuard guard;
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        // A program of its own for each appearance, as above.
+        Walk walk;
+        QAService &qa = walk.started.qa;
+        ASSERT_NO_FATAL_FAILURE(treatTheStandInAsAWebSite(walk));
+        ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
+
+        BrowserToggle *toggle = walk.shownView<BrowserToggle>(std::chrono::seconds(20));
+        ASSERT_NE(toggle, nullptr) << "the chat's globe";
+        QTest::mouseClick(toggle->button(), Qt::LeftButton);
+        ChatBrowserPanel *panel = walk.shownView<ChatBrowserPanel>(std::chrono::seconds(10));
+        ASSERT_NE(panel, nullptr) << "the browser beside the chat";
+        ASSERT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, std::chrono::seconds(10)));
+        // The seeded film's page on the stand-in's site, by its address on this computer.
+        const QString page = QStringLiteral("127.0.0.1:%1/storyboards/6789a1c0f1e2d3c4b5a69788").arg(qa.httpBase().port());
+        QTest::keyClicks(panel->addressField(), page);
+        QTest::keyClick(panel->addressField(), Qt::Key_Return);
+        ChatBrowser *browser = panel->browser();
+        ASSERT_TRUE(waitUntil([&] {
+            return browser->selectedTab() && browser->selectedTab()->title() == QStringLiteral("The Lighthouse Keeper");
+        }, std::chrono::seconds(60))) << (browser->selectedTab() ? browser->selectedTab()->url().toString().toStdString() : "no tab");
+        EXPECT_FALSE(browser->selectedTab()->forModel());
+
+        ASSERT_NO_FATAL_FAILURE(waitForCall(qa, "chat-3", "local_browser_read_current", {}));
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-3")));
+        ASSERT_NO_FATAL_FAILURE(expectQuestionRefusedByEscape(walk, "tessary::PageConsentSheet", QStringLiteral("127.0.0.1")));
+
+        EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == 1; }, std::chrono::seconds(10)))
+            << qa.toolCalls(QLatin1String("chat_tool_result"));
+        const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("chat_tool_result"));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(sent[0].value(QStringLiteral("is_error")).toBool());
+        EXPECT_EQ(sent[0].value(QStringLiteral("result")).toObject().value(QStringLiteral("text")).toString(),
+            QStringLiteral("The person did not let the model read their page."));
     }
 }

@@ -3,10 +3,13 @@
 // What the walk through the program's places and the journeys through it share: the program on the seeded stand-in
 // in real time, as a person runs it, and what a person reads and presses in its window.
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/PlaceUnavailableView.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 
 
@@ -144,6 +147,20 @@ inline void startInRealTime(RealTimeProgram &started, const std::function<void(Q
     started.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
     ASSERT_NO_FATAL_FAILURE(declineUsageQuestion(started.window(), std::chrono::seconds(10)));
+}
+
+// The row of the chip's menu whose title begins with `title`, chosen as a person clicks the chip and then the row.
+inline void chooseFromChipMenu(ChipButton &chip, const QString &title)
+{
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return chip.isMenuOpen() && !chip.menuRows().isEmpty(); }, std::chrono::seconds(5)));
+    PopoverMenuRow *chosen = nullptr;
+    for (PopoverMenuRow *row : chip.menuRows()) {
+        if (row->text().startsWith(title))
+            chosen = row;
+    }
+    ASSERT_NE(chosen, nullptr) << title.toStdString();
+    QTest::mouseClick(chosen, Qt::LeftButton);
 }
 
 inline QAction *menuAction(MainWindow &window, const QString &name)

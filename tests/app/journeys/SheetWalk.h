@@ -52,14 +52,35 @@ struct Walk {
 
     void go(const char *destination) const
     {
-        // Away from a film or the Studio, the Go menu brings the sidebar back first.
-        if (root().face() != RootView::Face::main || root().navigator().screen() == RootScreen::film()) {
+        // Away from a film, the chat's own list or the Studio, the Go menu brings the sidebar back first.
+        const auto *row = window().findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.") + QString::fromLatin1(destination));
+        if (root().face() != RootView::Face::main || root().navigator().screen() == RootScreen::film() || !row
+            || !row->isVisible()) {
             menuAction(window(), QStringLiteral("go.home"))->trigger();
             ASSERT_TRUE(waitUntil([&] { return root().face() == RootView::Face::main && root().detailID() == u"home"; },
                 std::chrono::seconds(5)));
         }
         ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidePanelRow.") + QString::fromLatin1(destination)));
         ASSERT_TRUE(waitUntil([&] { return root().detailID() == QLatin1String(destination); }, std::chrono::seconds(5)));
+    }
+
+    // The services sheet, as the compact Create screen (View menu) offers it: its pill names the service it makes
+    // with and manages them all. `putBackCreateScreen` turns the compact screen off again.
+    void openServicesSheet() const
+    {
+        QAction *compact = menuAction(window(), QStringLiteral("view.compactCreate"));
+        ASSERT_NE(compact, nullptr);
+        if (!compact->isChecked())
+            compact->trigger();
+        ASSERT_NO_FATAL_FAILURE(go("image"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("StudioView.provider")));
+    }
+
+    void putBackCreateScreen() const
+    {
+        QAction *compact = menuAction(window(), QStringLiteral("view.compactCreate"));
+        if (compact && compact->isChecked())
+            compact->trigger();
     }
 
     // The sidebar's first film opened on the film screen.

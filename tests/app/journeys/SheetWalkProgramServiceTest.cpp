@@ -148,21 +148,8 @@ const std::vector<SheetPlace> &sheetPlaces()
             },
             "asset.detail.close"},
         {"providerManager", "tessary::ProviderManagerView", "person@example.com",
-            [](Walk &walk) {
-                // The compact Create screen (View menu) names the service it makes with; its pill manages them.
-                QAction *compact = menuAction(walk.window(), QStringLiteral("view.compactCreate"));
-                ASSERT_NE(compact, nullptr);
-                if (!compact->isChecked())
-                    compact->trigger();
-                ASSERT_NO_FATAL_FAILURE(walk.go("image"));
-                ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("StudioView.provider")));
-            },
-            nullptr,
-            [](Walk &walk) {
-                QAction *compact = menuAction(walk.window(), QStringLiteral("view.compactCreate"));
-                if (compact && compact->isChecked())
-                    compact->trigger();
-            }},
+            [](Walk &walk) { ASSERT_NO_FATAL_FAILURE(walk.openServicesSheet()); }, nullptr,
+            [](Walk &walk) { walk.putBackCreateScreen(); }},
         {"trend", "tessary::TrendSheet", "Make it",
             [](Walk &walk) {
                 // A trend of Home's shelf.
