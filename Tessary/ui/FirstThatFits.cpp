@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace tessary {
 
 int firstThatFits(const std::vector<int> &minimumWidths, int width)
@@ -55,18 +57,42 @@ void FirstThatFits::choose()
         current->setGeometry(rect());
         current->show();
     }
-    if (changed)
+    if (changed) {
+        // The arrangement shown may be taller or shorter than the last: a layout that sizes by hints (and not by
+        // height for width) must ask again.
+        updateGeometry();
         emit currentIndexChanged(m_current);
+    }
+}
+
+int FirstThatFits::shownHeight() const
+{
+    const QWidget *arrangement = currentArrangement();
+    if (!arrangement)
+        return 0;
+    return arrangement->hasHeightForWidth() ? arrangement->heightForWidth(width()) : arrangement->sizeHint().height();
 }
 
 QSize FirstThatFits::sizeHint() const
 {
-    return m_arrangements.isEmpty() ? QSize() : m_arrangements.first()->sizeHint();
+    if (m_arrangements.isEmpty())
+        return {};
+    // As wide as the widest arrangement wants, as tall as the one shown needs at the width it has.
+    QSize hint = m_arrangements.first()->sizeHint();
+    if (m_current > 0)
+        hint.setHeight(std::max(hint.height(), shownHeight()));
+    return hint;
 }
 
 QSize FirstThatFits::minimumSizeHint() const
 {
-    return m_arrangements.isEmpty() ? QSize() : m_arrangements.last()->minimumSizeHint();
+    if (m_arrangements.isEmpty())
+        return {};
+    QSize hint = m_arrangements.last()->minimumSizeHint();
+    // The arrangement shown is never squeezed below the height it needs at its width.
+    if (m_current >= 0)
+        hint.setHeight(std::max(hint.height(), shownHeight()));
+    return hint;
 }
 
 bool FirstThatFits::hasHeightForWidth() const

@@ -39,6 +39,8 @@ protected:
 
 private:
     [[nodiscard]] int indexFor(int width) const;
+    // The height the arrangement shown needs at the container's width.
+    [[nodiscard]] int shownHeight() const;
     void choose();
 
     QList<QWidget *> m_arrangements;

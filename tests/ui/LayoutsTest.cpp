@@ -279,3 +279,36 @@ TEST(FirstThatFits, FollowsAWindowAsItNarrows)
     // 0 → 1 → 2 → 0; the first choice was made before the spy listened.
     EXPECT_EQ(changes.count(), 3);
 }
+
+// A narrow arrangement that wraps is taller than the wide row: a parent that sizes the container by its hints (not
+// by height for width, as a scroll area's content or a hand-placed panel does) must get the height of the one shown,
+// or the wrapped rows are drawn under whatever follows.
+TEST(FirstThatFits, HintsTheHeightOfTheArrangementShownAtItsWidth)
+{
+    FirstThatFits header;
+    auto *wide = new SizedTile(QSize(400, 40));
+    auto *narrow = new QWidget;
+    auto *flow = new FlowLayout(0, narrow);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int index = 0; index < 3; ++index)
+        flow->addWidget(new SizedTile(QSize(100, 28)));
+    header.addArrangement(wide);
+    header.addArrangement(narrow);
+    ASSERT_EQ(narrow->heightForWidth(150), 84);
+
+    const struct {
+        int width;
+        int shown;
+        int height;
+    } steps[] = {{500, 0, 40}, {150, 1, 84}, {250, 1, 56}, {400, 0, 40}, {150, 1, 84}};
+    header.resize(500, 40);
+    header.show();
+    for (const auto &step : steps) {
+        header.resize(step.width, 40);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(header.currentIndex(), step.shown) << step.width;
+        EXPECT_EQ(header.sizeHint(), QSize(400, step.height)) << step.width;
+        EXPECT_EQ(header.minimumSizeHint(), QSize(100, step.height)) << step.width;
+        EXPECT_EQ(header.heightForWidth(step.width), step.height) << step.width;
+    }
+}
