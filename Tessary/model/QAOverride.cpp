@@ -4,6 +4,7 @@
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderStatus.h"
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/platform/Logging.h"
 
 #include <stdexcept>
@@ -50,6 +51,25 @@ const MCPProvider *QAOverride::firstProviderWithEndpoint(const QUrl &endpoint) c
     return nullptr;
 }
 
+const MCPProvider *QAOverride::earlierRunOnThisComputer(const QUrl &endpoint, const QString &name) const
+{
+    if (!isLoopbackHost(endpoint.host()))
+        return nullptr;
+    const auto sameServer = [&](const MCPProvider &provider) {
+        return !provider.isBuiltIn && provider.name == name && isLoopbackHost(provider.endpoint.host())
+            && provider.endpoint.scheme() == endpoint.scheme() && provider.endpoint.path() == endpoint.path();
+    };
+    // The one in use last time first: its films and work are the ones the person left open.
+    if (const MCPProvider *selected = m_model->provider(m_model->selectedProviderID()); selected && sameServer(*selected))
+        return selected;
+    const auto &providers = m_model->providers();
+    for (auto it = providers.rbegin(); it != providers.rend(); ++it) {
+        if (sameServer(*it))
+            return &*it;
+    }
+    return nullptr;
+}
+
 QCoro::Task<> QAOverride::applyTestServiceOverride()
 {
     QPointer<QAOverride> self(this);
@@ -57,6 +77,22 @@ QCoro::Task<> QAOverride::applyTestServiceOverride()
     if (!found || !m_model || !m_connections || !m_services)
         co_return;
     qCInfo(lcConnections).noquote() << "using the test server" << found->endpoint.toDisplayString();
+
+    // A test server started on this computer listens on a new port each time: the service of the same name there
+    // is the same service, so it keeps its entry (and what was made with it) and only its address changes.
+    if (!firstProviderWithEndpoint(found->endpoint)) {
+        if (const MCPProvider *earlier = earlierRunOnThisComputer(found->endpoint, found->name)) {
+            const QUuid id = earlier->id;
+            std::vector<MCPProvider> list = m_model->providers();
+            for (MCPProvider &entry : list) {
+                if (entry.id == id)
+                    entry.endpoint = found->endpoint;
+            }
+            m_model->setProviders(std::move(list));
+            m_model->generationSourcesMemo().clear();
+            m_connections->saveProviders();
+        }
+    }
 
     if (const MCPProvider *existing = firstProviderWithEndpoint(found->endpoint)) {
         const QUuid id = existing->id;

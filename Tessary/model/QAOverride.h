@@ -30,7 +30,8 @@ public:
     // The model's feature, or nothing when none was attached.
     [[nodiscard]] static QAOverride *of(const AppModel &model);
 
-    // Selects and connects the test server with the key, adding it first when no provider has its address.
+    // Selects and connects the test server with the key, adding it first when no provider has its address (a
+    // provider of the same name for a test server on this computer at another port takes the new address).
     // Silent: any missing piece leaves everything as it was.
     QCoro::Task<> applyTestServiceOverride();
 
@@ -41,6 +42,9 @@ private:
     QAOverride(AppModel &model, ProviderConnections &connections, CustomServices &services);
 
     [[nodiscard]] const MCPProvider *firstProviderWithEndpoint(const QUrl &endpoint) const;
+    // The person's provider of this name for a test server on this computer at another port (an earlier run's);
+    // none for an endpoint elsewhere.
+    [[nodiscard]] const MCPProvider *earlierRunOnThisComputer(const QUrl &endpoint, const QString &name) const;
 
     QPointer<AppModel> m_model;
     QPointer<ProviderConnections> m_connections;

@@ -62,3 +62,47 @@ TEST(QAOverrideService, QAVariablesConnectTheStandInAndListItsTools)
     EXPECT_EQ(fixture.model->providers().size(), count);
     EXPECT_EQ(fixture.model->selectedProviderID(), added->id);
 }
+
+// The stand-in listens on a new port each run: the entry an earlier run added under the same name on this computer
+// takes the new address (its films and work stay its own) instead of a second entry beside a dead one. A service of
+// another name on this computer is the person's own and is left alone.
+TEST(QAOverrideService, AnEarlierRunsEntryOnAnotherPortTakesTheNewAddress)
+{
+    ServiceFixture fixture;
+    fixture.start();
+    auto &qaOverride = *fixture.features->qaOverride;
+    QUrl earlierAddress = fixture.service.httpEndpoint();
+    earlierAddress.setPort(9);
+    const MCPProvider own{QUuid::createUuid(), QStringLiteral("My local tools"), earlierAddress,
+        MCPProvider::Authentication(Kind::bearer), false};
+    const MCPProvider earlier{QUuid::createUuid(), QStringLiteral("QA stand-in"), earlierAddress,
+        MCPProvider::Authentication(Kind::bearer), false};
+    auto list = fixture.model->providers();
+    list.push_back(own);
+    list.push_back(earlier);
+    fixture.model->setProviders(list);
+    const auto count = fixture.model->providers().size();
+
+    qaOverride.environmentVariable = [&](const char *name) -> std::optional<QString> {
+        if (QByteArray(name) == "VEMARIS_QA_ENDPOINT")
+            return fixture.service.httpEndpoint().toString();
+        if (QByteArray(name) == "VEMARIS_QA_KEY_FILE")
+            return fixture.service.keyFile();
+        if (QByteArray(name) == "VEMARIS_QA_NAME")
+            return QStringLiteral("QA stand-in");
+        return std::nullopt;
+    };
+    run(qaOverride.applyTestServiceOverride());
+
+    EXPECT_EQ(fixture.model->providers().size(), count);
+    EXPECT_EQ(fixture.model->selectedProviderID(), earlier.id);
+    ASSERT_NE(fixture.model->provider(earlier.id), nullptr);
+    EXPECT_EQ(fixture.model->provider(earlier.id)->endpoint, fixture.service.httpEndpoint());
+    EXPECT_TRUE(fixture.model->hasClient(earlier.id));
+    EXPECT_EQ(fixture.model->provider(own.id)->endpoint, earlierAddress);
+    EXPECT_FALSE(fixture.model->hasClient(own.id));
+    // Saved with the new address: the next launch restores the entry that works.
+    const QByteArray saved = fixture.environment.defaults->data(QStringLiteral("tessary.providers"));
+    EXPECT_EQ(saved.count(fixture.service.httpEndpoint().toString().toUtf8()), 1);
+    EXPECT_EQ(saved.count(earlierAddress.toString().toUtf8()), 1);
+}
