@@ -33,6 +33,14 @@ QCoro::Task<> nothingToAwait()
     co_return;
 }
 
+// The selected storyboard has no scenes in hand and none on the way: nothing read since launch, or its read failed.
+bool storyboardUnread(const StoryboardProjects &projects)
+{
+    using Case = StoryboardWorkspaceState::Case;
+    const Case state = projects.storyboardState().which;
+    return projects.storyboardScenes().empty() && (state == Case::idle || state == Case::failed);
+}
+
 } // namespace
 
 StoryChatThreadPage StoryChatThreadPage::fromReply(const JSONValue::Object &reply)
@@ -220,10 +228,11 @@ QCoro::Task<> StoryChatThreadOpening::openThread(StoryChatConversation film, boo
     else
         m_stallWatch.cancel();
 
-    // The film's storyboard loads beside the thread read.
+    // The film's storyboard loads beside the thread read: when another is open, and when this one is selected but
+    // nothing of it was read (the selection kept from the last launch) or its read failed.
     SharedTask<> storyboard;
     if (StoryboardProjects *projects = StoryboardProjects::of(*model);
-        projects && projects->selectedStoryboardID() != film.project.id) {
+        projects && (projects->selectedStoryboardID() != film.project.id || storyboardUnread(*projects))) {
         storyboard = SharedTask<>(PerfSignposts::measure("storyboard.open", projects->selectStoryboard(film.project)));
     }
 

@@ -7,6 +7,7 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/films/FilmBoardView.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/workspace/StoryChatStagePane.h"
@@ -111,4 +112,41 @@ TEST(FilmStagePaneProgramService, TheRailsStagesShowTheIdeaBarTheEmbeddedProduct
     EXPECT_FALSE(pane->board()->isVisible());
     (void)saveUiScreenshot(started.window(), QStringLiteral("test-filmAssemblyStage"));
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+// The storyboard left open at the last launch is selected again at this one, before anything of it is read: opening
+// its film then reads its scenes (the Script step listed none, and the rail said "script not written yet").
+TEST(FilmStagePaneProgramService, AFilmLeftOpenAtTheLastLaunchReadsItsScenesWhenOpened)
+{
+    StartedProgramOnStandIn started;
+    started.prepare = [](AppEnvironment &environment) {
+        environment.defaults->setValue(QStringLiteral("tessary.selectedStoryboard"),
+            QStringLiteral("6789a1c0f1e2d3c4b5a69788"));
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_NE(projects, nullptr);
+    ASSERT_EQ(projects->selectedStoryboardID(), QStringLiteral("6789a1c0f1e2d3c4b5a69788"));
+
+    RootView &root = started.window().root();
+    root.openFilm(QStringLiteral("th-seed-lighthouse"));
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] { return projects->storyboardScenes().size() == 4; }, std::chrono::seconds(30)));
+    auto *workspace = root.findChild<StoryChatWorkspaceView *>();
+    ASSERT_NE(workspace, nullptr);
+    StoryChatStageRow *script = nullptr;
+    for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
+        if (row->stage() == StoryChatStage::scenes)
+            script = row;
+    }
+    ASSERT_NE(script, nullptr);
+    QTest::mouseClick(script, Qt::LeftButton);
+    StoryChatStagePane *pane = workspace->stagePane();
+    EXPECT_TRUE(waitUntil([&] {
+        return pane->content() == StoryChatPaneContent::production && pane->productionView()
+            && pane->productionView()->isVisible() && pane->productionView()->summaryBar()
+            && pane->productionView()->summaryBar()->model().fields.front().value == u"4";
+    }, std::chrono::seconds(30)));
 }
