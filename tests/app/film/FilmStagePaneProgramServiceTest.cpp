@@ -136,6 +136,9 @@ TEST(FilmStagePaneProgramService, AFilmLeftOpenAtTheLastLaunchReadsItsScenesWhen
     EXPECT_TRUE(waitUntil([&] { return projects->storyboardScenes().size() == 4; }, std::chrono::seconds(30)));
     auto *workspace = root.findChild<StoryChatWorkspaceView *>();
     ASSERT_NE(workspace, nullptr);
+    // The thread read done, as a person sees the conversation before choosing a step.
+    ASSERT_TRUE(waitUntil([&] { return !workspace->state().messages().empty() && !workspace->state().busy(); },
+        std::chrono::seconds(30)));
     StoryChatStageRow *script = nullptr;
     for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
         if (row->stage() == StoryChatStage::scenes)
