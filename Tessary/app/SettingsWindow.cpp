@@ -3,6 +3,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/Symbols.h"
 
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +36,8 @@ SettingsWindow::SettingsWindow(AppModel *model, const RootActions &actions, QWid
     });
     if (m_model)
         connect(m_model, &AppModel::settingsTabChanged, this, [this] { selectTag(m_model->settingsTab()); });
+    // Closed from the keyboard as a dialog is, by Escape (Ctrl+W is the menu's Close Tab).
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void SettingsWindow::rebuildTabs()

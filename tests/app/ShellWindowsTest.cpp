@@ -202,4 +202,10 @@ TEST(SettingsWindow, FollowsTheModelsTabBothWaysAndMakesTabsAfreshWhenReopened)
     EXPECT_EQ(tabs.count(), 6);
     EXPECT_EQ(window->currentTag(), QStringLiteral("account"));
     EXPECT_EQ(model.settingsTab(), QStringLiteral("account"));
+
+    // Closed from the keyboard by Escape.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
