@@ -1,6 +1,7 @@
 #include "Tessary/chat/screen/ChatClientTools.h"
 
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/model/AppModel.h"
@@ -99,6 +100,10 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         const ServiceToolAnswer answer = co_await tools->runServiceTool(route->second, call.arguments);
         co_return LocalToolResult{answer.text, std::nullopt, answer.isError};
     };
+    services.nameServiceTools = [owner, screen] {
+        if (owner && screen)
+            (void)offeredClientTools(*owner, screen.data());
+    };
     services.browserTools = [browsing] {
         QSet<QString> names;
         if (ModelBrowsing *browser = browsing()) {
@@ -174,7 +179,14 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     const std::weak_ptr<bool> alive = m_alive;
     LocalToolResult output;
     const QSet<QString> browserTools = m_services.browserTools ? m_services.browserTools() : QSet<QString>();
-    switch (clientToolRunner(call.name, m_services.isServiceTool, browserTools)) {
+    ClientToolRunner runner = clientToolRunner(call.name, m_services.isServiceTool, browserTools);
+    if (runner == ClientToolRunner::unknown && m_services.nameServiceTools) {
+        // The tools of the services are named when a message offers them: a call that waited while the program
+        // was closed comes before any message of this run, under the names the last one gave.
+        m_services.nameServiceTools();
+        runner = clientToolRunner(call.name, m_services.isServiceTool, browserTools);
+    }
+    switch (runner) {
     case ClientToolRunner::files:
         output = m_services.runFiles ? co_await m_services.runFiles(call) : unknownClientTool(call.name);
         break;

@@ -54,6 +54,8 @@ public:
         std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runFiles;
         std::function<bool(const QString &name)> isServiceTool;
         std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runService;
+        // Names the connected services' tools again, as a message offers them to the model.
+        std::function<void()> nameServiceTools;
         // The browser's tool names now, and its run of one call.
         std::function<QSet<QString>()> browserTools;
         std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runBrowser;

@@ -184,6 +184,26 @@ std::optional<QString> createdChatID(const JSONValue::Object &result)
     return std::nullopt;
 }
 
+std::vector<JSONValue> offeredClientTools(AppModel &model, GeneralChatController *screen)
+{
+    std::vector<JSONValue> tools;
+    ModelBrowsers *browsers = ModelBrowsers::of(model);
+    if (ModelBrowsing *browsing = browsers && screen ? browsers->browsingFor(screen) : nullptr) {
+        std::vector<JSONValue> browser = browsing->toolDefinitions();
+        tools.insert(tools.end(), browser.begin(), browser.end());
+    }
+    const ChatFileAccess *files = ChatFileAccess::of(model);
+    if (!files || files->mode() != FileAccessMode::noFiles) {
+        std::vector<JSONValue> folder = localFileToolDefinitions();
+        tools.insert(tools.end(), folder.begin(), folder.end());
+    }
+    if (ServiceTools *service = ServiceTools::of(model)) {
+        std::vector<JSONValue> more = service->serviceToolDefinitions(tools);
+        tools.insert(tools.end(), more.begin(), more.end());
+    }
+    return tools;
+}
+
 // --- ChatSendController ---
 
 ChatSendController::ChatSendController(GeneralChatController &chat, Services services, QObject *parent)
@@ -226,24 +246,7 @@ ChatSendController *ChatSendController::install(GeneralChatController &chat, App
             return connections ? connections->providerStatusSummary() : JSONValue(JSONValue::Array());
         };
         options.clientTools = [owner, screen] {
-            std::vector<JSONValue> tools;
-            if (!owner)
-                return tools;
-            ModelBrowsers *browsers = ModelBrowsers::of(*owner);
-            if (ModelBrowsing *browsing = browsers && screen ? browsers->browsingFor(screen.data()) : nullptr) {
-                std::vector<JSONValue> browser = browsing->toolDefinitions();
-                tools.insert(tools.end(), browser.begin(), browser.end());
-            }
-            const ChatFileAccess *files = ChatFileAccess::of(*owner);
-            if (!files || files->mode() != FileAccessMode::noFiles) {
-                std::vector<JSONValue> folder = localFileToolDefinitions();
-                tools.insert(tools.end(), folder.begin(), folder.end());
-            }
-            if (ServiceTools *service = ServiceTools::of(*owner)) {
-                std::vector<JSONValue> more = service->serviceToolDefinitions(tools);
-                tools.insert(tools.end(), more.begin(), more.end());
-            }
-            return tools;
+            return owner ? offeredClientTools(*owner, screen.data()) : std::vector<JSONValue>();
         };
         return options;
     };

@@ -44,6 +44,11 @@ struct SendOptions {
     std::function<std::vector<JSONValue>()> clientTools;
 };
 
+// The local tools a message from the chat screen `screen` offers the chat model, in their order: the screen's
+// browser tools, the file tools unless the person keeps files closed, then the tools of the connected services
+// (whose local names and routes this publishes).
+[[nodiscard]] std::vector<JSONValue> offeredClientTools(AppModel &model, GeneralChatController *screen);
+
 // The arguments of the first chat_send: the trimmed text (none when blank, or without a chat and not a new chat),
 // chat_id, model, the uploaded pictures' addresses, then lang, cards, connections, local_servers and client_tools
 // only when the schema lists them (client_tools only when there are any).

@@ -4,6 +4,7 @@
 // over the window: a picture chosen for it is uploaded, the price shows on Run, and the run ends with its result. A
 // tool of another connected service opens its own sheet, asks before the call, and its sound can be saved.
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +65,33 @@ AllToolsView *openAllTools(ProgramOnStandIn &standIn)
     return view;
 }
 
+// A second service of the stand-in's, at `path`, connected by the person with the stand-in's key.
+MCPProvider connectStandInService(ProgramOnStandIn &standIn, const QString &name, const char *path)
+{
+    AppModel &model = *standIn.program->model();
+    QUrl endpoint = standIn.service.httpEndpoint();
+    endpoint.setPath(QString::fromLatin1(path));
+    const MCPProvider provider{QUuid::createUuid(), name, endpoint,
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    auto providers = model.providers();
+    providers.push_back(provider);
+    model.setProviders(providers);
+    MCPStoredCredential key;
+    key.secret = standIn.service.key();
+    run(ProviderConnections::of(model)->connect(provider.id, key, true));
+    return provider;
+}
+
+// The view of the sheet of kind `View` shown over the window, if any.
+template <typename View> View *shownSheetView(const RootView &root)
+{
+    for (SheetBinding *binding : root.sheets()) {
+        if (auto *shown = binding->sheet() ? qobject_cast<View *>(binding->sheet()->view()) : nullptr)
+            return shown;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTheWindow)
@@ -79,16 +108,7 @@ TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTh
     EXPECT_EQ(view->groupChips().size(), 5u);
 
     // The second provider, connected by the person.
-    QUrl notesEndpoint = standIn.service.httpEndpoint();
-    notesEndpoint.setPath(QStringLiteral("/notes-mcp"));
-    const MCPProvider notes{QUuid::createUuid(), QStringLiteral("Notes"), notesEndpoint,
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
-    auto providers = model.providers();
-    providers.push_back(notes);
-    model.setProviders(providers);
-    MCPStoredCredential key;
-    key.secret = standIn.service.key();
-    run(ProviderConnections::of(model)->connect(notes.id, key, true));
+    const MCPProvider notes = connectStandInService(standIn, QStringLiteral("Notes"), "/notes-mcp");
     // Its tools have a section of their own on the screen.
     ASSERT_TRUE(waitUntil([&] { return !view->serviceTiles().empty(); }, std::chrono::seconds(20)));
 
@@ -108,13 +128,7 @@ TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTh
     auto call = calling(tools, *addNote, {{QStringLiteral("text"), JSONValue(QStringLiteral("buy milk"))}}, answer);
 
     ServiceToolConsentSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (SheetBinding *binding : root.sheets()) {
-            if (auto *shown = binding->sheet() ? qobject_cast<ServiceToolConsentSheet *>(binding->sheet()->view()) : nullptr)
-                sheet = shown;
-        }
-        return sheet != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ServiceToolConsentSheet>(root)) != nullptr; }));
     EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
     EXPECT_FALSE(answer);
     sheet->onceButton()->click();
@@ -122,13 +136,42 @@ TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTh
     EXPECT_FALSE(answer->isError) << answer->text.toStdString();
     EXPECT_TRUE(answer->text.contains(QStringLiteral("\"added\":true"))) << answer->text.toStdString();
     EXPECT_EQ(standIn.shown("/__notes")["items"].toArray().size(), 1);
-    ASSERT_TRUE(waitUntil([&] {
-        for (SheetBinding *binding : root.sheets()) {
-            if (binding->sheet() && qobject_cast<ServiceToolConsentSheet *>(binding->sheet()->view()))
-                return false;
-        }
-        return true;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return shownSheetView<ServiceToolConsentSheet>(root) == nullptr; }));
+}
+
+// The chat model's call of a connected service's tool that waited while the program was closed comes before any
+// message of this run named the services' tools: it asks over the window all the same, and the refusal goes back.
+TEST(AllToolsProgramService, AServiceToolCallThatWaitedForTheProgramAsksOverTheWindow)
+{
+    ProgramOnStandIn standIn(allToolsRealTime());
+    Program &program = *standIn.program;
+    AppModel &model = *program.model();
+    ASSERT_NE(openAllTools(standIn), nullptr);
+    const MCPProvider notes = connectStandInService(standIn, QStringLiteral("Notes"), "/notes-mcp");
+    ASSERT_TRUE(model.hasClient(notes.id));
+
+    // The pinned chat, the first the chat screen opens, waits for the model's call of the notes' add_note.
+    const QJsonObject wait{{QStringLiteral("chat_id"), QStringLiteral("chat-1")},
+        {QStringLiteral("name"), QStringLiteral("local_notes_add_note")},
+        {QStringLiteral("arguments"), QJsonObject{{QStringLiteral("text"), QStringLiteral("buy milk")}}}};
+    standIn.steer("/__generalchat", QJsonObject{{QStringLiteral("clientToolWait"), wait}});
+    RootView &root = program.window().root();
+    root.navigator().open(AppTool::chat);
+
+    ServiceToolConsentSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ServiceToolConsentSheet>(root)) != nullptr; },
+        std::chrono::seconds(30))) << [&] {
+        const std::vector<QJsonObject> sent = standIn.service.toolArguments(QLatin1String("chat_tool_result"));
+        return sent.empty() ? std::string("nothing sent") : QJsonDocument(sent.back()).toJson(QJsonDocument::Compact).toStdString();
+    }();
+    sheet->denyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("chat_tool_result")) == 1; },
+        std::chrono::seconds(20)));
+    const QJsonObject sent = standIn.service.toolArguments(QLatin1String("chat_tool_result")).front();
+    EXPECT_TRUE(sent.value(QStringLiteral("is_error")).toBool());
+    EXPECT_EQ(sent.value(QStringLiteral("result")).toObject().value(QStringLiteral("text")).toString(),
+        QStringLiteral("The person did not allow using Notes · add_note."));
+    EXPECT_TRUE(standIn.shown("/__notes")["items"].toArray().isEmpty());
 }
 
 TEST(AllToolsProgramService, AToolOfTheGridRunsFromItsSheetWithAnUploadedPicture)
@@ -154,13 +197,7 @@ TEST(AllToolsProgramService, AToolOfTheGridRunsFromItsSheetWithAnUploadedPicture
     upscale->click();
 
     ToolRunSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (SheetBinding *binding : root.sheets()) {
-            if (auto *shown = binding->sheet() ? qobject_cast<ToolRunSheet *>(binding->sheet()->view()) : nullptr)
-                sheet = shown;
-        }
-        return sheet != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ToolRunSheet>(root)) != nullptr; }));
     EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
     EXPECT_EQ(sheet->runButton()->text(), QStringLiteral("Run")) << "the picture is still needed";
     run(sheet->chooseMedia(QStringLiteral("image_url")));
@@ -192,16 +229,7 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     RootView &root = program.window().root();
 
     // A service whose tools answer with a picture and a sound, connected by the person.
-    QUrl endpoint = standIn.service.httpEndpoint();
-    endpoint.setPath(QStringLiteral("/postcards-mcp"));
-    const MCPProvider postcards{QUuid::createUuid(), QStringLiteral("Postcards"), endpoint,
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
-    auto providers = model.providers();
-    providers.push_back(postcards);
-    model.setProviders(providers);
-    MCPStoredCredential key;
-    key.secret = standIn.service.key();
-    run(ProviderConnections::of(model)->connect(postcards.id, key, true));
+    connectStandInService(standIn, QStringLiteral("Postcards"), "/postcards-mcp");
     AllToolsTile *make = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (AllToolsTile *tile : view->serviceTiles()) {
@@ -213,13 +241,7 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     make->click();
 
     ThirdPartyToolSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (SheetBinding *binding : root.sheets()) {
-            if (auto *shown = binding->sheet() ? qobject_cast<ThirdPartyToolSheet *>(binding->sheet()->view()) : nullptr)
-                sheet = shown;
-        }
-        return sheet != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }));
     EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
     EXPECT_FALSE(sheet->runButton()->isEnabled()) << "the greeting is needed";
     auto *greeting = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("greeting")));

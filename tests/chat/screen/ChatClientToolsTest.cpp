@@ -42,6 +42,10 @@ struct ToolsFixture {
     int resultFailures = 0;
     std::vector<QString> ran;
     int stops = 0;
+    // The service tools named now, those a naming adds, and the namings asked for.
+    QSet<QString> serviceTools{QStringLiteral("local_notes_add")};
+    QSet<QString> namedLater;
+    int namings = 0;
     std::unique_ptr<GeneralChatController> controller;
     ChatClientTools *tools = nullptr;
 
@@ -81,7 +85,11 @@ struct ToolsFixture {
         runners.runFiles = runner("files");
         runners.runService = runner("service");
         runners.runBrowser = runner("browser");
-        runners.isServiceTool = [](const QString &name) { return name == QLatin1String("local_notes_add"); };
+        runners.isServiceTool = [this](const QString &name) { return serviceTools.contains(name); };
+        runners.nameServiceTools = [this] {
+            ++namings;
+            serviceTools += namedLater;
+        };
         runners.browserTools = [] { return QSet<QString>{QStringLiteral("local_browser_screenshot")}; };
         runners.stop = [this] { ++stops; };
         runners.sleeper = sleeper;
@@ -158,6 +166,32 @@ TEST(ChatClientTools, AWaitingCallReadThreeTimesRunsOnceAndItsResultGoesBack)
     EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-2")),
         QStringLiteral("This app has no tool named local_shell_run."));
     EXPECT_EQ(fixture.ran.size(), 1u);
+}
+
+// A turn that waited while the program was closed calls a service tool before any message of this run named them:
+// the tools are named again and the call runs as the service's; a name no service has stays unknown.
+TEST(ChatClientTools, ACallOfAServiceToolNotNamedInThisRunNamesTheToolsAgainAndRunsIt)
+{
+    ToolsFixture fixture;
+    EXPECT_EQ(fixture.namings, 0) << "a call of a tool already known names nothing";
+    fixture.namedLater = {QStringLiteral("local_postcards_make_postcard")};
+    fixture.turn = R"({"id": "t1", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-2", "name": "local_postcards_make_postcard", "arguments": {"greeting": "Hello"}}})";
+    (void)test::run(fixture.controller->loadThread({}));
+    turns();
+    EXPECT_EQ(fixture.ran.back(), QStringLiteral("service:local_postcards_make_postcard"));
+    EXPECT_EQ(fixture.namings, 1);
+    ASSERT_EQ(fixture.results().size(), 2u);
+    EXPECT_EQ(fixture.results()[1].count(QStringLiteral("is_error")), 0u);
+
+    fixture.turn = R"({"id": "t1", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-3", "name": "local_shell_run", "arguments": {}}})";
+    (void)test::run(fixture.controller->loadThread({}));
+    turns();
+    EXPECT_EQ(fixture.namings, 2);
+    EXPECT_EQ(fixture.ran.size(), 2u);
+    EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-3")),
+        QStringLiteral("This app has no tool named local_shell_run."));
 }
 
 TEST(ChatClientTools, ALostResultIsSentThreeTimesOneTwoAndThreeSecondsApartThenShownWithoutRetry)
