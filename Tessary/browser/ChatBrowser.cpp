@@ -518,6 +518,14 @@ void ChatBrowser::stop()
     m_access->denyAll();
 }
 
+void ChatBrowser::endAnswer()
+{
+    ++m_answersEnded;
+    if (BrowserTab *tab = modelBusy() ? modelTab() : nullptr)
+        tab->stopLoading();
+    m_access->denyAll();
+}
+
 void ChatBrowser::beginMessage()
 {
     if (m_modelStopped) {

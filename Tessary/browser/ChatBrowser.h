@@ -173,8 +173,8 @@ public:
     [[nodiscard]] QString tabList() const;
     // The tab an id text names (its short id or its whole id, either case); the selected tab without one.
     [[nodiscard]] BrowserTab *tab(const std::optional<QString> &idText) const;
-    // Waits until the tab stopped loading: 0.3 s, then up to 100 looks 0.2 s apart; ends early when the tab goes
-    // or the model is stopped.
+    // Waits until the tab stopped loading: 0.3 s, then up to 100 looks 0.2 s apart; ends early when the tab goes,
+    // the model is stopped or the answer ends.
     QCoro::Task<> waitForLoad(QPointer<BrowserTab> tab);
     // The page's title, address and visible text (at most 40,000 characters), read in a world of its own.
     QCoro::Task<LocalToolResult> readPageText(QPointer<BrowserTab> tab);
@@ -187,6 +187,7 @@ public:
     void setHiddenTabSnapshot(std::function<QImage(BrowserTab &)> snapshot) { m_hiddenSnapshot = std::move(snapshot); }
     [[nodiscard]] ModelBrowserMode mode() const override;
     void stop() override;
+    void endAnswer() override;
     void beginMessage() override;
     void showThread(const QString &threadID) override;
 
@@ -219,9 +220,13 @@ private:
     void setModelBusy(bool busy);
     void takeShellPlace();
     QCoro::Task<LocalToolResult> runTool(QString callID, QString name, JSONValue::Object arguments);
-    QCoro::Task<LocalToolResult> openForModel(JSONValue::Object arguments);
-    QCoro::Task<LocalToolResult> useCurrentTab(QString callID, JSONValue::Object arguments, bool picture);
+    QCoro::Task<LocalToolResult> openForModel(JSONValue::Object arguments, quint64 answersEnded);
+    QCoro::Task<LocalToolResult> useCurrentTab(QString callID, JSONValue::Object arguments, bool picture,
+        quint64 answersEnded);
     QCoro::Task<LocalToolResult> useTab(QPointer<BrowserTab> tab, bool picture);
+    // Why a call that began when `answersEnded` answers had ended may not go on: the person's stop, or its answer
+    // ended since; none when it may.
+    [[nodiscard]] std::optional<QString> callHalt(quint64 answersEnded) const;
     [[nodiscard]] Sleeper &sleeper() const;
 
     std::shared_ptr<Defaults> m_defaults;
@@ -241,6 +246,8 @@ private:
     QList<QUrl> m_recent;
     bool m_modelBusy = false;
     bool m_modelStopped = false;
+    // Counts the answers ended: a call that began under an earlier count belongs to an ended answer.
+    quint64 m_answersEnded = 0;
     std::optional<QString> m_threadID;
     std::vector<BrowserDownload> m_downloads;
     QString m_downloadNotice;

@@ -26,6 +26,7 @@ constexpr auto kLoadPoll = 200ms;
 constexpr int kLoadLooks = 100;
 
 const QString kStoppedText = QStringLiteral("The person stopped the model's browsing.");
+const QString kAnswerEndedText = QStringLiteral("The chat's answer ended before this call was done.");
 
 // Spaces and tabs at both ends go; line breaks stay (and make no address).
 QString trimmedBlanks(const QString &text)
@@ -93,10 +94,11 @@ QCoro::Task<LocalToolResult> ChatBrowser::runTool(QString callID, QString name, 
     if (m_modelStopped)
         co_return LocalToolResult::failure(kStoppedText);
     const QPointer<ChatBrowser> self(this);
+    const quint64 answersEnded = m_answersEnded;
     setModelBusy(true);
     LocalToolResult result;
     if (name == QLatin1String(kBrowserOpenTool)) {
-        result = co_await openForModel(std::move(arguments));
+        result = co_await openForModel(std::move(arguments), answersEnded);
     } else if (name == QLatin1String(kBrowserReadTool) || name == QLatin1String(kBrowserScreenshotTool)) {
         const QPointer<BrowserTab> own = modelTab();
         if (!own || own->url().isEmpty())
@@ -110,7 +112,8 @@ QCoro::Task<LocalToolResult> ChatBrowser::runTool(QString callID, QString name, 
     } else if (name == QLatin1String(kBrowserTabsTool)) {
         result = LocalToolResult::success(tabList());
     } else if (name == QLatin1String(kBrowserReadCurrentTool) || name == QLatin1String(kBrowserScreenshotCurrentTool)) {
-        result = co_await useCurrentTab(callID, std::move(arguments), name == QLatin1String(kBrowserScreenshotCurrentTool));
+        result = co_await useCurrentTab(
+            callID, std::move(arguments), name == QLatin1String(kBrowserScreenshotCurrentTool), answersEnded);
     } else {
         result = LocalToolResult::failure(QStringLiteral("This app has no tool named ") + name + u'.');
     }
@@ -119,7 +122,16 @@ QCoro::Task<LocalToolResult> ChatBrowser::runTool(QString callID, QString name, 
     co_return result;
 }
 
-QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object arguments)
+std::optional<QString> ChatBrowser::callHalt(quint64 answersEnded) const
+{
+    if (m_modelStopped)
+        return kStoppedText;
+    if (answersEnded != m_answersEnded)
+        return kAnswerEndedText;
+    return std::nullopt;
+}
+
+QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object arguments, quint64 answersEnded)
 {
     const QString notAddress = QString::fromLatin1(kModelNotWebAddressRefusal);
     const std::optional<QString> text = browserToolArgumentText(arguments, QStringLiteral("url"));
@@ -134,11 +146,15 @@ QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object argumen
     if (const std::optional<QString> refusal = co_await modelAddressCheck(url))
         co_return LocalToolResult::failure(*refusal);
     // Stopped during the lookup: no question is put.
-    if (!self || m_modelStopped)
+    if (!self)
         co_return LocalToolResult::failure(kStoppedText);
+    if (const std::optional<QString> halt = callHalt(answersEnded))
+        co_return LocalToolResult::failure(*halt);
     const bool allowed = co_await m_access->mayOpen(host);
-    if (!self || m_modelStopped)
+    if (!self)
         co_return LocalToolResult::failure(kStoppedText);
+    if (const std::optional<QString> halt = callHalt(answersEnded))
+        co_return LocalToolResult::failure(*halt);
     if (!allowed)
         co_return LocalToolResult::failure(QStringLiteral("The person did not allow opening ") + host + u'.');
     const QPointer<BrowserTab> tab = ensureModelTab();
@@ -151,8 +167,10 @@ QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object argumen
     tab->setApprovalReloads(0);
     tab->load(url);
     co_await waitForLoad(tab);
-    if (!self || m_modelStopped)
+    if (!self)
         co_return LocalToolResult::failure(kStoppedText);
+    if (const std::optional<QString> halt = callHalt(answersEnded))
+        co_return LocalToolResult::failure(*halt);
     if (!tab)
         co_return LocalToolResult::failure(QStringLiteral("The page did not load."));
     if (const std::optional<QString> &error = tab->loadError())
@@ -163,7 +181,8 @@ QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object argumen
         + QStringLiteral("\nTitle: ") + tab->title());
 }
 
-QCoro::Task<LocalToolResult> ChatBrowser::useCurrentTab(QString callID, JSONValue::Object arguments, bool picture)
+QCoro::Task<LocalToolResult> ChatBrowser::useCurrentTab(QString callID, JSONValue::Object arguments, bool picture,
+    quint64 answersEnded)
 {
     const std::optional<QString> idText = browserToolArgumentText(arguments, QStringLiteral("tab_id"));
     const QPointer<BrowserTab> found = tab(idText);
@@ -185,14 +204,18 @@ QCoro::Task<LocalToolResult> ChatBrowser::useCurrentTab(QString callID, JSONValu
         isPrivate = co_await resolvesToPrivateAddress(policy->resolver(), found->url().host());
     if (isPrivate)
         co_return LocalToolResult::failure(QString::fromLatin1(kModelPrivatePageRefusal));
-    if (!self || m_modelStopped)
+    if (!self)
         co_return LocalToolResult::failure(kStoppedText);
+    if (const std::optional<QString> halt = callHalt(answersEnded))
+        co_return LocalToolResult::failure(*halt);
     if (mode() == ModelBrowserMode::ownTabOnly)
         co_return LocalToolResult::failure(
             QStringLiteral("The person lets the model use only its own tab; it may not read their page."));
     const PageAccess access = co_await m_access->mayReadPersonsPage(host, picture);
-    if (!self || m_modelStopped)
+    if (!self)
         co_return LocalToolResult::failure(kStoppedText);
+    if (const std::optional<QString> halt = callHalt(answersEnded))
+        co_return LocalToolResult::failure(*halt);
     if (!access.allowed)
         co_return LocalToolResult::failure(QStringLiteral("The person did not let the model read their page."));
     if (access.silent && !callID.isEmpty())
@@ -229,10 +252,11 @@ BrowserTab *ChatBrowser::tab(const std::optional<QString> &idText) const
 QCoro::Task<> ChatBrowser::waitForLoad(QPointer<BrowserTab> tab)
 {
     const QPointer<ChatBrowser> self(this);
+    const quint64 answersEnded = m_answersEnded;
     Sleeper &waits = sleeper();
     co_await waits.sleepFor(kFirstLoadWait);
     for (int look = 0; look < kLoadLooks; ++look) {
-        if (!self || !tab || m_modelStopped || !tab->isLoading())
+        if (!self || !tab || callHalt(answersEnded) || !tab->isLoading())
             co_return;
         co_await waits.sleepFor(kLoadPoll);
     }

@@ -67,6 +67,10 @@ public:
     // The person stops the model's browsing: every waiting question is refused and calls are refused until the
     // next message.
     virtual void stop() = 0;
+    // The chat's answer that made the calls ended, or another chat is shown: the calls still running end refused
+    // (their questions refused, the model's tab stops loading), but the browsing is not stopped: a call of a later
+    // answer runs.
+    virtual void endAnswer() = 0;
     // Before each message to the chat model: the stop ends and the sites allowed "once" are forgotten.
     virtual void beginMessage() = 0;
     // The chat thread shown: another thread starts the model's own tab afresh, with no cookies of the last one.

@@ -249,6 +249,40 @@ TEST(BrowserTools, APersonsPageIsReadOnlyWithConsentAndASilentReadIsRecorded)
     EXPECT_FALSE(f.browser.modelBusy());
 }
 
+TEST(BrowserTools, TheEndOfAnAnswerEndsOnlyItsOwnCalls)
+{
+    ToolsFixture f;
+    storeModelBrowserMode(*f.defaults, ModelBrowserMode::ask);
+    f.personsPage("https://shop.example.co.uk/cart", QStringLiteral("Cart"));
+    std::optional<LocalToolResult> ended;
+    [](ToolsFixture &f, std::optional<LocalToolResult> &ended) -> QCoro::Task<> {
+        ended = co_await f.browser.runToolCall(QStringLiteral("old"), QStringLiteral("local_browser_read_current"), {});
+    }(f, ended);
+    ASSERT_TRUE(waitUntil([&] { return f.browser.access().pageConsent().has_value(); }));
+    f.browser.endAnswer();
+    // The ended answer's call is refused, with the reason its own.
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    EXPECT_EQ(*ended, LocalToolResult::failure(QStringLiteral("The chat's answer ended before this call was done.")));
+    EXPECT_FALSE(f.browser.modelStopped());
+    EXPECT_FALSE(f.browser.modelBusy());
+
+    // A call met later (another answer, with no message of the person between) is asked and runs.
+    std::optional<LocalToolResult> later;
+    [](ToolsFixture &f, std::optional<LocalToolResult> &later) -> QCoro::Task<> {
+        later = co_await f.browser.runToolCall(QStringLiteral("new"), QStringLiteral("local_browser_read_current"), {});
+    }(f, later);
+    ASSERT_TRUE(waitUntil([&] { return f.browser.access().pageConsent().has_value(); }));
+    f.browser.access().answerPageConsent(HostDecision::once);
+    ASSERT_TRUE(waitUntil([&] { return later.has_value(); }));
+    EXPECT_EQ(*later, LocalToolResult::success(QStringLiteral("Cart")));
+
+    // The person's own stop still refuses every call until the next message.
+    f.browser.stop();
+    EXPECT_EQ(f.call("local_browser_tabs"), LocalToolResult::failure(QStringLiteral("The person stopped the model's browsing.")));
+    f.browser.beginMessage();
+    EXPECT_FALSE(f.call("local_browser_tabs").isError);
+}
+
 TEST(BrowserTools, ACallIDIsAnsweredOnceAndItsEndIsRecorded)
 {
     ToolsFixture f;

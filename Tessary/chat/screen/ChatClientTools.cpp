@@ -130,8 +130,10 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
             files->stopSearches();
         if (ChatFileAccess *access = ChatFileAccess::of(*owner))
             access->denyWaitingQuestion();
+        // Only the ended answer's calls end: the browsing itself is stopped by the person alone, so a call
+        // of a later answer (or of another chat opened next) still runs.
         if (ModelBrowsing *browser = browsing())
-            browser->stop();
+            browser->endAnswer();
     };
     services.sleeper = model.environment().sleeper;
     return new ChatClientTools(chat, std::move(services), &chat);

@@ -41,8 +41,8 @@ enum class ClientToolRunner { files, service, browser, unknown };
 // turn waits for ("waiting_client") is taken up once per call id while the program runs, run by its runner (whose
 // consent rules are the only gate), and its outcome sent with chat_tool_result in at most three attempts (1, 2 and
 // 3 s apart on the sleeper; then the failure shows without Retry); the thread is read again in every case. When the
-// turn ends or another chat opens, running searches stop, a waiting folder question is refused and the browser
-// stops. Owned by the controller; its tasks end with it. Main thread only.
+// turn ends or another chat opens, running searches stop, a waiting folder question is refused and the browser's
+// calls of that answer end (the browsing stays on for the next answer). Owned by the controller; its tasks end with it. Main thread only.
 class ChatClientTools final : public QObject {
     Q_OBJECT
 
@@ -59,7 +59,8 @@ public:
         // The browser's tool names now, and its run of one call.
         std::function<QSet<QString>()> browserTools;
         std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runBrowser;
-        // The model's answer ended or moved elsewhere: searches stop, questions are refused, the browser stops.
+        // The model's answer ended or moved elsewhere: searches stop, questions are refused, the browser's calls
+        // still running end.
         std::function<void()> stop;
         std::shared_ptr<Sleeper> sleeper;
     };

@@ -89,17 +89,18 @@ using namespace chat_sheet_walk;
 TEST(SheetWalk, TheChatModelsToolCallsAskOverTheWindowAndAnOfferToConnectCarriesItsCard)
 {
     SchemeGuard guard;
+    // One program for both appearances: the end of the first pass's answers leaves the model's browsing on, so the
+    // light pass's call, with no message of the person before it, asks again.
+    Walk walk(offerTheNotesService);
+    QAService &qa = walk.started.qa;
+    const QString downloads = walk.started.model().environment().downloadsFolder;
+    ASSERT_FALSE(downloads.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
+    int results = 0;
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::instance().setColorScheme(scheme);
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
-        // A program of its own for each appearance: the model's browsing, once an answer of it ended, waits for the
-        // person's next message before it opens anything again.
-        Walk walk(offerTheNotesService);
-        QAService &qa = walk.started.qa;
-        const QString downloads = walk.started.model().environment().downloadsFolder;
-        ASSERT_FALSE(downloads.isEmpty());
-        ASSERT_TRUE(QDir().mkpath(downloads));
-        ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
 
         // "New Chat": the model opens a site in its own tab, which asks first.
         ASSERT_NO_FATAL_FAILURE(
@@ -124,7 +125,8 @@ TEST(SheetWalk, TheChatModelsToolCallsAskOverTheWindowAndAnOfferToConnectCarries
             expectQuestionRefusedByEscape(walk, "tessary::GeneralChat::FileConsentSheet", QStringLiteral("Allow")));
 
         // Each question refused sent its refusal back once.
-        EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == 2; }, std::chrono::seconds(10)))
+        results += 2;
+        EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == results; }, std::chrono::seconds(10)))
             << qa.toolCalls(QLatin1String("chat_tool_result"));
     }
 }
