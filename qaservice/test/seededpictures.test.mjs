@@ -8,11 +8,13 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { ownMediaURL } from '../src/routes/media.mjs';
-import { callToolOnce, startService, stopService } from './support.mjs';
+import { SEED_FILM_ID } from '../src/seed.mjs';
+import { callToolOnce, controlRequest, startService, stopService, withToolCalls } from './support.mjs';
 
 const KEY = 'seeded-pictures-key';
 // The fixtures the listings lean on, as media-fixtures.sh names them (any bytes will do here).
-const FIXTURES = ['seed/scene-1.png', 'seed/scene-4.png', 'seed/scene-4.mp4', 'seed/still-1.png', 'photo.jpg', 'clip.mp4'];
+const FIXTURES = ['seed/scene-1.png', 'seed/scene-4.png', 'seed/scene-4.mp4', 'seed/still-1.png', 'seed/voice.mp3', 'photo.jpg',
+  'clip.mp4', 'audio.mp3'];
 
 let running;
 let stateDir;
@@ -102,4 +104,37 @@ test('only content-host addresses move onto the own media route', () => {
   ];
   for (const [url, expected] of cases) assert.equal(ownMediaURL(url, base), expected, url);
   assert.equal(ownMediaURL('https://media.vemaris.com/a.png', undefined), 'https://media.vemaris.com/a.png');
+});
+
+// Last: it seeds the stand-in's state.
+test("a seeded film's voiced take and its narration track are served by the stand-in's own media route", async () => {
+  const { base } = running;
+  await controlRequest(base, 'POST', '/__seed', { mediaBase: base });
+  await withToolCalls(`${base}/mcp`, KEY, 'narration-media', async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: SEED_FILM_ID })).value.thread_id;
+    const finished = async (turn) => {
+      for (let poll = 0; poll < 5; poll += 1) {
+        if ((await call('storychat_turn_status', { turn_id: turn })).value.status === 'completed') return;
+      }
+      assert.fail('the narration turn did not complete');
+    };
+    const voice = { thread_id: thread, action: 'narration', parameters: { action: 'voice', scene_index: 0 }, op_id: 'voice-1' };
+    const quote = (await call('storychat_production_action', voice)).value;
+    assert.equal(quote.confirm_required, true);
+    const started = await call('storychat_production_action', { ...voice, confirm: true, expected_cost: quote.estimated_credits });
+    assert.equal(started.isError, false, started.text);
+    await finished(started.value.turn_id);
+    const track = { thread_id: thread, action: 'narration', parameters: { action: 'track' }, op_id: 'track-1' };
+    await finished((await call('storychat_production_action', track)).value.turn_id);
+
+    const film = (await controlRequest(base, 'GET', '/__storyboard')).films.find((each) => each.storyboard_id === SEED_FILM_ID);
+    const take = film.scenes.find((scene, place) => (scene.pos ?? place) === 0).narration_url;
+    assert.equal(take, `${base}/media/seed/voice.mp3`);
+    assert.equal(film.narration.narration_track_url, `${base}/media/audio.mp3`);
+    for (const url of [take, film.narration.narration_track_url]) {
+      const response = await fetch(url);
+      assert.equal(response.status, 200, url);
+      assert.equal(response.headers.get('content-type'), 'audio/mpeg', url);
+    }
+  });
 });

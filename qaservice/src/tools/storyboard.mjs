@@ -251,6 +251,15 @@ const NARRATION_SETTINGS = {
 // The track a "track" action stitches (one of the media fixtures, on the service's media host).
 export const NARRATION_TRACK_URL = 'https://media.vemaris.com/audio.mp3';
 
+// What a narration action makes: a scene's voiced take ("voice", the seed's spoken line) or the film's stitched
+// track ("track", the audio fixture). Once seeded, both come from this stand-in's own media route under the seed's
+// base, which a client here reaches; without a seed, from the service's media host.
+function narrationMediaURL(kind) {
+  const base = workspace.mediaBase;
+  if (!base) return NARRATION_TRACK_URL;
+  return kind === 'voice' ? `${base}/media/seed/voice.mp3` : `${base}/media/audio.mp3`;
+}
+
 // One narration sub-action on a film: its settings, its track, the clean-up of its takes, or a scene's take (voiced
 // afresh, the offset, the delivery direction, the voice sample taken from it or, with the index -1, cleared).
 function applyNarration(film, parameters, sceneAt) {
@@ -272,7 +281,7 @@ function applyNarration(film, parameters, sceneAt) {
       return changed;
     }
     case 'track':
-      Object.assign(metadata, { narration_track_building: false, narration_track_url: NARRATION_TRACK_URL });
+      Object.assign(metadata, { narration_track_building: false, narration_track_url: narrationMediaURL('track') });
       delete metadata.narration_track_error;
       return true;
     case 'repair':
@@ -292,7 +301,7 @@ function applyNarration(film, parameters, sceneAt) {
     case 'voice': {
       const scene = sceneAt(parameters.scene_index);
       if (!scene) return false;
-      Object.assign(scene, { narration_status: 'ready', narration_url: NARRATION_TRACK_URL, narration_stale: false });
+      Object.assign(scene, { narration_status: 'ready', narration_url: narrationMediaURL('voice'), narration_stale: false });
       delete scene.narration_error;
       return true;
     }
