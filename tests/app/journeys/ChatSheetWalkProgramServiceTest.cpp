@@ -132,46 +132,50 @@ TEST(SheetWalk, TheChatModelsToolCallsAskOverTheWindowAndAnOfferToConnectCarries
 }
 
 // The chat model's read of the page the person has open: the person opens the browser beside the chat by its globe
-// and types a page of the stand-in's site into the address field; the model's call, waiting in "New Chat", asks
-// whether it may read that page, and Escape refuses it. The refusal is sent back once.
+// and types a page of the stand-in's site into the address field; the model's call, waiting in "New Chat" (dark) and
+// in "Storm palette" (light), asks whether it may read that page, and Escape refuses it. Each refusal is sent back
+// once.
 TEST(SheetWalk, TheChatModelsReadOfThePersonsPageAsksOverTheWindow)
 {
     SchemeGuard guard;
-    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    Walk walk;
+    QAService &qa = walk.started.qa;
+    ASSERT_NO_FATAL_FAILURE(treatTheStandInAsAWebSite(walk));
+    ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
+
+    BrowserToggle *toggle = walk.shownView<BrowserToggle>(std::chrono::seconds(20));
+    ASSERT_NE(toggle, nullptr) << "the chat's globe";
+    QTest::mouseClick(toggle->button(), Qt::LeftButton);
+    ChatBrowserPanel *panel = walk.shownView<ChatBrowserPanel>(std::chrono::seconds(10));
+    ASSERT_NE(panel, nullptr) << "the browser beside the chat";
+    ASSERT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, std::chrono::seconds(10)));
+    // The seeded film's page on the stand-in's site, by its address on this computer.
+    const QString page = QStringLiteral("127.0.0.1:%1/storyboards/6789a1c0f1e2d3c4b5a69788").arg(qa.httpBase().port());
+    QTest::keyClicks(panel->addressField(), page);
+    QTest::keyClick(panel->addressField(), Qt::Key_Return);
+    ChatBrowser *browser = panel->browser();
+    ASSERT_TRUE(waitUntil([&] {
+        return browser->selectedTab() && browser->selectedTab()->title() == QStringLiteral("The Lighthouse Keeper");
+    }, std::chrono::seconds(60))) << (browser->selectedTab() ? browser->selectedTab()->url().toString().toStdString() : "no tab");
+    EXPECT_FALSE(browser->selectedTab()->forModel());
+
+    // The page stays open beside the chats; each appearance's call waits in a chat of its own.
+    const std::pair<ColorScheme, const char *> passes[] = {{ColorScheme::dark, "chat-3"}, {ColorScheme::light, "chat-2"}};
+    std::size_t results = 0;
+    for (const auto &[scheme, chat] : passes) {
         Appearance::instance().setColorScheme(scheme);
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
-        // A program of its own for each appearance, as above.
-        Walk walk;
-        QAService &qa = walk.started.qa;
-        ASSERT_NO_FATAL_FAILURE(treatTheStandInAsAWebSite(walk));
-        ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
-
-        BrowserToggle *toggle = walk.shownView<BrowserToggle>(std::chrono::seconds(20));
-        ASSERT_NE(toggle, nullptr) << "the chat's globe";
-        QTest::mouseClick(toggle->button(), Qt::LeftButton);
-        ChatBrowserPanel *panel = walk.shownView<ChatBrowserPanel>(std::chrono::seconds(10));
-        ASSERT_NE(panel, nullptr) << "the browser beside the chat";
-        ASSERT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, std::chrono::seconds(10)));
-        // The seeded film's page on the stand-in's site, by its address on this computer.
-        const QString page = QStringLiteral("127.0.0.1:%1/storyboards/6789a1c0f1e2d3c4b5a69788").arg(qa.httpBase().port());
-        QTest::keyClicks(panel->addressField(), page);
-        QTest::keyClick(panel->addressField(), Qt::Key_Return);
-        ChatBrowser *browser = panel->browser();
-        ASSERT_TRUE(waitUntil([&] {
-            return browser->selectedTab() && browser->selectedTab()->title() == QStringLiteral("The Lighthouse Keeper");
-        }, std::chrono::seconds(60))) << (browser->selectedTab() ? browser->selectedTab()->url().toString().toStdString() : "no tab");
-        EXPECT_FALSE(browser->selectedTab()->forModel());
-
-        ASSERT_NO_FATAL_FAILURE(waitForCall(qa, "chat-3", "local_browser_read_current", {}));
-        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-3")));
+        ASSERT_NO_FATAL_FAILURE(waitForCall(qa, chat, "local_browser_read_current", {}));
+        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.") + QString::fromLatin1(chat)));
         ASSERT_NO_FATAL_FAILURE(expectQuestionRefusedByEscape(walk, "tessary::PageConsentSheet", QStringLiteral("127.0.0.1")));
 
-        EXPECT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == 1; }, std::chrono::seconds(10)))
-            << qa.toolCalls(QLatin1String("chat_tool_result"));
+        ++results;
+        EXPECT_TRUE(waitUntil([&] { return std::size_t(qa.toolCalls(QLatin1String("chat_tool_result"))) == results; },
+            std::chrono::seconds(10))) << qa.toolCalls(QLatin1String("chat_tool_result"));
         const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("chat_tool_result"));
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_TRUE(sent[0].value(QStringLiteral("is_error")).toBool());
-        EXPECT_EQ(sent[0].value(QStringLiteral("result")).toObject().value(QStringLiteral("text")).toString(),
+        ASSERT_EQ(sent.size(), results);
+        EXPECT_TRUE(sent.back().value(QStringLiteral("is_error")).toBool());
+        EXPECT_EQ(sent.back().value(QStringLiteral("result")).toObject().value(QStringLiteral("text")).toString(),
             QStringLiteral("The person did not let the model read their page."));
     }
 }
