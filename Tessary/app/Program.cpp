@@ -349,6 +349,11 @@ void Program::fillEnvironment()
     // Dictation and captions: pocketsphinx with Debian's US English model (a missing model is reported on use).
     if (!environment.transcriber)
         environment.transcriber = std::make_shared<PocketsphinxTranscriber>();
+    // The fresh instance of a language switch.
+    if (!environment.startDetached)
+        environment.startDetached = [](const QString &program, const QStringList &arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
 }
 
 void Program::installClientTexts()
@@ -649,13 +654,9 @@ void Program::buildShell()
     QObject::connect(m_handoffReceiver.get(), &CallbackHandoffReceiver::activationRequested, m_controller.get(),
         [controller = m_controller.get()] { controller->openMainWindow(); });
     // A language switch restarts the program; the new instance takes over the single-instance socket.
-    AppLanguage::setRelaunchHandler([receiver = m_handoffReceiver.get(), controller = m_controller.get()](
-                                        std::function<void()> onFailure) {
-        relaunchProgram(RelaunchServices{receiver, [](const QString &program, const QStringList &arguments) {
-                                             return QProcess::startDetached(program, arguments);
-                                         },
-                            [controller] { controller->requestQuit(); }},
-            onFailure);
+    AppLanguage::setRelaunchHandler([receiver = m_handoffReceiver.get(), controller = m_controller.get(),
+                                        start = m_environment.startDetached](std::function<void()> onFailure) {
+        relaunchProgram(RelaunchServices{receiver, start, [controller] { controller->requestQuit(); }}, onFailure);
     });
     if (!m_model) {
         window.setStatusText(m_configurationFailure);

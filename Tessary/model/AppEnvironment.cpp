@@ -81,6 +81,8 @@ AppEnvironment AppEnvironment::forTests(const QString &root)
     auto site = std::make_shared<SiteDomain>(*siteSettings, SiteDomain::builtInDomains());
     environment.siteDomain = std::shared_ptr<SiteDomain>(site.get(), [site, siteSettings](SiteDomain *) {});
     environment.storeBackend = std::make_shared<NullStore>();
+    // No test ever starts another instance of the program.
+    environment.startDetached = [](const QString &, const QStringList &) { return false; };
     environment.testRun = true;
     environment.credentialsInMemory = true;
     environment.doNotStartLaunchTasks = true;
@@ -128,6 +130,7 @@ QStringList AppEnvironment::emptyServices() const
     check(bool(interfaceLanguage), "interfaceLanguage");
     check(storeBackend != nullptr, "storeBackend");
     check(siteDomain != nullptr, "siteDomain");
+    check(bool(startDetached), "startDetached");
     return empty;
 }
 

@@ -78,6 +78,10 @@ struct AppEnvironment {
     std::shared_ptr<SiteDomain> siteDomain;
     // The platform store that sells credits: none on Linux (a NullStore), credits are bought on the web.
     std::shared_ptr<StoreBackend> storeBackend;
+    // Starts `program` with `arguments` as a process of its own that outlives this one (the fresh instance of a
+    // language switch); true when it started. The program's own starts it; a test environment starts nothing, so a
+    // relaunch there finds that it could not restart.
+    std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
 
     // The process runs under the test suite (TESSARY_TEST_RUN=1): the welcome flags in the settings are never
     // touched and no language relaunch happens.

@@ -72,6 +72,35 @@ TEST(ProgramRoot, TheMainWindowNavigatesOverTheProgramsModel)
     EXPECT_TRUE(root.palettePanel().isShown());
 }
 
+// The welcome's relaunch starts the fresh instance through the environment's process start: this program's own
+// file, and the failure handler runs when it does not start. A test environment's start never starts anything.
+TEST(ProgramRoot, TheLanguageRelaunchStartsItsFreshInstanceThroughTheEnvironment)
+{
+    const RuntimeFolder runtime;
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "recorded start" : "the test environment's own start");
+        QTemporaryDir folder;
+        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+        QStringList started;
+        if (recorded) {
+            environment.startDetached = [&started](const QString &program, const QStringList &) {
+                started << program;
+                return false;
+            };
+        }
+        Program program(environment);
+        ASSERT_NE(program.model(), nullptr);
+        const ProviderConnections &connections = *ProviderConnections::of(*program.model());
+        ASSERT_TRUE(connections.relaunch);
+        int failures = 0;
+        connections.relaunch([&failures] { ++failures; });
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(started, recorded ? QStringList{QCoreApplication::applicationFilePath()} : QStringList());
+        EXPECT_TRUE(program.environment().emptyServices().isEmpty());
+    }
+}
+
 namespace {
 
 // Keeps what Qt says about painting while it lives: an effect drawn inside another makes it complain on every

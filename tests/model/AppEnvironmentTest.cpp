@@ -17,10 +17,11 @@ TEST(AppEnvironment, StandardUnderATestRunMarksItAndUsesTheProgramsSiteDomains)
     EXPECT_TRUE(environment.interfaceLanguage);
     // Deadlines count the machine's sleep.
     EXPECT_EQ(environment.bootClock.get(), &bootClock());
-    // The desktop's services come from the composition root.
+    // The desktop's services and the start of another process come from the composition root.
     EXPECT_EQ(environment.emptyServices(),
         (QStringList{QStringLiteral("keychainBackend"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
-            QStringLiteral("fileChooser"), QStringLiteral("notifier"), QStringLiteral("transcriber")}));
+            QStringLiteral("fileChooser"), QStringLiteral("notifier"), QStringLiteral("transcriber"),
+            QStringLiteral("startDetached")}));
 }
 
 TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)

@@ -32,6 +32,20 @@ struct Walk {
     Walk() { startInRealTime(started); }
     // `steer` sets the stand-in's knobs after its seed.
     explicit Walk(const std::function<void(QAService &)> &steer) { startInRealTime(started, steer); }
+    // `prepare` changes the program's environment before the program is made (its configuration, its profile).
+    Walk(const std::function<void(QAService &)> &steer,
+        const std::function<void(AppEnvironment &, const QAService &)> &prepare)
+    {
+        started.prepare = [this, prepare](AppEnvironment &environment) { prepare(environment, started.qa); };
+        startInRealTime(started, steer);
+    }
+
+    // The program started by `launch` instead (a profile of its own, a sign-in at the welcome); a fatal failure of
+    // it stops the test in ASSERT_NO_FATAL_FAILURE after the walk is made.
+    struct Launch {
+        std::function<void(RealTimeProgram &)> start;
+    };
+    explicit Walk(const Launch &launch) { launch.start(started); }
 
     [[nodiscard]] MainWindow &window() const { return started.window(); }
     [[nodiscard]] RootView &root() const { return started.window().root(); }

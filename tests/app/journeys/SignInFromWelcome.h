@@ -88,8 +88,10 @@ struct WelcomeSignIn {
 // password typed, each with Continue; then the usage question answered "no", and the main window on Home with the seeded account's initial, e-mail and balance in the top bar and its four
 // films listed. Every wait and limit is the real one, as in `startInRealTime`, which this replaces for a journey that
 // begins at the welcome. A fatal failure when a step does not come: call it in ASSERT_NO_FATAL_FAILURE.
+// `beforeSignIn` is what the person does at the welcome first (its language chosen).
 inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
-    const std::function<void(QAService &)> &steer = {}, WelcomeRoad road = WelcomeRoad::browser)
+    const std::function<void(QAService &)> &steer = {}, WelcomeRoad road = WelcomeRoad::browser,
+    const std::function<void(WelcomeSignInView &)> &beforeSignIn = {})
 {
     using namespace std::chrono_literals;
     QAService &qa = started.qa;
@@ -130,6 +132,8 @@ inline void signInFromWelcome(RealTimeProgram &started, WelcomeSignIn &signIn,
     }, 10s));
     ASSERT_EQ(welcome->providerID(), signIn.providerID);
     signIn.welcomeShownFirst = true;
+    if (beforeSignIn)
+        ASSERT_NO_FATAL_FAILURE(beforeSignIn(*welcome));
     const QList<QAServiceLogEntry> before = qa.log();
     signIn.logBefore = before.isEmpty() ? 0 : before.last().sequence;
     if (road == WelcomeRoad::browser) {
