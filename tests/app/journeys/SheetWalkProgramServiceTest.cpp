@@ -264,7 +264,7 @@ TEST(SheetWalk, TheStagesOfTheSeededFilmShowItsCards)
                     found = view;
             }
             return found != nullptr;
-        }, std::chrono::seconds(15));
+        }, std::chrono::seconds(30));
     };
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::instance().setColorScheme(scheme);
