@@ -445,6 +445,9 @@ void Program::attachFeatures()
         rendering->imageEngineLabel = [production](const QString &id) {
             return production ? production->imageEngineLabel(id) : id;
         };
+        rendering->videoEngineLabel = [production](const QString &id) {
+            return production ? production->videoEngineLabel(id) : id;
+        };
         rendering->projectImageProviderLabel = [production]() -> std::optional<QString> {
             return production ? production->projectImageProviderLabel() : std::nullopt;
         };

@@ -239,6 +239,7 @@ std::vector<FeatureHooks> hookTable()
                 installedHook("presentQuote", &SR::presentQuote),
                 installedHook("publishStoryChatBalance", &SR::publishStoryChatBalance),
                 installedHook("imageEngineLabel", &SR::imageEngineLabel),
+                installedHook("videoEngineLabel", &SR::videoEngineLabel),
                 installedHook("projectImageProviderLabel", &SR::projectImageProviderLabel),
                 installedHook("notifyScenesReady", &SR::notifyScenesReady)}},
         {QStringLiteral("Tessary/storyboard/rendering/StoryboardBatches.h"), {}},

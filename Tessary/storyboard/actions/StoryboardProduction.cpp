@@ -265,6 +265,17 @@ QString StoryboardProduction::imageEngineLabel(const QString &id) const
     return engineLabel(id);
 }
 
+QString StoryboardProduction::videoEngineLabel(const QString &id) const
+{
+    for (const VideoEngineChoice &engine : m_projectVideo.engines) {
+        if (engine.value == id)
+            return engine.label;
+    }
+    if (m_projectVideo.engine == id && m_projectVideo.engineLabel)
+        return *m_projectVideo.engineLabel;
+    return engineLabel(id);
+}
+
 void StoryboardProduction::clearEngineSettings()
 {
     m_sceneImageEngines.clear();

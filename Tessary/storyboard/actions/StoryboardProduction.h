@@ -79,6 +79,8 @@ public:
     [[nodiscard]] const std::map<QString, QStringList> &sceneCinematography() const { return m_sceneCinematography; }
     // The label table, then the scene list, then the project list, else a label made from the id.
     [[nodiscard]] QString imageEngineLabel(const QString &id) const;
+    // The project's video engine list's name for `id`, else a label made from the id.
+    [[nodiscard]] QString videoEngineLabel(const QString &id) const;
     // Reads the settings part of a project's status and publishes it while that project is still open; a failed
     // read publishes empty values. Never throws, shows nothing.
     QCoro::Task<> loadProjectSettings(QString storyboardID);

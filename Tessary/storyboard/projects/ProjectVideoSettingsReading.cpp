@@ -1,6 +1,6 @@
 #include "Tessary/storyboard/projects/ProjectVideoSettingsReading.h"
 
-#include <QRegularExpression>
+#include "Tessary/platform/IdentifierWords.h"
 
 namespace tessary {
 
@@ -88,7 +88,7 @@ std::optional<VideoEngineChoice> readVideoEngineChoice(const JSONValue &value)
         return std::nullopt;
     VideoEngineChoice choice;
     choice.value = *id;
-    choice.label = nonEmpty(textOf(memberOf(*object, "label"))).value_or(*id);
+    choice.label = nonEmpty(textOf(memberOf(*object, "label"))).value_or(engineLabel(*id));
     choice.note = nonEmpty(textOf(memberOf(*object, "note")));
     choice.resolutions = textList(memberOf(*object, "resolutions"));
     return choice;
@@ -185,11 +185,7 @@ std::map<QString, QStringList> sceneCinematography(const JSONValue::Object &repl
 
 QString engineLabel(const QString &id)
 {
-    static const QRegularExpression separators(QStringLiteral("[_-]"));
-    QStringList pieces = id.split(separators, Qt::SkipEmptyParts);
-    for (QString &piece : pieces)
-        piece[0] = piece[0].toUpper();
-    return pieces.join(QLatin1Char(' '));
+    return identifierWords(id);
 }
 
 } // namespace tessary

@@ -14,6 +14,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
+#include "Tessary/storyboard/projects/ProjectVideoSettingsReading.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
@@ -300,7 +301,7 @@ QString StoryboardRendering::engineLabel(const StoryboardScene &scene, Storyboar
             return *name;
     }
     if (snapshot && !snapshot->engine.isEmpty())
-        return snapshot->engine;
+        return videoEngineLabel ? videoEngineLabel(snapshot->engine) : tessary::engineLabel(snapshot->engine);
     return QStringLiteral("project engine");
 }
 

@@ -292,6 +292,8 @@ public:
     // The readable label of a picture engine id, and the open project's picture engine label. Empty: the id
     // itself, and none.
     std::function<QString(const QString &engineID)> imageEngineLabel;
+    // The name of a video engine id as the open project lists it. Empty: a label made from the id.
+    std::function<QString(const QString &engineID)> videoEngineLabel;
     std::function<std::optional<QString>()> projectImageProviderLabel;
     // Announces finished scenes (their numbers) of a film. Empty: nothing.
     std::function<void(std::vector<qint64> sceneNumbers, QString filmTitle)> notifyScenesReady;

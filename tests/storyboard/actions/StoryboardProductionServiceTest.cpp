@@ -127,7 +127,11 @@ TEST(StoryboardProductionService, ChoosingAFrameReplacesTheSceneDetailsAndTheEng
     EXPECT_EQ(video.engine, QStringLiteral("cinema_v2"));
     EXPECT_EQ(video.engineLabel, QStringLiteral("Cinema 2"));
     ASSERT_EQ(video.engines.size(), 2u);
-    EXPECT_EQ(video.engines[1].label, QStringLiteral("swift-motion"));
+    // An engine listed without a name reads as words; the project's engines are named as listed.
+    EXPECT_EQ(video.engines[1].label, QStringLiteral("Swift Motion"));
+    EXPECT_EQ(fixture.production->videoEngineLabel(QStringLiteral("cinema_v2")), QStringLiteral("Cinema 2"));
+    EXPECT_EQ(fixture.production->videoEngineLabel(QStringLiteral("swift-motion")), QStringLiteral("Swift Motion"));
+    EXPECT_EQ(fixture.production->videoEngineLabel(QStringLiteral("night_owl")), QStringLiteral("Night Owl"));
     EXPECT_EQ(video.engines[1].resolutions, (QStringList{QStringLiteral("480p"), QStringLiteral("720")}));
     EXPECT_EQ(fixture.production->projectImageProviderLabel(), QStringLiteral("North Star Pro"));
     EXPECT_EQ(fixture.production->imageEngineLabel(QStringLiteral("pixel-forge")), QStringLiteral("pixel-forge"));

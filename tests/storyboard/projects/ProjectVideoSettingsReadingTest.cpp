@@ -37,8 +37,10 @@ TEST(ProjectVideoSettingsReading, VideoEngineChoices)
     const std::vector<Case> cases{
         {R"({"value": "v1", "label": "Vee", "note": "fast", "resolutions": ["720p", "", 1080, null, {}]})",
             VideoEngineChoice{"v1", "Vee", QStringLiteral("fast"), {"720p", "", "1080"}}},
-        {R"({"value": "v1"})", VideoEngineChoice{"v1", "v1", std::nullopt, {}}},
-        {R"({"value": "v1", "label": "", "note": ""})", VideoEngineChoice{"v1", "v1", std::nullopt, {}}},
+        {R"({"value": "v1"})", VideoEngineChoice{"v1", "V1", std::nullopt, {}}},
+        {R"({"value": "v1", "label": "", "note": ""})", VideoEngineChoice{"v1", "V1", std::nullopt, {}}},
+        // An engine the service names only by its id reads as words.
+        {R"({"value": "swift-motion"})", VideoEngineChoice{"swift-motion", "Swift Motion", std::nullopt, {}}},
         // Values are sent back when switching: numbers in plain text.
         {R"({"value": 12345})", VideoEngineChoice{"12345", "12345", std::nullopt, {}}},
         {R"({"value": ""})", std::nullopt},

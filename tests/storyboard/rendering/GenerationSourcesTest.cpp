@@ -63,14 +63,24 @@ TEST(GenerationSources, TheProjectEngineLeadsFramesAndClipsWhenTheServerCanRende
     snapshot.engine = QStringLiteral(" cinema_v2\n");
     fixture.projects->setStoryboardSnapshot(snapshot);
     EXPECT_EQ(SourcesFixture::labels(fixture.rendering->storyboardGenerationSources(CreationKind::video)),
-        (QStringList{QStringLiteral("Vemaris project/cinema_v2/cinema_v2"), QStringLiteral("Alpha/Text To Video/"),
+        (QStringList{QStringLiteral("Vemaris project/Cinema V2/cinema_v2"), QStringLiteral("Alpha/Text To Video/"),
             QStringLiteral("Alpha/Motion Fast V2/motion_fast-v2"), QStringLiteral("Alpha/Motion Two/m2"),
             QStringLiteral("beta/Text To Video/"), QStringLiteral("beta/Motion Fast V2/motion_fast-v2"),
             QStringLiteral("beta/Motion Two/m2")}));
+    // The project's engines by the names the project lists; the id stays the model a start sends.
+    fixture.rendering->videoEngineLabel = [](const QString &id) { return id == u"cinema_v2" ? QStringLiteral("Cinema 2") : id; };
+    const auto named = fixture.rendering->storyboardGenerationSources(CreationKind::video);
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named.front().label, QStringLiteral("Cinema 2"));
+    EXPECT_EQ(named.front().model, QStringLiteral("cinema_v2"));
     const auto images = fixture.rendering->storyboardGenerationSources(CreationKind::image);
     ASSERT_FALSE(images.empty());
     EXPECT_TRUE(images.front().isProjectEngine());
     EXPECT_EQ(images.front().label, QStringLiteral("Project image engine"));
+    snapshot.imageProvider = QStringLiteral("north_star_pro");
+    fixture.projects->setStoryboardSnapshot(snapshot);
+    fixture.rendering->imageEngineLabel = [](const QString &id) { return id == u"north_star_pro" ? QStringLiteral("North Star Pro") : id; };
+    EXPECT_EQ(fixture.rendering->storyboardGenerationSources(CreationKind::image).front().label, QStringLiteral("North Star Pro"));
     EXPECT_EQ(images.front().providerID, fixture.workspaceProvider());
     for (const CreationKind kind : {CreationKind::music, CreationKind::speech}) {
         for (const auto &source : fixture.rendering->storyboardGenerationSources(kind))

@@ -319,7 +319,7 @@ TEST(ProjectEngineRender, QuoteLinesAndEngineLabelChains)
         {"video label", StoryboardMediaType::video, std::nullopt, R"({"engine":{"label":"Cinema 2","name":"c2"}})", true, false,
             "Scene 2 · Cinema 2"},
         {"video name", StoryboardMediaType::video, std::nullopt, R"({"engine":{"name":7}})", true, false, "Scene 2 · 7"},
-        {"video snapshot", StoryboardMediaType::video, std::nullopt, R"({"engine":"x"})", true, false, "Scene 2 · cinema_v2"},
+        {"video snapshot", StoryboardMediaType::video, std::nullopt, R"({"engine":"x"})", true, false, "Scene 2 · Cinema V2"},
         {"video fallback", StoryboardMediaType::video, std::nullopt, R"({})", false, false, "Scene 2 · project engine"},
         {"frame snapshot", StoryboardMediaType::image, std::nullopt, R"({})", true, false, "Scene 2 · frame · Label of lumen_v4"},
         {"frame project label", StoryboardMediaType::image, std::nullopt, R"({})", false, true, "Scene 2 · frame · Lumen Project"},
