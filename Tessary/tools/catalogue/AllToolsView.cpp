@@ -3,6 +3,7 @@
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/IdentifierWords.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/tools/catalogue/AllTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
@@ -523,7 +524,7 @@ void AllToolsView::rebuildTools()
         servicesLayout->addWidget(heading);
         Grid grid{addGrid(servicesLayout), {}, kToolColumn, kToolSpacing};
         for (const MCPTool &tool : allTools::shownProviderTools(tools, m_query)) {
-            auto *tile = new AllToolsTile(std::nullopt, tool.name, tool.description.value_or(QString()), std::nullopt,
+            auto *tile = new AllToolsTile(std::nullopt, identifierWords(tool.name), tool.description.value_or(QString()), std::nullopt,
                 false, grid.layout->parentWidget());
             tile->setObjectName(QStringLiteral("allTools.serviceTool.") + tool.name);
             connect(tile, &QAbstractButton::clicked, this, [this, provider = provider, tool] {

@@ -5,6 +5,7 @@
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/IdentifierWords.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
@@ -286,8 +287,10 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    QLabel *title = label(m_tool.name, 16, this, QFont::DemiBold);
+    // The service names its tools by identifiers ("make_postcard"): the title reads them as words.
+    QLabel *title = label(identifierWords(m_tool.name), 16, this, QFont::DemiBold);
     title->setObjectName(QStringLiteral("ThirdPartyToolSheet.title"));
+    title->setToolTip(m_tool.name);
     titles->addWidget(title);
     titles->addWidget(label(m_provider.name, 11, this, QFont::Normal, true));
     header->addLayout(titles, 1);

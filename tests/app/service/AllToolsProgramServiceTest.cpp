@@ -233,7 +233,7 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     AllToolsTile *make = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (AllToolsTile *tile : view->serviceTiles()) {
-            if (tile->title() == u"make_postcard")
+            if (tile->title() == u"Make Postcard")
                 make = tile;
         }
         return make != nullptr;

@@ -140,6 +140,7 @@ TEST(AllTools, EmptyCatalogueOffersTheDestinations)
     settle();
     EXPECT_TRUE(view.destinationTiles().empty());
     ASSERT_EQ(view.serviceTiles().size(), 1u);
+    EXPECT_EQ(view.serviceTiles()[0]->title(), QStringLiteral("Write Note")) << "the service's identifier read as words";
     view.setQuery(QStringLiteral("nothing like it"));
     EXPECT_TRUE(view.serviceTiles().empty());
 }

@@ -158,6 +158,11 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
 {
     SheetFixture fixture(kPostcardSchema, QStringLiteral("Makes a postcard."));
     ThirdPartyToolSheet &sheet = *fixture.sheet;
+    // The service's identifier reads as words in the title; the question below names the tool exactly.
+    const auto *title = sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Make Postcard"));
+    EXPECT_EQ(title->toolTip(), QStringLiteral("make_postcard"));
     // Two required fields missing: the first in form order is named and Run waits.
     EXPECT_FALSE(sheet.runButton()->isEnabled());
     EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Copies is needed")) << "the shown minimum is not a value";
