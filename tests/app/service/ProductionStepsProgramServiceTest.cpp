@@ -209,8 +209,8 @@ TEST(ProductionStepsProgramService, TheVideoBarSwitchesTheFilmsEngineAfterShorte
         shorten = view->engineDialogs()->dialog(EngineSwitchDialogs::Dialog::shorten);
         return shorten && shorten->isVisible();
     }, std::chrono::seconds(30)));
-    EXPECT_EQ(shorten->informativeText(), QStringLiteral("2 scenes are longer than 5 s, the limit of swift-motion. "
-                                                         "Shorten them to fit? The film's running time changes."));
+    EXPECT_EQ(shorten->informativeText(), QString::fromUtf16(u"2 scenes are longer than 5\u00a0s, the limit of Swift Motion. "
+                                                         u"Shorten them to fit? The film's running time changes."));
     EXPECT_FALSE(bar->model().note.has_value());
 
     shorten->findChild<QPushButton *>(QStringLiteral("providerBarDialogAccept"))->click();

@@ -361,8 +361,8 @@ TEST(ProviderBarProgramService, SwitchingToAnEngineThatLeavesScenesOutShortensTh
     ASSERT_TRUE(bar->state().pendingClamp().has_value());
     EXPECT_EQ(bar->state().pendingClamp()->count, 2);
     EXPECT_EQ(bar->state().pendingClamp()->limit, 5);
-    EXPECT_EQ(shorten->informativeText(), QStringLiteral("2 scenes are longer than 5 s, the limit of swift-motion. "
-                                                         "Shorten them to fit? The film's running time changes."));
+    EXPECT_EQ(shorten->informativeText(), QString::fromUtf16(u"2 scenes are longer than 5\u00a0s, the limit of Swift Motion. "
+                                                         u"Shorten them to fit? The film's running time changes."));
     EXPECT_FALSE(bar->errorLabel()->isVisible());
 
     shorten->findChild<QPushButton *>(QStringLiteral("providerBarDialogAccept"))->click();

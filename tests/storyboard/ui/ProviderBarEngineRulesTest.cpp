@@ -97,6 +97,30 @@ TEST(EngineSwitcherRefusal, TheCountAndLimitAreReadFromTheServicesOwnWords)
     EXPECT_EQ(said(MCPClientError::connectionLost(QStringLiteral("reset"))), std::nullopt);
 }
 
+// The shorten question keeps a limit with its unit on one line and counts one scene in the singular.
+TEST(EngineSwitcherRefusal, TheShortenQuestionCountsTheScenesAndKeepsTheLimitWithItsUnit)
+{
+    using Clamp = EngineSwitcher::Clamp;
+    const QString english = QStringLiteral("en");
+    const struct {
+        Clamp clamp;
+        const char16_t *expected;
+    } cases[] = {
+        {Clamp{"swift", "Swift Motion", 2, 5},
+            u"2 scenes are longer than 5\u00a0s, the limit of Swift Motion. Shorten them to fit? The film's running "
+            u"time changes."},
+        {Clamp{"swift", "Swift Motion", 1, 5},
+            u"1 scene is longer than 5\u00a0s, the limit of Swift Motion. Shorten it to fit? The film's running time "
+            u"changes."},
+        {Clamp{"veo", "Veo", 3, std::nullopt},
+            u"3 scenes are longer than Veo allows. Shorten them to fit? The film's running time changes."},
+        {Clamp{"veo", "Veo", 1, std::nullopt},
+            u"1 scene is longer than Veo allows. Shorten it to fit? The film's running time changes."},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(EngineSwitcher::shortenMessage(each.clamp, english), QString::fromUtf16(each.expected));
+}
+
 TEST(EngineSwitcherArguments, TheSwitchCarriesTheFilmTheEngineTheShorteningAndTheExtras)
 {
     const struct {

@@ -199,10 +199,21 @@ void EngineSwitcher::setError(std::optional<QString> error)
 
 QString EngineSwitcher::shortenMessage(const Clamp &clamp, const QString &language)
 {
-    if (clamp.limit)
-        return filled("%lld scenes are longer than %lld s, the limit of %@. Shorten them to fit? The film's running "
-                      "time changes.",
-            language, {QString::number(clamp.count), QString::number(*clamp.limit), clamp.label});
+    // The limit keeps its unit on its line ("5\u00a0s"): the question box is narrow and wraps.
+    const bool one = clamp.count == 1;
+    if (clamp.limit) {
+        const QString limit = QString::number(*clamp.limit);
+        if (one)
+            return filled("1 scene is longer than %@\u00a0s, the limit of %@. Shorten it to fit? The film's running "
+                          "time changes.",
+                language, {limit, clamp.label});
+        return filled("%lld scenes are longer than %@\u00a0s, the limit of %@. Shorten them to fit? The film's "
+                      "running time changes.",
+            language, {QString::number(clamp.count), limit, clamp.label});
+    }
+    if (one)
+        return filled("1 scene is longer than %@ allows. Shorten it to fit? The film's running time changes.", language,
+            {clamp.label});
     return filled("%lld scenes are longer than %@ allows. Shorten them to fit? The film's running time changes.",
         language, {QString::number(clamp.count), clamp.label});
 }
