@@ -16,6 +16,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/OneLineLabel.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -240,12 +241,10 @@ private:
 
         auto *first = new QHBoxLayout();
         first->setSpacing(6);
-        auto *title = new QLabel(trackTitle(m_track), column);
+        auto *title = new OneLineLabel(trackTitle(m_track), column);
         title->setObjectName(QStringLiteral("MusicTrackRow.title"));
-        title->setTextFormat(Qt::PlainText);
         title->setFont(uiFont(13, QFont::DemiBold));
-        // The badge follows the title; a long title gives way (it is cut) before the row grows.
-        title->setMinimumWidth(1);
+        // The badge follows the title; a long title gives way (it ends in "…") before the row grows.
         title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(primaryColor(currentColorScheme()))));
         first->addWidget(title);
@@ -271,11 +270,9 @@ private:
             piano->setToolTip(m_list.text(QStringLiteral("Instrumental")));
             second->addWidget(piano);
         }
-        auto *prompt = new QLabel(promptLine(m_track), column);
+        auto *prompt = new OneLineLabel(promptLine(m_track), column);
         prompt->setObjectName(QStringLiteral("MusicTrackRow.prompt"));
-        prompt->setTextFormat(Qt::PlainText);
         prompt->setFont(uiFont(11));
-        prompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         prompt->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(currentColorScheme()))));
         second->addWidget(prompt, 1);
         lines->addLayout(second);

@@ -7,6 +7,7 @@
 #include "Tessary/music/tracks/MusicTrackList.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/OneLineLabel.h"
 #include "tests/music/tracks/MusicTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,28 @@ struct ListFixture : MusicFixture {
 const char kSong[] = "kie \u00B7 kie-music-v4_5";
 
 } // namespace
+
+// A title or description longer than the row ends in "…" on one line, and the row keeps the list's width.
+TEST(MusicTrackList, ALongTitleAndDescriptionEndInAnEllipsisWithinTheRow)
+{
+    ListFixture fixture;
+    GeneratedAsset track = audio("long", "", kSong, 0);
+    track.title = QStringLiteral("The Lights Come On One By One Along The Harbour Wall While The Keeper Counts Them Home");
+    track.prompt = QStringLiteral("A slow folk song with a warm voice and a fiddle about the harbour lights coming on "
+                                  "one by one while the boats come in and the keeper counts them home at dusk");
+    fixture.setTracks({track});
+    const auto list = fixture.makeList();
+    QWidget *row = ListFixture::row(*list, "long");
+    ASSERT_NE(row, nullptr);
+    for (const char *name : {"MusicTrackRow.title", "MusicTrackRow.prompt"}) {
+        SCOPED_TRACE(name);
+        auto *label = row->findChild<OneLineLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+        EXPECT_LE(label->mapTo(list.get(), QPoint(label->width(), 0)).x(), list->width());
+    }
+    EXPECT_LE(row->width(), list->width());
+}
 
 TEST(MusicTrackList, ShowsSongsAndSoundsAsRowsWithTheirParts)
 {

@@ -56,33 +56,6 @@ std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, 
     return next;
 }
 
-// --- OneLineLabel
-
-OneLineLabel::OneLineLabel(QWidget *parent)
-    : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-QSize OneLineLabel::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-QString OneLineLabel::shownText() const
-{
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-}
-
-void OneLineLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
-        shownText(), foregroundRole());
-}
-
 // --- InspectorHeader
 
 InspectorHeader::InspectorHeader(QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/ui/OneLineLabel.h"
 
 #include <QLabel>
 #include <QString>
@@ -22,20 +23,6 @@ class SpinnerView;
 
 // Where a pager step goes: the index plus the step, none without an index or past either end.
 [[nodiscard]] std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, qsizetype count);
-
-// A label kept to one line: what does not fit ends in "…" (the text itself stays whole).
-class OneLineLabel final : public QLabel {
-    Q_OBJECT
-
-public:
-    explicit OneLineLabel(QWidget *parent = nullptr);
-    [[nodiscard]] QSize minimumSizeHint() const override;
-    // What the label shows at its width now.
-    [[nodiscard]] QString shownText() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
 
 // An inspector's head: the short upper-case eyebrow, the title on one line and the subtitle on one line (none when
 // it is empty). The texts are shown as given.
