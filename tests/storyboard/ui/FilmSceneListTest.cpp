@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tessary;
@@ -101,6 +103,45 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_FALSE(a->generateButton()->isEnabled()) << "no source";
     list.setCards({data(scene("c", 0), false, true, "videos")}, true);
     EXPECT_EQ(c->generateButton()->accessibleName(), QStringLiteral("Animate")) << "the Video step's clip cell";
+}
+
+// A card whose making fills the list again before the first filling ends (its narration row answers at once): the
+// list still lays every card out in its column, and no card is left over at its corner.
+TEST(FilmSceneList, ACardThatRefillsTheListWhileMadeStillEndsUpInItsColumn)
+{
+    SceneListWidget *list = nullptr;
+    std::vector<CompactSceneCard::Data> film;
+    for (const char *uid : {"a", "b", "c"}) {
+        CompactSceneCard::Data card{scene(uid, qint64(film.size())), QStringLiteral("videos")};
+        card.narrationLane = true;
+        film.push_back(std::move(card));
+    }
+    int refills = 0;
+    CompactSceneCard::Actions actions;
+    actions.narrationLane = [&](const StoryboardScene &, QWidget *parent) -> QWidget * {
+        if (refills++ == 0)
+            list->setCards(film, true);
+        return new QLabel(QStringLiteral("Narration"), parent);
+    };
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    list = new SceneListWidget(nullptr, actions, {}, &window);
+    column->addWidget(list);
+    window.resize(900, 2400);
+    list->setCards(film, true);
+    window.show();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(list->cards().size(), 3u);
+    const QList<CompactSceneCard *> made = list->findChildren<CompactSceneCard *>();
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](CompactSceneCard *card) { return !card->isHidden(); }), 3)
+        << "the cards of the inner filling went";
+    int below = -1;
+    for (CompactSceneCard *card : list->cards()) {
+        EXPECT_EQ(card->width(), list->width()) << card->data().scene.uid.toStdString();
+        EXPECT_GT(card->y(), below) << card->data().scene.uid.toStdString();
+        below = card->y();
+    }
 }
 
 // A long film in a scroll area: the first cards are made at once, the others wait as rows of a card's height until

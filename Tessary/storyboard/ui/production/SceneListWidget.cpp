@@ -106,13 +106,18 @@ void SceneListWidget::setCards(std::vector<CompactSceneCard::Data> cards, bool c
     m_cards = std::move(kept);
     m_waiting = std::move(waiting);
     m_waitingData = std::move(waitingData);
-    if (order != m_order) {
-        for (const QString &id : m_order) {
-            if (QWidget *row = m_cards.value(id))
-                m_column->removeWidget(row);
-            else if (QWidget *slot = m_waiting.value(id))
-                m_column->removeWidget(slot);
-        }
+    // The column is checked, not only the order: a card made here can lead to this list being filled again before
+    // this call ends (its model answers at once), and that inner call leaves the same order with other rows.
+    bool placed = order == m_order && m_column->count() == qsizetype(order.size());
+    for (qsizetype index = 0; placed && index < qsizetype(order.size()); ++index) {
+        const QString &id = order[std::size_t(index)];
+        QWidget *row = m_cards.contains(id) ? static_cast<QWidget *>(m_cards.value(id)) : m_waiting.value(id);
+        placed = m_column->itemAt(int(index))->widget() == row;
+    }
+    if (!placed) {
+        // The column holds only the rows: it is laid anew.
+        while (QLayoutItem *item = m_column->takeAt(0))
+            delete item;
         for (const QString &id : order) {
             QWidget *row = m_cards.value(id);
             if (!row)
