@@ -115,6 +115,10 @@ TEST(ProductionLayout, TheDockAndTheInspectorShowOnlyWhereTheyBelong)
         EXPECT_EQ(showsFloatingDock(writing, standAlone(d.stage)), d.rail) << d.stage;
         EXPECT_FALSE(showsFloatingDock(ready, standAlone(d.stage))) << d.stage << " in the web form";
         EXPECT_FALSE(showsFloatingDock(writing, embedded(d.stage))) << d.stage << " embedded";
+        EXPECT_FALSE(showsFloatingDock(film({scene("a")}, "ready",
+                         StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip"))),
+            standAlone(d.stage)))
+            << d.stage << " over a project this program cannot show";
     }
 
     // Column in wide windows, floating in narrow ones; never stand-alone, switched off, or on the voice stage.

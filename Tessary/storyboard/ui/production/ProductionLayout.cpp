@@ -99,7 +99,8 @@ qreal inspectorInset(const ProductionInputs &inputs, const ProductionLayoutState
 
 bool showsFloatingDock(const ProductionInputs &inputs, const ProductionLayoutState &view)
 {
-    return productionLayout(inputs, view) == ProductionLayout::rail
+    // A project this program cannot show offers nothing to make.
+    return !unsupported(inputs) && productionLayout(inputs, view) == ProductionLayout::rail
         && isOneOf(view.activeStage, {"characters", "frames", "videos"});
 }
 

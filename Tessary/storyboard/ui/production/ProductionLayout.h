@@ -60,7 +60,8 @@ enum class InspectorPlacement { none, column, floating };
 // The content's trailing inset: the inspector's width while it floats and at least 560 remain beside it, else 0.
 [[nodiscard]] qreal inspectorInset(const ProductionInputs &inputs, const ProductionLayoutState &view);
 
-// The floating production dock shows: only in the rail form, on "characters", "frames" and "videos".
+// The floating production dock shows: only in the rail form, on "characters", "frames" and "videos", never over a
+// project this program cannot show.
 [[nodiscard]] bool showsFloatingDock(const ProductionInputs &inputs, const ProductionLayoutState &view);
 
 // What the inspector shows.
