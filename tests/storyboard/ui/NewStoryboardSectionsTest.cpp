@@ -223,18 +223,37 @@ TEST(NewStoryboardSections, TheSettingsRowStoresCountsAndLengthsAsNumbers)
     EXPECT_TRUE(row.isStacked());
 }
 
-TEST(NewStoryboardSections, TheRowDrawsTwoEmptyCardsWithoutItsFields)
+// A card none of whose fields the form has is left out rather than drawn as an empty box; a lone card never
+// stacks.
+TEST(NewStoryboardSections, TheRowLeavesOutACardWithoutItsFields)
 {
-    NewStoryboardFixture fixture(creationForm("[" + formField("idea", "longText", R"(, "defaultValue": null)") + "]"));
-    const std::unique_ptr<NewStoryboardState> state = fixture.state();
-    NewStoryboardSettingsRow row(*fixture.model, *state);
-    row.resize(900, 300);
-    row.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
-    EXPECT_TRUE(row.lengthCard()->isVisible());
-    EXPECT_TRUE(row.scenesCard()->isVisible());
-    EXPECT_TRUE(row.fieldIDs().isEmpty());
-    EXPECT_EQ(row.languageMenu(), nullptr);
+    {
+        SCOPED_TRACE("no field of either card");
+        NewStoryboardFixture fixture(creationForm("[" + formField("idea", "longText", R"(, "defaultValue": null)") + "]"));
+        const std::unique_ptr<NewStoryboardState> state = fixture.state();
+        NewStoryboardSettingsRow row(*fixture.model, *state);
+        row.resize(900, 300);
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        EXPECT_FALSE(row.lengthCard()->isVisible());
+        EXPECT_FALSE(row.scenesCard()->isVisible());
+        EXPECT_TRUE(row.fieldIDs().isEmpty());
+        EXPECT_EQ(row.languageMenu(), nullptr);
+    }
+    {
+        SCOPED_TRACE("the length and the format only");
+        NewStoryboardFixture fixture(creationForm("[" + formField("target_duration", "duration", R"(, "defaultValue": 60)")
+            + "]"));
+        const std::unique_ptr<NewStoryboardState> state = fixture.state();
+        NewStoryboardSettingsRow row(*fixture.model, *state);
+        row.resize(360, 600);
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        QApplication::processEvents();
+        EXPECT_TRUE(row.lengthCard()->isVisible());
+        EXPECT_FALSE(row.scenesCard()->isVisible());
+        EXPECT_EQ(row.sizeHint().height(), row.lengthCard()->sizeHint().height()) << "no room kept for the card left out";
+    }
 }
 
 TEST(NewStoryboardSections, TheIdeaCardsSwitchAndPlaceholderAndTheDirectivesCut)

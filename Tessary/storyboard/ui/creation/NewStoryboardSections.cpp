@@ -29,6 +29,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -598,6 +600,14 @@ NewStoryboardSettingsRow::NewStoryboardSettingsRow(AppModel &model, NewStoryboar
     buildScenesCard(model);
     m_row->addWidget(m_lengthCard, 1, Qt::AlignTop);
     m_row->addWidget(m_scenesCard, 1, Qt::AlignTop);
+    // A card none of whose fields the form has would be an empty box: it is left out.
+    const auto has = [&state](std::initializer_list<const char16_t *> ids) {
+        return std::any_of(ids.begin(), ids.end(), [&state](const char16_t *id) { return state.field(id) != nullptr; });
+    };
+    if (!has({u"target_duration", u"aspect_ratio"}))
+        m_lengthCard->hide();
+    if (!has({u"scenes_count", u"language"}))
+        m_scenesCard->hide();
     sync();
     connect(&state, &NewStoryboardState::answersChanged, this, &NewStoryboardSettingsRow::sync);
     connect(&state, &NewStoryboardState::uploadChanged, this, &NewStoryboardSettingsRow::sync);
@@ -637,6 +647,10 @@ bool NewStoryboardSettingsRow::event(QEvent *event)
 
 int NewStoryboardSettingsRow::sideBySideWidth() const
 {
+    // A lone card fits at its own width either way.
+    if (m_lengthCard->isHidden() || m_scenesCard->isHidden())
+        return std::max(m_lengthCard->isHidden() ? 0 : m_lengthCard->sizeHint().width(),
+            m_scenesCard->isHidden() ? 0 : m_scenesCard->sizeHint().width());
     return 2 * std::max(m_lengthCard->sizeHint().width(), m_scenesCard->sizeHint().width()) + kSettingsGap;
 }
 
