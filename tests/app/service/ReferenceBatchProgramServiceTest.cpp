@@ -94,7 +94,7 @@ TEST(ReferenceBatchProgramService, ThreeProposalsPricedAsOneTotalAreChargedOnceE
     EXPECT_EQ(batch.totalCredits(), 30);
     EXPECT_FALSE(batch.failure().has_value());
     EXPECT_EQ(referenceBatchSummary(qsizetype(batch.items().size()), batch.totalCredits(), QStringLiteral("en")),
-        QStringLiteral("3 references · 30"));
+        QStringLiteral("3 references · 30 cr"));
     EXPECT_TRUE(stand.ledger().isEmpty());
     for (const ReferenceSlotsBatch::Item &item : batch.items())
         EXPECT_FALSE(item.target.contains(QChar(u'\0')));

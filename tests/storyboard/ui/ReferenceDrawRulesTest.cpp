@@ -136,8 +136,8 @@ TEST(ReferenceDrawRules, EachPriceEitherAddsItsCreditsOrEndsThePass)
     // The total is what the items send as expected_cost: 12.5 goes as 13.
     EXPECT_EQ(referenceBatchTotal({4, 12.5, 0}), 17);
     EXPECT_EQ(referenceBatchTotal({}), 0);
-    EXPECT_EQ(referenceBatchSummary(3, 12, QStringLiteral("en")), QStringLiteral("3 references · 12"));
-    EXPECT_EQ(referenceBatchSummary(1, 4, QStringLiteral("en")), QStringLiteral("1 reference · 4"));
+    EXPECT_EQ(referenceBatchSummary(3, 12, QStringLiteral("en")), QStringLiteral("3 references · 12 cr"));
+    EXPECT_EQ(referenceBatchSummary(1, 4, QStringLiteral("en")), QStringLiteral("1 reference · 4 cr"));
 }
 
 TEST(ReferenceDrawRules, TheBatchQuestionNamesTheCountAndTheTotalTheItemsSend)

@@ -104,7 +104,7 @@ double referenceBatchTotal(const std::vector<double> &credits)
 QString referenceBatchSummary(qsizetype count, double total, const QString &language)
 {
     const QString format = applicationText(
-        count == 1 ? QStringLiteral("%lld reference · %@") : QStringLiteral("%lld references · %@"), language);
+        count == 1 ? QStringLiteral("%lld reference · %@ cr") : QStringLiteral("%lld references · %@ cr"), language);
     return mcp::fillFormat(format, {QString::number(count), formatPrice(total, language)});
 }
 

@@ -54,7 +54,7 @@ struct ReferencePriceStep {
 [[nodiscard]] ReferencePriceStep referencePriceStep(const ScenePaidAction::Price &price);
 // The total the person confirms: the sum of the whole credits each item sends as expected_cost.
 [[nodiscard]] double referenceBatchTotal(const std::vector<double> &credits);
-// "1 reference · 4" / "3 references · 12": the batch's row.
+// "1 reference · 4 cr" / "3 references · 12 cr": the batch's row.
 [[nodiscard]] QString referenceBatchSummary(qsizetype count, double total, const QString &language);
 
 // The question that confirms a priced batch: its title, message and the confirming button's text with the whole

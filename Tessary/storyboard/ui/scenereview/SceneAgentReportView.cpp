@@ -147,6 +147,8 @@ QPushButton *secondaryButton(const QString &title, QWidget *parent, const QStrin
     auto *button = new TessaryButton(ButtonKind::secondary, title, parent);
     button->setObjectName(name);
     button->setFont(uiFont(13, QFont::Medium));
+    // A tight inspector gives way in its texts, never in a button's height.
+    button->setSizePolicy(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     return button;
 }
 

@@ -275,7 +275,8 @@ QWidget *CharacterDetailSheet::buildPreview()
     row->setSpacing(6);
     auto *stackSymbol = new QLabel(caption);
     stackSymbol->setPixmap(symbolIcon(QStringLiteral("rectangle.stack"), SymbolTone::primary).pixmap(12, 12));
-    auto *scenes = new QLabel(mcp::fillFormat(text("%lld scenes"), {QString::number(m_controller->character().sceneCount)}),
+    const qint64 sceneCount = m_controller->character().sceneCount;
+    auto *scenes = new QLabel(sceneCount == 1 ? text("1 scene") : mcp::fillFormat(text("%lld scenes"), {QString::number(sceneCount)}),
         caption);
     scenes->setObjectName(QStringLiteral("characterDetail.sceneCount"));
     scenes->setFont(uiFont(10, QFont::DemiBold));
