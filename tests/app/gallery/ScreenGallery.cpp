@@ -2420,7 +2420,7 @@ private:
                 && !bar->engineColumn()->engineCards().back()->priceText().isEmpty(); },
             std::chrono::seconds(20));
         bar->state().engineSwitcher().setClamp(
-            EngineSwitcher::Clamp{QStringLiteral("swift-motion"), QStringLiteral("swift-motion"), 2, 5});
+            EngineSwitcher::Clamp{QStringLiteral("swift-motion"), QStringLiteral("Swift Motion"), 2, 5});
         waitFor([bar] { return bar->dialog(StoryboardProviderBar::Dialog::shorten) != nullptr; }, std::chrono::seconds(5));
         const QPointer<ProviderBarState> state(&bar->state());
         std::function<void()> close = std::move(staged.undo);
@@ -4589,7 +4589,7 @@ private:
         }, std::chrono::seconds(10));
         if (sheet) {
             MusicActionFormValues values;
-            values.start = QStringLiteral("1,5");
+            values.start = QStringLiteral("1.5");
             values.end = QStringLiteral("4");
             values.fullLyrics = QStringLiteral("Down by the water the boats come in\nThe lights come on, one by one, "
                                                "along the harbour wall\nAnd the keeper counts them home");
