@@ -31,6 +31,8 @@ struct OtherService {
     const char *name;
     const char *path;
     const char *tool;
+    // The tool's title on its tile and sheet.
+    const char *title;
     const char *field;
     const char *typed;
 };
@@ -101,7 +103,7 @@ void runTheToolFromAllTools(Walk &walk, const OtherService &service)
     ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("allTools.serviceTool.") + QString::fromLatin1(service.tool)));
     SheetDialog *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(walk.root())) != nullptr; }, std::chrono::seconds(10)));
-    ASSERT_NO_FATAL_FAILURE(expectOwnView(sheet->view(), "tessary::ThirdPartyToolSheet", QString::fromLatin1(service.tool)));
+    ASSERT_NO_FATAL_FAILURE(expectOwnView(sheet->view(), "tessary::ThirdPartyToolSheet", QString::fromLatin1(service.title)));
     auto *tool = qobject_cast<ThirdPartyToolSheet *>(sheet->view());
     ASSERT_NE(tool, nullptr);
     EXPECT_FALSE(tool->runButton()->isEnabled()) << "the field is needed";
@@ -175,8 +177,8 @@ TEST(SheetWalk, AnotherServiceAddedByItsFormRunsItsToolFromAllToolsAndAsksBefore
     QAService &qa = walk.started.qa;
     // A service of its own for each appearance, each added as a person types it.
     const OtherService services[] = {
-        {"Postcards", "/postcards-mcp", "make_postcard", "greeting", "Hello from the harbour"},
-        {"Notes", "/notes-mcp", "add_note", "text", "Buy rope"},
+        {"Postcards", "/postcards-mcp", "make_postcard", "Make Postcard", "greeting", "Hello from the harbour"},
+        {"Notes", "/notes-mcp", "add_note", "Add Note", "text", "Buy rope"},
     };
     const ColorScheme schemes[] = {ColorScheme::dark, ColorScheme::light};
     for (int pass = 0; pass < 2; ++pass) {
