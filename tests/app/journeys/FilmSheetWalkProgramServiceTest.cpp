@@ -139,9 +139,9 @@ TEST(SheetWalk, ANarratedFilmsTakeSetupAndShareRowAndAShotStoryboardsExportOpenW
             return seen.join(QStringLiteral(", ")).toStdString();
         }();
         ASSERT_NO_FATAL_FAILURE(expectOwnView(lane, "tessary::NarrationLane", QStringLiteral("With the shot")));
-        // Its preview is opened once, in the dark: in the light, after "Rainy Street" was opened in the storyboards
-        // destination, the lane's button asks for nothing (see the walk's notes).
-        if (scheme == ColorScheme::dark) {
+        // Its preview, in both appearances: the light pass opens the film in a new film screen, whose scene list is
+        // filled again while its first card (the one with the lane) is made, and the lane must still be placed.
+        {
             // The film read again may draw its cards again under the person's pointer: a click that met a lane on its
             // way out is given again, as a person would.
             SheetDialog *preview = nullptr;
