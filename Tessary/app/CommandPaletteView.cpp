@@ -181,9 +181,10 @@ void CommandPaletteView::followModel(AppModel *model)
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, &CommandPaletteView::scheduleRefresh);
         // The storyboards are read when a screen first needs them: a person who finds one before ever opening the
         // storyboards screen has the list read now (not again while it is read, nor after it failed, which the
-        // storyboards screen shows and retries).
+        // storyboards screen shows and retries). A film opened first is listed alone, and its own read is no read of
+        // the list: the list is still unread.
         const StoryboardWorkspaceState::Case state = projects->storyboardState().which;
-        if (projects->storyboardProjects().empty() && state != StoryboardWorkspaceState::Case::loading
+        if (!projects->storyboardProjectsRead() && !projects->storyboardProjectsReading()
             && state != StoryboardWorkspaceState::Case::failed && projects->currentStoryboardWorkspace())
             projects->loadStoryboardProjects();
     }

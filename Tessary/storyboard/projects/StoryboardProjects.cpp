@@ -20,6 +20,8 @@
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -321,6 +323,12 @@ QCoro::Task<> StoryboardProjects::loadStoryboardProjects(CancellationToken cance
 
     ProjectPage page;
     std::exception_ptr error;
+    // Counted while under way, whichever way the read ends.
+    ++m_projectReads;
+    const auto reading = qScopeGuard([self] {
+        if (self)
+            --self->m_projectReads;
+    });
     try {
         auto connecting = storyboardClient(*workspace);
         std::shared_ptr<MCPClient> client = co_await connecting;
@@ -359,6 +367,7 @@ QCoro::Task<> StoryboardProjects::loadStoryboardProjects(CancellationToken cance
     const bool listed = selected && findProject(page.projects, *selected);
     m_projects = std::move(page.projects);
     m_nextOffset = page.nextOffset;
+    m_projectsRead = true;
     emit projectsChanged();
     setStoryboardState(StoryboardWorkspaceState::ready());
 

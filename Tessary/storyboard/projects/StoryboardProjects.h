@@ -86,6 +86,11 @@ public:
     // --- Project list and selection
     [[nodiscard]] const std::vector<StoryboardProject> &storyboardProjects() const { return m_projects; }
     [[nodiscard]] std::optional<qint64> storyboardProjectsNextOffset() const { return m_nextOffset; }
+    // Whether the list has been read from the service: a project opened before that (a film from the sidebar) is
+    // listed alone, which is not the service's list.
+    [[nodiscard]] bool storyboardProjectsRead() const { return m_projectsRead; }
+    // Whether a read of the list's first page is under way.
+    [[nodiscard]] bool storyboardProjectsReading() const { return m_projectReads > 0; }
     [[nodiscard]] const StoryboardWorkspaceState &storyboardState() const { return m_state; }
     void setStoryboardState(StoryboardWorkspaceState state);
     [[nodiscard]] std::optional<QString> selectedStoryboardID() const;
@@ -250,6 +255,8 @@ private:
     std::vector<StoryboardProject> m_projects;
     std::optional<QString> m_storyboardViewOfFilm;
     std::optional<qint64> m_nextOffset;
+    bool m_projectsRead = false;
+    int m_projectReads = 0;
     StoryboardWorkspaceState m_state;
 
     std::vector<StoryboardScene> m_scenes;

@@ -8,6 +8,9 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/films/FilmListSection.h"
+#include "Tessary/films/FilmRows.h"
+#include "Tessary/films/StartSidePanel.h"
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -180,6 +183,68 @@ TEST(StoryboardWorkspaceProgramService, AFilmOfAnotherWorkflowOpensAsItsNoticeAn
     EXPECT_EQ(projects->selectedStoryboardID(), std::nullopt);
     EXPECT_EQ(root.detailID(), QStringLiteral("storyboards"));
     EXPECT_TRUE(workspace->home()->isVisible());
+}
+
+// A film opened from the sidebar before the storyboards were ever shown is the only project the program knows of:
+// the storyboards destination opened next reads the service's list all the same, and its recent strip shows the
+// seeded storyboard at once instead of its empty text until some later read.
+TEST(StoryboardWorkspaceProgramService, StoryboardsOpenedAfterAFilmReadTheirListAndShowTheirCards)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_NE(projects, nullptr);
+    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
+    panel->filmsSection()->rows().front()->click();
+    ASSERT_EQ(root.navigator().screen(), RootScreen::film());
+    ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value(); }, std::chrono::seconds(20)));
+    const qsizetype listsBefore = started.qa.toolCalls(QLatin1String("list_films"));
+
+    ShellRequests::of(started.model())->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QLatin1String("storyboards"); }, std::chrono::seconds(10)));
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_NE(workspace->home(), nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        for (StoryboardRecentCard *card : workspace->home()->cards()) {
+            if (card->project().title == u"Rainy Street" && card->isVisible())
+                return true;
+        }
+        return false;
+    }, std::chrono::seconds(10))) << "listed: " << projects->storyboardProjects().size();
+    EXPECT_GT(started.qa.toolCalls(QLatin1String("list_films")), listsBefore) << "the strip read the list";
+    projects->closeStoryboard();
+}
+
+// The same film first, then Find Anything: its storyboard rows are there without the storyboards ever shown.
+TEST(StoryboardWorkspaceProgramService, ThePaletteAfterAFilmFindsTheStoryboards)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_NE(projects, nullptr);
+    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
+    panel->filmsSection()->rows().front()->click();
+    ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value(); }, std::chrono::seconds(20)));
+
+    ShellRequests::of(started.model())->post(AppCommand::commandPalette);
+    ASSERT_TRUE(root.palettePanel().isShown());
+    auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->searchField(), QStringLiteral("Rainy"));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto &rows = palette->rows();
+        return std::any_of(rows.begin(), rows.end(), [](const PaletteRow &each) {
+            return each.kind == PaletteRow::Kind::storyboard && each.title == QLatin1String("Rainy Street");
+        });
+    }, std::chrono::seconds(10)));
+    projects->closeStoryboard();
 }
 
 // The same road by the keys alone, sent to the window as a person types them: Ctrl+3 shows the storyboards, Ctrl+K

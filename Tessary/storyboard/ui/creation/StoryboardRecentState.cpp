@@ -140,10 +140,10 @@ QCoro::Task<> StoryboardRecentState::refresh()
         co_await projects->loadStoryboardProjects();
 }
 
-QCoro::Task<> StoryboardRecentState::loadIfEmpty()
+QCoro::Task<> StoryboardRecentState::loadIfUnread()
 {
     StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-    if (projects && projects->storyboardProjects().empty())
+    if (projects && (!projects->storyboardProjectsRead() || projects->storyboardProjects().empty()))
         co_await projects->loadStoryboardProjects();
 }
 

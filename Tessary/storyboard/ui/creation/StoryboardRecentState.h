@@ -55,8 +55,9 @@ public:
     void showHidden();
     // The list read again.
     QCoro::Task<> refresh();
-    // The list read when it is empty (each time the strip comes on screen); a loaded list stays as it is.
-    QCoro::Task<> loadIfEmpty();
+    // The list read when it has not been read yet (each time the strip comes on screen); a read list stays as it
+    // is. A film opened first lists that film alone, which is no reason to leave the storyboards unread.
+    QCoro::Task<> loadIfUnread();
     // The next page; does nothing while one is on its way.
     QCoro::Task<> loadMore();
     // Opens the project, unless the row scrolled under the pointer less than 0.4 s ago.

@@ -479,7 +479,7 @@ void StoryboardRecentStrip::showEvent(QShowEvent *event)
     const QPointer<StoryboardRecentState> state(m_state);
     m_firstLoad.start([state](CancellationToken) -> QCoro::Task<> {
         if (state)
-            co_await state->loadIfEmpty();
+            co_await state->loadIfUnread();
     });
     QMetaObject::invokeMethod(this, &StoryboardRecentStrip::pageIfInView, Qt::QueuedConnection);
 }
