@@ -85,6 +85,41 @@ struct Workspace {
 
 } // namespace
 
+// A panel's body taller than the panel scrolls: its buttons keep their height instead of being squeezed; taken out,
+// the body stays the caller's, hidden, and the texts come back.
+TEST(StoryboardProductionScreen, APanelBodyTallerThanThePanelScrollsInsteadOfBeingSqueezed)
+{
+    ProductionPlaceholder panel(QStringLiteral("sidebar.right"), QStringLiteral("Inspector"), QString());
+    panel.resize(340, 300);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    std::vector<QPushButton *> buttons;
+    for (int index = 0; index < 12; ++index) {
+        buttons.push_back(new QPushButton(QStringLiteral("Action %1").arg(index), body));
+        column->addWidget(buttons.back());
+    }
+    panel.setBody(body);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QCoreApplication::processEvents();
+    for (QPushButton *button : buttons)
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+    auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("placeholderBodyScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget(), body);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(panel.titleLabel()->isVisible());
+
+    panel.setBody(nullptr);
+    EXPECT_EQ(body->parentWidget(), &panel);
+    EXPECT_TRUE(body->isHidden());
+    EXPECT_FALSE(scroll->isVisible());
+    EXPECT_TRUE(panel.titleLabel()->isVisible());
+    panel.setBody(body);
+    EXPECT_EQ(scroll->widget(), body);
+    EXPECT_TRUE(body->isVisible());
+}
+
 TEST(StoryboardWorkspaceScreen, ShowsTheProductionViewOfTheProjectTheStoryboardScreensShow)
 {
     Settle settle;

@@ -189,15 +189,30 @@ void ProductionPlaceholder::setBody(QWidget *body)
         return;
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     if (m_body) {
-        layout->removeWidget(m_body);
+        // The body goes back to the panel, hidden, and stays the caller's to show again.
+        if (m_scroll && m_scroll->widget() == m_body)
+            m_scroll->takeWidget();
         m_body->hide();
+        m_body->setParent(this);
     }
     m_body = body;
     if (m_body) {
-        m_body->setParent(this);
-        layout->insertWidget(0, m_body, 1);
+        // A body taller than the panel scrolls rather than being squeezed below its own height.
+        if (!m_scroll) {
+            m_scroll = new QScrollArea(this);
+            m_scroll->setObjectName(QStringLiteral("placeholderBodyScroll"));
+            m_scroll->setWidgetResizable(true);
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll->setAutoFillBackground(false);
+            m_scroll->viewport()->setAutoFillBackground(false);
+            layout->insertWidget(0, m_scroll, 1);
+        }
+        m_scroll->setWidget(m_body);
         m_body->show();
     }
+    if (m_scroll)
+        m_scroll->setVisible(m_body != nullptr);
     // The stretches around the texts give way to the body, which fills the panel from the top.
     for (int index = 0; index < layout->count(); ++index) {
         if (QSpacerItem *spacer = layout->itemAt(index)->spacerItem())

@@ -91,6 +91,7 @@ private:
     QLabel *m_title;
     QLabel *m_detail;
     QWidget *m_body = nullptr;
+    QScrollArea *m_scroll = nullptr;
 };
 
 // The production view of one storyboard project. Stand-alone (the storyboard workspace's screen): the header bar over
