@@ -62,6 +62,22 @@ public:
         return QString(QString::DataPointer(m_block, text, *units));
     }
 
+    // The text of `start` followed by the ASCII text `ascii`, as one.
+    QString text(QStringView start, std::string_view ascii)
+    {
+        const qsizetype size = start.size() + qsizetype(ascii.size());
+        if (start.isEmpty() || size > qsizetype(kLongestBlockText) || (m_free < size + 1 && !startBlock(size + 1)))
+            return start.toString() + QLatin1StringView(ascii.data(), qsizetype(ascii.size()));
+        char16_t *const text = m_next;
+        std::memcpy(text, start.utf16(), std::size_t(start.size()) * sizeof(char16_t));
+        std::copy(ascii.begin(), ascii.end(), text + start.size());
+        text[size] = u'\0';
+        m_next += size + 1;
+        m_free -= size + 1;
+        m_block->ref_.storeRelaxed(m_block->ref_.loadRelaxed() + 1);
+        return QString(QString::DataPointer(m_block, text, size));
+    }
+
 private:
     static constexpr std::size_t kLongestBlockText = 256;
     static constexpr qsizetype kBlockUnits = 4096 - 32;

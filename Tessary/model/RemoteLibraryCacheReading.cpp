@@ -327,24 +327,24 @@ private:
         return uuid.has_value();
     }
 
-    // As json::parseURL reads a URL: not empty, and valid as QUrl's strict mode reads it. The text itself is not
-    // kept: the URL holds its own parts.
-    bool setURL(std::optional<QUrl> &target, PullReader::Value &member)
+    // As json::parseURL reads a URL: not empty, and valid as QUrl's strict mode reads it. No URL is kept: the link
+    // keeps its text and makes its URL when asked.
+    bool setURL(std::optional<AssetLink> &target, PullReader::Value &member)
     {
-        // Most links are plain ASCII, made straight from their bytes; the rest are decoded and read whole.
+        // Most links are plain ASCII, their text made straight from their bytes; the rest are decoded and read whole.
         if (const std::optional<std::string_view> plain = member.plainText()) {
-            if (std::optional<QUrl> url = m_links.plainURL(*plain); url && url->isValid()) {
-                target = std::move(url);
+            if (std::optional<QString> text = m_links.plainLinkText(*plain)) {
+                target = AssetLink::fromCheckedText(*std::move(text));
                 return true;
             }
         }
         member.string(m_scratch);
         if (m_scratch.isEmpty())
             return false;
-        QUrl url = m_links.url(m_scratch);
+        const QUrl url = m_links.url(m_scratch);
         if (!url.isValid())
             return false;
-        target = std::move(url);
+        target = AssetLink::fromStrictRead(url, m_scratch);
         return true;
     }
 

@@ -1,5 +1,6 @@
 #include "Tessary/model/StrictURLReader.h"
 
+#include "Tessary/mcp/JSONMembers.h"
 #include "Tessary/mcp/JSONTexts.h"
 
 #include <array>
@@ -129,7 +130,7 @@ QUrl StrictURLReader::url(const QString &text)
     return url;
 }
 
-std::optional<QUrl> StrictURLReader::plainURL(std::string_view utf8)
+std::optional<QString> StrictURLReader::plainLinkText(std::string_view utf8)
 {
     // The plain form is ASCII throughout, so its bytes are its characters.
     const std::optional<PlainLink> plain = plainLink(utf8);
@@ -138,26 +139,19 @@ std::optional<QUrl> StrictURLReader::plainURL(std::string_view utf8)
     const qsizetype at = origin(QLatin1StringView(utf8.data(), qsizetype(plain->path)));
     if (at < 0)
         return std::nullopt;
-    const QUrl *start = &m_origins[at].url;
     if (!m_texts)
         m_texts = std::make_unique<json::TextBlocks>(std::size_t(1) << 20);
-    if (std::size_t(plain->query) == utf8.size()) {
-        QUrl url = *start;
-        url.setPath(m_texts->text(utf8.substr(std::size_t(plain->path))), QUrl::TolerantMode);
-        return url;
-    }
-    // Links of one server often end in the same query (a thumbnail's size): its start with that query is kept.
-    const std::string_view query = utf8.substr(std::size_t(plain->query) + 1);
-    if (m_queried.start != at || m_queried.query != query) {
-        m_queried.start = at;
-        m_queried.query.assign(query);
-        m_queried.url = *start;
-        m_queried.url.setQuery(m_texts->text(query), QUrl::TolerantMode);
-    }
-    QUrl url = m_queried.url;
-    url.setPath(m_texts->text(utf8.substr(std::size_t(plain->path), std::size_t(plain->query - plain->path))),
-                QUrl::TolerantMode);
-    return url;
+    // The plain characters of a path and a query are written as they are: only the start may be written otherwise
+    // ("HTTPS://CDN.Example.com", "http://0x7f.1"), and its URL is written once per server.
+    return m_texts->text(m_origins[at].written, utf8.substr(std::size_t(plain->path)));
+}
+
+std::optional<QUrl> StrictURLReader::plainURL(std::string_view utf8)
+{
+    const std::optional<QString> text = plainLinkText(utf8);
+    if (!text)
+        return std::nullopt;
+    return QUrl(*text, QUrl::StrictMode);
 }
 
 template<typename Text>
@@ -170,7 +164,8 @@ qsizetype StrictURLReader::origin(Text text)
     if (m_origins.size() >= kMaxOrigins)
         return -1;
     const QString start = text.toString();
-    m_origins.append(Origin{start, QUrl(start, QUrl::StrictMode)});
+    const QUrl url(start, QUrl::StrictMode);
+    m_origins.append(Origin{start, url, json::urlText(url)});
     return m_origins.back().url.isValid() ? m_origins.size() - 1 : -1;
 }
 

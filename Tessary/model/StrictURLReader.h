@@ -29,16 +29,21 @@ public:
     StrictURLReader &operator=(const StrictURLReader &) = delete;
 
     [[nodiscard]] QUrl url(const QString &text);
-    // The URL of a plain link given as its UTF-8 bytes, the same as url(QString::fromUtf8(utf8)) gives, without
-    // decoding the whole text first: its path and query are made straight from their bytes, many to a shared
-    // allocation. None for any other text (the caller reads it whole). The URLs it gives share allocations whose
-    // counts this reader changes without atomics: they leave the thread only once the reader is gone.
+    // The text a plain link given as its UTF-8 bytes is written as (json::urlText of url(QString::fromUtf8(utf8))),
+    // made without reading its URL: its start's URL is read once per server and only the start may be written
+    // otherwise than it was given, so the text is the start's written form and the rest of the bytes, many texts
+    // to a shared allocation. None for any other text or a start that is not valid (the caller reads it whole);
+    // every text it gives names a valid URL. The texts share allocations whose counts this reader changes without
+    // atomics: they leave the thread only once the reader is gone.
+    [[nodiscard]] std::optional<QString> plainLinkText(std::string_view utf8);
+    // The URL of plainLinkText(utf8), as QUrl's strict mode reads it.
     [[nodiscard]] std::optional<QUrl> plainURL(std::string_view utf8);
 
 private:
     struct Origin {
         QString text;
         QUrl url;
+        QString written; // json::urlText(url)
     };
     // Starts seen beyond these are read whole with the rest of their link.
     static constexpr qsizetype kMaxOrigins = 8;
@@ -48,12 +53,6 @@ private:
     [[nodiscard]] qsizetype origin(Text text);
 
     QVarLengthArray<Origin, 4> m_origins;
-    // The start last met with a query, and that query set on it.
-    struct Queried {
-        qsizetype start = -1;
-        std::string query;
-        QUrl url;
-    } m_queried;
     std::unique_ptr<json::TextBlocks> m_texts;
 };
 

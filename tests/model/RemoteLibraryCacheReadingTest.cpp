@@ -142,6 +142,55 @@ TEST(RemoteLibraryCacheReading, ReadsEveryDocumentAsTheValueTreeReadsIt)
     }
 }
 
+TEST(RemoteLibraryCacheReading, LinksAreTheTreesURLsAndAreWrittenBackAsTheTreeWritesThem)
+{
+    // Links whose start QUrl writes otherwise (case, port, address and host forms), links the JSON text escapes, and
+    // links of servers met again: the straight read keeps their texts alone, which must stand for the tree's URLs.
+    const char *const links[] = {
+        "https://cdn.example.test/a/1.mp4",
+        "HTTPS://CDN.Example.TEST/a/1.mp4",
+        "https://cdn.example.test:00443/t/1.png?w=320&h=180",
+        "http://0x7f.1/a/2.mp4",
+        "https://xn--bcher-kva.example/a/3.mp4",
+        "https:\\/\\/cdn.example.test\\/a\\/4.mp4",
+        "https://cdn.example.test/a/%C3%A4.mp4",
+        "file:///home/someone/Media/1.mp4",
+        "file:/home/someone/Media/1.mp4",
+        "FILE://server/share/1.mp4",
+    };
+    QByteArray assets;
+    int number = 0;
+    for (const char *link : links) {
+        for (const char *member : {"sourceURL", "thumbnailURL", "downloadURL", "localURL"}) {
+            if (!assets.isEmpty())
+                assets += ",";
+            assets += R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "createdAt": )" + QByteArray::number(++number)
+                + R"(, "kind": "image", "title": "", "providerName": "P", "prompt": "p", ")" + member + R"(": ")" + link
+                + R"("})";
+        }
+    }
+    const QByteArray text = document(assets);
+    const RemoteLibraryCacheSnapshot tree = RemoteLibraryCacheSnapshot::fromJSON(JSONValue::parse(text));
+    const RemoteLibraryCacheSnapshot read = readRemoteLibraryCache(text);
+    ASSERT_EQ(read.assets.size(), tree.assets.size());
+    for (std::size_t at = 0; at < read.assets.size(); ++at) {
+        const GeneratedAsset &asset = read.assets[at], &expected = tree.assets[at];
+        SCOPED_TRACE(at);
+        EXPECT_EQ(asset, expected);
+        EXPECT_EQ(asset.toJSON(), expected.toJSON());
+        for (const auto &[link, url] : {std::pair(asset.sourceURL, expected.sourceURL),
+                 std::pair(asset.thumbnailURL, expected.thumbnailURL), std::pair(asset.downloadURL, expected.downloadURL),
+                 std::pair(asset.localURL, expected.localURL)}) {
+            ASSERT_EQ(link.has_value(), url.has_value());
+            if (link) {
+                EXPECT_EQ(link->url(), url->url());
+                EXPECT_EQ(link->text(), url->url().toString(QUrl::FullyEncoded));
+            }
+        }
+    }
+    EXPECT_EQ(read.toJSON(), tree.toJSON());
+}
+
 TEST(RemoteLibraryCacheReading, CutAndDamagedDocumentsReadAsTheTreeReadsThem)
 {
     const QByteArray whole = document(fullAsset() + ", " + fullAsset(R"(, "kind": "audio", "x": [1, {"y": null}])"),

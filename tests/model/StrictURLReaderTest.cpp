@@ -47,9 +47,9 @@ bool expectSameURLFromBytes(StrictURLReader &reader, const QString &text)
     return plain.has_value();
 }
 
-TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
+const QStringList &linkTexts()
 {
-    const QStringList texts{
+    static const QStringList texts{
         // Plain links, built from their start.
         QStringLiteral("https://cdn.example.com/media/gen_0f3a.mp4"),
         QStringLiteral("https://cdn.example.com/thumbs/gen_0f3a.jpg"),
@@ -140,6 +140,12 @@ TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
         QStringLiteral("https://") + QString(300, u'h') + QStringLiteral(".example/a"),
         QStringLiteral(""),
     };
+    return texts;
+}
+
+TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
+{
+    const QStringList &texts = linkTexts();
     // One reader for the whole table, each text read twice (the start known the second time), and a fresh reader
     // per text.
     StrictURLReader shared;
@@ -153,6 +159,34 @@ TEST(StrictURLReader, GivesWhatTheStrictParseGivesForEveryText)
         expectSameURLFromBytes(shared, text);
         expectSameURLFromBytes(shared, text);
     }
+}
+
+TEST(StrictURLReader, WritesAPlainLinksTextAsItsStrictURLIsWrittenAndOnlyForAValidOne)
+{
+    // The text stands for the URL (a link keeps it alone and writes it back), so it must be the strict URL's
+    // written form, whether the reader meets the start for the first time or again (a shared reader gives up on
+    // starts beyond the few it keeps).
+    StrictURLReader shared;
+    int given = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &text : linkTexts()) {
+            SCOPED_TRACE(text.toStdString());
+            const QByteArray utf8 = text.toUtf8();
+            const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
+            StrictURLReader fresh;
+            for (const std::optional<QString> &written : {fresh.plainLinkText(bytes), fresh.plainLinkText(bytes),
+                     shared.plainLinkText(bytes)}) {
+                if (!written)
+                    continue;
+                ++given;
+                const QUrl strict(text, QUrl::StrictMode);
+                EXPECT_TRUE(strict.isValid());
+                EXPECT_EQ(*written, strict.toString(QUrl::FullyEncoded));
+                EXPECT_EQ(written->utf16()[written->size()], 0);
+            }
+        }
+    }
+    EXPECT_GT(given, 100);
 }
 
 TEST(StrictURLReader, MakesPlainLinksFromTheirBytesAndLeavesTheRestToTheWholeReading)

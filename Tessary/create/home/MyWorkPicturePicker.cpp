@@ -48,7 +48,7 @@ std::vector<GeneratedAsset> myWorkPictures(const std::vector<GeneratedAsset> &as
     for (const GeneratedAsset &asset : assets) {
         if (asset.kind != MediaKind::image)
             continue;
-        const std::optional<QUrl> url = httpsURL(asset) ? httpsURL(asset) : asset.localURL;
+        const std::optional<QUrl> url = httpsURL(asset) ? httpsURL(asset) : std::optional<QUrl>(asset.localURL);
         if (!url)
             continue;
         if (!seen.insert(url->toString(QUrl::FullyEncoded)).second)

@@ -370,8 +370,8 @@ void TrendSheet::showPreview()
     const TrendSheetModel &sheet = *m_sheet;
     const auto &result = sheet.result();
     const bool finished = result && result->sourceURL;
-    const std::optional<QUrl> video = finished ? result->sourceURL : sheet.trend().previewVideo;
-    const std::optional<QUrl> poster = finished ? result->thumbnailURL : sheet.trend().previewPoster;
+    const std::optional<QUrl> video = finished ? std::optional<QUrl>(result->sourceURL) : sheet.trend().previewVideo;
+    const std::optional<QUrl> poster = finished ? std::optional<QUrl>(result->thumbnailURL) : sheet.trend().previewPoster;
     if (m_preview && video == m_previewVideo)
         return;
     m_previewVideo = video;

@@ -1,6 +1,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 
 #include "Tessary/generation/data/ContentObjectKey.h"
+#include "Tessary/mcp/JSONMembers.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoredRecordReading.h"
 
@@ -50,6 +51,28 @@ std::optional<MediaKind> mediaKindFromRawValue(QLatin1StringView text)
     return mediaKindSpelled(text);
 }
 
+namespace {
+
+// As MemberReader::optionalURL reads a URL, the link keeping only its text where that is the URL's own.
+std::optional<AssetLink> optionalLink(const json::MemberReader &reader, const char *key)
+{
+    const std::optional<QString> text = reader.optionalString(key);
+    if (!text)
+        return std::nullopt;
+    const std::optional<QUrl> url = json::parseURL(*text);
+    if (!url)
+        reader.fail(key, "is not a URL");
+    return AssetLink::fromStrictRead(*url, *text);
+}
+
+void putLink(JSONValue::Object &object, const char *key, const std::optional<AssetLink> &link)
+{
+    if (link)
+        object.emplace(QString::fromLatin1(key), link->text());
+}
+
+} // namespace
+
 GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
 {
     const json::MemberReader reader(json, "GeneratedAsset");
@@ -64,10 +87,10 @@ GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
         reader.fail("kind", "is not a media kind");
     asset.kind = *kind;
     asset.title = reader.string("title");
-    asset.sourceURL = reader.optionalURL("sourceURL");
-    asset.thumbnailURL = reader.optionalURL("thumbnailURL");
-    asset.downloadURL = reader.optionalURL("downloadURL");
-    asset.localURL = reader.optionalURL("localURL");
+    asset.sourceURL = optionalLink(reader, "sourceURL");
+    asset.thumbnailURL = optionalLink(reader, "thumbnailURL");
+    asset.downloadURL = optionalLink(reader, "downloadURL");
+    asset.localURL = optionalLink(reader, "localURL");
     asset.providerName = reader.string("providerName");
     asset.prompt = reader.string("prompt");
     asset.modelName = reader.optionalString("modelName");
@@ -105,10 +128,10 @@ JSONValue GeneratedAsset::toJSON() const
     json::put(object, "generationID", generationID);
     json::put(object, "sourceProviderID", sourceProviderID);
     json::put(object, "remoteID", remoteID);
-    json::put(object, "sourceURL", sourceURL);
-    json::put(object, "thumbnailURL", thumbnailURL);
-    json::put(object, "downloadURL", downloadURL);
-    json::put(object, "localURL", localURL);
+    putLink(object, "sourceURL", sourceURL);
+    putLink(object, "thumbnailURL", thumbnailURL);
+    putLink(object, "downloadURL", downloadURL);
+    putLink(object, "localURL", localURL);
     json::put(object, "modelName", modelName);
     json::put(object, "status", status);
     putFiniteNumber(object, "duration", duration);
@@ -120,7 +143,7 @@ JSONValue GeneratedAsset::toJSON() const
     return JSONValue(std::move(object));
 }
 
-std::optional<QUrl> GeneratedAsset::previewURL() const
+std::optional<AssetLink> GeneratedAsset::previewURL() const
 {
     if (localURL)
         return localURL;
@@ -131,7 +154,7 @@ std::optional<QUrl> GeneratedAsset::previewURL() const
 
 QString GeneratedAsset::fileExtension() const
 {
-    const std::optional<QUrl> &address = downloadURL ? downloadURL : sourceURL ? sourceURL : localURL;
+    const std::optional<AssetLink> &address = downloadURL ? downloadURL : sourceURL ? sourceURL : localURL;
     if (address) {
         // The extension becomes part of file names: only a short run of ASCII letters and digits is taken.
         const QString name = address->path().section(u'/', -1);
@@ -166,11 +189,12 @@ constexpr qsizetype kShortestMediaKey = 13;
 QSet<QString> GeneratedAsset::mediaKeys() const
 {
     QSet<QString> keys;
-    for (const auto *url : {&sourceURL, &downloadURL}) {
-        if (!*url || (*url)->isLocalFile())
+    for (const auto *link : {&sourceURL, &downloadURL}) {
+        if (!*link || (*link)->isLocalFile())
             continue;
-        const auto objectKey = contentObjectKey(**url);
-        const QString key = (objectKey ? *objectKey : (*url)->path()).toLower();
+        const QUrl url = **link;
+        const auto objectKey = contentObjectKey(url);
+        const QString key = (objectKey ? *objectKey : url.path()).toLower();
         if (key.size() >= kShortestMediaKey)
             keys.insert(key);
     }

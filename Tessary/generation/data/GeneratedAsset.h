@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/data/AssetLink.h"
 #include "Tessary/mcp/JSONValue.h"
 
 #include <QDateTime>
@@ -33,10 +34,10 @@ struct GeneratedAsset {
     std::optional<QString> remoteID;
     MediaKind kind = MediaKind::image;
     QString title;
-    std::optional<QUrl> sourceURL;
-    std::optional<QUrl> thumbnailURL;
-    std::optional<QUrl> downloadURL;
-    std::optional<QUrl> localURL;
+    std::optional<AssetLink> sourceURL;
+    std::optional<AssetLink> thumbnailURL;
+    std::optional<AssetLink> downloadURL;
+    std::optional<AssetLink> localURL;
     QString providerName;
     QString prompt;
     std::optional<QString> modelName;
@@ -50,7 +51,7 @@ struct GeneratedAsset {
     bool operator==(const GeneratedAsset &) const = default;
 
     // The picture shown for the asset: the local copy, else the thumbnail, else the source.
-    [[nodiscard]] std::optional<QUrl> previewURL() const;
+    [[nodiscard]] std::optional<AssetLink> previewURL() const;
     // The extension of the asset's media file (lower case, no dot): that of the download, source or local address
     // (the first present) when it is 1 to 5 letters or digits, else by kind ("mp4", "mp3", "png", "dat").
     [[nodiscard]] QString fileExtension() const;

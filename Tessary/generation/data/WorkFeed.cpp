@@ -48,7 +48,7 @@ std::optional<qint64> leadingCount(const QString &prompt)
 
 std::optional<QString> mediaKey(const GeneratedAsset &asset)
 {
-    for (const std::optional<QUrl> *url : {&asset.thumbnailURL, &asset.localURL, &asset.sourceURL}) {
+    for (const std::optional<AssetLink> *url : {&asset.thumbnailURL, &asset.localURL, &asset.sourceURL}) {
         if (*url)
             return (*url)->toString();
     }

@@ -159,7 +159,7 @@ QString draftText(const GenerationDraft &draft)
 
 std::optional<QUrl> remoteMediaURL(const GeneratedAsset &asset)
 {
-    for (const std::optional<QUrl> &candidate : {asset.sourceURL, asset.downloadURL, asset.thumbnailURL}) {
+    for (const std::optional<AssetLink> &candidate : {asset.sourceURL, asset.downloadURL, asset.thumbnailURL}) {
         if (candidate && !candidate->isEmpty() && candidate->scheme().toLower() == QLatin1String("https"))
             return candidate;
     }

@@ -46,7 +46,7 @@ QString readyNoticeTitle(MediaKind kind)
 QString noticeImagePath(const GeneratedAsset &asset)
 {
     const QMimeDatabase mimeTypes;
-    for (const std::optional<QUrl> &candidate : {asset.localURL, asset.previewURL(), asset.thumbnailURL}) {
+    for (const std::optional<AssetLink> &candidate : {asset.localURL, asset.previewURL(), asset.thumbnailURL}) {
         if (!candidate || candidate->isEmpty() || !candidate->isLocalFile())
             continue;
         const QString path = candidate->toLocalFile();

@@ -182,7 +182,7 @@ std::optional<QUrl> soundtrackSource(const GeneratedAsset &asset, const std::opt
         return std::nullopt;
     if (asset.duration && *asset.duration > kLongestSoundtrackVideo)
         return std::nullopt;
-    for (const std::optional<QUrl> *url : {&asset.sourceURL, &asset.downloadURL}) {
+    for (const std::optional<AssetLink> *url : {&asset.sourceURL, &asset.downloadURL}) {
         if (*url && (*url)->scheme() == QLatin1String("https") && !(*url)->host().isEmpty())
             return *url;
     }
@@ -258,7 +258,7 @@ QMimeData *dragMimeData(const GeneratedAsset &asset, const std::optional<QUrl> &
         data->setUrls({*localFile});
         return data;
     }
-    for (const std::optional<QUrl> *url : {&asset.downloadURL, &asset.sourceURL}) {
+    for (const std::optional<AssetLink> *url : {&asset.downloadURL, &asset.sourceURL}) {
         if (*url && (*url)->scheme() == QLatin1String("https") && !(*url)->host().isEmpty()) {
             auto *data = new QMimeData;
             data->setUrls({**url});

@@ -81,7 +81,7 @@ std::optional<const char *> inspoFileRefusal(const std::optional<MusicInspo::Kin
 
 std::optional<QUrl> inspoAddress(const GeneratedAsset &asset)
 {
-    for (const std::optional<QUrl> &address : {asset.sourceURL, asset.downloadURL}) {
+    for (const std::optional<AssetLink> &address : {asset.sourceURL, asset.downloadURL}) {
         if (address && address->isValid() && address->scheme().compare(u"https", Qt::CaseInsensitive) == 0
             && !address->host().isEmpty())
             return address;

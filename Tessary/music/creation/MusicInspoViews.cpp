@@ -117,7 +117,7 @@ public:
             auto *picture = new CachedImageView(320, frame);
             picture->setContentMode(ImageContentMode::fill);
             picture->setPlaceholderColor(Qt::black);
-            picture->setURL(asset.thumbnailURL ? asset.thumbnailURL : address);
+            picture->setURL(asset.thumbnailURL ? std::optional<QUrl>(asset.thumbnailURL) : address);
             layers->addWidget(picture);
         }
         if (asset.kind == MediaKind::video && asset.duration) {

@@ -84,7 +84,7 @@ struct MusicCover {
     // The pixel size the picture is loaded at (twice the side).
     [[nodiscard]] double maxPixel() const { return size * 2; }
     // The picture to load; none draws the note on the gradient.
-    [[nodiscard]] const std::optional<QUrl> &picture() const { return track.thumbnailURL; }
+    [[nodiscard]] const std::optional<AssetLink> &picture() const { return track.thumbnailURL; }
 
     bool operator==(const MusicCover &) const = default;
 };
