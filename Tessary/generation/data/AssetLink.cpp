@@ -103,8 +103,15 @@ QString AssetLink::toLocalFile() const
 
 QString AssetLink::toString(QUrl::FormattingOptions options) const
 {
-    if (!holdsURL() && options == QUrl::FormattingOptions(QUrl::FullyEncoded))
-        return m_text;
+    if (!holdsURL()) {
+        if (options == QUrl::FormattingOptions(QUrl::FullyEncoded))
+            return m_text;
+        // The text shown is the written one but for what the writing escapes (all of it then "%" and two digits)
+        // and a host's international name (written with "xn--"). A grid's cards ask for it as they are drawn.
+        if (options == QUrl::FormattingOptions(QUrl::PrettyDecoded) && !m_text.contains(u'%')
+            && !m_text.contains(QLatin1String("xn--"), Qt::CaseInsensitive))
+            return m_text;
+    }
     return url().toString(options);
 }
 

@@ -26,6 +26,8 @@ const QStringList &linkTexts()
         QStringLiteral("http://127.0.0.1/a"),
         QStringLiteral("https://xn--bcher-kva.example/a"),
         QStringLiteral("https://b\u00fccher.example/a"),
+        QStringLiteral("https://xn--bcher-kva.de/a"),
+        QStringLiteral("https://\u0441\u0430\u0439\u0442.\u0440\u0444/a"),
         QStringLiteral("https://host/%41%2f?x=%3D"),
         QStringLiteral("https://host/A%2f?x=%3D"),
         QStringLiteral("https://host/\u00e4.png"),
