@@ -2,7 +2,7 @@
 
 #include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPClientError.h"
-#include "Tessary/model/StrictURLReader.h"
+#include "Tessary/generation/data/StrictURLReader.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -96,22 +96,22 @@ std::optional<QString> trimmedText(const JSONValue *value)
 
 // A URL of one of the allowed (lower-case) schemes, read strictly by `links`; a URL without a scheme has the empty
 // one. Where https is allowed, plain http to a loopback host is too, as for service endpoints.
-std::optional<QUrl> linkOfText(const std::optional<QString> &text, const QSet<QString> &allowedSchemes,
-                               StrictURLReader &links)
+std::optional<AssetLink> linkOfText(const std::optional<QString> &text, const QSet<QString> &allowedSchemes,
+                                    StrictURLReader &links)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    const QUrl url = links.url(*text);
-    if (!url.isValid())
+    std::optional<AssetLink> link = links.link(*text);
+    if (!link)
         return std::nullopt;
-    if (allowedSchemes.contains(url.scheme().toLower()))
-        return url;
-    if (isLoopbackHTTPURL(url) && allowedSchemes.contains(QStringLiteral("https")))
-        return url;
+    if (allowedSchemes.contains(link->scheme().toLower()))
+        return link;
+    if (isLoopbackHTTPURL(link->url()) && allowedSchemes.contains(QStringLiteral("https")))
+        return link;
     return std::nullopt;
 }
 
-std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes, StrictURLReader &links)
+std::optional<AssetLink> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes, StrictURLReader &links)
 {
     return linkOfText(trimmedText(value), allowedSchemes, links);
 }

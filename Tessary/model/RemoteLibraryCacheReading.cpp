@@ -1,7 +1,7 @@
 #include "Tessary/model/RemoteLibraryCacheReading.h"
 
 #include "Tessary/mcp/JSONPullReader.h"
-#include "Tessary/model/StrictURLReader.h"
+#include "Tessary/generation/data/StrictURLReader.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -341,10 +341,10 @@ private:
         member.string(m_scratch);
         if (m_scratch.isEmpty())
             return false;
-        const QUrl url = m_links.url(m_scratch);
-        if (!url.isValid())
+        std::optional<AssetLink> link = m_links.link(m_scratch);
+        if (!link)
             return false;
-        target = AssetLink::fromStrictRead(url, m_scratch);
+        target = *std::move(link);
         return true;
     }
 

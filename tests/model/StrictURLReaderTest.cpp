@@ -1,7 +1,7 @@
 // The strict URL reader gives the URL and validity QUrl(text, QUrl::StrictMode) gives, for plain links it builds from
 // a shared start and for every other text, whether it meets a start for the first time or again, from the text or
 // from its UTF-8 bytes.
-#include "Tessary/model/StrictURLReader.h"
+#include "Tessary/generation/data/StrictURLReader.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 
 #include "Tessary/generation/data/ContentObjectKey.h"
+#include "Tessary/generation/data/StrictURLReader.h"
 #include "Tessary/mcp/JSONMembers.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoredRecordReading.h"
@@ -53,16 +54,16 @@ std::optional<MediaKind> mediaKindFromRawValue(QLatin1StringView text)
 
 namespace {
 
-// As MemberReader::optionalURL reads a URL, the link keeping only its text where that is the URL's own.
-std::optional<AssetLink> optionalLink(const json::MemberReader &reader, const char *key)
+// As MemberReader::optionalURL reads a URL; the link keeps its text alone where that is the URL's own.
+std::optional<AssetLink> optionalLink(const json::MemberReader &reader, const char *key, StrictURLReader &links)
 {
     const std::optional<QString> text = reader.optionalString(key);
     if (!text)
         return std::nullopt;
-    const std::optional<QUrl> url = json::parseURL(*text);
-    if (!url)
+    std::optional<AssetLink> link = text->isEmpty() ? std::nullopt : links.link(*text);
+    if (!link)
         reader.fail(key, "is not a URL");
-    return AssetLink::fromStrictRead(*url, *text);
+    return link;
 }
 
 void putLink(JSONValue::Object &object, const char *key, const std::optional<AssetLink> &link)
@@ -71,9 +72,7 @@ void putLink(JSONValue::Object &object, const char *key, const std::optional<Ass
         object.emplace(QString::fromLatin1(key), link->text());
 }
 
-} // namespace
-
-GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
+GeneratedAsset assetFromJSON(const JSONValue &json, StrictURLReader &links)
 {
     const json::MemberReader reader(json, "GeneratedAsset");
     GeneratedAsset asset;
@@ -87,10 +86,10 @@ GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
         reader.fail("kind", "is not a media kind");
     asset.kind = *kind;
     asset.title = reader.string("title");
-    asset.sourceURL = optionalLink(reader, "sourceURL");
-    asset.thumbnailURL = optionalLink(reader, "thumbnailURL");
-    asset.downloadURL = optionalLink(reader, "downloadURL");
-    asset.localURL = optionalLink(reader, "localURL");
+    asset.sourceURL = optionalLink(reader, "sourceURL", links);
+    asset.thumbnailURL = optionalLink(reader, "thumbnailURL", links);
+    asset.downloadURL = optionalLink(reader, "downloadURL", links);
+    asset.localURL = optionalLink(reader, "localURL", links);
     asset.providerName = reader.string("providerName");
     asset.prompt = reader.string("prompt");
     asset.modelName = reader.optionalString("modelName");
@@ -101,6 +100,14 @@ GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
     asset.pixelHeight = reader.optionalNumber("pixelHeight");
     asset.favorite = reader.optionalBoolean("favorite");
     return asset;
+}
+
+} // namespace
+
+GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
+{
+    StrictURLReader links;
+    return assetFromJSON(json, links);
 }
 
 namespace {
@@ -258,8 +265,10 @@ std::vector<GeneratedAsset> generatedAssetsFromJSON(const JSONValue &json)
         throw JSONDecodeError("Expected a list of assets");
     std::vector<GeneratedAsset> assets;
     assets.reserve(array->size());
+    // The links of a list mostly share a few servers, whose starts are read once.
+    StrictURLReader links;
     for (const auto &element : *array)
-        assets.push_back(GeneratedAsset::fromJSON(element));
+        assets.push_back(assetFromJSON(element, links));
     return assets;
 }
 

@@ -1,4 +1,4 @@
-#include "Tessary/model/StrictURLReader.h"
+#include "Tessary/generation/data/StrictURLReader.h"
 
 #include "Tessary/mcp/JSONMembers.h"
 #include "Tessary/mcp/JSONTexts.h"
@@ -128,6 +128,22 @@ QUrl StrictURLReader::url(const QString &text)
     if (plain->query < text.size())
         url.setQuery(text.sliced(plain->query + 1), QUrl::TolerantMode);
     return url;
+}
+
+std::optional<AssetLink> StrictURLReader::link(const QString &text)
+{
+    if (const std::optional<PlainLink> plain = plainLink(QStringView(text))) {
+        if (const qsizetype at = origin(QStringView(text).first(plain->path)); at >= 0) {
+            const Origin &start = m_origins[at];
+            if (start.written == start.text)
+                return AssetLink::fromCheckedText(text);
+            return AssetLink::fromCheckedText(start.written + QStringView(text).sliced(plain->path));
+        }
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return AssetLink::fromStrictRead(url, text);
 }
 
 std::optional<QString> StrictURLReader::plainLinkText(std::string_view utf8)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/generation/data/AssetLink.h"
+
 #include <QString>
 #include <QUrl>
 #include <QVarLengthArray>
@@ -29,6 +31,9 @@ public:
     StrictURLReader &operator=(const StrictURLReader &) = delete;
 
     [[nodiscard]] QUrl url(const QString &text);
+    // The link of url(text), none unless that is valid. A plain link's written text is made without writing its URL:
+    // the text itself when its start is written as given (no copy), else the start's written form and the rest.
+    [[nodiscard]] std::optional<AssetLink> link(const QString &text);
     // The text a plain link given as its UTF-8 bytes is written as (json::urlText of url(QString::fromUtf8(utf8))),
     // made without reading its URL: its start's URL is read once per server and only the start may be written
     // otherwise than it was given, so the text is the start's written form and the rest of the bytes, many texts
