@@ -123,7 +123,7 @@ QUrl AssetLink::adjusted(QUrl::FormattingOptions options) const
 bool operator==(const AssetLink &left, const AssetLink &right)
 {
     // The written text is made of all that QUrl compares: different texts are different URLs, but for a file's,
-    // which are equal with and without an empty host ("file:///a", "file:/a"), and an invalid URL's, which is
+    // which are equal with and without an empty host ("file://", "file:"), and an invalid URL's, which is
     // written as nothing.
     if (left.m_text.isEmpty() || right.m_text.isEmpty())
         return left.url() == right.url();

@@ -43,6 +43,8 @@ const QStringList &linkTexts()
         QStringLiteral("FILE:///tmp/clip.mp4"),
         QStringLiteral("file://server/share/clip.mp4"),
         QStringLiteral("file:///tmp/a%20b%23c.mp4"),
+        QStringLiteral("file://"),
+        QStringLiteral("file:"),
         QStringLiteral("mailto:someone@example.com"),
         QStringLiteral("data:text/plain,hi"),
         QStringLiteral("/relative/path.png"),
@@ -129,8 +131,8 @@ TEST(AssetLink, IsTheURLItWasMadeFromOrReadAs)
 
 TEST(AssetLink, IsEqualToAnotherExactlyWhenTheirURLsAre)
 {
-    // Every link against every other, however each was made: among them URLs written alike and not ("file:/a"
-    // and "file:///a" are equal URLs; invalid URLs are all written as nothing).
+    // Every link against every other, however each was made: among them equal URLs written alike ("file:/a",
+    // "file:///a") and not ("file:", "file://"), and unequal ones written alike (invalid URLs, written as nothing).
     const std::vector<Case> all = cases();
     int equalPairs = 0;
     for (const Case &left : all) {
