@@ -579,7 +579,8 @@ TEST(ProductionStepsProgramService, TheExportStepAssemblesWhatIsShotWithoutNarra
     const qint64 shot = std::count_if(scenes.begin(), scenes.end(), [](const StoryboardScene &scene) { return scene.hasVideo; });
     ASSERT_GT(shot, 0);
     ASSERT_LT(shot, qint64(scenes.size()));
-    EXPECT_EQ(step->progressTitle()->text(), QStringLiteral("%1 of %2 scenes are shot").arg(shot).arg(scenes.size()));
+    EXPECT_EQ(step->progressTitle()->text(),
+        QStringLiteral("%1 of %2 scenes %3 shot").arg(shot).arg(scenes.size()).arg(shot == 1 ? u"is" : u"are"));
     PaidProductionButton *silent = step->assembleButtons()[1];
     EXPECT_EQ(silent->objectName(), QStringLiteral("assemble.film.partial.silent"));
     ASSERT_TRUE(waitUntil([&] { return silent->priceCredits() == 20.0; }, std::chrono::seconds(30)))

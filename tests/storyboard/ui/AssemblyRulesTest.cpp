@@ -44,6 +44,39 @@ TEST(AssemblyRules, TheProgressCountsOnlyFilmScenesAndRoundsItsShare)
         EXPECT_EQ(assemblyPercent(c.shot, c.total), c.percent) << c.shot << " of " << c.total;
 }
 
+// A count of one reads in the singular ("1 clips in, 4 waiting" before); the numbers fill the "%lld"s in order.
+TEST(AssemblyRules, TheTimelineCountsReadInTheSingularForOne)
+{
+    const auto filled = [](QString format, std::initializer_list<qint64> numbers) {
+        for (const qint64 number : numbers)
+            format.replace(format.indexOf(QStringLiteral("%lld")), 4, QString::number(number));
+        return format;
+    };
+    const struct {
+        qint64 shot, total;
+        const char *progress, *clips, *notShot, *waiting;
+    } cases[] = {
+        {1, 5, "1 of 5 scenes is shot", "1 clip in, 4 waiting",
+            "4 scenes are not shot yet — they will be skipped. You can assemble again later.", "4 scenes waiting"},
+        {4, 5, "4 of 5 scenes are shot", "4 clips in, 1 waiting",
+            "1 scene is not shot yet — it will be skipped. You can assemble again later.", "1 scene waiting"},
+        {1, 1, "1 of 1 scene is shot", "1 clip in", "", ""},
+        {0, 1, "0 of 1 scene is shot", "0 clips in, 1 waiting", "", "1 scene waiting"},
+        {3, 3, "3 of 3 scenes are shot", "3 clips in", "", ""},
+    };
+    for (const auto &c : cases) {
+        const qint64 waiting = c.total - c.shot;
+        const AssemblyCountTexts texts = assemblyCountTexts(c.shot, c.total, waiting);
+        EXPECT_EQ(filled(texts.progress, {c.shot, c.total}), QString::fromUtf8(c.progress));
+        EXPECT_EQ(waiting > 0 ? filled(texts.clips, {c.shot, waiting}) : filled(texts.clips, {c.shot}),
+            QString::fromUtf8(c.clips));
+        if (*c.notShot)
+            EXPECT_EQ(filled(texts.notShot, {waiting}), QString::fromUtf8(c.notShot));
+        if (*c.waiting)
+            EXPECT_EQ(filled(texts.waiting, {waiting}), QString::fromUtf8(c.waiting));
+    }
+}
+
 TEST(AssemblyRules, WaitingScenesAreNumberedFromOneAndTheBlockingListStopsAt24)
 {
     std::vector<StoryboardScene> missing;

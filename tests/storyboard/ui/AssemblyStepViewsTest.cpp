@@ -87,9 +87,9 @@ TEST(AssemblyStepView, APartlyShotFilmOffersThePartialPairAndAFinishedFilmItsFol
     EXPECT_EQ(step->percentLabel()->text(), QStringLiteral("75%"));
     EXPECT_EQ(step->clipsLabel()->text(), QStringLiteral("3 clips in, 1 waiting"));
     EXPECT_TRUE(step->warningLabel()->isVisible());
-    EXPECT_TRUE(step->warningLabel()->text().startsWith(QStringLiteral("1 scenes are not shot yet")));
+    EXPECT_TRUE(step->warningLabel()->text().startsWith(QStringLiteral("1 scene is not shot yet — it will")));
     EXPECT_FALSE(step->nothingShotLabel()->isVisible());
-    EXPECT_EQ(step->waitingToggle()->text(), QStringLiteral("1 scenes waiting"));
+    EXPECT_EQ(step->waitingToggle()->text(), QStringLiteral("1 scene waiting"));
     EXPECT_FALSE(step->waitingList()->isVisible()) << "the disclosure starts closed";
     step->waitingToggle()->click();
     EXPECT_TRUE(step->waitingList()->isVisible());

@@ -30,6 +30,24 @@ qint64 assemblyPercent(qint64 shot, qint64 total)
     return qint64(std::round(double(std::min(shot, total)) * 100.0 / double(total)));
 }
 
+AssemblyCountTexts assemblyCountTexts(qint64 shot, qint64 total, qint64 waiting)
+{
+    AssemblyCountTexts texts;
+    if (total == 1)
+        texts.progress = QStringLiteral("%lld of %lld scene is shot");
+    else
+        texts.progress = shot == 1 ? QStringLiteral("%lld of %lld scenes is shot") : QStringLiteral("%lld of %lld scenes are shot");
+    if (waiting > 0)
+        texts.clips = shot == 1 ? QStringLiteral("%lld clip in, %lld waiting") : QStringLiteral("%lld clips in, %lld waiting");
+    else
+        texts.clips = shot == 1 ? QStringLiteral("%lld clip in") : QStringLiteral("%lld clips in");
+    texts.notShot = waiting == 1
+        ? QStringLiteral("%lld scene is not shot yet — it will be skipped. You can assemble again later.")
+        : QStringLiteral("%lld scenes are not shot yet — they will be skipped. You can assemble again later.");
+    texts.waiting = waiting == 1 ? QStringLiteral("%lld scene waiting") : QStringLiteral("%lld scenes waiting");
+    return texts;
+}
+
 QString waitingNumbers(const std::vector<StoryboardScene> &scenes, std::optional<std::size_t> limit)
 {
     const std::size_t shown = limit ? std::min(*limit, scenes.size()) : scenes.size();

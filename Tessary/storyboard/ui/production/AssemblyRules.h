@@ -28,6 +28,19 @@ struct AssemblyProgress {
 // The share shot in whole per cent, halves away from zero (1 of 3 → 33, 2 of 3 → 67); 0 without scenes.
 [[nodiscard]] qint64 assemblyPercent(qint64 shot, qint64 total);
 
+// The English templates of the Timeline tile's counts, each number a "%lld" in its order, in the singular where its
+// count is one: the progress title (shot, total), the clips line (shot, then the waiting count when some wait), the
+// warning and the toggle of the waiting scenes (the waiting count).
+struct AssemblyCountTexts {
+    QString progress;
+    QString clips;
+    QString notShot;
+    QString waiting;
+
+    bool operator==(const AssemblyCountTexts &) const = default;
+};
+[[nodiscard]] AssemblyCountTexts assemblyCountTexts(qint64 shot, qint64 total, qint64 waiting);
+
 // The numbers a person reads for the scenes (position + 1), joined by ", ". With a limit, only the first `limit`
 // of them, followed directly by "…" when more are left out.
 [[nodiscard]] QString waitingNumbers(const std::vector<StoryboardScene> &scenes,

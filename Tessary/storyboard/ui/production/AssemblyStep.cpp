@@ -230,13 +230,14 @@ void AssemblyStep::refresh(const std::vector<StoryboardScene> &scenes, const std
 {
     const AssemblyProgress progress = assemblyProgress(scenes);
     const qint64 missing = progress.missingCount();
-    m_progressTitle->setText(mcp::fillFormat(text(QStringLiteral("%lld of %lld scenes are shot")),
+    const AssemblyCountTexts counts = assemblyCountTexts(progress.shot, progress.total, missing);
+    m_progressTitle->setText(mcp::fillFormat(text(counts.progress),
         {QString::number(progress.shot), QString::number(progress.total)}));
     m_percent->setText(QString::number(assemblyPercent(progress.shot, progress.total)) + u'%');
     m_bar->setValue(int(std::lround(progress.fraction() * 1000)));
-    m_clips->setText(missing > 0 ? mcp::fillFormat(text(QStringLiteral("%lld clips in, %lld waiting")),
-                                       {QString::number(progress.shot), QString::number(missing)})
-                                 : mcp::fillFormat(text(QStringLiteral("%lld clips in")), {QString::number(progress.shot)}));
+    m_clips->setText(missing > 0
+            ? mcp::fillFormat(text(counts.clips), {QString::number(progress.shot), QString::number(missing)})
+            : mcp::fillFormat(text(counts.clips), {QString::number(progress.shot)}));
     const AssembleArea area = assembleArea(progress.shot, progress.total);
     m_nothingShot->setVisible(area == AssembleArea::nothingShot);
     const bool partial = area == AssembleArea::partialPair;
@@ -244,11 +245,8 @@ void AssemblyStep::refresh(const std::vector<StoryboardScene> &scenes, const std
     m_waitingToggle->setVisible(partial);
     m_waitingList->setVisible(partial && m_waitingToggle->isChecked());
     if (partial) {
-        m_warning->setText(mcp::fillFormat(
-            text(QStringLiteral("%lld scenes are not shot yet — they will be skipped. You can assemble again later.")),
-            {QString::number(missing)}));
-        m_waitingToggle->setText(
-            mcp::fillFormat(text(QStringLiteral("%lld scenes waiting")), {QString::number(missing)}));
+        m_warning->setText(mcp::fillFormat(text(counts.notShot), {QString::number(missing)}));
+        m_waitingToggle->setText(mcp::fillFormat(text(counts.waiting), {QString::number(missing)}));
         m_waitingList->setText(waitingNumbers(progress.missing));
     }
     syncAssembleButtons(progress.shot, progress.total);
