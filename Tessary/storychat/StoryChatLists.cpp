@@ -98,6 +98,26 @@ StoryChatLists::StoryChatLists(AppModel &model, StoryboardProjects &projects, Wo
     , m_projects(&projects)
     , m_hub(&hub)
 {
+    connect(&projects, &StoryboardProjects::openStoryboardChanged, this, &StoryChatLists::followOpenFilmScenes);
+}
+
+void StoryChatLists::followOpenFilmScenes()
+{
+    if (!m_projects || m_projects->storyboardState() != StoryboardWorkspaceState::ready())
+        return;
+    const std::optional<QString> open = m_projects->selectedStoryboardID();
+    const auto scenes = qint64(m_projects->storyboardScenes().size());
+    if (!open || scenes == 0)
+        return;
+    bool changed = false;
+    for (StoryChatConversation &film : m_storyChatFilms) {
+        if (film.project.id == *open && film.project.sceneCount != scenes) {
+            film.project.sceneCount = scenes;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit storyChatFilmsChanged();
 }
 
 StoryChatLists *StoryChatLists::attach(AppModel &model)

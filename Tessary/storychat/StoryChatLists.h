@@ -129,6 +129,9 @@ private:
     StoryChatLists(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
 
     [[nodiscard]] std::optional<QString> connectedAccountID(const QUuid &providerID) const;
+    // The open film's entry counts the scenes last read of it (one added or deleted in the film shows in the rail
+    // and the pickers at once, not only once the list is read again).
+    void followOpenFilmScenes();
     void setChatThreadsLoading(bool loading);
     void setStoryChatFilmsLoading(bool loading);
 

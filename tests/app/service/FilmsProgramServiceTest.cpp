@@ -1,7 +1,7 @@
 // The films in the program as main() puts it together, signed in to the seeded stand-in by the QA variables: the
 // main window's sidebar is the start side panel with the account's films, the film switcher's chevron opens the
 // film picker in a popover that Escape closes, and a film renamed through the switcher's pencil shows its new title
-// in the sidebar.
+// in the sidebar; a scene added in the open film counts in its sidebar row at once.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
@@ -16,12 +16,15 @@
 #include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -136,4 +139,45 @@ TEST(FilmsProgramService, TheSidebarListsTheFilmsThePickerOpensAndClosesAndARena
     EXPECT_EQ(sent[0][QStringLiteral("thread_id")], QJsonValue(QStringLiteral("th-seed-lighthouse")));
     EXPECT_EQ(sent[0][QStringLiteral("parameters")].toObject()[QStringLiteral("title")],
         QJsonValue(QStringLiteral("The Lighthouse at Dawn")));
+}
+
+// The rail's row of the open film counted the scenes the list read at launch: after a scene was added it still said
+// 4 while the top bar said 5 scenes.
+TEST(FilmsProgramService, ASceneAddedInTheOpenFilmCountsInItsSidebarRow)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryChatLists *lists = StoryChatLists::of(model);
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardEditing *editing = StoryboardEditing::of(model);
+    ASSERT_TRUE(lists && projects && editing);
+    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
+    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+    ASSERT_NE(panel, nullptr);
+    FilmListSection &films = *panel->filmsSection();
+    const auto lighthouseRow = [&films]() -> const FilmRowButton * {
+        for (const FilmRowButton *row : films.rows()) {
+            if (row->title() == u"The Lighthouse Keeper")
+                return row;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(lighthouseRow(), nullptr);
+    EXPECT_EQ(lighthouseRow()->trailing(), QStringLiteral("4"));
+
+    const_cast<FilmRowButton *>(lighthouseRow())->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return projects->storyboardState() == StoryboardWorkspaceState::ready() && projects->storyboardScenes().size() == 4;
+    }, std::chrono::seconds(30)));
+    const StoryboardScene last = projects->storyboardScenes().back();
+    ASSERT_TRUE(QCoro::waitFor(editing->insertScene(last, QStringLiteral("The keeper climbs the stairs with a lantern."),
+        QStringLiteral("A slow climb."), 5, {}, {}, std::nullopt)));
+    ASSERT_TRUE(waitUntil([&] { return projects->storyboardScenes().size() == 5; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return lighthouseRow() && lighthouseRow()->trailing() == u"5"; },
+        std::chrono::seconds(10)))
+        << (lighthouseRow() ? lighthouseRow()->trailing().toStdString() : "no row");
+    EXPECT_TRUE(root.topBar()->filmSubtitleLabel()->text().startsWith(u"5 scenes"))
+        << root.topBar()->filmSubtitleLabel()->text().toStdString();
 }
