@@ -292,12 +292,16 @@ QList<PopoverMenuItem> GeneralChatComposer::modelMenuItems() const
         return items;
     const QPointer<GeneralChatController> state = m_controller;
     for (const ModelSection &section : menuSections(m_controller->models(), m_controller->freeChat())) {
+        bool first = true;
         for (const Model &model : section.models) {
             const ModelMenuRow row = modelMenuRow(model, m_controller->freeChat());
             PopoverMenuItem item;
             item.title = row.title;
             item.detail = row.detail;
-            item.section = section.title;
+            // The menu draws a heading above each row that carries one: a section is named once, above its first.
+            if (first)
+                item.section = section.title;
+            first = false;
             item.disabled = row.locked;
             item.checked = m_controller->modelID() == model.id;
             const QString id = model.id;

@@ -214,13 +214,14 @@ TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscr
     EXPECT_EQ(composer->modelStateLabel()->text(), QStringLiteral("4–9 credits a message"));
     EXPECT_EQ(composer->accessChip(), nullptr) << "without a chip of the program's";
 
-    // The menu: the free chat's model first with its share left, then by section; Pro locked.
+    // The menu: the free chat's model first with its share left, then by section, each section named once above
+    // its first row; Pro locked.
     QStringList rows;
     for (const PopoverMenuItem &item : composer->modelMenuItems())
         rows << item.section.value_or(QString()) + u'|' + item.title + u'|' + item.detail.value_or(QString()) + u'|'
                 + (item.disabled ? u"locked" : u"") + (item.checked == true ? u"chosen" : u"");
     EXPECT_EQ(rows, (QStringList{"Free|Swift  ·  Free|Free chat · 10% left|", "Best|Deep|4–9 cr / message|chosen",
-                         "Best|Pro  ·  Subscription|from 12 cr / message|locked"}));
+                         "|Pro  ·  Subscription|from 12 cr / message|locked"}));
     composer->modelMenuItems().front().action();
     turns();
     EXPECT_EQ(fixture.controller->modelID(), QStringLiteral("swift"));
