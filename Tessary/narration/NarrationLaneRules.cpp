@@ -1,6 +1,7 @@
 #include "Tessary/narration/NarrationLaneRules.h"
 
 #include "Tessary/narration/FilmNarration.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QDir>
@@ -216,9 +217,10 @@ std::optional<QUrl> narrationPlayableURL(const QUrl &url, const QString &clipsFo
 {
     if (!url.isValid())
         return std::nullopt;
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return url.host().isEmpty() ? std::nullopt : std::optional<QUrl>(url);
-    if (!url.isLocalFile() || clipsFolder.isEmpty())
+    // A web address as every media link of the program: https with a host, or plain http to this computer.
+    if (!url.isLocalFile())
+        return httpsURL(url);
+    if (clipsFolder.isEmpty())
         return std::nullopt;
     // The file as it really lies (links followed, ".." gone) must be inside the copies' folder.
     const QString folder = QFileInfo(clipsFolder).canonicalFilePath();

@@ -95,8 +95,9 @@ struct NarrationPreviewRequest {
 // runs along with the clip and ducks nothing; so does a take of a film whose narration is the only sound.
 [[nodiscard]] std::optional<NarrationPreviewRequest> narrationPreviewRequest(const QString &storyboardID,
     const StoryboardScene &scene, const FilmNarration &film, double shown);
-// What the preview may open for a clip or a take: a secure web address with a host, or a file of the program's
-// clip copies (inside `clipsFolder`); none for anything else (another scheme, a file elsewhere).
+// What the preview may open for a clip or a take: a secure web address with a host (or plain http to a service on
+// this computer, as every media link), or a file of the program's clip copies (inside `clipsFolder`); none for
+// anything else (another scheme, a file elsewhere).
 [[nodiscard]] std::optional<QUrl> narrationPlayableURL(const QUrl &url, const QString &clipsFolder);
 
 } // namespace tessary

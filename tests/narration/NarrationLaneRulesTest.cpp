@@ -184,6 +184,9 @@ TEST(NarrationPreview, OnlySecureAddressesAndTheProgramsOwnClipCopiesArePlayed)
         {QUrl(QStringLiteral("HTTPS://media.example/take.mp3")), true},
         {QUrl(QStringLiteral("https:///take.mp3")), false},
         {QUrl(QStringLiteral("http://media.example/take.mp3")), false},
+        // A service on this computer over plain http, as every media link of the program may be.
+        {QUrl(QStringLiteral("http://127.0.0.1:8080/media/take.mp3")), true},
+        {QUrl(QStringLiteral("http://localhost/take.mp3")), true},
         {QUrl(QStringLiteral("rtsp://media.example/take")), false},
         {QUrl::fromLocalFile(copy), true},
         {QUrl::fromLocalFile(clips + QStringLiteral("/../secret.mp4")), false},
