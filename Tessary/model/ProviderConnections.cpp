@@ -262,9 +262,13 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
                                            .arg(firstTools.join(QStringLiteral(", ")));
     m_pendingSignInKeys.erase(providerID);
     completeWelcome();
-    if (m_model->selectedProviderID() == providerID && applySourceSelection)
-        applySourceSelection();
-    m_model->setShowingConnection(false);
+    // The sign-in sheet asks for the selected provider; another one connecting (the launch restoring the person's
+    // other services) leaves it up.
+    if (m_model->selectedProviderID() == providerID) {
+        if (applySourceSelection)
+            applySourceSelection();
+        m_model->setShowingConnection(false);
+    }
     m_model->setActivityText(provider.name + QStringLiteral(" connected with ") + QString::number(toolCount)
         + QStringLiteral(" tools."));
     m_model->savedWork().resumeSavedGenerations(providerID);

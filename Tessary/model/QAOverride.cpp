@@ -118,6 +118,10 @@ QCoro::Task<> QAOverride::applyTestServiceOverride()
     if (const MCPProvider *added = firstProviderWithEndpoint(found->endpoint)) {
         const QUuid id = added->id;
         m_connections->selectProvider(id);
+        // It connected before it was chosen: the sign-in asked meanwhile for the service chosen before (nothing was
+        // connected yet at launch) is not wanted any more.
+        if (m_model->hasClient(id))
+            m_model->setShowingConnection(false);
         if (m_model->hasClient(id) && m_connections->refreshRemoteLibrary)
             co_await m_connections->refreshRemoteLibrary();
     }

@@ -33,7 +33,8 @@ namespace account_sheet_walk {
 // The program launched again on a computer that keeps no key for the program's own service (its keyring was
 // emptied, say), but keeps Notes, a service the person added, with its key: the launch's own tasks run, as they do
 // for a person.
-void launchWithoutTheServicesKey(RealTimeProgram &started, QUuid &serviceID, std::shared_ptr<FollowingWebAuthSession> &browser)
+void launchWithoutTheServicesKey(RealTimeProgram &started, QUuid &serviceID, QUuid &notesID,
+    std::shared_ptr<FollowingWebAuthSession> &browser)
 {
     QAService &qa = started.qa;
     trustStandIn(qa);
@@ -51,6 +52,7 @@ void launchWithoutTheServicesKey(RealTimeProgram &started, QUuid &serviceID, std
     notes.setPath(QStringLiteral("/notes-mcp"));
     const MCPProvider added{QUuid::createUuid(), QStringLiteral("Notes"), notes,
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    notesID = added.id;
     environment.defaults->setValue(QStringLiteral("tessary.providers"), JSONValue(JSONValue::Array{added.toJSON()}).serialized());
     auto *keychain = dynamic_cast<InMemoryKeychainBackend *>(environment.keychainBackend.get());
     ASSERT_NE(keychain, nullptr);
@@ -124,14 +126,17 @@ TEST(SheetWalk, ALaunchWithoutTheServicesKeySignsInOnItsSheetAndTheAccountsQuest
 {
     SchemeGuard guard;
     QUuid serviceID;
+    QUuid notesID;
     std::shared_ptr<FollowingWebAuthSession> browser;
-    Walk walk(Walk::Launch{[&](RealTimeProgram &started) { launchWithoutTheServicesKey(started, serviceID, browser); }});
+    Walk walk(Walk::Launch{[&](RealTimeProgram &started) { launchWithoutTheServicesKey(started, serviceID, notesID, browser); }});
     ASSERT_FALSE(HasFatalFailure());
     RootView &root = walk.root();
     AppModel &model = walk.started.model();
     QAService &qa = walk.started.qa;
 
-    // The sign-in sheet over the window: the service's own sign-in, without the welcome's language picker.
+    // The sign-in sheet over the window: the service's own sign-in, without the welcome's language picker. The
+    // launch connects Notes meanwhile; the sheet stays for the person.
+    ASSERT_TRUE(waitUntil([&] { return model.hasClient(notesID); }, 30s)) << "Notes is restored at launch";
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::instance().setColorScheme(scheme);
         SCOPED_TRACE(scheme == ColorScheme::dark ? "sign-in sheet, dark" : "sign-in sheet, light");

@@ -212,6 +212,26 @@ TEST(ProviderConnectionsService, LaunchRestoreConnectsProvidersWithKeptCredentia
     EXPECT_FALSE(connections.hasCredential(bare.id));
 }
 
+// The sign-in sheet asks for the selected provider: another provider that connects meanwhile (the launch restoring
+// the person's other services) leaves it open; the selected one's connection closes it.
+TEST(ProviderConnectionsService, TheSignInSheetClosesWhenTheSelectedProviderConnectsOnly)
+{
+    ServiceFixture fixture;
+    auto &connections = fixture.start();
+    const auto selected = fixture.addOwn("Selected");
+    const auto other = fixture.addOwn("Other");
+    fixture.model->setSelectedProviderID(selected.id);
+    fixture.model->setShowingConnection(true);
+
+    run(connections.connect(other.id, fixture.key(), true));
+    ASSERT_EQ(fixture.model->connectionStatus().at(other.id).state, ConnectionStatus::State::connected);
+    EXPECT_TRUE(fixture.model->showingConnection());
+
+    run(connections.connect(selected.id, fixture.key(), true));
+    ASSERT_EQ(fixture.model->connectionStatus().at(selected.id).state, ConnectionStatus::State::connected);
+    EXPECT_FALSE(fixture.model->showingConnection());
+}
+
 TEST(ProviderConnectionsService, WelcomeEndsAtTheFirstConnectionUnlessALanguageRelaunchIsDue)
 {
     struct Case {

@@ -21,6 +21,8 @@ TEST(QAOverrideService, QAVariablesConnectTheStandInAndListItsTools)
     qputenv("VEMARIS_QA_NAME", "QA stand-in");
     auto &connections = fixture.start();
     auto &qaOverride = *fixture.features->qaOverride;
+    // Something read before anything was connected asked for the sign-in of the service selected then.
+    fixture.model->setShowingConnection(true);
     run(qaOverride.applyTestServiceOverride());
     qunsetenv("VEMARIS_QA_ENDPOINT");
     qunsetenv("VEMARIS_QA_KEY_FILE");
@@ -33,6 +35,7 @@ TEST(QAOverrideService, QAVariablesConnectTheStandInAndListItsTools)
     EXPECT_EQ(added->authentication, MCPProvider::Authentication(Kind::bearer));
     EXPECT_FALSE(added->isBuiltIn);
     ASSERT_TRUE(fixture.model->hasClient(added->id));
+    EXPECT_FALSE(fixture.model->showingConnection()) << "the test server, connected and chosen, needs no sign-in";
     const auto &info = connections.serverInfo().at(added->id);
     const auto names = toolNames(info);
     EXPECT_NE(std::find(names.begin(), names.end(), QStringLiteral("echo")), names.end());
