@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+#include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/journeys/SheetWalk.h"
 
@@ -37,15 +38,18 @@ constexpr int kRainyStreetScenes = 6;
 void furtherOn(QAService &qa)
 {
     const QString media = qa.httpsBase().toString() + QStringLiteral("/media/seed/");
+    // The storyboard's clips on the stand-in's plain-http listener: its players stream them through the media
+    // backend, whose own TLS trusts no test CA (an https link of the stand-in fails there with "can't be played").
+    const QString seeded = qa.httpBase().toString() + QStringLiteral("/media/seed/");
     const QJsonObject take{{QStringLiteral("video_url"), QString(media + QStringLiteral("scene-4.mp4"))},
         {QStringLiteral("video_status"), QStringLiteral("ready")},
         {QStringLiteral("narration_url"), QString(media + QStringLiteral("voice.mp3"))},
         {QStringLiteral("narration_status"), QStringLiteral("ready")}};
     QJsonObject shot;
     for (int index = 0; index < kRainyStreetScenes; ++index) {
-        shot.insert(QString::number(index), QJsonObject{{QStringLiteral("image_url"), QString(media + QStringLiteral("scene-3.png"))},
+        shot.insert(QString::number(index), QJsonObject{{QStringLiteral("image_url"), QString(seeded + QStringLiteral("scene-3.png"))},
                                                 {QStringLiteral("image_status"), QStringLiteral("ready")},
-                                                {QStringLiteral("video_url"), QString(media + QStringLiteral("scene-4.mp4"))},
+                                                {QStringLiteral("video_url"), QString(seeded + QStringLiteral("scene-4.mp4"))},
                                                 {QStringLiteral("video_status"), QStringLiteral("ready")},
                                                 {QStringLiteral("has_video"), true}});
     }
@@ -110,6 +114,21 @@ TEST(SheetWalk, ANarratedFilmsTakeSetupAndShareRowAndAShotStoryboardsExportOpenW
         }();
         QTest::qWait(300);
         QTest::mouseClick(street, Qt::LeftButton);
+        // Its scene cards' players read their clips: each knows the clip's length, none says it can't be played.
+        std::vector<TessaryVideoPlayer *> players;
+        EXPECT_TRUE(waitUntil([&] {
+            players.clear();
+            for (TessaryVideoPlayer *player : walk.window().findChildren<TessaryVideoPlayer *>()) {
+                if (player->objectName() == u"webSceneCard.player" && player->isVisible())
+                    players.push_back(player);
+            }
+            return players.size() == std::size_t(kRainyStreetScenes)
+                   && std::all_of(players.begin(), players.end(), [](TessaryVideoPlayer *player) {
+                          return player->failureShown() || player->controller().duration() > 0;
+                      });
+        }, std::chrono::seconds(30))) << players.size() << " players";
+        for (TessaryVideoPlayer *player : players)
+            EXPECT_FALSE(player->failureShown()) << player->controller().player()->source().toString().toStdString();
         ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("webToolbar.export")));
         ASSERT_NO_FATAL_FAILURE(
             expectSheetClosedByEscape(walk, "tessary::StoryboardExportSheet", QStringLiteral("Export Final Video")));
