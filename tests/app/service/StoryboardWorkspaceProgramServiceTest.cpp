@@ -185,6 +185,19 @@ TEST(StoryboardWorkspaceProgramService, AFilmOfAnotherWorkflowOpensAsItsNoticeAn
     EXPECT_TRUE(workspace->home()->isVisible());
 }
 
+namespace {
+
+// The sidebar's first film clicked, once the films are listed.
+void openFirstFilmFromSidebar(RootView &root)
+{
+    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
+    panel->filmsSection()->rows().front()->click();
+}
+
+} // namespace
+
 // A film opened from the sidebar before the storyboards were ever shown is the only project the program knows of:
 // the storyboards destination opened next reads the service's list all the same, and its recent strip shows the
 // seeded storyboard at once instead of its empty text until some later read.
@@ -195,10 +208,7 @@ TEST(StoryboardWorkspaceProgramService, StoryboardsOpenedAfterAFilmReadTheirList
     RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
     ASSERT_NE(projects, nullptr);
-    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
-    panel->filmsSection()->rows().front()->click();
+    ASSERT_NO_FATAL_FAILURE(openFirstFilmFromSidebar(root));
     ASSERT_EQ(root.navigator().screen(), RootScreen::film());
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value(); }, std::chrono::seconds(20)));
     const qsizetype listsBefore = started.qa.toolCalls(QLatin1String("list_films"));
@@ -227,10 +237,7 @@ TEST(StoryboardWorkspaceProgramService, ThePaletteAfterAFilmFindsTheStoryboards)
     RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
     ASSERT_NE(projects, nullptr);
-    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !panel->filmsSection()->rows().empty(); }, std::chrono::seconds(10)));
-    panel->filmsSection()->rows().front()->click();
+    ASSERT_NO_FATAL_FAILURE(openFirstFilmFromSidebar(root));
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value(); }, std::chrono::seconds(20)));
 
     ShellRequests::of(started.model())->post(AppCommand::commandPalette);

@@ -11,6 +11,25 @@ using namespace tessary;
 using namespace tessary::test;
 using Kind = MCPProvider::Authentication::Kind;
 
+namespace {
+
+// The QA variables naming the stand-in (and the service's name when given), as the environment gives them.
+std::function<std::optional<QString>(const char *name)> qaVariables(const QAService &service, std::optional<QString> name)
+{
+    return [&service, name](const char *variable) -> std::optional<QString> {
+        const QByteArray asked(variable);
+        if (asked == "VEMARIS_QA_ENDPOINT")
+            return service.httpEndpoint().toString();
+        if (asked == "VEMARIS_QA_KEY_FILE")
+            return service.keyFile();
+        if (asked == "VEMARIS_QA_NAME")
+            return name;
+        return std::nullopt;
+    };
+}
+
+} // namespace
+
 // End to end: the program started with the QA variables points itself at the stand-in, connects with the key
 // from the file and lists the stand-in's tools.
 TEST(QAOverrideService, QAVariablesConnectTheStandInAndListItsTools)
@@ -54,13 +73,7 @@ TEST(QAOverrideService, QAVariablesConnectTheStandInAndListItsTools)
 
     // Run again with the same endpoint: the provider is reused, not added twice.
     const auto count = fixture.model->providers().size();
-    qaOverride.environmentVariable = [&](const char *name) -> std::optional<QString> {
-        if (QByteArray(name) == "VEMARIS_QA_ENDPOINT")
-            return fixture.service.httpEndpoint().toString();
-        if (QByteArray(name) == "VEMARIS_QA_KEY_FILE")
-            return fixture.service.keyFile();
-        return std::nullopt;
-    };
+    qaOverride.environmentVariable = qaVariables(fixture.service, std::nullopt);
     run(qaOverride.applyTestServiceOverride());
     EXPECT_EQ(fixture.model->providers().size(), count);
     EXPECT_EQ(fixture.model->selectedProviderID(), added->id);
@@ -86,15 +99,7 @@ TEST(QAOverrideService, AnEarlierRunsEntryOnAnotherPortTakesTheNewAddress)
     fixture.model->setProviders(list);
     const auto count = fixture.model->providers().size();
 
-    qaOverride.environmentVariable = [&](const char *name) -> std::optional<QString> {
-        if (QByteArray(name) == "VEMARIS_QA_ENDPOINT")
-            return fixture.service.httpEndpoint().toString();
-        if (QByteArray(name) == "VEMARIS_QA_KEY_FILE")
-            return fixture.service.keyFile();
-        if (QByteArray(name) == "VEMARIS_QA_NAME")
-            return QStringLiteral("QA stand-in");
-        return std::nullopt;
-    };
+    qaOverride.environmentVariable = qaVariables(fixture.service, QStringLiteral("QA stand-in"));
     run(qaOverride.applyTestServiceOverride());
 
     EXPECT_EQ(fixture.model->providers().size(), count);
