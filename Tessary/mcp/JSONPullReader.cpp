@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONTexts.h"
+#include "Tessary/platform/FreedMemory.h"
 
 #include <algorithm>
 #include <charconv>
@@ -53,6 +54,17 @@ std::string_view trimmedToken(std::string_view token)
     return token;
 }
 
+// simdjson's on-demand parser keeps its buffers to itself. The structural index, the one large buffer a read fills,
+// is reached through an explicit instantiation (which may name a private member), so that it can be given huge
+// pages as the DOM parser's buffers are.
+using ImplementationMember = std::unique_ptr<simdjson::internal::dom_parser_implementation> simdjson::ondemand::parser::*;
+ImplementationMember implementationMember();
+template<ImplementationMember Member>
+struct ExposedImplementation {
+    friend ImplementationMember implementationMember() { return Member; }
+};
+template struct ExposedImplementation<&simdjson::ondemand::parser::implementation>;
+
 } // namespace
 
 // The texts a reader hands out: short ones (names, kinds, states) shared while they repeat, all of them many to a
@@ -99,6 +111,10 @@ void PullReader::start(const char *data, std::size_t size, std::size_t capacity)
         refuseText("the text is empty");
     // Deeper than the nesting this reader follows, so that the parser's own count never reaches its end first.
     check(m_parser->allocate(size, std::size_t(kDeepestNesting) + 8));
+    // The structural index is most of the parser's fresh memory: faulted in 4 KB at a time it costs about as
+    // much as the first stage's own work.
+    if (const auto &implementation = (*m_parser).*implementationMember())
+        adviseHugePages(implementation->structural_indexes.get(), size * sizeof(std::uint32_t));
     check(m_parser->iterate(data, size, capacity).get(m_document));
     m_start = data;
     m_size = size;
@@ -161,7 +177,7 @@ void PullReader::Value::enter() const
 
 JSONValue::Kind PullReader::Value::kind()
 {
-    simdjson::ondemand::json_type type;
+    simdjson::ondemand::json_type type{};
     check(m_value.type().get(type));
     switch (type) {
     case simdjson::ondemand::json_type::array:

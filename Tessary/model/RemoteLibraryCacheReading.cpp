@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <string>
 
 namespace tessary {
@@ -46,11 +48,20 @@ constexpr std::array<std::string_view, kAssetFieldCount> kAssetFieldNames = {"id
     "sourceProviderID", "remoteID", "kind", "title", "sourceURL", "thumbnailURL", "downloadURL", "localURL",
     "providerName", "prompt", "modelName", "status", "duration", "aspectRatio", "pixelWidth", "pixelHeight", "favorite"};
 
+// Whether a name of the literal's length spells it: in two words, the second overlapping the first, which compile
+// to a few loads and compares (names are at most 16 bytes; the caller has checked the length).
 template<std::size_t Size>
 bool spells(std::string_view name, const char (&literal)[Size])
 {
-    // Of a length known here, the comparison compiles to a few loads; the caller has checked the length.
-    return std::memcmp(name.data(), literal, Size - 1) == 0;
+    constexpr std::size_t length = Size - 1;
+    static_assert(length >= 2 && length <= 16);
+    constexpr std::size_t word = length >= 8 ? 8 : length >= 4 ? 4 : 2;
+    const auto load = [](const char *at) {
+        std::conditional_t<word == 8, std::uint64_t, std::conditional_t<word == 4, std::uint32_t, std::uint16_t>> value;
+        std::memcpy(&value, at, word);
+        return value;
+    };
+    return load(name.data()) == load(literal) && load(name.data() + length - word) == load(literal + length - word);
 }
 
 std::optional<AssetField> fieldNamed(std::string_view name)
@@ -432,6 +443,10 @@ std::vector<GeneratedAsset> readAssets(PullReader &reader, PullReader::Value &ar
 
 RemoteLibraryCacheSnapshot readRemoteLibraryCache(const QByteArray &utf8)
 {
+    // A large library's records and texts are tens of megabytes of small blocks from this thread's heap: faulted
+    // in 4 KB at a time, the faults cost about a quarter of the read.
+    if (utf8.size() >= (qsizetype(4) << 20))
+        adviseHugePagesForHeap();
     PullReader reader(utf8);
     // The assets as read, while "assets" was last an array; the other members the snapshot reads, as values for
     // fromJSON (a few accounts and totals).

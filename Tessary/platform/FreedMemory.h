@@ -29,4 +29,11 @@ void releaseFreedMemory();
 // fresh memory, which is otherwise faulted in 4 KB at a time. Only a hint; smaller buffers are left as they are.
 void adviseHugePages(const void *buffer, std::size_t bytes);
 
+// Asks for huge pages over the heap this thread allocates from, as it stands and where it grows: for a thread
+// about to fill tens of megabytes of records and texts in thousands of small blocks.
+void adviseHugePagesForHeap();
+// The same for the anonymous, writable mapping that holds `address` and the reserved mappings (no access yet) that
+// follow it at once, where such a heap grows; nothing for any other mapping.
+void adviseHugePagesForMappingOf(const void *address);
+
 } // namespace tessary

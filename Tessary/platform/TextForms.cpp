@@ -35,31 +35,37 @@ constexpr std::array<signed char, 128> kHexDigitValues = [] {
     return values;
 }();
 
-// Exactly 8-4-4-4-12 hex digits; QUuid alone would also take braces.
+// Exactly 8-4-4-4-12 hex digits; QUuid alone would also take braces. Every digit is looked at before the one test
+// of them all: a library of tens of thousands of records reads three ids each.
 template<typename Text>
 std::optional<QUuid> uuidOf(Text text)
 {
-    constexpr std::uint64_t kDashes = std::uint64_t(1) << 8 | std::uint64_t(1) << 13 | std::uint64_t(1) << 18
-        | std::uint64_t(1) << 23;
-    if (text.size() != 36)
+    if (text.size() != 36 || text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
         return std::nullopt;
-    // The 128 bits in the order written (RFC 4122's byte order), the dashes between the digits passed over.
-    std::array<uchar, 16> bytes{};
-    std::size_t digit = 0;
-    for (qsizetype at = 0; at < 36; ++at) {
+    // The value of the digit at `at`; more than 15 (a bad digit) sets bits above the lowest four.
+    const auto digit = [&text](qsizetype at) {
         const unsigned c = text[at].unicode();
-        if ((kDashes >> at) & 1) {
-            if (c != '-')
-                return std::nullopt;
-            continue;
+        return unsigned(c < 128 ? kHexDigitValues[c] : -1);
+    };
+    unsigned faults = 0;
+    const auto bits = [&](qsizetype from, qsizetype digits) {
+        std::uint64_t value = 0;
+        for (qsizetype at = from; at < from + digits; ++at) {
+            const unsigned each = digit(at);
+            faults |= each;
+            value = value << 4 | (each & 15);
         }
-        const int value = c < 128 ? kHexDigitValues[c] : -1;
-        if (value < 0)
-            return std::nullopt;
-        bytes[digit / 2] = uchar(bytes[digit / 2] << 4 | value);
-        ++digit;
-    }
-    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+        return value;
+    };
+    const std::uint64_t first = bits(0, 8);
+    const std::uint64_t second = bits(9, 4);
+    const std::uint64_t third = bits(14, 4);
+    const std::uint64_t fourth = bits(19, 4);
+    const std::uint64_t last = bits(24, 12);
+    if (faults > 15)
+        return std::nullopt;
+    return QUuid(uint(first), ushort(second), ushort(third), uchar(fourth >> 8), uchar(fourth), uchar(last >> 40),
+                 uchar(last >> 32), uchar(last >> 24), uchar(last >> 16), uchar(last >> 8), uchar(last));
 }
 
 } // namespace

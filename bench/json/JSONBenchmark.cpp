@@ -534,6 +534,15 @@ OneOff readOnce(const QByteArray &bytes, Mode mode)
     return result;
 }
 
+// On a thread of its own, as the program reads its library cache on a worker thread (whose heap is not the main
+// thread's).
+OneOff readOnWorker(const QByteArray &bytes, Mode mode)
+{
+    OneOff result;
+    std::thread([&] { result = readOnce(bytes, mode); }).join();
+    return result;
+}
+
 // The child's side: reads the file named once, as the program's first read of its library cache, and prints what
 // it measured on one line: CPU and wall time in ms, page faults, resident MB before, with the value, after.
 int runOneOffChild(const char *modeName, const char *path)
@@ -550,9 +559,7 @@ int runOneOffChild(const char *modeName, const char *path)
     }
     if (!bytes)
         return 2;
-    // On a thread of its own, as the program reads its library cache on a worker thread.
-    OneOff result;
-    std::thread([&] { result = readOnce(*bytes, *mode); }).join();
+    const OneOff result = readOnWorker(*bytes, *mode);
     std::printf("%f %f %f %f %f %f\n", result.cpuMs, result.wallMs, result.faults, result.residentBefore,
                 result.residentDuring, result.residentAfter);
     return 0;
@@ -636,10 +643,10 @@ void reportOneOffAfterIdlePause(const char *name, const QByteArray &bytes, const
     std::vector<Mode> order = modes;
     order.push_back(Mode::simdjson);
     for (int round = 0; round < rounds; ++round) {
-        benchmark::DoNotOptimize(readOnce(bytes, Mode::tree));
+        benchmark::DoNotOptimize(readOnWorker(bytes, Mode::tree));
         for (const Mode mode : order) {
             std::this_thread::sleep_for(pause);
-            results[int(mode)].push_back(readOnce(bytes, mode));
+            results[int(mode)].push_back(readOnWorker(bytes, mode));
         }
     }
     for (const Mode mode : modes)

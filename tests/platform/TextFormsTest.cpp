@@ -27,15 +27,29 @@ TEST(TextForms, ParseUUIDAcceptsEitherCaseOnly)
         {"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}", false},
         {"E621E1F8C36C495A93FC0C247A3E6E5F", false},
         {"E621E1F8-C36C-495A-93FC-0C247A3E6E5G", false},
+        {"G621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
+        {"E621E1F8-C36C-495A-93:C-0C247A3E6E5F", false},
+        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F0", false},
+        {"E621E1F8C-36C-495A-93FC-0C247A3E6E5F", false},
+        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5 ", false},
+        {"E621E1F8-C36C-495A-93FC-0C247A3E\xE9" "E5F", false},
+        {"0123abcd-ef45-6789-ABCD-EF0123456789", true},
         {"", false},
     };
     for (const auto &c : cases) {
-        const auto parsed = parseUUID(QString::fromLatin1(c.text));
+        // Read from UTF-16 and from Latin-1 (how the library's reader hands over a plain text), the same either way.
+        const QString text = QString::fromLatin1(c.text);
+        const auto parsed = parseUUID(text);
+        const auto parsedFromLatin1 = parseUUID(QLatin1StringView(c.text));
         EXPECT_EQ(parsed.has_value(), c.ok) << c.text;
+        EXPECT_EQ(parsedFromLatin1, parsed) << c.text;
         if (c.ok) {
-            EXPECT_EQ(uuidText(*parsed), QString::fromLatin1(c.text).toUpper());
+            EXPECT_EQ(uuidText(*parsed), text.toUpper());
+            EXPECT_EQ(*parsed, QUuid::fromString(text));
         }
     }
+    // A digit outside Latin-1 in UTF-16.
+    EXPECT_FALSE(parseUUID(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5\u0661")));
 }
 
 TEST(TextForms, ReferenceDateRoundTrip)
