@@ -365,14 +365,14 @@ TEST(WebStyleEditorProgramService, ACardSetsAChipSwitchesATakeEditsItsSceneAndMo
     EXPECT_EQ(edited, (QJsonObject{{QStringLiteral("video_prompt"), QStringLiteral("Slow dolly, then hold on the puddles.")}}));
 
     // The free rewrite of the scene's text: one production action, the rewritten prompt after the reload.
-    const qsizetype actionsBefore = qa.toolArguments(QLatin1String("storychat_production_action")).size();
+    const std::size_t actionsBefore = qa.toolArguments(QLatin1String("storychat_production_action")).size();
     card->textButton()->click();
     ASSERT_TRUE(waitUntil([&] {
         return !card->state().rewriting() && card->scene().imagePrompt.contains(QStringLiteral("written again"));
     }, std::chrono::seconds(30)));
     int rewrites = 0;
     const auto actions = qa.toolArguments(QLatin1String("storychat_production_action"));
-    for (qsizetype index = actionsBefore; index < actions.size(); ++index)
+    for (std::size_t index = actionsBefore; index < actions.size(); ++index)
         rewrites += actions[index][QStringLiteral("action")] == QLatin1String("regenerate_scene_text") ? 1 : 0;
     EXPECT_EQ(rewrites, 1);
     EXPECT_EQ(card->state().failure(), std::nullopt);
