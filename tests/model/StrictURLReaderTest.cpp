@@ -204,6 +204,15 @@ TEST(StrictURLReader, MakesPlainLinksFromTheirBytesAndLeavesTheRestToTheWholeRea
         {QStringLiteral("https://u@cdn.example.test/a"), false},
         {QStringLiteral("https://[::1]/a"), false},
         {QStringLiteral("https://cdn..example.test/a"), false},
+        // A start seen already, then more of a host, a port or a path after it; a start not valid, seen again.
+        {QStringLiteral("https://cdn.example.test.evil/a"), true},
+        {QStringLiteral("https://cdn.example.testx/a"), true},
+        {QStringLiteral("https://cdn.example.test:8443/b"), true},
+        {QStringLiteral("https://cdn.example.test/"), true},
+        {QStringLiteral("https://cdn.example.test"), false},
+        {QStringLiteral("https://cdn.example.test?w=1"), false},
+        {QStringLiteral("https://cdn.example.test/a?w=1#"), false},
+        {QStringLiteral("https://cdn..example.test/b"), false},
     };
     for (const auto &[text, plain] : texts) {
         SCOPED_TRACE(text.toStdString());

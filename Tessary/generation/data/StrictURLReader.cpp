@@ -62,6 +62,34 @@ struct PlainLink {
     qsizetype query = 0;
 };
 
+// The plain path and query of a link whose start, a plain one, ends at `path`.
+template<typename Text>
+std::optional<PlainLink> plainRest(Text text, qsizetype path)
+{
+    const qsizetype size = text.size();
+    if (path == size || unit(text[path]) != u'/')
+        return std::nullopt;
+    PlainLink link{path, size};
+    for (qsizetype at = path; at < size; ++at) {
+        if (unit(text[at]) == u'?') {
+            link.query = at;
+            break;
+        }
+        if (!isPlain(text[at], kInPath))
+            return std::nullopt;
+    }
+    if (link.query == size)
+        return link;
+    // An empty query ("…?") is left to the whole reading.
+    if (link.query + 1 == size)
+        return std::nullopt;
+    for (qsizetype at = link.query + 1; at < size; ++at) {
+        if (!isPlain(text[at], kInQuery))
+            return std::nullopt;
+    }
+    return link;
+}
+
 template<typename Text>
 std::optional<PlainLink> plainLink(Text text)
 {
@@ -86,27 +114,7 @@ std::optional<PlainLink> plainLink(Text text)
         if (at == port)
             return std::nullopt;
     }
-    if (at == size || unit(text[at]) != u'/')
-        return std::nullopt;
-    PlainLink link{at, size};
-    for (; at < size; ++at) {
-        if (unit(text[at]) == u'?') {
-            link.query = at;
-            break;
-        }
-        if (!isPlain(text[at], kInPath))
-            return std::nullopt;
-    }
-    if (link.query == size)
-        return link;
-    // An empty query ("…?") is left to the whole reading.
-    if (link.query + 1 == size)
-        return std::nullopt;
-    for (at = link.query + 1; at < size; ++at) {
-        if (!isPlain(text[at], kInQuery))
-            return std::nullopt;
-    }
-    return link;
+    return plainRest(text, at);
 }
 
 } // namespace
@@ -148,13 +156,30 @@ std::optional<AssetLink> StrictURLReader::link(const QString &text)
 
 std::optional<QString> StrictURLReader::plainLinkText(std::string_view utf8)
 {
-    // The plain form is ASCII throughout, so its bytes are its characters.
-    const std::optional<PlainLink> plain = plainLink(utf8);
-    if (!plain)
+    // The plain form is ASCII throughout, so its bytes are its characters. A link of a server seen already is known
+    // by its start's bytes: only the rest is read. (A plain start followed by "/" ends there, as a reading of the
+    // whole link would find.)
+    qsizetype at = -1;
+    std::optional<PlainLink> plain;
+    for (qsizetype each = 0; each < m_origins.size() && at < 0; ++each) {
+        const std::string_view start = m_origins[each].bytes;
+        if (utf8.size() > start.size() && utf8[start.size()] == '/' && utf8.starts_with(start)) {
+            plain = plainRest(utf8, qsizetype(start.size()));
+            if (!plain)
+                return std::nullopt;
+            at = m_origins[each].url.isValid() ? each : -2;
+        }
+    }
+    if (at == -2)
         return std::nullopt;
-    const qsizetype at = origin(QLatin1StringView(utf8.data(), qsizetype(plain->path)));
-    if (at < 0)
-        return std::nullopt;
+    if (at < 0) {
+        plain = plainLink(utf8);
+        if (!plain)
+            return std::nullopt;
+        at = origin(QLatin1StringView(utf8.data(), qsizetype(plain->path)));
+        if (at < 0)
+            return std::nullopt;
+    }
     if (!m_texts)
         m_texts = std::make_unique<json::TextBlocks>(std::size_t(1) << 20);
     // The plain characters of a path and a query are written as they are: only the start may be written otherwise
@@ -181,7 +206,7 @@ qsizetype StrictURLReader::origin(Text text)
         return -1;
     const QString start = text.toString();
     const QUrl url(start, QUrl::StrictMode);
-    m_origins.append(Origin{start, url, json::urlText(url)});
+    m_origins.append(Origin{start, url, json::urlText(url), start.toStdString()});
     return m_origins.back().url.isValid() ? m_origins.size() - 1 : -1;
 }
 

@@ -49,6 +49,7 @@ private:
         QString text;
         QUrl url;
         QString written; // json::urlText(url)
+        std::string bytes; // the start as given, ASCII as every plain start is
     };
     // Starts seen beyond these are read whole with the rest of their link.
     static constexpr qsizetype kMaxOrigins = 8;
