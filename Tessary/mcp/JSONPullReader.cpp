@@ -17,11 +17,6 @@ namespace {
     throw JSONDecodeError(std::string("The JSON text could not be read: ") + problem);
 }
 
-bool isJSONBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // How deeply the containers of valid JSON nest.
 int nestingOf(std::string_view json)
 {
@@ -44,14 +39,6 @@ int nestingOf(std::string_view json)
         }
     }
     return deepest;
-}
-
-// A token as simdjson gives it runs up to the next one, blanks included.
-std::string_view trimmedToken(std::string_view token)
-{
-    while (!token.empty() && isJSONBlank(token.back()))
-        token.remove_suffix(1);
-    return token;
 }
 
 // simdjson's on-demand parser keeps its buffers to itself. The structural index, the one large buffer a read fills,
@@ -128,6 +115,11 @@ std::size_t PullReader::offset()
     return std::size_t(location - m_start);
 }
 
+void PullReader::refuse(const char *problem)
+{
+    refuseText(problem);
+}
+
 void PullReader::check(simdjson::error_code error)
 {
     if (error)
@@ -175,39 +167,6 @@ void PullReader::Value::enter() const
         refuseText("the values are nested too deeply");
 }
 
-JSONValue::Kind PullReader::Value::kind()
-{
-    simdjson::ondemand::json_type type{};
-    check(m_value.type().get(type));
-    switch (type) {
-    case simdjson::ondemand::json_type::array:
-        return JSONValue::Kind::Array;
-    case simdjson::ondemand::json_type::object:
-        return JSONValue::Kind::Object;
-    case simdjson::ondemand::json_type::number:
-        return JSONValue::Kind::Number;
-    case simdjson::ondemand::json_type::string:
-        return JSONValue::Kind::String;
-    case simdjson::ondemand::json_type::boolean:
-        return JSONValue::Kind::Bool;
-    case simdjson::ondemand::json_type::null:
-        return JSONValue::Kind::Null;
-    }
-    refuseText("a value of no known kind");
-}
-
-std::optional<std::string_view> PullReader::Value::plainText()
-{
-    m_taken = true;
-    const std::string_view token = trimmedToken(m_value.raw_json_token());
-    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
-        refuseText("expected a string");
-    const std::string_view inside = token.substr(1, token.size() - 2);
-    if (inside.find('\\') != std::string_view::npos)
-        return std::nullopt;
-    return inside;
-}
-
 std::string_view PullReader::Value::utf8()
 {
     m_taken = true;
@@ -241,7 +200,7 @@ double PullReader::Value::number()
     const simdjson::error_code error = m_value.get_double().get(number);
     if (error == simdjson::NUMBER_ERROR) {
         // Integers too long for 64 bits are valid JSON: read as the nearest double, as JSONValue::parse does.
-        const std::string_view token = trimmedToken(m_value.raw_json_token());
+        const std::string_view token = PullReader::trimmedToken(m_value.raw_json_token());
         if (isLongInteger(token)) {
             std::from_chars(token.data(), token.data() + token.size(), number);
             return number;

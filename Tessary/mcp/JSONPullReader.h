@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace tessary::json {
@@ -50,6 +51,16 @@ public:
     static void check(simdjson::error_code error);
 
 private:
+    [[noreturn]] static void refuse(const char *problem);
+    // A token as simdjson gives it runs up to the next one, blanks included.
+    static std::string_view trimmedToken(std::string_view token)
+    {
+        while (!token.empty()
+               && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+            token.remove_suffix(1);
+        return token;
+    }
+
     void start(const char *data, std::size_t size, std::size_t capacity);
     simdjson::ondemand::value root();
     void finish();
@@ -114,6 +125,40 @@ private:
     int m_depth;
     bool m_taken = false;
 };
+
+// Asked of each member of a listing: here, so that a reader's loop has them inline.
+inline JSONValue::Kind PullReader::Value::kind()
+{
+    simdjson::ondemand::json_type type{};
+    check(m_value.type().get(type));
+    switch (type) {
+    case simdjson::ondemand::json_type::array:
+        return JSONValue::Kind::Array;
+    case simdjson::ondemand::json_type::object:
+        return JSONValue::Kind::Object;
+    case simdjson::ondemand::json_type::number:
+        return JSONValue::Kind::Number;
+    case simdjson::ondemand::json_type::string:
+        return JSONValue::Kind::String;
+    case simdjson::ondemand::json_type::boolean:
+        return JSONValue::Kind::Bool;
+    case simdjson::ondemand::json_type::null:
+        return JSONValue::Kind::Null;
+    }
+    refuse("a value of no known kind");
+}
+
+inline std::optional<std::string_view> PullReader::Value::plainText()
+{
+    m_taken = true;
+    const std::string_view token = trimmedToken(m_value.raw_json_token());
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+        refuse("expected a string");
+    const std::string_view inside = token.substr(1, token.size() - 2);
+    if (inside.find('\\') != std::string_view::npos)
+        return std::nullopt;
+    return inside;
+}
 
 template<typename Read>
 void PullReader::read(Read &&read)

@@ -651,6 +651,16 @@ void reportOneOffAfterIdlePause(const char *name, const QByteArray &bytes, const
     }
     for (const Mode mode : modes)
         printOneOff(name, mode, results[int(mode)], results[int(Mode::simdjson)]);
+    // Each read after its pause, in order: on a virtual machine whose host takes back the memory its guest leaves
+    // free, a read that takes fresh memory after a pause is now and then much dearer, which a median of a few hides.
+    std::printf("%-26s each read (CPU ms):", name);
+    for (const Mode mode : order) {
+        std::printf(" %s", kModeNames[int(mode)]);
+        for (const OneOff &read : results[int(mode)])
+            std::printf(" %.1f", read.cpuMs);
+        std::printf(";");
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -683,7 +693,7 @@ int main(int argc, char **argv)
     if (const int oneOffRounds = setting("JSON_BENCH_ONE_OFF_ROUNDS", 9); oneOffRounds > 0)
         reportOneOffInFreshProcesses("one-off, fresh process", libraryCacheDocument(),
                                      {Mode::load, Mode::tree, Mode::parse}, oneOffRounds);
-    if (const int pauses = setting("JSON_BENCH_PAUSES", 3); pauses > 0)
+    if (const int pauses = setting("JSON_BENCH_PAUSES", 5); pauses > 0)
         reportOneOffAfterIdlePause("one-off, after idle pause", libraryCacheDocument(), {Mode::load, Mode::tree},
                                    pauses);
     reportResidentSize();
