@@ -349,7 +349,7 @@ void Program::fillEnvironment()
     // Dictation and captions: pocketsphinx with Debian's US English model (a missing model is reported on use).
     if (!environment.transcriber)
         environment.transcriber = std::make_shared<PocketsphinxTranscriber>();
-    // The fresh instance of a language switch.
+    // Programs started to run on their own: the fresh instance of a language switch, the hand-off card's terminal.
     if (!environment.startDetached)
         environment.startDetached = [](const QString &program, const QStringList &arguments) {
             return QProcess::startDetached(program, arguments);
@@ -387,12 +387,10 @@ void Program::attachFeatures()
     // Attached before the event loop runs, so the launch restore finds the connection hooks in place.
     for (const AttachFeature attach : featureOrder())
         m_features.append(QPointer<QObject>(attach(*m_model)));
-    // The hand-off card's terminal starts without arguments (the person pastes the command); its Copy goes to the
-    // desktop's clipboard.
+    // The hand-off card's terminal starts through the environment's process start, without arguments (the person
+    // pastes the command); its Copy goes to the desktop's clipboard.
     if (auto *connections = Connections::of(*m_model)) {
-        connections->startDetached = [](const QString &program, const QStringList &arguments) {
-            return QProcess::startDetached(program, arguments);
-        };
+        connections->startDetached = m_environment.startDetached;
         connections->findExecutable = [](const QString &name) { return QStandardPaths::findExecutable(name); };
         connections->clipboardText = [] {
             QClipboard *clipboard = QGuiApplication::clipboard();

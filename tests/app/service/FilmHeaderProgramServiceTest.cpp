@@ -77,9 +77,11 @@ TEST(FilmHeaderProgramService, ADeletionTheServiceRefusesIsSaidInTheHeaderAndThe
     ASSERT_NE(question, nullptr);
     buttonOf(question, QStringLiteral("Delete scene"))->click();
     EXPECT_FALSE(production->state().batches().deletingCardScene);
-    ASSERT_TRUE(waitUntil([&] { return production->activityLabel()->isVisible(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(production->activityLabel()->toolTip(),
-        QStringLiteral("Could not remove the scene: The scene could not be removed right now."));
+    // Another line may show first: the film's generation polling says when its scenes' generations have ended.
+    const QString refusal = QStringLiteral("Could not remove the scene: The scene could not be removed right now.");
+    ASSERT_TRUE(waitUntil([&] {
+        return production->activityLabel()->isVisible() && production->activityLabel()->toolTip() == refusal;
+    }, std::chrono::seconds(20))) << production->activityLabel()->toolTip().toStdString();
     EXPECT_EQ(qa.toolCalls(QLatin1String("delete_scene")), 1);
     EXPECT_EQ(projects->storyboardScenes().size(), 6u);
 
