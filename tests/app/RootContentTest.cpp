@@ -658,14 +658,6 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     ContentShell shell;
     RootView &root = *shell.root;
     root.show();
-    const auto openSheet = [&](const char *id) -> SheetDialog * {
-        for (SheetBinding *binding : root.sheets()) {
-            auto *view = binding->sheet() ? qobject_cast<PlaceUnavailableView *>(binding->sheet()->view()) : nullptr;
-            if (view && view->title() == findViewSlot(ViewKind::sheet, QString::fromLatin1(id))->title)
-                return binding->sheet();
-        }
-        return nullptr;
-    };
     EXPECT_EQ(root.sheets().size(), 7u);
 
     // The piece's sheet: the viewer, opened by the ready banner's asset on that piece, closed by any close (its
