@@ -110,6 +110,21 @@ QString monthDay(const QDateTime &date, const QString &language)
     return fromICU(text);
 }
 
+QString abbreviatedDateShortTime(const QDateTime &date, const QString &language)
+{
+    if (!date.isValid())
+        return QString();
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, localeFor(language)));
+    if (!format) {
+        const QDateTime local = date.toLocalTime();
+        return local.toString(QStringLiteral("MMM d, yyyy, ")) + local.time().toString(QStringLiteral("HH:mm"));
+    }
+    icu::UnicodeString text;
+    format->format(UDate(date.toMSecsSinceEpoch()), text);
+    return fromICU(text);
+}
+
 QString relativeDateTime(const QDateTime &date, const QDateTime &now, const QString &language)
 {
     if (!date.isValid() || !now.isValid())

@@ -19,6 +19,9 @@ namespace tessary::localeformat {
 [[nodiscard]] QString weekdayMonthDay(const QDateTime &date, const QString &language);
 // The day and the full month in the current time zone, no year: "March 16" (en), "16. März" (de).
 [[nodiscard]] QString monthDay(const QDateTime &date, const QString &language);
+// The day, the month's short name and the year, then the time, in the current time zone, as the language writes
+// them: "Feb 3, 2026, 6:06 PM" (en), "3 Feb 2026, 18:06" (en-GB), "03.02.2026, 18:06" (de). Empty for an invalid date.
+[[nodiscard]] QString abbreviatedDateShortTime(const QDateTime &date, const QString &language);
 // When `date` was, seen from `now`, in the language's full words with named days: "3 minutes ago", "yesterday",
 // "now" (en); "vor 3 Minuten", "gestern" (de). The largest whole unit that fits (seconds up to years) is used; a date
 // after `now` reads as `now`. Empty for an invalid date.

@@ -9,6 +9,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -19,8 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -89,14 +88,7 @@ QString spendingToolTip(const SpendingEntry &entry)
 
 QString spendingDateText(const QDateTime &date, const QString &language)
 {
-    const QLocale locale(language);
-    // The long date form without its weekday and with the month's short name ("Mar 5, 2026", "5 мар. 2026 г.").
-    QString dateFormat = locale.dateFormat(QLocale::LongFormat);
-    dateFormat.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
-    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), dateFormat.trimmed()) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+    return localeformat::abbreviatedDateShortTime(date, language);
 }
 
 QString planKeyWord(const QString &plan)

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace tessary::AssetDetail {
 
@@ -106,9 +105,8 @@ QString suggestedName(const GeneratedAsset &asset)
 
 std::vector<std::pair<QString, QString>> facts(const GeneratedAsset &asset, const QString &language)
 {
-    const QLocale locale(language);
     std::vector<std::pair<QString, QString>> rows;
-    rows.emplace_back(QStringLiteral("Created"), locale.toString(asset.createdAt.toLocalTime(), QLocale::ShortFormat));
+    rows.emplace_back(QStringLiteral("Created"), localeformat::abbreviatedDateShortTime(asset.createdAt, language));
     rows.emplace_back(QStringLiteral("Type"), kindWord(asset.kind));
     rows.emplace_back(QStringLiteral("Provider"), asset.providerName);
     if (present(asset.modelName))

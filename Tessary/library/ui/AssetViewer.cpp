@@ -14,6 +14,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
@@ -750,8 +751,8 @@ void AssetViewer::rebuildRail()
             break;
         }
         case RailChild::date: {
-            const QLocale locale(m_services.language ? m_services.language() : QStringLiteral("en"));
-            QLabel *date = railText(asset.createdAt.isValid() ? locale.toString(asset.createdAt.toLocalTime(), QLocale::ShortFormat) : QString(),
+            const QString language = m_services.language ? m_services.language() : QStringLiteral("en");
+            QLabel *date = railText(localeformat::abbreviatedDateShortTime(asset.createdAt, language),
                 11, QFont::Normal, content);
             date->setObjectName(QStringLiteral("asset.viewer.rail.date"));
             date->setStyleSheet(textColorRule(secondaryColor(scheme)));

@@ -73,6 +73,12 @@ TEST(AssetDetail, TheFactsShowWhatIsThereAndHideEmptyTexts)
     for (const auto &[label, value] : facts)
         labels << label;
     EXPECT_EQ(labels, (QStringList{"Created", "Type", "Provider", "Aspect ratio", "Duration", "Status"}));
+    // The day with the month's short name and the year, then the time, in the interface language.
+    const QDateTime created(QDate(2026, 2, 3), QTime(18, 6));
+    asset.createdAt = created;
+    EXPECT_TRUE(AssetDetail::facts(asset, QStringLiteral("en"))[0].second.startsWith(QStringLiteral("Feb 3, 2026, ")));
+    EXPECT_TRUE(AssetDetail::facts(asset, QStringLiteral("en-GB"))[0].second.startsWith(QStringLiteral("3 Feb 2026, ")));
+    EXPECT_EQ(AssetDetail::facts(asset, QStringLiteral("de"))[0].second, QStringLiteral("03.02.2026, 18:06"));
     EXPECT_EQ(facts[1].second, QStringLiteral("Video"));
     EXPECT_EQ(facts[4].second, QStringLiteral("12.5 s"));
     EXPECT_EQ(facts[5].second, QStringLiteral("In Review"));

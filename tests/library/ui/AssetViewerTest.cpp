@@ -4,6 +4,7 @@
 #include "Tessary/library/ui/AssetViewer.h"
 
 #include "Tessary/media/ImagePipeline.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -287,6 +288,10 @@ TEST(AssetViewer, TheRailActsOnTheShownPieceAndRemovalMovesOn)
     EXPECT_EQ(viewer.railButton(QStringLiteral("favorite"))->toolTip(), QStringLiteral("Favorite ★"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("asset.viewer.rail.prompt"))->text(),
         QStringLiteral("A harbour at dusk, take 1"));
+    // Its creation date with the month's short name and the year, as the pages write dates ("Mar 10, 2026, …").
+    const QString date = viewer.findChild<QLabel *>(QStringLiteral("asset.viewer.rail.date"))->text();
+    EXPECT_EQ(date, localeformat::abbreviatedDateShortTime(list[0].createdAt, QStringLiteral("en")));
+    EXPECT_TRUE(date.startsWith(QStringLiteral("Mar 10, 2026, "))) << date.toStdString();
 
     // Delete (a saved piece where the service deletes): the next piece is shown.
     ASSERT_TRUE(viewer.railButton(QStringLiteral("delete")));
