@@ -145,6 +145,37 @@ private:
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
 };
 
+// Whether two short texts (names, kinds, states: a few words at most) are the same bytes, compared in overlapping
+// words: for texts this short a call to the C library's comparison costs more than the comparison, and a length known
+// where it is called leaves a few loads.
+inline bool sameShortText(std::string_view left, std::string_view right)
+{
+    const std::size_t size = left.size();
+    if (size != right.size())
+        return false;
+    const auto load = [](const char *at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    const char *const a = left.data();
+    const char *const b = right.data();
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (load(a + at, std::uint64_t()) != load(b + at, std::uint64_t()))
+                return false;
+        }
+        return load(a + size - 8, std::uint64_t()) == load(b + size - 8, std::uint64_t());
+    }
+    if (size >= 4)
+        return load(a, std::uint32_t()) == load(b, std::uint32_t())
+            && load(a + size - 4, std::uint32_t()) == load(b + size - 4, std::uint32_t());
+    for (std::size_t at = 0; at < size; ++at) {
+        if (a[at] != b[at])
+            return false;
+    }
+    return true;
+}
+
 // Listings repeat the same member names, and many short values (kinds, states, tags), thousands of times. One
 // shared QString per text saves an allocation and a UTF-8 decoding for every repeat. A slot holds the text last seen
 // at its hash; the views point into the parser's buffer, valid for one read.
@@ -160,7 +191,7 @@ public:
         if (utf8.size() > m_longest)
             return m_blocks.text(utf8);
         Slot &slot = m_slots[hashOf(utf8) & (m_slots.size() - 1)];
-        if (slot.filled && sameText(slot.utf8, utf8)) {
+        if (slot.filled && sameShortText(slot.utf8, utf8)) {
             if (!slot.kept) {
                 slot.kept = true;
                 if (std::optional<QString> kept = KeptNames::instance().name(utf8, slot.text))
@@ -176,36 +207,6 @@ public:
     }
 
 private:
-    // Texts of at most m_longest bytes (24 or so), compared in overlapping words as hashOf reads them: a call to
-    // the C library's comparison costs more than the comparison.
-    static bool sameText(std::string_view left, std::string_view right)
-    {
-        const std::size_t size = left.size();
-        if (size != right.size())
-            return false;
-        const auto load = [](const char *at, auto word) {
-            std::memcpy(&word, at, sizeof word);
-            return word;
-        };
-        const char *const a = left.data();
-        const char *const b = right.data();
-        if (size >= 8) {
-            for (std::size_t at = 0; at + 8 < size; at += 8) {
-                if (load(a + at, std::uint64_t()) != load(b + at, std::uint64_t()))
-                    return false;
-            }
-            return load(a + size - 8, std::uint64_t()) == load(b + size - 8, std::uint64_t());
-        }
-        if (size >= 4)
-            return load(a, std::uint32_t()) == load(b, std::uint32_t())
-                && load(a + size - 4, std::uint32_t()) == load(b + size - 4, std::uint32_t());
-        for (std::size_t at = 0; at < size; ++at) {
-            if (a[at] != b[at])
-                return false;
-        }
-        return true;
-    }
-
     static std::uint64_t hashOf(std::string_view utf8)
     {
         constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;

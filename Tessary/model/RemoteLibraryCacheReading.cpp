@@ -1,15 +1,14 @@
 #include "Tessary/model/RemoteLibraryCacheReading.h"
 
 #include "Tessary/mcp/JSONPullReader.h"
+#include "Tessary/mcp/JSONTexts.h"
 #include "Tessary/generation/data/StrictURLReader.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <string>
 
 namespace tessary {
@@ -48,20 +47,11 @@ constexpr std::array<std::string_view, kAssetFieldCount> kAssetFieldNames = {"id
     "sourceProviderID", "remoteID", "kind", "title", "sourceURL", "thumbnailURL", "downloadURL", "localURL",
     "providerName", "prompt", "modelName", "status", "duration", "aspectRatio", "pixelWidth", "pixelHeight", "favorite"};
 
-// Whether a name of the literal's length spells it: in two words, the second overlapping the first, which compile
-// to a few loads and compares (names are at most 16 bytes; the caller has checked the length).
+// Whether a name of the literal's length spells it (the caller has checked the length).
 template<std::size_t Size>
 bool spells(std::string_view name, const char (&literal)[Size])
 {
-    constexpr std::size_t length = Size - 1;
-    static_assert(length >= 2 && length <= 16);
-    constexpr std::size_t word = length >= 8 ? 8 : length >= 4 ? 4 : 2;
-    const auto load = [](const char *at) {
-        std::conditional_t<word == 8, std::uint64_t, std::conditional_t<word == 4, std::uint32_t, std::uint16_t>> value;
-        std::memcpy(&value, at, word);
-        return value;
-    };
-    return load(name.data()) == load(literal) && load(name.data() + length - word) == load(literal + length - word);
+    return json::sameShortText(name, std::string_view(literal, Size - 1));
 }
 
 std::optional<AssetField> fieldNamed(std::string_view name)

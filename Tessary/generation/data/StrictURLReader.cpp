@@ -159,20 +159,13 @@ std::optional<QString> StrictURLReader::plainLinkText(std::string_view utf8)
     // The plain form is ASCII throughout, so its bytes are its characters. A link of a server seen already is known
     // by its start's bytes: only the rest is read. (A plain start followed by "/" ends there, as a reading of the
     // whole link would find.)
-    qsizetype at = -1;
+    qsizetype at = knownOrigin(utf8);
     std::optional<PlainLink> plain;
-    for (qsizetype each = 0; each < m_origins.size() && at < 0; ++each) {
-        const std::string_view start = m_origins[each].bytes;
-        if (utf8.size() > start.size() && utf8[start.size()] == '/' && utf8.starts_with(start)) {
-            plain = plainRest(utf8, qsizetype(start.size()));
-            if (!plain)
-                return std::nullopt;
-            at = m_origins[each].url.isValid() ? each : -2;
-        }
-    }
-    if (at == -2)
-        return std::nullopt;
-    if (at < 0) {
+    if (at >= 0) {
+        plain = plainRest(utf8, qsizetype(m_origins[at].bytes.size()));
+        if (!plain || !m_origins[at].url.isValid())
+            return std::nullopt;
+    } else {
         plain = plainLink(utf8);
         if (!plain)
             return std::nullopt;
@@ -193,6 +186,16 @@ std::optional<QUrl> StrictURLReader::plainURL(std::string_view utf8)
     if (!text)
         return std::nullopt;
     return QUrl(*text, QUrl::StrictMode);
+}
+
+qsizetype StrictURLReader::knownOrigin(std::string_view utf8) const
+{
+    for (qsizetype at = 0; at < m_origins.size(); ++at) {
+        const std::string_view start = m_origins[at].bytes;
+        if (utf8.size() > start.size() && utf8[start.size()] == '/' && utf8.starts_with(start))
+            return at;
+    }
+    return -1;
 }
 
 template<typename Text>

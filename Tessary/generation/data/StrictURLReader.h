@@ -54,6 +54,8 @@ private:
     // Starts seen beyond these are read whole with the rest of their link.
     static constexpr qsizetype kMaxOrigins = 8;
 
+    // The place of the entry of a start seen already that `utf8` begins with, followed by "/"; -1 for none.
+    [[nodiscard]] qsizetype knownOrigin(std::string_view utf8) const;
     // The place of the start's entry, if its URL is valid.
     template<typename Text>
     [[nodiscard]] qsizetype origin(Text text);
