@@ -66,6 +66,19 @@ QString MediaFileError::message() const
     return m_systemText.isEmpty() ? QStringLiteral("The file couldn't be saved.") : m_systemText;
 }
 
+QString mediaFileFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MediaFileError &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The file couldn't be saved.");
+}
+
 QString cleanedMediaFileTitle(const QString &title)
 {
     // Line breaks at the ends go with the trim; those inside, like every control character, become "-".

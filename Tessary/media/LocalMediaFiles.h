@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -32,6 +33,10 @@ private:
     Case m_case;
     QString m_systemText;
 };
+
+// What a failed fetch or copy says to a person: a MediaFileError's message, another error's own text, else "The
+// file couldn't be saved."
+[[nodiscard]] QString mediaFileFailureText(const std::exception_ptr &error);
 
 // The title part of an asset's copy name: "/" and ":" and control characters become "-", white space is trimmed,
 // the rest is cut to 100 bytes of UTF-8 at a character boundary; "vemaris" when nothing is left.

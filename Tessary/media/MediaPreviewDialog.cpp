@@ -1,5 +1,6 @@
 #include "Tessary/media/MediaPreviewDialog.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/HelperProgram.h"
 #include "Tessary/ui/Appearance.h"
@@ -159,6 +160,39 @@ PdfPreview readPdfPreview(const QString &path, const QString &helper, int width)
     return preview;
 }
 
+QImage readPreviewPicture(const QString &path, QSize box)
+{
+    if (box.isEmpty())
+        return {};
+    struct stat status {};
+    const Descriptor descriptor{openRegular(path, &status)};
+    if (descriptor.value < 0)
+        return {};
+    QFile file;
+    if (!file.open(descriptor.value, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kPictureAllocationLimitMB);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        // The scaled size is applied before the orientation tag turns the picture, so a turned picture is fitted
+        // into the box turned the other way.
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize fitted = turned ? box.transposed() : box;
+        if (stored.width() > fitted.width() || stored.height() > fitted.height())
+            reader.setScaledSize(stored.scaled(fitted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    // A format that cannot decode at a smaller size gives the whole picture: scaled here, still off the main thread.
+    if (image.width() > box.width() || image.height() > box.height())
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 MediaPreviewDialog::MediaPreviewDialog(const QString &path, MediaPreviewKind kind, QWidget *parent,
     MediaPreviewOptions options)
     : QDialog(parent)
@@ -170,24 +204,8 @@ MediaPreviewDialog::MediaPreviewDialog(const QString &path, MediaPreviewKind kin
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     switch (kind) {
-    case MediaPreviewKind::picture: {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        reader.setAllocationLimit(kPictureAllocationLimitMB);
-        const QImage image = reader.read();
-        auto *label = new QLabel(this);
-        label->setAlignment(Qt::AlignCenter);
-        if (!image.isNull()) {
-            const QImage shown = image.size().boundedTo(kPreviewSize) == image.size()
-                ? image
-                : image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            label->setPixmap(QPixmap::fromImage(shown));
-        }
-        m_content = label;
-        m_layout->addWidget(label);
-        resize(image.isNull() ? kPreviewSize : image.size().boundedTo(kPreviewSize));
-        return;
-    }
+    case MediaPreviewKind::picture:
+        break;
     case MediaPreviewKind::video:
     case MediaPreviewKind::audio: {
         auto *player = new TessaryVideoPlayer(QUrl::fromLocalFile(path), TessaryVideoPlayer::Style::full, true, {},
@@ -202,12 +220,21 @@ MediaPreviewDialog::MediaPreviewDialog(const QString &path, MediaPreviewKind kin
         break;
     }
     m_ready = false;
-    m_loading = new QLabel(tr("Reading…"), this);
+    m_loading = new QLabel(applicationText(QStringLiteral("Reading…")), this);
     m_loading->setAlignment(Qt::AlignCenter);
     m_loading->setFont(uiFont(13));
     m_loading->setStyleSheet(textColorRule(secondaryColor(currentColorScheme())));
     m_layout->addWidget(m_loading);
     resize(kPreviewSize);
+    if (kind == MediaPreviewKind::picture) {
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            showPicture(watcher->result());
+            watcher->deleteLater();
+        });
+        watcher->setFuture(QtConcurrent::run([path] { return readPreviewPicture(path, kPreviewSize); }));
+        return;
+    }
     if (kind == MediaPreviewKind::text) {
         auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -231,7 +258,7 @@ void MediaPreviewDialog::showText(const std::optional<QString> &text)
     if (m_path.isEmpty())
         return;
     if (!text) {
-        showMessage(tr("This file cannot be read."));
+        showMessage(applicationText(QStringLiteral("This file cannot be read.")));
         return;
     }
     auto *view = new QPlainTextEdit(this);
@@ -241,6 +268,20 @@ void MediaPreviewDialog::showText(const std::optional<QString> &text)
     view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     view->setPlainText(*text);
     showContent(view);
+}
+
+void MediaPreviewDialog::showPicture(const QImage &picture)
+{
+    if (m_path.isEmpty())
+        return;
+    if (picture.isNull()) {
+        showMessage(applicationText(QStringLiteral("This file cannot be read.")));
+        return;
+    }
+    auto *label = new QLabel(this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(QPixmap::fromImage(picture));
+    showContent(label);
 }
 
 void MediaPreviewDialog::showContent(QWidget *content)
@@ -258,7 +299,7 @@ void MediaPreviewDialog::showPdf(const PdfPreview &preview)
     if (m_path.isEmpty())
         return;
     if (preview.pages.isNull()) {
-        showMessage(preview.firstLine.isEmpty() ? tr("This document cannot be shown.") : preview.firstLine);
+        showMessage(preview.firstLine.isEmpty() ? applicationText(QStringLiteral("This document cannot be shown.")) : preview.firstLine);
         return;
     }
     auto *scroll = new QScrollArea(this);

@@ -25,6 +25,10 @@ enum class MediaPreviewKind { picture, video, audio, text, pdf };
 // left out); none when it is no regular file or cannot be read. Never waits on a FIFO or device. Any thread.
 [[nodiscard]] std::optional<QString> readPreviewText(const QString &path);
 
+// The picture at `path` decoded to fit `box` (aspect kept, never enlarged), upright by its orientation tag, within the
+// preview's allocation limit; null when it is no regular file or does not decode. Never waits on a FIFO. Any thread.
+[[nodiscard]] QImage readPreviewPicture(const QString &path, QSize box);
+
 // What the PDF helper makes of a document: its first pages as one picture, else its first line of text.
 struct PdfPreview {
     QImage pages;
@@ -41,8 +45,8 @@ struct MediaPreviewOptions {
 };
 
 // Shows one local file in a window of its own: a picture fitted to the window, a clip or a sound in the program's
-// player (it starts playing), a text's first 400,000 bytes as plain text, a PDF's first pages. Files are read and
-// documents drawn off the main thread. Nothing is opened by another application. Closing unbinds the file: the
+// player (it starts playing), a text's first 400,000 bytes as plain text, a PDF's first pages. Files are read,
+// pictures decoded at the preview's size and documents drawn off the main thread. Nothing is opened by another application. Closing unbinds the file: the
 // player stops and `path()` is empty.
 class MediaPreviewDialog final : public QDialog {
     Q_OBJECT
@@ -53,7 +57,7 @@ public:
 
     [[nodiscard]] const QString &path() const { return m_path; }
     [[nodiscard]] MediaPreviewKind kind() const { return m_kind; }
-    // False while a text or document is still being read.
+    // False while a picture, text or document is still being read.
     [[nodiscard]] bool isReady() const { return m_ready; }
 
     // Opens a dialog for `path` over `parent`, deleted when closed; none when the file is of no kind it shows.
@@ -62,10 +66,11 @@ public:
     void done(int result) override;
 
 signals:
-    // A text or document was read and is shown (or its failure).
+    // A picture, text or document was read and is shown (or its failure).
     void ready();
 
 private:
+    void showPicture(const QImage &picture);
     void showText(const std::optional<QString> &text);
     void showPdf(const PdfPreview &preview);
     void showMessage(const QString &message);

@@ -1,10 +1,14 @@
 #include "Tessary/media/MediaPreviewDialog.h"
+#include "Tessary/ui/Appearance.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QImageWriter>
+#include <QThreadPool>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
@@ -187,4 +191,125 @@ TEST(MediaPreviewDialog, ADocumentThatCannotBeReadSaysSo)
     EXPECT_TRUE(texts.contains(QStringLiteral("This document cannot be shown."))) << texts.join(u'|').toStdString();
     dialog.done(QDialog::Rejected);
     EXPECT_TRUE(dialog.path().isEmpty());
+}
+
+namespace {
+
+QString writePicture(const QTemporaryDir &folder, const QString &name, const QImage &picture, const char *format,
+    QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone)
+{
+    const QString path = folder.filePath(name);
+    QImageWriter writer(path, format);
+    writer.setTransformation(transformation);
+    EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+    return path;
+}
+
+// A picture whose top half is red and bottom half blue, so a turned copy shows which way it stands.
+QImage halves(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, size.width(), size.height() / 2), Qt::red);
+    painter.fillRect(QRect(0, size.height() / 2, size.width(), size.height() - size.height() / 2), Qt::blue);
+    return picture;
+}
+
+QStringList labelTexts(const QWidget &widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(MediaPreviewDialog, PicturesAreDecodedOffTheMainThreadAtThePreviewSize)
+{
+    QTemporaryDir folder;
+    // A 4096 × 4096 picture of two flat halves compresses to a few kilobytes.
+    const QString large = writePicture(folder, QStringLiteral("large.png"), halves(QSize(4096, 4096)), "png");
+    const QString wide = writePicture(folder, QStringLiteral("wide.jpg"), halves(QSize(1600, 400)), "jpeg");
+    // Stored 400 × 200 with the tag "turn 90° clockwise": upright it stands 200 × 400, red on the right.
+    const QString turned = writePicture(folder, QStringLiteral("turned.jpg"), halves(QSize(400, 200)), "jpeg",
+        QImageIOHandler::TransformationRotate90);
+    QByteArray cut;
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        cut = file.readAll().left(120);
+    }
+    const QString truncated = writeFile(folder, QStringLiteral("truncated.png"), cut);
+    const QString notAPicture = writeFile(folder, QStringLiteral("words.png"), "not a picture at all\n");
+
+    const struct {
+        QString path;
+        QSize shown; // empty: the cannot-be-read text
+    } cases[] = {
+        {large, QSize(480, 480)},
+        {wide, QSize(720, 180)},
+        {turned, QSize(200, 400)},
+        {truncated, QSize()},
+        {notAPicture, QSize()},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.path.toStdString());
+        MediaPreviewDialog dialog(each.path, MediaPreviewKind::picture, nullptr);
+        // Nothing was decoded while the dialog was made: it opens on its loading line.
+        EXPECT_FALSE(dialog.isReady());
+        EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Reading…")));
+        ASSERT_TRUE(test::waitUntil([&] { return dialog.isReady(); }, std::chrono::seconds(20)));
+        const QImage picture = readPreviewPicture(each.path, QSize(720, 480));
+        if (each.shown.isEmpty()) {
+            EXPECT_TRUE(picture.isNull());
+            EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("This file cannot be read.")))
+                << labelTexts(dialog).join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(picture.size(), each.shown);
+        QPixmap shown;
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (!label->pixmap().isNull())
+                shown = label->pixmap();
+        }
+        EXPECT_EQ(shown.size(), each.shown);
+        if (each.path == turned) {
+            const QImage upright = shown.toImage();
+            EXPECT_GT(qRed(upright.pixel(upright.width() - 10, upright.height() / 2)), 200);
+            EXPECT_GT(qBlue(upright.pixel(10, upright.height() / 2)), 200);
+        }
+    }
+}
+
+TEST(MediaPreviewDialog, APictureClosedBeforeItIsDecodedIsDropped)
+{
+    QTemporaryDir folder;
+    const QString large = writePicture(folder, QStringLiteral("large.png"), halves(QSize(4096, 4096)), "png");
+    for (int round = 0; round < 5; ++round) {
+        MediaPreviewDialog *dialog = MediaPreviewDialog::show(large, nullptr);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->kind(), MediaPreviewKind::picture);
+        const QPointer<MediaPreviewDialog> alive(dialog);
+        dialog->close();
+        EXPECT_TRUE(test::waitUntil([&] { return alive.isNull(); }, std::chrono::seconds(5)));
+    }
+    // The decodes still on their way find no dialog; the pool ends them without a crash.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+TEST(MediaPreviewDialog, PictureInBothAppearances)
+{
+    QTemporaryDir folder;
+    const QString path = writePicture(folder, QStringLiteral("harbour.jpg"), halves(QSize(1800, 1200)), "jpeg");
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral(".dark") : QStringLiteral(".light");
+        MediaPreviewDialog dialog(path, MediaPreviewKind::picture, nullptr);
+        test::saveUiScreenshot(dialog, QStringLiteral("PreviewDialog-pictureLoading") + suffix);
+        ASSERT_TRUE(test::waitUntil([&] { return dialog.isReady(); }, std::chrono::seconds(20)));
+        test::saveUiScreenshot(dialog, QStringLiteral("PreviewDialog-picture") + suffix);
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
 }

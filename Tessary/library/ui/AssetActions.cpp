@@ -50,19 +50,6 @@ QString text(const char *key)
     return applicationText(QString::fromUtf8(key));
 }
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MediaFileError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The file couldn't be saved.");
-}
-
 QString downloadsFolderOf(const AssetActionServices &services)
 {
     return services.settings ? Actions::downloadsFolder(*services.settings) : Actions::downloadsFolder(*std::make_unique<MemoryDefaults>());
@@ -88,7 +75,7 @@ QCoro::Task<> saveToDownloadsAndReveal(GeneratedAsset asset, AssetActionServices
         if (services.showInFolder)
             services.showInFolder({path});
     } catch (...) {
-        showFailure(services, failureText(std::current_exception()));
+        showFailure(services, mediaFileFailureText(std::current_exception()));
     }
     if (working)
         working(false);
@@ -113,7 +100,7 @@ QCoro::Task<> saveAs(GeneratedAsset asset, AssetActionServices services, std::fu
         auto saving = Actions::saveCopy(std::move(asset), *chosen);
         co_await saving;
     } catch (...) {
-        showFailure(services, failureText(std::current_exception()));
+        showFailure(services, mediaFileFailureText(std::current_exception()));
     }
     if (working)
         working(false);
@@ -142,7 +129,7 @@ QCoro::Task<> copyFile(GeneratedAsset asset, AssetActionServices services)
         if (file.isLocalFile())
             QGuiApplication::clipboard()->setMimeData(Actions::copiedFileMimeData(file.toLocalFile()));
     } catch (...) {
-        showFailure(services, failureText(std::current_exception()));
+        showFailure(services, mediaFileFailureText(std::current_exception()));
     }
 }
 
@@ -502,7 +489,7 @@ QCoro::Task<> AssetPrimaryActions::runDownload(QPointer<AssetPrimaryActions> sel
         written = co_await saving;
     } catch (...) {
         if (self && self->m_asset.id == asset.id)
-            self->m_failure = failureText(std::current_exception());
+            self->m_failure = mediaFileFailureText(std::current_exception());
     }
     if (!self)
         co_return;

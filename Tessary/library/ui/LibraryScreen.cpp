@@ -584,9 +584,9 @@ QCoro::Task<> LibraryScreen::saveAll(std::vector<GeneratedAsset> pieces)
     for (const GeneratedAsset &piece : pieces) {
         try {
             saved.append(co_await AssetFileActions::saveToDownloads(piece, folder));
-        } catch (const std::exception &error) {
+        } catch (...) {
             if (firstFailure.isEmpty())
-                firstFailure = QString::fromUtf8(error.what());
+                firstFailure = mediaFileFailureText(std::current_exception());
         }
         if (!self)
             co_return;
