@@ -188,19 +188,30 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
         m_services.nameServiceTools();
         runner = clientToolRunner(call.name, m_services.isServiceTool, browserTools);
     }
+    // The awaited result is assigned in a statement of its own: GCC 12 destroys the result of a co_await inside a
+    // conditional operator twice.
+    const std::function<QCoro::Task<LocalToolResult>(ClientToolCall)> *run = nullptr;
     switch (runner) {
     case ClientToolRunner::files:
-        output = m_services.runFiles ? co_await m_services.runFiles(call) : unknownClientTool(call.name);
+        run = &m_services.runFiles;
         break;
     case ClientToolRunner::service:
-        output = m_services.runService ? co_await m_services.runService(call) : unknownClientTool(call.name);
+        run = &m_services.runService;
         break;
     case ClientToolRunner::browser:
-        output = m_services.runBrowser ? co_await m_services.runBrowser(call) : unknownClientTool(call.name);
+        run = &m_services.runBrowser;
         break;
     case ClientToolRunner::unknown:
-        output = unknownClientTool(call.name);
         break;
+    }
+    if (run && *run) {
+        // The runner and its task are named locals of this frame: a coroutine lambda's captures live as long as
+        // its task, and no temporary sits inside the awaited expression.
+        const std::function<QCoro::Task<LocalToolResult>(ClientToolCall)> runWith = *run;
+        QCoro::Task<LocalToolResult> running = runWith(call);
+        output = co_await running;
+    } else {
+        output = unknownClientTool(call.name);
     }
     if (alive.expired())
         co_return;

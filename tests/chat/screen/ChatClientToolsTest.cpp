@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ struct ToolsFixture {
         {"call_id": "call-1", "name": "local_files_read", "arguments": {"path": "~/Downloads/a.txt"}, "status": "waiting"}})";
     int resultFailures = 0;
     std::vector<QString> ran;
+    // When set, every runner waits on a timer first and answers this (texts built at run time, so that they live on
+    // the heap like a real runner's).
+    std::optional<LocalToolResult> answerAfterWait;
     int stops = 0;
     // The service tools named now, those a naming adds, and the namings asked for.
     QSet<QString> serviceTools{QStringLiteral("local_notes_add")};
@@ -77,6 +81,16 @@ struct ToolsFixture {
         const auto runner = [this](const char *which) {
             return [this, which](ClientToolCall call) -> QCoro::Task<LocalToolResult> {
                 ran.push_back(QString::fromLatin1(which) + u':' + call.name);
+                if (answerAfterWait) {
+                    const LocalToolResult answer = *answerAfterWait;
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                    LocalToolResult built;
+                    built.text = answer.text + QString::fromLatin1(which).repeated(40);
+                    built.isError = answer.isError;
+                    if (answer.image)
+                        built.image = LocalToolResult::Picture{answer.image->base64.repeated(200), answer.image->mime};
+                    co_return built;
+                }
                 if (call.name == QLatin1String("local_browser_screenshot"))
                     co_return LocalToolResult{QStringLiteral("shot"), LocalToolResult::Picture{QStringLiteral("QUJD"), QStringLiteral("image/png")}, false};
                 co_return LocalToolResult::success(QStringLiteral("file text"));
@@ -192,6 +206,47 @@ TEST(ChatClientTools, ACallOfAServiceToolNotNamedInThisRunNamesTheToolsAgainAndR
     EXPECT_EQ(fixture.ran.size(), 2u);
     EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-3")),
         QStringLiteral("This app has no tool named local_shell_run."));
+}
+
+// Each runner's outcome goes back whole after the runner really waited: text, failure, and text with a picture.
+TEST(ChatClientTools, EachRunnerKindAnswersTextFailureAndPictureAfterWaiting)
+{
+    ToolsFixture fixture;
+    struct Runner {
+        const char *which;
+        const char *name;
+    };
+    const Runner runners[] = {{"files", "local_files_list"}, {"service", "local_notes_add"},
+        {"browser", "local_browser_screenshot"}};
+    const LocalToolResult outcomes[] = {
+        LocalToolResult::success(QStringLiteral("listed ")),
+        LocalToolResult::failure(QStringLiteral("refused ")),
+        LocalToolResult{QStringLiteral("a picture "), LocalToolResult::Picture{QStringLiteral("QUJD"), QStringLiteral("image/png")}, false},
+    };
+    int call = 10;
+    for (const Runner &runner : runners) {
+        for (const LocalToolResult &outcome : outcomes) {
+            const QString callID = QStringLiteral("call-%1").arg(++call);
+            fixture.answerAfterWait = outcome;
+            fixture.turn = QStringLiteral(R"({"id": "t1", "status": "waiting_client", "pending_client_tool":
+                {"call_id": "%1", "name": "%2", "arguments": {}}})").arg(callID, QString::fromLatin1(runner.name)).toUtf8();
+            const std::size_t before = fixture.results().size();
+            (void)test::run(fixture.controller->loadThread({}));
+            ASSERT_TRUE(waitUntil([&] { return fixture.results().size() > before; }, 5s)) << runner.which;
+            turns();
+            ASSERT_EQ(fixture.results().size(), before + 1) << runner.which;
+            EXPECT_EQ(fixture.ran.back(), QString::fromLatin1(runner.which) + u':' + QString::fromLatin1(runner.name));
+
+            LocalToolResult expected = outcome;
+            expected.text += QString::fromLatin1(runner.which).repeated(40);
+            if (expected.image)
+                expected.image->base64 = expected.image->base64.repeated(200);
+            EXPECT_EQ(JSONValue(fixture.results().back()), JSONValue(clientToolResultArguments(QStringLiteral("c1"), callID, expected)))
+                << runner.which << " " << outcome.text.toStdString();
+            EXPECT_TRUE(fixture.tools->doneCalls().contains(callID));
+            EXPECT_EQ(fixture.tools->failedCalls().count(callID), outcome.isError ? 1u : 0u);
+        }
+    }
 }
 
 TEST(ChatClientTools, ALostResultIsSentThreeTimesOneTwoAndThreeSecondsApartThenShownWithoutRetry)
