@@ -691,6 +691,28 @@ QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValu
                                           std::optional<double> timeout, bool retryOnLostConnection,
                                           CancellationToken cancellation)
 {
+    return requestMessage(std::move(method), std::move(params), timeout, retryOnLostConnection, std::move(cancellation),
+                          true);
+}
+
+QCoro::Task<QByteArray> MCPClient::sendRequest(RPCRequest message, std::optional<double> timeout,
+                                               bool retryOnLostConnection, CancellationToken cancellation)
+{
+    try {
+        auto sending = send(message, true, true, timeout, true, cancellation);
+        co_return co_await sending;
+    } catch (const MCPClientError &error) {
+        if (!isConnectionLost(error) || !retryOnLostConnection)
+            throw;
+    }
+    auto resending = send(std::move(message), true, true, timeout, true, std::move(cancellation));
+    co_return co_await resending;
+}
+
+QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<JSONValue> params,
+                                                 std::optional<double> timeout, bool retryOnLostConnection,
+                                                 CancellationToken cancellation, bool renewsEndedSession)
+{
     // Numbered before any wait, so ids are unique and rise in the order requests start.
     const RPCRequest message{QStringLiteral("2.0"), ++m_requestID, std::move(method), std::move(params)};
 
@@ -702,16 +724,27 @@ QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValu
     });
     QByteArray bytes;
     try {
-        bool resend = false;
+        // The session the request goes out with: the server's 404 then says it ended that one.
+        const std::optional<QString> sentSessionID = m_sessionID;
+        bool renew = false;
         try {
-            bytes = co_await send(message, true, true, timeout, true, cancellation);
+            auto sending = sendRequest(message, timeout, retryOnLostConnection, cancellation);
+            bytes = co_await sending;
         } catch (const MCPClientError &error) {
-            if (!isConnectionLost(error) || !retryOnLostConnection)
+            const bool sessionEnded = error.errorCase() == MCPClientError::Case::transport && error.statusCode() == 404
+                && sentSessionID && message.method != u"initialize";
+            if (!sessionEnded || !renewsEndedSession)
                 throw;
-            resend = true;
+            renew = true;
         }
-        if (resend)
-            bytes = co_await send(message, true, true, timeout, true, cancellation);
+        if (renew) {
+            auto renewing = renewSession(*sentSessionID, cancellation);
+            co_await renewing;
+            if (!self)
+                throw CancellationError();
+            auto resending = sendRequest(message, timeout, retryOnLostConnection, cancellation);
+            bytes = co_await resending;
+        }
     } catch (const CancellationError &) {
         // The server may still be working on it: it is told, as the protocol asks. The opening request is the one
         // a client may not cancel so.
@@ -729,6 +762,45 @@ QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValu
     if (envelope.result)
         co_return *envelope.result;
     throw MCPClientError::missingResult();
+}
+
+QCoro::Task<void> MCPClient::renewSession(QString ended, CancellationToken cancellation)
+{
+    if (!m_sessionRenewal.isValid() || m_sessionRenewal.isFinished()) {
+        // Renewed meanwhile by another request: the new session serves.
+        if (m_sessionID != ended)
+            co_return;
+        qCInfo(lcMcp, "session ended by the server; opening a new one");
+        m_sessionID.reset();
+        m_protocolVersion.reset();
+        forgetSharedReads(QStringLiteral("session renewal"));
+        const QPointer<MCPClient> self(this);
+        // Runs for every request that waits for it; one that stops waiting leaves it running for the others.
+        m_sessionRenewal = SharedTask<MCPServerInfo>::start([self, ended]() -> QCoro::Task<MCPServerInfo> {
+            if (!self)
+                throw CancellationError();
+            std::optional<MCPServerInfo> info;
+            std::exception_ptr failure;
+            try {
+                auto opening = self->handshake(CancellationToken());
+                info = co_await opening;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                throw CancellationError();
+            if (failure) {
+                // The next request meets the same end and tries once more; none goes out without a session.
+                if (!self->m_sessionID)
+                    self->m_sessionID = ended;
+                std::rethrow_exception(failure);
+            }
+            emit self->sessionRenewed(*info);
+            co_return std::move(*info);
+        });
+    }
+    const SharedTask<MCPServerInfo> renewal = m_sessionRenewal;
+    (void)co_await renewal.wait(cancellation);
 }
 
 void MCPClient::notifyCancelled(qint64 requestID)
@@ -749,6 +821,11 @@ void MCPClient::notifyCancelled(qint64 requestID)
 
 QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancellation)
 {
+    return handshake(std::move(cancellation));
+}
+
+QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
+{
     const JSONValue initialize = JSONValue::object({
         {QStringLiteral("protocolVersion"), QString::fromLatin1(mcp::kProtocolVersion)},
         {QStringLiteral("capabilities"), JSONValue(JSONValue::Object{})},
@@ -758,8 +835,8 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancel
     });
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
-    const JSONValue result
-        = co_await request(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true, cancellation);
+    const JSONValue result = co_await requestMessage(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds,
+                                                     true, cancellation, false);
     // Sent back as a header, so in the plain form: a number never takes the locale's grouping. Anything but
     // visible ASCII could split or forge headers: such an answer is not read.
     std::optional<QString> protocolVersion = result[u"protocolVersion"].plainText();
@@ -783,8 +860,8 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancel
     do {
         JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
         QString listMethod = QStringLiteral("tools/list");
-        const JSONValue page
-            = co_await request(std::move(listMethod), std::move(params), kHandshakeTimeoutSeconds, true, cancellation);
+        const JSONValue page = co_await requestMessage(std::move(listMethod), std::move(params),
+                                                       kHandshakeTimeoutSeconds, true, cancellation, false);
         ++pages;
         cursor.reset();
         if (page.isObject()) {

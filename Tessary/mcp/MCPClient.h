@@ -87,6 +87,8 @@ public:
                                         CancellationToken cancellation = {});
     // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply, or CancellationError.
     // A request cancelled while under way is also cancelled at the server (notifications/cancelled with its id).
+    // A server that no longer knows the session the request carried (HTTP 404) gets one new handshake, shared by
+    // every request that met the end, and the request is sent once more; a second 404 is its failure.
     QCoro::Task<JSONValue> request(QString method, std::optional<JSONValue> params,
                                    std::optional<double> timeout = std::nullopt, bool retryOnLostConnection = false,
                                    CancellationToken cancellation = {});
@@ -142,6 +144,10 @@ public:
     // Where the timeout report probes the site domains (the program's shared session unless set).
     void setProbeSession(QNetworkAccessManager *session);
 
+signals:
+    // A new session replaced one the server had ended, with the tools it lists now.
+    void sessionRenewed(const tessary::MCPServerInfo &info);
+
 private:
     struct SharedRead {
         QDateTime at;
@@ -172,6 +178,17 @@ private:
 
     // The one renewal of `oauth` that refreshCredential shares: the refresh grant and the keychain write.
     QCoro::Task<MCPOAuthCredential> renewCredential(MCPOAuthCredential oauth);
+    // The handshake of initializeSession; its own requests never renew a session.
+    QCoro::Task<MCPServerInfo> handshake(CancellationToken cancellation);
+    QCoro::Task<JSONValue> requestMessage(QString method, std::optional<JSONValue> params,
+                                          std::optional<double> timeout, bool retryOnLostConnection,
+                                          CancellationToken cancellation, bool renewsEndedSession);
+    // Sends a request, once more after a lost connection when allowed.
+    QCoro::Task<QByteArray> sendRequest(RPCRequest message, std::optional<double> timeout, bool retryOnLostConnection,
+                                        CancellationToken cancellation);
+    // Opens a new session in place of `ended`, or joins the renewal already under way; nothing when another request
+    // renewed it meanwhile.
+    QCoro::Task<void> renewSession(QString ended, CancellationToken cancellation);
     // Tells the server that the request `requestID` was cancelled (notifications/cancelled), without waiting.
     void notifyCancelled(qint64 requestID);
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
@@ -219,6 +236,8 @@ private:
     std::optional<URLFailure> m_lastConnectionFailure;
     // Requests of which at least one attempt was posted: a cancelled one is announced to the server.
     QSet<qint64> m_postedRequestIDs;
+    // The handshake that replaces an ended session, while it runs.
+    SharedTask<MCPServerInfo> m_sessionRenewal;
 
     QPointer<SiteDomain> m_siteDomain;
     bool m_ownSiteDomain = false;

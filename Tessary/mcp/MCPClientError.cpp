@@ -173,6 +173,9 @@ QString MCPClientError::bodyText(QStringView text)
         return *message;
     if (auto error = nonEmptyString(*body, "error"))
         return capitalizedWords(error->replace(QLatin1Char('_'), QLatin1Char(' ')));
+    // A JSON-RPC error reply: {"jsonrpc": "2.0", "error": {"code": …, "message": …}}.
+    if (auto message = nonEmptyString((*body)["error"], "message"))
+        return *message;
     return trimmed;
 }
 

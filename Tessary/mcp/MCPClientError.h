@@ -76,7 +76,8 @@ public:
     }
 
     // The readable text of a server's error body: its "detail", else "message", else "error" (with "_" as spaces,
-    // each word capitalised), else the trimmed body itself.
+    // each word capitalised), else the "message" of an "error" object (a JSON-RPC error reply), else the trimmed body
+    // itself.
     [[nodiscard]] static QString bodyText(QStringView text);
 
 private:

@@ -253,6 +253,21 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
         firstTools << policed.tools[index].name;
 
     m_model->setClient(providerID, client);
+    // A server that ended the session and listed its tools again in the new one: the row and the tools follow.
+    QObject::connect(client.get(), &MCPClient::sessionRenewed, this,
+        [this, providerID, renewed = client.get()](const MCPServerInfo &info) {
+            if (!m_model)
+                return;
+            const auto &clients = m_model->clients();
+            const auto current = clients.find(providerID);
+            if (current == clients.end() || current->second.get() != renewed)
+                return;
+            MCPServerInfo policed = applyToolPolicies(info, providerID);
+            const qint64 count = qint64(policed.tools.size());
+            setServerInfo(providerID, std::move(policed));
+            m_model->setConnectionStatus(providerID, ConnectionStatus::connected(count));
+            emit connectionsChanged();
+        });
     setServerInfo(providerID, std::move(policed));
     m_connectionFailures.erase(providerID);
     m_model->setConnectionStatus(providerID, ConnectionStatus::connected(toolCount));

@@ -300,3 +300,115 @@ TEST_F(MCPClientRawServerTest, AForbiddenAnswerWithoutAScopeRefusalKeepsItsOwnMe
     EXPECT_FALSE(signedIn);
     EXPECT_EQ(server.requests().size(), 1);
 }
+
+// MARK: - Ended sessions
+
+namespace {
+
+// A server with sessions: initialize opens "s<n>", every other request of an unknown session gets the 404 the
+// protocol's servers give. `restart()` forgets every session; `refuseCalls` answers every tool call so, whatever its
+// session.
+struct SessionServer {
+    int opened = 0;
+    QSet<QByteArray> known;
+    bool refuseCalls = false;
+    ScriptedServer server{[this](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+        const JSONValue message = request.json();
+        const QByteArray id = message[u"id"].isNumber() ? QByteArray::number(qint64(message[u"id"].asNumber().value_or(0))) : "null";
+        if (message[u"method"].asString() == u"initialize") {
+            const QByteArray session = "s" + QByteArray::number(++opened);
+            known.insert(session);
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
+                    + R"(,"result":{"protocolVersion":"2025-11-25","serverInfo":{"name":"Scripted"}}})",
+                200, "Mcp-Session-Id: " + session + "\r\n");
+        }
+        if (!known.contains(request.header("Mcp-Session-Id")) || (refuseCalls && message[u"method"].asString() == u"tools/call"))
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"Session not found"},"id":null})", 404);
+        if (!message.find(u"id"))
+            return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+        if (message[u"method"].asString() == u"tools/list")
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object"}},)"
+                + R"({"name":")" + QByteArray(opened > 1 ? "added_after_restart" : "get_sum") + R"(","inputSchema":{"type":"object"}}]}})");
+        return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"content":[{"type":"text","text":"done"}]}})");
+    }};
+
+    void restart() { known.clear(); }
+
+    // The methods posted, in order, with the session each carried ("-" for none).
+    [[nodiscard]] QStringList posted() const
+    {
+        QStringList lines;
+        for (const ScriptedRequest &request : server.requests()) {
+            const QByteArray session = request.header("Mcp-Session-Id");
+            lines << request.json()[u"method"].asString().value_or(QString()) + u' '
+                    + (session.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(session));
+        }
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(MCPClientRawServerTest, AnEndedSessionIsOpenedAgainOnceAndTheCallResentOnce)
+{
+    SessionServer server;
+    auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
+    std::vector<MCPServerInfo> renewed;
+    QObject::connect(client.get(), &MCPClient::sessionRenewed, [&](const MCPServerInfo &info) { renewed.push_back(info); });
+    (void)test::run(client->initializeSession());
+    ASSERT_EQ(client->sessionID(), QStringLiteral("s1"));
+
+    server.restart();
+    const MCPCallResult result = test::run(client->callTool(QStringLiteral("echo"), {}));
+    EXPECT_EQ(result.text(), QStringLiteral("done"));
+    EXPECT_EQ(client->sessionID(), QStringLiteral("s2"));
+    EXPECT_EQ(server.posted(), (QStringList{QStringLiteral("initialize -"), QStringLiteral("notifications/initialized s1"),
+                                   QStringLiteral("tools/list s1"), QStringLiteral("tools/call s1"),
+                                   QStringLiteral("initialize -"), QStringLiteral("notifications/initialized s2"),
+                                   QStringLiteral("tools/list s2"), QStringLiteral("tools/call s2")}));
+    // The new session's tools go to whoever shows them.
+    ASSERT_EQ(renewed.size(), 1u);
+    ASSERT_EQ(renewed[0].tools.size(), 2u);
+    EXPECT_EQ(renewed[0].tools[1].name, QStringLiteral("added_after_restart"));
+
+    // Two calls that meet the next end together share one renewal.
+    server.restart();
+    auto first = client->callTool(QStringLiteral("echo"), {});
+    auto second = client->callTool(QStringLiteral("write_note"), {});
+    EXPECT_EQ(test::run(std::move(first)).text(), QStringLiteral("done"));
+    EXPECT_EQ(test::run(std::move(second)).text(), QStringLiteral("done"));
+    EXPECT_EQ(server.opened, 3);
+    EXPECT_EQ(renewed.size(), 2u);
+    EXPECT_EQ(server.posted().size(), 8 + 2 + 3 + 2);
+}
+
+TEST_F(MCPClientRawServerTest, ASessionThatEndsAgainFailsOnceWithTheServersWordsAndNoLoop)
+{
+    SessionServer server;
+    auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
+    (void)test::run(client->initializeSession());
+    server.restart();
+    server.refuseCalls = true;
+    const MCPClientError error = [&] {
+        try {
+            (void)test::run(client->callTool(QStringLiteral("echo"), {}));
+        } catch (const MCPClientError &failure) {
+            return failure;
+        }
+        ADD_FAILURE() << "the call did not fail";
+        return MCPClientError::invalidResponse();
+    }();
+    EXPECT_EQ(error.message(), QStringLiteral("Server error 404: Session not found"));
+    EXPECT_EQ(server.posted().mid(3), (QStringList{QStringLiteral("tools/call s1"), QStringLiteral("initialize -"),
+                                          QStringLiteral("notifications/initialized s2"), QStringLiteral("tools/list s2"),
+                                          QStringLiteral("tools/call s2")}))
+        << "one renewal, one resend, nothing tried again";
+}
+
+TEST_F(MCPClientRawServerTest, A404WithoutASessionIsNotRenewed)
+{
+    SessionServer server;
+    auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
+    EXPECT_THROW((void)test::run(client->callTool(QStringLiteral("echo"), {})), MCPClientError);
+    EXPECT_EQ(server.posted(), QStringList{QStringLiteral("tools/call -")});
+}
