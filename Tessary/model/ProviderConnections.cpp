@@ -496,7 +496,8 @@ bool ProviderConnections::needsConnectionRestore(const MCPProvider &provider) co
     const auto found = status.find(provider.id);
     if (found != status.end() && found->second.state == ConnectionStatus::State::connecting)
         return false;
-    return m_model->storedCredential(provider.id).has_value();
+    // A service without sign-in needs nothing kept to connect again: it is restored like one with a credential.
+    return m_model->isConnectable(provider.id);
 }
 
 QCoro::Task<> ProviderConnections::restoreProviderConnections()

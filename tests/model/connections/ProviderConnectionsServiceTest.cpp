@@ -188,28 +188,67 @@ TEST(ProviderConnectionsService, FailuresKeepThePreviousClientAndAKeychainRefusa
     EXPECT_EQ(fixture.model->clients().at(provider.id), client);
 }
 
-TEST(ProviderConnectionsService, LaunchRestoreConnectsProvidersWithKeptCredentialsOnly)
+// Services with a kept credential and services without sign-in are connected again at launch; one that needs a
+// sign-in it does not have waits for the person.
+TEST(ProviderConnectionsService, LaunchRestoreConnectsProvidersWithKeptCredentialsAndThoseWithoutSignIn)
 {
     ServiceFixture fixture;
     auto &connections = fixture.start();
     const auto kept = fixture.addOwn("Kept");
     const auto wrong = fixture.addOwn("Wrong");
     const auto bare = fixture.addOwn("Bare");
+    const auto open = fixture.addOwn("Open", ServiceFixture::Kind::none);
     fixture.storeCredential(kept.id, fixture.service.key());
     fixture.storeCredential(wrong.id, QStringLiteral("wrong-key"));
 
     EXPECT_TRUE(connections.needsConnectionRestore(kept));
     EXPECT_FALSE(connections.needsConnectionRestore(bare));
+    EXPECT_TRUE(connections.needsConnectionRestore(open));
     run(fixture.model->hooks().restoreProviderConnections());
 
     EXPECT_EQ(fixture.model->connectionStatus().at(kept.id).state, ConnectionStatus::State::connected);
     EXPECT_EQ(fixture.model->connectionStatus().at(wrong.id).state, ConnectionStatus::State::failed);
     EXPECT_EQ(fixture.model->connectionStatus().count(bare.id), 0u);
+    // The stand-in wants a key here: the open service's row says why it is not connected.
+    EXPECT_EQ(fixture.model->connectionStatus().at(open.id),
+        ConnectionStatus::failed(MCPClientError::unauthorized().message()));
+    // Once it answers without one, the next launch connects it, tools and all.
+    fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
+    run(fixture.model->hooks().restoreProviderConnections());
+    EXPECT_EQ(fixture.model->connectionStatus().at(open.id).state, ConnectionStatus::State::connected);
+    EXPECT_FALSE(connections.serverInfo().at(open.id).tools.empty());
+    EXPECT_FALSE(connections.needsConnectionRestore(open));
     // The older plain item of the restored provider is now in the current form.
     EXPECT_TRUE(fixture.keychainItem(kept.id)->startsWith(MCPStoredCredential::kKeychainPrefix));
     EXPECT_FALSE(connections.needsConnectionRestore(kept));
     EXPECT_TRUE(connections.hasCredential(kept.id));
     EXPECT_FALSE(connections.hasCredential(bare.id));
+}
+
+// The stand-in restarts and forgets its sessions: the next call opens a new one once and goes through, and the
+// provider stays connected with the tools the new session lists.
+TEST(ProviderConnectionsService, ACallAfterTheServerEndedTheSessionRenewsItOnceAndSucceeds)
+{
+    ServiceFixture fixture;
+    auto &connections = fixture.start();
+    const auto provider = fixture.addOwn();
+    run(connections.connect(provider.id, fixture.key(), true));
+    ASSERT_EQ(fixture.model->connectionStatus().at(provider.id).state, ConnectionStatus::State::connected);
+    const auto client = fixture.model->clients().at(provider.id);
+    const QString ended = client->sessionID().value_or(QString());
+    const std::size_t tools = connections.serverInfo().at(provider.id).tools.size();
+
+    fixture.service.reset();
+    int changes = 0;
+    QObject::connect(&connections, &ProviderConnections::connectionsChanged, [&] { ++changes; });
+    const JSONValue echoed = run(connections.callTool(provider.id, QStringLiteral("echo"),
+        JSONValue::Object{{QStringLiteral("text"), JSONValue(QStringLiteral("again"))}}));
+    EXPECT_EQ(echoed[u"content"].at(0)[u"text"].asString(), QStringLiteral("again"));
+    EXPECT_EQ(fixture.initializeCount(), 1) << "the stand-in's log starts again with its reset";
+    EXPECT_NE(client->sessionID().value_or(ended), ended);
+    EXPECT_EQ(fixture.model->clients().at(provider.id), client);
+    EXPECT_EQ(fixture.model->connectionStatus().at(provider.id), ConnectionStatus::connected(qint64(tools)));
+    EXPECT_EQ(changes, 1);
 }
 
 // The sign-in sheet asks for the selected provider: another provider that connects meanwhile (the launch restoring
