@@ -450,7 +450,8 @@ QCoro::Task<std::optional<QString>> ChatBrowser::modelAddressCheck(QUrl url)
     if (BrowserTab *tab = modelTab(); tab && tab->networkGuard())
         reachable = co_await tab->networkGuard()->clear(url);
     else if (QHostAddress literal; !literal.setAddress(url.host()))
-        reachable = !co_await resolvesToPrivateAddress(networkPolicy()->resolver(), url.host());
+        // As the tab's own guard judges it: a name whose lookup fails proves nothing and stays closed.
+        reachable = co_await resolveHost(networkPolicy()->resolver(), url.host()) == ResolvedHost::publicAddresses;
     // An address is judged by its text alone, above.
     if (!reachable)
         co_return QString::fromLatin1(kModelPrivateNetworkRefusal);

@@ -198,12 +198,20 @@ QCoro::Task<LocalToolResult> ChatBrowser::useCurrentTab(QString callID, JSONValu
     // in every mode, allowing everything included.
     const QPointer<ChatBrowser> self(this);
     const std::shared_ptr<const PrivateNetworkPolicy> policy = networkPolicy();
-    bool isPrivate = policy->isPrivate(found->url());
-    // A name is judged by what it resolves to as well (an address is judged by its text alone).
-    if (!isPrivate && QHostAddress().setAddress(found->url().host()) == false && !found->url().host().isEmpty())
-        isPrivate = co_await resolvesToPrivateAddress(policy->resolver(), found->url().host());
-    if (isPrivate)
+    const QString pageHost = found->url().host();
+    // No host, or one of dots only, names nothing a lookup could judge.
+    if (policy->isPrivate(found->url()) || QString(pageHost).remove(u'.').isEmpty())
         co_return LocalToolResult::failure(QString::fromLatin1(kModelPrivatePageRefusal));
+    // A name is judged by what it resolves to as well (an address is judged by its text alone). A name whose
+    // lookup fails proves nothing, so the page stays closed: nothing is asked or remembered, and the next call looks
+    // it up again.
+    if (QHostAddress literal; !literal.setAddress(pageHost)) {
+        const ResolvedHost resolved = co_await resolveHost(policy->resolver(), pageHost);
+        if (resolved == ResolvedHost::privateAddress)
+            co_return LocalToolResult::failure(QString::fromLatin1(kModelPrivatePageRefusal));
+        if (resolved == ResolvedHost::unchecked)
+            co_return LocalToolResult::failure(QString::fromLatin1(kModelUncheckedPageRefusal));
+    }
     if (!self)
         co_return LocalToolResult::failure(kStoppedText);
     if (const std::optional<QString> halt = callHalt(answersEnded))

@@ -27,6 +27,7 @@ inline constexpr qint64 kMostPagePictureBytes = 1000000;
 
 // What the model is told of the pages it may not read.
 inline constexpr char kModelPrivatePageRefusal[] = "The model may not read pages on this computer or its local network.";
+inline constexpr char kModelUncheckedPageRefusal[] = "The model may not read this page: its address could not be checked.";
 
 // The script that reads a page: its title, a line break, its address, an empty line, then the body's visible text.
 inline constexpr char kPageTextScript[] =

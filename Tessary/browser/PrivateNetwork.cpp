@@ -5,6 +5,7 @@
 #include <QHostInfo>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -254,19 +255,23 @@ void SystemHostResolver::lookUp(const QString &host, QObject *context,
     });
 }
 
-QCoro::Task<bool> resolvesToPrivateAddress(std::shared_ptr<HostResolver> resolver, QString host)
+QCoro::Task<ResolvedHost> resolveHost(std::shared_ptr<HostResolver> resolver, QString host)
 {
     if (!resolver)
-        co_return false;
-    // The answer's receiver lives in this frame: a lookup whose caller went is dropped with it.
+        co_return ResolvedHost::unchecked;
+    // The answer's receiver lives in this frame: a lookup whose caller went is dropped with it, and so is the timer.
     QObject context;
     Completion<QList<QHostAddress>> answer;
     resolver->lookUp(host, &context, [answer](QList<QHostAddress> addresses) mutable {
         answer.complete(std::move(addresses));
     });
+    QTimer::singleShot(kHostLookupTimeout, &context, [answer]() mutable { answer.complete(QList<QHostAddress>{}); });
     const QList<QHostAddress> addresses = co_await answer.take();
-    co_return std::any_of(addresses.begin(), addresses.end(),
+    if (addresses.isEmpty())
+        co_return ResolvedHost::unchecked;
+    const bool anyPrivate = std::any_of(addresses.begin(), addresses.end(),
         [](const QHostAddress &address) { return isPrivateAddress(address); });
+    co_return anyPrivate ? ResolvedHost::privateAddress : ResolvedHost::publicAddresses;
 }
 
 PrivateNetworkPolicy::PrivateNetworkPolicy(std::shared_ptr<HostResolver> resolver)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,9 +67,12 @@ public:
     void lookUp(const QString &host, QObject *context, std::function<void(QList<QHostAddress>)> done) override;
 };
 
-// Whether `host` resolves to a private address: false when the lookup fails or finds nothing (the navigation rules
-// and the request guard still apply).
-QCoro::Task<bool> resolvesToPrivateAddress(std::shared_ptr<HostResolver> resolver, QString host);
+// What the lookup of a name says of it: every address it found is public, one of them is private, or nothing was
+// learnt (the lookup failed, found no address or gave no answer within `kHostLookupTimeout`), which proves nothing:
+// the browser may find a private address for the same name a moment later.
+enum class ResolvedHost { publicAddresses, privateAddress, unchecked };
+inline constexpr std::chrono::milliseconds kHostLookupTimeout{10000};
+QCoro::Task<ResolvedHost> resolveHost(std::shared_ptr<HostResolver> resolver, QString host);
 
 // How the model's tab judges hosts: the judgements above, names resolved by its resolver. In builds with the test
 // hooks one loopback port may count as public (a test's page server); every other address is judged as always.

@@ -84,7 +84,7 @@ void NarrationLaneTrack::paintEvent(QPaintEvent *)
     const std::optional<NarrationBar> bar = narrationBar(m_lane.sceneLength(), take, m_lane.shown(), width());
     if (!bar)
         return;
-    const QColor tone = narrationStatusColor(narrationStatusTone(m_lane.sceneLength(), take));
+    const QColor tone = narrationStatusColor(narrationStatusTone(m_lane.sceneLength(), take), scheme);
     painter.setBrush(withOpacity(tone, 0.55));
     painter.drawRoundedRect(QRectF(bar->x, 0, bar->width, height()), 4, 4);
 }
@@ -494,7 +494,7 @@ void NarrationLane::redraw()
     const SceneNarration &take = m_scene.narration;
     const double length = sceneLength();
     const bool slice = isTrackSlice(take);
-    const QColor tone = narrationStatusColor(narrationStatusTone(length, take));
+    const QColor tone = narrationStatusColor(narrationStatusTone(length, take), scheme);
 
     m_icon->setPixmap(symbolIcon(slice ? QStringLiteral("music.note") : QStringLiteral("mic"), tone).pixmap(13, 13));
     m_title->setText(slice ? text("Track") : text("Narrator"));
@@ -536,7 +536,7 @@ void NarrationLane::redraw()
 
     m_error->setVisible(take.error.has_value());
     m_error->setText(take.error.value_or(QString()));
-    m_error->setStyleSheet(textColorRule(narrationStatusColor(NarrationStatusTone::failed)));
+    m_error->setStyleSheet(textColorRule(narrationStatusColor(NarrationStatusTone::failed, scheme)));
     update();
 }
 

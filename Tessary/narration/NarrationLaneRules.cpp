@@ -3,6 +3,7 @@
 #include "Tessary/narration/FilmNarration.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/ui/NamedColors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,17 +133,24 @@ NarrationStatusTone narrationStatusTone(double scene, const SceneNarration &take
     return NarrationStatusTone::good;
 }
 
-QColor narrationStatusColor(NarrationStatusTone tone)
+QColor narrationStatusColor(NarrationStatusTone tone, ColorScheme scheme)
 {
+    QColor color = namedColor(NamedColor::appMint, scheme);
     switch (tone) {
     case NarrationStatusTone::failed:
-        return QColor::fromRgbF(1.0f, 0.46f, 0.40f);
+        color = namedColor(NamedColor::appCoral, scheme);
+        break;
     case NarrationStatusTone::warning:
-        return QColor(245, 158, 11);
+        color = QColor(245, 158, 11);
+        break;
     case NarrationStatusTone::good:
         break;
     }
-    return QColor::fromRgbF(0.49f, 0.88f, 0.76f);
+    // Small text on the lane's own tint, a little darker than the window: a margin over the usual 4.5:1 keeps the
+    // smoothed edges of the letters legible too.
+    if (scheme == ColorScheme::light)
+        color = legibleTextColor(color, namedColor(NamedColor::appBackground, scheme), 6.0);
+    return color;
 }
 
 NarrationPreviewTick narrationPreviewTick(const NarrationPreviewTake &take, double t, std::optional<double> clipDuration,

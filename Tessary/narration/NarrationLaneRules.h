@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/storyboard/data/SceneNarration.h"
+#include "Tessary/ui/Appearance.h"
 
 #include <QUrl>
 
@@ -49,7 +50,9 @@ struct NarrationBar {
     const std::function<QString(const QString &)> &text = {});
 enum class NarrationStatusTone { good, warning, failed };
 [[nodiscard]] NarrationStatusTone narrationStatusTone(double scene, const SceneNarration &take);
-[[nodiscard]] QColor narrationStatusColor(NarrationStatusTone tone);
+// The colour of a take's status, its line and its bar: mint, amber or coral; in the light appearance deepened until
+// it reads as small text on the program's lightest grounds.
+[[nodiscard]] QColor narrationStatusColor(NarrationStatusTone tone, ColorScheme scheme);
 
 // --- The preview: the clip with its voice laid over it, stepped every 50 ms.
 

@@ -2,6 +2,9 @@
 
 #include "Tessary/ui/Appearance.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessary {
 
 namespace {
@@ -32,6 +35,35 @@ QColor withOpacity(QColor color, qreal factor)
 {
     color.setAlphaF(float(color.alphaF() * factor));
     return color;
+}
+
+namespace {
+
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](float value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor legibleTextColor(const QColor &color, const QColor &ground, double ratio)
+{
+    QColor shown = color;
+    shown.setAlpha(255);
+    const bool lightGround = relativeLuminance(ground) > 0.18;
+    for (int step = 0; step < 40 && contrastRatio(shown, ground) < ratio; ++step)
+        shown = lightGround ? shown.darker(106) : shown.lighter(106);
+    return shown;
 }
 
 QColor primaryColor(ColorScheme scheme)

@@ -87,6 +87,12 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
 // `color` with its opacity multiplied by `factor`.
 [[nodiscard]] QColor withOpacity(QColor color, qreal factor);
 
+// The contrast of two opaque colours as the accessibility guidelines measure it (1 to 21).
+[[nodiscard]] double contrastRatio(const QColor &first, const QColor &second);
+// `color` for small text on `ground`: as it is when it reads at `ratio` (4.5:1 as the guidelines ask) or more, else
+// made darker on a light ground (lighter on a dark one) in small steps, keeping its hue, until it does.
+[[nodiscard]] QColor legibleTextColor(const QColor &color, const QColor &ground, double ratio = 4.5);
+
 // A style sheet rule that sets a label's text to `color`, its alpha kept ("color: #AARRGGBB;").
 [[nodiscard]] QString textColorRule(const QColor &color);
 

@@ -25,6 +25,7 @@ struct ToolsFixture {
     {
         tabs->policy = std::make_shared<PrivateNetworkPolicy>(resolver);
         resolver->addresses.insert(QStringLiteral("a.example"), {QHostAddress(QStringLiteral("203.0.113.5"))});
+        resolver->addresses.insert(QStringLiteral("shop.example.co.uk"), {QHostAddress(QStringLiteral("198.51.100.7"))});
         resolver->addresses.insert(QStringLiteral("lan.example"), {QHostAddress(QStringLiteral("192.168.1.20"))});
         browser.setSleeper(sleeper);
         storeModelBrowserMode(*defaults, ModelBrowserMode::allowEverything);
@@ -324,4 +325,75 @@ TEST(ModelPictureJPEG, ShrinksBySeventyPercentStepsUntilItFitsOrGivesUp)
     // Nothing fits in a hundred bytes; an empty picture gives nothing.
     EXPECT_FALSE(jpegData(noise, 100).has_value());
     EXPECT_FALSE(jpegData(QImage(), 1000000).has_value());
+}
+
+// The person's page by a name: what its lookup says decides before any question. A lookup that fails or finds no
+// address proves nothing, so the page stays closed in every mode with its own text; nothing is asked or stored, and
+// the next call looks the name up again.
+TEST(BrowserTools, APersonsPageWhoseNameCannotBeCheckedIsNeverRead)
+{
+    const QString unchecked = QStringLiteral("The model may not read this page: its address could not be checked.");
+    const QString lanPage = QStringLiteral("The model may not read pages on this computer or its local network.");
+    const struct {
+        const char *name;
+        const char *address;
+        std::function<void(ToolsFixture &)> setUp;
+        QString refusal; // empty: read as the mode allows
+    } pages[] = {
+        {"failing lookup", "https://down.example/a", [](ToolsFixture &f) { f.resolver->failures.insert(QStringLiteral("down.example"), 5); },
+            unchecked},
+        {"no address", "https://empty.example/a", {}, unchecked},
+        {"LAN answer", "https://lan.example/a", {}, lanPage},
+        {"public answer", "https://a.example/a", {}, QString()},
+        {"only dots", "https://.../a", {}, lanPage},
+    };
+    for (const ModelBrowserMode mode : {ModelBrowserMode::ask, ModelBrowserMode::rememberSites, ModelBrowserMode::allowEverything}) {
+        for (const auto &page : pages) {
+            SCOPED_TRACE(std::string(page.name) + " in mode " + std::to_string(int(mode)));
+            ToolsFixture f;
+            storeModelBrowserMode(*f.defaults, mode);
+            if (page.setUp)
+                page.setUp(f);
+            f.personsPage(page.address, QStringLiteral("Page text"));
+            const QStringList keysBefore = f.defaults->keys();
+            int questions = 0;
+            QObject::connect(&f.browser.access(), &ModelAccessGate::questionAsked, &f.browser, [&questions] { ++questions; });
+            // A question is answered "once", so that the public page reads in every mode.
+            QObject::connect(&f.browser.access(), &ModelAccessGate::pageConsentChanged, &f.browser, [&f] {
+                if (f.browser.access().pageConsent())
+                    f.browser.access().answerPageConsent(HostDecision::once);
+            });
+            const LocalToolResult result = f.call("local_browser_read_current");
+            if (page.refusal.isEmpty()) {
+                EXPECT_EQ(result, LocalToolResult::success(QStringLiteral("Page text"))) << result.text.toStdString();
+                EXPECT_EQ(questions, mode == ModelBrowserMode::allowEverything ? 0 : 1);
+                continue;
+            }
+            EXPECT_EQ(result, LocalToolResult::failure(page.refusal));
+            EXPECT_EQ(questions, 0);
+            EXPECT_EQ(f.defaults->keys(), keysBefore) << "nothing stored in a site list";
+            EXPECT_FALSE(f.browser.modelBusy());
+        }
+    }
+
+    // A name that fails once and then resolves to a public address: refused once, read at the next call.
+    ToolsFixture f;
+    f.resolver->failures.insert(QStringLiteral("a.example"), 1);
+    f.personsPage("https://a.example/news", QStringLiteral("News"));
+    EXPECT_EQ(f.call("local_browser_read_current"), LocalToolResult::failure(unchecked));
+    EXPECT_EQ(f.call("local_browser_read_current"), LocalToolResult::success(QStringLiteral("News")));
+    EXPECT_EQ(f.resolver->asked.count(QStringLiteral("a.example")), 2);
+
+    // The model's own address before it has a tab: a name that cannot be checked is refused without a host question.
+    ToolsFixture open;
+    storeModelBrowserMode(*open.defaults, ModelBrowserMode::ask);
+    int hostQuestions = 0;
+    QObject::connect(&open.browser.access(), &ModelAccessGate::approvalChanged, &open.browser, [&] {
+        if (open.browser.access().approval())
+            ++hostQuestions;
+    });
+    const LocalToolResult opened = open.call("local_browser_open", urlArgument(JSONValue(QStringLiteral("https://gone.example/"))));
+    EXPECT_EQ(opened, LocalToolResult::failure(QStringLiteral("The model may not open addresses on this computer or its local network.")));
+    EXPECT_EQ(hostQuestions, 0);
+    EXPECT_EQ(open.browser.modelTab(), nullptr);
 }

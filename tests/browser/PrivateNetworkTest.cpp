@@ -283,8 +283,8 @@ TEST(PrivateNetworkGuard, CallersWaitingForOneLookupShareIt)
     EXPECT_TRUE(*second);
     EXPECT_FALSE(run(fixture.guard.clear(webAddress("https://rebind.example/"))));
     // The free check resolves afresh each time.
-    EXPECT_TRUE(run(resolvesToPrivateAddress(fixture.resolver, QStringLiteral("mixed.example"))));
-    EXPECT_FALSE(run(resolvesToPrivateAddress(fixture.resolver, QStringLiteral("unknown.example"))));
+    EXPECT_EQ(run(resolveHost(fixture.resolver, QStringLiteral("mixed.example"))), ResolvedHost::privateAddress);
+    EXPECT_EQ(run(resolveHost(fixture.resolver, QStringLiteral("unknown.example"))), ResolvedHost::unchecked);
 }
 
 class RecordingOpener final : public BrowserOpener {

@@ -95,7 +95,7 @@ TEST(NarrationLane, StatusTextAndColourFollowTheirPrecedence)
         EXPECT_EQ(narrationStatusText(scene, row.take, 0), QString::fromUtf8(row.text)) << row.text;
         EXPECT_EQ(narrationStatusTone(scene, row.take), row.tone) << row.text;
     }
-    EXPECT_EQ(narrationStatusColor(NarrationStatusTone::warning), QColor(245, 158, 11));
+    EXPECT_EQ(narrationStatusColor(NarrationStatusTone::warning, ColorScheme::dark), QColor(245, 158, 11));
 }
 
 TEST(NarrationPreview, EachTickPlacesTheVoiceDucksTheClipAndLoops)

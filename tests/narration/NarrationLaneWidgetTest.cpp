@@ -4,11 +4,14 @@
 // addresses it refuses.
 #include "tests/narration/NarrationFixture.h"
 #include "tests/media/support/FakePlayerEngine.h"
+#include "tests/support/UiScreenshot.h"
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/narration/NarrationLane.h"
 #include "Tessary/narration/NarrationPreviewSheet.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +329,44 @@ TEST(NarrationPreviewView, AnAddressThatIsNotSecureOrTheProgramsOwnCopyIsNotPlay
         EXPECT_TRUE(sheet.message()->isVisible());
         EXPECT_EQ(sheet.message()->text(), QStringLiteral("The take's address is not a secure web address: it is not played."));
     }
+}
+
+// In the light appearance the take's status ("3.0s · +2.5s") and its bar are drawn in a mint deep enough to read:
+// the status text's darkest pixel against the lane's ground at 4.5:1 at least, and the bar darker than its track.
+TEST(NarrationLaneView, TheStatusAndTheBarReadInTheLightAppearance)
+{
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::light ? "light" : "dark");
+        Appearance::instance().setColorScheme(scheme);
+        LaneFixture f;
+        NarrationLane &lane = f.show(sceneWith(recorded(3.0, 2.5)));
+        auto *status = lane.findChild<QLabel *>(QStringLiteral("NarrationLane.status"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), QString::fromUtf8("3.0s · +2.5s"));
+        QCoreApplication::processEvents();
+        const QImage picture = lane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect box(QPoint(int(status->mapTo(&lane, QPoint(0, 0)).x() * ratio), int(status->mapTo(&lane, QPoint(0, 0)).y() * ratio)),
+            status->size() * ratio);
+        // The ground is the pixel at the box's corner; the text's pixel the one farthest from it in contrast.
+        const QColor ground = picture.pixelColor(box.topLeft());
+        double best = 1;
+        for (int y = box.top(); y <= box.bottom() && y < picture.height(); ++y) {
+            for (int x = box.left(); x <= box.right() && x < picture.width(); ++x)
+                best = std::max(best, contrastRatio(picture.pixelColor(x, y), ground));
+        }
+        EXPECT_GE(best, 4.5) << "ground " << ground.name().toStdString();
+        if (scheme == ColorScheme::light) {
+            // The bar's fill against the track's own ground beside it.
+            auto *track = lane.findChild<QWidget *>(QStringLiteral("NarrationLane.track"));
+            ASSERT_NE(track, nullptr);
+            const QImage bar = track->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QColor fill = bar.pixelColor(bar.width() / 2, bar.height() / 2);
+            const QColor edge = bar.pixelColor(bar.width() - 2, bar.height() / 2);
+            EXPECT_LT(qGray(fill.rgb()), qGray(edge.rgb())) << fill.name().toStdString() << " on " << edge.name().toStdString();
+        }
+        saveUiScreenshot(lane, scheme == ColorScheme::light ? QStringLiteral("filmCard-narrationLane-take.light")
+                                                            : QStringLiteral("filmCard-narrationLane-take.dark"));
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
 }

@@ -16,6 +16,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/tools/connections/ConnectionHandoffCard.h"
 #include "tests/app/journeys/SheetWalk.h"
+#include "tests/browser/FakeTabs.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +179,45 @@ TEST(SheetWalk, TheChatModelsReadOfThePersonsPageAsksOverTheWindow)
         EXPECT_EQ(sent.back().value(QStringLiteral("result")).toObject().value(QStringLiteral("text")).toString(),
             QStringLiteral("The person did not let the model read their page."));
     }
+}
+
+// The person's page whose name cannot be looked up: the model's read of the current tab is refused with its own text,
+// no question is put over the window, and the page's text never goes to the service.
+TEST(SheetWalk, ThePersonsPageWhoseNameCannotBeCheckedIsNotReadForTheModel)
+{
+    Walk walk;
+    QAService &qa = walk.started.qa;
+    ChatBrowsers *browsers = ChatBrowsers::of(walk.started.model());
+    ASSERT_NE(browsers, nullptr);
+    // Tabs without a web engine, whose host lookups find nothing for any name, as a resolver does for a name that
+    // is not there or with the network down.
+    auto resolver = std::make_shared<FakeResolver>();
+    auto tabs = std::make_shared<FakeTabFactory>();
+    tabs->policy = std::make_shared<PrivateNetworkPolicy>(resolver);
+    browsers->setTabFactory(tabs);
+    ASSERT_NO_FATAL_FAILURE(walk.go("chat"));
+
+    BrowserToggle *toggle = walk.shownView<BrowserToggle>(std::chrono::seconds(20));
+    ASSERT_NE(toggle, nullptr) << "the chat's globe";
+    QTest::mouseClick(toggle->button(), Qt::LeftButton);
+    ChatBrowserPanel *panel = walk.shownView<ChatBrowserPanel>(std::chrono::seconds(10));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, std::chrono::seconds(10)));
+    QTest::keyClicks(panel->addressField(), QStringLiteral("https://harbour-notes.invalid/today"));
+    QTest::keyClick(panel->addressField(), Qt::Key_Return);
+    ChatBrowser *browser = panel->browser();
+    ASSERT_TRUE(waitUntil([&] { return browser->selectedTab() && !browser->selectedTab()->url().isEmpty(); },
+        std::chrono::seconds(30)));
+
+    ASSERT_NO_FATAL_FAILURE(waitForCall(qa, "chat-3", "local_browser_read_current", {}));
+    ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("chat.sidebar.row.chat-3")));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("chat_tool_result")) == 1; }, std::chrono::seconds(20)))
+        << qa.toolCalls(QLatin1String("chat_tool_result"));
+    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("chat_tool_result"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent.back().value(QStringLiteral("is_error")).toBool());
+    EXPECT_EQ(sent.back().value(QStringLiteral("result")).toObject().value(QStringLiteral("text")).toString(),
+        QStringLiteral("The model may not read this page: its address could not be checked."));
+    EXPECT_EQ(shownSheet(walk.root()), nullptr) << "no question over the window";
+    EXPECT_TRUE(resolver->asked.contains(QStringLiteral("harbour-notes.invalid")));
 }
