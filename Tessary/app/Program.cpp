@@ -13,6 +13,7 @@
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/films/FilmShell.h"
@@ -101,6 +102,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -750,6 +752,8 @@ void Program::start()
     if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
         usage->recordLaunch();
     m_controller->start();
+    // Scratch files of Studio renders that were killed with the program go, off the main thread.
+    QThreadPool::globalInstance()->start([] { editlab::removeStaleRenderScratch(editlab::renderScratchRoot()); });
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();

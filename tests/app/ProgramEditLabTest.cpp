@@ -6,12 +6,14 @@
 // shows film strips and sound peaks of the clips once the program's readers have read them.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/film/InterchangeExport.h"
 #include "Tessary/editlab/jobs/StandardMediaJobs.h"
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/jobs/VoiceRecorder.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editstudio/timeline/ItemPainter.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
@@ -20,6 +22,7 @@
 #include "tests/editlab/film/FcpxmlChecks.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +35,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using namespace tessary;
 using namespace tessary::test;
+using namespace std::chrono_literals;
 
 TEST(ProgramEditLab, StudioDocumentsDrawWithTheLooksPictureServices)
 {
@@ -304,6 +309,78 @@ TEST(ProgramEditLab, AStudioDocumentExportsItsScenesForOtherVideoEditors)
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Out/film Media"))).entryList(QDir::Files).size(), 3);
     document.reset();
     QCoreApplication::processEvents();
+}
+
+TEST(ProgramEditLab, AStudioExportStoppedByClosingItsProjectLeavesNoScratchFileAndTheChosenFilmAsItWas)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    given.fileChooser = chooser;
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // A 2 s clip held for five minutes: a render long enough to be stopped in its middle.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=320x240:rate=30:duration=2"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+                         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                         QDir(project).filePath(QStringLiteral("dawn.mp4"))}));
+    const QString projectFile = QDir(project).filePath(QStringLiteral("long.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "dawn.mp4", "start": 0, "end": 300}],
+                       "output": {"width": 320, "height": 240, "fps": 30, "file": "/elsewhere/film.mp4"}})");
+    }
+    // The film the person chooses holds an older one.
+    const QString films = folder.filePath(QStringLiteral("Films"));
+    ASSERT_TRUE(QDir().mkpath(films));
+    const QString chosen = QDir(films).filePath(QStringLiteral("film.mp4"));
+    {
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older film");
+    }
+    chooser->answers.push_back(chosen);
+
+    const QString scratch = editlab::renderScratchRoot();
+    const QStringList before = QDir(scratch).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*document);
+    QCoro::waitFor(film->exportFilm());
+    ASSERT_TRUE(film->exporting()) << document->failure().value_or(QString()).toStdString();
+    // The render's own folder under the scratch root, once its picture is being written.
+    QString renderFolder;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QString &name : QDir(scratch).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!before.contains(name) && QFileInfo::exists(QDir(scratch).filePath(name + "/picture.mp4")))
+                    renderFolder = QDir(scratch).filePath(name);
+            return !renderFolder.isEmpty() && film->exportStage() == QStringLiteral("Rendering");
+        },
+        60s))
+        << film->exportStage().toStdString();
+
+    // Closing the project mid-render stops it.
+    document.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    EXPECT_FALSE(QFileInfo::exists(renderFolder));
+    QFile kept(chosen);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("older film"));
+    EXPECT_EQ(QDir(films).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("film.mp4")});
 }
 
 TEST(ProgramEditLab, AStudioDocumentsTimelineShowsFilmStripsAndPeaksOfEveryClip)

@@ -7,6 +7,7 @@
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
 #include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 
 #include <QFileInfo>
@@ -14,8 +15,14 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <memory>
+#include <thread>
+
+#include <pthread.h>
 
 namespace tessary::editlab {
 
@@ -43,7 +50,8 @@ void logMessage(QtMsgType, const QMessageLogContext &context, const QString &mes
 
 } // namespace
 
-int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors, const char *command)
+int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors, const char *command,
+                         const CancellationToken &cancel)
 {
     QString project;
     QString output;
@@ -79,9 +87,20 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
                                       std::fprintf(errors, "%s\n", qUtf8Printable(stage));
                               });
         renderer.setPictureOps(std::make_shared<LooksPictureOps>());
-        const EditRenderReport report = renderFilm(renderer, QFileInfo(output).absoluteFilePath());
-        for (const QString &warning : report.warnings)
+        // What the timeline knows is said before the render starts; what the render finds, once it is done.
+        auto told = std::make_shared<QStringList>();
+        renderer.setOnWarning([errors, told](const QString &warning) {
+            told->append(warning);
             std::fprintf(errors, "Warning: %s\n", qUtf8Printable(warning));
+            std::fflush(errors);
+        });
+        FilmRenderSeams seams;
+        seams.scratchFolder = renderScratchRoot();
+        const EditRenderReport report =
+            renderFilm(renderer, QFileInfo(output).absoluteFilePath(), cancel, seams);
+        for (const QString &warning : report.warnings)
+            if (!told->contains(warning))
+                std::fprintf(errors, "Warning: %s\n", qUtf8Printable(warning));
         const QByteArray json = renderReportJSON(report);
         if (reportFile.isEmpty()) {
             std::fwrite(json.constData(), 1, std::size_t(json.size()), out);
@@ -93,6 +112,9 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
             }
         }
         return 0;
+    } catch (const CancellationError &) {
+        std::fprintf(errors, "The render was stopped.\n");
+        return kFilmRenderStopped;
     } catch (const EditLabError &error) {
         std::fprintf(errors, "%s\n", qUtf8Printable(error.message()));
     } catch (const EditRecipeError &error) {
@@ -105,6 +127,29 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
 
 int filmRenderMain(int argc, char *argv[], int firstArgument, const char *command)
 {
+    // SIGTERM and SIGINT are taken by a thread of their own, not by a handler: it cancels the render, which then
+    // removes its files on its way out. Blocked here, before any other thread starts, so every thread leaves them to it.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    CancellationSource stop;
+    std::atomic<int> stoppedBy{0};
+    std::atomic<bool> finished{false};
+    std::thread watcher([&] {
+        int signal = 0;
+        while (sigwait(&stopping, &signal) == 0 && !finished.load()) {
+            stoppedBy.store(signal);
+            stop.cancel();
+        }
+    });
+    const auto endWatcher = [&] {
+        finished.store(true);
+        pthread_kill(watcher.native_handle(), SIGTERM);
+        watcher.join();
+    };
+
     // No window and no display needed: titles are drawn offscreen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -114,8 +159,17 @@ int filmRenderMain(int argc, char *argv[], int firstArgument, const char *comman
     qInstallMessageHandler(logMessage);
     if (verboseLog)
         QLoggingCategory::setFilterRules(QStringLiteral("tessary.*=true"));
-    const QGuiApplication application(argc, argv);
-    return runFilmRenderCommand(QGuiApplication::arguments().mid(firstArgument), stdout, stderr, command);
+    int result = 0;
+    {
+        const QGuiApplication application(argc, argv);
+        result = runFilmRenderCommand(QGuiApplication::arguments().mid(firstArgument), stdout, stderr, command,
+                                      stop.token());
+    }
+    endWatcher();
+    // A render the signal stopped ends as the shells report a process ended by it.
+    if (result == kFilmRenderStopped && stoppedBy.load() != 0)
+        return 128 + stoppedBy.load();
+    return result;
 }
 
 } // namespace tessary::editlab

@@ -5,6 +5,7 @@
 #include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/platform/FileChooser.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,10 @@ EditLabFilmExport::EditLabFilmExport(EditLabDocument &document) : QObject(&docum
     setObjectName(QString::fromLatin1(kObjectName));
     // A source cut short would freeze or silence the film where the project shows none: the Studio refuses it.
     // A segment the project itself asks longer than its clip is made, its warnings in the report.
-    m_render = [](const EditRenderer &renderer, const QString &destination) {
-        return renderFilm(renderer, destination, {}, {}, ShortSources::fail);
+    m_render = [](const EditRenderer &renderer, const QString &destination, const CancellationToken &cancel) {
+        FilmRenderSeams seams;
+        seams.scratchFolder = renderScratchRoot();
+        return renderFilm(renderer, destination, cancel, seams, ShortSources::fail);
     };
 }
 
@@ -122,6 +125,7 @@ QCoro::Task<> EditLabFilmExport::exportFilm()
     m_document.preview().pause();
     m_exporting = true;
     m_exportProgress.reset();
+    m_exportWarnings.clear();
     m_exportStage = QStringLiteral("Preparing");
     m_document.setFailure(std::nullopt);
     emit changed();
@@ -137,13 +141,27 @@ QCoro::Task<> EditLabFilmExport::exportFilm()
                                   },
                                   Qt::QueuedConnection);
                           });
+    renderer.setOnWarning([self](const QString &text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, text] {
+                if (self)
+                    self->warned(text);
+            },
+            Qt::QueuedConnection);
+    });
     // The film is drawn with the same looks and effects as the preview.
     renderer.setPictureOps(m_document.environment().pictureOps);
-    m_renderTask.start([self, renderer, film = destination, render = m_render](CancellationToken) -> QCoro::Task<> {
-        QFuture<RenderOutcome> rendering = QtConcurrent::run([renderer, film, render] {
+    // The slot's token is cancelled when the export goes with its document: the render stops and removes its files,
+    // and the chosen film stays as it was.
+    m_renderTask.start([self, renderer, film = destination,
+                        render = m_render](CancellationToken cancel) -> QCoro::Task<> {
+        QFuture<RenderOutcome> rendering = QtConcurrent::run([renderer, film, render, cancel] {
             RenderOutcome outcome;
             try {
-                outcome.report = render(renderer, film);
+                outcome.report = render(renderer, film, cancel);
+            } catch (const CancellationError &) {
+                outcome.failure = EditLabTexts::localized(QStringLiteral("The export was stopped."));
             } catch (const EditLabError &error) {
                 outcome.failure = error.message();
             } catch (const std::exception &error) {
@@ -162,6 +180,12 @@ QCoro::Task<> EditLabFilmExport::exportFilm()
         self->m_exporting = false;
         emit self->changed();
     });
+}
+
+void EditLabFilmExport::warned(const QString &text)
+{
+    m_exportWarnings.append(text);
+    emit changed();
 }
 
 void EditLabFilmExport::progress(const QString &stage, std::optional<double> fraction)

@@ -22,9 +22,11 @@ class EditLabFilmExport final : public QObject {
     Q_OBJECT
 
 public:
-    // Runs a render to a confirmed destination on any thread; the default is renderFilm, refusing a source cut
-    // short (ShortSources::fail).
-    using Render = std::function<EditRenderReport(const EditRenderer &renderer, const QString &destination)>;
+    // Runs a render to a confirmed destination on any thread, stopping once `cancel` is cancelled (the export's
+    // document closed, the program quitting); the default is renderFilm in the program's render scratch folder,
+    // refusing a source cut short (ShortSources::fail).
+    using Render = std::function<EditRenderReport(const EditRenderer &renderer, const QString &destination,
+                                                  const CancellationToken &cancel)>;
 
     [[nodiscard]] static EditLabFilmExport *of(EditLabDocument &document);
 
@@ -36,6 +38,8 @@ public:
     // "Preparing", then the render's stage texts; kept after the export ends.
     [[nodiscard]] const QString &exportStage() const { return m_exportStage; }
     [[nodiscard]] std::optional<double> exportProgress() const { return m_exportProgress; }
+    // The warnings the running export gave before its render started (segments past their clips).
+    [[nodiscard]] const QStringList &exportWarnings() const { return m_exportWarnings; }
     // The report of the last export that succeeded.
     [[nodiscard]] const std::optional<EditRenderReport> &lastReport() const { return m_lastReport; }
 
@@ -53,12 +57,14 @@ private:
     // output file outside the project folder: the confirmed film path, or none when a panel was cancelled.
     QCoro::Task<std::optional<QString>> destinationFromPanels();
     void progress(const QString &stage, std::optional<double> fraction);
+    void warned(const QString &text);
 
     EditLabDocument &m_document;
     bool m_exporting = false;
     bool m_choosing = false;
     QString m_exportStage;
     std::optional<double> m_exportProgress;
+    QStringList m_exportWarnings;
     std::optional<EditRenderReport> m_lastReport;
     std::optional<QString> m_filmTitle;
     Render m_render;

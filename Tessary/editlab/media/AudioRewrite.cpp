@@ -83,6 +83,7 @@ void rewriteAudio(const QString &from, const QString &to, float gain, float ceil
     std::vector<float> buffer;
     // Packets go out in time order, so the writer's interleaving never has to hold much of either stream.
     while (!pictureDone || !soundDone) {
+        options.cancel.throwIfCancelled();
         const double soundTime = soundOrigin + output.soundSeconds();
         if (!pictureDone && (soundDone || packetSeconds(packet.get(), pictureStream->time_base) <= soundTime)) {
             output.writePicturePacket(packet.get(), pictureStream->time_base);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/platform/async/Cancellation.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,6 +17,8 @@ struct AudioRewriteOptions {
     std::function<bool(float *samples, std::size_t count)> soundStage;
     // A negative FFmpeg code fails the encoding of the next sound frame.
     std::function<int()> encoderFault;
+    // Looked at between packets: once cancelled the rewrite stops with CancellationError, `to` removed.
+    CancellationToken cancel;
 };
 
 // Writes a copy of the MP4 film at `from` to `to` with its picture packets copied untouched (codec parameters and

@@ -130,6 +130,10 @@ public:
     // them neutral.
     [[nodiscard]] const std::shared_ptr<const PictureOps> &pictureOps() const { return m_pictureOps; }
     void setPictureOps(std::shared_ptr<const PictureOps> ops) { m_pictureOps = std::move(ops); }
+    // Told of each warning a render knows before it starts (a segment that runs past its source); any thread.
+    using Warning = std::function<void(const QString &text)>;
+    [[nodiscard]] const Warning &onWarning() const { return m_onWarning; }
+    void setOnWarning(Warning onWarning) { m_onWarning = std::move(onWarning); }
 
     // A recipe path's file: "~" the home folder, "/" absolute, anything else below the base folder.
     [[nodiscard]] QString resolve(const QString &file) const;
@@ -171,6 +175,7 @@ private:
     EditRecipe m_recipe;
     QString m_baseFolder;
     Progress m_onProgress;
+    Warning m_onWarning;
     std::shared_ptr<const PictureOps> m_pictureOps;
 };
 

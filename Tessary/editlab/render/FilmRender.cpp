@@ -12,8 +12,10 @@
 #include "Tessary/editlab/render/ClipFrames.h"
 #include "Tessary/editlab/render/EditLabCompositor.h"
 #include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/RenderSize.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
+#include <QLocale>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +47,11 @@ namespace tessary::editlab {
 namespace {
 
 constexpr int kMixChannels = 2;
+// The space estimate: the picture at a rate the encoder seldom passes, the film's sound at its encoder's rate, and
+// room left for everything else on the disk.
+constexpr double kPictureBitsPerPixel = 0.1;
+constexpr double kFilmSoundBytesPerSecond = 256000.0 / 8;
+constexpr qint64 kFreeSpaceMargin = qint64(64) * 1024 * 1024;
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
 void report(const EditRenderer &renderer, const QString &stage, std::optional<double> fraction = std::nullopt)
@@ -64,7 +72,7 @@ class FloatWavFile final {
 public:
     explicit FloatWavFile(const QString &path) : m_file(path)
     {
-        if (!m_file.open(QIODevice::NewOnly))
+        if (!m_file.open(QIODevice::NewOnly, kOwnerOnlyFile))
             throw EditLabError::exportError(QStringLiteral("The file could not be written."));
         writeHeader(0);
     }
@@ -197,14 +205,6 @@ private:
     bool m_closed = false;
     bool m_abandoned = false;
 };
-
-// A sibling of `destination` that no one else will pick: hidden, unique, still ".mp4" for the muxer.
-QString partialFilmPath(const QString &destination)
-{
-    const QFileInfo info(destination);
-    return info.dir().filePath(QStringLiteral(".%1.%2.part.mp4")
-                                   .arg(info.completeBaseName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
-}
 
 // Whether a folder on the way from `folder` to the file is a link, which could lead the film out of the folder. The
 // file itself may be one: the finished film replaces a link, never writes through it.
@@ -406,6 +406,9 @@ QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
     // Both are fresh names of this render: whatever is there already is someone else's and stays.
     if (existsOrLinks(picture) || existsOrLinks(sound))
         throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    // Made here, empty and the person's alone, before the encoder opens it: it keeps the mode it finds.
+    if (QFile made(picture); !made.open(QIODevice::NewOnly, kOwnerOnlyFile))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
     std::atomic<bool> stop{false};
     std::exception_ptr mixFailure;
     QList<EditRenderer::ShortSource> shortSounds;
@@ -552,6 +555,59 @@ void exportSpeech(const EditRenderer &renderer, const QString &to)
     }
 }
 
+RenderSpace renderSpaceNeeded(const EditRecipe &recipe, Ticks duration)
+{
+    const RenderSize size = renderSizeOf(recipe);
+    const double seconds = std::max(0.0, secondsFromTicks(duration));
+    const double picture = double(size.width) * double(size.height) * renderFrameRateOf(recipe) * kPictureBitsPerPixel / 8;
+    const double mix = double(ticksPerSecond) * kMixChannels * sizeof(float);
+    const auto bytes = [&](double perSecond) {
+        return qint64(std::min(seconds * perSecond, double(std::numeric_limits<qint64>::max() / 4)));
+    };
+    return {bytes(picture + mix), bytes(picture + kFilmSoundBytesPerSecond)};
+}
+
+namespace {
+
+// Refuses a render whose scratch files and film would not fit, with a margin, in their folders' free space (both
+// counted together when the folders share a disk), naming the space needed. A folder whose space cannot be read is
+// not held against the render.
+void checkFreeSpace(const RenderSpace &needed, const QString &scratchFolder, const QString &outputFolder,
+                    const std::function<std::optional<qint64>(const QString &folder)> &freeSpace)
+{
+    const auto withMargin = [](qint64 bytes) { return bytes + bytes / 10 + kFreeSpaceMargin; };
+    // The nearest folder that exists: the output's folder may be made only later.
+    const auto existing = [](QString folder) {
+        while (!QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder)
+            folder = QFileInfo(folder).path();
+        return folder;
+    };
+    const QString scratch = existing(scratchFolder);
+    const QString output = existing(outputFolder);
+    struct stat scratchStatus {};
+    struct stat outputStatus {};
+    const bool shared = ::stat(QFile::encodeName(scratch).constData(), &scratchStatus) == 0
+                        && ::stat(QFile::encodeName(output).constData(), &outputStatus) == 0
+                        && scratchStatus.st_dev == outputStatus.st_dev;
+    QList<std::pair<QString, qint64>> checks;
+    if (shared)
+        checks.append({output, withMargin(needed.scratchBytes + needed.outputBytes)});
+    else
+        checks = {{scratch, withMargin(needed.scratchBytes)}, {output, withMargin(needed.outputBytes)}};
+    for (const auto &[folder, bytes] : checks) {
+        const std::optional<qint64> free = freeSpace(folder);
+        if (!free || *free >= bytes)
+            continue;
+        const auto text = [](qint64 size) { return QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat); };
+        throw EditLabError::exportError(EditLabTexts::format(
+            QStringLiteral("The film needs about %@ of free space in %@, which has %@ free. Free some space there, or "
+                           "shorten the segments that run past their clips."),
+            {text(bytes), QDir::toNativeSeparators(folder), text(std::max<qint64>(0, *free))}));
+    }
+}
+
+} // namespace
+
 EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination, const CancellationToken &cancel,
                             const FilmRenderSeams &seams, ShortSources shortSources)
 {
@@ -565,14 +621,33 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
     report(renderer, QStringLiteral("Building the timeline"));
     FileTimelineMedia media;
     const EditRenderer::Timeline timeline = renderer.buildTimeline(media);
+    // What the timeline knows already is said before the long part starts.
+    QStringList warnings;
+    for (const EditRenderer::ShortSource &source : timeline.pastEnd) {
+        const QString text = shortSourceWarning(source);
+        if (!warnings.contains(text))
+            warnings.append(text);
+    }
+    if (renderer.onWarning())
+        for (const QString &text : std::as_const(warnings))
+            renderer.onWarning()(text);
+
+    const QString root = seams.scratchFolder.isEmpty() ? renderScratchRoot() : seams.scratchFolder;
+    if (!makeOwnerOnlyFolder(root))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    checkFreeSpace(renderSpaceNeeded(renderer.recipe(), timeline.duration), root, target.absolutePath(),
+                   seams.freeSpace ? seams.freeSpace : [](const QString &folder) -> std::optional<qint64> {
+                       const QStorageInfo storage(folder);
+                       return storage.isValid() ? std::optional(storage.bytesAvailable()) : std::nullopt;
+                   });
+
     report(renderer, QStringLiteral("Listening for the voice"));
     const QList<double> curve = renderer.duckCurve(timeline);
     const AudioMixDescription mix = renderer.audioMix(timeline, curve, false);
 
-    const QString scratch = seams.scratchFolder.isEmpty() ? QDir::tempPath() : seams.scratchFolder;
-    const QString name = QStringLiteral("edit-lab-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString picture = QDir(scratch).filePath(name + QStringLiteral(".mp4"));
-    const QString sound = QDir(scratch).filePath(name + QStringLiteral(".wav"));
+    const RenderScratch scratch(root);
+    const QString picture = scratch.filePath(QStringLiteral("picture.mp4"));
+    const QString sound = scratch.filePath(QStringLiteral("sound.wav"));
     QString partial;
     const auto cleanUp = [&] {
         removeQuietly(picture);
@@ -584,8 +659,7 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         const QList<EditRenderer::ShortSource> cutShort =
             seams.exportComposition ? seams.exportComposition(renderer, timeline, mix, picture, sound, cancel)
                                     : exportComposition(renderer, timeline, mix, picture, sound, cancel);
-        if (cancel.isCancelled())
-            throw CancellationError();
+        cancel.throwIfCancelled();
         // A segment the project made longer than its source ran out where the timeline said it would: it is
         // named once, as the longer segment, and is no cut file.
         QStringList cutWarnings;
@@ -598,23 +672,21 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         }
         if (!cutWarnings.isEmpty() && shortSources == ShortSources::fail)
             throw EditLabError::exportError(cutWarnings.join(QLatin1Char('\n')));
-        QStringList warnings;
-        for (const EditRenderer::ShortSource &source : timeline.pastEnd) {
-            const QString text = shortSourceWarning(source);
-            if (!warnings.contains(text))
-                warnings.append(text);
-        }
         warnings += cutWarnings;
 
         QDir().mkpath(target.absolutePath());
-        partial = partialFilmPath(target.absoluteFilePath());
+        // Partial films of renders that were killed go; a running render's stays.
+        removeStalePartialFilms(target.absolutePath(), root);
+        partial = partialFilmPath(target.absoluteFilePath(), scratch.id());
 
         report(renderer, QStringLiteral("Measuring loudness"));
         const FileLoudness mixed = seams.measure(sound);
+        cancel.throwIfCancelled();
         const std::optional<double> wanted = renderer.recipe().loudness;
         double gain = chosenGainDB(wanted, mixed.loudness);
         AudioRewriteOptions options;
         options.soundFrom = sound;
+        options.cancel = cancel;
         if (std::abs(gain) <= kNoChangeBandDB && mixed.peakDB <= kPeakCeilingDB) {
             // Nothing to set: the mix is encoded as it stands, without the limiter.
             AudioRewriteOptions plain = options;
@@ -624,7 +696,9 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
             report(renderer, QStringLiteral("Setting loudness"));
             seams.rewrite(picture, partial, float(std::pow(10.0, gain / 20)), kPeakCeiling, options);
         }
+        cancel.throwIfCancelled();
         FileLoudness final = seams.measure(partial);
+        cancel.throwIfCancelled();
 
         // A film 0.3 LU off is on target: the distance of two decimal levels carries binary rounding.
         if (wanted && final.loudness && std::abs(*wanted - *final.loudness) > kSecondPassLU + 1e-9) {
@@ -632,6 +706,7 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
             const double second = std::clamp(gain + *wanted - *final.loudness, -kGainLimitDB, kGainLimitDB);
             seams.rewrite(picture, partial, float(std::pow(10.0, second / 20)), kPeakCeiling, options);
             final = seams.measure(partial);
+            cancel.throwIfCancelled();
             gain = second;
         }
 
@@ -644,6 +719,7 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
             seams.rewrite(picture, partial, float(std::pow(10.0, gain / 20)), float(std::pow(10.0, ceilingDB / 20)),
                           options);
             final = seams.measure(partial);
+            cancel.throwIfCancelled();
         }
 
         // Looked at again just before the film takes its place: the destination may have become a link meanwhile.
@@ -670,6 +746,9 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         return result;
     } catch (...) {
         cleanUp();
+        // A step stopped by the cancellation fails in its own words; the render was stopped all the same.
+        if (cancel.isCancelled())
+            throw CancellationError();
         throw;
     }
 }

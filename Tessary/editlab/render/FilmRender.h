@@ -102,11 +102,27 @@ struct FilmRenderSeams {
                                                     const AudioMixDescription &mix, const QString &picture,
                                                     const QString &sound, const CancellationToken &cancel)>
         exportComposition;
-    // Where the picture-only film and the mix are kept while the render runs (the user's temporary folder).
+    // The root under which the render keeps the picture-only film and the mix in a locked, owner-only folder of its
+    // own while it runs (RenderScratch); empty: renderScratchRoot().
     QString scratchFolder;
+    // The free bytes of a folder, none when unknown; empty: what the file system says.
+    std::function<std::optional<qint64>(const QString &folder)> freeSpace;
 };
 
-// Renders the renderer's recipe into `destination`, a path the person confirmed (see filmDestination): timeline,
+// What a render of `duration` writes, as far as can be told before it starts: the picture-only film (estimated from
+// its pixels) and the float mix in the scratch folder, the picture again with its encoded sound beside the output.
+struct RenderSpace {
+    qint64 scratchBytes = 0;
+    qint64 outputBytes = 0;
+};
+[[nodiscard]] RenderSpace renderSpaceNeeded(const EditRecipe &recipe, Ticks duration);
+
+// Renders the renderer's recipe into `destination`, a path the person confirmed (see filmDestination). Once the
+// timeline is built, the segments that run past their sources are told to the renderer's onWarning, and a render
+// whose files would not fit in the free space of the scratch and output folders (renderSpaceNeeded, with a margin)
+// is refused naming the space it needs, before anything is written. The scratch files live in a RenderScratch
+// under `seams.scratchFolder`, removed however the render ends; partial films left beside the output by renders
+// that were killed are removed. Then: timeline,
 // duck curve, the picture encoded once with the mix beside it as float PCM, the mix measured, the sound set to the
 // target loudness under a −1.5 dBFS ceiling (or encoded plainly when nothing needs doing), the result measured and
 // corrected once more when it is over 0.3 LU off. The encoded sound's true peak (4× oversampled, what the encoder's

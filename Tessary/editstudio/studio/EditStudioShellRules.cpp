@@ -65,9 +65,23 @@ QString renderButtonText(bool exporting, bool filmProject)
     return filmProject ? QStringLiteral("Export on this computer") : QStringLiteral("Export");
 }
 
+namespace {
+
+// "… · 1 warning", "… · 2 warnings" after a line that has warnings.
+void countWarnings(ExportStatusLine &line)
+{
+    if (!line.warnings.isEmpty())
+        line.text += QStringLiteral(" · ")
+            + (line.warnings.size() == 1 ? studioText(QStringLiteral("1 warning"))
+                                         : mcp::fillFormat(studioText(QStringLiteral("%lld warnings")),
+                                                           {QString::number(line.warnings.size())}));
+}
+
+} // namespace
+
 ExportStatusLine exportStatusLine(bool exporting, std::optional<double> progress, const QString &stage,
                                   const std::optional<editlab::EditRenderReport> &report,
-                                  const std::optional<QString> &failure)
+                                  const std::optional<QString> &failure, const QStringList &runningWarnings)
 {
     ExportStatusLine line;
     if (exporting) {
@@ -78,6 +92,8 @@ ExportStatusLine exportStatusLine(bool exporting, std::optional<double> progress
             // Cut, never rounded up: a render at 99.9 % is not done.
             line.percentage = QString::number(qint64(std::floor(*line.progress * 100))) + QLatin1Char('%');
         }
+        line.warnings = runningWarnings;
+        countWarnings(line);
         return line;
     }
     if (report) {
@@ -87,11 +103,7 @@ ExportStatusLine exportStatusLine(bool exporting, std::optional<double> progress
         line.text = mcp::fillFormat(format, {minutesSecondsText(report->duration)});
         line.output = report->output;
         line.warnings = report->warnings;
-        if (!line.warnings.isEmpty())
-            line.text += QStringLiteral(" · ")
-                + (line.warnings.size() == 1 ? studioText(QStringLiteral("1 warning"))
-                                             : mcp::fillFormat(studioText(QStringLiteral("%lld warnings")),
-                                                               {QString::number(line.warnings.size())}));
+        countWarnings(line);
         return line;
     }
     if (failure) {
@@ -107,7 +119,7 @@ ExportStatusLine exportStatusLine(editlab::EditLabDocument &document)
     if (!film)
         return exportStatusLine(false, std::nullopt, QString(), std::nullopt, document.failure());
     return exportStatusLine(film->exporting(), film->exportProgress(), film->exportStage(), film->lastReport(),
-                            document.failure());
+                            document.failure(), film->exportWarnings());
 }
 
 } // namespace tessary::editstudio::StudioShell

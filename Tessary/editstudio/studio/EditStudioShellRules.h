@@ -60,8 +60,8 @@ struct ExportStatusLine {
     QString text;
     // Report: the film file the Play and Show in Folder buttons act on.
     QString output;
-    // Report: the render's warnings (a segment longer than its clip), each as the render wrote it; the text then
-    // counts them ("… · 1 warning").
+    // Running: the warnings given before the render started; report: the render's warnings (a segment longer than
+    // its clip), each as the render wrote it. The text then counts them ("… · 1 warning").
     QStringList warnings;
 
     bool operator==(const ExportStatusLine &) const = default;
@@ -69,7 +69,8 @@ struct ExportStatusLine {
 
 [[nodiscard]] ExportStatusLine exportStatusLine(bool exporting, std::optional<double> progress, const QString &stage,
                                                 const std::optional<editlab::EditRenderReport> &report,
-                                                const std::optional<QString> &failure);
+                                                const std::optional<QString> &failure,
+                                                const QStringList &runningWarnings = {});
 // The same from the document's export and its failure.
 [[nodiscard]] ExportStatusLine exportStatusLine(editlab::EditLabDocument &document);
 

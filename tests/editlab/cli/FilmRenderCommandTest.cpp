@@ -6,10 +6,13 @@
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/platform/AppInfo.h"
 #include "tests/editlab/support/FilmChecks.h"
 #include "tests/editlab/support/TestMediaKit.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,8 +21,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -453,6 +461,16 @@ TEST(FilmRenderProgram, ASegmentLongerThanItsClipKeepsItsLengthWithTheLastFrameH
             if (line.startsWith(QLatin1String("Warning: ")))
                 printed.append(line.mid(9));
         EXPECT_EQ(printed, item.warnings) << run.errors.toStdString();
+        // Given before the render starts, not only at its end.
+        const QStringList lines = run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto firstRendering = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+            return line.startsWith(QLatin1String("Rendering"));
+        });
+        ASSERT_NE(firstRendering, lines.cend());
+        EXPECT_EQ(std::count_if(lines.cbegin(), firstRendering,
+                                [](const QString &line) { return line.startsWith(QLatin1String("Warning: ")); }),
+                  item.warnings.size())
+            << run.errors.toStdString();
         const QJsonObject report = QJsonDocument::fromJson(run.out).object();
         EXPECT_EQ(report.value(QStringLiteral("warnings")).toVariant().toStringList(), item.warnings);
         EXPECT_NEAR(report.value(QStringLiteral("duration")).toDouble(), 6, 1e-6);
@@ -468,6 +486,93 @@ TEST(FilmRenderProgram, ASegmentLongerThanItsClipKeepsItsLengthWithTheLastFrameH
             EXPECT_EQ(testmedia::frameIndexOf(frame->image), at < 2 ? 30 : 59) << at;
         }
     }
+}
+
+// The permission bits of a path, a link's own.
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+QStringList treeBelow(const QString &root)
+{
+    QStringList paths;
+    QDirIterator walk(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        paths.append(walk.next());
+    return paths;
+}
+
+TEST(FilmRenderProgram, StoppedBySigtermItRemovesItsOwnerOnlyScratchFilesAndSaysSo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString clip = testmedia::codedFrames(30, 2, true);
+    ASSERT_FALSE(clip.isEmpty());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = clip;
+    segment.start = 0.0;
+    segment.end = 300.0;
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(320), qint64(240), qint64(30), {}};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("long.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QString films = QDir(folder.path()).filePath(QStringLiteral("films"));
+    ASSERT_TRUE(QDir().mkpath(films));
+    const QString output = QDir(films).filePath(QStringLiteral("film.mp4"));
+
+    // The program's cache root in a home of the test's, and what a killed render left in its scratch folder.
+    const QString cache = QDir(folder.path()).filePath(QStringLiteral("cache"));
+    const QString scratch = QDir(cache).filePath(AppInfo::current().bundleId + QStringLiteral("/render"));
+    const QString killed = QDir(scratch).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(QDir().mkpath(killed));
+    for (const QString &stale : {QDir(scratch).filePath(QStringLiteral("edit-lab-old.wav")),
+                                 QDir(killed).filePath(QStringLiteral("sound.wav"))}) {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("stale");
+    }
+
+    const QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(TESSARY_FILM_RENDER_PROGRAM), {project, QStringLiteral("--output"), output});
+    ASSERT_TRUE(process.waitForStarted());
+
+    // While it renders: the stale files are gone, and every scratch file is its owner's alone.
+    QStringList seen;
+    while (clock.elapsed() < 1000 || seen.size() < 3) {
+        ASSERT_EQ(process.state(), QProcess::Running) << "the render ended before it could be stopped";
+        ASSERT_LT(clock.elapsed(), 60000) << "no scratch files appeared";
+        for (const QString &path : treeBelow(scratch)) {
+            const int mode = modeOf(path);
+            // The planted leftovers are the test's, until the render removes them.
+            if (mode < 0 || path.contains(QStringLiteral("edit-lab-old")) || path.startsWith(killed))
+                continue;
+            EXPECT_EQ(mode & 077, 0) << path.toStdString() << " " << mode;
+            if (!seen.contains(path))
+                seen.append(path);
+        }
+        QThread::msleep(20);
+    }
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(QDir(scratch).filePath(QStringLiteral("edit-lab-old.wav"))));
+
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("The render was stopped.")));
+    EXPECT_EQ(treeBelow(scratch), QStringList());
+    EXPECT_TRUE(QDir(films).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 } // namespace

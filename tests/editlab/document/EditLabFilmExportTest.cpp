@@ -63,7 +63,7 @@ struct ExportRig : test::DocumentRig {
         int *counter = &pauses;
         made.makePreview = [counter] { return std::make_unique<PausingPreview>(*counter); };
         auto document = std::make_unique<EditLabDocument>(std::move(recipe), std::move(path), made);
-        EditLabFilmExport::of(*document)->setRender([this](const EditRenderer &renderer, const QString &destination) {
+        EditLabFilmExport::of(*document)->setRender([this](const EditRenderer &renderer, const QString &destination, const CancellationToken &) {
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 rendered.append(destination);

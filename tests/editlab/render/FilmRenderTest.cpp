@@ -10,6 +10,7 @@
 #include "Tessary/editlab/render/ClipFrames.h"
 #include "Tessary/editlab/render/EditLabCompositor.h"
 #include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/RenderSize.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
 #include "tests/editlab/support/FilmChecks.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 #include <deque>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessary::editlab {
@@ -109,6 +112,13 @@ TEST(FilmRenderDestination, OnlyAnMp4InsideTheProjectFolderIsWrittenWithoutAskin
     }
 }
 
+// The permission bits of a path, its link's own when it is one.
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
 // The loudness steps with every file operation faked: the composition export writes two marker files, the meter
 // answers from a queue, the rewrite writes its gain into the film.
 class FakeRender {
@@ -141,7 +151,9 @@ public:
         seams.rewrite = [this](const QString &from, const QString &to, float gain, float ceiling,
                                const AudioRewriteOptions &options) {
             EXPECT_FALSE(QFileInfo::exists(to));
-            EXPECT_EQ(QFileInfo(from).dir(), QDir(scratch.path()));
+            // In the render's own folder under the scratch root, the person's alone.
+            EXPECT_EQ(QFileInfo(QFileInfo(from).path()).dir(), QDir(scratch.path()));
+            EXPECT_EQ(modeOf(QFileInfo(from).path()), 0700);
             EXPECT_EQ(options.soundFrom.value_or(QString()).endsWith(QLatin1String(".wav")), true);
             rewrites.append({20 * std::log10(double(gain)), bool(options.soundStage), 20 * std::log10(double(ceiling))});
             if (failAt == QStringLiteral("rewrite %1").arg(rewrites.size()))
@@ -312,7 +324,8 @@ TEST(FilmRenderLoudness, ALinkAtTheDestinationIsReplacedAndAFolderThereIsRefused
 {
     FakeRender render;
     render.loudness = {{-20.0, -8}, {-20.0, -8}};
-    const QString elsewhere = QDir(render.scratch.path()).filePath(QStringLiteral("keep.txt"));
+    const QTemporaryDir other;
+    const QString elsewhere = QDir(other.path()).filePath(QStringLiteral("keep.txt"));
     FakeRender::writeFile(elsewhere, "keep");
     ASSERT_TRUE(QFile::link(elsewhere, render.film()));
     (void)render.run(render.film());
@@ -369,6 +382,124 @@ TEST(FilmRenderDestination, AFileTheProjectUsesIsRefusedUnderAnyOfItsNames)
     render.loudness = {{-20.0, -8}, {-20.0, -8}};
     EXPECT_EQ(render.run(render.film()).output, render.film());
     EXPECT_EQ(fileBytes(clip), original);
+}
+
+TEST(FilmRenderScratch, WhatKilledRendersLeftGoesAndARunningRendersFilesStay)
+{
+    FakeRender render;
+    const QDir root(render.scratch.path());
+    // A render that runs meanwhile: its scratch folder and its partial film beside the same output.
+    const RenderScratch running(root.path());
+    FakeRender::writeFile(running.filePath(QStringLiteral("sound.wav")), "running");
+    const QString runningPartial = partialFilmPath(render.film(), running.id());
+    FakeRender::writeFile(runningPartial, "running film");
+    // What killed renders left: a loose file, a folder no render holds, partial films of other ids.
+    const auto plantStale = [&] {
+        FakeRender::writeFile(root.filePath(QStringLiteral("edit-lab-old.wav")), "stale");
+        const QString killed = root.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(QDir().mkpath(killed));
+        FakeRender::writeFile(QDir(killed).filePath(QStringLiteral("sound.wav")), "stale");
+    };
+    plantStale();
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QDir project(render.project.path());
+    const QStringList stalePartials{QStringLiteral(".film.%1.part.mp4").arg(uuid),
+                                    QStringLiteral(".Other cut.%1.part.mp4").arg(uuid)};
+    for (const QString &name : stalePartials)
+        FakeRender::writeFile(project.filePath(name), "stale film");
+    FakeRender::writeFile(project.filePath(QStringLiteral(".film.not-an-id.part.mp4")), "someone's");
+
+    render.loudness = {{-20.0, -8}, {-20.0, -8}};
+    (void)render.run(render.film());
+    const auto entries = [](const QDir &folder) {
+        return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    EXPECT_EQ(entries(root), QStringList{running.id()});
+    EXPECT_EQ(fileBytes(running.filePath(QStringLiteral("sound.wav"))), QByteArray("running"));
+    QStringList left{QStringLiteral(".film.not-an-id.part.mp4"), QFileInfo(runningPartial).fileName(),
+                     QStringLiteral("film.mp4")};
+    left.sort();
+    EXPECT_EQ(entries(project), left);
+
+    // A launch does the same without a render.
+    plantStale();
+    removeStaleRenderScratch(root.path());
+    EXPECT_EQ(entries(root), QStringList{running.id()});
+    EXPECT_EQ(modeOf(running.folder()), 0700);
+}
+
+TEST(FilmRenderScratch, ARenderFolderGoesWithItsRender)
+{
+    const QTemporaryDir root;
+    QString folder;
+    {
+        const RenderScratch scratch(QDir(root.path()).filePath(QStringLiteral("render")));
+        folder = scratch.folder();
+        EXPECT_EQ(modeOf(QFileInfo(folder).path()), 0700);
+        FakeRender::writeFile(scratch.filePath(QStringLiteral("picture.mp4")), "picture");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QDir(QFileInfo(folder).path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(FilmRenderSpace, ASegmentFarPastItsClipIsRefusedAtOnceAndAShorterOneWarnsFirst)
+{
+    const QString clip = testmedia::codedFrames(30, 2, true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString name = QFileInfo(clip).fileName();
+    struct Case {
+        double end;
+        bool refused;
+    };
+    for (const Case item : {Case{80000, true}, Case{6, false}}) {
+        SCOPED_TRACE(item.end);
+        FakeRender render;
+        render.recipe.segments[0].file = clip;
+        render.recipe.segments[0].start = 0.0;
+        render.recipe.segments[0].end = item.end;
+        render.loudness = {{-20.0, -8}, {-20.0, -8}};
+        // 16 GB free wherever it is asked.
+        render.seams.freeSpace = [](const QString &) { return std::optional<qint64>(16'000'000'000); };
+        QStringList events;
+        EditRenderer renderer(render.recipe, render.project.path(),
+                              [&](const QString &stage, std::optional<double>) { events.append(stage); });
+        renderer.setOnWarning([&](const QString &text) { events.append(QStringLiteral("warning: ") + text); });
+        const QString asked = QString::number(item.end, 'f', 2);
+        const QStringList warnings{
+            QStringLiteral("%1 is shorter than its segment: its pictures stop at 2.00 s of the file, and its last "
+                           "frame is held from there to %2 s.")
+                .arg(name, asked),
+            QStringLiteral("%1 is shorter than its segment: its sound stops at 2.00 s of the file, and the film is "
+                           "silent from there to %2 s.")
+                .arg(name, asked)};
+        QStringList expected{QStringLiteral("Building the timeline"), QStringLiteral("warning: ") + warnings[0],
+                             QStringLiteral("warning: ") + warnings[1]};
+        if (item.refused) {
+            try {
+                (void)renderFilm(renderer, render.film(), {}, render.seams);
+                ADD_FAILURE() << "the render started";
+            } catch (const EditLabError &error) {
+                // 80,000 s of the float mix (384 kB a second) and the picture, the film beside it, a tenth more and
+                // 64 MiB: both on one disk.
+                EXPECT_EQ(error.message(),
+                          QStringLiteral("The film needs about 36.7 GB of free space in %1, which has 16.0 GB free. "
+                                         "Free some space there, or shorten the segments that run past their clips.")
+                              .arg(render.project.path()));
+            }
+            EXPECT_EQ(events, expected);
+            EXPECT_TRUE(render.rewrites.isEmpty());
+            EXPECT_TRUE(QDir(render.project.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        } else {
+            const EditRenderReport report = renderFilm(renderer, render.film(), {}, render.seams);
+            EXPECT_EQ(report.warnings, warnings);
+            ASSERT_GE(events.size(), 4);
+            EXPECT_EQ(events.mid(0, 3), expected) << "the warnings come before the render starts";
+            EXPECT_EQ(events[3], QStringLiteral("Listening for the voice"));
+            EXPECT_EQ(events.count(QStringLiteral("warning: ") + warnings[0]), 1);
+            EXPECT_TRUE(QFileInfo::exists(render.film()));
+        }
+        EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
 }
 
 TEST(FilmRenderExport, ACancelledRenderWritesNothing)

@@ -92,6 +92,11 @@ TEST(StudioShellRules, ExportStatusPrefersTheRunningRenderThenItsResultThenTheFa
     EXPECT_EQ(spinner.progress, std::nullopt);
     EXPECT_TRUE(spinner.percentage.isEmpty());
     EXPECT_EQ(exportStatusLine(true, std::nan(""), QStringLiteral("Preparing"), report, failure).progress, std::nullopt);
+    // A render that warned before it started shows and counts its warnings while it runs.
+    const QStringList early{QStringLiteral("clip.mp4 is shorter than its segment")};
+    const ExportStatusLine warning = exportStatusLine(true, 0.5, QStringLiteral("Rendering"), report, failure, early);
+    EXPECT_EQ(warning.text, QStringLiteral("Rendering · 1 warning"));
+    EXPECT_EQ(warning.warnings, early);
 
     // Done: the result wins over a failure.
     const ExportStatusLine done = exportStatusLine(false, 0.5, QStringLiteral("Done"), report, failure);

@@ -266,7 +266,7 @@ struct ExportRig : StudioRig {
         made.chooser = chooser;
         auto document = std::make_unique<editlab::EditLabDocument>(recipe, path(QStringLiteral("Trailer.editlab.json")),
                                                                    made);
-        editlab::EditLabFilmExport::of(*document)->setRender([](const editlab::EditRenderer &, const QString &destination) {
+        editlab::EditLabFilmExport::of(*document)->setRender([](const editlab::EditRenderer &, const QString &destination, const CancellationToken &) {
             editlab::EditRenderReport report;
             report.output = destination;
             report.duration = 65.3;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace tessary::editlab {
+
+// `<cache root>/render`: where renders keep the picture-only film and the mix while they run. The cache root is the
+// person's alone, and this folder is made owner-only (0700) too.
+[[nodiscard]] QString renderScratchRoot();
+
+// One render's scratch folder: `<root>/<id>/`, owner-only, locked (flock) for as long as the object lives, so that
+// another render or a launch can tell it from what a killed render left. Making one first removes every folder under
+// `root` whose render is gone and any other file left there. The folder and everything in it are removed when the
+// object goes, however the render ended. Throws EditLabError::exportError when the folder cannot be made.
+class RenderScratch final {
+public:
+    explicit RenderScratch(const QString &root);
+    ~RenderScratch();
+    RenderScratch(const RenderScratch &) = delete;
+    RenderScratch &operator=(const RenderScratch &) = delete;
+
+    // The render's id (a UUID without braces): it also names the render's partial film beside the output.
+    [[nodiscard]] const QString &id() const { return m_id; }
+    [[nodiscard]] const QString &folder() const { return m_folder; }
+    [[nodiscard]] QString filePath(const QString &name) const;
+
+private:
+    QString m_id;
+    QString m_folder;
+    int m_lock = -1;
+};
+
+// Removes what renders that are gone left under `root`: folders no running render holds and loose files. Renders that
+// run keep theirs. Nothing happens when `root` does not exist. For the program's launch (a render does it itself).
+void removeStaleRenderScratch(const QString &root);
+
+// The partial film of the render `id` beside `destination`: `.<name>.<id>.part.mp4`, hidden, still ".mp4" for the
+// muxer.
+[[nodiscard]] QString partialFilmPath(const QString &destination, const QString &id);
+
+// Removes from `folder` the partial films (`.<name>.<id>.part.mp4`, regular files of this user) of renders that are
+// gone: those whose id names no scratch folder a running render holds under `root`.
+void removeStalePartialFilms(const QString &folder, const QString &root);
+
+} // namespace tessary::editlab
