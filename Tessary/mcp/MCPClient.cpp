@@ -381,6 +381,8 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
     if (!isConnectionFailure(urlError->failure()))
         throw *urlError;
     noteConnectionFailure(urlError->failure(), generation);
+    if (urlError->failure() == URLFailure::secureConnectionFailed)
+        throw MCPClientError::secureConnectionFailed(urlError->description());
     throw MCPClientError::connectionLost(urlError->description());
 }
 
@@ -835,8 +837,23 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     });
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
-    const JSONValue result = co_await requestMessage(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds,
-                                                     true, cancellation, false);
+    std::optional<JSONValue> opened;
+    try {
+        auto opening = requestMessage(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true,
+                                      cancellation, false);
+        opened = co_await opening;
+    } catch (const MCPClientError &error) {
+        // A web page that is not found, a path that takes no POST or refuses the protocol's types: no MCP server
+        // of this transport answers here (an older event-stream server's address among them).
+        const qint64 status = error.statusCode();
+        if (error.errorCase() == MCPClientError::Case::transport
+            && (status == 404 || status == 405 || status == 406 || status == 415))
+            throw MCPClientError::notMCPServer(status);
+        throw;
+    } catch (const JSONDecodeError &) {
+        throw MCPClientError::notMCPServer(0);
+    }
+    const JSONValue result = std::move(*opened);
     // Sent back as a header, so in the plain form: a number never takes the locale's grouping. Anything but
     // visible ASCII could split or forge headers: such an answer is not read.
     std::optional<QString> protocolVersion = result[u"protocolVersion"].plainText();

@@ -1,8 +1,11 @@
 #include "Tessary/mcp/MCPClientError.h"
 
+#include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPTexts.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -132,14 +135,19 @@ QString MCPClientError::message() const
 {
     using namespace mcp;
     switch (m_case) {
-    case Case::transport:
-        if (m_statusCode >= 1)
-            return fillFormat(clientText(texts::kServerError), {QString::number(m_statusCode), bodyText(m_text)});
-        return bodyText(m_text);
+    case Case::transport: {
+        if (m_variant == Variant::notMCPServer)
+            return clientText(texts::kNotMCPServer);
+        if (m_statusCode < 1)
+            return bodyText(m_text);
+        // A web page or unreadable bytes say nothing a person can use: the status's own phrase stands instead.
+        const QString body = isShowableBody(m_text) ? bodyText(m_text) : httpReasonPhrase(int(m_statusCode));
+        return fillFormat(clientText(texts::kServerError), {QString::number(m_statusCode), body});
+    }
     case Case::rpc:
         return m_payload ? m_payload->message : QString();
     case Case::connectionLost:
-        return clientText(texts::kConnectionLost);
+        return clientText(m_variant == Variant::secureConnection ? texts::kSecureConnectionFailed : texts::kConnectionLost);
     case Case::invalidResponse:
         return clientText(texts::kInvalidResponse);
     case Case::missingResult:
@@ -177,6 +185,33 @@ QString MCPClientError::bodyText(QStringView text)
     if (auto message = nonEmptyString((*body)["error"], "message"))
         return *message;
     return trimmed;
+}
+
+MCPClientError MCPClientError::notMCPServer(qint64 statusCode)
+{
+    MCPClientError error(Case::transport, statusCode, {}, std::nullopt);
+    error.m_variant = Variant::notMCPServer;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+MCPClientError MCPClientError::secureConnectionFailed(QString diagnostic)
+{
+    MCPClientError error(Case::connectionLost, 0, std::move(diagnostic), std::nullopt);
+    error.m_variant = Variant::secureConnection;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+bool MCPClientError::isShowableBody(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.startsWith(u'<'))
+        return false;
+    return std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+        const bool control = c.category() == QChar::Other_Control && c != u'\n' && c != u'\t' && c != u'\r';
+        return control || c == QChar::ReplacementCharacter;
+    });
 }
 
 std::optional<MCPClientError::ServerError> MCPClientError::ServerError::fromText(QStringView text)

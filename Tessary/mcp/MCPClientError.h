@@ -47,6 +47,11 @@ public:
     // the new sign-in asked for them was refused again.
     [[nodiscard]] static MCPClientError noAccess(QString what, bool afterNewSignIn);
     [[nodiscard]] static MCPClientError invalidEndpoint();
+    // A `transport` refusal of the opening request that says the address is no MCP server of the streamable HTTP
+    // kind: a web page's "not found", a path that takes no POST, an answer that is not JSON-RPC (code 0).
+    [[nodiscard]] static MCPClientError notMCPServer(qint64 statusCode);
+    // A `connectionLost` whose secure (TLS) handshake failed: https to a plain-HTTP server, a refused certificate.
+    [[nodiscard]] static MCPClientError secureConnectionFailed(QString diagnostic);
     // An `unauthorized` refusal (HTTP 401) of a request that carried no credential, with the server's Bearer
     // challenge (its WWW-Authenticate value): the server asks for a sign-in. Shown as `unauthorized` is.
     [[nodiscard]] static MCPClientError signInAsked(QString challenge);
@@ -72,8 +77,11 @@ public:
     bool operator==(const MCPClientError &other) const
     {
         return m_case == other.m_case && m_statusCode == other.m_statusCode && m_text == other.m_text
-            && m_payload == other.m_payload && m_afterNewSignIn == other.m_afterNewSignIn;
+            && m_payload == other.m_payload && m_afterNewSignIn == other.m_afterNewSignIn && m_variant == other.m_variant;
     }
+
+    // Whether a body may be shown inside a message: not a web page or markup, no control characters.
+    [[nodiscard]] static bool isShowableBody(QStringView text);
 
     // The readable text of a server's error body: its "detail", else "message", else "error" (with "_" as spaces,
     // each word capitalised), else the "message" of an "error" object (a JSON-RPC error reply), else the trimmed body
@@ -88,6 +96,9 @@ private:
     QString m_text;
     std::optional<RPCErrorPayload> m_payload;
     bool m_afterNewSignIn = false;
+    // Which of the refusals with a message of their own a `transport` or `connectionLost` error is.
+    enum class Variant { plain, notMCPServer, secureConnection };
+    Variant m_variant = Variant::plain;
     QByteArray m_what;
 };
 

@@ -21,6 +21,10 @@ inline constexpr char kStillNoAccess[] = "This account still has no access to %@
 // What a refusal names when it names no scope.
 inline constexpr char kThisService[] = "this service";
 inline constexpr char kInvalidEndpoint[] = "Enter a valid HTTPS address.";
+inline constexpr char kNotMCPServer[] = "This address does not answer as an MCP server (streamable HTTP). Check the path; "
+                                        "servers using the older SSE transport are not supported.";
+inline constexpr char kSecureConnectionFailed[] = "A secure (TLS) connection to the server could not be made. If the "
+                                                  "server speaks plain HTTP, its address starts with http://.";
 inline constexpr char kDeadlineExpired[] = "Vemaris did not answer in %lld seconds.";
 inline constexpr char kNoConfirmedCreditQuote[] =
     "The server did not return a confirmed credit quote. Retry or choose another image model. Nothing was generated.";

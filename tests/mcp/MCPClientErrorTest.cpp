@@ -146,3 +146,25 @@ TEST(MCPTexts, FillFormatTakesArgumentsInOrderOrByPosition)
         EXPECT_EQ(mcp::fillFormat(utf8(c.format), {utf8("7"), utf8("body")}), utf8(c.expected));
     }
 }
+
+// A web page or unreadable bytes never show inside a message; the refusals of their own keep their case.
+TEST(MCPClientError, PagesAndUnreadableBodiesAreNotShown)
+{
+    EXPECT_EQ(MCPClientError::transport(500, utf8("\n<!DOCTYPE html><html><body>Internal</body></html>")).message(),
+        utf8("Server error 500: internal server error"));
+    EXPECT_EQ(MCPClientError::transport(502, utf8("<html>x</html>")).message(), utf8("Server error 502: bad gateway"));
+    EXPECT_EQ(MCPClientError::transport(400, utf8("\x01\x02garbage")).message(), utf8("Server error 400: bad request"));
+    EXPECT_EQ(MCPClientError::transport(400, utf8("line one\nline two")).message(), utf8("Server error 400: line one\nline two"));
+    EXPECT_EQ(MCPClientError::transport(404, utf8(R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"Session not found"},"id":null})")).message(),
+        utf8("Server error 404: Session not found"));
+
+    const MCPClientError notServer = MCPClientError::notMCPServer(405);
+    EXPECT_EQ(notServer.errorCase(), MCPClientError::Case::transport);
+    EXPECT_EQ(notServer.statusCode(), 405);
+    EXPECT_TRUE(notServer.message().startsWith(utf8("This address does not answer as an MCP server (streamable HTTP).")));
+    EXPECT_NE(notServer, MCPClientError::transport(405, QString()));
+    const MCPClientError secure = MCPClientError::secureConnectionFailed(utf8("handshake failed"));
+    EXPECT_TRUE(MCPClientError::isConnectionLost(std::make_exception_ptr(secure)));
+    EXPECT_TRUE(secure.message().startsWith(utf8("A secure (TLS) connection to the server could not be made.")));
+    EXPECT_EQ(secure.text(), utf8("handshake failed"));
+}

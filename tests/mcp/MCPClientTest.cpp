@@ -451,6 +451,33 @@ TEST_F(MCPClientTest, BodiesPastTheLimitAreRefused)
               MCPClientError::Case::invalidResponse);
 }
 
+// Addresses that are no MCP server of this transport: a path the stand-in's web server does not know (its HTML
+// "Cannot POST" page, as an older event-stream server's address gives), and https to its plain-HTTP port.
+TEST_F(MCPClientTest, AnAddressThatIsNoStreamableHTTPServerSaysSoAndShowsNoWebPage)
+{
+    for (const char *path : {"/sse", "/not-mcp"}) {
+        SCOPED_TRACE(path);
+        auto client = makeClient(https(QString::fromLatin1(path)));
+        const MCPClientError error = expectClientError(client->initializeSession());
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+        EXPECT_EQ(error.statusCode(), 404);
+        EXPECT_EQ(error.message(), QStringLiteral("This address does not answer as an MCP server (streamable HTTP). "
+                                                  "Check the path; servers using the older SSE transport are not supported."));
+    }
+    // The same web page on a call of a connected server: the status's phrase stands in for the page.
+    auto client = makeClient(https(QStringLiteral("/raw/status/404?body=%3C!DOCTYPE%20html%3E%3Chtml%3ECannot%20POST%3C/html%3E")));
+    const MCPClientError page = expectClientError(client->request(QStringLiteral("tools/call"), std::nullopt));
+    EXPECT_EQ(page.message(), QStringLiteral("Server error 404: not found"));
+
+    QUrl plain = service().httpEndpoint();
+    plain.setScheme(QStringLiteral("https"));
+    auto secure = makeClient(plain);
+    const MCPClientError tls = expectClientError(secure->initializeSession());
+    EXPECT_EQ(tls.errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(tls.message(), QStringLiteral("A secure (TLS) connection to the server could not be made. If the server "
+                                            "speaks plain HTTP, its address starts with http://."));
+}
+
 TEST_F(MCPClientTest, EndpointsOutsideTheRuleSendNothing)
 {
     for (const QString &endpoint : {QStringLiteral("http://example.com/mcp"), QStringLiteral("ftp://localhost/mcp"),
