@@ -16,7 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kSheetWidth = 540;
 constexpr int kSheetHeight = 560;
-constexpr double kUnboundedNumber = 1'000'000;
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
 {
@@ -88,7 +87,124 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// A number field: the text stays as typed (no fixed decimals, no range of its own, nothing rewritten under the
+// cursor); Up and Down (keys, wheel, arrows) step by one within the field's own bounds and write the shortest form.
+class ProviderNumberField final : public QAbstractSpinBox {
+public:
+    ProviderNumberField(ToolFormField field, QWidget *parent) : QAbstractSpinBox(parent), m_field(std::move(field))
+    {
+        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        setMinimumWidth(160);
+    }
+
+    // A step wrote a new text.
+    std::function<void(const QString &text)> stepped;
+
+    [[nodiscard]] QLineEdit *editor() const { return lineEdit(); }
+
+    void stepBy(int steps) override
+    {
+        const std::optional<double> typed = readProviderNumber(text());
+        double next = typed.value_or(m_field.minimum.value_or(0)) + steps;
+        if (m_field.isInteger)
+            next = std::round(next);
+        if (m_field.minimum)
+            next = std::max(next, *m_field.minimum);
+        if (m_field.maximum && (!m_field.minimum || *m_field.maximum >= *m_field.minimum))
+            next = std::min(next, *m_field.maximum);
+        const QString written = providerNumberText(next);
+        lineEdit()->setText(written);
+        if (stepped)
+            stepped(written);
+    }
+
+    // Every text is kept as typed; what does not read is said under the field.
+    QValidator::State validate(QString &, int &) const override { return QValidator::Acceptable; }
+    void fixup(QString &) const override {}
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        if (isReadOnly())
+            return StepNone;
+        const std::optional<double> typed = readProviderNumber(text());
+        StepEnabled enabled = StepNone;
+        if (!typed || !m_field.maximum || *typed < *m_field.maximum)
+            enabled |= StepUpEnabled;
+        if (!typed || !m_field.minimum || *typed > *m_field.minimum)
+            enabled |= StepDownEnabled;
+        return enabled;
+    }
+
+private:
+    ToolFormField m_field;
+};
+
 } // namespace
+
+std::optional<double> readProviderNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (const auto plain = strictNumber(trimmed))
+        return plain;
+    // The language's own decimal sign ("3,5" where "," is one); a grouping sign is never read.
+    const QString decimal = QLocale().decimalPoint();
+    if (decimal != QLatin1String(".") && !trimmed.contains(u'.') && trimmed.count(decimal) == 1) {
+        QString swapped = trimmed;
+        swapped.replace(decimal, QStringLiteral("."));
+        return strictNumber(swapped);
+    }
+    return std::nullopt;
+}
+
+QString providerNumberText(double value)
+{
+    // The shortest text that reads back as the same number, in the plain form.
+    for (int precision = 1; precision <= 17; ++precision) {
+        const QString text = QString::number(value, 'g', precision);
+        if (text.toDouble() == value)
+            return text;
+    }
+    return QString::number(value, 'g', 17);
+}
+
+ProviderNumberProblem providerNumberProblem(const ToolFormField &field, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return ProviderNumberProblem::none;
+    const std::optional<double> number = readProviderNumber(text);
+    if (!number)
+        return ProviderNumberProblem::notANumber;
+    if (field.isInteger && std::trunc(*number) != *number)
+        return ProviderNumberProblem::notWhole;
+    if ((field.minimum && *number < *field.minimum) || (field.maximum && *number > *field.maximum))
+        return ProviderNumberProblem::outOfRange;
+    return ProviderNumberProblem::none;
+}
+
+QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem problem)
+{
+    switch (problem) {
+    case ProviderNumberProblem::none:
+        return {};
+    case ProviderNumberProblem::notANumber:
+        return QStringLiteral("Enter a number.");
+    case ProviderNumberProblem::notWhole:
+        return QStringLiteral("Enter a whole number.");
+    case ProviderNumberProblem::outOfRange:
+        break;
+    }
+    const QString low = field.minimum ? providerNumberText(*field.minimum) : QString();
+    const QString high = field.maximum ? providerNumberText(*field.maximum) : QString();
+    const QString kind = field.isInteger ? QStringLiteral("a whole number") : QStringLiteral("a number");
+    if (field.minimum && field.maximum)
+        return QStringLiteral("Enter %1 from %2 to %3.").arg(kind, low, high);
+    if (field.minimum)
+        return QStringLiteral("Enter %1 of at least %2.").arg(kind, low);
+    return QStringLiteral("Enter %1 of at most %2.").arg(kind, high);
+}
 
 QString toolResultMediaExtension(const QString &mimeType)
 {
@@ -136,13 +252,6 @@ double providerFieldNumber(const ToolFormValues &values, const ToolFormField &fi
         }
     }
     return field.minimum.value_or(0);
-}
-
-std::pair<double, double> providerNumberRange(const ToolFormField &field)
-{
-    const double low = field.minimum.value_or(-kUnboundedNumber);
-    const double high = field.maximum.value_or(kUnboundedNumber);
-    return {low, std::max(low, high)};
 }
 
 QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent)
@@ -422,10 +531,19 @@ QWidget *ThirdPartyToolSheet::fieldControl(const QString &name) const
     return found == m_controls.end() ? nullptr : found->second;
 }
 
-void ThirdPartyToolSheet::edit(const std::function<void(ToolFormValues &)> &change)
+void ThirdPartyToolSheet::edit(const std::function<void(ToolFormValues &)> &change, QWidget *from)
 {
     change(m_values);
+    QWidget *const outer = m_editing;
+    m_editing = from;
     refresh();
+    m_editing = outer;
+}
+
+QLabel *ThirdPartyToolSheet::numberNote(const QString &name) const
+{
+    const auto found = m_numberNotes.find(name);
+    return found == m_numberNotes.end() ? nullptr : found->second;
 }
 
 QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *parent)
@@ -455,11 +573,11 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             editor->setMinimumHeight(70);
             connect(editor, &QPlainTextEdit::textChanged, this, [this, field, editor] {
                 const QString typed = editor->toPlainText();
-                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); });
+                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); }, editor);
             });
             m_syncs.push_back([this, field, editor] {
                 const QString shown = providerFieldText(m_values, field);
-                if (editor->toPlainText() != shown) {
+                if (editor != m_editing && editor->toPlainText() != shown) {
                     const QSignalBlocker blocker(editor);
                     editor->setPlainText(shown);
                 }
@@ -470,12 +588,12 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             line->setFont(uiFont(12));
             if (field.kind != Kind::text)
                 line->setPlaceholderText(text("https://…"));
-            connect(line, &QLineEdit::textEdited, this, [this, field](const QString &typed) {
-                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); });
+            connect(line, &QLineEdit::textEdited, this, [this, field, line](const QString &typed) {
+                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); }, line);
             });
             m_syncs.push_back([this, field, line] {
                 const QString shown = providerFieldText(m_values, field);
-                if (line->text() != shown)
+                if (line != m_editing && line->text() != shown)
                     line->setText(shown);
             });
             control = line;
@@ -500,19 +618,50 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         break;
     }
     case Kind::number: {
-        auto *stepper = new QDoubleSpinBox(row);
+        auto *stepper = new ProviderNumberField(field, row);
         stepper->setFont(monospaceFont(12));
-        const auto [low, high] = providerNumberRange(field);
-        stepper->setRange(low, high);
-        stepper->setDecimals(field.isInteger ? 0 : 2);
-        stepper->setSingleStep(1);
-        stepper->setLocale(QLocale());
-        connect(stepper, &QDoubleSpinBox::valueChanged, this, [this, field](double number) {
-            edit([&](ToolFormValues &values) { values[field.name] = JSONValue(number); });
-        });
-        m_syncs.push_back([this, field, stepper] {
-            const QSignalBlocker blocker(stepper);
-            stepper->setValue(providerFieldNumber(m_values, field));
+        auto *note = label(QString(), 10.5, row);
+        note->setObjectName(QStringLiteral("ThirdPartyToolSheet.numberNote.") + field.name);
+        setInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+        note->hide();
+        m_numberNotes[field.name] = note;
+        // What is typed is what is sent: a text that reads within the field's bounds is stored as its number, an
+        // empty one removes the value, any other keeps Run waiting with a note that says why.
+        const auto take = [this, field, stepper](const QString &typed) {
+            const ProviderNumberProblem problem = providerNumberProblem(field, typed);
+            if (problem == ProviderNumberProblem::none)
+                m_unreadableNumbers.remove(field.name);
+            else
+                m_unreadableNumbers.insert(field.name);
+            edit(
+                [&](ToolFormValues &values) {
+                    const std::optional<double> number = readProviderNumber(typed);
+                    if (problem == ProviderNumberProblem::none && number)
+                        values[field.name] = JSONValue(*number);
+                    else
+                        values.erase(field.name);
+                },
+                stepper);
+        };
+        connect(stepper->editor(), &QLineEdit::textEdited, this, take);
+        stepper->stepped = take;
+        m_syncs.push_back([this, field, stepper, note] {
+            const QString typed = stepper->text();
+            const ProviderNumberProblem problem = providerNumberProblem(field, typed);
+            note->setText(providerNumberNote(field, problem));
+            note->setVisible(problem != ProviderNumberProblem::none);
+            if (stepper == m_editing || m_unreadableNumbers.contains(field.name))
+                return;
+            // Written only when the value is not what the text already says (a default given as a text, say).
+            const auto found = m_values.find(field.name);
+            if (found == m_values.end()) {
+                if (!typed.isEmpty())
+                    stepper->editor()->clear();
+                return;
+            }
+            const double value = providerFieldNumber(m_values, field);
+            if (readProviderNumber(typed) != value)
+                stepper->editor()->setText(providerNumberText(value));
         });
         control = stepper;
         break;
@@ -534,8 +683,12 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     }
     control->setObjectName(QStringLiteral("ThirdPartyToolSheet.control.") + field.name);
     control->setAccessibleName(field.title);
+    if (auto *number = dynamic_cast<ProviderNumberField *>(control))
+        number->editor()->setAccessibleName(field.title);
     m_controls[field.name] = control;
     column->addWidget(control, 0, field.kind == Kind::number || field.kind == Kind::toggle ? Qt::AlignLeft : Qt::Alignment());
+    if (const auto note = m_numberNotes.find(field.name); note != m_numberNotes.end())
+        column->addWidget(note->second);
     if (field.help)
         column->addWidget(label(*field.help, 10.5, row, QFont::Normal, true));
     return row;
@@ -549,13 +702,13 @@ void ThirdPartyToolSheet::refresh()
     m_missing->setText(missing.empty() ? QString() : configured("%@ is needed").replace(QLatin1String("%@"), missing.front().title));
     m_missing->setVisible(!missing.empty());
     m_busy->setVisible(m_running);
-    m_runButton->setEnabled(!m_running && missing.empty());
+    m_runButton->setEnabled(!m_running && missing.empty() && m_unreadableNumbers.isEmpty());
     m_footer->setVisible(!m_question->isVisible());
 }
 
 void ThirdPartyToolSheet::askToRun()
 {
-    if (m_running || !missingRequiredFields(m_values, m_fields).empty())
+    if (m_running || !missingRequiredFields(m_values, m_fields).empty() || !m_unreadableNumbers.isEmpty())
         return;
     m_questionTitle->setText(configured("This runs on %@. Continue?").replace(QLatin1String("%@"), m_provider.name));
     m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n")

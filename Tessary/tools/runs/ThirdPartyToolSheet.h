@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -39,8 +40,18 @@ class FileChooser;
 void setProviderFieldText(ToolFormValues &values, const ToolFormField &field, const QString &text);
 void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, const QString &value);
 [[nodiscard]] double providerFieldNumber(const ToolFormValues &values, const ToolFormField &field);
-// The stepper's range: the field's bounds, else ±1,000,000; a minimum above the maximum leaves the minimum alone.
-[[nodiscard]] std::pair<double, double> providerNumberRange(const ToolFormField &field);
+// A number field's text as the number it sends: the whole text (blanks around it aside) as a plain number, with "."
+// or the language's decimal sign and never a digit grouping; none when it does not read so.
+[[nodiscard]] std::optional<double> readProviderNumber(const QString &text);
+// A number as a number field writes it after a step: its shortest plain form ("2.5", "1234567", "-3").
+[[nodiscard]] QString providerNumberText(double value);
+// What keeps a number field's text from being sent: not a number, not whole for an integer field, or outside the
+// field's own bounds (a field without bounds has none). An empty text is no problem: it sends nothing.
+enum class ProviderNumberProblem { none, notANumber, notWhole, outOfRange };
+[[nodiscard]] ProviderNumberProblem providerNumberProblem(const ToolFormField &field, const QString &text);
+// The note under a number field for its problem ("Enter a number.", "Enter a whole number.", "Enter a number from
+// 1 to 5.", "… of at least 1.", "… of at most 5."); empty for none.
+[[nodiscard]] QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem problem);
 
 // The player of a result: a clip with its picture, anything else as sound alone (the player's bar).
 [[nodiscard]] QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent);
@@ -129,6 +140,8 @@ public:
     [[nodiscard]] QWidget *resultSection() const { return m_results; }
     [[nodiscard]] std::vector<ToolResultMedia *> resultMedia() const;
     [[nodiscard]] QPlainTextEdit *outputBox() const { return m_outputBox; }
+    // The note under a number field whose text cannot be sent (hidden otherwise), by the field's name.
+    [[nodiscard]] QLabel *numberNote(const QString &name) const;
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
     // The control of a field, by its name.
     [[nodiscard]] QWidget *fieldControl(const QString &name) const;
@@ -144,7 +157,8 @@ signals:
 
 private:
     [[nodiscard]] QWidget *fieldRow(const ToolFormField &field, QWidget *parent);
-    void edit(const std::function<void(ToolFormValues &)> &change);
+    // Applies a change of the values; `from` is the control being edited, whose text the syncs then leave alone.
+    void edit(const std::function<void(ToolFormValues &)> &change, QWidget *from = nullptr);
     void refresh();
     void rebuildResults();
     [[nodiscard]] QString text(const char *key) const;
@@ -165,6 +179,11 @@ private:
 
     std::map<QString, QWidget *> m_controls;
     std::vector<std::function<void()>> m_syncs;
+    // The control whose edit is being taken in: the syncs leave what is typed there alone.
+    QWidget *m_editing = nullptr;
+    // Number fields whose text cannot be sent, and the notes that say why.
+    QSet<QString> m_unreadableNumbers;
+    std::map<QString, QLabel *> m_numberNotes;
     QLabel *m_missing = nullptr;
     QWidget *m_busy = nullptr;
     QPushButton *m_runButton = nullptr;

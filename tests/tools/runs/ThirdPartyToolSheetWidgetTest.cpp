@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -134,11 +135,107 @@ TEST(ThirdPartyToolSheet, TheFormReadsAndWritesEachKindAsItsControlShowsIt)
     setProviderFieldText(values, field("pictures"), QString());
     EXPECT_FALSE(values.count(QStringLiteral("pictures")));
 
+}
+
+// A number field sends the number its text says, with no bounds but the field's own and no decimals of its own.
+TEST(ThirdPartyToolSheet, NumberTextsReadAsTheyAreWrittenWithinTheFieldsOwnBounds)
+{
     ToolFormField open;
-    EXPECT_EQ(providerNumberRange(open), std::make_pair(-1'000'000.0, 1'000'000.0));
-    open.minimum = 8;
-    open.maximum = 2;
-    EXPECT_EQ(providerNumberRange(open), std::make_pair(8.0, 8.0));
+    open.kind = ToolFormField::Kind::number;
+    ToolFormField copies = open;
+    copies.isInteger = true;
+    copies.minimum = 1;
+    copies.maximum = 5;
+    ToolFormField atLeast = open;
+    atLeast.minimum = 0.5;
+    struct Case {
+        const ToolFormField &field;
+        const char *text;
+        std::optional<double> read;
+        ProviderNumberProblem problem;
+    } cases[] = {
+        {open, "2.5", 2.5, ProviderNumberProblem::none},
+        {open, "0.75", 0.75, ProviderNumberProblem::none},
+        {open, "1.125", 1.125, ProviderNumberProblem::none},
+        {open, "-3", -3, ProviderNumberProblem::none},
+        {open, "1234567", 1234567, ProviderNumberProblem::none},
+        {open, "5000000", 5000000, ProviderNumberProblem::none},
+        {open, " 7 ", 7, ProviderNumberProblem::none},
+        {open, "", std::nullopt, ProviderNumberProblem::none},
+        {open, "3,5", std::nullopt, ProviderNumberProblem::notANumber},
+        {open, "1,000", std::nullopt, ProviderNumberProblem::notANumber},
+        {open, "-", std::nullopt, ProviderNumberProblem::notANumber},
+        {open, "2.", 2, ProviderNumberProblem::none},
+        {open, "inf", std::nullopt, ProviderNumberProblem::notANumber},
+        {copies, "2.5", 2.5, ProviderNumberProblem::notWhole},
+        {copies, "7", 7, ProviderNumberProblem::outOfRange},
+        {copies, "0", 0, ProviderNumberProblem::outOfRange},
+        {copies, "5", 5, ProviderNumberProblem::none},
+        {atLeast, "0.25", 0.25, ProviderNumberProblem::outOfRange},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.text);
+        EXPECT_EQ(readProviderNumber(QString::fromLatin1(each.text)), each.read);
+        EXPECT_EQ(providerNumberProblem(each.field, QString::fromLatin1(each.text)), each.problem);
+    }
+    EXPECT_EQ(providerNumberNote(copies, ProviderNumberProblem::outOfRange), QStringLiteral("Enter a whole number from 1 to 5."));
+    EXPECT_EQ(providerNumberNote(atLeast, ProviderNumberProblem::outOfRange), QStringLiteral("Enter a number of at least 0.5."));
+    EXPECT_EQ(providerNumberNote(open, ProviderNumberProblem::notANumber), QStringLiteral("Enter a number."));
+    for (const double value : {2.5, 0.75, -3.0, 1234567.0, 0.1, 1e21})
+        EXPECT_EQ(readProviderNumber(providerNumberText(value)), value) << providerNumberText(value).toStdString();
+    EXPECT_EQ(providerNumberText(1234567), QStringLiteral("1234567"));
+    EXPECT_EQ(providerNumberText(0.1), QStringLiteral("0.1"));
+}
+
+// Keystrokes into the sheet's number field, one at a time as a person types: the control is never written back while
+// typed into, and the question and the call carry exactly the number typed.
+TEST(ThirdPartyToolSheet, TypedNumbersAreSentAsTyped)
+{
+    const char schema[] = R"({"type":"object","required":["first"],"properties":{
+        "first":{"type":"number","title":"First"},"copies":{"type":"integer","minimum":1,"maximum":5}}})";
+    for (const char *typed : {"2.5", "0.75", "-3", "1234567", "1.125"}) {
+        SCOPED_TRACE(typed);
+        SheetFixture fixture(schema);
+        auto *first = fixture.control<QAbstractSpinBox>("first");
+        ASSERT_NE(first, nullptr);
+        first->setFocus();
+        QTest::keyClicks(first, QString::fromLatin1(typed));
+        fixture.settle();
+        EXPECT_EQ(first->text(), QString::fromLatin1(typed));
+        fixture.runConfirmed();
+        ASSERT_EQ(fixture.calls.size(), 1u);
+        EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(QByteArray(QByteArray(R"({"first":)") + typed + "}")));
+    }
+
+    // A text that is not a number, or a whole number outside its bounds, keeps Run waiting and says why.
+    SheetFixture fixture(schema);
+    auto *first = fixture.control<QAbstractSpinBox>("first");
+    auto *copies = fixture.control<QAbstractSpinBox>("copies");
+    ASSERT_NE(copies, nullptr);
+    first->setFocus();
+    QTest::keyClicks(first, QStringLiteral("3,5"));
+    fixture.settle();
+    EXPECT_EQ(first->text(), QStringLiteral("3,5")) << "nothing typed is dropped";
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    EXPECT_TRUE(fixture.sheet->numberNote(QStringLiteral("first"))->isVisible());
+    EXPECT_EQ(fixture.sheet->numberNote(QStringLiteral("first"))->text(), QStringLiteral("Enter a number."));
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    fixture.settle();
+    EXPECT_FALSE(fixture.sheet->numberNote(QStringLiteral("first"))->isVisible());
+    copies->setFocus();
+    QTest::keyClicks(copies, QStringLiteral("7"));
+    fixture.settle();
+    EXPECT_EQ(fixture.sheet->numberNote(QStringLiteral("copies"))->text(), QStringLiteral("Enter a whole number from 1 to 5."));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    // Down steps into the bounds and writes the number it sends.
+    QTest::keyClick(copies, Qt::Key_Down);
+    fixture.settle();
+    EXPECT_EQ(copies->text(), QStringLiteral("5"));
+    ASSERT_TRUE(fixture.sheet->runButton()->isEnabled());
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(R"({"first":3,"copies":5})"));
 }
 
 TEST(ThirdPartyToolSheet, ResultTypesGetTheDesktopsExtension)
