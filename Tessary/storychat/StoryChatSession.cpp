@@ -85,15 +85,35 @@ bool isHorizontalSpace(QChar character)
 } // namespace
 
 StoryChatSession::StoryChatSession(Defaults &defaults, Sleeper &sleeper, QObject *parent)
+    : StoryChatSession(defaults, sleeper, Records::perAccount, parent)
+{
+}
+
+StoryChatSession::StoryChatSession(Defaults &defaults, Sleeper &sleeper, Records records, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_sleeper(sleeper)
+    , m_records(records)
 {
 }
 
 QString StoryChatSession::storageKey(const QString &scope)
 {
     return QStringLiteral("storychat.intent.") + defaultsKeyPart(scope);
+}
+
+QString StoryChatSession::threadStorageKey(const QString &scope, const QString &threadID)
+{
+    const QString scopePart = defaultsKeyPart(scope);
+    return QStringLiteral("storychat.threadIntent.") + QString::number(scopePart.size()) + QLatin1Char('.') + scopePart
+        + QLatin1Char('.') + defaultsKeyPart(threadID);
+}
+
+QString StoryChatSession::recordKey(const StoryChatIntent &intent) const
+{
+    if (m_records == Records::perThread)
+        return threadStorageKey(intent.scope, intent.threadID.value_or(QString()));
+    return storageKey(intent.scope);
 }
 
 // MARK: - Storage
@@ -108,16 +128,35 @@ void StoryChatSession::savePending()
     } catch (const JSONEncodeError &) {
         return; // what was saved before stays
     }
-    m_defaults.setValue(storageKey(m_pending->scope), data);
+    m_defaults.setValue(recordKey(*m_pending), data);
     m_defaults.sync();
 }
 
 std::optional<QByteArray> StoryChatSession::savedIntentData(const QString &scope) const
 {
-    const QString key = storageKey(scope);
+    if (m_records == Records::perThread && !m_shownThread)
+        return std::nullopt;
+    const QString key = m_records == Records::perThread ? threadStorageKey(scope, *m_shownThread) : storageKey(scope);
     if (!m_defaults.contains(key))
         return std::nullopt;
     return m_defaults.data(key);
+}
+
+std::optional<StoryChatIntent> StoryChatSession::savedIntent(const QString &key) const
+{
+    if (!m_defaults.contains(key))
+        return std::nullopt;
+    return StoryChatIntent::decoded(m_defaults.data(key));
+}
+
+void StoryChatSession::removeRecord(const StoryChatIntent &intent)
+{
+    const QString key = recordKey(intent);
+    const std::optional<StoryChatIntent> saved = savedIntent(key);
+    if (!saved || saved->id != intent.id)
+        return;
+    m_defaults.remove(key);
+    m_defaults.sync();
 }
 
 void StoryChatSession::updatePending(StoryChatIntent intent)
@@ -135,11 +174,30 @@ void StoryChatSession::setScope(std::optional<QString> scope)
     if (scope == m_scope)
         return;
     m_scope = std::move(scope);
+    restoreSaved();
+}
+
+void StoryChatSession::showThread(std::optional<QString> threadID)
+{
+    if (m_records != Records::perThread || threadID == m_shownThread)
+        return;
+    m_shownThread = std::move(threadID);
+    // A request under way, or the shown thread's own, stays as it is.
+    if (m_running || (m_pending && m_pending->threadID == m_shownThread))
+        return;
+    restoreSaved();
+}
+
+void StoryChatSession::restoreSaved()
+{
     std::optional<StoryChatIntent> restored;
     if (m_scope) {
         if (const auto data = savedIntentData(*m_scope))
             restored = StoryChatIntent::decoded(*data);
     }
+    // A director chat carries on only the request of the thread it shows.
+    if (restored && m_records == Records::perThread && restored->threadID != m_shownThread)
+        restored.reset();
     const bool wasRestored = restored.has_value();
     setPending(std::move(restored));
     setError(std::nullopt);
@@ -173,8 +231,7 @@ void StoryChatSession::dismissPending(bool force)
 {
     if (!m_terminalFailure || m_running || (m_requiresReview && !force) || !m_pending)
         return;
-    m_defaults.remove(storageKey(m_pending->scope));
-    m_defaults.sync();
+    removeRecord(*m_pending);
     setPending(std::nullopt);
     setError(std::nullopt);
     setStatus(QString());
@@ -190,8 +247,7 @@ std::optional<StoryChatSession::Refused> StoryChatSession::withdrawRefusedForCre
     if (failure.kind != GenerationFailure::Kind::credits)
         return std::nullopt;
     std::optional<Refused> withdrawn = Refused{*m_pending, std::move(failure)};
-    m_defaults.remove(storageKey(withdrawn->intent.scope));
-    m_defaults.sync();
+    removeRecord(withdrawn->intent);
     setPending(std::nullopt);
     setError(std::nullopt);
     setStatus(QString());
@@ -228,6 +284,9 @@ QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
         }
     }
     setRunning(false);
+    // A director chat that moved to another thread while this one ran takes up that thread's saved request now.
+    if (m_records == Records::perThread && !m_pending && m_shownThread && m_shownThread != intent.threadID)
+        restoreSaved();
 }
 
 QCoro::Task<> StoryChatSession::runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller)
@@ -433,8 +492,7 @@ QCoro::Task<> StoryChatSession::runRoad(StoryChatIntent intent, WorkspaceToolCal
     m_completedThreadID = thread;
     m_answered = Answered{*thread, answerLine(m_partialText)};
     emit completionChanged();
-    m_defaults.remove(storageKey(asked.scope));
-    m_defaults.sync();
+    removeRecord(progress);
     setPending(std::nullopt);
     setStatus(QString());
     setPartialText(QString());

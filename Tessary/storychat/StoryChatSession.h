@@ -42,8 +42,14 @@ public:
         bool operator==(const Answered &) const = default;
     };
 
+    // Which saved requests a session keeps. Several windows run sessions over the one store, and each restores,
+    // overwrites and removes only the records of its own kind: the film screen (and a director's training) one per
+    // account, the director chats one per account and thread, restored only while that thread is shown.
+    enum class Records { perAccount, perThread };
+
     // Both must outlive the session.
     StoryChatSession(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
+    StoryChatSession(Defaults &defaults, Sleeper &sleeper, Records records, QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<StoryChatIntent> &pending() const { return m_pending; }
     [[nodiscard]] bool running() const { return m_running; }
@@ -61,10 +67,19 @@ public:
     // Where the request of a scope is kept: "storychat.intent." and the scope through defaultsKeyPart (a derived
     // scope may hold server text).
     [[nodiscard]] static QString storageKey(const QString &scope);
+    // Where a director chat keeps the request of a thread: "storychat.threadIntent.", then the scope's and the
+    // thread's key parts, the scope's led by its length so that no two pairs meet.
+    [[nodiscard]] static QString threadStorageKey(const QString &scope, const QString &threadID);
+    // The key a request of this session is kept under.
+    [[nodiscard]] QString recordKey(const StoryChatIntent &intent) const;
+    [[nodiscard]] Records records() const { return m_records; }
 
     // Switches to a scope and restores its saved request (unreadable data counts as none and is left alone).
     // The same scope again changes nothing. A road still running for the old scope ends silently at its next step.
     void setScope(std::optional<QString> scope);
+    // The thread a director chat shows: while nothing runs, its saved request (if any) becomes the pending one in
+    // place of another thread's, which stays saved. Nothing for a per-account session or the same thread again.
+    void showThread(std::optional<QString> threadID);
     // Accepts a request as pending and saves it; the road is not started. Throws
     // MCPClientError::invalidResponse, changing nothing, while a request runs or is pending, or when the intent
     // belongs to another scope than the session's.
@@ -96,8 +111,9 @@ public:
     // completing (after publishing terminalFailure, lastErrorCode and requiresReview) and after 300 polls.
     QCoro::Task<> followTurn(QString turnID, QString scope, WorkspaceToolCaller toolCaller);
 
-    // Saves the pending request under its own scope's key; nothing without one or when it cannot be encoded.
+    // Saves the pending request under its own key; nothing without one or when it cannot be encoded.
     void savePending();
+    // The saved record of the scope (and, for a director chat, of the thread shown).
     [[nodiscard]] std::optional<QByteArray> savedIntentData(const QString &scope) const;
     // Publishes and saves the request; CancellationError, changing nothing, when the session left its scope.
     void updatePending(StoryChatIntent intent);
@@ -121,6 +137,13 @@ private:
     QCoro::Task<> runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller);
     [[nodiscard]] bool hasScope(const QString &scope) const { return m_scope && *m_scope == scope; }
     void throwUnlessScope(const QString &scope) const;
+    // The saved request under `key`, none when there is none or it cannot be read.
+    [[nodiscard]] std::optional<StoryChatIntent> savedIntent(const QString &key) const;
+    // Removes the record of `intent`, only while it still holds that request (another window may have saved its own
+    // since).
+    void removeRecord(const StoryChatIntent &intent);
+    // Makes the saved request of the scope (and thread shown) the pending one, the published state cleared.
+    void restoreSaved();
 
     void setPending(std::optional<StoryChatIntent> pending);
     void setRunning(bool running);
@@ -132,6 +155,8 @@ private:
 
     Defaults &m_defaults;
     Sleeper &m_sleeper;
+    Records m_records = Records::perAccount;
+    std::optional<QString> m_shownThread;
     std::optional<StoryChatIntent> m_pending;
     bool m_running = false;
     QString m_status;

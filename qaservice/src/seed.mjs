@@ -172,6 +172,8 @@ export function seedContent(mediaBase, now = Date.now()) {
   const orchard = others[others.length - 1].thread;
   orchard.messages = orchardTranscript();
   orchard.pageSize = 20;
+  // Its film has every setting of its own (model, depth, format, language), and no frames yet: its format can change.
+  Object.assign(others[others.length - 1].film, { scenario_model: 'deep', ai_effort: 'medium', language: 'en' });
   // A film made in the storyboard editor (no story-chat thread): six scenes in every state a production screen shows,
   // a cast of three, a reference board with proposed slots, and a clip being made that is ready after a few polls.
   const street = {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { controlRequest, startService, stopService, withToolCalls } from './support.mjs';
+import { connectClient, controlRequest, startService, stopService, withToolCalls } from './support.mjs';
 
 const KEY = 'test-key-generalchat-0123';
 let server;
@@ -274,4 +274,24 @@ test('a turn steered to wait for a client tool names the call and answers once t
   });
   const shown = await controlRequest(base, 'GET', '/__generalchat');
   assert.equal(shown.toolResults[0].is_error, true);
+});
+
+test('the general chat withheld leaves its tools out of sessions opened from then on, until a reset', async () => {
+  const toolNames = async (name) => {
+    const { client, transport } = await connectClient(`${base}/mcp`, KEY, name);
+    try {
+      return (await client.listTools()).tools.map((tool) => tool.name);
+    } finally {
+      await transport.terminateSession().catch(() => {});
+      await client.close();
+    }
+  };
+  assert.ok((await toolNames('generalchat-offered')).includes('chat_list'));
+  assert.equal((await controlRequest(base, 'POST', '/__generalchat', { offered: 'no' })).error, 'offered must be true or false');
+  await controlRequest(base, 'POST', '/__generalchat', { offered: false });
+  const withheld = await toolNames('generalchat-withheld');
+  assert.ok(!withheld.some((name) => name.startsWith('chat_')));
+  assert.ok(withheld.includes('storychat_list_threads'));
+  await controlRequest(base, 'POST', '/__reset', {});
+  assert.ok((await toolNames('generalchat-reset')).includes('chat_list'));
 });

@@ -724,3 +724,80 @@ TEST(StoryChatSession, AScopeSwitchDuringTheSendPublishesNothing)
     // The old scope's request stays as it was saved before the send.
     EXPECT_EQ(fixture.saved(), request);
 }
+
+TEST(StoryChatSession, RunnersOfEachKindOfWindowKeepOnlyTheirOwnSavedRequests)
+{
+    TestClock clock;
+    TestSleeper sleeper(clock);
+    MemoryDefaults defaults;
+    const QString scope = QString::fromLatin1(kScope);
+    const auto request = [&scope](const char *id, const char *thread) {
+        StoryChatIntent made;
+        made.id = QString::fromLatin1(id);
+        made.scope = scope;
+        made.threadID = QString::fromLatin1(thread);
+        made.content = QStringLiteral("Make it rain.");
+        return made;
+    };
+    ScriptedTools tools;
+    tools.always("storychat_send_message", R"({"turn_id":42})");
+    tools.always("storychat_turn_status", R"({"status":"completed","kind":"message","partial_text":"Done."})");
+
+    // The film screen's request A and a director chat's request B are both saved.
+    StoryChatSession film(defaults, sleeper);
+    film.setScope(scope);
+    StoryChatSession chat(defaults, sleeper, StoryChatSession::Records::perThread);
+    chat.setScope(scope);
+    chat.showThread(QStringLiteral("th-plain"));
+    film.submit(request("A", "th-film"));
+    chat.submit(request("B", "th-plain"));
+    const QString filmKey = StoryChatSession::storageKey(scope);
+    const QString chatKey = StoryChatSession::threadStorageKey(scope, QStringLiteral("th-plain"));
+    ASSERT_TRUE(defaults.contains(filmKey));
+    ASSERT_TRUE(defaults.contains(chatKey));
+    EXPECT_EQ(StoryChatIntent::decoded(defaults.data(filmKey))->id, u"A");
+    EXPECT_EQ(StoryChatIntent::decoded(defaults.data(chatKey))->id, u"B");
+
+    // After a restart each kind restores its own only; a director chat only on B's thread.
+    {
+        StoryChatSession filmAgain(defaults, sleeper);
+        filmAgain.setScope(scope);
+        ASSERT_TRUE(filmAgain.pending());
+        EXPECT_EQ(filmAgain.pending()->id, u"A");
+        StoryChatSession chatAgain(defaults, sleeper, StoryChatSession::Records::perThread);
+        chatAgain.setScope(scope);
+        EXPECT_FALSE(chatAgain.pending());
+        chatAgain.showThread(QStringLiteral("th-film"));
+        EXPECT_FALSE(chatAgain.pending());
+        chatAgain.showThread(QStringLiteral("th-plain"));
+        ASSERT_TRUE(chatAgain.pending());
+        EXPECT_EQ(chatAgain.pending()->id, u"B");
+        EXPECT_EQ(chatAgain.status(), u"Request saved. Resume checking its status.");
+        // Another thread shown: B stays saved and is no longer this window's pending request.
+        chatAgain.showThread(QStringLiteral("th-other"));
+        EXPECT_FALSE(chatAgain.pending());
+        EXPECT_TRUE(defaults.contains(chatKey));
+    }
+
+    // A finishes: B's record stays.
+    run(film.perform(tools.caller()));
+    EXPECT_FALSE(film.pending());
+    EXPECT_FALSE(defaults.contains(filmKey));
+    EXPECT_TRUE(defaults.contains(chatKey));
+
+    // A record that holds another request by the time B finishes is not B's to remove.
+    const StoryChatIntent replaced = request("C", "th-plain");
+    tools.onCall = [&](const QString &name) {
+        if (name == QLatin1String("storychat_turn_status"))
+            defaults.setValue(chatKey, replaced.encoded());
+    };
+    run(chat.perform(tools.caller()));
+    EXPECT_TRUE(chat.completedThreadID());
+    ASSERT_TRUE(defaults.contains(chatKey));
+    EXPECT_EQ(StoryChatIntent::decoded(defaults.data(chatKey))->id, u"C");
+
+    // Keys of a scope and a thread never meet another pair's.
+    EXPECT_NE(StoryChatSession::threadStorageKey(QStringLiteral("a.b"), QStringLiteral("c")),
+        StoryChatSession::threadStorageKey(QStringLiteral("a"), QStringLiteral("b.c")));
+    EXPECT_NE(StoryChatSession::threadStorageKey(scope, QStringLiteral("th-plain")), filmKey);
+}

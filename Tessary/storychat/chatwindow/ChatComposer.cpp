@@ -11,6 +11,7 @@
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/storychat/ideas/IdeaSettingChoices.h"
 #include "Tessary/storychat/ideas/SettingCapsule.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
@@ -117,38 +118,20 @@ ChatComposer::ChatComposer(ChatScreenState *state, QWidget *parent)
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(9);
-    // A film's thread: its language and the manner of the next reply, saved with the film's settings.
-    m_filmSettings = new QWidget(this);
-    m_filmSettings->setObjectName(QStringLiteral("chatScreen.filmSettings"));
-    auto *film = new QHBoxLayout(m_filmSettings);
-    film->setContentsMargins(0, 0, 0, 0);
-    film->setSpacing(6);
+    // A film's thread: the film's settings in their compact form (Model, Depth, Format, Language, Creativity), saved
+    // with the film; the manner chosen there is the one every request of the window carries.
     QPointer<ChatScreenState> guard(m_state);
-    m_language = new SettingCapsule(QStringLiteral("Language"),
-        [guard] { return guard ? guard->idea()->settings().language : QString(); },
-        [guard](const QString &language) {
-            if (!guard)
-                return;
-            StoryChatIdeaSettings settings = guard->idea()->settings();
-            settings.language = language;
-            guard->idea()->setSettings(settings);
-        },
-        {}, false, m_filmSettings);
-    m_language->setObjectName(QStringLiteral("chatScreen.language"));
-    film->addWidget(m_language);
-    m_filmManner = new SettingCapsule(QStringLiteral("Manner"),
-        [guard] { return guard ? guard->creativity() : QString(); },
-        [guard](const QString &value) {
-            if (guard)
-                guard->setCreativity(value);
-        },
-        creativityChoices(), false, m_filmSettings);
-    m_filmManner->setObjectName(QStringLiteral("chatScreen.filmManner"));
-    film->addWidget(m_filmManner);
-    m_saveSettings = new TessaryButton(ButtonKind::secondary, m_filmSettings);
-    m_saveSettings->setObjectName(QStringLiteral("chatScreen.saveSettings"));
-    m_saveSettings->setLabelSize(11);
-    film->addWidget(m_saveSettings);
+    m_filmSettings = new StoryChatIdeaControls(*m_state->idea(), StoryChatIdeaControls::Form::compact, true, this);
+    m_filmSettings->setObjectName(QStringLiteral("chatScreen.filmSettings"));
+    m_filmSettings->save = [guard] {
+        if (guard)
+            QCoro::connect(guard->saveFilmSettings(), guard.data(), [] {});
+    };
+    m_filmSettings->reload = [guard] {
+        if (guard)
+            QCoro::connect(guard->reloadFilmSettings(), guard.data(), [] {});
+    };
+    bindIdeaChoiceSources(*m_filmSettings, m_state->model());
     bar->addWidget(m_filmSettings);
     // Any other thread: the chat model and the manner.
     m_menus = new QWidget(this);
@@ -202,10 +185,6 @@ ChatComposer::ChatComposer(ChatScreenState *state, QWidget *parent)
         if (m_state)
             QCoro::connect(m_state->compactContext(), this, [] {});
     });
-    connect(m_saveSettings, &QPushButton::clicked, this, [this] {
-        if (m_state)
-            QCoro::connect(m_state->saveFilmSettings(), this, [] {});
-    });
     connect(m_model, &QPushButton::clicked, this, [this] {
         QMenu menu(this);
         fillModelMenu(menu);
@@ -241,8 +220,6 @@ void ChatComposer::changeEvent(QEvent *event)
     m_field->setPlaceholderText(localized("Message the director"));
     m_compact->setText(localized("Compact"));
     m_compact->setToolTip(localized("Folds the older messages into a summary. Free; the conversation itself stays."));
-    m_saveSettings->setText(localized("Save"));
-    m_filmManner->setChoices(creativityChoices());
     m_manner->setChoices(creativityChoices());
     refresh();
 }
@@ -297,16 +274,7 @@ void ChatComposer::refresh()
     const bool film = selected && selected->filmID;
     m_filmSettings->setVisible(film);
     m_menus->setVisible(!film);
-    if (film) {
-        if (const WorkspaceToolHub *hub = WorkspaceToolHub::of(m_state->model()))
-            m_language->setChoices(ideaLanguageChoices(storyboardWorkspace(m_state->model().configuration()),
-                hub->workspaceTools()));
-        m_language->refresh();
-        m_filmManner->refresh();
-        StoryChatIdeaState *idea = m_state->idea();
-        m_saveSettings->setVisible(idea->hasUnsavedChanges());
-        m_saveSettings->setEnabled(!idea->saving() && !idea->loading());
-    } else {
+    if (!film) {
         m_manner->refresh();
         QString label = localized("Model");
         if (const StoryChatLists *lists = m_state->lists()) {

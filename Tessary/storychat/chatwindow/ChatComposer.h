@@ -15,11 +15,12 @@ class FlowLayout;
 class SettingCapsule;
 class SheetDialog;
 class SpinnerView;
+class StoryChatIdeaControls;
 class TessaryButton;
 
 // The chat window's composer: the attached pictures' chips, the message field (Return sends, Shift+Return starts a
-// line), the context meter with the free Compact and its note, then either the film's language and manner with their
-// Save (a film's thread) or the chat model and manner menus, the price spinner and Send (Ctrl+Return). Dropped image
+// line), the context meter with the free Compact and its note, then either the film's settings in their compact form
+// (a film's thread) or the chat model and manner menus, the price spinner and Send (Ctrl+Return). Dropped image
 // files are attached and uploaded at once. It asks "Send this message?" when the state asks for a confirmation.
 class ChatComposer final : public QWidget {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
     [[nodiscard]] TessaryButton *compactButton() const { return m_compact; }
     [[nodiscard]] QLabel *compactNote() const { return m_note; }
     [[nodiscard]] QLabel *spendNotice() const { return m_notice; }
-    [[nodiscard]] QWidget *filmSettings() const { return m_filmSettings; }
+    [[nodiscard]] StoryChatIdeaControls *filmSettings() const { return m_filmSettings; }
     [[nodiscard]] QWidget *menus() const { return m_menus; }
     [[nodiscard]] TessaryButton *modelButton() const { return m_model; }
     [[nodiscard]] SettingCapsule *mannerCapsule() const { return m_manner; }
@@ -67,10 +68,7 @@ private:
     SpinnerView *m_compactSpinner = nullptr;
     QLabel *m_note = nullptr;
     QLabel *m_notice = nullptr;
-    QWidget *m_filmSettings = nullptr;
-    SettingCapsule *m_language = nullptr;
-    SettingCapsule *m_filmManner = nullptr;
-    TessaryButton *m_saveSettings = nullptr;
+    StoryChatIdeaControls *m_filmSettings = nullptr;
     QWidget *m_menus = nullptr;
     TessaryButton *m_model = nullptr;
     SettingCapsule *m_manner = nullptr;

@@ -51,7 +51,8 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
     if (!m_bootClock)
         m_bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
 
-    m_session = new StoryChatSession(*m_defaults, *m_sleeper, this);
+    // Its saved requests are its threads' own, apart from the film screen's and from other windows' threads.
+    m_session = new StoryChatSession(*m_defaults, *m_sleeper, StoryChatSession::Records::perThread, this);
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
     // A priced choice names its price to a service that takes it, so that a changed price is refused, not charged.
     m_decisions->acceptsExpectedCost = [model = QPointer<AppModel>(&model)] {
@@ -78,6 +79,13 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
     };
     for (const auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::runningChanged})
         connect(m_session, signal, this, &ChatScreenState::sendingChanged);
+    // On a film's thread the Creativity of its settings is the manner the window sends.
+    connect(m_idea, &StoryChatIdeaState::settingsChanged, this, [this] {
+        if (m_selected && m_selected->filmID && !m_idea->creativity().isEmpty() && m_creativity != m_idea->creativity()) {
+            m_creativity = m_idea->creativity();
+            emit composerChanged();
+        }
+    });
     if (StoryChatLists *chatLists = lists()) {
         connect(chatLists, &StoryChatLists::chatThreadsChanged, this, &ChatScreenState::listChanged);
         connect(chatLists, &StoryChatLists::archivedChatThreadsChanged, this, &ChatScreenState::listChanged);
@@ -686,6 +694,8 @@ void ChatScreenState::setSelected(std::optional<ChatThread> thread)
     if (m_selected == thread)
         return;
     m_selected = std::move(thread);
+    // The request saved for the thread now shown (a restart's), if nothing runs.
+    m_session->showThread(m_selected ? std::optional<QString>(m_selected->id) : std::nullopt);
     emit selectionChanged();
     emit listChanged();
 }
@@ -1020,6 +1030,14 @@ QCoro::Task<> ChatScreenState::saveFilmSettings()
     if (!scope || !m_selected)
         co_return;
     co_await m_idea->saveSettings(m_selected->id, toolCaller(*scope));
+}
+
+QCoro::Task<> ChatScreenState::reloadFilmSettings()
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_selected || !m_selected->filmID)
+        co_return;
+    co_await m_idea->load(*scope, m_selected->id, m_selected->filmID, true, toolCaller(*scope));
 }
 
 QCoro::Task<> ChatScreenState::chooseChatModel(QString modelID)

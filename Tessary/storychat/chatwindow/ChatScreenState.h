@@ -142,7 +142,8 @@ public:
     [[nodiscard]] const QString &text() const { return m_text; }
     void setText(QString text);
     [[nodiscard]] const QString &creativity() const { return m_creativity; }
-    // The manner of the next requests: the idea state keeps it per thread of a film; every request sends it.
+    // The manner of the next requests: the idea state keeps it per thread of a film, and on a film's thread the
+    // window's manner follows the film's Creativity; every request sends it.
     void setCreativity(QString creativity);
     // The pictures attached in the composer, in drop order: each is uploaded at once; a failed upload leaves the list
     // and shows its message.
@@ -179,6 +180,9 @@ public:
 
     // Saves the open film's settings changed in the composer's compact controls; nothing without account or thread.
     QCoro::Task<> saveFilmSettings();
+    // Reads the open film's settings again, over what is shown (after an unfinished save was discarded); nothing
+    // without account, thread or film.
+    QCoro::Task<> reloadFilmSettings();
     // The model menu's choice, recorded with the service; a refusal brings the earlier choice back and shows why.
     QCoro::Task<> chooseChatModel(QString modelID);
     // The free "Compact": folds the open thread's older messages; its note shows for a few seconds; a failure shows

@@ -1,5 +1,8 @@
 #include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/storychat/ideas/IdeaSettingChoices.h"
 #include "Tessary/storychat/ideas/SettingCapsule.h"
@@ -643,6 +646,21 @@ void StoryChatIdeaControls::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
+}
+
+void bindIdeaChoiceSources(StoryChatIdeaControls &controls, AppModel &model)
+{
+    controls.choiceSources = [owner = QPointer<AppModel>(&model)] {
+        IdeaChoiceSources sources;
+        if (!owner)
+            return sources;
+        sources.workspace = storyboardWorkspace(owner->configuration());
+        if (const WorkspaceToolHub *hub = WorkspaceToolHub::of(*owner))
+            sources.workspaceTools = hub->workspaceTools();
+        return sources;
+    };
+    controls.refreshChoices();
+    QObject::connect(&model, &AppModel::configurationChanged, &controls, &StoryChatIdeaControls::refreshChoices);
 }
 
 } // namespace tessary

@@ -20,6 +20,7 @@ class QScrollArea;
 
 namespace tessary {
 
+class AppModel;
 class SettingCapsule;
 class StoryChatIdeaState;
 class TessaryButton;
@@ -198,5 +199,9 @@ private:
     TessaryButton *m_save = nullptr;
     QLabel *m_error = nullptr;
 };
+
+// Reads the controls' lists of choices from the model (its configuration's storyboard workspace and the tools the
+// hub serves), now and whenever the configuration changes. Every screen that shows the film settings binds them so.
+void bindIdeaChoiceSources(StoryChatIdeaControls &controls, AppModel &model);
 
 } // namespace tessary

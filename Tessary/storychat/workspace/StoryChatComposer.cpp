@@ -135,17 +135,7 @@ StoryChatIdeaControls *makeFilmIdeaControls(StoryChatWorkspaceState &state, bool
         if (owner)
             QCoro::connect(owner->loadIdea(true), controls, [] {});
     };
-    controls->choiceSources = [owner] {
-        IdeaChoiceSources sources;
-        if (!owner)
-            return sources;
-        sources.workspace = storyboardWorkspace(owner->model().configuration());
-        if (const WorkspaceToolHub *hub = WorkspaceToolHub::of(owner->model()))
-            sources.workspaceTools = hub->workspaceTools();
-        return sources;
-    };
-    controls->refreshChoices();
-    QObject::connect(&state.model(), &AppModel::configurationChanged, controls, &StoryChatIdeaControls::refreshChoices);
+    bindIdeaChoiceSources(*controls, state.model());
     return controls;
 }
 

@@ -47,6 +47,8 @@ StoryChatDecisionAnswers::StoryChatDecisionAnswers(StoryChatWorkspaceState &stat
     , m_state(&state)
 {
     setObjectName(QStringLiteral("storyChatDecisionAnswers"));
+    // A command resolved under the account signed in before is not the new account's to send.
+    connect(&state, &StoryChatWorkspaceState::accountChanged, this, [this] { setCommand(std::nullopt); });
 }
 
 QCoro::Task<> StoryChatDecisionAnswers::choose(DirectorDecisions::Card card, int option)

@@ -531,8 +531,8 @@ void StoryChatDock::rebuildHistory()
     // A request in progress shows too: the text being sent and the director's reply as it is written.
     const std::optional<QString> thread = m_state->selected() ? std::optional(m_state->selected()->id) : std::nullopt;
     const StoryChatSession &session = *m_state->session();
-    if (const std::optional<PendingChatMessage> pending = storyChatPendingBubbleMessage(
-            m_state->quotingMessage(), session.pending(), session.error(), thread)) {
+    if (const std::optional<PendingChatMessage> pending = storyChatPendingBubbleMessage(m_state->quotingMessage(),
+            m_state->quotingThreadID(), session.pending(), session.error(), thread)) {
         StoryChatMessage sent;
         sent.id = pending->id.toString(QUuid::WithoutBraces);
         sent.role = QStringLiteral("user");

@@ -73,6 +73,16 @@ StoryChatSendRoad::StoryChatSendRoad(StoryChatWorkspaceState &state)
             emit lastSentChanged();
         }
     });
+    // The bubble is its film's and its account's: leaving either gives its text back and forgets its request.
+    connect(&state, &StoryChatWorkspaceState::filmChanged, this, [this] {
+        if (!m_state || (!m_state->quotingMessage() && !m_quotingIntent))
+            return;
+        const std::optional<QString> open =
+            m_state->selected() ? std::optional<QString>(m_state->selected()->id) : std::nullopt;
+        if (!open || m_state->quotingThreadID() != open)
+            discardPending();
+    });
+    connect(&state, &StoryChatWorkspaceState::accountChanged, this, &StoryChatSendRoad::discardPending);
 }
 
 QCoro::Task<> StoryChatSendRoad::sendMessage(StoryChatConversation film, QString scope, QString text,
@@ -82,10 +92,20 @@ QCoro::Task<> StoryChatSendRoad::sendMessage(StoryChatConversation film, QString
     QPointer<StoryChatWorkspaceState> state(m_state);
     if (!state)
         co_return;
+    // The bubble send() made for this text: a send whose bubble went meanwhile prices nothing.
+    const std::optional<QUuid> bubble =
+        state->quotingMessage() ? std::optional<QUuid>(state->quotingMessage()->id) : std::nullopt;
     if (state->idea()->project().empty())
         co_await state->loadIdea(false);
-    if (!self || !state || !state->selected() || state->selected()->id != film.id)
+    if (!self || !state)
         co_return;
+    if (!state->selected() || state->selected()->id != film.id || !bubble || !state->quotingMessage()
+        || state->quotingMessage()->id != *bubble || state->accountScope() != scope) {
+        // Abandoned: as a Discard, when the bubble is still this send's.
+        if (bubble && state->quotingMessage() && state->quotingMessage()->id == *bubble)
+            discardPending();
+        co_return;
+    }
     StoryChatIntent intent;
     intent.scope = scope;
     intent.content = text;
@@ -118,6 +138,9 @@ QCoro::Task<> StoryChatSendRoad::quoteAndSubmit(StoryChatIntent intent, bool alw
     }
     if (!self || !state)
         co_return;
+    // A price for a request discarded meanwhile (its film or account left) is nobody's: no question, no bubble.
+    if (!isCurrent(intent))
+        co_return;
     if (failure) {
         if (!isCancellation(failure))
             failQuoting(failure);
@@ -140,9 +163,11 @@ QCoro::Task<> StoryChatSendRoad::quoteAndSubmit(StoryChatIntent intent, bool alw
         choice = co_await ask(question);
     if (!self || !state)
         co_return;
+    // The question was withdrawn (the request discarded, another account signed in): an answer changes nothing.
+    if (!isCurrent(intent))
+        co_return;
     if (choice == PaidSendChoice::cancel) {
-        if (m_quotingIntent && m_quotingIntent->id == intent.id)
-            restoreQuotedText();
+        discardPending();
         co_return;
     }
     // The ceiling is stored only for a send that happens now.
@@ -168,11 +193,14 @@ QCoro::Task<> StoryChatSendRoad::submit(StoryChatIntent intent)
         emit lastSentChanged();
     }
     if (m_quotingIntent && m_quotingIntent->id == intent.id) {
+        const bool fromComposer = state->quotingSource() == StoryChatTextSource::composer;
         m_quotingIntent.reset();
         state->setQuotingMessage(std::nullopt);
+        // A composer's text that came back to it (a Cancel, then Send again) has gone now; a button's text never
+        // touches the composer.
+        if (fromComposer && state->messageText().trimmed() == intent.content && !intent.content.isEmpty())
+            state->setMessageText(QString());
     }
-    if (state->messageText().trimmed() == intent.content && !intent.content.isEmpty())
-        state->setMessageText(QString());
     co_await resumePendingRequest();
 }
 
@@ -281,8 +309,12 @@ bool StoryChatSendRoad::takeBackRefusedForCredits()
         return false;
     PendingChatMessage message = PendingChatMessage::make(refused->intent.content);
     message.markFailed(refused->failure);
+    const std::optional<QString> thread = refused->intent.threadID;
     m_quotingIntent = std::move(refused->intent);
-    m_state->setQuotingMessage(message);
+    m_state->setQuotingMessage(message, thread, StoryChatTextSource::composer);
+    // Not the open film's: its bubble could not be seen, so its text goes back to the composer instead.
+    if (!m_state->selected() || m_state->selected()->id != thread)
+        discardPending();
     if (m_lastSent) {
         m_lastSent.reset();
         emit lastSentChanged();
@@ -303,14 +335,20 @@ void StoryChatSendRoad::failQuoting(const std::exception_ptr &failure)
     m_state->setQuotingMessage(quoting);
 }
 
-void StoryChatSendRoad::restoreQuotedText()
+bool StoryChatSendRoad::isCurrent(const StoryChatIntent &intent) const
+{
+    return m_state && m_quotingIntent && m_quotingIntent->id == intent.id && m_state->accountScope() == intent.scope;
+}
+
+void StoryChatSendRoad::discardPending()
 {
     if (!m_state)
         return;
-    if (const std::optional<PendingChatMessage> &quoting = m_state->quotingMessage(); quoting && m_state->messageText().isEmpty())
-        m_state->setMessageText(quoting->content);
-    m_state->setQuotingMessage(std::nullopt);
+    const bool kept = m_quotingIntent.has_value();
     m_quotingIntent.reset();
+    m_state->dropQuotingMessage();
+    if (kept)
+        emit pendingDiscarded();
 }
 
 } // namespace tessary

@@ -38,7 +38,8 @@ struct PaidSendQuestion {
 // stays on the pending bubble with Retry (the same request, so the same op_id) and, for credits, Buy credits. A
 // message the service refused for credits when it was delivered comes back from the session to the bubble the same
 // way, so it is priced and asked about again before it goes anywhere; after a purchase the question is always
-// shown, even under a rule. Fills the state's sendMessage and resumePendingRequest steps. A child of the state;
+// shown, even under a rule. The bubble belongs to its film and account: opening another film or signing in another
+// account discards it, and a price or an answer that comes back for a discarded request is dropped. Fills the state's sendMessage and resumePendingRequest steps. A child of the state;
 // main thread only.
 class StoryChatSendRoad final : public QObject {
     Q_OBJECT
@@ -61,6 +62,10 @@ public:
     void buyCreditsForPending(const PendingChatMessage &message);
     // Carries the session's pending request to its end and opens the film it finished in.
     QCoro::Task<> resumePendingRequest();
+    // The bubble's Discard, the question's Cancel, and what happens to a bubble whose film or account is left: the
+    // kept request is dropped, a composer's text goes back into an empty composer, and a question still open for it
+    // is withdrawn (answered as Cancel).
+    void discardPending();
 
     [[nodiscard]] const std::optional<StoryChatIntent> &quotingIntent() const { return m_quotingIntent; }
     // The last text the session took, for the pending bubble until the thread shows it.
@@ -71,6 +76,8 @@ public:
 
 signals:
     void lastSentChanged();
+    // The request a question may still be open for was dropped: the question closes as a Cancel.
+    void pendingDiscarded();
 
 private:
     explicit StoryChatSendRoad(StoryChatWorkspaceState &state);
@@ -81,7 +88,8 @@ private:
     // The kept request, its failure cleared, priced and asked about again (`alwaysAsk` as quoteAndSubmit's).
     void priceKeptAgain(bool alwaysAsk);
     QCoro::Task<> submit(StoryChatIntent intent);
-    void restoreQuotedText();
+    // Whether `intent` is still the kept request of the bubble, for the account signed in now.
+    [[nodiscard]] bool isCurrent(const StoryChatIntent &intent) const;
 
     QPointer<StoryChatWorkspaceState> m_state;
     std::optional<StoryChatIntent> m_quotingIntent;

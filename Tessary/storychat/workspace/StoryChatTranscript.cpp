@@ -106,11 +106,11 @@ std::optional<QString> storyChatAnsweringMessageID(std::span<const StoryChatMess
 }
 
 std::optional<PendingChatMessage> storyChatPendingBubbleMessage(const std::optional<PendingChatMessage> &quoting,
-    const std::optional<StoryChatIntent> &pending, const std::optional<QString> &sessionError,
-    const std::optional<QString> &openThreadID)
+    const std::optional<QString> &quotingThreadID, const std::optional<StoryChatIntent> &pending,
+    const std::optional<QString> &sessionError, const std::optional<QString> &openThreadID)
 {
     if (quoting)
-        return quoting;
+        return openThreadID && quotingThreadID == openThreadID ? quoting : std::nullopt;
     if (!pending || pending->parameters || pending->threadID != openThreadID || pending->content.isEmpty())
         return std::nullopt;
     PendingChatMessage message;
@@ -622,7 +622,7 @@ std::function<void(const QString &)> StoryChatTranscriptView::chooseFor(const St
     QPointer<StoryChatWorkspaceState> owner(m_state);
     return [owner](const QString &answer) {
         if (owner)
-            owner->send(answer);
+            owner->send(answer, StoryChatTextSource::button);
     };
 }
 
@@ -704,8 +704,8 @@ void StoryChatTranscriptView::refreshPending()
 {
     StoryChatWorkspaceState &state = *m_state;
     const std::optional<QString> thread = state.selected() ? std::optional(state.selected()->id) : std::nullopt;
-    std::optional<PendingChatMessage> message = storyChatPendingBubbleMessage(
-        state.quotingMessage(), state.session()->pending(), state.session()->error(), thread);
+    std::optional<PendingChatMessage> message = storyChatPendingBubbleMessage(state.quotingMessage(),
+        state.quotingThreadID(), state.session()->pending(), state.session()->error(), thread);
     // Else the last text the session took, until the thread changes after its request ended.
     if (const StoryChatSendRoad *road = StoryChatSendRoad::of(state); !message && road && road->lastSent() && thread
         && road->lastSent()->first == *thread)
@@ -729,6 +729,13 @@ void StoryChatTranscriptView::refreshPending()
                     if (road)
                         road->buyCreditsForPending(shown);
                 };
+                // A text that never reached the session can be taken back: its text returns to the composer.
+                if (state.quotingMessage() && state.quotingMessage()->id == message->id) {
+                    actions.discard = [road] {
+                        if (road)
+                            road->discardPending();
+                    };
+                }
             }
             m_bubble = new PendingChatBubble(*message, std::move(actions), m_pendingArea);
             m_bubble->setFontSize(13);

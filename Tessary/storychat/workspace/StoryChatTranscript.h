@@ -30,11 +30,12 @@ class TypingDots;
 // can be chosen. None when the director has not written.
 [[nodiscard]] std::optional<QString> storyChatAnsweringMessageID(std::span<const StoryChatMessage> messages);
 
-// The message shown as the pending bubble after the thread: the text waiting for its price or confirmation, else
-// the session's pending plain message to the open thread (no creation parameters, the same thread, some text) with
+// The message shown as the pending bubble after the thread: the text waiting for its price or confirmation when it
+// was written to the open thread, else the session's pending plain message to the open thread (no creation parameters, the same thread, some text) with
 // the session's error as its failure. Its id follows the request, so the bubble of one request stays the same one.
 [[nodiscard]] std::optional<PendingChatMessage> storyChatPendingBubbleMessage(
-    const std::optional<PendingChatMessage> &quoting, const std::optional<StoryChatIntent> &pending,
+    const std::optional<PendingChatMessage> &quoting, const std::optional<QString> &quotingThreadID,
+    const std::optional<StoryChatIntent> &pending,
     const std::optional<QString> &sessionError, const std::optional<QString> &openThreadID);
 
 // How high a message row is thought to be before it is built, at a column width: the padding, the caption and its

@@ -214,6 +214,7 @@ void StoryChatWorkspaceState::setError(std::optional<QString> error)
     if (error == m_error)
         return;
     m_error = std::move(error);
+    m_errorFromRetry = false;
     emit healthChanged();
 }
 
@@ -251,7 +252,34 @@ void StoryChatWorkspaceState::setAttachments(std::vector<StoryChatAttachment> at
 
 void StoryChatWorkspaceState::setQuotingMessage(std::optional<PendingChatMessage> message)
 {
+    if (message && !m_quotingMessage) {
+        m_quotingThreadID = m_selected ? std::optional<QString>(m_selected->id) : std::nullopt;
+        m_quotingSource = StoryChatTextSource::composer;
+    }
+    if (!message)
+        m_quotingThreadID.reset();
     m_quotingMessage = std::move(message);
+    emit composerChanged();
+}
+
+void StoryChatWorkspaceState::setQuotingMessage(PendingChatMessage message, std::optional<QString> threadID,
+    StoryChatTextSource source)
+{
+    m_quotingMessage = std::move(message);
+    m_quotingThreadID = std::move(threadID);
+    m_quotingSource = source;
+    emit composerChanged();
+}
+
+void StoryChatWorkspaceState::dropQuotingMessage()
+{
+    if (!m_quotingMessage)
+        return;
+    // A button's text was never the composer's: the composer stays as the person left it.
+    if (m_quotingSource == StoryChatTextSource::composer && m_messageText.isEmpty())
+        m_messageText = m_quotingMessage->content;
+    m_quotingMessage.reset();
+    m_quotingThreadID.reset();
     emit composerChanged();
 }
 
@@ -370,8 +398,10 @@ QCoro::Task<> StoryChatWorkspaceState::retryAfterOutage()
     if (failure) {
         // A step that failed ends the Retry as a lost connection does: the banner stays and Retry can be pressed
         // again. Its text goes to the error line, unless the connection was lost or the Retry was cancelled.
-        if (!isCancellation(failure) && !MCPClientError::isConnectionLost(failure))
+        if (!isCancellation(failure) && !MCPClientError::isConnectionLost(failure)) {
             m_error = actionFailureMessage(failure);
+            m_errorFromRetry = true;
+        }
         m_recovering = false;
         emit healthChanged();
         co_return;
@@ -384,6 +414,7 @@ QCoro::Task<> StoryChatWorkspaceState::retryAfterOutage()
     if (steps.restoreFilm)
         QCoro::connect(steps.restoreFilm(), this, [] {});
     m_error.reset();
+    m_errorFromRetry = false;
     m_outage = false;
     m_recovering = false;
     startOutageTask();
@@ -409,7 +440,7 @@ void StoryChatWorkspaceState::setDockPanel(std::optional<StoryChatDockPanel> pan
     emit dockChanged();
 }
 
-bool StoryChatWorkspaceState::send(const QString &text)
+bool StoryChatWorkspaceState::send(const QString &text, StoryChatTextSource source)
 {
     const std::optional<QString> scope = accountScope();
     // Without the priced road the text would leave the composer and go nowhere.
@@ -417,16 +448,22 @@ bool StoryChatWorkspaceState::send(const QString &text)
         return false;
     const QString trimmed = text.trimmed();
     QStringList imageIDs;
-    for (const StoryChatAttachment &attachment : m_attachments) {
-        if (attachment.uploadedID)
-            imageIDs << *attachment.uploadedID;
+    if (source == StoryChatTextSource::composer) {
+        for (const StoryChatAttachment &attachment : m_attachments) {
+            if (attachment.uploadedID)
+                imageIDs << *attachment.uploadedID;
+        }
     }
     m_quotingMessage = PendingChatMessage::make(trimmed);
-    m_messageText.clear();
-    if (!imageIDs.isEmpty()) {
-        std::erase_if(m_attachments, [&](const StoryChatAttachment &attachment) {
-            return attachment.uploadedID && imageIDs.contains(*attachment.uploadedID);
-        });
+    m_quotingThreadID = m_selected->id;
+    m_quotingSource = source;
+    if (source == StoryChatTextSource::composer) {
+        m_messageText.clear();
+        if (!imageIDs.isEmpty()) {
+            std::erase_if(m_attachments, [&](const StoryChatAttachment &attachment) {
+                return attachment.uploadedID && imageIDs.contains(*attachment.uploadedID);
+            });
+        }
     }
     emit composerChanged();
     QCoro::connect(m_steps.sendMessage(*m_selected, *scope, trimmed,

@@ -43,6 +43,11 @@ struct StoryChatAttachment {
     bool operator==(const StoryChatAttachment &) const = default;
 };
 
+// Where a text sent to the director comes from: the composer (its text and uploaded pictures go with it and leave it)
+// or a button that sends a text of its own (an answer of the director's message, Regenerate), which leaves the
+// composer as it is.
+enum class StoryChatTextSource { composer, button };
+
 // The panel the film screen's dock shows over the conversation.
 enum class StoryChatDockPanel { decisions, history };
 
@@ -161,6 +166,8 @@ public:
 
     // Health group.
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    // Whether the error is why the last Retry failed (shown under the outage banner too).
+    [[nodiscard]] bool errorFromRetry() const { return m_errorFromRetry; }
     void setError(std::optional<QString> error);
     [[nodiscard]] bool outage() const { return m_outage; }
     // An outage is also seen by the Retry under way (sawOutage).
@@ -174,8 +181,17 @@ public:
     void setMessageText(QString text);
     [[nodiscard]] const std::vector<StoryChatAttachment> &attachments() const { return m_attachments; }
     void setAttachments(std::vector<StoryChatAttachment> attachments);
+    // The bubble of the text being priced or asked about (or whose price failed): it belongs to the film it was
+    // written to (quotingThreadID) and to where its text came from (quotingSource).
     [[nodiscard]] const std::optional<PendingChatMessage> &quotingMessage() const { return m_quotingMessage; }
+    [[nodiscard]] const std::optional<QString> &quotingThreadID() const { return m_quotingThreadID; }
+    [[nodiscard]] StoryChatTextSource quotingSource() const { return m_quotingSource; }
+    // Changes the bubble; a new one belongs to the open film and to the composer.
     void setQuotingMessage(std::optional<PendingChatMessage> message);
+    // A new bubble for the film of `threadID` and the text's source.
+    void setQuotingMessage(PendingChatMessage message, std::optional<QString> threadID, StoryChatTextSource source);
+    // Drops the bubble; a composer's text goes back into an empty composer.
+    void dropQuotingMessage();
 
     // The open dock panel; none while the dock is closed.
     [[nodiscard]] std::optional<StoryChatDockPanel> dockPanel() const { return m_dockPanel; }
@@ -221,9 +237,10 @@ public:
     // in, no message waits for its price or confirmation, no request is pending or running and the film settings
     // are saved (none being saved, none waiting to be, none changed).
     [[nodiscard]] bool canSend() const;
-    // Sends a text (trimmed) with the pictures uploaded so far: refused (false, nothing happens) without an
-    // account, without an open film, without the sendMessage step or when canSend is false.
-    bool send(const QString &text);
+    // Sends a text (trimmed): refused (false, nothing happens) without an account, without an open film, without the
+    // sendMessage step or when canSend is false. A composer's text clears the composer and takes the pictures
+    // uploaded so far; a button's text goes alone and leaves the composer's text and pictures where they are.
+    bool send(const QString &text, StoryChatTextSource source = StoryChatTextSource::composer);
 
     // Calls the model's workspace tools under `scope` (cancelled once the model is gone).
     [[nodiscard]] WorkspaceToolCaller workspaceToolCaller(const QString &scope) const;
@@ -286,12 +303,15 @@ private:
     std::optional<QString> m_openingThreadID;
     bool m_openingStalled = false;
     std::optional<QString> m_error;
+    bool m_errorFromRetry = false;
     bool m_outage = false;
     bool m_recovering = false;
     bool m_sawOutage = false;
     QString m_messageText;
     std::vector<StoryChatAttachment> m_attachments;
     std::optional<PendingChatMessage> m_quotingMessage;
+    std::optional<QString> m_quotingThreadID;
+    StoryChatTextSource m_quotingSource = StoryChatTextSource::composer;
     std::optional<StoryChatDockPanel> m_dockPanel;
     std::optional<AccountDirector> m_agent;
     std::optional<QString> m_agentError;

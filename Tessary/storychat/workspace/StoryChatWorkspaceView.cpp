@@ -161,7 +161,8 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     m_scenario = new StoryChatScenarioPanel(*m_state->idea(), m_scenarioColumn);
     m_scenario->setFixedWidth(kScenarioWidth);
     m_scenario->regenerate = [this] {
-        m_state->send(AppLanguage::localized(QStringLiteral("Regenerate the script for this film.")));
+        m_state->send(AppLanguage::localized(QStringLiteral("Regenerate the script for this film.")),
+            StoryChatTextSource::button);
     };
     m_scenario->refresh = [this] { QCoro::connect(m_state->loadIdea(false), this, [] {}); };
     scenarioRow->addWidget(m_scenario);
@@ -261,6 +262,12 @@ QCoro::Task<PaidSendChoice> StoryChatWorkspaceView::askPaidSend(PaidSendQuestion
     QObject context;
     QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
     QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
+    // Its request dropped (another account signed in, its film left): the question goes as a Cancel.
+    if (StoryChatSendRoad *road = StoryChatSendRoad::of(*m_state))
+        QObject::connect(road, &StoryChatSendRoad::pendingDiscarded, &context, [box] {
+            if (box)
+                box->reject();
+        });
     box->open();
     co_await answered.wait();
     if (!box)
@@ -356,7 +363,10 @@ void StoryChatWorkspaceView::refresh()
     m_banner->setVisible(outage);
     m_spinner->setVisible(outage && m_state->recovering());
     m_retry->setEnabled(!m_state->recovering());
-    const bool showsError = !outage && m_state->error().has_value();
+    // The banner takes the error line's place, except for why a Retry failed for another reason than the lost
+    // connection: that shows under it.
+    const bool showsError = m_state->error().has_value() && (!outage || m_state->errorFromRetry());
+    m_error->setContentsMargins(18, outage ? 0 : 18, 18, 18);
     m_error->setVisible(showsError);
     m_error->setText(showsError ? *m_state->error() : QString());
 }

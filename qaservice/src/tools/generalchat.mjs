@@ -10,7 +10,8 @@
 //   the turn completes with the chat model's answer at the second chat_read after it. chat_cancel stops it.
 // - chat_run_proposal quotes (cost_credits, op_id) and, confirmed, starts one run per op_id; chat_make_film,
 //   chat_tool_result and chat_connection_status are recorded.
-// - app_event declares install_token or not, or is not offered at all (sessions opened from then on).
+// - app_event declares install_token or not, or is not offered at all (sessions opened from then on); the general
+//   chat itself can be withheld the same way.
 // Test faults per tool: an error result with a text, an unreadable (non-JSON) result after the tool ran, and lost
 // connections on the next reads (chat_models, chat_list, chat_read) or writes (the others): the tool runs, its answer
 // never arrives. Steered through the loopback route POST /__generalchat; back to defaults on /__reset.
@@ -86,6 +87,8 @@ function resetChat() {
   chat.appEventDeclaresToken = true;
   // "accept", or "missing" (not offered: a call gets the server's answer for a tool that does not exist).
   chat.appEventMode = 'accept';
+  // Whether the general chat's tools are in the tool list of sessions opened from now on.
+  chat.offered = true;
   chat.batches = [];
   chat.links = [];
   // Confirmed sends and runs by op_id, with what they answered.
@@ -366,8 +369,10 @@ export function register(server, { state }) {
     });
   }
 
-  // Every chat tool answers the steered faults first: an error without running, or garbage after running.
-  const chatTool = (name, config, handler) =>
+  // Every chat tool answers the steered faults first: an error without running, or garbage after running. Withheld
+  // ("offered": false), none is in the session's tool list.
+  const offered = chat.offered !== false;
+  const chatTool = (name, config, handler) => offered &&
     server.registerTool(name, config, async (args) => {
       if (typeof chat.toolErrors[name] === 'string') return toolError(chat.toolErrors[name]);
       const answer = await handler(args);
@@ -649,7 +654,8 @@ function isCount(value) {
   return Number.isInteger(value) && value >= 0 && value <= 1000;
 }
 
-// POST /__generalchat (loopback only), each member optional: {"deleteDelayMs": n, "appEventDeclaresToken": bool,
+// POST /__generalchat (loopback only), each member optional: {"offered": bool (false: the general chat's tools are left
+// out of the tool list of sessions opened from then on), "deleteDelayMs": n, "appEventDeclaresToken": bool,
 // "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
 // "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n, "extraChats": n (adds n older chats
 // after the listed ones), "chatListDelayMs": n (chat_list answers that much later), "filmHandoff": {chat_id,
@@ -685,6 +691,10 @@ export function generalChatRoutes() {
         chat.deleteDelayMs = body.deleteDelayMs;
       }
       if (typeof body.appEventDeclaresToken === 'boolean') chat.appEventDeclaresToken = body.appEventDeclaresToken;
+      if (body.offered !== undefined) {
+        if (typeof body.offered !== 'boolean') throw new SteeringRefusal('offered must be true or false');
+        chat.offered = body.offered;
+      }
       if (body.appEventMode !== undefined) {
         if (!['accept', 'missing'].includes(body.appEventMode)) throw new SteeringRefusal('appEventMode must be accept or missing');
         chat.appEventMode = body.appEventMode;

@@ -13,10 +13,15 @@
 #include "Tessary/storychat/chatwindow/ChatComposer.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
+#include "Tessary/storychat/ideas/SettingCapsule.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "tests/storychat/ideas/IdeaTestSupport.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -325,6 +330,194 @@ TEST_F(ChatSendingTest, AFilmsThreadShowsItsSettingsAnotherTheMenusAndReturnSend
         QStringLiteral("Deep $$  \u00b7  from 3 cr / message"), QStringLiteral("Maximum $$$  \u00b7  from 9 cr / message")}));
     EXPECT_TRUE(menu.actions()[1]->isChecked());
     saveUiScreenshot(menu, QStringLiteral("chatWindow-modelMenu.dark"));
+}
+
+// A window on a plain thread "t" and a film's thread "f", the film ("sb-9") and its settings in process.
+struct FilmSettingsWindow : ChatScreenFixture {
+    FilmSettingsWindow()
+    {
+        addThread("t", "Harbour");
+        addThread("f", "Film talk", "sb-9");
+        reply("storychat_send_message", QStringLiteral(R"({"estimated_admission_credits": 150})"));
+        for (const char *tool : {"storychat_read_production", "read_scenes", "storychat_action_schema",
+                 "storychat_production_action", "storychat_turn_status", "storychat_action_result"}) {
+            server.handlers[QString::fromLatin1(tool)] = [this](const StoryboardToolCall &call) {
+                if (filmUnreadable)
+                    return textResult(QStringLiteral("The film cannot be read."), true);
+                const FakeIdeaService::Call asked{call.name, call.arguments};
+                QString route = call.name;
+                if (call.name == QLatin1String("storychat_read_production"))
+                    route += u':' + asked["resource"].asString().value_or(QString());
+                return textResult(QString::fromUtf8(JSONValue(film.answer(asked, route)).serialized()));
+            };
+        }
+    }
+
+    // The window shown on thread "t", then on the film's thread.
+    void showFilmThread()
+    {
+        makeScreen();
+        screen->start();
+        ASSERT_TRUE(waitUntil([this] { return screen->selected() && !screen->busy(); }));
+        view = std::make_unique<ChatScreen>(screen.release(), true);
+        view->resize(1100, 760);
+        view->show();
+        composer = view->composerPanel();
+        ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(openFilmThread());
+    }
+
+    void openFilmThread()
+    {
+        const std::vector<ChatThread> threads = lists->chatThreads();
+        const auto found = std::find_if(threads.begin(), threads.end(), [](const ChatThread &t) { return t.id == "f"; });
+        ASSERT_NE(found, threads.end());
+        run(view->state()->open(*found));
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] QStringList capsules() const
+    {
+        QStringList titles;
+        for (SettingCapsule *capsule : composer->filmSettings()->shownCapsules())
+            titles << capsule->objectName().section(u'.', -1);
+        return titles;
+    }
+
+    [[nodiscard]] std::vector<JSONValue::Object> sends() const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const StoryboardToolCall &call : server.calls) {
+            if (call.name == QLatin1String("storychat_send_message"))
+                found.push_back(call.arguments);
+        }
+        return found;
+    }
+
+    FakeIdeaService film;
+    bool filmUnreadable = false;
+    std::unique_ptr<ChatScreen> view;
+    ChatComposer *composer = nullptr;
+};
+
+TEST(ChatFilmSettings, AFilmsThreadShowsItsCompactSettingsAndAPlainThreadTheMenus)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FilmSettingsWindow &)> before;
+        std::function<void(FilmSettingsWindow &)> after;
+        QStringList capsules;
+        std::optional<QString> status;
+        std::optional<QString> save;
+        bool discard;
+        bool inert;
+    };
+    const QStringList all{QStringLiteral("Model"), QStringLiteral("Depth"), QStringLiteral("Format"),
+        QStringLiteral("Language"), QStringLiteral("Creativity")};
+    const std::vector<Case> cases{
+        {"loaded", {}, {}, all, std::nullopt, std::nullopt, false, false},
+        {"ratio locked",
+            [](FilmSettingsWindow &fixture) {
+                fixture.film.scenes = {JSONValue(objectOf(R"({"uid": "s1", "image_url": "https://cdn.example/s1.png"})"))};
+            },
+            {}, {QStringLiteral("Model"), QStringLiteral("Depth"), QStringLiteral("Language"), QStringLiteral("Creativity")},
+            std::nullopt, std::nullopt, false, false},
+        {"edited", {},
+            [](FilmSettingsWindow &fixture) {
+                StoryChatIdeaSettings settings = fixture.view->state()->idea()->settings();
+                settings.aspect = QStringLiteral("16:9");
+                fixture.view->state()->idea()->setSettings(settings);
+            },
+            all, QStringLiteral("You have unsaved settings"), QStringLiteral("Save settings"), false, false},
+        {"a save record pending",
+            [](FilmSettingsWindow &fixture) {
+                StoryChatIdeaSettings wanted;
+                wanted.aspect = QStringLiteral("1:1");
+                wanted.language = QStringLiteral("ru");
+                wanted.effort = QStringLiteral("low");
+                StoryChatIdeaSettings saved = wanted;
+                saved.aspect = QStringLiteral("9:16");
+                fixture.model->environment().defaults->setValue(
+                    StoryChatIdeaState::settingsKey(*fixture.scope(), QStringLiteral("f")),
+                    StoryChatIdeaState::Save::made(wanted, saved).toJSON().serialized());
+            },
+            {}, all, QStringLiteral("You have unsaved settings"), QStringLiteral("Resume saving"), true, true},
+        {"the film unreadable", [](FilmSettingsWindow &fixture) { fixture.filmUnreadable = true; }, {},
+            {QStringLiteral("Creativity")}, std::nullopt, std::nullopt, false, false},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        FilmSettingsWindow fixture;
+        if (each.before)
+            each.before(fixture);
+        ASSERT_NO_FATAL_FAILURE(fixture.showFilmThread());
+        if (each.after)
+            each.after(fixture);
+        QCoreApplication::processEvents();
+        StoryChatIdeaControls *controls = fixture.composer->filmSettings();
+        ASSERT_TRUE(controls->isVisible());
+        EXPECT_FALSE(fixture.composer->menus()->isVisible());
+        EXPECT_EQ(controls->form(), StoryChatIdeaControls::Form::compact);
+        EXPECT_EQ(fixture.capsules(), each.capsules);
+        EXPECT_EQ(controls->statusRow()->isVisible(), each.status.has_value());
+        if (each.status)
+            EXPECT_EQ(controls->statusText()->text(), *each.status);
+        EXPECT_EQ(controls->saveButton()->isVisible(), each.save.has_value());
+        if (each.save)
+            EXPECT_EQ(controls->saveButton()->text(), *each.save);
+        EXPECT_EQ(controls->discardButton()->isVisible(), each.discard);
+        if (each.discard)
+            EXPECT_EQ(controls->discardButton()->text(), u"Discard unsaved settings");
+        if (each.inert) {
+            for (SettingCapsule *capsule : controls->shownCapsules())
+                EXPECT_FALSE(capsule->isEnabled()) << capsule->objectName().toStdString();
+        }
+        if (QByteArray(each.name) == "edited") {
+            saveUiScreenshot(*fixture.view, QStringLiteral("chatWindow-filmSettingsEdited.dark"));
+            // Save runs the window's save: the film takes the format and the status row goes.
+            QTest::mouseClick(controls->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return !fixture.view->state()->idea()->hasUnsavedChanges()
+                && !fixture.view->state()->idea()->saving(); }));
+            EXPECT_EQ(JSONValue(fixture.film.settings)["aspect_ratio"].asString(), u"16:9");
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(controls->statusRow()->isVisible());
+        }
+    }
+}
+
+TEST(ChatFilmSettings, TheFilmsCreativityIsTheMannerSentAndAPlainThreadSwapsTheRowForTheMenus)
+{
+    FilmSettingsWindow window;
+    ASSERT_NO_FATAL_FAILURE(window.showFilmThread());
+    ChatComposer *composer = window.composer;
+    ChatScreen *view = window.view.get();
+    StoryChatIdeaControls *controls = composer->filmSettings();
+    ChatScreenState &state = *view->state();
+    // The Creativity capsule's choice is the manner of the next priced request.
+    SettingCapsule *creativity = controls->capsule(QStringLiteral("Creativity"));
+    ASSERT_NE(creativity, nullptr);
+    creativity->choose(QStringLiteral("creative"));
+    EXPECT_EQ(state.idea()->creativity(), u"creative");
+    EXPECT_EQ(state.creativity(), u"creative");
+    state.setText(QStringLiteral("Make it brighter"));
+    run(state.send());
+    ASSERT_EQ(window.sends().size(), 1U);
+    EXPECT_EQ(JSONValue(window.sends().front())["creativity"].asString(), u"creative");
+    EXPECT_FALSE(JSONValue(window.sends().front())["confirm"].asBool().value_or(false));
+    state.discardPending();
+
+    // A plain thread shows the menus and keeps the window's manner; the film's thread brings its row back.
+    const std::vector<ChatThread> threads = window.lists->chatThreads();
+    const auto plain = std::find_if(threads.begin(), threads.end(), [](const ChatThread &t) { return t.id == "t"; });
+    ASSERT_NE(plain, threads.end());
+    run(state.open(*plain));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controls->isVisible());
+    EXPECT_TRUE(composer->menus()->isVisible());
+    EXPECT_EQ(state.creativity(), u"creative");
+    ASSERT_NO_FATAL_FAILURE(window.openFilmThread());
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_FALSE(composer->menus()->isVisible());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
+#include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/storychat/workspace/WorkspaceStepsFixture.h"
@@ -41,6 +42,7 @@ struct SendRoadFixture : WorkspaceStepsFixture {
                 return textResult(refusal, true);
             }
             opIDs << arguments["op_id"].asString().value_or(QString());
+            priced.push_back(call.arguments);
             if (priceFails)
                 return textResult(QStringLiteral("Pricing failed."), true);
             return textResult(price);
@@ -50,6 +52,10 @@ struct SendRoadFixture : WorkspaceStepsFixture {
             road = StoryChatSendRoad::install(made);
             road->ask = [this](PaidSendQuestion question) -> QCoro::Task<PaidSendChoice> {
                 questions.push_back(question);
+                if (holdAnswer) {
+                    const std::shared_ptr<Completion<>> held = holdAnswer;
+                    co_await held->wait();
+                }
                 co_return answer;
             };
         });
@@ -75,8 +81,25 @@ struct SendRoadFixture : WorkspaceStepsFixture {
     bool priceFails = false;
     QString refusal = QStringLiteral("The service is busy.");
     QStringList opIDs;
+    // The arguments of every price request.
+    std::vector<JSONValue::Object> priced;
+    // While set, the question stays open until it completes.
+    std::shared_ptr<Completion<>> holdAnswer;
     int deliveries = 0;
 };
+
+StoryChatAttachment uploadedPicture(const char *id)
+{
+    StoryChatAttachment picture;
+    picture.file = QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"));
+    picture.uploadedID = QString::fromLatin1(id);
+    return picture;
+}
+
+bool hasImages(const JSONValue::Object &arguments)
+{
+    return arguments.contains(QStringLiteral("uploaded_image_ids"));
+}
 
 } // namespace
 
@@ -191,6 +214,127 @@ TEST(StoryChatSendRoad, AMessageRefusedForCreditsOnDeliveryComesBackToBeBoughtFo
         QCoreApplication::processEvents();
     EXPECT_EQ(fixture.opIDs.size(), 2);
     EXPECT_EQ(fixture.deliveries, 1);
+}
+
+TEST(StoryChatSendRoad, AnAnswerOrRegenerateGoesAloneAndLeavesTheDraftAndItsPictureWhereTheyAre)
+{
+    SendRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    state.setMessageText(QStringLiteral("my draft"));
+    state.setAttachments({uploadedPicture("img-1")});
+
+    // Asked about and cancelled: the composer is as it was, the answer is not written into it.
+    ASSERT_TRUE(state.send(QStringLiteral("Keep"), StoryChatTextSource::button));
+    EXPECT_EQ(state.messageText(), u"my draft");
+    ASSERT_TRUE(waitUntil([&] { return fixture.questions.size() == 1 && !state.quotingMessage(); }));
+    ASSERT_EQ(fixture.priced.size(), 1U);
+    EXPECT_EQ(JSONValue(fixture.priced[0])["content"].asString(), u"Keep");
+    EXPECT_FALSE(hasImages(fixture.priced[0]));
+    EXPECT_EQ(state.messageText(), u"my draft");
+    ASSERT_EQ(state.attachments().size(), 1U);
+
+    // Sent: the request carries the answer without pictures, and the draft is still the person's.
+    fixture.answer = PaidSendChoice::send;
+    ASSERT_TRUE(state.send(QStringLiteral("Keep"), StoryChatTextSource::button));
+    ASSERT_TRUE(waitUntil([&] { return state.session()->pending().has_value(); }));
+    EXPECT_EQ(state.session()->pending()->content, u"Keep");
+    EXPECT_FALSE(state.session()->pending()->imageIDs);
+    EXPECT_EQ(state.messageText(), u"my draft");
+    EXPECT_EQ(state.attachments().size(), 1U);
+    EXPECT_FALSE(hasImages(fixture.priced.back()));
+}
+
+TEST(StoryChatSendRoad, TheComposersOwnSendTakesItsTextAndItsUploadedPicture)
+{
+    SendRoadFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    state.setAttachments({uploadedPicture("img-1")});
+    ASSERT_NO_FATAL_FAILURE(fixture.send("my draft"));
+    ASSERT_EQ(fixture.priced.size(), 1U);
+    EXPECT_EQ(JSONValue(fixture.priced[0])["uploaded_image_ids"].at(0).asString(), u"img-1");
+    EXPECT_TRUE(state.attachments().empty());
+    // Its Cancel gives the text back (the picture is not put back).
+    EXPECT_EQ(state.messageText(), u"my draft");
+}
+
+TEST(StoryChatSendRoad, TheBubbleBelongsToItsFilmAndAccountAndNeverStaysWithoutAWayOut)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SendRoadFixture &)> act;
+        int prices;
+        std::size_t questions;
+    };
+    const StoryChatConversation other = WorkspaceStepsFixture::film(QStringLiteral("th-b"), QStringLiteral("sb-b"));
+    const std::vector<Case> cases{
+        {"a failed price discarded", [](SendRoadFixture &fixture) {
+             fixture.priceFails = true;
+             ASSERT_NO_FATAL_FAILURE(fixture.send("Make it night"));
+             ASSERT_TRUE(fixture.state->quotingMessage() && fixture.state->quotingMessage()->failure);
+             EXPECT_FALSE(fixture.state->canSend());
+             fixture.road->discardPending();
+         }, 1, 0},
+        {"the account switched while the price is asked", [](SendRoadFixture &fixture) {
+             const auto gate = fixture.hold("storychat_send_message");
+             fixture.state->setMessageText(QStringLiteral("Make it night"));
+             ASSERT_TRUE(fixture.state->send(fixture.state->messageText()));
+             for (int turn = 0; turn < 20; ++turn)
+                 QCoreApplication::processEvents();
+             EXPECT_TRUE(fixture.opIDs.isEmpty());
+             fixture.signIn("acct-2");
+             EXPECT_FALSE(fixture.state->quotingMessage());
+             gate->complete();
+             for (int turn = 0; turn < 20; ++turn)
+                 QCoreApplication::processEvents();
+         }, 1, 0},
+        {"the account switched while the question is open", [](SendRoadFixture &fixture) {
+             fixture.holdAnswer = std::make_shared<Completion<>>();
+             fixture.answer = PaidSendChoice::send;
+             ASSERT_NO_FATAL_FAILURE(fixture.send("Make it night"));
+             ASSERT_EQ(fixture.questions.size(), 1U);
+             fixture.signIn("acct-2");
+             fixture.holdAnswer->complete();
+             for (int turn = 0; turn < 20; ++turn)
+                 QCoreApplication::processEvents();
+         }, 1, 1},
+        {"the film switched while its settings load", [other](SendRoadFixture &fixture) {
+             const auto gate = fixture.hold("storychat_read_production");
+             fixture.state->setMessageText(QStringLiteral("Make it night"));
+             ASSERT_TRUE(fixture.state->send(fixture.state->messageText()));
+             fixture.state->setSelected(other);
+             gate->complete();
+             for (int turn = 0; turn < 20; ++turn)
+                 QCoreApplication::processEvents();
+         }, 0, 0},
+        {"a failed price, then another film opened", [other](SendRoadFixture &fixture) {
+             fixture.priceFails = true;
+             ASSERT_NO_FATAL_FAILURE(fixture.send("Make it night"));
+             fixture.state->setSelected(other);
+         }, 1, 0},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        SendRoadFixture fixture;
+        StoryChatWorkspaceState &state = *fixture.state;
+        ASSERT_NO_FATAL_FAILURE(each.act(fixture));
+        EXPECT_EQ(fixture.opIDs.size(), each.prices);
+        EXPECT_EQ(fixture.questions.size(), each.questions);
+        EXPECT_EQ(fixture.deliveries, 0);
+        EXPECT_FALSE(state.session()->pending());
+        // No bubble and no kept request anywhere; the text is back in the composer.
+        EXPECT_FALSE(state.quotingMessage());
+        EXPECT_FALSE(fixture.road->quotingIntent());
+        const std::optional<QString> open =
+            state.selected() ? std::optional<QString>(state.selected()->id) : std::nullopt;
+        EXPECT_FALSE(storyChatPendingBubbleMessage(state.quotingMessage(), state.quotingThreadID(),
+            state.session()->pending(), state.session()->error(), open));
+        EXPECT_EQ(state.messageText(), u"Make it night");
+        // A film still open takes a new text at once.
+        if (state.selected() && state.accountScope()) {
+            state.session()->setScope(state.accountScope());
+            EXPECT_TRUE(state.canSend());
+        }
+    }
 }
 
 TEST(StoryChatRequestStatus, AnEndedRequestOffersCloseAReviewAsksFirstAndStopAsksTheServiceToEndTheTurn)

@@ -208,14 +208,16 @@ TEST(StoryChatTranscriptRules, ThePendingBubbleShowsTheQuotedTextOrThePlainReque
     plain.threadID = QStringLiteral("th-a");
     const std::optional<QString> thread = QStringLiteral("th-a");
 
-    EXPECT_EQ(storyChatPendingBubbleMessage(quoted, plain, std::nullopt, thread), quoted);
-    const auto fromRequest = storyChatPendingBubbleMessage(std::nullopt, plain, QStringLiteral("Lost"), thread);
+    EXPECT_EQ(storyChatPendingBubbleMessage(quoted, thread, plain, std::nullopt, thread), quoted);
+    // A text written to another film shows under that film only.
+    EXPECT_FALSE(storyChatPendingBubbleMessage(quoted, QStringLiteral("th-b"), std::nullopt, std::nullopt, thread));
+    const auto fromRequest = storyChatPendingBubbleMessage(std::nullopt, std::nullopt, plain, QStringLiteral("Lost"), thread);
     ASSERT_TRUE(fromRequest);
     EXPECT_EQ(fromRequest->content, u"Make it rain");
     EXPECT_EQ(fromRequest->failure, u"Lost");
     EXPECT_FALSE(fromRequest->sent);
     // The same request gives the same bubble each time it is asked.
-    EXPECT_EQ(storyChatPendingBubbleMessage(std::nullopt, plain, std::nullopt, thread)->id, fromRequest->id);
+    EXPECT_EQ(storyChatPendingBubbleMessage(std::nullopt, std::nullopt, plain, std::nullopt, thread)->id, fromRequest->id);
 
     StoryChatIntent creation = plain;
     creation.parameters = JSONValue::Object{};
@@ -224,8 +226,8 @@ TEST(StoryChatTranscriptRules, ThePendingBubbleShowsTheQuotedTextOrThePlainReque
     StoryChatIntent empty = plain;
     empty.content.clear();
     for (const StoryChatIntent &intent : {creation, elsewhere, empty})
-        EXPECT_FALSE(storyChatPendingBubbleMessage(std::nullopt, intent, std::nullopt, thread));
-    EXPECT_FALSE(storyChatPendingBubbleMessage(std::nullopt, std::nullopt, std::nullopt, thread));
+        EXPECT_FALSE(storyChatPendingBubbleMessage(std::nullopt, std::nullopt, intent, std::nullopt, thread));
+    EXPECT_FALSE(storyChatPendingBubbleMessage(std::nullopt, std::nullopt, std::nullopt, std::nullopt, thread));
 
     const std::vector<StoryChatMessage> messages{{.id = QStringLiteral("a"), .role = QStringLiteral("assistant")},
         {.id = QStringLiteral("b"), .role = QStringLiteral("system")}, {.id = QStringLiteral("c"), .role = QStringLiteral("user")}};

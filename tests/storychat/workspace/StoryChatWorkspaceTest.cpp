@@ -404,6 +404,43 @@ TEST(StoryChatWorkspace, AStepThatThrowsEndsTheRetryAsALostConnectionDoes)
     }
 }
 
+TEST(StoryChatWorkspace, ARetryThatFailedForAnotherReasonSaysWhyUnderTheBanner)
+{
+    struct Case {
+        const char *name;
+        std::function<std::exception_ptr()> failure;
+        std::optional<QString> line;
+    };
+    const std::vector<Case> cases{
+        {"an answer that cannot be read", [] { return std::make_exception_ptr(MCPClientError::invalidResponse()); },
+            QStringLiteral("The server's answer could not be read.")},
+        {"the connection lost again",
+            [] { return std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset"))); },
+            std::nullopt},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        WorkspaceFixture fixture;
+        StoryChatWorkspaceState &state = *fixture.state;
+        state.steps().reconnectWorkspace = [&]() -> QCoro::Task<> {
+            std::rethrow_exception(each.failure());
+            co_return;
+        };
+        StoryChatWorkspaceView view(fixture.owner.release());
+        view.resize(900, 600);
+        view.show();
+        state.setOutage(true);
+        QTest::mouseClick(view.retryButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !state.recovering(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.outageBanner()->isVisible());
+        EXPECT_TRUE(view.retryButton()->isEnabled());
+        EXPECT_EQ(view.errorLine()->isVisible(), each.line.has_value());
+        if (each.line)
+            EXPECT_EQ(view.errorLine()->text(), *each.line);
+    }
+}
+
 TEST(StoryChatWorkspace, TheFrameShowsTheErrorLineOrTheBannerAndIsPictured)
 {
     struct Restore {
