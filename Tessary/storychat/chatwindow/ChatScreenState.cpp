@@ -730,7 +730,12 @@ void ChatScreenState::setLastSent(std::optional<LastSentChatMessage> lastSent)
 
 std::optional<PendingChatMessage> ChatScreenState::pendingMessage() const
 {
-    return chatPendingMessage(m_outgoing, m_session->pending(), m_session->error(), m_lastSent,
+    // A request saved before the program ended waits, not running, until the person carries it on: its bubble says
+    // so and offers Retry, as a failed one does.
+    std::optional<QString> waiting = m_session->error();
+    if (!waiting && !m_outgoing && m_session->pending() && !m_session->running() && !m_session->status().isEmpty())
+        waiting = m_session->status();
+    return chatPendingMessage(m_outgoing, m_session->pending(), waiting, m_lastSent,
         m_selected ? std::optional<QString>(m_selected->id) : std::nullopt, m_messages);
 }
 

@@ -3,7 +3,18 @@
 // block, and asking for the same thread again brings its window forward instead of making a second.
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/ChatWindowManager.h"
+#include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/chat/ui/PendingChatBubble.h"
+#include "Tessary/storychat/ideas/SettingCapsule.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storychat/chatwindow/ChatComposer.h"
@@ -19,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -202,6 +214,223 @@ TEST(DirectorChatWindowProgramService, APricedMessageIsConfirmedDeliveredOnceAnd
     // The thread held three messages then: the stand-in folds all but the last two.
     EXPECT_EQ(composer->compactNote()->text(), QStringLiteral("1 folded, 2 kept word for word"));
     EXPECT_FALSE(screen->state()->error());
+    window->close();
+}
+
+TEST(DirectorChatWindowProgramService, AfterARestartTheFilmScreenAndAChatWindowEachResumeOnlyTheirOwnRequest)
+{
+    StartedProgramOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start());
+    const auto steer = [&stand](const char *path, const QJsonObject &body) {
+        (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+    const auto delivered = [&stand] {
+        return QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__storychat-session")))
+            .object()["messages"].toObject();
+    };
+    const QString plain = QStringLiteral("th-chat-plain");
+    // The director's turns keep running: the program ends while both requests run.
+    steer("/__storychat-session", QJsonObject{{"messageScript", QJsonArray{QJsonObject{{"status", "running"}, {"kind", "message"}}}}});
+    steer("/__workspace", QJsonObject{{"filmThreads", QJsonArray{QJsonObject{{"thread_id", plain}, {"storyboard_id", ""},
+        {"title", "Questions for Keeper"}, {"pageSize", 20},
+        {"messages", QJsonArray{QJsonObject{{"id", "cp-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}}}}});
+    QTest::qWait(3500);
+    if (auto *consent = stand.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+
+    // The film screen's request, asked about and handed over.
+    RootView &root = stand.window().root();
+    root.openFilm(kThread);
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30)));
+    auto *workspace = root.findChild<StoryChatWorkspaceView *>();
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &film = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return !film.messages().empty() && !film.busy() && film.canSend(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(film.send(QStringLiteral("Hold the last shot a beat longer")));
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QAbstractButton *sendFilm = nullptr;
+    for (QAbstractButton *button : workspace->paidSendQuestion()->buttons()) {
+        if (button->text().startsWith(u"Send \u00b7"))
+            sendFilm = button;
+    }
+    ASSERT_NE(sendFilm, nullptr);
+    QTest::mouseClick(sendFilm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return delivered().size() == 1 && film.session()->running(); }, std::chrono::seconds(30)));
+    const QString filmOp = delivered().keys().front();
+
+    // A chat window's request on a plain thread, sent while the film screen's runs.
+    AppController &shell = stand.program->controller();
+    shell.openChatWindow(plain);
+    QPointer<ChatWindow> window = shell.chatWindows().window(plain);
+    ASSERT_TRUE(window);
+    ChatScreen *screen = window->findChild<ChatScreen *>();
+    ASSERT_NE(screen, nullptr);
+    ChatComposer *composer = screen->composerPanel();
+    ASSERT_TRUE(waitUntil([&] { return screen->state()->selected() && !screen->state()->busy() && composer->isVisible(); },
+        std::chrono::seconds(30)));
+    composer->field()->setPlainText(QStringLiteral("Make the storm louder."));
+    ASSERT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }, std::chrono::seconds(20)));
+    composer->sendButton()->click();
+    ASSERT_TRUE(waitUntil([composer] { return composer->confirmation() != nullptr; }, std::chrono::seconds(20)));
+    composer->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmSend.send"))->click();
+    ASSERT_TRUE(waitUntil([&] { return delivered().size() == 2 && screen->state()->session()->running(); },
+        std::chrono::seconds(30)));
+    QString chatOp;
+    for (const QString &op : delivered().keys()) {
+        if (op != filmOp)
+            chatOp = op;
+    }
+    EXPECT_EQ(delivered()[chatOp].toObject()["content"].toString(), u"Make the storm louder.");
+
+    // The program ends with both running and starts again over the same store; the turns have finished meanwhile.
+    window->close();
+    stand.program.reset();
+    steer("/__storychat-session", QJsonObject{{"messageScript", QJsonArray{QJsonObject{{"status", "completed"},
+        {"kind", "message"}, {"partial_text", "Done."}}}}});
+    ASSERT_NO_FATAL_FAILURE(stand.start({}, false));
+    if (auto *consent = stand.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+
+    // The film screen carries on its own request only.
+    RootView &rootAgain = stand.window().root();
+    rootAgain.openFilm(kThread);
+    ASSERT_TRUE(waitUntil([&] { return rootAgain.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30)));
+    workspace = rootAgain.findChild<StoryChatWorkspaceView *>();
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &filmAgain = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return filmAgain.session()->completedThreadID() == kThread && !filmAgain.session()->pending(); },
+        std::chrono::seconds(60)));
+
+    // The chat window on the plain thread shows its own request, waiting, and carries it on with Retry.
+    AppController &shellAgain = stand.program->controller();
+    shellAgain.openChatWindow(plain);
+    window = shellAgain.chatWindows().window(plain);
+    ASSERT_TRUE(window);
+    screen = window->findChild<ChatScreen *>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->state()->selected() && screen->state()->session()->pending(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(screen->state()->session()->pending()->id + u".message", chatOp);
+    EXPECT_EQ(screen->state()->session()->pending()->threadID, plain);
+    QPushButton *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        PendingChatBubble *bubble = screen->conversation()->pendingBubble();
+        retry = bubble ? bubble->findChild<QPushButton *>(QStringLiteral("retry")) : nullptr;
+        return retry != nullptr;
+    }, std::chrono::seconds(20)));
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->state()->session()->completedThreadID() == plain
+                                    && !screen->state()->session()->pending(); },
+        std::chrono::seconds(60)));
+
+    // Each request was delivered once under the operation it was priced with.
+    const QJsonObject messages = delivered();
+    EXPECT_EQ(messages.size(), 2);
+    for (const QString &op : {filmOp, chatOp})
+        EXPECT_EQ(messages[op].toObject()["calls"].toInt(), 1) << op.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__workspace")))
+                    .object().value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
+    window->close();
+}
+
+TEST(DirectorChatWindowProgramService, WithoutTheGeneralChatAFilmThreadOpensInItsWindowWithItsCompactFilmSettings)
+{
+    StartedProgramOnStandIn stand;
+    // The service offers no general chat: the "Chat" destination offers the director chats instead.
+    ASSERT_NO_FATAL_FAILURE(stand.start([](QAService &qa) {
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), QByteArray(R"({"offered": false})"));
+    }));
+    MainWindow &main = stand.window();
+    if (auto *consent = main.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    auto *chatRow = main.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.chat"));
+    ASSERT_NE(chatRow, nullptr);
+    QTest::mouseClick(chatRow, Qt::LeftButton);
+    RootView &root = main.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, std::chrono::seconds(10)));
+    auto *home = qobject_cast<GeneralChat::ChatHome *>(root.detail());
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->showing() == GeneralChat::ChatHome::Showing::notice; }, std::chrono::seconds(20)));
+    auto *directorChats = home->findChild<QPushButton *>(QStringLiteral("chatHome.directorChats"));
+    ASSERT_NE(directorChats, nullptr);
+    QTest::mouseClick(directorChats, Qt::LeftButton);
+    ChatScreen *chats = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chats = home->findChild<ChatScreen *>()) != nullptr && chats->isVisible(); },
+        std::chrono::seconds(20)));
+
+    // The orchard's row menu: "Open in New Window".
+    const QString orchard = QStringLiteral("th-seed-orchard");
+    ChatThreadRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ChatThreadRow *each : chats->rows()) {
+            if (each->thread().id == orchard)
+                row = each;
+        }
+        return row != nullptr;
+    }, std::chrono::seconds(30)));
+    QMenu menu;
+    chats->fillMenu(menu, row->thread());
+    QAction *inWindow = menu.findChild<QAction *>(QStringLiteral("chatScreen.menu.window"));
+    ASSERT_NE(inWindow, nullptr);
+    EXPECT_EQ(inWindow->text(), u"Open in New Window");
+    inWindow->trigger();
+    AppController &shell = stand.program->controller();
+    QPointer<ChatWindow> window = shell.chatWindows().window(orchard);
+    ASSERT_TRUE(window);
+    ChatScreen *screen = window->findChild<ChatScreen *>();
+    ASSERT_NE(screen, nullptr);
+    ChatScreenState &state = *screen->state();
+    StoryChatIdeaState &idea = *state.idea();
+    ChatComposer *composer = screen->composerPanel();
+    ASSERT_TRUE(waitUntil([&] { return state.selected() && state.selected()->id == orchard && !state.busy()
+                                    && !idea.project().empty() && !idea.loading() && composer->isVisible(); },
+        std::chrono::seconds(30)));
+
+    // Its film's settings in their compact form; Format 9:16 saved through the row's own Save.
+    StoryChatIdeaControls *controls = composer->filmSettings();
+    ASSERT_TRUE(controls->isVisible());
+    EXPECT_FALSE(composer->menus()->isVisible());
+    QStringList shown;
+    for (SettingCapsule *capsule : controls->shownCapsules())
+        shown << capsule->objectName().section(u'.', -1);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Model"), QStringLiteral("Depth"), QStringLiteral("Format"),
+        QStringLiteral("Language"), QStringLiteral("Creativity")}));
+    EXPECT_FALSE(controls->statusRow()->isVisible());
+    SettingCapsule *format = controls->capsule(QStringLiteral("Format"));
+    ASSERT_TRUE(format->isEnabled());
+    QTest::mouseClick(format, Qt::LeftButton);
+    format->choose(QStringLiteral("9:16"));
+    ASSERT_TRUE(controls->statusRow()->isVisible());
+    EXPECT_EQ(controls->saveButton()->text(), u"Save settings");
+    QTest::mouseClick(controls->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !idea.saving() && !idea.hasUnsavedChanges(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(idea.error()) << idea.error().value_or(QString()).toStdString();
+    // Read back from the stand-in's film.
+    EXPECT_EQ(idea.saved().aspect, u"9:16");
+    const std::vector<QJsonObject> actions = stand.qa.toolArguments(QLatin1String("storychat_production_action"));
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions.back()["parameters"].toObject()["aspect_ratio"].toString(), u"9:16");
+    EXPECT_FALSE(controls->statusRow()->isVisible());
+
+    // A priced message, confirmed: delivered once under the op_id it was priced with.
+    composer->field()->setPlainText(QStringLiteral("Make the snow heavier."));
+    ASSERT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }, std::chrono::seconds(20)));
+    composer->sendButton()->click();
+    ASSERT_TRUE(waitUntil([composer] { return composer->confirmation() != nullptr; }, std::chrono::seconds(20)));
+    composer->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmSend.send"))->click();
+    const auto delivered = [&stand] {
+        return QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__storychat-session")))
+            .object()["messages"].toObject();
+    };
+    ASSERT_TRUE(waitUntil([&] { return delivered().size() == 1 && !state.session()->pending(); }, std::chrono::seconds(60)));
+    const QString op = delivered().keys().front();
+    EXPECT_EQ(delivered()[op].toObject()["calls"].toInt(), 1);
+    int priced = 0;
+    for (const QJsonObject &each : stand.qa.toolArguments(QLatin1String("storychat_send_message"))) {
+        if (!each.value(QStringLiteral("confirm")).toBool() && each.value(QStringLiteral("op_id")).toString() == op)
+            ++priced;
+    }
+    EXPECT_EQ(priced, 1);
     window->close();
 }
 

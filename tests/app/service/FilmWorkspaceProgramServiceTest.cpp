@@ -44,6 +44,7 @@
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "Tessary/chat/ui/MarkdownView.h"
+#include "Tessary/chat/ui/PendingChatBubble.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -1024,6 +1025,116 @@ TEST(FilmWorkspaceProgramService, AMessageDeliveredBeforeTheProgramEndedIsResume
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.contains(op));
     EXPECT_TRUE(shown("/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, AnAnswerLeavesTheDraftAndItsPictureAndAFailedPriceIsDiscardedBackToTheComposer)
+{
+    StartedProgramOnStandIn started;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QStringLiteral("/__workspace"), QJsonDocument(body).toJson());
+    };
+    const auto sends = [&] { return started.qa.toolArguments(QLatin1String("storychat_send_message")); };
+    const auto deliveriesOf = [&](const QString &content) {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject &each : sends()) {
+            if (each.value(QStringLiteral("confirm")).toBool() && each.value(QStringLiteral("content")).toString() == content)
+                found.push_back(each);
+        }
+        return found;
+    };
+    const auto answerSend = [](QMessageBox *question) -> QAbstractButton * {
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text().startsWith(u"Send \u00b7"))
+                return button;
+        }
+        return nullptr;
+    };
+    StoryChatWorkspaceView *workspace =
+        openFromPalette(started, QStringLiteral("Orchard"), QStringLiteral("The Orchard in Winter"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return state.messages().size() == 20 && !state.busy(); }, std::chrono::seconds(30)));
+    StoryChatComposer *composer = workspace->composer();
+    ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }));
+
+    // A draft with one picture uploaded from the file panel.
+    const QString picture = started.folder.filePath(QStringLiteral("orchard.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    chooser->fileListAnswers.push_back(QStringList{picture});
+    QTest::mouseClick(composer->attachButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state.attachments().size() == 1 && state.attachments().front().uploadedID; },
+        std::chrono::seconds(30)));
+    const QString draft = QStringLiteral("Snow on the ladder in the last shot");
+    composer->field()->setFocus();
+    QTest::keyClicks(composer->field(), draft);
+
+    // "Warm dusk": priced, asked, delivered alone; the draft and its picture stay in the composer.
+    StoryChatMessageColumn *column = workspace->transcript()->messageColumn();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto index = column->indexOf(QStringLiteral("msg-orchard-120"));
+        return index && column->row(*index) && column->row(*index)->directorText()->answerButtons().size() == 2
+            && column->row(*index)->directorText()->answerButtons()[1]->isEnabled();
+    }));
+    TessaryButton *warm = column->row(*column->indexOf(QStringLiteral("msg-orchard-120")))->directorText()->answerButtons()[1];
+    EXPECT_EQ(warm->text(), u"Warm dusk");
+    QTest::mouseClick(warm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(composer->field()->toPlainText(), draft);
+    QAbstractButton *send = answerSend(workspace->paidSendQuestion());
+    ASSERT_NE(send, nullptr);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state.session()->completedThreadID() && !state.session()->pending(); },
+        std::chrono::seconds(60)));
+    const std::vector<QJsonObject> answered = deliveriesOf(QStringLiteral("Warm dusk"));
+    ASSERT_EQ(answered.size(), 1U);
+    EXPECT_FALSE(answered.front().contains(QStringLiteral("uploaded_image_ids")));
+    EXPECT_EQ(composer->field()->toPlainText(), draft);
+    ASSERT_EQ(state.attachments().size(), 1U);
+    EXPECT_TRUE(state.attachments().front().uploadedID);
+
+    // Pricing fails: the draft waits in its bubble with Discard, which puts it back into the composer.
+    steer({{QStringLiteral("estimateFails"), true}});
+    ASSERT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }, std::chrono::seconds(30)));
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state.quotingMessage() && state.quotingMessage()->failure; },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(composer->field()->toPlainText().isEmpty());
+    PendingChatBubble *bubble = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bubble = workspace->transcript()->findChild<PendingChatBubble *>();
+        return bubble && bubble->findChild<QPushButton *>(QStringLiteral("discard"));
+    }));
+    QTest::mouseClick(bubble->findChild<QPushButton *>(QStringLiteral("discard")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !state.quotingMessage(); }));
+    EXPECT_EQ(composer->field()->toPlainText(), draft);
+    EXPECT_TRUE(state.canSend());
+    EXPECT_TRUE(deliveriesOf(draft).empty());
+
+    // Pricing works again: the draft is priced, asked about and delivered once under the operation it was priced with.
+    steer({{QStringLiteral("estimateFails"), false}});
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
+    send = answerSend(workspace->paidSendQuestion());
+    ASSERT_NE(send, nullptr);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return deliveriesOf(draft).size() == 1 && !state.session()->pending(); },
+        std::chrono::seconds(60)));
+    const QString op = deliveriesOf(draft).front().value(QStringLiteral("op_id")).toString();
+    int priced = 0;
+    for (const QJsonObject &each : sends()) {
+        if (!each.value(QStringLiteral("confirm")).toBool() && each.value(QStringLiteral("op_id")).toString() == op)
+            ++priced;
+    }
+    EXPECT_EQ(priced, 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__workspace")))
+                    .object().value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 
