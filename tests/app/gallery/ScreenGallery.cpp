@@ -61,6 +61,7 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
@@ -132,7 +133,13 @@
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/chatwindow/ChatComposer.h"
+#include "Tessary/storychat/chatwindow/ChatScreen.h"
+#include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
+#include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
@@ -476,11 +483,15 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The slot sheet of Rainy Street's proposed tram, as over a server that fills slots: its "
                            "prompt, the image source, Upload and the priced Generate")},
         {QStringLiteral("filmOutage"),
-            QStringLiteral("The film screen of the first film while the service does not answer: the outage banner "
-                           "with its Retry over the stage pane, the rail beside it")},
+            QStringLiteral("The film screen of the first film while the service does not answer, after a Retry that "
+                           "failed for another reason: the outage banner with its Retry and, under it, why the Retry "
+                           "failed, over the stage pane, the rail beside it")},
+        {QStringLiteral("filmFailedBubble"),
+            QStringLiteral("A text to the first film's director refused for credits when it was delivered: its bubble "
+                           "under the film with the reason, Retry, Buy credits and Discard")},
         {QStringLiteral("filmDirectorUnavailable"),
-            QStringLiteral("The first film when its assigned director is no longer among the account's: the director "
-                           "card's coral error with Retry and \"Change agent\"")},
+            QStringLiteral("The first film when its assigned director is no longer among the account's, at the head of "
+                           "its conversation: the director card's coral error with Retry and \"Change agent\"")},
         {QStringLiteral("filmLongThread"),
             QStringLiteral("The Orchard in Winter's long conversation at its end: \"Earlier messages\" above, the "
                            "person's notes and the director's answers, the last one with its two choices")},
@@ -491,8 +502,19 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The first film's settings in full (ratio chips with the lock, language, creativity and "
                            "style strip) beside its scenario panel (title, facts, the scene cards, Regenerate)")},
         {QStringLiteral("filmShootAll"),
-            QStringLiteral("The first film's Shoot all question over the film screen: four scenes at the server's "
-                           "price, the share of the balance, \"Shoot for 120 cr\", remember up to a ceiling, Cancel")},
+            QStringLiteral("The first film's Shoot all question over the film screen: its three scenes left at the "
+                           "server's price, a quarter of the top bar's 120 credits, \"Shoot for 30 cr\", remember up to a "
+                           "ceiling, Cancel")},
+        {QStringLiteral("chatWithheld"),
+            QStringLiteral("The Chat destination of a service that offers no general chat: the notice with its "
+                           "\"Director chats\"")},
+        {QStringLiteral("chatDirectorChats"),
+            QStringLiteral("The Chat destination of a service that offers no general chat, after \"Director chats\": "
+                           "the director chats with their sidebar")},
+        {QStringLiteral("chatWindowFilmSettings"),
+            QStringLiteral("The chat window on The Orchard in Winter's thread: its film settings in the composer's "
+                           "compact row (Model, Depth, Format, Language, Creativity), the format changed and not yet "
+                           "saved, with \"You have unsaved settings\" and \"Save settings\"")},
         {QStringLiteral("filmPaidSend"),
             QStringLiteral("A text to the first film's director waiting as the pending bubble while the paid-send "
                            "question asks: \"Send · ≈ 4 cr\", remember up to a ceiling, or Cancel")},
@@ -929,6 +951,14 @@ public:
             return referenceSuggestions();
         if (scene.id == u"filmOutage")
             return filmOutage();
+        if (scene.id == u"filmFailedBubble")
+            return filmFailedBubble();
+        if (scene.id == u"chatWithheld")
+            return chatWithheld(false);
+        if (scene.id == u"chatDirectorChats")
+            return chatWithheld(true);
+        if (scene.id == u"chatWindowFilmSettings")
+            return chatWindowFilmSettings();
         if (scene.id == u"filmDirectorUnavailable")
             return filmDirectorUnavailable();
         if (scene.id == u"filmLongThread")
@@ -1379,7 +1409,8 @@ private:
     }
 
     // The film screen of the first film with its outage banner up (the outage as a lost connection of the film list
-    // leaves it; the banner's own Retry is not pressed). The undo goes home, which ends the film screen.
+    // leaves it), after a Retry whose reconnection the service answered unreadably. The undo goes home, which ends the
+    // film screen.
     Staged filmOutage()
     {
         if (m_film)
@@ -1391,13 +1422,120 @@ private:
             workspace = m_root.findChild<StoryChatWorkspaceView *>();
             return workspace && workspace->isVisible();
         }, std::chrono::seconds(20));
-        if (workspace)
-            workspace->state().setOutage(true);
+        if (workspace) {
+            StoryChatWorkspaceState &state = workspace->state();
+            state.setOutage(true);
+            // This one Retry's reconnection fails for another reason than a lost connection.
+            const auto reconnect = state.steps().reconnectWorkspace;
+            state.steps().reconnectWorkspace = []() -> QCoro::Task<> {
+                throw MCPClientError::invalidResponse();
+                co_return;
+            };
+            QCoro::waitFor(state.retryAfterOutage());
+            state.steps().reconnectWorkspace = reconnect;
+        }
+        settle();
         return inWindow([this, workspace] {
-            if (workspace)
+            if (workspace) {
+                workspace->state().setError(std::nullopt);
                 workspace->state().setOutage(false);
+            }
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The first film with a text whose delivery the service refused for credits, back in its bubble under the film.
+    // The undo discards it and lets the service deliver again.
+    Staged filmFailedBubble()
+    {
+        if (!m_film)
+            return Staged{};
+        steerStandIn(QStringLiteral("/__workspace"), QByteArrayLiteral(R"({"messageCreditsShort": 60})"));
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        const auto undo = [this, workspace] {
+            if (workspace) {
+                if (StoryChatSendRoad *road = StoryChatSendRoad::of(workspace->state()))
+                    road->discardPending();
+                workspace->state().setMessageText(QString());
+            }
+            steerStandIn(QStringLiteral("/__workspace"), QByteArrayLiteral(R"({"messageCreditsShort": null})"));
+            m_window.showScreen(QStringLiteral("home"));
+        };
+        if (!workspace)
+            return inWindow(undo);
+        workspace->state().setMessageText(QStringLiteral("Add a gull over the harbour at dusk."));
+        workspace->state().send(workspace->state().messageText());
+        waitFor([&] { return workspace && workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(20));
+        if (QMessageBox *question = workspace ? workspace->paidSendQuestion() : nullptr) {
+            for (QAbstractButton *button : question->buttons()) {
+                if (button->text().startsWith(u"Send \u00b7")) {
+                    button->click();
+                    break;
+                }
+            }
+        }
+        waitFor([&] {
+            return workspace && workspace->state().quotingMessage() && workspace->state().quotingMessage()->failure
+                && !workspace->state().session()->running();
+        }, std::chrono::seconds(30));
+        settle();
+        return inWindow(undo);
+    }
+
+    // The Chat destination of a service that leaves its general chat out: the notice, or (`chosen`) the director
+    // chats it offers instead. The undo offers the general chat again.
+    Staged chatWithheld(bool chosen)
+    {
+        const auto reconnect = [this] {
+            if (LibraryActions *library = LibraryActions::of(m_model))
+                QCoro::waitFor(library->reconnectWorkspace());
+        };
+        steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"offered": false})"));
+        reconnect();
+        m_window.showScreen(QStringLiteral("chat"));
+        QPointer<GeneralChat::ChatHome> home;
+        waitFor([&] {
+            home = qobject_cast<GeneralChat::ChatHome *>(m_root.detail());
+            return home && home->showing() == GeneralChat::ChatHome::Showing::notice;
+        }, std::chrono::seconds(20));
+        if (chosen && home) {
+            if (auto *directors = home->findChild<QPushButton *>(QStringLiteral("chatHome.directorChats")))
+                directors->click();
+            waitFor([&] {
+                ChatScreen *screen = home ? home->findChild<ChatScreen *>() : nullptr;
+                return screen && screen->state()->selected() && !screen->state()->busy();
+            }, std::chrono::seconds(20));
+        }
+        settle();
+        return inWindow([this, reconnect] {
+            steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"offered": true})"));
+            reconnect();
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    // The chat window on the orchard's thread with its film's format changed in the composer and not yet saved.
+    Staged chatWindowFilmSettings()
+    {
+        const QString thread = QStringLiteral("th-seed-orchard");
+        m_program.controller().openChatWindow(thread);
+        QPointer<ChatWindow> window = m_program.controller().chatWindows().window(thread);
+        ChatScreen *screen = window ? window->findChild<ChatScreen *>() : nullptr;
+        if (!screen)
+            return Staged{};
+        StoryChatIdeaState *idea = screen->state()->idea();
+        waitFor([&] {
+            return screen->state()->selected() && !screen->state()->busy() && !idea->project().empty() && !idea->loading()
+                && !idea->scriptLoading();
+        }, std::chrono::seconds(20));
+        StoryChatIdeaSettings settings = idea->settings();
+        settings.aspect = QStringLiteral("9:16");
+        idea->setSettings(settings);
+        settle();
+        return Staged{window.data(), std::nullopt, QStringLiteral("window of its own"), [window] {
+                          if (window)
+                              window->close();
+                      }};
     }
 
     // The first film with its director check answered, then as when the film's director is gone from the account.
@@ -1415,6 +1553,10 @@ private:
             workspace->state().setAgent(std::nullopt);
             workspace->state().setAgentError(unavailableDirectorText());
         }
+        settle();
+        // The director card is at the head of the conversation.
+        if (workspace && workspace->transcript())
+            workspace->transcript()->verticalScrollBar()->setValue(0);
         settle();
         return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }
@@ -1522,7 +1664,7 @@ private:
         if (!m_film)
             return Staged{};
         steerStandIn(QStringLiteral("/__director-runs"),
-            QStringLiteral(R"({"films": {"%1": {"pending": 4, "price": 120, "share": 24}}})").arg(m_film->project.id).toUtf8());
+            QStringLiteral(R"({"films": {"%1": {"pending": 3, "price": 30, "share": 25}}})").arg(m_film->project.id).toUtf8());
         QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
         if (!workspace)
             return Staged{};

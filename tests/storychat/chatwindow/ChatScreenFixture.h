@@ -81,6 +81,17 @@ struct ChatScreenFixture : WorkspaceStepsFixture {
         screen = std::make_unique<ChatScreenState>(*model, std::move(initial), std::move(actions));
     }
 
+    // The arguments of every storychat_send_message call, in order.
+    [[nodiscard]] std::vector<JSONValue::Object> sends() const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const StoryboardToolCall &call : server.calls) {
+            if (call.name == QLatin1String("storychat_send_message"))
+                found.push_back(call.arguments);
+        }
+        return found;
+    }
+
     [[nodiscard]] std::optional<QString> selectedID() const
     {
         return screen->selected() ? std::optional<QString>(screen->selected()->id) : std::nullopt;

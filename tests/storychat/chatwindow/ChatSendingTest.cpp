@@ -116,16 +116,6 @@ struct ChatSendingTest : ChatScreenFixture, ::testing::Test {
         ASSERT_TRUE(waitUntil([this] { return screen->selected() && !screen->busy(); }));
     }
 
-    [[nodiscard]] std::vector<JSONValue::Object> sends() const
-    {
-        std::vector<JSONValue::Object> found;
-        for (const StoryboardToolCall &call : server.calls) {
-            if (call.name == QLatin1String("storychat_send_message"))
-                found.push_back(call.arguments);
-        }
-        return found;
-    }
-
     std::shared_ptr<Completion<>> uploadGate;
 };
 
@@ -382,16 +372,6 @@ struct FilmSettingsWindow : ChatScreenFixture {
         for (SettingCapsule *capsule : composer->filmSettings()->shownCapsules())
             titles << capsule->objectName().section(u'.', -1);
         return titles;
-    }
-
-    [[nodiscard]] std::vector<JSONValue::Object> sends() const
-    {
-        std::vector<JSONValue::Object> found;
-        for (const StoryboardToolCall &call : server.calls) {
-            if (call.name == QLatin1String("storychat_send_message"))
-                found.push_back(call.arguments);
-        }
-        return found;
     }
 
     FakeIdeaService film;
