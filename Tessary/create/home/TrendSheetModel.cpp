@@ -11,11 +11,14 @@
 #include "Tessary/tools/catalogue/CatalogueService.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <memory>
@@ -387,29 +390,71 @@ QCoro::Task<> TrendSheetModel::upload(QString path, int slot)
     setUploading(slot, false);
 }
 
-QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
+namespace {
+
+enum class PastedPicture { written, notAPicture, notWritten };
+
+// The pasted bytes decoded and written as an owner-only PNG at `path`; on a worker (a pasted 4K screenshot takes
+// hundreds of milliseconds to decode and encode). Nothing is left at `path` unless it was written whole.
+PastedPicture writePastedPicture(const QByteArray &data, const QString &path)
 {
-    QPointer<TrendSheetModel> self(this);
-    const QImage image = QImage::fromData(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return PastedPicture::notAPicture;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
     if (image.isNull())
-        co_return;
-    const QString folder = temporaryFolder();
-    const QString path = folder + QStringLiteral("/trend-photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".png");
+        return PastedPicture::notAPicture;
     QFile file(path);
-    const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly)
-        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && image.save(&file, "PNG");
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && image.save(&file, "PNG") && file.flush();
     file.close();
     if (!written) {
         QFile::remove(path);
-        setFailure(classifyFailureMessage(m_model ? m_model->localized(QStringLiteral("The picture could not be saved for the upload."))
-                                                  : QStringLiteral("The picture could not be saved for the upload.")));
+        return PastedPicture::notWritten;
+    }
+    return PastedPicture::written;
+}
+
+} // namespace
+
+QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
+{
+    if (slot < 0 || size_t(slot) >= m_photos.size())
+        co_return;
+    QPointer<TrendSheetModel> self(this);
+    const QString folder = temporaryFolder();
+    const auto localized = [this](const char *text) {
+        const QString key = QString::fromUtf8(text);
+        return m_model ? m_model->localized(key) : key;
+    };
+    if (folder.isEmpty()) {
+        setFailure(classifyFailureMessage(localized("The picture could not be saved for the upload.")));
+        co_return;
+    }
+    const QString path = folder + QStringLiteral("/trend-photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".png");
+    // The slot shows its upload at once, while the picture is still being read.
+    setUploading(slot, true);
+    setFailure(std::nullopt);
+    const PastedPicture outcome = co_await QtConcurrent::run([data = std::move(data), path] { return writePastedPicture(data, path); });
+    if (!self) {
+        QFile::remove(path);
+        co_return;
+    }
+    if (outcome != PastedPicture::written) {
+        setUploading(slot, false);
+        setFailure(classifyFailureMessage(outcome == PastedPicture::notAPicture
+                ? localized("What was pasted is not a picture.")
+                : localized("The picture could not be saved for the upload.")));
         co_return;
     }
     co_await upload(path, slot);
     // Gone once the upload ended, whatever its outcome (the sheet may be gone too: the path is its own).
     QFile::remove(path);
-    (void)self;
 }
 
 QCoro::Task<> TrendSheetModel::pickFromMyWork(GeneratedAsset asset, int slot)

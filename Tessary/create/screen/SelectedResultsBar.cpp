@@ -1,6 +1,7 @@
 #include "Tessary/create/screen/SelectedResultsBar.h"
 
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/library/core/CreationGalleryRules.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaDownload.h"
@@ -190,14 +191,20 @@ QCoro::Task<> SelectedResultsBar::download()
         }
         if (!self)
             co_return;
-        // A free numbered name in Downloads; copies made earlier in this run count as taken.
-        QDir().mkpath(folder);
-        const QString target = availableDownloadPath(folder, suggestedFileName(piece.title, piece.fileExtension()), copies);
-        if (!local.isLocalFile() || !QFile::copy(local.toLocalFile(), target)) {
+        if (!local.isLocalFile()) {
             ++failed;
             continue;
         }
-        copies.append(target);
+        // Copied off the main thread under a free numbered name in Downloads (a clip may be hundreds of MB).
+        try {
+            auto copying = AssetFileActions::copyIntoFolder(local.toLocalFile(), folder,
+                suggestedFileName(piece.title, piece.fileExtension()));
+            copies.append(co_await std::move(copying));
+        } catch (const std::exception &) {
+            ++failed;
+        }
+        if (!self)
+            co_return;
     }
     if (!self)
         co_return;

@@ -144,12 +144,11 @@ QString availableDownloadPath(const QString &folder, const QString &fileName,
     return candidate;
 }
 
-QCoro::Task<QString> saveToDownloads(GeneratedAsset asset, QString folder)
+QCoro::Task<QString> copyIntoFolder(QString source, QString folder, QString fileName)
 {
-    const QString fileName = downloadFileName(asset);
-    auto fetching = localMediaFile(std::move(asset));
-    const QUrl source = co_await fetching;
-    QFuture<std::pair<QString, QString>> copying = QtConcurrent::run([source = localPath(source), folder, fileName] {
+    QFuture<std::pair<QString, QString>> copying = QtConcurrent::run([source = std::move(source), folder, fileName] {
+        if (!QDir().mkpath(folder))
+            return std::pair{QString(), QStringLiteral("The folder could not be made.")};
         // A name taken between the choice and the copy (another save) moves on to the next free one.
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString destination = availableDownloadPath(folder, fileName);
@@ -163,6 +162,15 @@ QCoro::Task<QString> saveToDownloads(GeneratedAsset asset, QString folder)
     if (!failure.isEmpty())
         throw MediaFileError(MediaFileError::Case::writeFailed, failure);
     co_return destination;
+}
+
+QCoro::Task<QString> saveToDownloads(GeneratedAsset asset, QString folder)
+{
+    const QString fileName = downloadFileName(asset);
+    auto fetching = localMediaFile(std::move(asset));
+    const QUrl source = co_await fetching;
+    auto copying = copyIntoFolder(localPath(source), std::move(folder), fileName);
+    co_return co_await copying;
 }
 
 QCoro::Task<> saveCopy(GeneratedAsset asset, QString destination)

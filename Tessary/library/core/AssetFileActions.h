@@ -51,6 +51,9 @@ void setDownloadsFolder(Defaults &settings, const std::optional<QString> &folder
 // Copies the piece's media file (downloaded first when the program holds none) into `folder` under its free name and
 // returns the new file's path. The copy runs on a worker thread and never replaces a file. Throws MediaFileError.
 QCoro::Task<QString> saveToDownloads(GeneratedAsset asset, QString folder);
+// The copying half of saveToDownloads: the local file `source` copied into `folder` (made when missing) under
+// `fileName`'s first free name, on a worker thread, never replacing a file; the new file's path. Throws MediaFileError.
+QCoro::Task<QString> copyIntoFolder(QString source, QString folder, QString fileName);
 // Copies the piece's media file to `destination`, replacing a file there only once the whole copy is written (it is
 // written beside it and renamed over it), so a copy that fails leaves the old file as it was. Throws MediaFileError.
 QCoro::Task<> saveCopy(GeneratedAsset asset, QString destination);

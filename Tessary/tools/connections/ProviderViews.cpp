@@ -24,9 +24,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -352,12 +355,18 @@ ProviderRow::ProviderRow(AppModel &model, MCPProvider provider, QWidget *parent)
         connect(m_remove, &QToolButton::clicked, this, &ProviderRow::requestRemove);
         row->addWidget(m_remove);
     }
-    confirmRemove = [this](const QString &title, const QString &message) {
-        QMessageBox question(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
-        QPushButton *remove = question.addButton(text("Remove"), QMessageBox::DestructiveRole);
-        question.addButton(text("Cancel"), QMessageBox::RejectRole);
-        question.exec();
-        return question.clickedButton() == remove;
+    confirmRemove = [this](const QString &title, const QString &message, std::function<void(bool)> answer) {
+        // Over the window, not the row: a new list of services rebuilds the rows while the question is open.
+        auto *question = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, window());
+        question->setObjectName(QStringLiteral("providerRow.removeQuestion"));
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->setWindowModality(Qt::WindowModal);
+        QPushButton *remove = question->addButton(text("Remove"), QMessageBox::DestructiveRole);
+        question->addButton(text("Cancel"), QMessageBox::RejectRole);
+        connect(question, &QDialog::finished, question, [question, remove, answer = std::move(answer)] {
+            answer(question->clickedButton() == remove);
+        });
+        question->open();
     };
     connect(&model, &AppModel::connectionStatusChanged, this, &ProviderRow::refresh);
     connect(&model.library(), &LibraryState::changed, this, &ProviderRow::refresh);
@@ -446,14 +455,32 @@ void ProviderRow::requestRemove()
     CustomServices *services = m_model ? CustomServices::of(*m_model) : nullptr;
     if (!services || m_provider.isBuiltIn)
         return;
-    const std::optional<ConnectionStatus> status = statusOf(*m_model, m_provider.id);
-    if (status && status->state == ConnectionStatus::State::connected) {
-        const QString title = text("Remove %@?").replace(QLatin1String("%@"), m_provider.name);
-        if (!confirmRemove || !confirmRemove(title, text("Its tools leave Vemaris and the chat. You can connect it again later.")))
+    const QUuid id = m_provider.id;
+    // By its id, and only while it is still listed: the answer may come after the list changed and this row went.
+    const auto removeIfListed = [model = QPointer<AppModel>(m_model), id] {
+        CustomServices *custom = model ? CustomServices::of(*model) : nullptr;
+        if (!custom)
             return;
+        const std::vector<MCPProvider> &listed = model->providers();
+        const auto found = std::find_if(listed.begin(), listed.end(), [&id](const MCPProvider &each) { return each.id == id; });
+        if (found == listed.end() || found->isBuiltIn)
+            return;
+        const MCPProvider provider = *found;
+        custom->removeProvider(provider);
+    };
+    const std::optional<ConnectionStatus> status = statusOf(*m_model, id);
+    if (!status || status->state != ConnectionStatus::State::connected) {
+        removeIfListed();
+        return;
     }
-    const MCPProvider provider = m_provider;
-    services->removeProvider(provider);
+    if (!confirmRemove)
+        return;
+    const QString title = text("Remove %@?").replace(QLatin1String("%@"), m_provider.name);
+    confirmRemove(title, text("Its tools leave Vemaris and the chat. You can connect it again later."),
+        [removeIfListed](bool remove) {
+            if (remove)
+                removeIfListed();
+        });
 }
 
 // --- The add form

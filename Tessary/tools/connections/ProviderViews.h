@@ -108,8 +108,10 @@ public:
 
     QCoro::Task<> connectOrAsk();
     void requestRemove();
-    // Seam for tests: the question before a connected service is removed (true: remove).
-    std::function<bool(const QString &title, const QString &message)> confirmRemove;
+    // The question before a connected service is removed: put without waiting, `answer` called with true for
+    // "Remove" (never when the question went unanswered). The row may be gone by then. A window-modal box over the
+    // row's window unless a test puts its own.
+    std::function<void(const QString &title, const QString &message, std::function<void(bool remove)> answer)> confirmRemove;
 
 private:
     void refresh();

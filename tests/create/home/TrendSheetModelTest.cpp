@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 
 using namespace tessary;
@@ -247,9 +249,49 @@ TEST(TrendSheetModel, PastedPicturesUploadFromAnOwnerOnlyFileThatIsGoneAfterward
     EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-1.png"))) << "the slot keeps its picture";
     EXPECT_TRUE(f.sheet.uploading().empty());
 
-    // Data that is no picture does nothing.
+    // Data that is no picture is named, and nothing is written or sent.
+    const QStringList before = QDir(QFileInfo(seen[0].path).path()).entryList(QDir::Files | QDir::Hidden);
     run(f.sheet.importImageData(QByteArray("just some text"), 1));
     EXPECT_EQ(seen.size(), 2u);
+    ASSERT_TRUE(f.sheet.failure());
+    EXPECT_EQ(f.sheet.failure()->message, classifyFailureMessage(QStringLiteral("What was pasted is not a picture.")).message);
+    EXPECT_TRUE(f.sheet.uploading().empty());
+    EXPECT_EQ(QDir(QFileInfo(seen[0].path).path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// A pasted 4K screenshot: the slot shows its upload before the picture is decoded, the decode and the PNG run on a
+// worker, and the upload gets a private PNG of the whole picture that is gone afterwards.
+TEST(TrendSheetModel, APastedLargePictureIsReadOffTheMainThread)
+{
+    TrendFixture f;
+    QSize uploadedSize;
+    QString uploadedPath;
+    f.sheet.uploadFile = [&](QString path) -> QCoro::Task<QUrl> {
+        uploadedPath = path;
+        uploadedSize = QImageReader(path).size();
+        co_return QUrl(QStringLiteral("https://media.vemaris.com/uploaded-4k.png"));
+    };
+    QImage picture(3840, 2160, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    std::optional<bool> done;
+    [](TrendSheetModel &sheet, QByteArray data, std::optional<bool> &done) -> QCoro::Task<> {
+        co_await sheet.importImageData(std::move(data), 0);
+        done = true;
+    }(f.sheet, png, done);
+    // Back from the paste before anything was decoded: the slot is uploading, nothing sent yet.
+    EXPECT_FALSE(done.has_value());
+    EXPECT_EQ(f.sheet.uploading(), std::set<int>{0});
+    EXPECT_TRUE(uploadedPath.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(uploadedSize, QSize(3840, 2160));
+    EXPECT_FALSE(QFile::exists(uploadedPath));
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-4k.png")));
+    EXPECT_TRUE(f.sheet.uploading().empty());
 }
 
 TEST(TrendSheetModel, SlotPastesAndPicturesOfMyWork)

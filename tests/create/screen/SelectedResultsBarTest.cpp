@@ -5,10 +5,12 @@
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -95,13 +97,55 @@ TEST(SelectedResultsBar, DownloadingThreeWithOneFailingSavesTwoShowsThemAndSaysS
     ASSERT_TRUE(bar.downloadButton()->isEnabled());
 
     bar.downloadButton()->click();
-    for (int turn = 0; turn < 20 && bar.isDownloading(); ++turn)
-        QCoreApplication::processEvents();
-    ASSERT_FALSE(bar.isDownloading());
+    ASSERT_TRUE(waitUntil([&] { return !bar.isDownloading(); }, std::chrono::seconds(20)));
     EXPECT_EQ(reveals, 1);
     EXPECT_EQ(revealed, (QStringList{QDir(downloads.path()).filePath(QStringLiteral("Sunset.png")),
                             QDir(downloads.path()).filePath(QStringLiteral("Sunset 2.png"))}));
     EXPECT_TRUE(QFile::exists(revealed.value(1)));
     EXPECT_EQ(bar.noteLabel()->text(), QStringLiteral("2 saved, 1 could not be saved"));
     EXPECT_EQ(clears, 1) << "the selection goes";
+}
+
+// A clip of hundreds of MB: the press returns while the copies run on a worker, and both files end in Downloads
+// whole under their names.
+TEST(SelectedResultsBar, DownloadCopiesOffTheMainThread)
+{
+    QTemporaryDir downloads;
+    QTemporaryDir cache;
+    ModelFixture fixture;
+    fixture.environment.downloadsFolder = downloads.path();
+    auto model = fixture.makeModel();
+    constexpr qint64 kClipBytes = 300LL * 1024 * 1024;
+    const QString clipPath = cache.filePath(QStringLiteral("clip.mp4"));
+    {
+        QFile clip(clipPath);
+        ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(clip.resize(kClipBytes)) << "a sparse file: no disk is spent on it";
+    }
+    const QString picturePath = cache.filePath(QStringLiteral("still.png"));
+    {
+        QFile still(picturePath);
+        ASSERT_TRUE(still.open(QIODevice::WriteOnly));
+        still.write("png bytes");
+    }
+    GeneratedAsset clip = piece("Waves", MediaKind::video);
+    clip.sourceURL = QUrl(QStringLiteral("https://cdn.example.com/waves.mp4"));
+    const GeneratedAsset still = piece("Sunset");
+    SelectedResultsBar::Services services;
+    services.localFile = [&](GeneratedAsset asset) -> QCoro::Task<QUrl> {
+        co_return QUrl::fromLocalFile(asset.id == clip.id ? clipPath : picturePath);
+    };
+    services.reveal = [](const QStringList &) {};
+    SelectedResultsBar bar(*model, CreationKind::video, services);
+    bar.setSelection({clip, still}, 2);
+    bar.show();
+    ASSERT_TRUE(bar.downloadButton()->isEnabled());
+
+    bar.downloadButton()->click();
+    // Back from the press with the copy still to come: nothing was copied on this thread.
+    EXPECT_TRUE(bar.isDownloading());
+    ASSERT_TRUE(waitUntil([&] { return !bar.isDownloading(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(QFileInfo(QDir(downloads.path()).filePath(QStringLiteral("Waves.mp4"))).size(), kClipBytes);
+    EXPECT_EQ(QFileInfo(QDir(downloads.path()).filePath(QStringLiteral("Sunset.png"))).size(), 9);
+    EXPECT_EQ(bar.noteLabel()->text(), QStringLiteral("2 saved"));
 }

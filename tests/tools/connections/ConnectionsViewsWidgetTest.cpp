@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -104,9 +106,9 @@ TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnecte
     // A connected service asks first; a refusal keeps it.
     QStringList asked;
     bool answer = false;
-    rows[connected]->confirmRemove = [&](const QString &title, const QString &) {
+    rows[connected]->confirmRemove = [&](const QString &title, const QString &, std::function<void(bool)> reply) {
         asked << title;
-        return answer;
+        reply(answer);
     };
     rows[connected]->requestRemove();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Remove Notes?")});
@@ -115,13 +117,67 @@ TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnecte
     rows[connected]->requestRemove();
     EXPECT_FALSE(fixture.model->provider(connected));
     // One that is not connected goes at once.
-    rows[failed]->confirmRemove = [&](const QString &title, const QString &) {
+    rows[failed]->confirmRemove = [&](const QString &title, const QString &, std::function<void(bool)> reply) {
         asked << title;
-        return false;
+        reply(false);
     };
     rows[failed]->requestRemove();
     EXPECT_FALSE(fixture.model->provider(failed));
     EXPECT_EQ(asked.size(), 2);
+}
+
+// The question before a connected service goes is put over the window without a loop of its own: the list of
+// services rebuilt while it is open (another service added, the row deleted) costs nothing, "Remove" then removes
+// that service once, and a service no longer listed by then is left alone.
+TEST(ConnectionsViews, TheRemoveQuestionOutlivesARebuildAndRemovesOnlyWhatIsStillListed)
+{
+    for (const bool goneMeanwhile : {false, true}) {
+        SCOPED_TRACE(goneMeanwhile ? "removed by another road meanwhile" : "still listed");
+        ViewsFixture fixture;
+        const QUuid notes = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(4));
+        ConnectionsView view(*fixture.model);
+        view.resize(660, 560);
+        view.show();
+        fixture.settle();
+        ProviderRow *row = nullptr;
+        for (ProviderRow *each : view.rows()) {
+            if (each->provider().id == notes)
+                row = each;
+        }
+        ASSERT_NE(row, nullptr);
+        const QPointer<ProviderRow> asked(row);
+        row->requestRemove();
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            question = view.window()->findChild<QMessageBox *>(QStringLiteral("providerRow.removeQuestion"));
+            return question && question->isVisible();
+        }));
+        EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+        // Another list of services: the rows are made again while the question is open.
+        const QUuid films = fixture.own("Films", "https://films.example.com/mcp", ConnectionStatus::connected(2));
+        if (goneMeanwhile) {
+            auto list = fixture.model->providers();
+            std::erase_if(list, [&](const MCPProvider &each) { return each.id == notes; });
+            fixture.model->setProviders(list);
+        }
+        fixture.settle();
+        EXPECT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return asked.isNull();
+        })) << "the asking row went with the rebuild";
+        const std::size_t listed = fixture.model->providers().size();
+        QAbstractButton *remove = nullptr;
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == QStringLiteral("Remove"))
+                remove = button;
+        }
+        ASSERT_NE(remove, nullptr);
+        remove->click();
+        fixture.settle();
+        EXPECT_FALSE(fixture.model->provider(notes));
+        EXPECT_TRUE(fixture.model->provider(films)) << "the other service stays";
+        EXPECT_EQ(fixture.model->providers().size(), goneMeanwhile ? listed : listed - 1);
+    }
 }
 
 TEST(ConnectionsViews, TheConnectionSheetClosesOnlyOnAChangeToConnected)
