@@ -1585,12 +1585,14 @@ ViewSlot serviceToolSheet()
                     return nullptr;
                 ThirdPartyToolSheet::Services services;
                 services.callTool = [held = QPointer<AppModel>(&model)](QUuid providerID, QString name,
-                                        JSONValue::Object arguments) -> QCoro::Task<MCPCallResult> {
+                                        JSONValue::Object arguments, MCPClient::ProgressHandler progress,
+                                        CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
                     ProviderConnections *connections = held ? ProviderConnections::of(*held) : nullptr;
                     if (!connections)
                         throw MCPClientError::invalidResponse();
-                    co_return MCPCallResult::fromPayload(
-                        co_await connections->callTool(providerID, std::move(name), std::move(arguments)));
+                    auto calling = connections->callToolReportingProgress(providerID, std::move(name),
+                        std::move(arguments), std::move(progress), std::move(cancellation));
+                    co_return MCPCallResult::fromPayload(co_await calling);
                 };
                 services.fileChooser = model.environment().fileChooser;
                 services.downloadsFolder = model.environment().downloadsFolder;

@@ -126,6 +126,8 @@ void EventStreamReader::takeLine(QByteArrayView line)
         m_hasData = true;
         if (!isServerMessage(*value))
             m_reply = std::move(*value);
+        else
+            m_serverMessages.push_back(std::move(*value));
         return;
     }
     if (const auto id = fieldValue(line, "id")) {

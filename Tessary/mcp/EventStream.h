@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessary {
 
@@ -23,6 +25,8 @@ public:
     // notification or a request, which name a "method"), as UTF-8 bytes. Values that are empty or "[DONE]" are
     // passed over; a value that is not JSON counts as the reply, for the caller to refuse.
     [[nodiscard]] const std::optional<QByteArray> &reply() const { return m_reply; }
+    // The messages of the server's own (progress notices and the like) read since the last call, in order.
+    [[nodiscard]] std::vector<QByteArray> takeServerMessages() { return std::exchange(m_serverMessages, {}); }
     // Whether the stream held any usable data value at all (a reply or a message of the server's own).
     [[nodiscard]] bool hasData() const { return m_hasData; }
     // The value of the last `id:` field (raw bytes, one leading space dropped); none when there was none or
@@ -44,6 +48,7 @@ private:
     bool m_inEvent = false;
     bool m_endedInsideEvent = false;
     std::optional<QByteArray> m_reply;
+    std::vector<QByteArray> m_serverMessages;
     std::optional<QByteArray> m_lastEventID;
     std::optional<qint64> m_retryMilliseconds;
 };

@@ -16,7 +16,123 @@ bool isScalar(const JSONValue &value)
     return value.isString() || value.isNumber() || value.isBool();
 }
 
+void appendReadable(const JSONValue &value, int depth, QStringList &lines)
+{
+    const QString indent(depth * 2, u' ');
+    const auto scalar = [](const JSONValue &each) -> std::optional<QString> {
+        if (each.isObject() || each.isArray())
+            return std::nullopt;
+        if (each.isNull())
+            return QStringLiteral("none");
+        if (const auto flag = each.asBool())
+            return *flag ? QStringLiteral("yes") : QStringLiteral("no");
+        return each.plainText().value_or(QString());
+    };
+    if (const auto *object = value.asObject()) {
+        for (const auto &[name, member] : *object) {
+            if (const auto text = scalar(member)) {
+                lines << indent + name + u": " + *text;
+            } else {
+                lines << indent + name + u':';
+                appendReadable(member, depth + 1, lines);
+            }
+        }
+    } else if (const auto *array = value.asArray()) {
+        for (const JSONValue &element : *array) {
+            if (const auto text = scalar(element)) {
+                lines << indent + u"- " + *text;
+            } else {
+                lines << indent + u'-';
+                appendReadable(element, depth + 1, lines);
+            }
+        }
+    } else if (const auto text = scalar(value)) {
+        lines << indent + *text;
+    }
+}
+
+// The name a resource's address gives a file: its last path segment, else none.
+QString resourceName(const QString &address)
+{
+    const QString path = QUrl(address).path();
+    const QString last = path.section(u'/', -1);
+    return last;
+}
+
 } // namespace
+
+QString MCPCallResult::readableList(const JSONValue &value)
+{
+    QStringList lines;
+    appendReadable(value, 0, lines);
+    return lines.join(u'\n');
+}
+
+std::vector<MCPCallResult::Part> MCPCallResult::parts() const
+{
+    std::vector<Part> list;
+    const auto *items = contentItems(payload);
+    if (items) {
+        for (const JSONValue &item : *items) {
+            if (!item.isObject())
+                continue;
+            Part part;
+            if (auto media = Media::fromContentItem(item)) {
+                part.kind = Part::Kind::media;
+                part.media = std::move(media);
+                list.push_back(std::move(part));
+                continue;
+            }
+            const QString type = item[u"type"].stringValue().value_or(QString());
+            const JSONValue &resource = item[u"resource"];
+            if (type == QLatin1String("text")) {
+                part.text = item[u"text"].stringValue().value_or(QString());
+            } else if (type == QLatin1String("resource") && resource.isObject()) {
+                part.address = resource[u"uri"].stringValue().value_or(QString());
+                const std::optional<QByteArray> blob = resource[u"blob"].isString()
+                    ? decodeStrictBase64(*resource[u"blob"].stringValue())
+                    : std::nullopt;
+                if (const auto text = resource[u"text"].stringValue(); text && resource[u"text"].isString()) {
+                    part.text = *text;
+                } else if (blob) {
+                    part.kind = Part::Kind::file;
+                    part.data = *blob;
+                    part.mimeType = resource[u"mimeType"].stringValue().value_or(QString());
+                    part.text = resourceName(part.address);
+                } else if (!part.address.isEmpty()) {
+                    part.kind = Part::Kind::link;
+                    part.text = part.address;
+                } else {
+                    continue;
+                }
+            } else if (const auto address = item[u"uri"].stringValue(); address && !address->isEmpty()) {
+                part.kind = Part::Kind::link;
+                part.address = *address;
+                part.text = item[u"name"].stringValue().value_or(item[u"title"].stringValue().value_or(*address));
+            } else {
+                continue;
+            }
+            list.push_back(std::move(part));
+        }
+    }
+    const JSONValue &structured = payload[u"structuredContent"];
+    if (structured.isObject() || structured.isArray()) {
+        std::vector<Part *> texts;
+        for (Part &part : list) {
+            if (part.kind == Part::Kind::text)
+                texts.push_back(&part);
+        }
+        const auto sameJSON = [&](const QString &text) {
+            const auto parsed = JSONValue::tryParse(text.toUtf8());
+            return parsed && *parsed == structured;
+        };
+        if (texts.size() == 1 && sameJSON(texts.front()->text))
+            texts.front()->text = readableList(structured);
+        else if (list.empty())
+            list.push_back(Part{Part::Kind::text, readableList(structured), std::nullopt, {}, {}, {}});
+    }
+    return list;
+}
 
 MCPCallResult MCPCallResult::fromPayload(JSONValue payload)
 {

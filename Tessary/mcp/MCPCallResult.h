@@ -32,6 +32,24 @@ struct MCPCallResult {
         [[nodiscard]] static std::optional<Media> fromContentItem(const JSONValue &item);
     };
 
+    // One part of a result as it is shown, in the order of its content items: a text (an embedded text resource's
+    // among them), a picture, sound or clip, a file sent inline (an embedded resource that is no media, offered to
+    // save under its name and type), or a link's name with its address.
+    struct Part {
+        enum class Kind { text, media, file, link };
+        Kind kind = Kind::text;
+        // The text; the name of a file or a link.
+        QString text;
+        std::optional<Media> media;
+        // A file's type (may be empty) and bytes.
+        QString mimeType;
+        QByteArray data;
+        // The address of a link or a resource, as the server wrote it.
+        QString address;
+
+        bool operator==(const Part &) const = default;
+    };
+
     JSONValue payload;
     bool isError = false;
 
@@ -51,6 +69,12 @@ struct MCPCallResult {
     [[nodiscard]] std::vector<Media> media() const;
     // What one content item contributes to text(): a "text" item its text, any other item its "uri".
     [[nodiscard]] static std::optional<QString> itemText(const JSONValue &item);
+    // The parts to show, in order. A text that is only the JSON of the "structuredContent" beside it shows as that
+    // content's readable list; structured content without content items shows so too.
+    [[nodiscard]] std::vector<Part> parts() const;
+    // A JSON value as readable lines: "name: value" for members, "- value" for elements, what is nested indented by
+    // two blanks; texts as they are, numbers in their plain form.
+    [[nodiscard]] static QString readableList(const JSONValue &value);
 };
 
 } // namespace tessary

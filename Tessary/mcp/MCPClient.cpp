@@ -477,7 +477,8 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
         HTTPExchangeOptions options;
         options.cancellation = cancellation;
         if (expectsReply) {
-            options.isComplete = [streamReader, streamConsumed](const QByteArray &received, const QByteArray &type) {
+            const QPointer<MCPClient> self(this);
+            options.isComplete = [self, streamReader, streamConsumed](const QByteArray &received, const QByteArray &type) {
                 if (!QString::fromUtf8(type).toLower().contains(u"text/event-stream"))
                     return false;
                 // A new body after a redirect is read from its start.
@@ -487,6 +488,10 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
                 }
                 streamReader->append(QByteArrayView(received).sliced(*streamConsumed));
                 *streamConsumed = received.size();
+                // Progress notices come while the call runs, before its result.
+                const std::vector<QByteArray> messages = streamReader->takeServerMessages();
+                if (self && !messages.empty())
+                    self->takeServerMessages(messages);
                 return streamReader->reply().has_value();
             };
         }
@@ -594,6 +599,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     EventStreamReader &reader = *streamReader;
     reader.append(QByteArrayView(response->body).sliced(std::min(*streamConsumed, response->body.size())));
     reader.finish();
+    takeServerMessages(reader.takeServerMessages());
     if (reader.reply())
         co_return *reader.reply();
     // A whole stream that says nothing usable is an unreadable answer; one that ended before its result (cut
@@ -805,6 +811,55 @@ QCoro::Task<void> MCPClient::renewSession(QString ended, CancellationToken cance
     (void)co_await renewal.wait(cancellation);
 }
 
+void MCPClient::takeServerMessages(const std::vector<QByteArray> &messages)
+{
+    for (const QByteArray &bytes : messages) {
+        const auto message = JSONValue::tryParse(bytes);
+        if (!message || (*message)[u"method"].asString() != u"notifications/progress")
+            continue;
+        const JSONValue &params = (*message)[u"params"];
+        const auto token = params[u"progressToken"].plainText();
+        const auto progress = params[u"progress"].asNumber();
+        if (!token || !progress)
+            continue;
+        const auto handler = m_progressHandlers.constFind(*token);
+        if (handler == m_progressHandlers.cend() || !*handler)
+            continue;
+        Progress notice;
+        notice.progress = *progress;
+        notice.total = params[u"total"].asNumber();
+        notice.message = params[u"message"].asString();
+        // A copy: the handler may end the call it belongs to.
+        const ProgressHandler report = *handler;
+        report(notice);
+    }
+}
+
+QCoro::Task<MCPCallResult> MCPClient::callToolReportingProgress(QString name, JSONValue::Object arguments,
+                                                                std::optional<double> timeout, ProgressHandler progress,
+                                                                CancellationToken cancellation)
+{
+    const QString token = u"tessary-progress-" + QString::number(++m_progressTokens);
+    m_progressHandlers.insert(token, std::move(progress));
+    const QPointer<MCPClient> self(this);
+    const auto forget = qScopeGuard([self, token] {
+        if (self)
+            self->m_progressHandlers.remove(token);
+    });
+    // A call that may change what reads answered, like every call that is not a shared read.
+    forgetSharedReads(name);
+    JSONValue params = JSONValue::object({{QStringLiteral("name"), name},
+                                          {QStringLiteral("arguments"), JSONValue(std::move(arguments))},
+                                          {QStringLiteral("_meta"),
+                                           JSONValue::object({{QStringLiteral("progressToken"), token}})}});
+    QString method = QStringLiteral("tools/call");
+    auto calling = request(std::move(method), std::move(params), timeout, false, std::move(cancellation));
+    const JSONValue result = co_await calling;
+    if (self)
+        forgetSharedReads(name);
+    co_return MCPCallResult::fromPayload(result);
+}
+
 void MCPClient::notifyCancelled(qint64 requestID)
 {
     RPCRequest notice{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/cancelled"),
@@ -894,8 +949,16 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     std::vector<MCPTool> tools;
     tools.reserve(toolValues.size());
     QSet<QString> names;
-    for (const JSONValue &value : toolValues)
+    for (const JSONValue &value : toolValues) {
+        // A tool that runs only as a task (the protocol's task augmentation) cannot be called by this client: it
+        // is neither listed nor offered.
+        if (value[u"execution"][u"taskSupport"].asString() == u"required") {
+            qCInfo(lcMcp, "tool %s left out: it runs only as a task",
+                   qUtf8Printable(value[u"name"].asString().value_or(QString())));
+            continue;
+        }
         tools.push_back(MCPTool::fromJSON(value));
+    }
     for (const MCPTool &tool : tools) {
         if (tool.name.isEmpty() || graphemeCount(tool.name) > kMaxToolNameLength || names.contains(tool.name))
             throw MCPClientError::invalidResponse();

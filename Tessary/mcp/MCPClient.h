@@ -85,6 +85,20 @@ public:
                                         std::optional<double> timeout = std::nullopt,
                                         bool retryOnLostConnection = false, bool shared = false,
                                         CancellationToken cancellation = {});
+    // What a server says of a call under way (notifications/progress): how far it is, of how much, in its words.
+    struct Progress {
+        double progress = 0;
+        std::optional<double> total;
+        std::optional<QString> message;
+        bool operator==(const Progress &) const = default;
+    };
+    using ProgressHandler = std::function<void(const Progress &)>;
+    // Calls a tool as callTool does (never shared), asking the server for progress notices with a progress token of
+    // its own in the call's "_meta"; each notice for it reaches `progress` as it arrives on the reply's stream.
+    // Cancelling `cancellation` ends the call and tells the server (notifications/cancelled).
+    QCoro::Task<MCPCallResult> callToolReportingProgress(QString name, JSONValue::Object arguments,
+                                                         std::optional<double> timeout, ProgressHandler progress,
+                                                         CancellationToken cancellation = {});
     // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply, or CancellationError.
     // A request cancelled while under way is also cancelled at the server (notifications/cancelled with its id).
     // A server that no longer knows the session the request carried (HTTP 404) gets one new handshake, shared by
@@ -189,6 +203,8 @@ private:
     // Opens a new session in place of `ended`, or joins the renewal already under way; nothing when another request
     // renewed it meanwhile.
     QCoro::Task<void> renewSession(QString ended, CancellationToken cancellation);
+    // Hands the progress notices among a stream's own messages to the calls that asked for them.
+    void takeServerMessages(const std::vector<QByteArray> &messages);
     // Tells the server that the request `requestID` was cancelled (notifications/cancelled), without waiting.
     void notifyCancelled(qint64 requestID);
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
@@ -238,6 +254,9 @@ private:
     QSet<qint64> m_postedRequestIDs;
     // The handshake that replaces an ended session, while it runs.
     SharedTask<MCPServerInfo> m_sessionRenewal;
+    // The calls waiting for progress notices, by their progress token.
+    QHash<QString, ProgressHandler> m_progressHandlers;
+    qint64 m_progressTokens = 0;
 
     QPointer<SiteDomain> m_siteDomain;
     bool m_ownSiteDomain = false;

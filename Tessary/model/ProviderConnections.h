@@ -3,6 +3,7 @@
 #include "Tessary/auth/OAuthChallenge.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPCredentialServices.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
@@ -96,6 +97,10 @@ public:
     // Calls one tool of a connected provider (180 s) and returns the result's payload. Throws MCPClientError:
     // invalidResponse when the provider has no client, transport (code 0, the result's text) for an error result.
     QCoro::Task<JSONValue> callTool(QUuid providerID, QString name, JSONValue::Object arguments);
+    // The same, with the server's progress notices handed to `progress` as they come; cancelling `cancellation`
+    // stops the call at the server too.
+    QCoro::Task<JSONValue> callToolReportingProgress(QUuid providerID, QString name, JSONValue::Object arguments,
+        MCPClient::ProgressHandler progress, CancellationToken cancellation);
 
     // --- Launch restore
     QCoro::Task<> restoreProviderConnections();

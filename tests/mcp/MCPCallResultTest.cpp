@@ -115,6 +115,39 @@ TEST(MCPCallResult, MediaReadsInlineBytesAndWebAddressesOnly)
     EXPECT_EQ(media[1].mimeType, q("audio/mpeg"));
 }
 
+TEST(MCPCallResult, PartsKeepTheirOrderAndEachKindShowsWhatItCarries)
+{
+    using Kind = MCPCallResult::Part::Kind;
+    const std::vector<MCPCallResult::Part> parts = result(R"({"content":[
+        {"type":"text","text":"Before"},
+        {"type":"image","mimeType":"image/png","data":"QUJD"},
+        {"type":"resource","resource":{"uri":"demo://r/notes.txt","mimeType":"text/plain","text":"Inside"}},
+        {"type":"resource","resource":{"uri":"demo://r/a/data.bin","blob":"AAEC"}},
+        {"type":"resource","resource":{"uri":"demo://r/broken","blob":"not base64!"}},
+        {"type":"resource_link","uri":"demo://r/1","name":"Resource 1"},
+        {"type":"resource_link","uri":"demo://r/2"},
+        {"type":"unknown"}, 7]})").parts();
+    ASSERT_EQ(parts.size(), 7u);
+    EXPECT_EQ(parts[0], (MCPCallResult::Part{Kind::text, QStringLiteral("Before"), std::nullopt, {}, {}, {}}));
+    EXPECT_EQ(parts[1].kind, Kind::media);
+    EXPECT_EQ(parts[1].media->data, QByteArray("ABC"));
+    EXPECT_EQ(parts[2], (MCPCallResult::Part{Kind::text, QStringLiteral("Inside"), std::nullopt, {}, {}, QStringLiteral("demo://r/notes.txt")}));
+    EXPECT_EQ(parts[3], (MCPCallResult::Part{Kind::file, QStringLiteral("data.bin"), std::nullopt, {}, QByteArray("\x00\x01\x02", 3),
+                            QStringLiteral("demo://r/a/data.bin")}));
+    EXPECT_EQ(parts[4].kind, Kind::link) << "a blob that does not decode is not offered as a file";
+    EXPECT_EQ(parts[5], (MCPCallResult::Part{Kind::link, QStringLiteral("Resource 1"), std::nullopt, {}, {}, QStringLiteral("demo://r/1")}));
+    EXPECT_EQ(parts[6].text, QStringLiteral("demo://r/2"));
+
+    // Structured content replaces a text that is only its JSON, fills an empty content, and leaves other texts.
+    EXPECT_EQ(result(R"({"content":[{"type":"text","text":"{\"a\": 1, \"b\": {\"c\": null, \"d\": [true, \"x\"]}}"}],
+        "structuredContent":{"b":{"d":[true,"x"],"c":null},"a":1}})").parts().at(0).text,
+        QStringLiteral("a: 1\nb:\n  c: none\n  d:\n    - yes\n    - x"));
+    EXPECT_EQ(result(R"({"structuredContent":{"sum":5}})").parts().at(0).text, QStringLiteral("sum: 5"));
+    EXPECT_EQ(result(R"({"content":[{"type":"text","text":"The sum is 5"}],"structuredContent":{"sum":5}})").parts().at(0).text,
+        QStringLiteral("The sum is 5"));
+    EXPECT_TRUE(result(R"({"content":[]})").parts().empty());
+}
+
 TEST(MCPCallResult, IsErrorOnlyForTheBoolTrue)
 {
     EXPECT_TRUE(MCPCallResult::fromPayload(JSONValue::parse(R"({"isError":true})")).isError);

@@ -328,6 +328,8 @@ struct SessionServer {
             return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
         if (message[u"method"].asString() == u"tools/list")
             return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object"}},)"
+                + R"({"name":"long_task","inputSchema":{"type":"object"},"execution":{"taskSupport":"required"}},)"
+                + R"({"name":"maybe_task","inputSchema":{"type":"object"},"execution":{"taskSupport":"optional"}},)"
                 + R"({"name":")" + QByteArray(opened > 1 ? "added_after_restart" : "get_sum") + R"(","inputSchema":{"type":"object"}}]}})");
         return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"content":[{"type":"text","text":"done"}]}})");
     }};
@@ -355,8 +357,13 @@ TEST_F(MCPClientRawServerTest, AnEndedSessionIsOpenedAgainOnceAndTheCallResentOn
     auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
     std::vector<MCPServerInfo> renewed;
     QObject::connect(client.get(), &MCPClient::sessionRenewed, [&](const MCPServerInfo &info) { renewed.push_back(info); });
-    (void)test::run(client->initializeSession());
+    const MCPServerInfo opened = test::run(client->initializeSession());
     ASSERT_EQ(client->sessionID(), QStringLiteral("s1"));
+    // A tool that runs only as a task is left out; one that may run either way stays.
+    QStringList listed;
+    for (const MCPTool &tool : opened.tools)
+        listed << tool.name;
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("echo"), QStringLiteral("maybe_task"), QStringLiteral("get_sum")}));
 
     server.restart();
     const MCPCallResult result = test::run(client->callTool(QStringLiteral("echo"), {}));
@@ -368,8 +375,8 @@ TEST_F(MCPClientRawServerTest, AnEndedSessionIsOpenedAgainOnceAndTheCallResentOn
                                    QStringLiteral("tools/list s2"), QStringLiteral("tools/call s2")}));
     // The new session's tools go to whoever shows them.
     ASSERT_EQ(renewed.size(), 1u);
-    ASSERT_EQ(renewed[0].tools.size(), 2u);
-    EXPECT_EQ(renewed[0].tools[1].name, QStringLiteral("added_after_restart"));
+    ASSERT_EQ(renewed[0].tools.size(), 3u);
+    EXPECT_EQ(renewed[0].tools[2].name, QStringLiteral("added_after_restart"));
 
     // Two calls that meet the next end together share one renewal.
     server.restart();
@@ -411,4 +418,35 @@ TEST_F(MCPClientRawServerTest, A404WithoutASessionIsNotRenewed)
     auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
     EXPECT_THROW((void)test::run(client->callTool(QStringLiteral("echo"), {})), MCPClientError);
     EXPECT_EQ(server.posted(), QStringList{QStringLiteral("tools/call -")});
+}
+
+// MARK: - Progress
+
+TEST_F(MCPClientRawServerTest, ACallAskingForProgressCarriesItsTokenAndHearsEachNoticeForIt)
+{
+    ScriptedServer server([](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+        const JSONValue message = request.json();
+        const QByteArray token = message[u"params"][u"_meta"][u"progressToken"].asString().value_or(QString()).toUtf8();
+        const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
+        return ScriptedServer::Answer{
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n"
+            "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\",\"params\":{\"progressToken\":\"" + token
+            + "\",\"progress\":1,\"total\":2,\"message\":\"Half way\"}}\n\n"
+            "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\",\"params\":{\"progressToken\":\"another\",\"progress\":9}}\n\n"
+            "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\",\"params\":{\"level\":\"info\",\"data\":\"x\"}}\n\n"
+            "data: {\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"done\"}]}}\n\n",
+            true};
+    });
+    auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+    std::vector<MCPClient::Progress> heard;
+    const MCPCallResult result = test::run(client->callToolReportingProgress(QStringLiteral("long_render"),
+        JSONValue::Object{{QStringLiteral("frames"), JSONValue(10.0)}}, 60.0,
+        [&](const MCPClient::Progress &progress) { heard.push_back(progress); }));
+    EXPECT_EQ(result.text(), QStringLiteral("done"));
+    ASSERT_EQ(server.requests().size(), 1);
+    const JSONValue params = server.requests().at(0).json()[u"params"];
+    EXPECT_EQ(params[u"name"], JSONValue(QStringLiteral("long_render")));
+    EXPECT_EQ(params[u"arguments"], JSONValue::parse(R"({"frames":10})"));
+    ASSERT_TRUE(params[u"_meta"][u"progressToken"].asString());
+    EXPECT_EQ(heard, (std::vector<MCPClient::Progress>{{1, 2, QStringLiteral("Half way")}})) << "only its own token's notices";
 }

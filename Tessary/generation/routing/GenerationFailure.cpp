@@ -188,8 +188,19 @@ GenerationFailure classifyFailure(const std::exception &error)
     if (clientError->errorCase() != MCPClientError::Case::transport)
         return classifyFailureMessage(clientError->message());
     const auto serverError = MCPClientError::ServerError::fromText(clientError->text());
-    if (!serverError || !serverError->code || serverError->code->isEmpty())
-        return classifyFailureMessage(clientError->message());
+    if (!serverError || !serverError->code || serverError->code->isEmpty()) {
+        GenerationFailure byMessage = classifyFailureMessage(clientError->message());
+        // A web page the message leaves out may still say what happened: its words choose the kind, and nothing of
+        // the page is shown.
+        if (byMessage.kind == Kind::other && !MCPClientError::isShowableBody(clientError->text())) {
+            GenerationFailure byPage = classifyFailureMessage(clientError->text());
+            if (byPage.kind != Kind::other) {
+                byPage.detail.reset();
+                return byPage;
+            }
+        }
+        return byMessage;
+    }
 
     const QString code = serverError->code->toUpper();
     const std::optional<QString> detail = musicEngineWording(serverError->detail);

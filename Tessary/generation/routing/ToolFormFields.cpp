@@ -53,11 +53,29 @@ std::optional<double> boundOf(const JSONValue *value)
     return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
-// "aspect_ratio" -> "Aspect Ratio", "seed_ID" -> "Seed Id": blanks for "_", each word capitalised.
+// "aspect_ratio" -> "Aspect Ratio", "seed_ID" -> "Seed Id", "messageType" -> "Message Type": blanks for "_" and
+// where a capital starts a word inside a name, each word capitalised.
 QString titleFromName(const QString &name)
 {
-    QString title = name;
-    title.replace(u'_', u' ');
+    QString title;
+    title.reserve(name.size() + 4);
+    for (qsizetype index = 0; index < name.size(); ++index) {
+        const QChar character = name.at(index);
+        if (character == u'_') {
+            title += u' ';
+            continue;
+        }
+        // A capital after a small letter or digit ("messageType"), or the last capital of a run before a small
+        // letter ("URLPath"), begins a word.
+        if (character.isUpper() && index > 0) {
+            const QChar before = name.at(index - 1);
+            const bool afterSmall = before.isLower() || before.isDigit();
+            const bool endsRun = before.isUpper() && index + 1 < name.size() && name.at(index + 1).isLower();
+            if (afterSmall || endsRun)
+                title += u' ';
+        }
+        title += character;
+    }
     bool wordStart = true;
     for (QChar &character : title) {
         character = wordStart ? character.toUpper() : character.toLower();

@@ -536,6 +536,8 @@ void ConnectionsView::openAddForm(std::optional<QUrl> url, std::optional<QString
         return;
     auto *form = new AddProviderView(*m_model, std::move(url), std::move(name));
     m_addForm = form;
+    // The new service's row is where the person looks next.
+    connect(form, &AddProviderView::added, this, [this] { setTab(Tab::yours); });
     presentConnectionsSheet(this, form);
 }
 

@@ -612,7 +612,16 @@ AddProviderView::AddProviderView(AppModel &model, std::optional<QUrl> url, std::
         });
     };
     bind(m_name, &connections::AddServiceForm::name);
-    bind(m_address, &connections::AddServiceForm::endpoint);
+    // An address typed or pasted after the field's own "https://" keeps only its own scheme, in the field as well.
+    connect(m_address, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        m_form.endpoint = typed;
+        const QString address = m_form.address();
+        if (address != typed) {
+            m_form.endpoint = address;
+            m_address->setText(address);
+        }
+        refresh();
+    });
     bind(m_key, &connections::AddServiceForm::credential);
     bind(m_headerName, &connections::AddServiceForm::headerName);
     bind(m_headerPrefix, &connections::AddServiceForm::headerPrefix);
@@ -695,6 +704,7 @@ QCoro::Task<> AddProviderView::testAndAdd()
     if (!self)
         co_return;
     if (!failure) {
+        emit added();
         emit closeRequested();
         co_return;
     }

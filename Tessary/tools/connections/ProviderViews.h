@@ -152,6 +152,8 @@ public:
     QCoro::Task<> testAndAdd();
 
 signals:
+    // Test and add succeeded: the service is saved and connected.
+    void added();
     void closeRequested();
 
 private:

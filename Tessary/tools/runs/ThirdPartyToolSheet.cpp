@@ -159,9 +159,23 @@ std::optional<double> readProviderNumber(const QString &text)
     return std::nullopt;
 }
 
+QString toolProgressText(const MCPClient::Progress &progress)
+{
+    QString amount;
+    if (progress.total && *progress.total > 0)
+        amount = QStringLiteral("%1 of %2").arg(providerNumberText(progress.progress), providerNumberText(*progress.total));
+    else
+        amount = providerNumberText(progress.progress);
+    if (progress.message && !progress.message->trimmed().isEmpty())
+        return progress.message->trimmed() + QStringLiteral(" (") + amount + u')';
+    return QStringLiteral("Working… ") + amount;
+}
+
 QString providerNumberText(double value)
 {
-    // The shortest text that reads back as the same number, in the plain form.
+    // A whole number as its digits; any other as the shortest text that reads back as the same number.
+    if (std::trunc(value) == value && std::abs(value) < 1e15)
+        return QString::number(value, 'f', 0);
     for (int precision = 1; precision <= 17; ++precision) {
         const QString text = QString::number(value, 'g', precision);
         if (text.toDouble() == value)
@@ -298,12 +312,13 @@ std::optional<QString> ToolResultFiles::write(const QByteArray &bytes, const QSt
 // --- One medium of a result
 
 ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &files, std::shared_ptr<FileChooser> chooser,
-    QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent)
+    QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent, std::optional<QString> fileName)
     : QWidget(parent)
     , m_media(std::move(media))
     , m_chooser(std::move(chooser))
     , m_downloadsFolder(std::move(downloadsFolder))
     , m_text(std::move(text))
+    , m_fileName(std::move(fileName))
 {
     setObjectName(QStringLiteral("ToolResultMedia"));
     auto *column = new QVBoxLayout(this);
@@ -313,7 +328,15 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
     QPixmap decoded;
     if (picture && m_media.data)
         decoded.loadFromData(*m_media.data);
-    if (!decoded.isNull()) {
+    if (m_fileName) {
+        // A file the service sent that is no picture, sound or clip: its name and type, to be saved.
+        const QString shownName = m_fileName->isEmpty() ? m_text("File") : *m_fileName;
+        QLabel *named = label(m_media.mimeType.isEmpty() ? shownName : shownName + QStringLiteral(" · ") + m_media.mimeType,
+            12, this, QFont::Medium);
+        named->setObjectName(QStringLiteral("ToolResultMedia.file"));
+        named->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(named);
+    } else if (!decoded.isNull()) {
         auto *view = new QLabel(this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
         // Fitted into the result column, at most 300 px high, its shape kept (a small picture grows too).
@@ -362,7 +385,9 @@ QCoro::Task<> ToolResultMedia::save()
         co_return;
     FileChooserRequest request;
     const QString extension = toolResultMediaExtension(m_media.mimeType);
-    request.suggestedName = QStringLiteral("Result.") + extension;
+    // A file's own name, without any folder it names.
+    const QString ownName = m_fileName ? QFileInfo(*m_fileName).fileName() : QString();
+    request.suggestedName = !ownName.isEmpty() && ownName != QLatin1String("..") ? ownName : QStringLiteral("Result.") + extension;
     request.startFolder = m_downloadsFolder;
     const std::shared_ptr<FileChooser> chooser = m_chooser;
     const std::optional<QString> path = co_await chooser->saveFile(request);
@@ -447,8 +472,16 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     m_missing->setObjectName(QStringLiteral("ThirdPartyToolSheet.missing"));
     footer->addWidget(m_missing, 10);
     footer->addStretch(1);
-    m_busy = label(QStringLiteral("…"), 13, m_footer, QFont::Normal, true);
+    m_busy = label(QStringLiteral("…"), 12, m_footer, QFont::Normal, true);
+    m_busy->setObjectName(QStringLiteral("ThirdPartyToolSheet.progress"));
+    m_busy->setWordWrap(false);
     footer->addWidget(m_busy);
+    m_stop = new TessaryButton(ButtonKind::secondary, text("Stop"), m_footer);
+    m_stop->setObjectName(QStringLiteral("ThirdPartyToolSheet.stop"));
+    m_stop->setFont(uiFont(13, QFont::Medium));
+    m_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_stop, &QPushButton::clicked, this, &ThirdPartyToolSheet::stop);
+    footer->addWidget(m_stop);
     m_runButton = new TessaryButton(ButtonKind::primary, text("Run"), m_footer);
     m_runButton->setObjectName(QStringLiteral("ThirdPartyToolSheet.run"));
     m_runButton->setFont(uiFont(13, QFont::Medium));
@@ -497,6 +530,12 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
 ThirdPartyToolSheet::~ThirdPartyToolSheet()
 {
     *m_alive = false;
+}
+
+void ThirdPartyToolSheet::stop()
+{
+    if (m_running)
+        m_stopCall.cancel();
 }
 
 QString ThirdPartyToolSheet::text(const char *key) const
@@ -702,6 +741,7 @@ void ThirdPartyToolSheet::refresh()
     m_missing->setText(missing.empty() ? QString() : configured("%@ is needed").replace(QLatin1String("%@"), missing.front().title));
     m_missing->setVisible(!missing.empty());
     m_busy->setVisible(m_running);
+    m_stop->setVisible(m_running);
     m_runButton->setEnabled(!m_running && missing.empty() && m_unreadableNumbers.isEmpty());
     m_footer->setVisible(!m_question->isVisible());
 }
@@ -737,23 +777,55 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     m_failure.reset();
     m_output.reset();
     m_outputMedia.clear();
+    m_outputParts.clear();
     rebuildResults();
     refresh();
     const auto call = m_services.callTool;
+    m_stopCall = CancellationSource();
+    m_busy->setText(QStringLiteral("…"));
+    // The server's words on how far the call is, in the footer while it runs.
+    MCPClient::ProgressHandler progress = [this, alive](const MCPClient::Progress &notice) {
+        if (!*alive || !m_running)
+            return;
+        m_busy->setText(toolProgressText(notice));
+    };
     std::optional<MCPCallResult> result;
     std::optional<QString> failure;
+    bool stopped = false;
     try {
-        result = co_await call(m_provider.id, m_tool.name, JSONValue::Object(m_values.begin(), m_values.end()));
+        auto calling = call(m_provider.id, m_tool.name, JSONValue::Object(m_values.begin(), m_values.end()),
+            std::move(progress), m_stopCall.token());
+        result = co_await calling;
+    } catch (const CancellationError &) {
+        stopped = true;
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
     if (!*alive)
         co_return;
     m_running = false;
+    if (stopped) {
+        // Stopped by the person: no result, and nothing to call a failure.
+        rebuildResults();
+        refresh();
+        co_return;
+    }
     if (result) {
         m_outputMedia = result->media();
-        const QString output = result->text();
-        m_output = !output.isEmpty() || !m_outputMedia.empty() ? output : text("Done. The server returned no text.");
+        m_outputParts = result->parts();
+        // An empty text shows nothing: a result of nothing else says it returned no text.
+        std::erase_if(m_outputParts, [](const MCPCallResult::Part &part) {
+            return part.kind == MCPCallResult::Part::Kind::text && part.text.isEmpty();
+        });
+        QStringList texts;
+        for (const MCPCallResult::Part &part : m_outputParts) {
+            if (part.kind == MCPCallResult::Part::Kind::text && !part.text.isEmpty())
+                texts << part.text;
+        }
+        const QString output = m_outputParts.empty() ? result->text() : texts.join(u'\n');
+        m_output = !output.isEmpty() || !m_outputParts.empty() || !m_outputMedia.empty()
+            ? output
+            : text("Done. The server returned no text.");
     } else {
         m_failure = failure;
     }
@@ -776,19 +848,47 @@ void ThirdPartyToolSheet::rebuildResults()
     if (m_output || !m_outputMedia.empty())
         m_resultsLayout->addWidget(label(text("Result"), 12, m_results, QFont::DemiBold));
     const auto words = [this](const char *key) { return text(key); };
-    for (const MCPCallResult::Media &media : m_outputMedia) {
-        m_resultsLayout->addWidget(
-            new ToolResultMedia(media, *m_files, m_services.fileChooser, m_services.downloadsFolder, words, m_results));
+    const auto addText = [this](const QString &shown) {
+        auto *box = new QPlainTextEdit(m_results);
+        box->setObjectName(QStringLiteral("ThirdPartyToolSheet.output"));
+        box->setReadOnly(true);
+        box->setFont(monospaceFont(11.5));
+        box->setPlainText(shown);
+        box->setMaximumHeight(200);
+        m_resultsLayout->addWidget(box);
+        if (!m_outputBox)
+            m_outputBox = box;
+    };
+    using PartKind = MCPCallResult::Part::Kind;
+    // The parts in the order the service gave them: texts, media, files to save and links.
+    for (const MCPCallResult::Part &part : m_outputParts) {
+        switch (part.kind) {
+        case PartKind::text:
+            if (!part.text.isEmpty())
+                addText(part.text);
+            break;
+        case PartKind::media:
+            m_resultsLayout->addWidget(new ToolResultMedia(
+                *part.media, *m_files, m_services.fileChooser, m_services.downloadsFolder, words, m_results));
+            break;
+        case PartKind::file:
+            m_resultsLayout->addWidget(new ToolResultMedia(
+                MCPCallResult::Media{part.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : part.mimeType,
+                    part.data, std::nullopt},
+                *m_files, m_services.fileChooser, m_services.downloadsFolder, words, m_results, part.text));
+            break;
+        case PartKind::link: {
+            QLabel *link = label(part.text == part.address ? part.address : part.text + u'\n' + part.address, 11.5,
+                m_results);
+            link->setObjectName(QStringLiteral("ThirdPartyToolSheet.link"));
+            link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            m_resultsLayout->addWidget(link);
+            break;
+        }
+        }
     }
-    if (m_output && !m_output->isEmpty()) {
-        m_outputBox = new QPlainTextEdit(m_results);
-        m_outputBox->setObjectName(QStringLiteral("ThirdPartyToolSheet.output"));
-        m_outputBox->setReadOnly(true);
-        m_outputBox->setFont(monospaceFont(11.5));
-        m_outputBox->setPlainText(*m_output);
-        m_outputBox->setMaximumHeight(200);
-        m_resultsLayout->addWidget(m_outputBox);
-    }
+    if (m_outputParts.empty() && m_output && !m_output->isEmpty())
+        addText(*m_output);
     if (m_failure) {
         m_failureLabel = label(*m_failure, 11.5, m_results);
         m_failureLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.failure"));

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
@@ -43,6 +44,9 @@ void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, 
 // A number field's text as the number it sends: the whole text (blanks around it aside) as a plain number, with "."
 // or the language's decimal sign and never a digit grouping; none when it does not read so.
 [[nodiscard]] std::optional<double> readProviderNumber(const QString &text);
+// The footer's line for a progress notice of a running call: "Working… 3 of 10", or the server's own words with the
+// amount after them ("Rendering frames (3 of 10)").
+[[nodiscard]] QString toolProgressText(const MCPClient::Progress &progress);
 // A number as a number field writes it after a step: its shortest plain form ("2.5", "1234567", "-3").
 [[nodiscard]] QString providerNumberText(double value);
 // What keeps a number field's text from being sent: not a number, not whole for an integer field, or outside the
@@ -76,12 +80,15 @@ private:
 // One picture, sound or clip of a service's tool result: a picture from its bytes or its address (at most 300 px
 // high), else a player for the written file or the address (240 px for a clip, 44 px for anything else), and
 // "Save…" for media that came as bytes, proposed as "Result.<extension>" in Downloads; a failed save says why.
+// A file that is no media (`fileName` given) shows its name and type instead of a player, and is proposed under
+// its own name.
 class ToolResultMedia final : public QWidget {
     Q_OBJECT
 
 public:
     ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &files, std::shared_ptr<FileChooser> chooser,
-        QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent = nullptr);
+        QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent = nullptr,
+        std::optional<QString> fileName = std::nullopt);
 
     [[nodiscard]] const MCPCallResult::Media &media() const { return m_media; }
     // The written file a player plays (none for pictures and media given by address).
@@ -95,6 +102,7 @@ private:
     std::shared_ptr<FileChooser> m_chooser;
     QString m_downloadsFolder;
     std::function<QString(const char *)> m_text;
+    std::optional<QString> m_fileName;
     std::optional<QString> m_filePath;
     QPushButton *m_save = nullptr;
     QLabel *m_saveFailure = nullptr;
@@ -109,8 +117,11 @@ class ThirdPartyToolSheet final : public QWidget {
 
 public:
     struct Services {
-        // One call of the provider's tool; throws with the error's text (an error result: its text).
-        std::function<QCoro::Task<MCPCallResult>(QUuid providerID, QString tool, JSONValue::Object arguments)> callTool;
+        // One call of the provider's tool, with the server's progress notices handed on as they come; throws with
+        // the error's text (an error result: its text), or CancellationError once the token is cancelled.
+        std::function<QCoro::Task<MCPCallResult>(QUuid providerID, QString tool, JSONValue::Object arguments,
+            MCPClient::ProgressHandler progress, CancellationToken cancellation)>
+            callTool;
         std::shared_ptr<FileChooser> fileChooser;
         QString downloadsFolder;
         // The configured wording of a text (the application's own when none).
@@ -125,11 +136,16 @@ public:
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] const std::optional<QString> &output() const { return m_output; }
     [[nodiscard]] const std::vector<MCPCallResult::Media> &outputMedia() const { return m_outputMedia; }
+    // The result's parts, in the order shown.
+    [[nodiscard]] const std::vector<MCPCallResult::Part> &outputParts() const { return m_outputParts; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
     // The folder of the written media (empty until one is written).
     [[nodiscard]] QString mediaFolder() const;
 
     [[nodiscard]] QPushButton *runButton() const { return m_runButton; }
+    // While a call runs: what the server says of its progress, and Stop.
+    [[nodiscard]] QLabel *progressLabel() const { return m_busy; }
+    [[nodiscard]] QPushButton *stopButton() const { return m_stop; }
     [[nodiscard]] QLabel *missingLabel() const { return m_missing; }
     // The question asked before a call, with its own Run and Cancel.
     [[nodiscard]] QWidget *question() const { return m_question; }
@@ -148,6 +164,8 @@ public:
 
     // Run: asks the question (nothing is called yet).
     void askToRun();
+    // Stop: ends the call under way; the sheet shows no result for it.
+    void stop();
     // The question's answer.
     void answer(bool run);
     QCoro::Task<> run();
@@ -172,6 +190,7 @@ private:
     bool m_running = false;
     std::optional<QString> m_output;
     std::vector<MCPCallResult::Media> m_outputMedia;
+    std::vector<MCPCallResult::Part> m_outputParts;
     std::optional<QString> m_failure;
     std::unique_ptr<ToolResultFiles> m_files;
     // Lives while the sheet does, so a call that ends after the sheet closed writes nothing.
@@ -185,7 +204,10 @@ private:
     QSet<QString> m_unreadableNumbers;
     std::map<QString, QLabel *> m_numberNotes;
     QLabel *m_missing = nullptr;
-    QWidget *m_busy = nullptr;
+    QLabel *m_busy = nullptr;
+    QPushButton *m_stop = nullptr;
+    // Ends the call under way (and tells the server).
+    CancellationSource m_stopCall;
     QPushButton *m_runButton = nullptr;
     QWidget *m_footer = nullptr;
     QWidget *m_question = nullptr;

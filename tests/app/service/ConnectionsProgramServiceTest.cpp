@@ -73,7 +73,7 @@ TEST(ConnectionsProgramService, TheTabAddsAServiceByItsAddressAndKeyAndTheManage
     ASSERT_TRUE(waitUntil([&] { return !held; }, std::chrono::seconds(30)))
         << (held ? held->errorLabel()->text().toStdString() : std::string());
 
-    tab->setTab(ConnectionsView::Tab::yours);
+    EXPECT_EQ(tab->tab(), ConnectionsView::Tab::yours) << "the new service is in sight";
     ProviderRow *postcards = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (ProviderRow *row : tab->rows()) {

@@ -68,6 +68,12 @@ TEST(ToolFormFields, HiddenTitledAndDescribedFields)
 
     EXPECT_EQ(fieldOf("aspect_ratio", "{}").title, QStringLiteral("Aspect Ratio"));
     EXPECT_EQ(fieldOf("seed_ID", "{}").title, QStringLiteral("Seed Id"));
+    // Names written in camelCase read as words too.
+    EXPECT_EQ(fieldOf("messageType", "{}").title, QStringLiteral("Message Type"));
+    EXPECT_EQ(fieldOf("includeImage", "{}").title, QStringLiteral("Include Image"));
+    EXPECT_EQ(fieldOf("resourceId", "{}").title, QStringLiteral("Resource Id"));
+    EXPECT_EQ(fieldOf("imageURLPath", "{}").title, QStringLiteral("Image Url Path"));
+    EXPECT_EQ(fieldOf("size2x", "{}").title, QStringLiteral("Size2x"));
     const ToolFormField described = fieldOf("prompt", R"({"title":"Your idea","description":"What happens","default":null})");
     EXPECT_EQ(described.title, QStringLiteral("Your idea"));
     EXPECT_EQ(described.help, QStringLiteral("What happens"));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,27 @@ TEST(ConnectionsViews, TheTabLandsOnDiscoverWithoutOwnServicesAndServesARequestO
     EXPECT_EQ(form->nameField()->text(), QStringLiteral("Films"));
     EXPECT_FALSE(fixture.connections->connectionsRequest());
     emit form->closeRequested();
+}
+
+// The field's own "https://" gives way to a scheme typed after it, keystroke by keystroke as a person types.
+TEST(ConnectionsViews, AnAddressTypedAfterThePrefillKeepsOnlyItsOwnScheme)
+{
+    ViewsFixture fixture;
+    AddProviderView form(*fixture.model, std::nullopt, std::nullopt);
+    form.show();
+    fixture.settle();
+    QLineEdit *address = form.addressField();
+    ASSERT_EQ(address->text(), QStringLiteral("https://"));
+    address->setFocus();
+    address->end(false);
+    QTest::keyClicks(address, QStringLiteral("http://127.0.0.1:3001/mcp"));
+    EXPECT_EQ(address->text(), QStringLiteral("http://127.0.0.1:3001/mcp"));
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("https://https://films.example.com/mcp"));
+    EXPECT_EQ(address->text(), QStringLiteral("https://films.example.com/mcp"));
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("https://films.example.com/http://x"));
+    EXPECT_EQ(address->text(), QStringLiteral("https://films.example.com/http://x")) << "only right after the prefill";
 }
 
 TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnectedService)

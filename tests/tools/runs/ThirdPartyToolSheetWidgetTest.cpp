@@ -2,6 +2,7 @@
 // front of every call (nothing called before the yes), text, picture and sound results with their private files and
 // "Save…", error results, and the extension a result's type gets.
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
@@ -61,8 +62,15 @@ struct SheetFixture {
         : chooser(std::make_shared<ScriptedFileChooser>())
     {
         ThirdPartyToolSheet::Services services;
-        services.callTool = [this](QUuid providerID, QString tool, JSONValue::Object arguments) -> QCoro::Task<MCPCallResult> {
+        services.callTool = [this](QUuid providerID, QString tool, JSONValue::Object arguments,
+                                MCPClient::ProgressHandler progress, CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
             calls.push_back({providerID, tool, JSONValue(arguments)});
+            if (hold) {
+                // A long call: it tells how far it is, then waits for the test (or its stop).
+                progress(MCPClient::Progress{3, 10, QStringLiteral("Rendering frames")});
+                const Completion<> gate = *hold;
+                co_await gate.wait(cancellation);
+            }
             if (failure)
                 throw *failure;
             co_return MCPCallResult::fromPayload(answer);
@@ -104,6 +112,8 @@ struct SheetFixture {
     std::vector<Call> calls;
     JSONValue answer = payload(R"({"content":[{"type":"text","text":"Postcard: hello"}]})");
     std::optional<MCPClientError> failure;
+    // When set, a call reports progress and waits for it.
+    std::optional<Completion<>> hold;
     std::unique_ptr<ThirdPartyToolSheet> sheet;
 };
 
@@ -362,6 +372,98 @@ TEST(ThirdPartyToolSheet, PicturesAndSoundsShowWithSaveAndTheirFilesGoWithTheShe
 
     fixture.sheet.reset();
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the written media go with the sheet";
+}
+
+// A result of every kind of part shows each in the order the service gave them: the text above the picture it
+// introduces, an embedded text resource's text, a file to save under its own name and type, a link's name with its
+// address, and structured content as a readable list in place of its raw JSON.
+TEST(ThirdPartyToolSheet, EveryPartOfAResultShowsInItsOrder)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{}})");
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    const QByteArray gzip("\x1f\x8b\x08\x00 compressed", 15);
+    fixture.answer = payload(QByteArray(QByteArray(R"({"content":[
+        {"type":"text","text":"Here's the image you requested:"},
+        {"type":"image","mimeType":"image/png","data":")") + pngBytes().toBase64() + R"("},
+        {"type":"resource","resource":{"uri":"demo://resource/static/document/notes.md","mimeType":"text/markdown","text":"# Notes\nThe tide is high."}},
+        {"type":"resource","resource":{"uri":"demo://resource/blob/archive.gz","mimeType":"application/gzip","blob":")"
+        + gzip.toBase64() + R"("}},
+        {"type":"resource_link","uri":"demo://resource/dynamic/text/1","name":"Resource 1","mimeType":"text/plain"},
+        {"type":"text","text":"{\"sum\":5}"}]})"));
+    fixture.runConfirmed();
+
+    const QList<QWidget *> shown = sheet.resultSection()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QStringList order;
+    for (QWidget *each : shown) {
+        if (each->isHidden())
+            continue;
+        if (auto *box = qobject_cast<QPlainTextEdit *>(each))
+            order << u"text:" + box->toPlainText();
+        else if (auto *media = qobject_cast<ToolResultMedia *>(each))
+            order << (media->findChild<QLabel *>(QStringLiteral("ToolResultMedia.file"))
+                    ? u"file:" + media->findChild<QLabel *>(QStringLiteral("ToolResultMedia.file"))->text()
+                    : QStringLiteral("picture"));
+        else if (each->objectName() == QLatin1String("ThirdPartyToolSheet.link"))
+            order << u"link:" + qobject_cast<QLabel *>(each)->text();
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("text:Here's the image you requested:"), QStringLiteral("picture"),
+                         QStringLiteral("text:# Notes\nThe tide is high."),
+                         QStringLiteral("file:archive.gz · application/gzip"),
+                         QStringLiteral("link:Resource 1\ndemo://resource/dynamic/text/1"),
+                         QStringLiteral("text:{\"sum\":5}")}))
+        << "the last text is not the structured content's JSON (there is none): it stays as it came";
+    saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-parts"));
+
+    // The file is offered under its own name and saved as it came; it is never written out to be played.
+    std::vector<ToolResultMedia *> media = sheet.resultMedia();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_FALSE(media[1]->filePath());
+    ASSERT_NE(media[1]->saveButton(), nullptr);
+    const QString saved = fixture.files.filePath(QStringLiteral("archive.gz"));
+    fixture.chooser->answers = {saved};
+    run(media[1]->save());
+    EXPECT_EQ(fixture.chooser->requests.back().suggestedName, QStringLiteral("archive.gz"));
+    QFile copy(saved);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), gzip);
+
+    // A text that is only the structured content's JSON reads as a list.
+    fixture.answer = payload(R"({"content":[{"type":"text","text":"{\"temperature\": 22.5, \"conditions\": \"Sunny\", \"tags\": [\"warm\"]}"}],
+        "structuredContent":{"temperature":22.5,"conditions":"Sunny","tags":["warm"]}})");
+    fixture.runConfirmed();
+    ASSERT_NE(sheet.outputBox(), nullptr);
+    EXPECT_EQ(sheet.outputBox()->toPlainText(), QStringLiteral("conditions: Sunny\ntags:\n  - warm\ntemperature: 22.5"));
+}
+
+// A long call shows what the server says of its progress and can be stopped; a stopped call shows no result and
+// no failure, and the sheet can run again.
+TEST(ThirdPartyToolSheet, ALongCallShowsItsProgressAndStops)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{}})");
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    EXPECT_EQ(toolProgressText(MCPClient::Progress{2, std::nullopt, std::nullopt}), QStringLiteral("Working… 2"));
+    EXPECT_EQ(toolProgressText(MCPClient::Progress{0.5, 1, QString()}), QStringLiteral("Working… 0.5 of 1"));
+    fixture.hold = Completion<>();
+    sheet.runButton()->click();
+    sheet.confirmButton()->click();
+    fixture.settle();
+    ASSERT_TRUE(sheet.running());
+    EXPECT_TRUE(sheet.progressLabel()->isVisible());
+    EXPECT_EQ(sheet.progressLabel()->text(), QStringLiteral("Rendering frames (3 of 10)"));
+    ASSERT_TRUE(sheet.stopButton()->isVisible());
+    saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-progress"));
+    sheet.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.running(); }, std::chrono::seconds(5)));
+    fixture.settle();
+    EXPECT_FALSE(sheet.failure());
+    EXPECT_FALSE(sheet.output());
+    EXPECT_FALSE(sheet.stopButton()->isVisible());
+    EXPECT_TRUE(sheet.runButton()->isEnabled());
+
+    fixture.hold.reset();
+    fixture.runConfirmed();
+    EXPECT_EQ(fixture.calls.size(), 2u);
+    EXPECT_EQ(sheet.output(), QStringLiteral("Postcard: hello"));
 }
 
 TEST(ThirdPartyToolSheet, AnErrorShowsItsTextAndAnEmptyAnswerSaysSo)
