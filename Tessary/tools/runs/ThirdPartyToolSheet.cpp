@@ -854,7 +854,11 @@ void ThirdPartyToolSheet::rebuildResults()
         box->setReadOnly(true);
         box->setFont(monospaceFont(11.5));
         box->setPlainText(shown);
-        box->setMaximumHeight(200);
+        // As tall as its text (lines of about 70 characters), at most 200 px: a line of text is not a page.
+        int rows = 0;
+        for (const QStringView line : QStringView(shown).split(u'\n'))
+            rows += 1 + int(line.size() / 70);
+        box->setFixedHeight(std::min(200, std::min(rows, 12) * box->fontMetrics().lineSpacing() + 14));
         m_resultsLayout->addWidget(box);
         if (!m_outputBox)
             m_outputBox = box;
