@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build build-test run test screens bench clean
+.PHONY: setup build build-test run test screens bench package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -28,6 +28,11 @@ screens: setup
 bench: setup
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
+
+# The Debian package the updater fetches (vemaris_<version>_amd64.deb), from the Release build of `make run`.
+package: build
+	@cd build/dev && cpack -G DEB
+	@ls -1 build/dev/vemaris_*_amd64.deb
 
 clean:
 	rm -rf build

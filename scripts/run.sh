@@ -13,6 +13,8 @@ if [ -f qaservice/scripts/start.sh ]; then
   # storyboard made in the storyboard editor whose clip under way finishes after a few polls, and eight pieces of
   # work. Its media are on the same plain http listener on 127.0.0.1 as the endpoint, which this build
   # accepts for a loopback host (it never trusts the stand-in's test CA).
+  # The update feed offers the package `make package` built, when there is one.
+  export TESSARY_PACKAGE_FOLDER="$root/build/dev"
   set -a
   eval "$(bash qaservice/scripts/start.sh --state "$state" --seed)"
   set +a

@@ -8,7 +8,9 @@
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/ApplicationObjects.h"
+#include "Tessary/platform/BuildInfo.h"
 #include "Tessary/platform/FreedMemory.h"
+#include "Tessary/platform/HelperProgram.h"
 
 #include <QApplication>
 #include <cstring>
@@ -20,6 +22,10 @@ int main(int argc, char *argv[])
     // Before anything is allocated: large replies are read again and again, and memory the allocator keeps for a
     // while is not faulted in anew for each.
     tessary::keepFreedMemoryForReuse();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", tessary::kApplicationName, tessary::buildinfo::kVersion);
+        return 0;
+    }
     // The film render of the command line: no window, no second-instance handoff.
     if (argc >= 2 && std::strcmp(argv[1], tessary::editlab::kFilmRenderCommand) == 0)
         return tessary::editlab::filmRenderMain(argc, argv, 2, "tessary editlab-render");
@@ -54,6 +60,12 @@ int main(int argc, char *argv[])
     case tessary::CallbackForwarding::none:
         break;
     }
+
+    // The helper programs beside the program: a missing one is named once, and the program still starts.
+    for (const QString &line : tessary::missingHelperPrograms(
+             {QString::fromLatin1(tessary::kPdfHelperProgram), QString::fromLatin1(tessary::editlab::kFilmRenderProgram)},
+             QCoreApplication::applicationDirPath()))
+        std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(line));
 
     tessary::AppEnvironment environment = tessary::AppEnvironment::standard();
 #ifdef TESSARY_TEST_HOOKS

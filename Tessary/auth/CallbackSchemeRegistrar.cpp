@@ -7,6 +7,7 @@
 #include <QCoroProcess>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -92,6 +93,27 @@ QString CallbackSchemeRegistrar::execArgument(const QString &executable)
     return u'"' + quoted + u'"';
 }
 
+QString CallbackSchemeRegistrar::installedEntryFor(const QString &scheme) const
+{
+    if (m_executable.isEmpty())
+        return {};
+    const QDir programFolder = QFileInfo(m_executable).absoluteDir();
+    const QString entry = QDir::cleanPath(programFolder.filePath(
+        QStringLiteral("../../share/applications/") + m_bundleId + QStringLiteral(".desktop")));
+    QFile file(entry);
+    if (!QFileInfo(entry).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wanted = "x-scheme-handler/" + scheme.toLower().toUtf8() + ';';
+    // A desktop entry is a few hundred bytes; a larger file is not one of ours.
+    const QByteArray text = file.read(64 * 1024);
+    for (QByteArray line : text.split('\n')) {
+        line.append(';');
+        if (line.startsWith("MimeType=") && line.contains(wanted))
+            return entry;
+    }
+    return {};
+}
+
 QString CallbackSchemeRegistrar::desktopFileName(const QString &scheme) const
 {
     return m_bundleId + QStringLiteral("-signin-") + scheme.toLower() + QStringLiteral(".desktop");
@@ -122,6 +144,10 @@ QCoro::Task<bool> CallbackSchemeRegistrar::ensureRegistered(QString scheme)
     const QString lower = scheme.toLower();
     if (m_registered.contains(lower))
         co_return true;
+    if (!installedEntryFor(lower).isEmpty()) {
+        m_registered.insert(lower);
+        co_return true;
+    }
 
     const QString fileName = desktopFileName(lower);
     const QString path = QDir(m_applicationsFolder).filePath(fileName);

@@ -31,11 +31,15 @@ public:
     // The program path as one argument of a desktop entry's Exec line (quoted when it needs to be).
     [[nodiscard]] static QString execArgument(const QString &executable);
 
+    // The desktop entry an installed program came with (`<prefix>/share/applications/<bundle id>.desktop`, the
+    // program being `<prefix>/libexec/tessary/tessary`) when it handles `scheme`; empty for a program run from its
+    // build tree, or when the entry does not name the scheme.
+    [[nodiscard]] QString installedEntryFor(const QString &scheme) const;
     [[nodiscard]] QString desktopFileName(const QString &scheme) const;
     [[nodiscard]] QString desktopEntryText(const QString &scheme) const;
 
     // Writes the entry when it is missing or different and makes it the scheme's handler (once per scheme in a
-    // run). False when the scheme is not registrable or the entry cannot be written; a failing xdg-mime is only
+    // run). An installed program whose own desktop entry handles the scheme writes nothing: the package registered it. False when the scheme is not registrable or the entry cannot be written; a failing xdg-mime is only
     // logged, since the entry's MimeType line alone serves desktops without a chosen default.
     [[nodiscard]] QCoro::Task<bool> ensureRegistered(QString scheme);
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -14,6 +15,18 @@ namespace tessary {
 QString helperProgramPath(const char *name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+QStringList missingHelperPrograms(const QStringList &names, const QString &programFolder)
+{
+    QStringList lines;
+    for (const QString &name : names) {
+        const QString path = QDir(programFolder).filePath(name);
+        const QFileInfo file(path);
+        if (!file.isFile() || !file.isExecutable())
+            lines << QStringLiteral("The helper program %1 is missing: it was looked for at %2.").arg(name, path);
+    }
+    return lines;
 }
 
 std::optional<QByteArray> runHelperProgram(const HelperRun &run)

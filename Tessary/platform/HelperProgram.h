@@ -17,6 +17,10 @@ inline constexpr std::chrono::milliseconds kPdfHelperTimeout{15000};
 // The path of the helper `name` beside the running program.
 [[nodiscard]] QString helperProgramPath(const char *name);
 
+// For each helper of `names` that is not an executable file beside the program, the line that says so and where it
+// was looked for; empty when all are there. An installed program missing one still starts (what needs it fails).
+[[nodiscard]] QStringList missingHelperPrograms(const QStringList &names, const QString &programFolder);
+
 struct HelperRun {
     QString program;
     QStringList arguments;

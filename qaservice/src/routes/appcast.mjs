@@ -10,6 +10,8 @@
 // "wrong-length" (the announced length one byte short), "older-only" (the feed offers only builds 0 and 1), or
 // "oversize" (the feed padded past 1 MB with a comment).
 import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
 
 import express from 'express';
 
@@ -40,9 +42,32 @@ function release(build, version) {
   return { build: String(build), version, name, bytes: packageBytes(build) };
 }
 
+// The package `make package` built, when the stand-in was started with TESSARY_PACKAGE_FOLDER naming its folder
+// (scripts/run.sh does): offered as the newest build with its real bytes, so the updater's whole road can be tried.
+function builtPackage() {
+  const folder = process.env.TESSARY_PACKAGE_FOLDER;
+  if (!folder) return null;
+  let names;
+  try {
+    names = fs.readdirSync(folder).filter((name) => /^vemaris_[0-9A-Za-z.+~-]+_amd64\.deb$/.test(name)).sort();
+  } catch {
+    return null;
+  }
+  if (names.length === 0) return null;
+  const name = names[names.length - 1];
+  const version = name.slice('vemaris_'.length, -'_amd64.deb'.length);
+  try {
+    return { build: '4', version, name, bytes: fs.readFileSync(path.join(folder, name)) };
+  } catch {
+    return null;
+  }
+}
+
 function releases(fault) {
   if (fault === 'older-only') return [release(0, '0.9.0'), release(1, '1.0.0')];
-  return [release(1, '1.0.0'), release(3, '1.3.0'), release(2, '1.2.0')];
+  const made = [release(1, '1.0.0'), release(3, '1.3.0'), release(2, '1.2.0')];
+  const built = builtPackage();
+  return built ? [...made, built] : made;
 }
 
 function escape(text) {

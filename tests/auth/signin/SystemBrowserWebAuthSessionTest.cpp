@@ -109,6 +109,46 @@ TEST(CallbackSchemeRegistrar, WritesTheDesktopEntryOnceAndChoosesIt)
     EXPECT_FALSE(test::run(blocked.ensureRegistered(QStringLiteral("tessary-signin"))));
 }
 
+// An installed program (<prefix>/libexec/tessary/tessary) whose own desktop entry handles the scheme writes no entry of
+// its own and runs no desktop tool; the same program without that entry, or with an entry for another scheme, does.
+TEST(CallbackSchemeRegistrar, AnInstalledProgramUsesItsPackagesDesktopEntry)
+{
+    QTemporaryDir prefix;
+    const QString program = prefix.filePath(QStringLiteral("libexec/tessary/tessary"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+    const QString installed = prefix.filePath(QStringLiteral("share/applications/com.example.tessary.desktop"));
+    const auto writeEntry = [&](const char *mimeTypes) {
+        QFile entry(installed);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write(QByteArray("[Desktop Entry]\nType=Application\nName=Tessary\nExec=tessary %u\nMimeType=") + mimeTypes + "\n");
+    };
+    const struct {
+        const char *mimeTypes; // none: no installed entry
+        bool usesIt;
+    } cases[] = {
+        {"x-scheme-handler/vemaris-tessary;", true},
+        {"text/plain;x-scheme-handler/vemaris-tessary", true},
+        {"x-scheme-handler/vemaris-tessary-old;", false},
+        {nullptr, false},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.mimeTypes ? each.mimeTypes : "no entry");
+        QFile::remove(installed);
+        if (each.mimeTypes)
+            writeEntry(each.mimeTypes);
+        QTemporaryDir data;
+        RecordingRunner runner;
+        CallbackSchemeRegistrar registrar(data.filePath(QStringLiteral("applications")), QStringLiteral("com.example.tessary"),
+            program, runner.function());
+        EXPECT_EQ(registrar.installedEntryFor(QStringLiteral("Vemaris-Tessary")), each.usesIt ? installed : QString());
+        ASSERT_TRUE(test::run(registrar.ensureRegistered(QStringLiteral("vemaris-tessary"))));
+        EXPECT_EQ(QFileInfo::exists(data.filePath(QStringLiteral("applications/com.example.tessary-signin-vemaris-tessary.desktop"))),
+            !each.usesIt);
+        EXPECT_EQ(runner.commands.isEmpty(), each.usesIt);
+    }
+}
+
 TEST(CallbackHandoff, PicksTheCallbackAddressesOfALaunch)
 {
     const QList<QUrl> urls = callbackURLArguments({QStringLiteral("--verbose"), QStringLiteral("/home/me/film.mp4"),

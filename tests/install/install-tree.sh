@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The program installed into a temporary prefix as `cmake --install` and the package install it: the program and its
+# helpers in libexec/tessary with bin/tessary linking to it, the desktop entry, the launcher icons and the AppStream
+# metainfo, each valid; the installed program prints its version and starts offscreen without naming a missing
+# helper. Then the package CPack makes of the same tree: its name, version, dependencies and files.
+# Usage: install-tree.sh <build folder> <bundle id> <version>
+set -euo pipefail
+build=$1; id=$2; version=$3
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+fail() { echo "install-tree: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in libexec/tessary/tessary libexec/tessary/tessary-pdftext libexec/tessary/tessary-editlab-render \
+            "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+            "share/icons/hicolor/scalable/apps/$id.svg"; do
+  [ -e "$prefix/$file" ] || fail "missing $file"
+done
+for size in 16 24 32 48 64 128 256 512; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  [ -f "$png" ] || fail "missing the ${size} px icon"
+done
+ls "$prefix"/libexec/tessary/*tessary_browser_web*.so >/dev/null 2>&1 || fail "missing the web engine's module"
+[ "$(readlink "$prefix/bin/tessary")" = "../libexec/tessary/tessary" ] || fail "bin/tessary does not link to the program"
+grep -q '^Exec=tessary %u$' "$prefix/share/applications/$id.desktop" || fail "the desktop entry's Exec line"
+grep -q '^MimeType=x-scheme-handler/' "$prefix/share/applications/$id.desktop" || fail "the sign-in scheme"
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 \
+  || appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" \
+  || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
+
+[ "$("$prefix/bin/tessary" --version)" = "Tessary $version" ] || fail "--version printed $("$prefix/bin/tessary" --version)"
+# Started offscreen on a home of its own, it is still running after eight seconds and names no missing helper.
+status=0
+HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
+  timeout -s TERM 8 "$prefix/bin/tessary" >"$work/run.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || { cat "$work/run.log" >&2; fail "the installed program ended with $status before it was stopped"; }
+! grep -q "helper program .* is missing" "$work/run.log" || { cat "$work/run.log" >&2; fail "a helper is missing"; }
+
+# The package of the same tree, uncompressed (what is checked is its contents, not its size).
+(cd "$build" && cpack -G DEB -B "$work/package" -D CPACK_DEBIAN_COMPRESSION_TYPE=none \
+  -D CPACK_STRIP_FILES=OFF >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb=$(ls "$work"/package/vemaris_*_amd64.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || fail "no vemaris_<version>_amd64.deb was made"
+case "$(basename "$deb")" in
+  "vemaris_${version}_amd64.deb" | "vemaris_${version}+dirty_amd64.deb") ;;
+  *) fail "the package is named $(basename "$deb")" ;;
+esac
+info=$(dpkg-deb --info "$deb")
+grep -q '^ Package: vemaris$' <<<"$info" || fail "the package's name"
+grep -Eq "^ Version: ${version}(\+dirty)?$" <<<"$info" || fail "the package's version"
+grep -q '^ Depends: .*libqt6widgets6' <<<"$info" || { echo "$info" >&2; fail "the dependencies read from the binaries"; }
+contents=$(dpkg-deb --contents "$deb")
+for file in ./usr/bin/tessary ./usr/libexec/tessary/tessary ./usr/libexec/tessary/tessary-pdftext \
+            "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
+            "./usr/share/icons/hicolor/256x256/apps/$id.png"; do
+  grep -q " $file\( -> .*\)\?$" <<<"$contents" || fail "the package lacks $file"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(postinst|prerm|postrm|preinst)$' && fail "the package has maintainer scripts"
+echo "install-tree: the install tree and $(basename "$deb") are as they should be"
