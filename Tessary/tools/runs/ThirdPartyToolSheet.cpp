@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/FileChooser.h"
@@ -19,6 +20,7 @@
 #include <QAbstractSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -311,6 +314,17 @@ std::optional<QString> ToolResultFiles::write(const QByteArray &bytes, const QSt
 
 // --- One medium of a result
 
+QImage fittedResultPicture(const QByteArray &bytes)
+{
+    const std::optional<QImage> decoded = ImagePipeline::decodeScaled(bytes, kResultPictureBox.width());
+    if (!decoded || decoded->isNull())
+        return {};
+    // Fitted into the result column, at most 300 px high, its shape kept (a small picture grows too).
+    const QSize fitted = decoded->size().scaled(kResultPictureBox, Qt::KeepAspectRatio);
+    const bool growing = fitted.width() > decoded->width();
+    return decoded->scaled(fitted, Qt::KeepAspectRatio, growing ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
 ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &files, std::shared_ptr<FileChooser> chooser,
     QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent, std::optional<QString> fileName)
     : QWidget(parent)
@@ -325,9 +339,6 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const bool picture = m_media.mimeType.startsWith(QLatin1String("image/"));
-    QPixmap decoded;
-    if (picture && m_media.data)
-        decoded.loadFromData(*m_media.data);
     if (m_fileName) {
         // A file the service sent that is no picture, sound or clip: its name and type, to be saved.
         const QString shownName = m_fileName->isEmpty() ? m_text("File") : *m_fileName;
@@ -336,14 +347,28 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         named->setObjectName(QStringLiteral("ToolResultMedia.file"));
         named->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(named);
-    } else if (!decoded.isNull()) {
+    } else if (picture && m_media.data) {
+        // Decoded on a worker within the program's picture limits (the bytes come from another service, at any
+        // size); the place stays empty until the picture is in, and goes when the bytes are no picture it may show.
         auto *view = new QLabel(this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
-        // Fitted into the result column, at most 300 px high, its shape kept (a small picture grows too).
-        const QSize fitted = decoded.size().scaled(QSize(440, 300), Qt::KeepAspectRatio);
-        const bool growing = fitted.width() > decoded.width();
-        view->setPixmap(decoded.scaled(fitted, Qt::KeepAspectRatio, growing ? Qt::FastTransformation : Qt::SmoothTransformation));
+        view->setFixedSize(kResultPictureBox);
         column->addWidget(view, 0, Qt::AlignLeft);
+        m_pictureRead = false;
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, view, watcher] {
+            watcher->deleteLater();
+            m_pictureRead = true;
+            const QImage shown = watcher->result();
+            if (shown.isNull()) {
+                view->hide();
+            } else {
+                view->setFixedSize(shown.size());
+                view->setPixmap(QPixmap::fromImage(shown));
+            }
+            emit pictureRead();
+        });
+        watcher->setFuture(QtConcurrent::run([bytes = *m_media.data] { return fittedResultPicture(bytes); }));
     } else if (picture && m_media.url) {
         auto *view = new CachedImageView(900, this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));

@@ -8,8 +8,10 @@
 #include "Tessary/tools/runs/ToolFormValues.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QUuid>
 #include <QWidget>
 
@@ -82,6 +84,12 @@ private:
 // "Save…" for media that came as bytes, proposed as "Result.<extension>" in Downloads; a failed save says why.
 // A file that is no media (`fileName` given) shows its name and type instead of a player, and is proposed under
 // its own name.
+// The box a result's picture is fitted into.
+inline constexpr QSize kResultPictureBox{440, 300};
+// Picture bytes another service sent, decoded within the program's picture limits and fitted into the box (a small
+// picture grows to it); null for bytes that are no picture or beyond the limits. Any thread.
+[[nodiscard]] QImage fittedResultPicture(const QByteArray &bytes);
+
 class ToolResultMedia final : public QWidget {
     Q_OBJECT
 
@@ -95,7 +103,12 @@ public:
     [[nodiscard]] const std::optional<QString> &filePath() const { return m_filePath; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     [[nodiscard]] QLabel *saveFailureLabel() const { return m_saveFailure; }
+    // Whether picture bytes were read (shown, or found to be no picture); always true for other media.
+    [[nodiscard]] bool isPictureRead() const { return m_pictureRead; }
     QCoro::Task<> save();
+
+signals:
+    void pictureRead();
 
 private:
     MCPCallResult::Media m_media;
@@ -106,6 +119,7 @@ private:
     std::optional<QString> m_filePath;
     QPushButton *m_save = nullptr;
     QLabel *m_saveFailure = nullptr;
+    bool m_pictureRead = true;
 };
 
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every

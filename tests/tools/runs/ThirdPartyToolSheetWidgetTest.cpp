@@ -483,3 +483,60 @@ TEST(ThirdPartyToolSheet, AnErrorShowsItsTextAndAnEmptyAnswerSaysSo)
     EXPECT_FALSE(sheet.output());
     EXPECT_EQ(fixture.calls.size(), 2u);
 }
+
+// Picture bytes another service sent are decoded on a worker within the program's limits and fitted into the
+// 440 × 300 box: the result's place is empty while they are read; bytes beyond the limits or cut short show no
+// picture, and Save still writes them as they came.
+TEST(ThirdPartyToolSheet, AResultPictureIsDecodedOffTheMainThreadWithinTheLimits)
+{
+    const auto flatPng = [](QSize size) {
+        QImage picture(size, QImage::Format_Grayscale8);
+        picture.fill(90);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray large = flatPng(QSize(6000, 6000));
+    const QByteArray beyond = flatPng(QSize(12000, 12000));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QSize shown; // empty: no picture
+    } cases[] = {
+        {"6,000 px square", large, QSize(300, 300)},
+        {"12,000 px square, beyond the limit", beyond, QSize()},
+        {"cut short", large.left(large.size() / 2), QSize()},
+    };
+    QTemporaryDir downloads;
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        ToolResultFiles files;
+        auto chooser = std::make_shared<test::ScriptedFileChooser>();
+        MCPCallResult::Media media;
+        media.mimeType = QStringLiteral("image/png");
+        media.data = each.bytes;
+        ToolResultMedia view(media, files, chooser, downloads.path(), [](const char *text) { return QString::fromUtf8(text); });
+        view.show();
+        // Made without decoding anything: the picture is read after the view exists.
+        EXPECT_FALSE(view.isPictureRead());
+        ASSERT_TRUE(test::waitUntil([&] { return view.isPictureRead(); }, std::chrono::seconds(60)));
+        auto *picture = view.findChild<QLabel *>(QStringLiteral("ToolResultMedia.picture"));
+        ASSERT_NE(picture, nullptr);
+        if (each.shown.isEmpty()) {
+            EXPECT_TRUE(picture->isHidden());
+            EXPECT_TRUE(picture->pixmap().isNull());
+        } else {
+            EXPECT_FALSE(picture->isHidden());
+            EXPECT_EQ(picture->pixmap().size(), each.shown);
+        }
+        ASSERT_NE(view.saveButton(), nullptr);
+        const QString saved = downloads.filePath(QString::fromUtf8(each.name) + QStringLiteral(".png"));
+        chooser->answers = {saved};
+        test::run(view.save());
+        QFile written(saved);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), each.bytes);
+    }
+}
