@@ -1,5 +1,6 @@
 #include "Tessary/ui/PalettePanel.h"
 
+#include "Tessary/ui/ComposerCard.h"
 #include "Tessary/ui/EscapeCloses.h"
 
 #include <QAbstractButton>
@@ -9,31 +10,9 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 
-#include <cmath>
-
 namespace tessary {
 
 namespace {
-
-// The palette's shadow: its shape grown ring by ring to the shadow's width, each ring adding the same faint black,
-// so that the rings pile up to the full opacity under the palette and thin out towards the edge.
-void paintSoftShadow(QPainter &painter, const QRectF &shape)
-{
-    const int rings = PalettePanel::kShadowRadius;
-    const qreal layer = 1 - std::pow(1 - PalettePanel::kShadowOpacity, 1.0 / (rings + 1));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, float(layer)));
-    const QRectF dropped = shape.translated(0, PalettePanel::kShadowDrop);
-    for (int ring = rings; ring >= 0; --ring) {
-        QPainterPath path;
-        const qreal radius = PalettePanel::kCornerRadius + ring;
-        path.addRoundedRect(dropped.adjusted(-ring, -ring, ring, ring), radius, radius);
-        painter.drawPath(path);
-    }
-    painter.restore();
-}
 
 // The dimmed backdrop: one button over the whole panel, so a click anywhere outside the palette closes it. It
 // draws the palette's shadow as well.
@@ -55,7 +34,8 @@ protected:
         painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, PalettePanel::kBackdropOpacity));
         // The backdrop covers the panel, so the palette's place in the panel is its place here.
         if (QWidget *palette = m_panel->palette(); palette && !palette->isHidden())
-            paintSoftShadow(painter, QRectF(palette->geometry()));
+            paintSoftShadow(painter, QRectF(palette->geometry()), PalettePanel::kCornerRadius, PalettePanel::kShadowOpacity,
+                PalettePanel::kShadowRadius, PalettePanel::kShadowDrop);
     }
 
 private:

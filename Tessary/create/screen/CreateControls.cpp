@@ -12,6 +12,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
@@ -20,9 +21,11 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ComposerCard.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
@@ -330,6 +333,15 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(8);
 
+    // The Image and Video pages keep their prompt box (attachments, field, chips, Create) on one rounded card.
+    QVBoxLayout *box = column;
+    if (page == CreationKind::image || page == CreationKind::video) {
+        m_card = new ComposerCard(this);
+        m_card->setObjectName(QStringLiteral("CreateControls.card"));
+        column->addWidget(m_card);
+        box = m_card->content();
+    }
+
     // The attached files, over the prompt.
     m_strip = new QWidget(this);
     m_strip->setObjectName(QStringLiteral("CreateControls.attachments"));
@@ -343,7 +355,7 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     m_stripRow->addWidget(m_attachCounter);
     m_stripRow->addStretch(1);
     m_strip->hide();
-    column->addWidget(m_strip);
+    box->addWidget(m_strip);
 
     m_prompt = new QPlainTextEdit(this);
     m_prompt->setObjectName(QStringLiteral("CreateControls.prompt"));
@@ -361,17 +373,39 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     installReturnKeyHandler(m_prompt, [this] { return canSubmit(buttonInputs()); }, [this] { submit(); },
         [this] { m_prompt->setPlainText(m_prompt->toPlainText() + QLatin1Char('\n'));
                  m_prompt->moveCursor(QTextCursor::End); });
-    column->addWidget(m_prompt);
+    box->addWidget(m_prompt);
     fitPromptHeight();
+    // Drops onto the card or the field go to this page's drop road.
     setAcceptDrops(true);
+    if (m_card) {
+        m_prompt->setFrameShape(QFrame::NoFrame);
+        m_prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        m_card->watchFocusOf(m_prompt);
+    }
 
     m_shots = new VideoShotsEditor(model, this);
     m_shots->setObjectName(QStringLiteral("CreateControls.shots"));
-    column->addWidget(m_shots);
+    box->addWidget(m_shots);
 
     buildMusicPanel(column);
     buildControlRow();
-    column->addWidget(m_row);
+    box->addWidget(m_row);
+
+    // A newcomer's first picture is priced at the smallest size, once per screen state.
+    if (GenerationRuns *runs = m_runs.data()) {
+        const std::shared_ptr<Defaults> defaults = model.environment().defaults;
+        FirstAppearance first;
+        first.promptHandedOver = !model.draft().prompt.trimmed().isEmpty();
+        first.sizePicked = defaults && defaults->value(QStringLiteral("home.sizePicked")).toBool();
+        first.libraryEmpty = model.library().assets().empty();
+        first.kind = page;
+        first.imageResolutions = runs->imageResolutionChoices();
+        if (const std::optional<QString> size = firstAppearanceImageResolution(first); size && model.draft().imageResolution != *size) {
+            GenerationDraft draft = model.draft();
+            draft.imageResolution = *size;
+            model.setDraft(draft);
+        }
+    }
     m_attachProblem = smallLabel(11, this);
     m_attachProblem->setObjectName(QStringLiteral("CreateControls.attachProblem"));
     m_attachProblem->setWordWrap(true);
@@ -624,6 +658,22 @@ void CreateControls::setFieldsElsewhere(bool elsewhere)
 void CreateControls::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The spotlight over the card, made once the card is on screen so that its ring and bubble join the window the
+    // page ends up in; each page its own section.
+    if (m_card && !m_spotlight && m_model && !m_fieldsElsewhere) {
+        if (const std::shared_ptr<Defaults> defaults = m_model->environment().defaults) {
+            const std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
+            const bool video = m_page == CreationKind::video;
+            m_spotlight = new PromptSpotlight(m_card, video ? QStringLiteral("video") : QStringLiteral("image"),
+                video ? text("Describe the clip here, or add a picture to start from")
+                      : text("Describe the picture here. The price is on the button"),
+                *defaults, sleeper ? *sleeper : systemSleeper());
+            m_spotlight->setObjectName(QStringLiteral("CreateControls.spotlight"));
+            m_spotlight->setCornerRadius(ComposerCard::kCornerRadius);
+            m_spotlight->setBubbleBelow(false);
+            connect(m_prompt, &QPlainTextEdit::textChanged, m_spotlight, &PromptSpotlight::noteTyping);
+        }
+    }
     refresh();
 }
 

@@ -28,6 +28,9 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class ComposerCard;
+class PromptSpotlight;
+
 class AppModel;
 class ChipButton;
 class Credits;
@@ -184,6 +187,10 @@ public:
 
     [[nodiscard]] CreateButton *createButton() const { return m_create; }
     [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
+    // The rounded card of the Image and Video pages' prompt box (none on the other pages) and its spotlight, made
+    // once the card was first shown.
+    [[nodiscard]] ComposerCard *card() const { return m_card; }
+    [[nodiscard]] PromptSpotlight *spotlight() const { return m_spotlight; }
     [[nodiscard]] ChipButton *engineChip() const { return m_engine; }
     [[nodiscard]] ChipButton *shapeChip() const { return m_shape; }
     [[nodiscard]] ChipButton *sizeChip() const { return m_size; }
@@ -288,6 +295,8 @@ private:
     bool m_videoInputsElsewhere = false;
 
     QPlainTextEdit *m_prompt;
+    ComposerCard *m_card = nullptr;
+    PromptSpotlight *m_spotlight = nullptr;
     VideoShotsEditor *m_shots;
     QWidget *m_musicPanel = nullptr;
     QLineEdit *m_style = nullptr;

@@ -644,4 +644,16 @@ RunLine runLine(const RunLineInputs &inputs)
     return line;
 }
 
+std::optional<QString> firstAppearanceImageResolution(const FirstAppearance &first)
+{
+    if (first.promptHandedOver || first.sizePicked || !first.libraryEmpty || first.kind != CreationKind::image)
+        return std::nullopt;
+    const QString smallest = QStringLiteral("1K");
+    const bool offered = std::any_of(first.imageResolutions.begin(), first.imageResolutions.end(),
+        [&smallest](const StudioChoiceConfiguration &choice) { return choice.value == smallest; });
+    if (!offered)
+        return std::nullopt;
+    return smallest;
+}
+
 } // namespace tessary

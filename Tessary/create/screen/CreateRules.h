@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/config/CreationKind.h"
+#include "Tessary/config/StudioChoiceConfiguration.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
@@ -332,5 +333,20 @@ inline constexpr qint64 kNewShotSeconds = 5;
 // The shot of `id` set to `seconds` within 3 to 15; unchanged when the id is gone.
 [[nodiscard]] std::vector<VideoShot> setShotSeconds(std::vector<VideoShot> shots, const QUuid &id, qint64 seconds);
 [[nodiscard]] std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &id, const QString &prompt);
+
+// --- First appearance
+
+// What the Image page's first showing in a screen state knows.
+struct FirstAppearance {
+    bool promptHandedOver = false;
+    bool sizePicked = false;
+    bool libraryEmpty = false;
+    CreationKind kind = CreationKind::image;
+    std::vector<StudioChoiceConfiguration> imageResolutions;
+};
+// The picture size a newcomer's first price is asked for: "1K", the smallest, when nothing was handed over, no size
+// was ever picked, the library holds no piece, the page makes pictures and the engine offers "1K"; none otherwise
+// (the draft stays as it is).
+[[nodiscard]] std::optional<QString> firstAppearanceImageResolution(const FirstAppearance &first);
 
 } // namespace tessary

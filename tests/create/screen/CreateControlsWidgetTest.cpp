@@ -4,11 +4,15 @@
 
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ComposerCard.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/platform/Notifier.h"
 #include "tests/generation/runs/RunsTestSupport.h"
 #include "tests/support/ChipMenus.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -378,4 +382,58 @@ TEST(CreateControlsWidget, TheNotificationsOffNoteShowsWhileWorkIsMadeAndStaysCl
     EXPECT_FALSE(controls.notificationsOffNote()->isVisibleTo(&controls));
     EXPECT_TRUE(fixture.environment.defaults->boolean(QString::fromLatin1(kNotificationsOffNoteClosedKey), false))
         << "kept for later runs";
+}
+
+// The Image and Video pages keep their prompt box on the rounded card, whose outline brightens while the prompt has
+// the keyboard; the spotlight over the card names the page's own section and hint, once per section.
+TEST(CreateControlsWidget, TheImageAndVideoPagesShowTheComposerCardAndItsSpotlight)
+{
+    for (const CreationKind page : {CreationKind::image, CreationKind::video}) {
+        SCOPED_TRACE(page == CreationKind::image ? "image" : "video");
+        ControlsFixture fixture(page);
+        CreateControls &controls = *fixture.controls;
+        ComposerCard *card = controls.card();
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isAncestorOf(controls.promptField()));
+        EXPECT_TRUE(card->isAncestorOf(controls.createButton()));
+        PromptSpotlight *spotlight = controls.spotlight();
+        ASSERT_NE(spotlight, nullptr);
+        EXPECT_EQ(spotlight->objectName(), QStringLiteral("CreateControls.spotlight"));
+        EXPECT_EQ(spotlight->section(), page == CreationKind::image ? QStringLiteral("image") : QStringLiteral("video"));
+        const QString key = spotlightDefaultsKey(spotlight->section());
+        // Its first showing counts once and brings the bubble with the page's hint.
+        ASSERT_TRUE(waitUntil([&] { return fixture.model->environment().defaults->value(key).toInt() >= 1; }, 10s))
+            << fixture.model->environment().defaults->value(key).toString().toStdString();
+        EXPECT_EQ(fixture.model->environment().defaults->value(key).toInt(), 1);
+        const QList<QLabel *> texts = spotlight->bubble()->findChildren<QLabel *>();
+        const QString hint = page == CreationKind::image ? QStringLiteral("Describe the picture here. The price is on the button")
+                                                        : QStringLiteral("Describe the clip here, or add a picture to start from");
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](QLabel *label) { return label->text() == hint; }));
+        saveUiScreenshot(*controls.window(), page == CreationKind::image ? QStringLiteral("CreateControls-card-image.dark")
+                                                                         : QStringLiteral("CreateControls-card-video.dark"));
+
+        // The outline, sampled on the card's top edge, with and without the keyboard in the prompt.
+        const auto edge = [card] {
+            const QImage picture = card->grab().toImage();
+            const QRectF shape = card->cardRect();
+            return qGray(picture.pixel(int(shape.center().x() * picture.devicePixelRatio()),
+                int((shape.top() + 0.5) * picture.devicePixelRatio())));
+        };
+        controls.window()->activateWindow();
+        QApplication::setActiveWindow(controls.window());
+        controls.promptField()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return card->showsFocus(); }, 5s));
+        const int focused = edge();
+        controls.promptField()->clearFocus();
+        ASSERT_TRUE(waitUntil([&] { return !card->showsFocus(); }, 5s));
+        const int resting = edge();
+        EXPECT_NE(focused, resting) << "the outline changes with the keyboard";
+        EXPECT_GT(std::abs(focused - qGray(namedColor(NamedColor::appCard).rgb())),
+            std::abs(resting - qGray(namedColor(NamedColor::appCard).rgb())))
+            << "the focused outline stands out more from the card";
+    }
+    // The music page's prompt is its form's own: no card and no second ring here.
+    ControlsFixture music(CreationKind::music);
+    EXPECT_EQ(music.controls->card(), nullptr);
+    EXPECT_EQ(music.controls->spotlight(), nullptr);
 }

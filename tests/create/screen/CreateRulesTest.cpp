@@ -537,3 +537,27 @@ TEST(CreateAttachments, WhatThePagesTakeAndWhatTheyRefuse)
     EXPECT_EQ(attachButtonState(CreationKind::video, 1, 5), (AttachButtonState{false, QStringLiteral("Attach a picture to make a video out of it")}));
     EXPECT_EQ(attachButtonState(CreationKind::music, std::nullopt, 0).help, QStringLiteral("Attach a picture to edit it"));
 }
+
+// A newcomer's first picture is priced at "1K" only when nothing was handed over, no size was ever picked, the
+// library is empty, the page makes pictures and the engine offers "1K".
+TEST(CreateRules, TheFirstAppearanceTakesTheSmallestPictureSize)
+{
+    const std::vector<StudioChoiceConfiguration> offered{{QStringLiteral("1K"), QStringLiteral("1K"), std::nullopt},
+        {QStringLiteral("2K"), QStringLiteral("2K"), std::nullopt}};
+    const std::vector<StudioChoiceConfiguration> without1K{{QStringLiteral("2K"), QStringLiteral("2K"), std::nullopt}};
+    const struct {
+        const char *name;
+        FirstAppearance first;
+        std::optional<QString> size;
+    } cases[] = {
+        {"a newcomer", {false, false, true, CreationKind::image, offered}, QStringLiteral("1K")},
+        {"a prompt handed over", {true, false, true, CreationKind::image, offered}, std::nullopt},
+        {"a size picked before", {false, true, true, CreationKind::image, offered}, std::nullopt},
+        {"a piece in the library", {false, false, false, CreationKind::image, offered}, std::nullopt},
+        {"the video page", {false, false, true, CreationKind::video, offered}, std::nullopt},
+        {"no 1K offered", {false, false, true, CreationKind::image, without1K}, std::nullopt},
+        {"no sizes at all", {false, false, true, CreationKind::image, {}}, std::nullopt},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(firstAppearanceImageResolution(each.first), each.size) << each.name;
+}
