@@ -76,7 +76,12 @@ void EditLabDocument::setRecipePath(const QString &path)
         return;
     // What was waiting for the old file belongs there.
     flushPendingSave();
+    const QString oldBase = baseFolder();
+    const bool first = m_recipePath.isEmpty() && !path.isEmpty();
     m_recipePath = path;
+    // The paths stored while there was no file are made to name the same files from the project's folder.
+    if (first)
+        rebaseMediaPaths(oldBase);
     emit fileChanged();
 }
 

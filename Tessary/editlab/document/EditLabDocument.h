@@ -68,17 +68,25 @@ public:
     // The project file; empty for a project not saved yet.
     [[nodiscard]] const QString &recipePath() const { return m_recipePath; }
     // Gives the project its file (a project saved for the first time); from then on every commit schedules a save.
+    // A project's first file rewrites every path the recipe holds (and its undo history) to name the same files from
+    // the new folder: relative inside it, else as stored ("~/…" and absolute paths outside stay), in one change that
+    // is no undo step; the media facts follow their files.
     void setRecipePath(const QString &path);
     // The folder relative media paths resolve against: the project's folder, or the home folder without a file.
     [[nodiscard]] QString baseFolder() const;
     // Where the file of a recipe path lies (relative paths below `baseFolder`, "~/" in the home folder).
     [[nodiscard]] QString resolve(const QString &path) const;
-    // The text under which a file enters the recipe: relative below `baseFolder`, else absolute.
+    // The text under which a file enters the recipe: relative below `baseFolder`, else absolute; always absolute
+    // while the project has no file.
     [[nodiscard]] QString recipePathFor(const QString &filePath) const;
     // Gives a project without a file its file in the Studio folder, named after `nameFrom`'s last component (else
     // "Studio project", with " 2", " 3"... on a clash), saves it at once and adds it to the recent projects.
     // Nothing when the project has a file or the person declines to choose the Studio folder.
     QCoro::Task<> ensureSaved(std::optional<QString> nameFrom);
+    // Without asking: a project without a file gets one in the Studio folder when one is set, under the next free
+    // "Untitled" name, is saved and added to the recent projects (the Studio goes where no question can wait).
+    // True when the project has a file after.
+    bool keepInStudioFolder();
     // "Untitled" without a file, else the file name without its last extension ("Trip.editlab").
     [[nodiscard]] QString projectName() const;
     // Writes the recipe to its file at once (nothing without a file); a failure goes to `failure`.
@@ -544,6 +552,10 @@ private:
     void stepHistory(QList<EditRecipe> &source, QList<EditRecipe> &target);
     void pushHistory(EditRecipe recipe);
     void replaceRecipe(EditRecipe recipe, bool notify);
+    // The first file's rewrite of the stored paths (see setRecipePath); `oldBase` is what they were relative to.
+    void rebaseMediaPaths(const QString &oldBase);
+    // Gives the project the next free "<name>.editlab.json" (" 2", " 3"...) in `studioFolder`, saves it and lists it.
+    void takeFileIn(FolderAccessContext &folders, const QString &studioFolder, const QString &name);
     void refreshUndoFlags();
     void rebuildPreview();
     void flushPendingSave();

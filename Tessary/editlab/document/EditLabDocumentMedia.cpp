@@ -6,12 +6,14 @@
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <cmath>
+#include <type_traits>
 
 namespace tessary::editlab {
 
@@ -35,7 +37,48 @@ QString EditLabDocument::resolve(const QString &path) const
 
 QString EditLabDocument::recipePathFor(const QString &filePath) const
 {
+    // Without a file there is no folder the project keeps: a path relative to any folder would name another file
+    // once the project gets one.
+    if (m_recipePath.isEmpty())
+        return QDir::cleanPath(filePath);
     return editlab::recipePathFor(filePath, baseFolder());
+}
+
+void EditLabDocument::rebaseMediaPaths(const QString &oldBase)
+{
+    const QString base = baseFolder();
+    const QString home = m_environment.homeFolder;
+    const auto rebased = [&](const QString &stored) -> QString {
+        // "~/…" means the same file from any folder, and an absolute path outside the new folder stays as written.
+        if (stored.isEmpty() || stored == QStringLiteral("~") || stored.startsWith(QStringLiteral("~/")))
+            return stored;
+        const QString moved = editlab::recipePathFor(resolveRecipePath(stored, oldBase, home), base);
+        return moved.startsWith(QLatin1Char('/')) && stored.startsWith(QLatin1Char('/')) ? stored : moved;
+    };
+    const auto rebase = [&](EditRecipe &recipe) { rewriteRecipePaths(recipe, rebased); };
+    for (EditRecipe &entry : m_history)
+        rebase(entry);
+    for (EditRecipe &entry : m_future)
+        rebase(entry);
+    if (m_gestureStart)
+        rebase(*m_gestureStart);
+    // The facts read so far follow their files to the new keys.
+    const auto rekey = [&](auto &facts) {
+        std::remove_reference_t<decltype(facts)> moved;
+        for (auto fact = facts.cbegin(); fact != facts.cend(); ++fact)
+            moved.insert(rebased(fact.key()), fact.value());
+        facts = std::move(moved);
+    };
+    rekey(m_sourceDurations);
+    rekey(m_thumbnails);
+    rekey(m_waveforms);
+    EditRecipe changed = m_recipe;
+    rebase(changed);
+    const EditRecipe old = m_recipe;
+    // Not an undo step: the same files under the names the project file keeps.
+    replaceRecipe(std::move(changed), true);
+    emit mediaFactsChanged();
+    didChangeRecipe(old, true);
 }
 
 QCoro::Task<> EditLabDocument::ensureSaved(std::optional<QString> nameFrom)
@@ -54,14 +97,31 @@ QCoro::Task<> EditLabDocument::ensureSaved(std::optional<QString> nameFrom)
     QString name = nameFrom ? QFileInfo(QDir::cleanPath(*nameFrom)).fileName() : QString();
     if (name.isEmpty() || name == QStringLiteral("/"))
         name = defaultProjectName();
-    const QDir folder(*studioFolder);
+    takeFileIn(*folders, *studioFolder, name);
+}
+
+void EditLabDocument::takeFileIn(FolderAccessContext &folders, const QString &studioFolder, const QString &name)
+{
+    const QDir folder(studioFolder);
     QString candidate = folder.filePath(name + QStringLiteral(".editlab.json"));
     for (int number = 2; QFileInfo::exists(candidate); ++number)
         candidate = folder.filePath(name + QLatin1Char(' ') + QString::number(number) + QStringLiteral(".editlab.json"));
 
     setRecipePath(candidate);
     save();
-    EditLabRecents::add(*folders, candidate);
+    EditLabRecents::add(folders, candidate);
+}
+
+bool EditLabDocument::keepInStudioFolder()
+{
+    if (!m_recipePath.isEmpty())
+        return true;
+    const std::shared_ptr<FolderAccessContext> folders = m_environment.folders;
+    const std::optional<QString> studioFolder = folders ? studioFolderSetting(*folders) : std::nullopt;
+    if (!studioFolder || !QFileInfo(*studioFolder).isDir())
+        return false;
+    takeFileIn(*folders, *studioFolder, QStringLiteral("Untitled"));
+    return !m_recipePath.isEmpty();
 }
 
 void EditLabDocument::readMedia(const QString &path)

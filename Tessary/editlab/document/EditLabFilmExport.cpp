@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
@@ -80,6 +81,10 @@ QCoro::Task<std::optional<QString>> EditLabFilmExport::destinationFromPanels()
         if (!self || !chosen || chosen->isEmpty())
             co_return std::nullopt;
         m_document.setRecipePath(*chosen);
+        // Saved here for the first time, it is listed on the start screen as a project the Studio folder keeps is.
+        m_document.save();
+        if (const std::shared_ptr<FolderAccessContext> folders = m_document.environment().folders)
+            EditLabRecents::add(*folders, *chosen);
     }
 
     if (!destination) {

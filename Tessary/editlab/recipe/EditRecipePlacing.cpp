@@ -178,6 +178,45 @@ QList<QString> mediaFiles(const EditRecipe &recipe)
     return files;
 }
 
+void rewriteRecipePaths(EditRecipe &recipe, const std::function<QString(const QString &)> &rewrite)
+{
+    const auto path = [&](QString &file) { file = rewrite(file); };
+    const auto optionalPath = [&](std::optional<QString> &file) {
+        if (file)
+            *file = rewrite(*file);
+    };
+    const auto look = [&](std::optional<EditRecipe::Look> &look) {
+        if (look)
+            optionalPath(look->lut);
+    };
+    if (recipe.media)
+        for (QString &file : *recipe.media)
+            path(file);
+    for (EditRecipe::Segment &segment : recipe.segments) {
+        path(segment.file);
+        look(segment.look);
+    }
+    if (recipe.layers)
+        for (EditRecipe::Layer &layer : *recipe.layers) {
+            path(layer.file);
+            look(layer.look);
+        }
+    if (recipe.audio)
+        for (EditRecipe::AudioCue &cue : *recipe.audio)
+            path(cue.file);
+    if (recipe.music)
+        path(recipe.music->file);
+    if (recipe.overlays)
+        for (EditRecipe::Overlay &overlay : *recipe.overlays)
+            optionalPath(overlay.image);
+    if (recipe.adjustments)
+        for (EditRecipe::Adjustment &adjustment : *recipe.adjustments)
+            optionalPath(adjustment.look.lut);
+    look(recipe.look);
+    if (recipe.output)
+        optionalPath(recipe.output->file);
+}
+
 double contentEnd(const EditRecipe &recipe, const MediaLengths &lengths)
 {
     double end = 0;

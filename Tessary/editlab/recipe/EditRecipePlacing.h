@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Where new items go and how long items last on the timeline: frame snapping, the free-track rule of each family,
@@ -71,6 +72,9 @@ struct LaneSpan {
 // Every media path the project uses: the media list as stored, then the files of the segments, layers, sounds and
 // the music bed, each once.
 [[nodiscard]] QList<QString> mediaFiles(const EditRecipe &recipe);
+// Passes every file path the recipe holds through `rewrite`: the media list, the files of the segments, layers,
+// sounds and the music bed, picture titles, the LUT files of every look and the film's output file.
+void rewriteRecipePaths(EditRecipe &recipe, const std::function<QString(const QString &)> &rewrite);
 // The latest end of the layers, overlays, sounds, effects and adjustments; 0 without any.
 [[nodiscard]] double contentEnd(const EditRecipe &recipe, const MediaLengths &lengths);
 // The cut (between segment i and i + 1) nearest to `time`, the earlier on a tie; none with fewer than two segments.

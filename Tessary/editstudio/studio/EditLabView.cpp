@@ -8,6 +8,7 @@
 #include "Tessary/editstudio/projects/EditLabStart.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/editstudio/studio/EditStudioKeys.h"
+#include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/platform/Defaults.h"
 
 #include <QPainter>
@@ -76,6 +77,10 @@ EditLabView::EditLabView(EditLabViewServices services, std::function<void()> lea
 EditLabView::~EditLabView()
 {
     m_keys->setDocument(nullptr);
+    // The Studio goes where no question can wait (the program quits, the shell takes its face down): a project
+    // without a file that holds something is kept in the Studio folder rather than lost.
+    if (m_document && StudioShell::asksBeforeLeaving(*m_document))
+        (void)m_document->keepInStudioFolder();
     if (m_document)
         m_document->close();
 }

@@ -25,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QCoroTask>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -132,14 +134,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     auto *back = button(ButtonKind::quiet, QString(), QStringLiteral("studio.topbar.back"), m_topBar);
     back->setIcon(symbolIcon(QStringLiteral("chevron.backward")));
     back->setToolTip(studioText(QStringLiteral("All projects")));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (m_document) {
-            m_document->save();
-            m_document->preview().pause();
-        }
-        if (m_close)
-            m_close();
-    });
+    connect(back, &QPushButton::clicked, this, &EditStudio::leave);
     bar->addWidget(back);
     m_saveState = new StudioLabel(QString(), uiFont(11.5), StudioColor::mutedGrey, m_topBar);
     m_saveState->setObjectName(QStringLiteral("studio.topbar.saved"));
@@ -406,6 +401,64 @@ void EditStudio::layoutPanes()
     place(m_player, x, 0, playerRight - x, row);
     place(m_timelineSplitter, inset, row, right - inset, splitter);
     place(m_timeline, inset, row + splitter, right - inset, available - inset - row - splitter);
+}
+
+void EditStudio::leave()
+{
+    if (m_document && StudioShell::asksBeforeLeaving(*m_document)) {
+        askBeforeLeaving();
+        return;
+    }
+    if (m_document)
+        m_document->save();
+    closeDocument();
+}
+
+void EditStudio::closeDocument()
+{
+    if (m_document)
+        m_document->preview().pause();
+    if (m_close)
+        m_close();
+}
+
+void EditStudio::askBeforeLeaving()
+{
+    if (findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion"), Qt::FindDirectChildrenOnly))
+        return;
+    auto *question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("studio.leaveQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    // The title shows in the body as well: a window manager may hide a dialog's title.
+    const QString title = studioText(QStringLiteral("Save this project?"));
+    question->setWindowTitle(title);
+    question->setText(title);
+    question->setInformativeText(
+        studioText(QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost.")));
+    QPushButton *save = question->addButton(studioText(QStringLiteral("Save…")), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("studio.leaveQuestion.save"));
+    QPushButton *discard = question->addButton(studioText(QStringLiteral("Don't Save")), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("studio.leaveQuestion.discard"));
+    QPushButton *cancel = question->addButton(studioText(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("studio.leaveQuestion.cancel"));
+    question->setDefaultButton(save);
+    question->setEscapeButton(cancel);
+    connect(question, &QDialog::finished, this, [this, question, save, discard] {
+        if (question->clickedButton() == discard) {
+            closeDocument();
+            return;
+        }
+        if (question->clickedButton() != save || !m_document)
+            return;
+        // The first save asks for the Studio folder; a panel cancelled or failed keeps the Studio open.
+        [](QPointer<EditStudio> self, QPointer<editlab::EditLabDocument> document) -> QCoro::Task<> {
+            co_await document->ensureSaved(std::nullopt);
+            if (self && document && !document->recipePath().isEmpty())
+                self->closeDocument();
+        }(this, m_document);
+    });
+    question->open();
 }
 
 void EditStudio::refresh()

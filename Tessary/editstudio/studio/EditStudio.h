@@ -65,7 +65,8 @@ private:
 // narration changed elsewhere, and the library | player | inspector row over the timeline, split by splitters whose
 // sizes are written to the user defaults at each move (as is the library pane's tab). The export status marks a
 // render's result with a green check and a failure with an orange warning. Panes not built yet show a calm
-// placeholder. `close` runs after the back button has saved the document.
+// placeholder. `close` runs after the back button has saved the document (or the person chose not to save a project
+// that has no file).
 class EditStudio final : public QWidget {
     Q_OBJECT
 
@@ -95,6 +96,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The back button: a project without a file that holds something is asked about first ("Save this project?",
+    // window-modal, `studio.leaveQuestion`); any other is saved and closed.
+    void leave();
+    void askBeforeLeaving();
+    void closeDocument();
     void refresh();
     void layoutPanes();
     void writeSizes();

@@ -58,6 +58,16 @@ QString saveState(const editlab::EditLabDocument &document)
     return document.recipePath().isEmpty() ? QStringLiteral("Not saved yet") : QStringLiteral("Auto saved");
 }
 
+bool asksBeforeLeaving(const editlab::EditLabDocument &document)
+{
+    if (!document.recipePath().isEmpty())
+        return false;
+    const EditRecipe &recipe = document.recipe();
+    const auto holds = [](const auto &list) { return list && !list->isEmpty(); };
+    return !recipe.segments.isEmpty() || holds(recipe.layers) || holds(recipe.overlays) || holds(recipe.audio)
+           || recipe.music.has_value() || holds(recipe.effects) || holds(recipe.adjustments);
+}
+
 QString renderButtonText(bool exporting, bool filmProject)
 {
     if (exporting)

@@ -603,6 +603,11 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent *event)
         else
             viewport()->unsetCursor();
     }
+    // A move that arrives without the button missed its release (a panel or a sheet took it): the gesture ends.
+    if ((m_press == Press::item || m_press == Press::trim) && !(event->buttons() & Qt::LeftButton)) {
+        cancelGesture();
+        return;
+    }
     switch (m_press) {
     case Press::item:
         followMove(at);
@@ -770,6 +775,9 @@ bool TimelineCanvas::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The window the gesture runs in gave way to another (a sheet, a panel, another program).
+    if (event->type() == QEvent::WindowDeactivate && watched == window())
+        cancelGesture();
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
@@ -873,6 +881,36 @@ void TimelineCanvas::cancelTrim()
     viewport()->update();
 }
 
+void TimelineCanvas::cancelGesture()
+{
+    if (m_trim)
+        cancelTrim();
+    if (m_move)
+        cancelMove();
+    if (m_press == Press::item || m_press == Press::trim)
+        m_press = Press::none;
+}
+
+bool TimelineCanvas::endsGesture(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::FocusOut:
+    case QEvent::UngrabMouse:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TimelineCanvas::event(QEvent *event)
+{
+    if (endsGesture(*event))
+        cancelGesture();
+    return QAbstractScrollArea::event(event);
+}
+
 void TimelineCanvas::cancelMove()
 {
     if (m_move && m_move->started)
@@ -906,6 +944,9 @@ void TimelineCanvas::setHovered(const std::optional<EditLabSelection> &item)
 
 bool TimelineCanvas::viewportEvent(QEvent *event)
 {
+    // The viewport holds the mouse grab of a press.
+    if (endsGesture(*event))
+        cancelGesture();
     if (event->type() == QEvent::Leave && m_press == Press::none)
         setHovered(std::nullopt);
     if (event->type() == QEvent::NativeGesture) {

@@ -92,6 +92,9 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A move or a trim whose release can no longer come ends as cancelled: focus lost, the mouse grab taken, the
+    // window deactivated, the canvas hidden.
+    bool event(QEvent *event) override;
     // An item's menu: split, copy, duplicate, the clip's and the layer's own commands, delete.
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -123,6 +126,9 @@ private:
     void followTrim(const QPointF &at);
     void endTrim();
     void cancelTrim();
+    // Ends a running move or trim as cancelled: the recipe as it was, the live state and edge frame cleared.
+    void cancelGesture();
+    [[nodiscard]] static bool endsGesture(const QEvent &event);
 
     void updateScrollRanges();
     [[nodiscard]] QPointF toCanvas(const QPointF &point) const;

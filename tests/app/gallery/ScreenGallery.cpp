@@ -294,6 +294,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The Studio window over a film's project: the top bar with its title, a failure and the "
                            "export buttons, the conflict banner, the four panes (placeholders where not built) and "
                            "their splitters")},
+        {QStringLiteral("studioLeaveQuestion"),
+            QStringLiteral("The Studio window over a project that was never saved, its back button pressed: the "
+                           "question \"Save this project?\" with Save…, Don't Save and Cancel")},
         {QStringLiteral("studioTrim"),
             QStringLiteral("The Studio window with a clip's right end held mid-trim on the timeline: the shortened "
                            "block, the later clips drawn moved up and the edge frame in the player")},
@@ -698,7 +701,8 @@ QImage pictureWithSheets(QWidget &window)
             || (qobject_cast<QMessageBox *>(dialog)
                 && (dialog->objectName() == u"providerBarDialog" || dialog->objectName() == u"productionConfirmation"
                     || dialog->objectName() == u"storyChatWorkspace.paidSend"
-                    || dialog->objectName() == u"storyChatWorkspace.shootAll")))
+                    || dialog->objectName() == u"storyChatWorkspace.shootAll"
+                    || dialog->objectName() == u"studio.leaveQuestion")))
             sheets << dialog;
     }
     bool dimmed = false;
@@ -855,6 +859,8 @@ public:
             return studioWindow();
         if (scene.id == u"studioTrim")
             return studioTrim();
+        if (scene.id == u"studioLeaveQuestion")
+            return studioLeaveQuestion();
         if (scene.id == u"creationGallery")
             return creationGallery();
         if (scene.id == u"musicRunPanel")
@@ -3334,14 +3340,21 @@ private:
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
     }
 
-    // The Studio window over a saved film's project with a clip: the film changed elsewhere (the banner) and the last
-    // FCPXML export failed (the status with its dismissal).
-    Staged studioWindow()
+    // A window of its own for a Studio, which fills it.
+    static std::pair<QWidget *, QVBoxLayout *> studioHost()
     {
         auto *host = new QWidget(nullptr, Qt::Window);
         host->setAttribute(Qt::WA_DeleteOnClose);
         auto *column = new QVBoxLayout(host);
         column->setContentsMargins(0, 0, 0, 0);
+        return {host, column};
+    }
+
+    // The Studio window over a saved film's project with a clip: the film changed elsewhere (the banner) and the last
+    // FCPXML export failed (the status with its dismissal).
+    Staged studioWindow()
+    {
+        auto [host, column] = studioHost();
         // A 9:16 clip in a wide player, paused at 1 s with its title selected.
         const QString clip = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips/scene-1-ab.mp4"));
         galleryClip(clip, QSize(360, 640), 4, 200);
@@ -3382,14 +3395,49 @@ private:
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
     }
 
+    // The Studio over a project without a file that holds a clip and a title, its back button pressed: the question
+    // stays open until the scene is put away.
+    Staged studioLeaveQuestion()
+    {
+        auto [host, column] = studioHost();
+        const QString clip = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips/leave-1.mp4"));
+        galleryClip(clip, QSize(640, 360), 4, 140);
+        EditRecipe recipe;
+        recipe.output = EditRecipe::Output{.width = 1280, .height = 720, .fps = 10, .file = std::nullopt};
+        recipe.segments.append(EditRecipe::Segment{.file = clip});
+        EditRecipe::Overlay title;
+        title.text = QStringLiteral("Harbour at dawn");
+        title.start = 0;
+        title.duration = 3;
+        recipe.overlays = QList<EditRecipe::Overlay>{title};
+        auto document = std::make_shared<editlab::EditLabDocument>(
+            recipe, QString(), editlab::EditLabEnvironment::forModel(m_model));
+        auto *studio = new editstudio::EditStudio(*document, std::make_shared<MemoryDefaults>(), [] {}, host);
+        column->addWidget(studio);
+        host->resize(1400, 860);
+        host->show();
+        waitFor([&] { return document->hasPreviewTimeline() && document->previewStatus().isEmpty(); },
+            std::chrono::seconds(20));
+        if (auto *back = studio->findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back")))
+            back->click();
+        waitFor([studio] { return studio->findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")) != nullptr; },
+            std::chrono::seconds(5));
+        settle();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] {
+            if (held) {
+                if (auto *question = held->findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")))
+                    question->reject();
+            }
+            delete held.data();
+        }};
+    }
+
     // The Studio over three 6 s clips with the first clip's right end held and pulled 1.5 s to the left: the trim
     // runs until the scene is put away (its live state and edge frame are the picture's subject).
     Staged studioTrim()
     {
-        auto *host = new QWidget(nullptr, Qt::Window);
-        host->setAttribute(Qt::WA_DeleteOnClose);
-        auto *column = new QVBoxLayout(host);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto [host, column] = studioHost();
         EditRecipe recipe;
         recipe.output = EditRecipe::Output{.width = 1280, .height = 720, .fps = 10, .file = std::nullopt};
         const QDir clips(QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips")));

@@ -6,6 +6,7 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editstudio/kit/StudioOpenCard.h"
@@ -14,6 +15,7 @@
 #include "Tessary/editstudio/projects/EditStudioProjectGrid.h"
 #include "Tessary/editstudio/projects/StudioStartCards.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
+#include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/platform/FileChooser.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -22,10 +24,39 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 using namespace tessary;
 using namespace tessary::test;
+
+namespace {
+
+// The Create side panel's "Studio" row pressed: the Studio's face with its start screen, or none (a failure said).
+editstudio::EditLabView *studioFromTheSidePanel(MainWindow &window)
+{
+    auto *row = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.studio"));
+    if (!row) {
+        ADD_FAILURE() << "no Studio row";
+        return nullptr;
+    }
+    row->click();
+    if (!waitUntil([&] { return window.root().face() == RootView::Face::studio; })) {
+        ADD_FAILURE() << "the Studio's face did not come";
+        return nullptr;
+    }
+    auto *entry = window.findChild<editstudio::EditLabView *>();
+    if (!entry || !entry->showsStartScreen()) {
+        ADD_FAILURE() << "no start screen";
+        return nullptr;
+    }
+    return entry;
+}
+
+} // namespace
 
 TEST(StudioStartProgramService, TheStartScreenOpensTheStandInsFilmAndThenItsProjectFromTheGrid)
 {
@@ -38,13 +69,8 @@ TEST(StudioStartProgramService, TheStartScreenOpensTheStandInsFilmAndThenItsProj
     MainWindow &window = stand.program->window();
     window.show();
 
-    auto *row = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.studio"));
-    ASSERT_NE(row, nullptr);
-    row->click();
-    ASSERT_TRUE(waitUntil([&] { return window.root().face() == RootView::Face::studio; }));
-    auto *entry = window.findChild<editstudio::EditLabView *>();
+    editstudio::EditLabView *entry = studioFromTheSidePanel(window);
     ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry->showsStartScreen());
     QPointer<editstudio::EditLabStart> start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
     ASSERT_NE(start, nullptr);
 
@@ -105,5 +131,106 @@ TEST(StudioStartProgramService, TheStartScreenOpensTheStandInsFilmAndThenItsProj
     }));
     // The document's file panels are the program's.
     EXPECT_EQ(entry->document()->environment().chooser, chooser);
+    window.hide();
+}
+
+TEST(StudioStartProgramService, ChosenClipsOfAProjectFirstSavedByItsExportOpenAgainFromTheGrid)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    ProgramOnStandIn stand(ProgramOnStandIn::Setup{{}, [chooser](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+    }, {}});
+    MainWindow &window = stand.program->window();
+    window.show();
+
+    // The test's folder is the home folder the Studio's documents see, and two clips of a second lie under it: a
+    // path stored relative to the home folder would name another file once the project has its own folder.
+    struct Home {
+        QByteArray saved = qgetenv("HOME");
+        explicit Home(const QString &home) { qputenv("HOME", QFile::encodeName(home)); }
+        ~Home() { qputenv("HOME", saved); }
+    } home(stand.folder.path());
+    const QDir videos(stand.folder.filePath(QStringLiteral("Videos")));
+    ASSERT_TRUE(QDir().mkpath(videos.path()));
+    QStringList clips;
+    for (const char *name : {"dawn.mp4", "dusk.mp4"}) {
+        clips.append(videos.filePath(QString::fromLatin1(name)));
+        QProcess ffmpeg;
+        ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=64x36:rate=25:duration=1"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), clips.last()});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    }
+
+    editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+    ASSERT_NE(entry, nullptr);
+
+    // "Choose clips…" with both, and the Studio folder question cancelled.
+    chooser->fileListAnswers.push_back(clips);
+    chooser->answers.push_back(std::nullopt);
+    auto *choose = entry->startScreen()->findChild<QAbstractButton *>(QStringLiteral("studio.start.choose"));
+    ASSERT_NE(choose, nullptr);
+    choose->click();
+    ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen(); }));
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->recipePath().isEmpty());
+    ASSERT_EQ(document->environment().homeFolder, stand.folder.path());
+    ASSERT_EQ(document->recipe().segments.size(), 2);
+
+    // Export asks where the project and the film go: another folder.
+    const QDir films(stand.folder.filePath(QStringLiteral("Films")));
+    ASSERT_TRUE(QDir().mkpath(films.path()));
+    const QString project = films.filePath(QStringLiteral("P.editlab.json"));
+    chooser->answers.push_back(project);
+    chooser->answers.push_back(films.filePath(QStringLiteral("P.mp4")));
+    auto *exportButton = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.render"));
+    ASSERT_NE(exportButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return exportButton->isEnabled(); }));
+    exportButton->click();
+    editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*document);
+    ASSERT_TRUE(waitUntil([&] { return film->lastReport().has_value() && !film->exporting(); }, std::chrono::seconds(120)))
+        << film->exportStage().toStdString() << " | " << document->failure().value_or(QString()).toStdString();
+    EXPECT_EQ(editstudio::StudioShell::exportStatusLine(*document).kind,
+              editstudio::StudioShell::ExportStatusLine::Kind::report);
+    EXPECT_EQ(QFileInfo(film->lastReport()->output).absolutePath(), films.path());
+    EXPECT_TRUE(QFileInfo(film->lastReport()->output).isFile());
+    EXPECT_EQ(document->recipePath(), project);
+
+    // Back: the project has a file now, so no question; its card on the start screen opens it with both clips.
+    auto *back = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("studio.leaveQuestion")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
+    auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+    ASSERT_NE(start, nullptr);
+    editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+    ASSERT_NE(grid, nullptr);
+    qsizetype card = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
+            if (grid->projects()[index].path == project)
+                card = index;
+        return card >= 0;
+    }));
+    grid->cards()[card]->openOnce();
+    ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen(); }));
+    editlab::EditLabDocument *again = entry->document();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->recipePath(), project);
+    ASSERT_EQ(again->recipe().segments.size(), 2);
+    for (qsizetype index = 0; index < 2; ++index)
+        EXPECT_EQ(again->resolve(again->recipe().segments[index].file), clips[index]);
+    EXPECT_TRUE(waitUntil([&] {
+        return again->sourceDurations().value(again->recipe().segments[0].file) > 0.9
+            && again->sourceDurations().value(again->recipe().segments[1].file) > 0.9;
+    }));
     window.hide();
 }

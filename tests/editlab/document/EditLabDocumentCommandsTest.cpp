@@ -73,8 +73,8 @@ TEST(EditLabDocumentCommands, ImportGoesOnWhenTheStudioFolderIsDeclined)
     auto document = rig.makeWithMedia(EditRecipe());
     QCoro::waitFor(document->importMedia({rig.path(QStringLiteral("in/a.mp4"))}));
     EXPECT_TRUE(document->recipePath().isEmpty());
-    // Without a file, paths are relative to the home folder.
-    EXPECT_EQ(document->recipe().media, QList<QString>{QStringLiteral("in/a.mp4")});
+    // Without a file, paths are stored whole.
+    EXPECT_EQ(document->recipe().media, QList<QString>{rig.path(QStringLiteral("in/a.mp4"))});
 }
 
 TEST(EditLabDocumentCommands, DropsGoWhereTheirKindBelongs)
@@ -186,7 +186,7 @@ TEST(EditLabDocumentCommands, SoundsMeetCuesOfKnownLength)
     DocumentRig rig;
     auto document = rig.make(commandsRecipe(R"("segments": [], "audio": [{"file": "held.wav", "at": 4, "track": 0}])"));
     document->setSourceDuration(QStringLiteral("held.wav"), 2);
-    document->setSourceDuration(QStringLiteral("new.wav"), 2);
+    document->setSourceDuration(rig.path(QStringLiteral("new.wav")), 2);
     document->addSound(rig.path(QStringLiteral("new.wav")), std::nullopt, QStringLiteral("voice"), 5);
     EXPECT_EQ(document->recipe().audio->at(1).track, 1);
     EXPECT_DOUBLE_EQ(document->cueLength(document->recipe().audio->at(0)), 2);
@@ -219,7 +219,7 @@ TEST(EditLabDocumentCommands, TransitionsMusicAndCuts)
 
     document->setMusic(rig.path(QStringLiteral("tunes/new.mp3")));
     EXPECT_EQ(document->recipe().music,
-              (EditRecipe::Music{QStringLiteral("tunes/new.mp3"), -6, -12, 1, 3}));
+              (EditRecipe::Music{rig.path(QStringLiteral("tunes/new.mp3")), -6, -12, 1, 3}));
     EXPECT_EQ(document->selection(), EditLabSelection::music());
 
     // Stills of 3 s: cuts at 3 and 6 (with the 1 s wipes overlapping, earlier).

@@ -1,6 +1,7 @@
 // The document's media: paths against the project's folder, the first save into the Studio folder with the recent
 // projects updated, the media facts read once per path with placeholders by kind, results for a closed document
 // dropped, and placements retried only while incomplete.
+#include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/platform/Defaults.h"
@@ -8,6 +9,7 @@
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSignalSpy>
@@ -44,7 +46,8 @@ TEST(EditLabDocumentMedia, PathsHangBelowTheProjectFolderElseHome)
 
     auto unsaved = rig.makeWithMedia(EditRecipe());
     EXPECT_EQ(unsaved->resolve(QStringLiteral("a.mov")), rig.folder.path() + QStringLiteral("/a.mov"));
-    EXPECT_EQ(unsaved->recipePathFor(rig.path(QStringLiteral("Clips/a.mov"))), QStringLiteral("Clips/a.mov"));
+    // Without a file a path is stored whole: no folder yet means what a relative one would.
+    EXPECT_EQ(unsaved->recipePathFor(rig.path(QStringLiteral("Clips/a.mov"))), rig.path(QStringLiteral("Clips/a.mov")));
 }
 
 TEST(EditLabDocumentMedia, FirstSaveNamesTheFileAfterTheFolderAndJoinsTheRecents)
@@ -196,6 +199,159 @@ TEST(EditLabDocumentMedia, PlacementsFollowLengthsOnlyWhileIncomplete)
     document->edit([](EditRecipe &recipe) { recipe.segments.clear(); });
     EXPECT_TRUE(document->placements().isEmpty());
     EXPECT_EQ(document->totalDuration(), 0);
+}
+
+TEST(EditLabDocumentMedia, PathsStoredWithoutAFileNameTheSameFilesOnceTheProjectGetsOne)
+{
+    MediaRig rig(true);
+    const QString home = rig.folder.path();
+    const QString clip = rig.path(QStringLiteral("Videos/a.mov"));
+    // The folder question cancelled: the clip goes in all the same, by its whole path.
+    rig.chooser->answers.push_back(std::nullopt);
+    auto document = rig.makeWithMedia(EditRecipe());
+    QCoro::waitFor(document->insertClips({clip}, std::nullopt));
+    ASSERT_TRUE(document->recipePath().isEmpty());
+    ASSERT_EQ(document->recipe().segments.size(), 1);
+    EXPECT_EQ(document->recipe().segments[0].file, clip);
+    document->setSourceDuration(clip, 4);
+
+    // The next import's question answered with the Studio folder: the project gets its file there.
+    rig.chooser->answers.push_back(rig.studio);
+    const QString inside = QDir(rig.studio).filePath(QStringLiteral("b.mov"));
+    QCoro::waitFor(document->insertClips({inside}, std::nullopt));
+    ASSERT_FALSE(document->recipePath().isEmpty());
+    EXPECT_EQ(QFileInfo(document->recipePath()).absolutePath(), rig.studio);
+    ASSERT_EQ(document->recipe().segments.size(), 2);
+    EXPECT_EQ(document->resolve(document->recipe().segments[0].file), clip);
+    // After the first save a clip inside the project's folder is stored relative, one outside the home absolute.
+    EXPECT_EQ(document->recipe().segments[1].file, QStringLiteral("b.mov"));
+    EXPECT_EQ(document->recipePathFor(QStringLiteral("/opt/films/c.mov")), QStringLiteral("/opt/films/c.mov"));
+    EXPECT_EQ(document->sourceDurations().value(document->recipe().segments[0].file), 4);
+
+    // The file written there, opened again, names the same clip.
+    document->save();
+    auto reopened = EditLabDocument::open(document->recipePath(), rig.environment());
+    EXPECT_EQ(reopened->resolve(reopened->recipe().segments[0].file), clip);
+    EXPECT_EQ(reopened->resolve(reopened->recipe().segments[1].file), inside);
+    (void)home;
+}
+
+TEST(EditLabDocumentMedia, TheFirstFileRewritesEveryStoredPathInOneChangeThatIsNoUndoStep)
+{
+    MediaRig rig;
+    const QString home = rig.folder.path();
+    const QString studio = rig.studio;
+    const auto within = [&](const QString &name) { return QDir(studio).filePath(name); };
+    EditRecipe recipe;
+    struct Case {
+        QString stored;
+        QString rewritten;
+    };
+    // Inside the new folder: relative; "~/…" and paths outside as written; a relative path of the home folder (as
+    // earlier builds stored them) by its whole path.
+    const QList<Case> cases{
+        {within(QStringLiteral("in.mov")), QStringLiteral("in.mov")},
+        {within(QStringLiteral("sub/../deep/in.mov")), QStringLiteral("deep/in.mov")},
+        {QStringLiteral("~/Videos/t.mov"), QStringLiteral("~/Videos/t.mov")},
+        {QStringLiteral("Videos/old.mov"), QDir(home).filePath(QStringLiteral("Videos/old.mov"))},
+        {QStringLiteral("/opt/films/x.mov"), QStringLiteral("/opt/films/x.mov")},
+    };
+    for (const Case &item : cases)
+        recipe.segments.append(EditRecipe::Segment{.file = item.stored});
+    recipe.media = QList<QString>{within(QStringLiteral("in.mov"))};
+    recipe.layers = QList<EditRecipe::Layer>{EditRecipe::Layer{.file = within(QStringLiteral("layer.png"))}};
+    recipe.audio = QList<EditRecipe::AudioCue>{EditRecipe::AudioCue{.file = within(QStringLiteral("fx.wav"))}};
+    recipe.music = EditRecipe::Music{.file = within(QStringLiteral("bed.m4a"))};
+    EditRecipe::Overlay picture;
+    picture.image = within(QStringLiteral("sticker.png"));
+    recipe.overlays = QList<EditRecipe::Overlay>{picture};
+    recipe.look = EditRecipe::Look{};
+    recipe.look->lut = within(QStringLiteral("film.cube"));
+    recipe.segments[0].look = EditRecipe::Look{};
+    recipe.segments[0].look->lut = QStringLiteral("/opt/luts/warm.cube");
+    auto document = rig.makeWithMedia(recipe);
+    document->setSourceDuration(within(QStringLiteral("in.mov")), 3);
+    // One undo step made before the file.
+    document->toggleMarker(1);
+    const qsizetype steps = document->historySize();
+
+    document->setRecipePath(within(QStringLiteral("P.editlab.json")));
+    const EditRecipe &now = document->recipe();
+    for (qsizetype index = 0; index < cases.size(); ++index)
+        EXPECT_EQ(now.segments[index].file, cases[index].rewritten) << cases[index].stored.toStdString();
+    EXPECT_EQ(now.media, QList<QString>{QStringLiteral("in.mov")});
+    EXPECT_EQ(now.layers->at(0).file, QStringLiteral("layer.png"));
+    EXPECT_EQ(now.audio->at(0).file, QStringLiteral("fx.wav"));
+    EXPECT_EQ(now.music->file, QStringLiteral("bed.m4a"));
+    EXPECT_EQ(now.overlays->at(0).image, QStringLiteral("sticker.png"));
+    EXPECT_EQ(now.look->lut, QStringLiteral("film.cube"));
+    EXPECT_EQ(now.segments[0].look->lut, QStringLiteral("/opt/luts/warm.cube"));
+    EXPECT_EQ(document->historySize(), steps);
+    EXPECT_EQ(document->sourceDurations().value(QStringLiteral("in.mov")), 3);
+    EXPECT_FALSE(document->sourceDurations().contains(within(QStringLiteral("in.mov"))));
+    // The step before the file, undone, names the same files too.
+    document->undo();
+    EXPECT_EQ(document->recipe().segments[0].file, QStringLiteral("in.mov"));
+    EXPECT_EQ(document->recipe().markers.value_or(QList<double>{}), QList<double>{});
+}
+
+TEST(EditLabDocumentMedia, AProjectFirstSavedThroughExportKeepsItsClipsAndJoinsTheRecents)
+{
+    MediaRig rig(true);
+    const QString clip = rig.path(QStringLiteral("Videos/a.mov"));
+    rig.chooser->answers.push_back(std::nullopt);
+    auto document = rig.makeWithMedia(EditRecipe());
+    QCoro::waitFor(document->insertClips({clip}, std::nullopt));
+    ASSERT_TRUE(document->recipePath().isEmpty());
+
+    const QString project = rig.path(QStringLiteral("Films/P.editlab.json"));
+    const QString film = rig.path(QStringLiteral("Films/P.mp4"));
+    ASSERT_TRUE(QDir().mkpath(rig.path(QStringLiteral("Films"))));
+    rig.chooser->answers.push_back(project);
+    rig.chooser->answers.push_back(film);
+    QStringList inputs;
+    EditLabFilmExport *exporter = EditLabFilmExport::of(*document);
+    exporter->setRender([&inputs](const EditRenderer &renderer, const QString &destination, const CancellationToken &) {
+        for (const EditRecipe::Segment &segment : renderer.recipe().segments)
+            inputs.append(renderer.resolve(segment.file));
+        EditRenderReport report;
+        report.output = destination;
+        return report;
+    });
+    QCoro::waitFor(exporter->exportFilm());
+    QElapsedTimer clock;
+    clock.start();
+    while (exporter->exporting() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(exporter->exporting());
+    EXPECT_EQ(document->recipePath(), project);
+    EXPECT_EQ(inputs, QStringList{clip});
+    EXPECT_EQ(document->resolve(document->recipe().segments[0].file), clip);
+    EXPECT_EQ(EditRecipe::readProjectFile(project).segments[0].file, clip);
+    EXPECT_TRUE(EditLabRecents::list(*rig.folders).contains(project));
+}
+
+TEST(EditLabDocumentMedia, WhereNoQuestionCanWaitAProjectWithoutAFileIsKeptInTheStudioFolder)
+{
+    // No Studio folder chosen yet: nothing is written.
+    MediaRig unset(true);
+    auto lost = unset.makeWithMedia(clipsRecipe({unset.path(QStringLiteral("a.mov"))}));
+    EXPECT_FALSE(lost->keepInStudioFolder());
+    EXPECT_TRUE(lost->recipePath().isEmpty());
+    EXPECT_TRUE(unset.chooser->requests.isEmpty()) << "nothing is asked";
+
+    MediaRig rig;
+    ASSERT_EQ(QCoro::waitFor(chooseStudioFolder(*rig.folders)), rig.studio);
+    const qsizetype asked = rig.chooser->requests.size();
+    for (const char *expected : {"Untitled.editlab.json", "Untitled 2.editlab.json"}) {
+        auto document = rig.makeWithMedia(clipsRecipe({rig.path(QStringLiteral("Videos/a.mov"))}));
+        EXPECT_TRUE(document->keepInStudioFolder());
+        const QString file = QDir(rig.studio).filePath(QString::fromLatin1(expected));
+        EXPECT_EQ(document->recipePath(), file);
+        EXPECT_EQ(EditRecipe::readProjectFile(file), document->recipe());
+        EXPECT_EQ(EditLabRecents::stored(*rig.folders->defaults).value(0), file);
+    }
+    EXPECT_EQ(rig.chooser->requests.size(), asked);
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
+#include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -344,6 +346,92 @@ TEST(EditStudio, TheInterchangeItemAsksWhereToSaveAndShowsWhatFailed)
     EXPECT_EQ(child<StudioLabel>(*studio, "studio.topbar.statusText")->key(), *document->failure());
     EXPECT_EQ(child<QLabel>(*studio, "studio.topbar.statusSymbol")->property("symbol").toString(),
               QStringLiteral("exclamationmark.triangle.fill"));
+}
+
+TEST(EditStudio, LeavingAProjectWithoutAFileAsksWhetherToSaveIt)
+{
+    enum class Answer { escape, cancel, discard, save, saveDeclined };
+    struct Case {
+        Answer answer;
+        bool closes;
+        bool written;
+    };
+    const Case cases[] = {{Answer::escape, false, false},
+                          {Answer::cancel, false, false},
+                          {Answer::discard, true, false},
+                          {Answer::save, true, true},
+                          {Answer::saveDeclined, false, false}};
+    for (const Case &item : cases) {
+        SCOPED_TRACE(int(item.answer));
+        editlab::test::MediaRig rig(true);
+        if (item.answer == Answer::save)
+            rig.chooser->answers.push_back(rig.studio);
+        if (item.answer == Answer::saveDeclined)
+            rig.chooser->answers.push_back(std::nullopt);
+        auto document = rig.makeWithMedia(EditRecipe{});
+        document->edit([](EditRecipe &recipe) {
+            EditRecipe::Overlay title;
+            title.text = QStringLiteral("Hello");
+            title.duration = 3;
+            recipe.overlays = QList<EditRecipe::Overlay>{title};
+        });
+        const EditRecipe before = document->recipe();
+        int closes = 0;
+        EditStudio studio(*document, std::make_shared<MemoryDefaults>(), [&closes] { ++closes; });
+        studio.resize(1400, 900);
+        studio.show();
+        QCoreApplication::processEvents();
+
+        child<QPushButton>(studio, "studio.topbar.back")->click();
+        auto *question = studio.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->isVisible());
+        EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(question->text(), QStringLiteral("Save this project?"));
+        EXPECT_EQ(question->informativeText(),
+                  QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost."));
+        EXPECT_EQ(closes, 0);
+        switch (item.answer) {
+        case Answer::escape:
+            QTest::keyClick(question, Qt::Key_Escape);
+            break;
+        case Answer::cancel:
+            child<QPushButton>(*question, "studio.leaveQuestion.cancel")->click();
+            break;
+        case Answer::discard:
+            child<QPushButton>(*question, "studio.leaveQuestion.discard")->click();
+            break;
+        case Answer::save:
+        case Answer::saveDeclined:
+            EXPECT_EQ(child<QPushButton>(*question, "studio.leaveQuestion.save")->text(), QStringLiteral("Save…"));
+            child<QPushButton>(*question, "studio.leaveQuestion.save")->click();
+            break;
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return !studio.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closes, item.closes ? 1 : 0);
+        const QStringList written = QDir(rig.studio).entryList({QStringLiteral("*.editlab.json")}, QDir::Files);
+        if (item.written) {
+            ASSERT_EQ(written.size(), 1);
+            EXPECT_EQ(document->recipePath(), QDir(rig.studio).filePath(written[0]));
+            EXPECT_EQ(EditRecipe::readProjectFile(document->recipePath()).overlays, before.overlays);
+        } else {
+            EXPECT_TRUE(written.isEmpty());
+            EXPECT_TRUE(document->recipePath().isEmpty());
+            EXPECT_EQ(document->recipe(), before);
+        }
+    }
+
+    // A blank project goes at once.
+    editlab::test::MediaRig rig(true);
+    auto blank = rig.makeWithMedia(EditRecipe{});
+    int closes = 0;
+    EditStudio studio(*blank, std::make_shared<MemoryDefaults>(), [&closes] { ++closes; });
+    studio.show();
+    child<QPushButton>(studio, "studio.topbar.back")->click();
+    EXPECT_EQ(studio.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")), nullptr);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(rig.chooser->requests.isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,82 @@ TEST(TimelineTrims, AHoveredBlockShowsItsGripsAndKeyframesAreMarkedAlongTheBotto
     EXPECT_TRUE(nearAccent(2.5));
     EXPECT_FALSE(nearAccent(2.0));
     EXPECT_FALSE(nearAccent(0.5)) << "no mark outside the title";
+}
+
+TEST(TimelineTrims, ATrimOrAMoveWhoseReleaseNeverComesEndsAsCancelled)
+{
+    enum class Ending { deactivate, ungrab, focusOut, bareMove, hidden };
+    const auto end = [](TrimRig &pane, Ending ending, QPoint at) {
+        switch (ending) {
+        case Ending::deactivate: {
+            QEvent event(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(&pane.canvas(), &event);
+            break;
+        }
+        case Ending::ungrab: {
+            QEvent event(QEvent::UngrabMouse);
+            QCoreApplication::sendEvent(pane.viewport(), &event);
+            break;
+        }
+        case Ending::focusOut: {
+            QFocusEvent event(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(&pane.canvas(), &event);
+            break;
+        }
+        case Ending::bareMove: {
+            // The release went to a panel: the next move comes without the button.
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(pane.viewport()->mapToGlobal(at)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pane.viewport(), &move);
+            break;
+        }
+        case Ending::hidden:
+            pane.timeline->hide();
+            break;
+        }
+        QCoreApplication::processEvents();
+    };
+    for (const Ending ending : {Ending::deactivate, Ending::ungrab, Ending::focusOut, Ending::bareMove, Ending::hidden}) {
+        SCOPED_TRACE(int(ending));
+        {
+            // Clip 0's right end pressed and moved 40 points.
+            TrimRig pane;
+            const EditRecipe before = pane.document->recipe();
+            const qsizetype steps = pane.document->historySize();
+            const QPoint from = pane.at(4, Kind::main) - QPoint(5, 0);
+            QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(pane.viewport(), from - QPoint(40, 0));
+            ASSERT_TRUE(pane.document->trimLive().state().has_value());
+            end(pane, ending, from - QPoint(40, 0));
+            EXPECT_FALSE(pane.document->trimLive().state().has_value());
+            EXPECT_TRUE(pane.document->trimLive().edgeFrame().isNull());
+            EXPECT_FALSE(pane.canvas().trimming().has_value());
+            // Nothing follows the pointer any more, and the late release changes nothing.
+            QTest::mouseMove(pane.viewport(), from - QPoint(80, 0));
+            EXPECT_FALSE(pane.document->trimLive().state().has_value());
+            QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, from - QPoint(80, 0));
+            EXPECT_EQ(pane.document->recipe(), before);
+            EXPECT_EQ(pane.document->historySize(), steps);
+        }
+        {
+            // The title moved 40 points.
+            TrimRig pane;
+            const EditRecipe before = pane.document->recipe();
+            const qsizetype steps = pane.document->historySize();
+            const QPoint from = pane.at(2, Kind::text);
+            QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(pane.viewport(), from + QPoint(20, 0));
+            QTest::mouseMove(pane.viewport(), from + QPoint(40, 0));
+            ASSERT_TRUE(pane.canvas().moving().has_value());
+            end(pane, ending, from + QPoint(40, 0));
+            EXPECT_FALSE(pane.canvas().moving().has_value());
+            QTest::mouseMove(pane.viewport(), from + QPoint(80, 0));
+            EXPECT_FALSE(pane.canvas().moving().has_value());
+            QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, from + QPoint(80, 0));
+            EXPECT_EQ(pane.document->recipe(), before);
+            EXPECT_EQ(pane.document->historySize(), steps);
+        }
+    }
 }
 
 } // namespace
