@@ -142,11 +142,14 @@ std::optional<StoryboardBatchItem> StoryboardBatches::voiceBatchItem(const Story
     return item;
 }
 
-void StoryboardBatches::startPortraitBatch(const GenerationSourceOption &source, bool storyboardPicture)
+void StoryboardBatches::startPortraitBatch(const GenerationSourceOption &source, bool storyboardPicture,
+    std::optional<double> approval)
 {
     const auto storyboardID = m_projects->selectedStoryboardID();
-    if (!storyboardID)
+    if (!storyboardID) {
+        enqueueStoryboardBatch({}, {}, std::nullopt);
         return;
+    }
     std::vector<StoryboardBatchItem> items;
     for (const StoryboardCharacter &character : charactersWithoutPicture(storyboardPicture)) {
         QString prompt = character.appearance.trimmed();
@@ -158,18 +161,21 @@ void StoryboardBatches::startPortraitBatch(const GenerationSourceOption &source,
             item.storyboardPicture = true;
         items.push_back(std::move(item));
     }
-    enqueueStoryboardBatch(std::move(items), QStringLiteral("Every character already has a portrait."));
+    enqueueStoryboardBatch(std::move(items), QStringLiteral("Every character already has a portrait."), approval);
 }
 
-void StoryboardBatches::startSceneBatch(StoryboardMediaType kind, const GenerationSourceOption &source)
+void StoryboardBatches::startSceneBatch(StoryboardMediaType kind, const GenerationSourceOption &source,
+    std::optional<double> approval)
 {
     if (kind == StoryboardMediaType::audio) {
         startVoiceBatch(source);
         return;
     }
     const auto storyboardID = m_projects->selectedStoryboardID();
-    if (!storyboardID)
+    if (!storyboardID) {
+        enqueueStoryboardBatch({}, {}, std::nullopt);
         return;
+    }
     const auto &scenes = m_projects->storyboardScenes();
     QPointer<StoryboardProjects> projects = m_projects;
     // The project engine does not animate voice-over scenes; another service does.
@@ -186,7 +192,8 @@ void StoryboardBatches::startSceneBatch(StoryboardMediaType kind, const Generati
             scene.uid, scene.position, prompt, source));
     }
     enqueueStoryboardBatch(std::move(items),
-        frames ? QStringLiteral("Every scene already has a frame.") : QStringLiteral("Every scene already has a video."));
+        frames ? QStringLiteral("Every scene already has a frame.") : QStringLiteral("Every scene already has a video."),
+        approval);
 }
 
 void StoryboardBatches::startVoiceBatch(const GenerationSourceOption &source)
@@ -214,13 +221,21 @@ void StoryboardBatches::startReferenceBatch(const std::vector<StoryboardReferenc
     enqueueStoryboardBatch(std::move(items), QStringLiteral("Choose at least one suggested reference."));
 }
 
-void StoryboardBatches::enqueueStoryboardBatch(std::vector<StoryboardBatchItem> items, const QString &emptyMessage)
+void StoryboardBatches::enqueueStoryboardBatch(std::vector<StoryboardBatchItem> items, const QString &emptyMessage,
+    std::optional<double> approval)
 {
+    SavedWork &saved = m_model->savedWork();
     if (items.empty()) {
-        m_model->setActivityText(m_model->localized(emptyMessage));
+        // A confirmed batch whose scenes or characters were all done or busy meanwhile: its approval would let a
+        // later batch that approves nothing of its own (the rail's portraits) draw without asking.
+        if (saved.storyboardBatchItems().empty())
+            m_projects->setBatchApprovedCredits(std::nullopt);
+        if (!emptyMessage.isEmpty())
+            m_model->setActivityText(m_model->localized(emptyMessage));
         return;
     }
-    SavedWork &saved = m_model->savedWork();
+    // Written before the runner takes the first item (on the event loop's next turn).
+    m_projects->setBatchApprovedCredits(approval);
     saved.setStoryboardBatchItems(std::move(items));
     saved.setActiveStoryboardBatchItemID(std::nullopt);
     saveAndCarryOn();

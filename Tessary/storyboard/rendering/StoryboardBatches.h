@@ -35,16 +35,21 @@ public:
     [[nodiscard]] static StoryboardBatches *of(const AppModel &model);
 
     // The starts: nothing without an open storyboard; otherwise the items of the open storyboard in the order of
-    // its lists, handed to enqueueStoryboardBatch with the kind's empty message.
-    void startPortraitBatch(const GenerationSourceOption &source, bool storyboardPicture);
+    // its lists, handed to enqueueStoryboardBatch with the kind's empty message. `approval` is the credits the
+    // person confirmed for this batch (none: each item asks, or goes under the person's spend rule).
+    void startPortraitBatch(const GenerationSourceOption &source, bool storyboardPicture,
+        std::optional<double> approval = std::nullopt);
     // `audio` is the voice batch.
-    void startSceneBatch(StoryboardMediaType kind, const GenerationSourceOption &source);
+    void startSceneBatch(StoryboardMediaType kind, const GenerationSourceOption &source,
+        std::optional<double> approval = std::nullopt);
     void startVoiceBatch(const GenerationSourceOption &source);
     void startReferenceBatch(const std::vector<StoryboardReferenceSlot> &ticked, const GenerationSourceOption &source);
 
-    // No items: the empty message on the status line, the queue left alone. Otherwise the queue is replaced, the
-    // active item cleared, and in a task the file written before the runner starts the first item.
-    void enqueueStoryboardBatch(std::vector<StoryboardBatchItem> items, const QString &emptyMessage);
+    // No items: the empty message on the status line, the queue left alone (with its approval; without a queue no
+    // approval is left). Otherwise the queue is replaced, `approval` becomes the batch's (an earlier one never carries
+    // over), the active item cleared, and in a task the file written before the runner starts the first item.
+    void enqueueStoryboardBatch(std::vector<StoryboardBatchItem> items, const QString &emptyMessage,
+        std::optional<double> approval = std::nullopt);
     // Takes every item with the id off the queue, clears the active item, then in a task saves and carries on.
     void dropStoryboardBatchItem(const QUuid &id);
 

@@ -162,8 +162,7 @@ TEST(StoryboardBatchService, AWholePortraitBatchRunsUnderTheApprovedAmount)
 {
     BatchServiceFixture fixture(QJsonObject{{QStringLiteral("generationPrice"), 4}, {QStringLiteral("generationReply"), QStringLiteral("media")}});
     ASSERT_EQ(fixture.projects->storyboardCharacters().size(), 3u);
-    fixture.projects->setBatchApprovedCredits(12);
-    fixture.batches->startPortraitBatch(fixture.imageSource(), false);
+    fixture.batches->startPortraitBatch(fixture.imageSource(), false, 12);
     fixture.expectBatchRunOut();
     if (HasFatalFailure())
         return;
@@ -184,8 +183,7 @@ TEST(StoryboardBatchService, AWholePortraitBatchRunsUnderTheApprovedAmount)
 TEST(StoryboardBatchService, APriceAboveTheApprovedAmountIsShownToThePerson)
 {
     BatchServiceFixture fixture(QJsonObject{{QStringLiteral("generationPrice"), 4}, {QStringLiteral("generationReply"), QStringLiteral("media")}});
-    fixture.projects->setBatchApprovedCredits(3);
-    fixture.batches->startPortraitBatch(fixture.imageSource(), false);
+    fixture.batches->startPortraitBatch(fixture.imageSource(), false, 3);
     ASSERT_TRUE(waitUntil([&] { return fixture.model->showingQuote(); }, std::chrono::seconds(20)));
     EXPECT_EQ(fixture.projects->batchApprovedCredits(), 3);
     EXPECT_EQ(fixture.model->savedWork().storyboardBatchItems().size(), 3u);
@@ -198,8 +196,7 @@ TEST(StoryboardBatchService, AFrameBatchRendersEachSceneThroughItsPacketOnAnothe
         {QStringLiteral("generationReply"), QStringLiteral("media")}, {QStringLiteral("attachSceneReply"), QStringLiteral("completed")}});
     (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"reset": true})");
     ASSERT_TRUE(fixture.projects->storyboardHasTool(QStringLiteral("prepareSceneRender"), QStringLiteral("prepare_scene_render")));
-    fixture.projects->setBatchApprovedCredits(12);
-    fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource());
+    fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource(), 12);
     fixture.expectBatchRunOut();
     if (HasFatalFailure())
         return;
@@ -311,10 +308,9 @@ TEST(StoryboardBatchService, AnItemWhoseRenderEndedEarlyIsTriedAgainAndChargedOn
         (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"reset": true, "packetDelayMs": 1500})");
         if (QLatin1String(each.name) != QLatin1String("cancelled during the packet call"))
             (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"packetDelayMs": 0})");
-        fixture.projects->setBatchApprovedCredits(12);
         if (each.before)
             each.before(fixture);
-        fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource());
+        fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource(), 12);
         each.during(fixture);
         if (HasFatalFailure())
             return;

@@ -338,6 +338,51 @@ TEST(StoryboardBatchSelection, NothingToMakeSaysSoAndKeepsTheQueue)
     EXPECT_TRUE(closed.queue().empty());
 }
 
+// The credits a person confirmed go with the queue they were confirmed for: a confirmed start that finds nothing to
+// queue (its scenes busy, its characters drawn meanwhile) leaves no approval behind, a start that approves nothing
+// clears an earlier one, and a start that queues nothing beside a queue still running leaves that queue's own.
+TEST(StoryboardBatchQueue, AnApprovalIsWrittenOnlyWithAQueueThatHoldsItems)
+{
+    StoryboardCharacter pictured = batchCharacter("c1", 0);
+    pictured.portraitURL = QUrl(QStringLiteral("https://cdn.example.com/p.png"));
+    struct Case {
+        const char *name;
+        bool scenesBusy;
+        bool castDrawn;
+        bool otherQueue;
+        std::function<void(StoryboardBatches &)> start;
+        std::size_t queued;
+        std::optional<double> approvalAfter;
+    } cases[] = {
+        {"confirmed frames, every scene being drawn", true, false, false,
+            [](StoryboardBatches &b) { b.startSceneBatch(StoryboardMediaType::image, batchSource(), 12); }, 0,
+            std::nullopt},
+        {"confirmed portraits, every character drawn meanwhile", false, true, false,
+            [](StoryboardBatches &b) { b.startPortraitBatch(batchSource(), true, 12); }, 0, std::nullopt},
+        {"confirmed frames queued", false, false, false,
+            [](StoryboardBatches &b) { b.startSceneBatch(StoryboardMediaType::image, batchSource(), 12); }, 3, 12.0},
+        {"unconfirmed portraits after a stale approval", false, false, false,
+            [](StoryboardBatches &b) { b.startPortraitBatch(batchSource(), false); }, 1, std::nullopt},
+        {"nothing queued beside a running queue", true, false, true,
+            [](StoryboardBatches &b) { b.startSceneBatch(StoryboardMediaType::image, batchSource(), 12); }, 1, 30.0},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        BatchFixture fixture;
+        fixture.projects->setStoryboardCharacters({each.castDrawn ? pictured : batchCharacter("c1", 0)});
+        if (each.scenesBusy)
+            fixture.projects->setStoryboardScenes({renderScene("s1", 0, "generating"), renderScene("s2", 1, "queued")});
+        if (each.otherQueue)
+            fixture.model->savedWork().setStoryboardBatchItems({fixture.queued(StoryboardBatchTargetKind::sceneVideo, "s9")});
+        // Left by an earlier batch that never ran out.
+        fixture.projects->setBatchApprovedCredits(30);
+        each.start(*fixture.batches);
+        EXPECT_EQ(fixture.queue().size(), each.queued);
+        EXPECT_EQ(fixture.projects->batchApprovedCredits(), each.approvalAfter);
+        settle();
+    }
+}
+
 TEST(StoryboardBatchQueue, ANewBatchReplacesTheQueueAndIsWrittenBeforeItsFirstStart)
 {
     BatchFixture fixture;

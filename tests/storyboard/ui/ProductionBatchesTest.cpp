@@ -116,6 +116,63 @@ TEST(ProductionBatches, TheConfirmationSaysTheEstimateAndBuysOnlyForALargerTotal
     EXPECT_EQ(estimatePurchaseNeed(std::nullopt, 0.0), std::nullopt);
 }
 
+// One rule for every priced batch (frames and clips, portraits, references): a purchase only for a known balance
+// below a known total.
+TEST(ProductionBatches, ABatchBuysCreditsOnlyWhenItsTotalIsAboveAKnownBalance)
+{
+    struct Case {
+        std::optional<double> total;
+        std::optional<double> balance;
+        std::optional<double> need;
+    } cases[] = {
+        {12, 10, 12},
+        {12, 12, std::nullopt},
+        {12, std::nullopt, std::nullopt},
+        {std::nullopt, 10, std::nullopt},
+        {0, 0, std::nullopt},
+        {0.5, 0, 0.5},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(creditsToBuy(each.total, each.balance), each.need)
+            << each.total.value_or(-1) << " / " << each.balance.value_or(-1);
+}
+
+// Continue acts on the estimate the question showed: it starts that batch only while the estimate now is the same
+// one, asks again otherwise, resumes a saved batch as before, and does nothing once another film is open.
+TEST(ProductionBatches, ContinueStartsOnlyTheEstimateTheQuestionShowed)
+{
+    using Next = EstimateContinuation;
+    const ShownEstimate twelve{QStringLiteral("sb"), QStringLiteral("frames"), {QStringLiteral("a"), QStringLiteral("b")}, 12};
+    ShownEstimate eighteen = twelve;
+    eighteen.total = 18;
+    ShownEstimate unpriced = twelve;
+    unpriced.total.reset();
+    unpriced.batchSceneIDs.clear();
+    ShownEstimate fewerScenes = twelve;
+    fewerScenes.batchSceneIDs = {QStringLiteral("a")};
+    ShownEstimate videos = twelve;
+    videos.stage = QStringLiteral("videos");
+    const std::optional<QString> open(QStringLiteral("sb"));
+    struct Case {
+        const char *name;
+        ShownEstimate now;
+        std::optional<QString> openFilm;
+        bool queued;
+        Next next;
+    } cases[] = {
+        {"unchanged", twelve, open, false, Next::start},
+        {"another total", eighteen, open, false, Next::askAgain},
+        {"the price went", unpriced, open, false, Next::askAgain},
+        {"another batch of scenes, same total", fewerScenes, open, false, Next::askAgain},
+        {"another step", videos, open, false, Next::askAgain},
+        {"a saved batch waits", eighteen, open, true, Next::resume},
+        {"another film is open", twelve, QString(QStringLiteral("other")), false, Next::nothing},
+        {"no film is open", twelve, std::nullopt, true, Next::nothing},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(estimateContinuation(twelve, each.now, each.openFilm, each.queued), each.next) << each.name;
+}
+
 TEST(ProductionBatches, AStartApprovesExactlyTheConfirmedEstimate)
 {
     using Kind = BatchStart::Kind;

@@ -6,6 +6,7 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/ui/production/FilmHeader.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storyboard/ui/production/ProductionStageRail.h"
@@ -555,6 +556,101 @@ TEST(StoryboardProductionScreen, ConfirmationsShowWhileTheirStateSaysSoAndAnyClo
     state.editBatches([](ProductionState::Batches &batches) { batches.portraitsTotal.reset(); });
     QCoreApplication::processEvents();
     EXPECT_TRUE(held.isNull() || !held->isVisible());
+}
+
+// The estimate's question keeps the estimate it showed: priced anew while it is open (12 became 18), Continue starts
+// nothing and the question comes back with the present numbers; Continue then approves exactly what it shows. With the
+// pricing unchanged, Continue approves what was shown at once; a price that went meanwhile comes back as the unpriced
+// question with Cancel only.
+TEST(StoryboardProductionScreen, ContinueApprovesTheEstimateTheQuestionShowedOrAsksAgain)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> repriced;
+        std::vector<double> approvals;
+        bool askedAgain;
+    } cases[] = {
+        {"priced anew at 18", 18, {18}, true},
+        {"pricing unchanged", 12, {12}, false},
+        {"the price went", std::nullopt, {}, true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        Settle settle;
+        QWidget window;
+        window.show();
+        ProductionState state;
+        // The view's pricing as the question reads it; the film "sb" stays open.
+        std::optional<double> total = 12;
+        const auto now = [&total] {
+            return ShownEstimate{QStringLiteral("sb"), QStringLiteral("frames"),
+                total ? QStringList{QStringLiteral("a"), QStringLiteral("b")} : QStringList{}, total};
+        };
+        std::vector<double> approvals;
+        ProductionConfirmationActions actions;
+        actions.estimateText = [&total] {
+            return total ? QStringLiteral("2 scenes · %1 credits").arg(*total)
+                         : QStringLiteral("Estimate unavailable. Refresh prices.");
+        };
+        actions.estimateStartable = [&total] { return total.has_value(); };
+        actions.estimateNow = now;
+        actions.continueEstimate = [&](const ShownEstimate &shown) {
+            switch (estimateContinuation(shown, now(), QStringLiteral("sb"), false)) {
+            case EstimateContinuation::askAgain:
+                return false;
+            case EstimateContinuation::start:
+                approvals.push_back(*shown.total);
+                return true;
+            default:
+                return true;
+            }
+        };
+        ProductionConfirmations confirmations(&window, state, nullptr, std::move(actions));
+        state.editBatches([](ProductionState::Batches &batches) { batches.confirmingBatch = true; });
+        QMessageBox *question = confirmations.box(ProductionConfirmation::estimate);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->informativeText(), QStringLiteral("2 scenes · 12 credits"));
+        total = each.repriced;
+        QAbstractButton *go = nullptr;
+        for (QAbstractButton *button : question->buttons())
+            go = button->text() == u"Continue with this estimate" ? button : go;
+        ASSERT_NE(go, nullptr);
+        go->click();
+        QCoreApplication::processEvents();
+        QMessageBox *again = confirmations.box(ProductionConfirmation::estimate);
+        EXPECT_EQ(again != nullptr, each.askedAgain);
+        EXPECT_EQ(state.batches().confirmingBatch, each.askedAgain);
+        if (!each.askedAgain) {
+            EXPECT_EQ(approvals, each.approvals);
+            continue;
+        }
+        EXPECT_TRUE(approvals.empty()) << "nothing starts on a number the person did not see";
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again, question);
+        QStringList labels;
+        for (QAbstractButton *button : again->buttons())
+            labels.append(button->text());
+        if (!each.repriced) {
+            EXPECT_EQ(again->informativeText(), QStringLiteral("Estimate unavailable. Refresh prices."));
+            EXPECT_EQ(labels, QStringList{QStringLiteral("Cancel")});
+            again->reject();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(state.batches().confirmingBatch);
+            continue;
+        }
+        EXPECT_EQ(again->informativeText(), QStringLiteral("2 scenes · 18 credits"));
+        ASSERT_TRUE(labels.contains(QStringLiteral("Continue with this estimate")));
+        for (QAbstractButton *button : again->buttons()) {
+            if (button->text() == u"Continue with this estimate") {
+                button->click();
+                break;
+            }
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(approvals, each.approvals);
+        EXPECT_EQ(confirmations.box(ProductionConfirmation::estimate), nullptr);
+        EXPECT_FALSE(state.batches().confirmingBatch);
+    }
 }
 
 // The embedded form on a wide and a narrow window: one inspector panel moves between its column and the floating

@@ -88,13 +88,27 @@ QString estimateMessage(const EstimateInputs &inputs, const TextLookup &lookup)
     return message;
 }
 
+std::optional<double> creditsToBuy(std::optional<double> total, std::optional<double> balance)
+{
+    if (!total || !balance || !(*total > *balance))
+        return std::nullopt;
+    return total;
+}
+
 std::optional<double> estimatePurchaseNeed(const std::optional<StoryboardPricingSnapshot> &pricing,
     std::optional<double> storyChatBalance)
 {
-    const std::optional<double> total = pricing ? batchTotal(*pricing) : std::nullopt;
-    if (!total || !storyChatBalance || !(*total > *storyChatBalance))
-        return std::nullopt;
-    return total;
+    return creditsToBuy(pricing ? batchTotal(*pricing) : std::nullopt, storyChatBalance);
+}
+
+EstimateContinuation estimateContinuation(const ShownEstimate &shown, const ShownEstimate &now,
+    const std::optional<QString> &openProjectID, bool batchQueued)
+{
+    if (openProjectID != shown.projectID)
+        return EstimateContinuation::nothing;
+    if (batchQueued)
+        return EstimateContinuation::resume;
+    return now == shown ? EstimateContinuation::start : EstimateContinuation::askAgain;
 }
 
 bool isPricedStage(const QString &activeStage)

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -56,10 +57,30 @@ struct EstimateInputs {
 // and its share of the snapshot's balance ("balance share unavailable" without a positive balance), then the line
 // about the server checking each price again, and the length of video the estimate buys when the rate is known.
 [[nodiscard]] QString estimateMessage(const EstimateInputs &inputs, const TextLookup &lookup);
-// The credits to buy before the batch can go: the snapshot's total when the balance is known and lower than it; none
-// (the start is offered) otherwise, also when the total equals the balance.
+// The credits to buy before a batch of `total` can go: the total when the balance is known and lower than it; none
+// (the start is offered) otherwise, also when the total equals the balance or is not known. Every priced batch of the
+// production view (frames and clips, portraits, references) asks this one rule.
+[[nodiscard]] std::optional<double> creditsToBuy(std::optional<double> total, std::optional<double> balance);
+// The credits to buy before the snapshot's batch can go (creditsToBuy of its total).
 [[nodiscard]] std::optional<double> estimatePurchaseNeed(const std::optional<StoryboardPricingSnapshot> &pricing,
     std::optional<double> storyChatBalance);
+
+// The estimate a confirmation shows: its film and step, the scenes of the priced batch and their total (none:
+// unpriced, and then no scenes).
+struct ShownEstimate {
+    QString projectID;
+    QString stage;
+    QStringList batchSceneIDs;
+    std::optional<double> total;
+
+    bool operator==(const ShownEstimate &) const = default;
+};
+// What "Continue with this estimate" does: nothing when the question's film is no longer the open one; a saved batch
+// resumes; the question is asked again when the estimate now is not the one shown (another total, none, other scenes);
+// else the batch starts, approving exactly the total shown.
+enum class EstimateContinuation { nothing, resume, askAgain, start };
+[[nodiscard]] EstimateContinuation estimateContinuation(const ShownEstimate &shown, const ShownEstimate &now,
+    const std::optional<QString> &openProjectID, bool batchQueued);
 
 // The steps whose batch the server prices beforehand: "frames" and "videos".
 [[nodiscard]] bool isPricedStage(const QString &activeStage);

@@ -114,13 +114,21 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
     box->setObjectName(QStringLiteral("productionConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    // The platform's cancel gesture and every button end up here; what a button does runs before the reset.
-    std::map<QAbstractButton *, std::function<void()>> actions;
-    const auto add = [&](const QString &label, QMessageBox::ButtonRole role, std::function<void()> action = {}) {
+    // The platform's cancel gesture and every button end up here; what a button does runs before the reset. An
+    // action that answers false keeps the question up: it is made again from the state as it is then.
+    std::map<QAbstractButton *, std::function<bool()>> actions;
+    const auto addAsking = [&](const QString &label, QMessageBox::ButtonRole role, std::function<bool()> action) {
         QPushButton *button = box->addButton(label, role);
         if (action)
             actions[button] = std::move(action);
         return button;
+    };
+    const auto add = [&](const QString &label, QMessageBox::ButtonRole role, std::function<void()> action = {}) {
+        return addAsking(label, role, action ? std::function<bool()>([action] {
+            action();
+            return true;
+        })
+                                             : std::function<bool()>());
     };
     const ProductionState::Batches batches = m_state.batches();
     QString title;
@@ -130,9 +138,15 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
         title = text("Confirm this estimate?");
         message = m_actions.estimateText ? m_actions.estimateText() : QString();
         const bool short_ = m_actions.estimateExceedsBalance && m_actions.estimateExceedsBalance();
-        if (!m_actions.estimateStartable || m_actions.estimateStartable())
-            add(short_ ? text("Not enough credits · Buy and shoot") : text("Continue with this estimate"),
-                QMessageBox::AcceptRole, short_ ? m_actions.buyAndShoot : m_actions.continueEstimate);
+        const ShownEstimate shown = m_actions.estimateNow ? m_actions.estimateNow() : ShownEstimate{};
+        const auto continueEstimate = m_actions.continueEstimate;
+        if (!m_actions.estimateStartable || m_actions.estimateStartable()) {
+            if (short_)
+                add(text("Not enough credits · Buy and shoot"), QMessageBox::AcceptRole, m_actions.buyAndShoot);
+            else
+                addAsking(text("Continue with this estimate"), QMessageBox::AcceptRole,
+                    [continueEstimate, shown] { return !continueEstimate || continueEstimate(shown); });
+        }
         box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
         break;
     }
@@ -179,12 +193,21 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
         // The count and the total of the priced items as they are now; the run sends each item's own price.
         const ReferenceSlotsBatch *batch = m_actions.referenceBatch ? m_actions.referenceBatch() : nullptr;
         const qsizetype count = batch ? qsizetype(batch->items().size()) : 0;
-        const ReferenceBatchQuestion question
-            = referenceBatchQuestion(count, batch ? batch->totalCredits() : 0, AppLanguage::current());
+        const double total = batch ? batch->totalCredits() : 0;
+        const ReferenceBatchQuestion question = referenceBatchQuestion(count, total, AppLanguage::current());
         title = question.title;
         message = question.message;
         box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
-        if (count > 0) {
+        const std::optional<double> need
+            = creditsToBuy(total, m_actions.storyChatBalance ? m_actions.storyChatBalance() : std::nullopt);
+        if (count > 0 && need) {
+            const auto buy = m_actions.buyReferenceBatch;
+            QPushButton *purchase = add(text("Not enough credits · Buy and shoot"), QMessageBox::AcceptRole, [buy, need] {
+                if (buy)
+                    buy(*need);
+            });
+            purchase->setObjectName(QStringLiteral("referenceBatchBuy"));
+        } else if (count > 0) {
             QPushButton *confirm = add(question.confirm, QMessageBox::AcceptRole, m_actions.runReferenceBatch);
             confirm->setObjectName(QStringLiteral("referenceBatchConfirm"));
         }
@@ -212,14 +235,18 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
     box->setInformativeText(message);
     const QPointer<QMessageBox> held(box);
     connect(box, &QMessageBox::finished, this, [this, which, held, actions = std::move(actions)] {
+        bool done = true;
         if (held) {
             const auto action = actions.find(held->clickedButton());
             if (action != actions.end())
-                action->second();
+                done = action->second();
         }
         if (this->box(which) == held.data()) {
             m_boxes.erase(which);
-            reset(which);
+            if (done || !isShown(which))
+                reset(which);
+            else
+                m_boxes[which] = make(which);
         }
     });
     box->open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/storyboard/ui/production/ProductionBatches.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 
 #include <QObject>
@@ -27,15 +28,22 @@ struct ProductionConfirmationActions {
     std::function<bool()> estimateExceedsBalance;
     // Whether the estimate's question offers a start at all (none: it does); without a price nothing is started.
     std::function<bool()> estimateStartable;
-    std::function<void()> continueEstimate;
+    // The estimate as the question shows it, kept with the question; Continue hands it back. Continue answers false
+    // when the estimate moved meanwhile: the question is then shown again with the present numbers and buttons.
+    std::function<ShownEstimate()> estimateNow;
+    std::function<bool(const ShownEstimate &shown)> continueEstimate;
     std::function<void()> buyAndShoot;
     std::function<bool(const PortraitsTotal &)> portraitsExceedBalance;
     std::function<void(const PortraitsTotal &)> generatePortraits;
     std::function<void(const PortraitsTotal &)> buyPortraits;
     std::function<void(const StoryboardScene &)> deleteScene;
-    // The film's priced reference batch (none: nothing to confirm) and the run of its items once confirmed.
+    // The film's priced reference batch (none: nothing to confirm) and the run of its items once confirmed. With the
+    // known balance below its total, the only way on is the purchase of `need` (the total); the same batch is asked
+    // about again afterwards.
     std::function<const ReferenceSlotsBatch *()> referenceBatch;
     std::function<void()> runReferenceBatch;
+    std::function<std::optional<double>()> storyChatBalance;
+    std::function<void(double need)> buyReferenceBatch;
     // "Remove" of "Remove this reference from the board?" for the card waiting for removal.
     std::function<void(const StoryboardReferenceCard &)> removeReference;
 };

@@ -305,6 +305,15 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
         if (self)
             self->runReferenceBatch();
     };
+    // Short of credits: after the purchase the same priced batch is asked about again; nothing is drawn by it.
+    actions.buyReferenceBatch = [self = QPointer<StoryboardProductionView>(this)](double need) {
+        if (!self)
+            return;
+        self->buyCredits(need, [self] {
+            if (self)
+                self->m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = true; });
+        });
+    };
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), std::move(actions));
     connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
         if (aspect == ProductionState::Aspect::stage) {
@@ -369,9 +378,25 @@ ProductionConfirmationActions StoryboardProductionView::confirmationActions()
         return !self->m_model->savedWork().storyboardBatchItems().empty()
             || !isPricedStage(self->m_state->stage().activeStage) || self->batchEstimate().has_value();
     };
-    actions.continueEstimate = [self] {
-        if (self)
-            self->startBatch();
+    actions.estimateNow = [self] { return self ? self->shownEstimate() : ShownEstimate{}; };
+    // Continue approves the estimate the person read, never one priced while the question was open.
+    actions.continueEstimate = [self](const ShownEstimate &shown) {
+        if (!self || !self->m_model)
+            return true;
+        const StoryboardProjects *projects = StoryboardProjects::of(*self->m_model);
+        switch (estimateContinuation(shown, self->shownEstimate(),
+            projects ? projects->selectedStoryboardID() : std::nullopt,
+            !self->m_model->savedWork().storyboardBatchItems().empty())) {
+        case EstimateContinuation::nothing:
+            return true;
+        case EstimateContinuation::askAgain:
+            return false;
+        case EstimateContinuation::resume:
+        case EstimateContinuation::start:
+            self->startBatch(shown.total);
+            return true;
+        }
+        return true;
     };
     // After the purchase the same question comes back with fresh numbers; nothing starts by itself.
     actions.buyAndShoot = [self, purchaseNeed] {
@@ -383,10 +408,12 @@ ProductionConfirmationActions StoryboardProductionView::confirmationActions()
                 self->m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingBatch = true; });
         });
     };
-    actions.portraitsExceedBalance = [self](const PortraitsTotal &total) {
+    actions.storyChatBalance = [self]() -> std::optional<double> {
         const Credits *credits = self && self->m_model ? Credits::of(*self->m_model) : nullptr;
-        const std::optional<double> balance = credits ? credits->storyChatBalance() : std::nullopt;
-        return balance && total.credits > *balance;
+        return credits ? credits->storyChatBalance() : std::nullopt;
+    };
+    actions.portraitsExceedBalance = [balance = actions.storyChatBalance](const PortraitsTotal &total) {
+        return creditsToBuy(total.credits, balance()).has_value();
     };
     actions.generatePortraits = [self](const PortraitsTotal &total) {
         if (self)
@@ -425,6 +452,18 @@ std::optional<double> StoryboardProductionView::batchEstimate() const
         stepBatchSource(stage, m_state->sources(), inputs));
 }
 
+ShownEstimate StoryboardProductionView::shownEstimate() const
+{
+    ShownEstimate shown;
+    shown.projectID = m_project.id;
+    shown.stage = m_state->stage().activeStage;
+    shown.total = batchEstimate();
+    const StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
+    if (shown.total && rendering && rendering->storyboardPricing())
+        shown.batchSceneIDs = rendering->storyboardPricing()->batchSceneIDs;
+    return shown;
+}
+
 void StoryboardProductionView::runStageBatch()
 {
     if (m_model && !m_model->savedWork().storyboardBatchItems().empty()) {
@@ -434,7 +473,7 @@ void StoryboardProductionView::runStageBatch()
     m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingBatch = true; });
 }
 
-void StoryboardProductionView::startBatch()
+void StoryboardProductionView::startBatch(std::optional<double> approval)
 {
     if (!m_model)
         return;
@@ -443,7 +482,7 @@ void StoryboardProductionView::startBatch()
     const QString stage = m_state->stage().activeStage;
     const BatchStart start = batchStart(!model.savedWork().storyboardBatchItems().empty(), stage,
         selectedImageSource(m_state->sources(), inputs), stepBatchSource(stage, m_state->sources(), inputs),
-        batchEstimate());
+        approval);
     StoryboardBatches *batches = StoryboardBatches::of(model);
     switch (start.kind) {
     case BatchStart::Kind::nothing:
@@ -452,14 +491,13 @@ void StoryboardProductionView::startBatch()
         model.savedWork().resumeStoryboardBatch();
         return;
     case BatchStart::Kind::portraits:
+        // Unconfirmed: each portrait asks its price (or goes under the person's spend rule).
         if (batches)
-            batches->startPortraitBatch(*start.source, false);
+            batches->startPortraitBatch(*start.source, false, std::nullopt);
         return;
     case BatchStart::Kind::scenes:
-        if (StoryboardProjects *projects = StoryboardProjects::of(model))
-            projects->setBatchApprovedCredits(start.approval);
         if (batches)
-            batches->startSceneBatch(start.media, *start.source);
+            batches->startSceneBatch(start.media, *start.source, start.approval);
         return;
     case BatchStart::Kind::exportNotice:
         model.setActivityText(
@@ -511,9 +549,7 @@ void StoryboardProductionView::startConfirmedPortraits(double credits)
     StoryboardBatches *batches = StoryboardBatches::of(*m_model);
     if (!source || !batches)
         return;
-    if (StoryboardProjects *projects = StoryboardProjects::of(*m_model))
-        projects->setBatchApprovedCredits(credits);
-    batches->startPortraitBatch(*source, true);
+    batches->startPortraitBatch(*source, true, credits);
 }
 
 QCoro::Task<> StoryboardProductionView::loadShootETA(CancellationToken token)

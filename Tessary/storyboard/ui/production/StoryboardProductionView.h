@@ -303,9 +303,11 @@ public:
     [[nodiscard]] std::optional<double> batchEstimate() const;
     // A step's batch action: a saved batch continues at once, anything else asks "Confirm this estimate?" first.
     void runStageBatch();
-    // The confirmed start of the active step's batch (a saved batch resumes first); frames and clips approve exactly
-    // the confirmed estimate, and no approval without one.
-    void startBatch();
+    // The estimate the step's question shows now: this film, the active step, the priced scenes and their total.
+    [[nodiscard]] ShownEstimate shownEstimate() const;
+    // The start of the active step's batch (a saved batch resumes first); frames and clips approve exactly
+    // `approval` (the estimate the person confirmed) together with a queue that holds items, and nothing without one.
+    void startBatch(std::optional<double> approval = std::nullopt);
     // Prices every character without a main picture or portrait, one after another, then asks "Generate
     // Characters"; the first failed price stops with an alert and nothing started.
     QCoro::Task<> quotePortraits();
