@@ -7,6 +7,14 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/films/FilmBoardView.h"
+#include "Tessary/films/FilmRows.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/films/StartSidePanel.h"
+#include "Tessary/storyboard/ui/production/CastStep.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -21,12 +29,100 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tessary;
 using namespace tessary::test;
+
+namespace film_stage_pane {
+
+// The seeded lighthouse film's storyboard.
+const QString kLighthouseFilm = QStringLiteral("6789a1c0f1e2d3c4b5a69788");
+
+// The film screen of the seeded lighthouse film, opened from the side panel's film list.
+StoryChatWorkspaceView *openLighthouseFromSidePanel(StartedProgramOnStandIn &started)
+{
+    if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    RootView &root = started.window().root();
+    auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
+    if (!panel)
+        return nullptr;
+    FilmRowButton *row = nullptr;
+    if (!waitUntil([&] {
+            for (FilmRowButton *each : panel->filmsSection()->rows()) {
+                if (each->title() == u"The Lighthouse Keeper")
+                    row = each;
+            }
+            return row != nullptr;
+        }, std::chrono::seconds(30)))
+        return nullptr;
+    QTest::mouseClick(row, Qt::LeftButton);
+    StoryChatWorkspaceView *workspace = nullptr;
+    if (!waitUntil([&] {
+            workspace = root.navigator().screen() == RootScreen::film() ? root.findChild<StoryChatWorkspaceView *>() : nullptr;
+            return workspace && !workspace->state().messages().empty() && !workspace->state().busy();
+        }, std::chrono::seconds(30)))
+        return nullptr;
+    return workspace;
+}
+
+StoryChatStageRow *rowOf(StoryChatWorkspaceView &workspace, StoryChatStage stage)
+{
+    for (StoryChatStageRow *row : workspace.stageRail()->rows()) {
+        if (row->stage() == stage)
+            return row;
+    }
+    return nullptr;
+}
+
+// Presses the rail's row and waits for the pane's production view on that step.
+StoryboardProductionView *showStep(StoryChatWorkspaceView &workspace, StoryChatStage stage, const QString &step)
+{
+    StoryChatStageRow *row = rowOf(workspace, stage);
+    if (!row)
+        return nullptr;
+    QTest::mouseClick(row, Qt::LeftButton);
+    StoryChatStagePane *pane = workspace.stagePane();
+    if (!waitUntil([&] {
+            return pane->content() == StoryChatPaneContent::production && pane->productionView()
+                && pane->productionView()->isVisible() && pane->productionView()->options().embeddedStage == step;
+        }, std::chrono::seconds(30)))
+        return nullptr;
+    return pane->productionView();
+}
+
+QAbstractButton *questionButton(const QMessageBox &question, const QString &text)
+{
+    for (QAbstractButton *button : question.buttons()) {
+        if (button->text().startsWith(text))
+            return button;
+    }
+    return nullptr;
+}
+
+// The credits a question's text names ("2 scenes · project engine\n12 credits · …").
+std::optional<double> creditsNamed(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("\\n([0-9]+(?:[.,][0-9]+)?) credits"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).replace(u',', u'.').toDouble();
+}
+
+} // namespace film_stage_pane
+
+using namespace film_stage_pane;
 
 TEST(FilmStagePaneProgramService, TheRailsStagesShowTheIdeaBarTheEmbeddedProductionStepsAndTheBoard)
 {
@@ -152,4 +248,149 @@ TEST(FilmStagePaneProgramService, AFilmLeftOpenAtTheLastLaunchReadsItsScenesWhen
             && pane->productionView()->isVisible() && pane->productionView()->summaryBar()
             && pane->productionView()->summaryBar()->model().fields.front().value == u"4";
     }, std::chrono::seconds(30)));
+}
+
+// The film screen's Characters and References rows of the seeded film opened from the side panel: the cast step with
+// the film's character, who goes to the inspector column; the reference board step with the two proposals the
+// stand-in gives the film's board.
+TEST(FilmStagePaneProgramService, TheCharactersAndReferencesRowsShowTheCastAndTheBoardOfTheOpenFilm)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        const QJsonArray proposals{
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
+                {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
+                {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
+                {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
+                {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{kLighthouseFilm, proposals}}}})
+                .toJson(QJsonDocument::Compact));
+    }));
+    StoryChatWorkspaceView *workspace = openLighthouseFromSidePanel(started);
+    ASSERT_NE(workspace, nullptr);
+    RootView &root = started.window().root();
+
+    // Characters: the cast step in the pane's production view, Ada's card; pressed, she is in the inspector column.
+    StoryboardProductionView *production = showStep(*workspace, StoryChatStage::characters, QStringLiteral("cast"));
+    ASSERT_NE(production, nullptr);
+    CastStep *cast = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cast = production->castStep();
+        return cast && cast->isVisible() && cast->cards().size() == 1;
+    }, std::chrono::seconds(30)));
+    CastCard *ada = cast->cards().front();
+    EXPECT_EQ(ada->character().name, QStringLiteral("Ada"));
+    EXPECT_EQ(ada->nameLabel()->text(), QStringLiteral("Ada"));
+    QTest::mouseClick(ada, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return production->inspectorColumn()->isVisible() && production->inspector()
+            && production->inspector()->titleLabel()->text() == u"Ada";
+    }, std::chrono::seconds(10)))
+        << production->inspector()->titleLabel()->text().toStdString();
+    EXPECT_EQ(production->state().inspector().inspectedCharacterID, QStringLiteral("char-seed-ada"));
+
+    // References: the board step with the two proposals (the same production view, another step).
+    ASSERT_EQ(showStep(*workspace, StoryChatStage::references, QStringLiteral("references")), production);
+    ReferenceStep *board = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        board = production->referenceStep();
+        return board && board->isVisible() && board->proposedHeaders().size() == 2;
+    }, std::chrono::seconds(30)));
+    QStringList shown;
+    for (QAbstractButton *header : board->proposedHeaders()) {
+        for (QLabel *label : header->findChildren<QLabel *>())
+            shown << label->text();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Lamp room"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Oilskin coat"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(board->drawAllButton()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+// The Frames step's estimate question keeps what it showed: a scene of the film changes on the service while the
+// question is open (it got a clip elsewhere), the film is read again and priced anew; Continue starts nothing and
+// the question comes back with the new total; Continue then starts one frame per scene still missing one, charged at
+// most the total confirmed the second time.
+TEST(FilmStagePaneProgramService, TheFramesEstimateAskedAgainAfterTheFilmChangedBehindTheQuestion)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        // Two more scenes, written without a frame.
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            QJsonDocument(QJsonObject{{QStringLiteral("filmScenes"), QJsonObject{{kLighthouseFilm, 6}}}})
+                .toJson(QJsonDocument::Compact));
+        qa.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"reset": true})");
+    }));
+    StoryChatWorkspaceView *workspace = openLighthouseFromSidePanel(started);
+    ASSERT_NE(workspace, nullptr);
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    StoryboardProductionView *production = showStep(*workspace, StoryChatStage::frames, QStringLiteral("frames"));
+    ASSERT_NE(production, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        StepSummaryBar *bar = production->summaryBar();
+        return bar && bar->isVisible() && bar->model().primary && !bar->model().primary->disabled
+            && bar->model().primary->label == u"Draw 2 missing frames" && bar->primaryButton()->isEnabled();
+    }, std::chrono::seconds(60)))
+        << (production->summaryBar() && production->summaryBar()->model().primary
+                   ? production->summaryBar()->model().primary->label.toStdString()
+                   : "no bar");
+    QTest::mouseClick(production->summaryBar()->primaryButton(), Qt::LeftButton);
+    QMessageBox *question = production->confirmations().box(ProductionConfirmation::estimate);
+    ASSERT_NE(question, nullptr);
+    const std::optional<double> first = creditsNamed(question->informativeText());
+    ASSERT_TRUE(first.has_value()) << question->informativeText().toStdString();
+    EXPECT_TRUE(question->informativeText().startsWith(QStringLiteral("2 scenes"))) << question->informativeText().toStdString();
+
+    // Another device gives the fifth scene a clip; the film is read again and its frames priced anew.
+    const QString changed = kLighthouseFilm + QStringLiteral("-written-5");
+    started.qa.controlRequest("POST", QStringLiteral("/__scene-writes"),
+        QJsonDocument(QJsonObject{{QStringLiteral("changeBehind"),
+                          QJsonObject{{QStringLiteral("storyboard_id"), kLighthouseFilm}, {QStringLiteral("uid"), changed},
+                              {QStringLiteral("video_url"), QStringLiteral("https://media.vemaris.com/elsewhere.mp4")}}}})
+            .toJson(QJsonDocument::Compact));
+    run(projects->loadStoryboard(kLighthouseFilm, std::nullopt, true));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<double> now = production->batchEstimate();
+        return now && *now != *first;
+    }, std::chrono::seconds(30)));
+    const double second = *production->batchEstimate();
+    ASSERT_EQ(production->confirmations().box(ProductionConfirmation::estimate), question) << "still the first question";
+
+    QAbstractButton *go = questionButton(*question, QStringLiteral("Continue with this estimate"));
+    ASSERT_NE(go, nullptr);
+    QTest::mouseClick(go, Qt::LeftButton);
+    QMessageBox *again = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        again = production->confirmations().box(ProductionConfirmation::estimate);
+        return again && again != question && again->isVisible();
+    }, std::chrono::seconds(10)));
+    EXPECT_TRUE(started.model().savedWork().storyboardBatchItems().empty()) << "nothing started";
+    EXPECT_EQ(projects->batchApprovedCredits(), std::nullopt);
+    EXPECT_EQ(creditsNamed(again->informativeText()), second) << again->informativeText().toStdString();
+    EXPECT_TRUE(again->informativeText().startsWith(QStringLiteral("1 scenes"))) << again->informativeText().toStdString();
+
+    go = questionButton(*again, QStringLiteral("Continue with this estimate"));
+    ASSERT_NE(go, nullptr);
+    QTest::mouseClick(go, Qt::LeftButton);
+    const auto startsNow = [&] {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__scene-starts"))).object();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return started.model().savedWork().storyboardBatchItems().empty()
+            && !startsNow().value(QStringLiteral("starts")).toArray().isEmpty();
+    }, std::chrono::seconds(90)))
+        << started.model().activityText().toStdString();
+    const QJsonObject starts = startsNow();
+    const QJsonArray made = starts.value(QStringLiteral("starts")).toArray();
+    ASSERT_EQ(made.size(), 1) << "one start per scene still without a frame";
+    EXPECT_EQ(made[0][QStringLiteral("scene")].toString(), kLighthouseFilm + QStringLiteral("-written-6"));
+    double charged = 0;
+    for (const QJsonValue &start : made)
+        charged += start[QStringLiteral("charged")].toDouble();
+    EXPECT_LE(charged, second);
+    EXPECT_TRUE(starts.value(QStringLiteral("violations")).toArray().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(60)));
 }

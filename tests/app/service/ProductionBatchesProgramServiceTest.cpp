@@ -1,7 +1,8 @@
 // The production view's batches in the program as main() puts it together, on the seeded stand-in: the cast panel's
 // "Generate Characters" prices the missing portrait, asks with its total and queues it with exactly that approval;
 // a clips batch asks "Confirm this estimate?" with the server's estimate, and its start approves exactly that
-// estimate, while a start without an estimate leaves no earlier approval in force.
+// estimate, while a start without an estimate leaves no earlier approval in force; a reference batch short of credits
+// only buys its total and is asked about again with the same priced batch.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/billing/Credits.h"
@@ -13,6 +14,10 @@
 #include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/app/service/StoryboardFilmOnStandIn.h"
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 
 using namespace tessary;
@@ -35,6 +41,18 @@ QAbstractButton *buttonStartingWith(QMessageBox *question, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+// The production actions of `action` the stand-in heard, priced or confirmed.
+int referenceDraws(const QAService &qa, const char *action, bool confirmed)
+{
+    int count = 0;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("storychat_production_action"))) {
+        if (arguments.value(QStringLiteral("action")).toString() == QLatin1String(action)
+            && (arguments.value(QStringLiteral("confirm")).toBool() == confirmed))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -152,4 +170,71 @@ TEST(ProductionBatchesProgramService, AClipsBatchStartsWithTheConfirmedEstimateA
     EXPECT_EQ(projects->batchApprovedCredits(), std::nullopt);
     waitForQuietStandIn(started.qa);
     GenerationRuns::of(model)->cancelStoryboardBatch();
+}
+
+// The priced reference batch never starts above a known balance: short of credits its question offers only the
+// purchase of the batch's total, which draws nothing; once the balance covers it, the same question comes back with
+// the same count and total (no new price asked) and its draw button.
+TEST(ProductionBatchesProgramService, AReferenceBatchShortOfCreditsBuysItsTotalAndAsksAgainWithTheSameBatch)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ASSERT_TRUE(waitUntil([&] { return projects->storyboardReferenceBoard().referenceSlots.size() == 2; },
+        std::chrono::seconds(30)));
+
+    // The board's two proposals, ticked in the suggestions sheet and handed to the batch, priced as one.
+    production->state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
+    SheetDialog *dialog = production->sheets().sheet(ProductionSheet::suggestions);
+    ASSERT_NE(dialog, nullptr);
+    auto *sheet = qobject_cast<ReferenceSuggestionsSheet *>(dialog->view());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->proposalTicks().size() == 2 && sheet->state().source().has_value(); }));
+    for (QCheckBox *tick : sheet->proposalTicks())
+        tick->click();
+    ASSERT_TRUE(sheet->generateButton()->isEnabled());
+    sheet->generateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return production->confirmations().box(ProductionConfirmation::referenceBatch) != nullptr; },
+        std::chrono::seconds(60)));
+    const ReferenceSlotsBatch &batch = *production->referenceBatch();
+    ASSERT_EQ(batch.items().size(), 2u);
+    const double total = batch.totalCredits();
+    ASSERT_GT(total, 0);
+    const int priced = referenceDraws(started.qa, "generate_reference", false);
+    production->confirmations().box(ProductionConfirmation::referenceBatch)->reject();
+    ASSERT_TRUE(waitUntil([&] { return !production->state().batches().confirmingReferenceBatch; }));
+
+    // Short: the purchase of the total is the only way on, and it draws nothing.
+    Credits *credits = Credits::of(model);
+    credits->setStoryChatBalance(total - 1);
+    production->state().editBatches([](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = true; });
+    QMessageBox *shortQuestion = production->confirmations().box(ProductionConfirmation::referenceBatch);
+    ASSERT_NE(shortQuestion, nullptr);
+    EXPECT_EQ(shortQuestion->findChild<QAbstractButton *>(QStringLiteral("referenceBatchConfirm")), nullptr);
+    QAbstractButton *buy = buttonStartingWith(shortQuestion, QStringLiteral("Not enough credits · Buy and shoot"));
+    ASSERT_NE(buy, nullptr);
+    buy->click();
+    EXPECT_EQ(credits->purchaseNeed(), total);
+    EXPECT_TRUE(credits->showingWebCredits());
+    EXPECT_FALSE(production->state().batches().confirmingReferenceBatch);
+    EXPECT_FALSE(batch.busy());
+    EXPECT_EQ(referenceDraws(started.qa, "generate_reference", true), 0) << "nothing drawn by the purchase";
+
+    // Bought: the same priced batch is asked about again, with its draw button.
+    credits->setStoryChatBalance(total);
+    ASSERT_TRUE(waitUntil([&] { return production->confirmations().box(ProductionConfirmation::referenceBatch) != nullptr; }));
+    QMessageBox *again = production->confirmations().box(ProductionConfirmation::referenceBatch);
+    EXPECT_EQ(batch.items().size(), 2u);
+    EXPECT_EQ(batch.totalCredits(), total);
+    EXPECT_EQ(referenceDraws(started.qa, "generate_reference", false), priced) << "no new price asked";
+    auto *draw = again->findChild<QAbstractButton *>(QStringLiteral("referenceBatchConfirm"));
+    ASSERT_NE(draw, nullptr);
+    EXPECT_TRUE(draw->text().startsWith(QStringLiteral("Draw 2 references · "))) << draw->text().toStdString();
+    EXPECT_EQ(buttonStartingWith(again, QStringLiteral("Not enough credits")), nullptr);
+    again->reject();
+    EXPECT_EQ(referenceDraws(started.qa, "generate_reference", true), 0);
+    waitForQuietStandIn(started.qa);
 }

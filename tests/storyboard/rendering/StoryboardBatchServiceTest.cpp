@@ -190,6 +190,30 @@ TEST(StoryboardBatchService, APriceAboveTheApprovedAmountIsShownToThePerson)
     EXPECT_EQ(fixture.generationLedger().value(QStringLiteral("totalCharges")).toInt(), 0);
 }
 
+// A confirmed frames batch whose scenes all became busy queues nothing and leaves no approval: the rail's Characters
+// batch after it, which approves nothing of its own, asks the first portrait's price instead of drawing under it.
+TEST(StoryboardBatchService, APortraitBatchAfterAConfirmedBatchThatQueuedNothingAsksItsFirstPrice)
+{
+    BatchServiceFixture fixture(QJsonObject{{QStringLiteral("generationPrice"), 4}, {QStringLiteral("generationReply"), QStringLiteral("media")}});
+    std::vector<StoryboardScene> busy = fixture.projects->storyboardScenes();
+    ASSERT_EQ(busy.size(), 3u);
+    for (StoryboardScene &scene : busy)
+        scene.imageStatus = QStringLiteral("generating");
+    fixture.projects->setStoryboardScenes(busy);
+    fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource(), 12);
+    EXPECT_TRUE(fixture.model->savedWork().storyboardBatchItems().empty());
+    EXPECT_EQ(fixture.projects->batchApprovedCredits(), std::nullopt);
+
+    fixture.batches->startPortraitBatch(fixture.imageSource(), false);
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->showingQuote(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(fixture.model->generationState().which, GenerationState::Case::needsConfirmation);
+    ASSERT_TRUE(fixture.model->generationState().quote);
+    EXPECT_EQ(fixture.model->generationState().quote->expectedCost, 4);
+    EXPECT_EQ(fixture.model->savedWork().storyboardBatchItems().size(), 3u);
+    EXPECT_EQ(fixture.projects->batchApprovedCredits(), std::nullopt);
+    EXPECT_EQ(fixture.generationLedger().value(QStringLiteral("totalCharges")).toInt(), 0);
+}
+
 TEST(StoryboardBatchService, AFrameBatchRendersEachSceneThroughItsPacketOnAnotherService)
 {
     BatchServiceFixture fixture(QJsonObject{{QStringLiteral("generationPrice"), 4},
