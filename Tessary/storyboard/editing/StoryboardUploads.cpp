@@ -119,7 +119,7 @@ QCoro::Task<QUrl> StoryboardEditing::uploadThroughSlot(WorkspaceConfiguration wo
     // Both addresses are checked before a byte of the file goes anywhere.
     UploadSlot slot = readUploadSlot(reply, file.mimeType);
     const QUrl mediaURL = slot.mediaURL;
-    auto putting = putToUploadSlot(uploadNetwork(), std::move(slot), file.path, std::move(failureText));
+    auto putting = putToUploadSlot(uploadNetwork(), std::move(slot), file.path, std::move(failureText), file.size);
     co_await putting;
     co_return mediaURL;
 }

@@ -175,7 +175,8 @@ UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreatio
     return UploadFile{path, fileName, mimeType, *size};
 }
 
-QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText)
+QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText,
+    std::optional<qint64> checkedSize)
 {
     // The network access and its replies may go while the body is on its way (their owner torn down).
     const QPointer<QNetworkAccessManager> access(&network);
@@ -186,6 +187,9 @@ QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, Q
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
             refuse(QStringLiteral("The selected file is not readable."));
+        // The file changed since it was checked (and the slot asked for): its length would not be the one announced.
+        if (checkedSize && file->size() != *checkedSize)
+            refuse(QStringLiteral("The selected file changed. Choose it again."));
         QNetworkRequest request(target);
         request.setTransferTimeout(kUploadTransferTimeoutMs);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

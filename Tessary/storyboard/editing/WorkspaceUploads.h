@@ -55,8 +55,10 @@ struct UploadSlot {
 // Sends the file as the body of one HTTP PUT to the slot, streamed from disk, with the slot's headers only, no
 // cookies and no credentials, 60 s without progress at most. A redirect is followed only to the same https origin
 // (a few hops at most); any other 3xx is the answer. Only 200-299 succeed, the body unread; otherwise
-// MCPClientError::transport(HTTP status, or 0 without an HTTP answer, failureText).
-QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText);
+// MCPClientError::transport(HTTP status, or 0 without an HTTP answer, failureText). With `checkedSize` (the size the
+// slot was asked for) a file whose size is another when it is opened to be sent is refused and nothing is sent.
+QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText,
+    std::optional<qint64> checkedSize = std::nullopt);
 
 // The largest inline picture, counted after any conversion.
 inline constexpr qint64 kInlinePictureLimit = 20LL * 1024 * 1024;

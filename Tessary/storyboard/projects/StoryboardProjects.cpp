@@ -599,7 +599,9 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
         // the confirmed call carries the same op_id, so a repeat never makes a second film.
         if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {
             const JSONValue *cost = sj::member(object, u"cost_credits");
-            const std::optional<double> credits = cost ? priceCredits(*cost) : std::nullopt;
+            // The whole credits the question shows are the credits sent.
+            const std::optional<double> priced = cost ? priceCredits(*cost) : std::nullopt;
+            const std::optional<double> credits = priced ? expectedCostSent(*priced) : std::nullopt;
             if (!credits)
                 throw failure(QStringLiteral("The server did not return a price"));
             if (!confirm)

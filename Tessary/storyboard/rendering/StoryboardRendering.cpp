@@ -89,14 +89,6 @@ std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::op
     return std::max(*approved - *cost, 0.0);
 }
 
-std::optional<double> expectedCostSent(double price)
-{
-    if (!isUsablePrice(price))
-        return std::nullopt;
-    // Whole credits as a JSON number (never a 64-bit integer that could wrap), negative zero as 0.
-    return std::round(price) + 0.0;
-}
-
 StoryboardRendering::StoryboardRendering(AppModel &model, StoryboardProjects &projects)
     : QObject(nullptr)
     , m_model(&model)

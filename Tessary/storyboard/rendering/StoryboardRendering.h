@@ -109,10 +109,6 @@ inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 // None: ask.
 [[nodiscard]] std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved);
 
-// The amount a confirmed start sends as `expected_cost`: the quoted price rounded half away from zero, as a whole
-// number held in a double. None when the price is not a usable price (nothing is then sent).
-[[nodiscard]] std::optional<double> expectedCostSent(double price);
-
 // Scene rendering on the storyboard service's own project engine: pricing and starting a scene's frame, clip or
 // last frame (the price handed over as a quote), the shoot sheet's priced re-shoot, the capability tests of the
 // start tool, and the two loops that keep the open storyboard in step while it renders (the generation polling)

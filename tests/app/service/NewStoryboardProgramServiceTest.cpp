@@ -252,6 +252,57 @@ TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAn
     EXPECT_TRUE(foot->errorLabel()->isHidden());
 }
 
+// A creation the service prices at 12.5 credits: its question and button name 13, the confirmed create_film sends
+// expected_cost 13 under the priced call's operation, and one film is made.
+TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredits)
+{
+    const PicturesSettleAtEnd settle;
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"createCost": 12.5})");
+    }));
+    const auto creations = [&] {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__storyboard")))
+            .object()
+            .value(QStringLiteral("creations"))
+            .toArray()
+            .size();
+    };
+    const qsizetype before = creations();
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
+    ASSERT_NE(ideaCard, nullptr);
+    ideaCard->editor()->setFocus();
+    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A lantern on the quay"));
+    NewStoryboardFoot *foot = wizard->foot();
+    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
+
+    QMessageBox *price = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        price = started.window().findChild<QMessageBox *>(QStringLiteral("newStoryboardConfirmPrice"));
+        return price && price->isVisible();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(price->informativeText(), QStringLiteral("≈13 cr"));
+    auto *confirm = price->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmPriceButton"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), QStringLiteral("Confirm · 13 cr"));
+    saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-CreationPrice"));
+    confirm->click();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
+        std::chrono::seconds(30)));
+    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_EQ(sent.size(), 2u) << "priced, then confirmed";
+    EXPECT_FALSE(sent[0].contains(QStringLiteral("expected_cost")));
+    EXPECT_EQ(sent[1].value(QStringLiteral("confirm")), true);
+    EXPECT_EQ(sent[1].value(QStringLiteral("expected_cost")).toDouble(), 13.0);
+    EXPECT_EQ(sent[1].value(QStringLiteral("op_id")), sent[0].value(QStringLiteral("op_id")));
+    EXPECT_EQ(creations(), before + 1);
+}
+
 TEST(NewStoryboardProgramService, TheStyleStripOffersTheServicesStylesAndSendsAnOwnStyleAsItsText)
 {
     const PicturesSettleAtEnd settle;
@@ -326,11 +377,29 @@ TEST(NewStoryboardProgramService, AVideoToClonePickedInTheWizardIsUploadedAndSen
     NewStoryboardUploadSection *upload = wizard->uploadSection();
     ASSERT_NE(upload, nullptr);
     saveUiScreenshot(*upload, QStringLiteral("StoryboardHome-CloneEmpty"));
+    // A text file named as a video: refused by its content in the section, nothing sent, no answer changed.
+    const QString text = QDir(started.folder.path()).filePath(QStringLiteral("clip.mp4"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("These are the notes for the harbour film, not a video.\n"), 0);
+    }
+    const JSONValue::Object before = wizard->state().answers();
+    chooser->answers.push_back(text);
+    QTest::mouseClick(upload->browseButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([upload] { return upload->localError().has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(upload->localError(), QStringLiteral("The chosen file is not a video."));
+    EXPECT_FALSE(upload->uploaded().has_value());
+    EXPECT_EQ(wizard->state().answers(), before);
+    EXPECT_TRUE(started.qa.toolArguments(QLatin1String("prepare_media_upload")).empty());
+    saveUiScreenshot(*upload, QStringLiteral("StoryboardHome-CloneRefused"));
+
     chooser->answers.push_back(path);
     QTest::mouseClick(upload->browseButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([upload] { return upload->uploaded().has_value() || upload->localError().has_value(); },
         std::chrono::seconds(30)));
     ASSERT_TRUE(upload->uploaded().has_value()) << upload->localError().value_or(QString()).toStdString();
+    EXPECT_EQ(started.qa.toolArguments(QLatin1String("prepare_media_upload")).size(), 1u) << "uploaded once";
     EXPECT_EQ(upload->uploaded()->fileName, QStringLiteral("Harbour walk.mp4"));
     EXPECT_EQ(upload->uploaded()->remoteURL.scheme(), QStringLiteral("https"));
     EXPECT_TRUE(upload->lengthPill()->isVisible());

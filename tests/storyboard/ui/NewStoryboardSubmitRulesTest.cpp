@@ -3,7 +3,11 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardSubmitRules.h"
 #include "tests/storyboard/ui/NewStoryboardFixture.h"
 
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -133,6 +137,33 @@ TEST(NewStoryboardSubmitRules, TheButtonAndTheConfirmationNameTheScriptModelsPri
             QStringLiteral("Billed by length · needs 200 cr on balance with a video"));
     }
     EXPECT_EQ(creationPriceText(1234.4, QStringLiteral("de")), QStringLiteral("≈1.234 cr"));
+}
+
+// The price question's button names the whole credits the confirmed creation sends, rounded half away from zero; a
+// quote that is no price gives no button.
+TEST(NewStoryboardSubmitRules, ThePriceQuestionNamesTheWholeCreditsSent)
+{
+    const QString format = QStringLiteral("Confirm · %1 cr");
+    struct Case {
+        double credits;
+        const char *language;
+        std::optional<QString> label;
+    } cases[] = {
+        {12.4, "en", QStringLiteral("Confirm · 12 cr")},
+        {12.5, "en", QStringLiteral("Confirm · 13 cr")},
+        {13.5, "en", QStringLiteral("Confirm · 14 cr")},
+        {1200, "en", QStringLiteral("Confirm · 1,200 cr")},
+        {0, "en", QStringLiteral("Confirm · 0 cr")},
+        {-1, "en", std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), "en", std::nullopt},
+        {std::numeric_limits<double>::infinity(), "en", std::nullopt},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(creationConfirmTitle(format, each.credits, QString::fromLatin1(each.language)), each.label)
+            << each.credits;
+    // The figure shown is the figure sent.
+    EXPECT_EQ(expectedCostSent(12.5), 13.0);
+    EXPECT_EQ(expectedCostSent(12.4), 12.0);
 }
 
 TEST(NewStoryboardSubmitRules, ARepeatOfTheSameCreationKeepsItsOperationID)

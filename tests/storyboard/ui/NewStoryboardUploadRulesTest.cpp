@@ -45,6 +45,28 @@ TEST(NewStoryboardUploadRules, TheTenMinuteLimitAndTheTexts)
     EXPECT_EQ(cloneLimitNote(500000000, QStringLiteral("en")), QStringLiteral("Max 500 MB, up to 10 min"));
 }
 
+// The chosen file's content and length decide whether it goes up as the video to clone.
+TEST(NewStoryboardUploadRules, OnlyAVideoOfAtMostTenMinutesGoesUp)
+{
+    const std::optional<QString> notVideo = QStringLiteral("The chosen file is not a video.");
+    const std::optional<QString> tooLong = QStringLiteral("The video is longer than 10 minutes.");
+    struct Case {
+        const char *name;
+        const char *contentType;
+        std::optional<double> seconds;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"a text file", "text/plain", 12, notVideo},
+        {"a picture", "image/png", std::nullopt, notVideo},
+        {"unknown content", "application/octet-stream", 12, notVideo},
+        {"a video whose length cannot be read", "video/mp4", std::nullopt, std::nullopt},
+        {"ten minutes", "video/mp4", 600, std::nullopt},
+        {"just over ten minutes", "video/quicktime", 600.4, tooLong},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(cloneUploadRefusal(QString::fromLatin1(each.contentType), each.seconds), each.refusal) << each.name;
+}
+
 TEST(NewStoryboardUploadRules, AnUploadAdaptsTheLengthTheLanguageAndTheModel)
 {
     const char *models = R"([{"id": "fast", "label": "Fast", "value": "fast"},

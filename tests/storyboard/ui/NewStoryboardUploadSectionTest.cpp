@@ -37,6 +37,11 @@ struct Section {
         state->loadValues();
         section = std::make_unique<NewStoryboardUploadSection>(*fixture.model, *state, *state->field(u"clip"));
         NewStoryboardUploadSection::Services services;
+        services.contentType = [this](QString) -> QCoro::Task<QString> {
+            // A copy: a member named in co_return is moved from.
+            QString type = contentType;
+            co_return type;
+        };
         services.readLength = [this](QUrl url) -> QCoro::Task<double> {
             lengthsRead << url.toLocalFile();
             co_return length;
@@ -56,6 +61,7 @@ struct Section {
     NewStoryboardFixture fixture;
     std::unique_ptr<NewStoryboardState> state;
     std::unique_ptr<NewStoryboardUploadSection> section;
+    QString contentType = QStringLiteral("video/mp4");
     double length = 59.5;
     std::optional<QString> failure;
     std::optional<QString> picked;
@@ -75,6 +81,14 @@ TEST(NewStoryboardUploadSection, ALongVideoAndAFailedUploadChangeNothing)
     EXPECT_EQ(s.section->localError(), QStringLiteral("The video is longer than 10 minutes."));
     EXPECT_TRUE(s.uploads.isEmpty());
     EXPECT_FALSE(s.state->isUploading());
+
+    // Content that is no video: refused before its length is read or anything is sent.
+    s.contentType = QStringLiteral("text/plain");
+    s.section->uploadVideo(QStringLiteral("/videos/notes.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return s.section->localError() == QStringLiteral("The chosen file is not a video."); }));
+    EXPECT_TRUE(s.uploads.isEmpty());
+    EXPECT_EQ(s.lengthsRead, QStringList{QStringLiteral("/videos/long.mp4")});
+    s.contentType = QStringLiteral("video/mp4");
 
     s.length = 600;
     s.failure = QStringLiteral("The file is larger than 500 MB.");

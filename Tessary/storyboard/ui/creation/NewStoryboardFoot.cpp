@@ -11,7 +11,6 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/config/AppLanguage.h"
-#include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -165,7 +164,13 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
 
 QCoro::Task<bool> NewStoryboardFoot::confirmQuote(double credits)
 {
-    // The service named the script's price: the person says yes to that figure too before it is charged.
+    // The service named the script's price: the person says yes to that figure too before it is charged. `credits`
+    // are the whole credits the confirmed call sends; the button says exactly those.
+    const std::optional<QString> label = creationConfirmTitle(
+        m_model ? m_model->localized(QStringLiteral("Confirm · %1 cr")) : QStringLiteral("Confirm · %1 cr"), credits,
+        language());
+    if (!label)
+        co_return false;
     auto *dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("newStoryboardConfirmPrice"));
     dialog->setWindowModality(Qt::WindowModal);
@@ -174,10 +179,7 @@ QCoro::Task<bool> NewStoryboardFoot::confirmQuote(double credits)
     dialog->setWindowTitle(title);
     dialog->setText(title);
     dialog->setInformativeText(creationPriceText(credits, language()));
-    QPushButton *confirm = dialog->addButton(
-        (m_model ? m_model->localized(QStringLiteral("Confirm · %1 cr")) : QStringLiteral("Confirm · %1 cr"))
-            .arg(formatCredits(credits, language())),
-        QMessageBox::AcceptRole);
+    QPushButton *confirm = dialog->addButton(*label, QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("newStoryboardConfirmPriceButton"));
     dialog->addButton(m_model ? m_model->localized(QStringLiteral("Cancel")) : QStringLiteral("Cancel"),
         QMessageBox::RejectRole);

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardSubmitRules.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
 
 #include <QLocale>
@@ -109,6 +110,14 @@ std::optional<ScriptModelPrice> chosenScriptModelPrice(const JSONValue::Object &
 QString creationPriceText(double credits, const QString &language)
 {
     return u"≈" + wholeNumber(credits, language) + QStringLiteral(" cr");
+}
+
+std::optional<QString> creationConfirmTitle(const QString &format, double credits, const QString &language)
+{
+    const std::optional<double> sent = expectedCostSent(credits);
+    if (!sent)
+        return std::nullopt;
+    return format.arg(wholeNumber(*sent, language));
 }
 
 QString creationSubmitTitle(const QString &label, const std::optional<ScriptModelPrice> &price, bool submitting,

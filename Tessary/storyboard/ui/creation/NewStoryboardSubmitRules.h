@@ -32,6 +32,10 @@ namespace tessary {
 
 // "≈120 cr": the credits without a fraction, in the interface language's digits.
 [[nodiscard]] QString creationPriceText(double credits, const QString &language);
+// The price question's confirming button: `format` ("Confirm · %1 cr", translated) filled with the whole credits
+// `expected_cost` sends (half away from zero: 12.5 is 13) in the interface language's digits; none when the quote
+// is no price.
+[[nodiscard]] std::optional<QString> creationConfirmTitle(const QString &format, double credits, const QString &language);
 // The create button's title: "AI is writing your script…" while sending; else the label, with " · ≈120 cr" when
 // the script model's typical price is known. `label` comes translated.
 [[nodiscard]] QString creationSubmitTitle(const QString &label, const std::optional<ScriptModelPrice> &price,

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -21,6 +22,15 @@ std::optional<double> usableCloneLength(double seconds)
     if (!std::isfinite(seconds) || seconds < 0)
         return std::nullopt;
     return seconds;
+}
+
+std::optional<QString> cloneUploadRefusal(const QString &contentType, const std::optional<double> &seconds)
+{
+    if (!sceneUploadAccepts(StoryboardMediaType::video, contentType))
+        return QStringLiteral("The chosen file is not a video.");
+    if (isCloneTooLong(seconds))
+        return QStringLiteral("The video is longer than 10 minutes.");
+    return std::nullopt;
 }
 
 JSONValue::Object answersAfterUpload(JSONValue::Object answers, const std::vector<StoryboardCreationField> &fields,

@@ -18,6 +18,11 @@ inline constexpr double kLongestCloneSeconds = 600;
 [[nodiscard]] bool isCloneTooLong(const std::optional<double> &seconds);
 // A read length as the section keeps it: none unless finite and not negative.
 [[nodiscard]] std::optional<double> usableCloneLength(double seconds);
+// Why a chosen file cannot go up as the video to clone, from the type its content reads as and its length as read
+// (none when unreadable): "The chosen file is not a video." for content that is no video, "The video is longer than
+// 10 minutes." past ten minutes; none when it may go up (a video whose length cannot be read goes up without one).
+// English texts of the section.
+[[nodiscard]] std::optional<QString> cloneUploadRefusal(const QString &contentType, const std::optional<double> &seconds);
 
 // The answers once `url` is the upload field's answer: the target length follows the video (the nearest whole
 // second, halves away from zero, within the field's minimum, 10 when absent, and maximum, 3600 when absent), the

@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardUploadRules.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 #include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -20,10 +21,14 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QFuture>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace tessary {
 
@@ -161,6 +166,12 @@ NewStoryboardUploadSection::NewStoryboardUploadSection(AppModel &model, NewStory
         request.message = uploadText("Choose a video to recreate with AI");
         request.fileTypes = {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
         co_return co_await chooser->openFile(request);
+    };
+    m_services.contentType = [](QString path) -> QCoro::Task<QString> {
+        // Read off the main thread: the file may be on a slow disk.
+        QFuture<QString> reading = QtConcurrent::run(
+            [path] { return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).name(); });
+        co_return co_await reading;
     };
     m_services.readLength = [](QUrl url) { return filmDuration(std::move(url)); };
     m_services.upload = [held](QString path, StoryboardCreationField upload) -> QCoro::Task<QUrl> {
@@ -336,15 +347,22 @@ QCoro::Task<> NewStoryboardUploadSection::upload(QString path)
     if (m_uploading || m_uploaded)
         co_return;
     setLocalError(std::nullopt);
+    // The content decides, not the name: a text file named "clip.mp4" never goes up.
+    QString contentType;
+    if (m_services.contentType) {
+        contentType = co_await m_services.contentType(path);
+        if (!self)
+            co_return;
+    }
     std::optional<double> length;
-    if (m_services.readLength) {
+    if (m_services.readLength && sceneUploadAccepts(StoryboardMediaType::video, contentType)) {
         const double read = co_await m_services.readLength(QUrl::fromLocalFile(path));
         if (!self)
             co_return;
         length = usableCloneLength(read);
     }
-    if (isCloneTooLong(length)) {
-        setLocalError(uploadText("The video is longer than 10 minutes."));
+    if (const std::optional<QString> refusal = cloneUploadRefusal(contentType, length)) {
+        setLocalError(AppLanguage::localized(*refusal));
         co_return;
     }
     m_uploading = true;

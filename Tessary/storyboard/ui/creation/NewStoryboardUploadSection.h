@@ -64,6 +64,8 @@ public:
     struct Services {
         // The file chooser's answer (a local path), none when the person cancelled.
         std::function<QCoro::Task<std::optional<QString>>()> pick;
+        // The type the file's content reads as ("video/mp4"; the name plays no part).
+        std::function<QCoro::Task<QString>(QString path)> contentType;
         // The video's length in seconds (NaN when it cannot be read).
         std::function<QCoro::Task<double>(QUrl)> readLength;
         // Uploads the file for the field; its https address, or an error whose text the section shows.
