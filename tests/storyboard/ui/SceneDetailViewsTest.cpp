@@ -18,7 +18,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QPushButton>
 #include <QCoroFuture>
@@ -216,9 +218,10 @@ TEST(SceneDetailDialog, DeletionAsksFirstAndClosesOnlyOnSuccess)
     bool confirm = false;
     QString asked;
     SceneDetailDialog sheet(fake.model(viewedScene(true, false)), {},
-        [&](QWidget *, const QString &title, const QString &) {
+        [&](QWidget *, const QString &title, const QString &, const std::function<void()> &remove) {
             asked = title;
-            return confirm;
+            if (confirm)
+                remove();
         });
     int closes = 0;
     QObject::connect(&sheet, &SceneDetailDialog::closeRequested, [&] { ++closes; });
@@ -237,6 +240,63 @@ TEST(SceneDetailDialog, DeletionAsksFirstAndClosesOnlyOnSuccess)
     sheet.body().deleteButton()->click();
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     EXPECT_EQ(fake.deletes, 2);
+}
+
+// The program's deletion question opens without a loop of its own, over the editor: a sheet that goes while it is open
+// takes the question with it and nothing is removed; Escape removes nothing; Delete on a live sheet removes the scene
+// once.
+TEST(SceneDetailDialog, TheDeletionQuestionGoesWithItsSheetAndDeletesOnlyOnDelete)
+{
+    installApplicationUi(false);
+    FakeSceneServices fake;
+    QWidget window;
+    window.show();
+    const auto question = [](QWidget &sheet) {
+        return sheet.findChild<QMessageBox *>(QStringLiteral("sceneDeletionQuestion"));
+    };
+    const auto button = [](QMessageBox &box, const QString &label) -> QAbstractButton * {
+        for (QAbstractButton *each : box.buttons()) {
+            if (each->text() == label)
+                return each;
+        }
+        return nullptr;
+    };
+
+    // The sheet goes while its question is open (its scene removed elsewhere, its film closed).
+    auto *gone = new SceneDetailDialog(fake.model(viewedScene(true, false)), {}, askSceneDeletion, &window);
+    gone->show();
+    gone->body().deleteButton()->click();
+    const QPointer<QMessageBox> open = question(*gone);
+    ASSERT_FALSE(open.isNull());
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(open->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(open->text(), QStringLiteral("Delete scene 1?"));
+    delete gone;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(open.isNull());
+    EXPECT_EQ(fake.deletes, 0);
+
+    SceneDetailDialog sheet(fake.model(viewedScene(true, false)), {}, askSceneDeletion, &window);
+    sheet.show();
+    int closes = 0;
+    QObject::connect(&sheet, &SceneDetailDialog::closeRequested, [&] { ++closes; });
+    // Escape: nothing removed.
+    sheet.body().deleteButton()->click();
+    QMessageBox *asked = question(sheet);
+    ASSERT_NE(asked, nullptr);
+    QTest::keyClick(asked, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.deletes, 0);
+    ASSERT_TRUE(waitUntil([&] { return question(sheet) == nullptr; }));
+    // Delete: removed once, and the sheet closes.
+    sheet.body().deleteButton()->click();
+    asked = question(sheet);
+    ASSERT_NE(asked, nullptr);
+    QAbstractButton *remove = button(*asked, QStringLiteral("Delete"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    EXPECT_EQ(fake.deletes, 1);
 }
 
 TEST(SceneDetailEmbedded, EscapeClosesItAndItHasNoHeader)

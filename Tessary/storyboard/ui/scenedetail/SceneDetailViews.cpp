@@ -196,15 +196,25 @@ void SceneTabBar::paintEvent(QPaintEvent *)
 
 // --- Shared body
 
-bool askSceneDeletion(QWidget *parent, const QString &title, const QString &message)
+void askSceneDeletion(QWidget *parent, const QString &title, const QString &message, std::function<void()> remove)
 {
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
-    box.setText(title);
-    box.setInformativeText(message);
-    box.addButton(text("Cancel"), QMessageBox::RejectRole);
-    QPushButton *remove = box.addButton(text("Delete"), QMessageBox::DestructiveRole);
-    box.exec();
-    return box.clickedButton() == remove;
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("sceneDeletionQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setText(title);
+    box->setInformativeText(message);
+    QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
+    QPushButton *confirm = box->addButton(text("Delete"), QMessageBox::DestructiveRole);
+    // A child of the editor: when the editor goes (its scene removed elsewhere, the sheet closed, the film changed),
+    // the question goes with it and nothing is removed.
+    QObject::connect(box, &QMessageBox::finished, box, [box, confirm, remove = std::move(remove)] {
+        if (box->clickedButton() == confirm && remove)
+            remove();
+    });
+    box->open();
 }
 
 SceneInspectorBody::SceneInspectorBody(SceneDetailModel &model, SceneDeleteConfirmation confirm, QWidget *owner)
@@ -262,9 +272,13 @@ void SceneInspectorBody::deleteScene()
     const QString title = mcp::fillFormat(text("Delete scene %lld?"),
         {QString::number(sceneNumber(m_model.scene().position))});
     const QString message = text("The frame, video and dialogue will leave the current cut. Vemaris keeps a restore point.");
-    if (!m_confirm || !m_confirm(m_owner, title, message))
+    if (!m_confirm)
         return;
-    [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->deleteScene(); }(&m_model);
+    m_confirm(m_owner, title, message, [model = QPointer<SceneDetailModel>(&m_model)] {
+        if (!model || model->isDeleting())
+            return;
+        [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->deleteScene(); }(model.data());
+    });
 }
 
 void SceneInspectorBody::sync()

@@ -47,9 +47,12 @@ private:
     SceneInspectorTab m_shown;
 };
 
-// How a scene editor asks before deleting the scene; true to delete. The program's asks with a message box.
-using SceneDeleteConfirmation = std::function<bool(QWidget *parent, const QString &title, const QString &message)>;
-[[nodiscard]] bool askSceneDeletion(QWidget *parent, const QString &title, const QString &message);
+// How a scene editor asks before deleting the scene: `remove` runs once the person chose Delete, never otherwise.
+using SceneDeleteConfirmation = std::function<void(QWidget *parent, const QString &title, const QString &message,
+    std::function<void()> remove)>;
+// The program's: a window-modal question over `parent`, opened without a loop of its own (the editor's work goes on
+// meanwhile); it goes with `parent`, and Escape or Cancel removes nothing.
+void askSceneDeletion(QWidget *parent, const QString &title, const QString &message, std::function<void()> remove);
 
 // The parts both forms of the scene editor share: the tab bar, the selected tab's contents and the footer with
 // "Delete scene", "Cancel" (closes without saving) and "Save scene" (closes once saved, keeps every edit when not).
