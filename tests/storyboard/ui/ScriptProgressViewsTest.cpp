@@ -197,21 +197,36 @@ TEST(CosmicLoader, StandsStillWhileMotionIsReducedAndMovesOnScreenOtherwise)
     EXPECT_NEAR(bouncingDotLift(std::acos(-1.0) / 8 + 0.15, 1), 6, 1e-9);
 }
 
+// In both appearances the writing card shows its count of the total (3 of 12 on the bar and in the headline) and the
+// failure card its reason and "Try again"; each is pictured for a look.
 TEST(ScriptProgress, PicturesInBothAppearances)
 {
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         progressLook(scheme);
         const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(suffix.toStdString());
         StoryboardScriptProgress writing({QStringLiteral("Night Radio"), 3, 12, std::nullopt, {}});
         writing.resize(640, 560);
         writing.setAutoFillBackground(true);
         writing.show();
+        EXPECT_TRUE(writing.progressPanel()->isVisible());
+        EXPECT_FALSE(writing.failureCard()->isVisible());
+        EXPECT_EQ(writing.headline()->text(), QStringLiteral("Generating scenes 3/12…"));
+        ASSERT_TRUE(writing.bar()->isVisible());
+        EXPECT_EQ(writing.bar()->value(), 3);
+        EXPECT_EQ(writing.bar()->maximum(), 12);
+        EXPECT_EQ(writing.titleLabel()->text(), QStringLiteral("“Night Radio”"));
         saveUiScreenshot(writing, QStringLiteral("script-progress-") + suffix);
         StoryboardScriptProgress failed({QStringLiteral("Night Radio"), 0, std::nullopt,
             QStringLiteral("The writer gave up."), [] {}});
         failed.resize(640, 480);
         failed.setAutoFillBackground(true);
         failed.show();
+        EXPECT_TRUE(failed.failureCard()->isVisible());
+        EXPECT_FALSE(failed.progressPanel()->isVisible());
+        EXPECT_EQ(failed.failureText()->text(), QStringLiteral("The writer gave up."));
+        ASSERT_TRUE(failed.retryButton()->isVisible());
+        EXPECT_EQ(failed.retryButton()->text(), QStringLiteral("Try again"));
         saveUiScreenshot(failed, QStringLiteral("script-progress-failed-") + suffix);
     }
 }

@@ -415,6 +415,47 @@ TEST(StoryboardTrimSheet, ScrubsCloserThanThirtyMillisecondsAreDroppedAndTheDrag
     EXPECT_EQ(trim.sheet->model().editor()->undoStack().size(), 1u);
 }
 
+// The cutter's texts are looked up as the program's other texts are: the configuration's table of the interface
+// language first, the English key without one.
+TEST(StoryboardTrimSheet, ItsTextsFollowTheInterfaceLanguagesTable)
+{
+    struct Case {
+        bool germanTable;
+        const char *play;
+    } cases[] = {
+        {true, "Finalen Schnitt abspielen"},
+        {false, "Play final cut"},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.play);
+        auto document = configuration("1");
+        if (each.germanTable)
+            document.localizations = TessaryRemoteConfiguration::Localizations{
+                {QStringLiteral("de"), {{QStringLiteral("Play final cut"), QStringLiteral("Finalen Schnitt abspielen")}}}};
+        ModelFixture fixture(document);
+        fixture.environment.interfaceLanguage = [] { return QStringLiteral("de"); };
+        const std::unique_ptr<AppModel> model = fixture.makeModel();
+        StoryboardScene scene;
+        scene.id = scene.uid = QStringLiteral("scene-1");
+        scene.hasVideo = true;
+        scene.videoURL = QUrl(QStringLiteral("https://media.example.com/scene-1.mp4"));
+        TrimSheetModel::Services services = TrimSheetModel::Services::of(*model);
+        services.loadClip = [](QUrl, double, CancellationToken) -> QCoro::Task<TrimClipLoad> {
+            co_return TrimClipLoad{QUrl(QStringLiteral("file:///cache/scene-1.mp4")), mediacache::ClipInfo{4, 25, {}}};
+        };
+        TrimSheetPlayer::Services player;
+        player.makeEngine = [] { return std::make_unique<FakePlayerEngine>(); };
+        player.localClipURL = [](const QUrl &url) { return url; };
+        TessaryVideoPlayer::Services view;
+        view.makeEngine = [] { return std::make_unique<FakePlayerEngine>(); };
+        view.localClipURL = [](const QUrl &url) { return url; };
+        view.fetchClip = [](const QUrl &) {};
+        StoryboardTrimSheet sheet(new TrimSheetModel(scene, std::move(services)), std::move(player), view);
+        EXPECT_EQ(sheet.playFinalCutButton()->text(), QString::fromUtf8(each.play));
+        EXPECT_EQ(sheet.saveButton()->text(), QStringLiteral("Save trim"));
+    }
+}
+
 TEST(LazyClipTools, TheToolsExistOnlyWhileTheSectionIsOpenAndAreMadeAfreshEachTime)
 {
     StoryboardScene shot;

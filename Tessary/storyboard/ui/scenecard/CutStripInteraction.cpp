@@ -1,6 +1,6 @@
 #include "Tessary/storyboard/ui/scenecard/CutStripInteraction.h"
 
-#include <QCoreApplication>
+#include "Tessary/config/AppLanguage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ QString keptText(const SceneCutEditor::Windows &windows, double duration, const 
     for (const StoryboardCut &window : windows)
         kept += std::max(0.0, window.end - window.start);
     const auto dropped = qint64(SceneCutEditor::droppedPieces(windows, duration).size());
-    return QCoreApplication::translate("SceneInlineCuts", "Kept %1s of %2s · %3 cuts")
+    return AppLanguage::localized(QStringLiteral("Kept %1s of %2s · %3 cuts"))
         .arg(locale.toString(kept, 'f', 1), locale.toString(std::max(0.0, duration), 'f', 1))
         .arg(dropped);
 }

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
@@ -15,6 +16,12 @@
 namespace tessary {
 
 namespace {
+
+// The interface language's text of an English key (the application's tables).
+QString text(const char *english)
+{
+    return AppLanguage::localized(QString::fromUtf8(english));
+}
 
 const QString kFinalCut = QStringLiteral("final");
 const QString kSource = QStringLiteral("source");
@@ -46,7 +53,7 @@ SceneCutWatchSheet::SceneCutWatchSheet(StoryboardScene scene, QWidget *parent, T
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    m_picker = new SheetSegmentedPicker(tr("Playback"), this);
+    m_picker = new SheetSegmentedPicker(text("Playback"), this);
     m_picker->setFixedWidth(220);
     header->addWidget(m_picker);
     m_done = new TessaryButton(ButtonKind::secondary, this);
@@ -90,21 +97,21 @@ void SceneCutWatchSheet::setPlaysSource(bool source)
 
 QString SceneCutWatchSheet::titleText() const
 {
-    return tr("Scene %1").arg(sceneNumber(m_scene.position));
+    return text("Scene %1").arg(sceneNumber(m_scene.position));
 }
 
 QString SceneCutWatchSheet::subtitleText() const
 {
-    return m_source ? tr("The whole source clip") : tr("As it goes into the film: dropped pieces are skipped");
+    return m_source ? text("The whole source clip") : text("As it goes into the film: dropped pieces are skipped");
 }
 
 void SceneCutWatchSheet::retranslate()
 {
     m_title->setText(titleText());
     m_subtitle->setText(subtitleText());
-    m_picker->setSegments({{kFinalCut, tr("Final cut")}, {kSource, tr("Play source")}});
+    m_picker->setSegments({{kFinalCut, text("Final cut")}, {kSource, text("Play source")}});
     m_picker->setValue(m_source ? kSource : kFinalCut);
-    m_done->setText(tr("Done"));
+    m_done->setText(text("Done"));
 }
 
 } // namespace tessary

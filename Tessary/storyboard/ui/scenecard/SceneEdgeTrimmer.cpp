@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenecard/SceneEdgeTrimmer.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/ui/scenecard/TrimPlayhead.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -24,6 +25,12 @@ namespace tessary {
 
 namespace {
 
+// The interface language's text of an English key (the application's tables).
+QString text(const char *english)
+{
+    return AppLanguage::localized(QString::fromUtf8(english));
+}
+
 using Edge = EdgeTrimmerModel::Edge;
 
 QString secondsText(double seconds)
@@ -42,8 +49,8 @@ EdgeTrimmerHandle::EdgeTrimmerHandle(Edge edge, QWidget *parent)
     setFixedSize(int(EdgeTrimmerModel::kHandleWidth), EdgeTrimmerStrip::kHeight);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::SizeHorCursor);
-    setAccessibleName(edge == Edge::start ? tr("Trim start") : tr("Trim end"));
-    setToolTip(edge == Edge::start ? tr("Drag to set where the clip starts") : tr("Drag to set where the clip ends"));
+    setAccessibleName(edge == Edge::start ? text("Trim start") : text("Trim end"));
+    setToolTip(edge == Edge::start ? text("Drag to set where the clip starts") : text("Drag to set where the clip ends"));
 }
 
 void EdgeTrimmerHandle::paintEvent(QPaintEvent *)
@@ -108,8 +115,8 @@ void EdgeTrimmerStrip::placeHandles()
     const double width = std::max(1, this->width());
     m_start->move(int(std::lround(model.position(model.start(), width))), 0);
     m_end->move(int(std::lround(model.position(model.end(), width) - EdgeTrimmerModel::kHandleWidth)), 0);
-    m_start->setAccessibleDescription(tr("%1 s").arg(QString::number(model.start(), 'f', 1)));
-    m_end->setAccessibleDescription(tr("%1 s").arg(QString::number(model.end(), 'f', 1)));
+    m_start->setAccessibleDescription(text("%1 s").arg(QString::number(model.start(), 'f', 1)));
+    m_end->setAccessibleDescription(text("%1 s").arg(QString::number(model.end(), 'f', 1)));
     update();
 }
 
@@ -348,11 +355,11 @@ void SceneEdgeTrimmer::commit(std::optional<StoryboardCut> cut)
 
 void SceneEdgeTrimmer::retranslate()
 {
-    m_editCuts->setText(tr("Edit cuts"));
-    m_editCuts->setToolTip(tr("This clip has several cuts, made in the film's editor. They are edited there."));
-    m_reset->setToolTip(tr("Reset trim"));
-    m_reset->setAccessibleName(tr("Reset trim"));
-    m_failure->setText(tr("The trim could not be saved."));
+    m_editCuts->setText(text("Edit cuts"));
+    m_editCuts->setToolTip(text("This clip has several cuts, made in the film's editor. They are edited there."));
+    m_reset->setToolTip(text("Reset trim"));
+    m_reset->setAccessibleName(text("Reset trim"));
+    m_failure->setText(text("The trim could not be saved."));
     refresh();
 }
 

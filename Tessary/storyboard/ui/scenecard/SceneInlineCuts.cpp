@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenecard/SceneInlineCuts.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
 #include "Tessary/storyboard/ui/scenecard/cutStripDrawing.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -11,7 +12,6 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,6 +27,12 @@
 namespace tessary {
 
 namespace {
+
+// The interface language's text of an English key (the application's tables).
+QString text(const char *english)
+{
+    return AppLanguage::localized(QString::fromUtf8(english));
+}
 
 QColor secondaryText(const QWidget *widget)
 {
@@ -45,9 +51,9 @@ CutStripWidget::CutStripWidget(CutStripInteraction &interaction, QWidget *parent
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
-    setAccessibleName(QCoreApplication::translate("SceneInlineCuts",
+    setAccessibleName(text(
         "Clip pieces: click to pick one or to set the cut point, drag to select a range"));
-    setToolTip(QCoreApplication::translate("SceneInlineCuts",
+    setToolTip(text(
         "Click to pick a piece and set the cut point. Drag a coral handle to trim; drag elsewhere to select a range. "
         "Save trim applies all cuts."));
 }
@@ -296,22 +302,22 @@ void SceneInlineCuts::build()
 
 void SceneInlineCuts::retranslate()
 {
-    m_heading->setText(tr("CLIP EDITING"));
-    m_undo->setToolTip(tr("Undo"));
-    m_undo->setAccessibleName(tr("Undo"));
-    m_redo->setToolTip(tr("Redo"));
-    m_redo->setAccessibleName(tr("Redo"));
-    m_expand->setToolTip(tr("Expand trim strip"));
-    m_expand->setAccessibleName(tr("Expand trim strip"));
-    m_split->setText(tr("Split"));
-    m_remove->setText(tr("Remove piece"));
+    m_heading->setText(text("CLIP EDITING"));
+    m_undo->setToolTip(text("Undo"));
+    m_undo->setAccessibleName(text("Undo"));
+    m_redo->setToolTip(text("Redo"));
+    m_redo->setAccessibleName(text("Redo"));
+    m_expand->setToolTip(text("Expand trim strip"));
+    m_expand->setAccessibleName(text("Expand trim strip"));
+    m_split->setText(text("Split"));
+    m_remove->setText(text("Remove piece"));
     if (m_editor) {
-        m_editor->setText(tr("Open the big editor"));
-        m_editor->setToolTip(tr("Zoom, frame by frame"));
+        m_editor->setText(text("Open the big editor"));
+        m_editor->setToolTip(text("Zoom, frame by frame"));
     }
-    m_reset->setText(tr("Reset"));
-    m_save->setText(tr("Save trim"));
-    m_hint->setText(tr("Click where to cut and ✂ — split · click a piece and Delete — remove it · drag the coral "
+    m_reset->setText(text("Reset"));
+    m_save->setText(text("Save trim"));
+    m_hint->setText(text("Click where to cut and ✂ — split · click a piece and Delete — remove it · drag the coral "
                        "edges — trim"));
     refresh();
 }
@@ -336,12 +342,12 @@ void SceneInlineCuts::refresh()
     m_undo->setEnabled(m_interaction.canUndo());
     m_redo->setEnabled(m_interaction.canRedo());
     m_split->setEnabled(m_interaction.canSplit());
-    m_split->setToolTip(m_interaction.canSplit() ? tr("Cut the piece in two where you clicked.")
-                                                 : tr("Click the strip where to cut first."));
+    m_split->setToolTip(m_interaction.canSplit() ? text("Cut the piece in two where you clicked.")
+                                                 : text("Click the strip where to cut first."));
     m_remove->setEnabled(m_interaction.canRemove());
     m_remove->setToolTip(m_interaction.canRemove()
-            ? tr("Takes the picked piece (or the selected range) out of the film. The clip itself is not changed.")
-            : tr("Click a piece or drag across the strip first."));
+            ? text("Takes the picked piece (or the selected range) out of the film. The clip itself is not changed.")
+            : text("Click a piece or drag across the strip first."));
     const bool unsaved = m_interaction.hasUnsavedChange();
     m_reset->setEnabled(unsaved);
     m_save->setEnabled(unsaved);
@@ -380,7 +386,7 @@ QCoro::Task<> SceneInlineCuts::load()
         m_strip->setFrames(strip->frames);
         m_error.reset();
     } else {
-        m_error = tr("Could not load clip duration. Reopen the scene to retry.");
+        m_error = text("Could not load clip duration. Reopen the scene to retry.");
     }
     refresh();
 }

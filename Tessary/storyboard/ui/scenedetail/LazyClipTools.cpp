@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/LazyClipTools.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -9,6 +10,16 @@
 #include <QVBoxLayout>
 
 namespace tessary {
+
+namespace {
+
+// The interface language's text of an English key (the application's tables).
+QString text(const char *english)
+{
+    return AppLanguage::localized(QString::fromUtf8(english));
+}
+
+} // namespace
 
 LazyClipTools::LazyClipTools(StoryboardScene scene, MakeTools makeTools, QWidget *parent)
     : QWidget(parent)
@@ -60,7 +71,7 @@ void LazyClipTools::setOpen(bool open)
 
 void LazyClipTools::retranslate()
 {
-    m_toggle->setText(tr("Clip tools"));
+    m_toggle->setText(text("Clip tools"));
 }
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/StoryboardTrimSheet.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
 #include "Tessary/storyboard/ui/scenecard/cutStripDrawing.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -189,6 +190,11 @@ StoryboardTrimSheet::~StoryboardTrimSheet()
     m_video = nullptr;
     delete m_player;
     m_player = nullptr;
+}
+
+QString StoryboardTrimSheet::text(const char *english) const
+{
+    return m_model ? m_model->localized(english) : AppLanguage::localized(QString::fromUtf8(english));
 }
 
 StoryboardTrimSheet *StoryboardTrimSheet::make(AppModel &model, const StoryboardScene &scene, QWidget *parent)
@@ -443,44 +449,44 @@ void StoryboardTrimSheet::retranslate()
 {
     if (!m_model)
         return;
-    m_title->setText(tr("Trim scene %1").arg(sceneNumber(m_model->scene().position)));
-    m_subtitle->setText(tr("Only the kept pieces go into the film, in order. The source clip stays untouched."));
-    m_close->setToolTip(tr("Close"));
-    m_close->setAccessibleName(tr("Close"));
-    m_playFinalCut->setText(tr("Play final cut"));
-    m_playFinalCut->setToolTip(tr("Plays only the kept pieces, skipping what is dropped"));
-    m_playSource->setText(tr("Play source"));
-    m_playSource->setToolTip(tr("Plays the whole source clip"));
-    m_pause->setToolTip(tr("Pause"));
-    m_pause->setAccessibleName(tr("Pause"));
-    m_back->setToolTip(tr("One frame back (Left); moves the selected handle when one is picked"));
+    m_title->setText(text("Trim scene %1").arg(sceneNumber(m_model->scene().position)));
+    m_subtitle->setText(text("Only the kept pieces go into the film, in order. The source clip stays untouched."));
+    m_close->setToolTip(text("Close"));
+    m_close->setAccessibleName(text("Close"));
+    m_playFinalCut->setText(text("Play final cut"));
+    m_playFinalCut->setToolTip(text("Plays only the kept pieces, skipping what is dropped"));
+    m_playSource->setText(text("Play source"));
+    m_playSource->setToolTip(text("Plays the whole source clip"));
+    m_pause->setToolTip(text("Pause"));
+    m_pause->setAccessibleName(text("Pause"));
+    m_back->setToolTip(text("One frame back (Left); moves the selected handle when one is picked"));
     m_back->setAccessibleName(m_back->toolTip());
-    m_forward->setToolTip(tr("One frame forward (Right); moves the selected handle when one is picked"));
+    m_forward->setToolTip(text("One frame forward (Right); moves the selected handle when one is picked"));
     m_forward->setAccessibleName(m_forward->toolTip());
-    m_split->setText(tr("Split"));
-    m_split->setToolTip(tr("Cut the piece under the playhead in two here (S, Ctrl+B)"));
-    m_markIn->setText(tr("Mark in"));
-    m_markIn->setToolTip(tr("Start the selection at the playhead (I)"));
-    m_markOut->setText(tr("Mark out"));
-    m_markOut->setToolTip(tr("End the selection at the playhead (O)"));
-    m_zoom->setToolTip(tr("Zoom the strip"));
-    m_zoom->setAccessibleName(tr("Zoom the strip"));
+    m_split->setText(text("Split"));
+    m_split->setToolTip(text("Cut the piece under the playhead in two here (S, Ctrl+B)"));
+    m_markIn->setText(text("Mark in"));
+    m_markIn->setToolTip(text("Start the selection at the playhead (I)"));
+    m_markOut->setText(text("Mark out"));
+    m_markOut->setToolTip(text("End the selection at the playhead (O)"));
+    m_zoom->setToolTip(text("Zoom the strip"));
+    m_zoom->setAccessibleName(text("Zoom the strip"));
     m_stripScroll->setToolTip(
-        tr("Click a piece to pick it. Drag a coral handle to move an edge; drag elsewhere to select a range."));
-    m_strip->setAccessibleName(tr("Clip strip"));
-    m_hint->setText(tr("S — split here · click a piece and Delete — remove it · drag the coral edges — trim"));
-    m_loadingText->setText(tr("Reading the clip…"));
-    m_undo->setToolTip(tr("Undo (Ctrl+Z)"));
-    m_undo->setAccessibleName(tr("Undo"));
-    m_redo->setToolTip(tr("Redo (Ctrl+Shift+Z)"));
-    m_redo->setAccessibleName(tr("Redo"));
-    m_remove->setText(tr("Remove piece"));
+        text("Click a piece to pick it. Drag a coral handle to move an edge; drag elsewhere to select a range."));
+    m_strip->setAccessibleName(text("Clip strip"));
+    m_hint->setText(text("S — split here · click a piece and Delete — remove it · drag the coral edges — trim"));
+    m_loadingText->setText(text("Reading the clip…"));
+    m_undo->setToolTip(text("Undo (Ctrl+Z)"));
+    m_undo->setAccessibleName(text("Undo"));
+    m_redo->setToolTip(text("Redo (Ctrl+Shift+Z)"));
+    m_redo->setAccessibleName(text("Redo"));
+    m_remove->setText(text("Remove piece"));
     m_remove->setToolTip(
-        tr("Takes the picked piece (or the selected range) out of the film. The clip itself is not changed. (Delete)"));
-    m_droppedLabel->setText(tr("Dropped:"));
-    m_reset->setText(tr("Reset to full clip"));
-    m_cancel->setText(tr("Cancel"));
-    m_save->setText(tr("Save trim"));
+        text("Takes the picked piece (or the selected range) out of the film. The clip itself is not changed. (Delete)"));
+    m_droppedLabel->setText(text("Dropped:"));
+    m_reset->setText(text("Reset to full clip"));
+    m_cancel->setText(text("Cancel"));
+    m_save->setText(text("Save trim"));
     setWindowTitle(m_title->text());
     refresh();
 }
@@ -574,7 +580,7 @@ void StoryboardTrimSheet::rebuildDroppedRow()
         chip->setFont(uiFont(10.5));
         chip->setFixedHeight(24);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setToolTip(tr("Put this piece back into the film"));
+        chip->setToolTip(text("Put this piece back into the film"));
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px;"
                                            " padding: 0 9px; }")
                                 .arg(namedColor(NamedColor::appFieldRaised, colorSchemeOf(this)).name(QColor::HexArgb)));
@@ -595,11 +601,11 @@ void StoryboardTrimSheet::askDiscard()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(tr("Discard changes?"));
-    box->setText(tr("Discard changes?"));
-    box->setInformativeText(tr("The trim has changes that are not saved."));
-    QPushButton *discard = box->addButton(tr("Discard changes"), QMessageBox::DestructiveRole);
-    QPushButton *keep = box->addButton(tr("Keep editing"), QMessageBox::RejectRole);
+    box->setWindowTitle(text("Discard changes?"));
+    box->setText(text("Discard changes?"));
+    box->setInformativeText(text("The trim has changes that are not saved."));
+    QPushButton *discard = box->addButton(text("Discard changes"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box->addButton(text("Keep editing"), QMessageBox::RejectRole);
     box->setEscapeButton(keep);
     box->setDefaultButton(keep);
     const QPointer<TrimSheetModel> model(m_model);

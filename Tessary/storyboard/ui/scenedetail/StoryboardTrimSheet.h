@@ -97,6 +97,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    [[nodiscard]] QString text(const char *english) const;
     void build();
     void refresh();
     void rebuildDroppedRow();

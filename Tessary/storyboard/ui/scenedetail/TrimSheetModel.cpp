@@ -5,7 +5,7 @@
 #include "Tessary/storyboard/ui/scenedetail/TrimClipLoading.h"
 #include "Tessary/ui/ShellRequests.h"
 
-#include <QCoreApplication>
+#include "Tessary/config/AppLanguage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ namespace {
 
 QString text(const char *english)
 {
-    return QCoreApplication::translate("StoryboardTrimSheet", english);
+    return AppLanguage::localized(QString::fromUtf8(english));
 }
 
 } // namespace
@@ -33,7 +33,14 @@ TrimSheetModel::Services TrimSheetModel::Services::of(AppModel &model)
         co_return co_await saveSceneCuts(std::move(scene), std::move(base), std::move(cuts), *held);
     };
     services.requests = ShellRequests::of(model);
+    services.localized = [held](const QString &english) { return held ? held->localized(english) : english; };
     return services;
+}
+
+QString TrimSheetModel::localized(const char *english) const
+{
+    const QString key = QString::fromUtf8(english);
+    return m_services.localized ? m_services.localized(key) : AppLanguage::localized(key);
 }
 
 TrimSheetModel::TrimSheetModel(StoryboardScene scene, Services services, QObject *parent)
@@ -156,14 +163,14 @@ QString TrimSheetModel::keptText(const QLocale &locale) const
 {
     const double duration = editor() ? editor()->duration() : 0;
     const auto pieces = qint64(editor() ? editor()->windows().size() : 0);
-    return text("Kept %1 s of %2 s · %3 pieces")
+    return localized("Kept %1 s of %2 s · %3 pieces")
         .arg(locale.toString(keptLength(), 'f', 1), locale.toString(duration, 'f', 1))
         .arg(pieces);
 }
 
 QString TrimSheetModel::selectedText(const QLocale &locale) const
 {
-    return text("Selected %1–%2").arg(timeLabel(selectionFrom(), locale), timeLabel(selectionTo(), locale));
+    return localized("Selected %1–%2").arg(timeLabel(selectionFrom(), locale), timeLabel(selectionTo(), locale));
 }
 
 // --- Commands

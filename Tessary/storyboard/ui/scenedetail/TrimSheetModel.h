@@ -62,6 +62,9 @@ public:
             std::vector<StoryboardCut> cuts)> saveCuts;
         // The Clip menu's commands and the flag that enables them; none: no menu.
         QPointer<ShellRequests> requests;
+        // The interface language's text of an English key (the configuration's tables, then the application's);
+        // none: the application's tables alone.
+        std::function<QString(const QString &english)> localized;
 
         [[nodiscard]] static Services of(AppModel &model);
     };
@@ -126,6 +129,8 @@ public:
     // "2.5 s": a time (at least 0) with one fraction digit.
     [[nodiscard]] static QString timeLabel(double seconds, const QLocale &locale);
     // "Kept 4.2 s of 6.0 s · 2 pieces".
+    // The cutter's texts in the interface language (through the services' lookup).
+    [[nodiscard]] QString localized(const char *english) const;
     [[nodiscard]] QString keptText(const QLocale &locale) const;
     // "Selected 1.0 s–2.5 s".
     [[nodiscard]] QString selectedText(const QLocale &locale) const;
