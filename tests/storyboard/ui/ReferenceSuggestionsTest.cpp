@@ -9,11 +9,14 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionsState.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -375,4 +378,42 @@ TEST(ReferenceSlotState, AnUploadFillsTheSlotOnlyWithAPictureAndOnlyWhereTheServ
     EXPECT_FALSE(toolless.canGenerate());
     EXPECT_FALSE(run(toolless.upload()));
     EXPECT_EQ(service.filled.size(), 2);
+}
+
+// Each proposal's row has its own "Draw or upload…" beside its tick: it hands that proposal to the opener (the
+// production view opens its sheet); while the film's reference batch draws, the buttons wait.
+TEST(ReferenceSuggestionsSheet, EachProposalsRowOpensItsOwnSheetUnlessTheBatchDraws)
+{
+    for (const bool drawing : {false, true}) {
+        SCOPED_TRACE(drawing);
+        ScriptedBoard board;
+        board.board = {refSlot("Tram"), refSlot("Sign", "A hand-painted sign"), refSlot("Umbrella")};
+        std::vector<StoryboardReferenceSlot> opened;
+        board.services.openSlot = [&opened](StoryboardReferenceSlot slot) { opened.push_back(std::move(slot)); };
+        board.services.batchBusy = [drawing] { return drawing; };
+        ReferenceSuggestionsSheet sheet(QStringLiteral("film-a"), pictureSource(), board.services);
+        sheet.show();
+        ASSERT_EQ(sheet.proposalTicks().size(), 3u);
+        ASSERT_EQ(sheet.proposalOpeners().size(), 3u);
+        for (TessaryButton *open : sheet.proposalOpeners()) {
+            EXPECT_EQ(open->text(), QStringLiteral("Draw or upload…"));
+            EXPECT_EQ(open->isEnabled(), !drawing);
+        }
+        EXPECT_EQ(sheet.proposalOpeners()[1]->accessibleName(), QStringLiteral("Draw or upload… Sign"));
+        sheet.proposalOpeners()[1]->click();
+        if (drawing) {
+            EXPECT_TRUE(opened.empty());
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened.front(), board.board[1]);
+        // Opening a proposal ticks nothing and sends nothing.
+        EXPECT_TRUE(sheet.state().chosen().empty());
+        EXPECT_TRUE(board.calls.isEmpty());
+    }
+    // Without an opener the rows have no such button.
+    ScriptedBoard bare;
+    ReferenceSuggestionsSheet sheet(QStringLiteral("film-a"), pictureSource(), bare.services);
+    EXPECT_EQ(sheet.proposalTicks().size(), 2u);
+    EXPECT_TRUE(sheet.proposalOpeners().empty());
 }

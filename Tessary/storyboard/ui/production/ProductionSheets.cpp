@@ -34,6 +34,7 @@
 #include <QSize>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tessary {
@@ -261,8 +262,18 @@ std::vector<ProductionSheetEntry> buildTable()
                 if (!context.model || !context.sheets.selectedReferenceSlot)
                     return nullptr;
                 AppModel &model = *context.model;
-                return dismissingItsDialog(new ReferenceSlotSheet(model, *context.sheets.selectedReferenceSlot,
-                    context.project.id, context.project.aspectRatio, referenceSource(model, context), parent));
+                // The proposal as the board holds it now; one that left the board meanwhile cannot be shown.
+                const StoryboardProjects *projects = StoryboardProjects::of(model);
+                if (!projects)
+                    return nullptr;
+                const std::vector<StoryboardReferenceSlot> &board = projects->storyboardReferenceBoard().referenceSlots;
+                const QString wanted = context.sheets.selectedReferenceSlot->id();
+                const auto found = std::find_if(board.begin(), board.end(),
+                    [&wanted](const StoryboardReferenceSlot &slot) { return slot.id() == wanted; });
+                if (found == board.end())
+                    return nullptr;
+                return dismissingItsDialog(new ReferenceSlotSheet(model, *found, context.project.id,
+                    context.project.aspectRatio, referenceSource(model, context), parent));
             }},
         {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
@@ -270,7 +281,8 @@ std::vector<ProductionSheetEntry> buildTable()
                     return nullptr;
                 AppModel &model = *context.model;
                 return dismissingItsDialog(new ReferenceSuggestionsSheet(model, context.project.id,
-                    referenceSource(model, context), context.startReferenceBatch, parent));
+                    referenceSource(model, context), context.startReferenceBatch, context.openReferenceSlot,
+                    context.referenceBatch, parent));
             }},
         {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {

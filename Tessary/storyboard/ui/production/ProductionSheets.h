@@ -21,6 +21,7 @@ class QWidget;
 namespace tessary {
 
 class AppModel;
+class ReferenceSlotsBatch;
 class SceneDetailEmbedded;
 class SheetDialog;
 
@@ -68,6 +69,10 @@ struct ProductionSheetContext {
     std::function<void()> narratorSaved;
     // Hands proposals of the board to the film's reference batch. None: nothing to hand them to.
     std::function<void(std::vector<StoryboardReferenceSlot> proposals, GenerationSourceOption source)> startReferenceBatch;
+    // Opens one proposal's own sheet (the reference slot sheet). None: the suggestions offer no such button.
+    std::function<void(StoryboardReferenceSlot slot)> openReferenceSlot;
+    // The film's reference batch, while it draws the suggestions wait (none before the first batch).
+    const ReferenceSlotsBatch *referenceBatch = nullptr;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

@@ -277,6 +277,16 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
             if (self)
                 self->startReferenceBatch(std::move(proposals));
         };
+        // Stand-alone, a proposal's own sheet opens over the suggestions (they stay; closing it returns to them); the
+        // film screen draws or fills one proposal in its inspector instead.
+        if (!m_options.embeddedStage) {
+            context.openReferenceSlot = [self](StoryboardReferenceSlot slot) {
+                if (self)
+                    self->m_state->editSheets(
+                        [&slot](ProductionState::Sheets &sheets) { sheets.selectedReferenceSlot = slot; });
+            };
+        }
+        context.referenceBatch = m_referenceBatch;
         return context;
     });
     // A confirmed deletion runs on in the model's editing while the question closes; its outcome is the model's

@@ -6,6 +6,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -48,15 +49,21 @@ QLabel *plainLabel(QWidget *parent, const QFont &font, bool wrap = true)
 
 ReferenceSuggestionsSheet::ReferenceSuggestionsSheet(AppModel &model, QString projectID,
     std::optional<GenerationSourceOption> source,
-    std::function<void(std::vector<StoryboardReferenceSlot>, GenerationSourceOption)> startBatch, QWidget *parent)
+    std::function<void(std::vector<StoryboardReferenceSlot>, GenerationSourceOption)> startBatch,
+    std::function<void(StoryboardReferenceSlot)> openSlot, const ReferenceSlotsBatch *batch, QWidget *parent)
     : ReferenceSuggestionsSheet(std::move(projectID), std::move(source),
-          [&model, &startBatch] {
+          [&model, &startBatch, &openSlot, batch] {
               ReferenceSuggestionServices services = ReferenceSuggestionServices::of(model);
               services.startBatch = std::move(startBatch);
+              services.openSlot = std::move(openSlot);
+              services.batchBusy = [held = QPointer<const ReferenceSlotsBatch>(batch)] { return held && held->busy(); };
               return services;
           }(),
           parent)
 {
+    // The row buttons wait while the batch draws.
+    if (batch)
+        connect(batch, &ReferenceSlotsBatch::changed, this, &ReferenceSuggestionsSheet::sync);
     if (StoryboardProjects *projects = StoryboardProjects::of(model)) {
         // A reload of the board: new proposals arrive ticked.
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, [this] {
@@ -210,6 +217,7 @@ void ReferenceSuggestionsSheet::rebuildRows()
         delete row;
     m_rows.clear();
     m_ticks.clear();
+    m_openers.clear();
     const ColorScheme colors = currentColorScheme();
     int place = 0;
     for (const StoryboardReferenceSlot &slot : proposals) {
@@ -232,6 +240,19 @@ void ReferenceSuggestionsSheet::rebuildRows()
         setTextColor(prompt, secondaryColor(colors));
         texts->addWidget(prompt);
         line->addLayout(texts, 1);
+        if (m_state->services().openSlot) {
+            auto *open = new TessaryButton(ButtonKind::secondary, text("Draw or upload…"), row);
+            open->setObjectName(QStringLiteral("referenceSuggestionsOpen"));
+            open->setAccessibleName(text("Draw or upload…") + QStringLiteral(" ") + slot.name);
+            open->setToolTip(text("Draw this reference from its own prompt at its price, or upload a picture for it."));
+            connect(open, &QPushButton::clicked, this, [this, slot] {
+                const ReferenceSuggestionServices &services = m_state->services();
+                if (services.openSlot && !(services.batchBusy && services.batchBusy()))
+                    services.openSlot(slot);
+            });
+            line->addWidget(open, 0, Qt::AlignTop);
+            m_openers.push_back(open);
+        }
         const QString id = slot.id();
         connect(tick, &QCheckBox::toggled, this, [this, id](bool on) { m_state->setChosen(id, on); });
         m_list->insertWidget(place++, row);
@@ -271,6 +292,9 @@ void ReferenceSuggestionsSheet::sync()
     const qsizetype count = qsizetype(chosenProposals(m_state->chosen(), proposals).size());
     m_generate->setText(mcp::fillFormat(text("Generate (%lld)"), {QString::number(count)}));
     m_generate->setEnabled(m_state->canGenerate());
+    const bool drawing = m_state->services().batchBusy && m_state->services().batchBusy();
+    for (TessaryButton *open : m_openers)
+        open->setEnabled(!drawing);
     adjustSize();
 }
 

@@ -14,20 +14,25 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class ReferenceSlotsBatch;
 class SpinnerView;
 class TessaryButton;
 
 // The sheet in which the person asks the film's director for reference proposals (free) and picks those to draw:
 // "Suggest references" with Close, the brief, "Analyze scenes · free", the analysis's failure, the waiting row while
 // no new proposal is on the board, then the board's proposals as ticks (new ones ticked), "Select all"/"Select none"
-// and "Generate (N)", which hands the ticked ones to the batch and closes the sheet (dismissRequested).
+// and "Generate (N)", which hands the ticked ones to the batch and closes the sheet (dismissRequested). Each proposal's
+// row has "Draw or upload…" beside its tick, which opens that proposal's own sheet over this one (off while the film's
+// reference batch draws).
 class ReferenceSuggestionsSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    // Over the model's services, the batch given by the opener.
+    // Over the model's services; the batch that draws the ticked proposals, the opener of one proposal's own sheet and
+    // the film's reference batch (followed while it draws; none: no batch yet) given by the opener.
     ReferenceSuggestionsSheet(AppModel &model, QString projectID, std::optional<GenerationSourceOption> source,
         std::function<void(std::vector<StoryboardReferenceSlot>, GenerationSourceOption)> startBatch,
+        std::function<void(StoryboardReferenceSlot)> openSlot, const ReferenceSlotsBatch *batch,
         QWidget *parent = nullptr);
     // Over the given services (tests).
     ReferenceSuggestionsSheet(QString projectID, std::optional<GenerationSourceOption> source,
@@ -45,6 +50,8 @@ public:
     [[nodiscard]] QLabel *noteLabel() const { return m_note; }
     [[nodiscard]] QWidget *waitingRow() const { return m_waitingRow; }
     [[nodiscard]] const std::vector<QCheckBox *> &proposalTicks() const { return m_ticks; }
+    // The rows' "Draw or upload…" buttons, in the rows' order (none without an opener).
+    [[nodiscard]] const std::vector<TessaryButton *> &proposalOpeners() const { return m_openers; }
 
     static constexpr int kWidth = 520;
 
@@ -78,6 +85,7 @@ private:
     TessaryButton *m_selectAll = nullptr;
     TessaryButton *m_generate = nullptr;
     std::vector<QCheckBox *> m_ticks;
+    std::vector<TessaryButton *> m_openers;
     std::vector<QWidget *> m_rows;
     QStringList m_shownIDs;
 };

@@ -36,8 +36,14 @@ struct ReferenceSuggestionServices {
     std::shared_ptr<Defaults> defaults;
     std::shared_ptr<Sleeper> sleeper;
     std::function<void(std::vector<StoryboardReferenceSlot> proposals, GenerationSourceOption source)> startBatch;
+    // Opens one proposal's own sheet (drawn from an edited prompt, or filled with one's own picture); none: the rows
+    // offer no such button.
+    std::function<void(StoryboardReferenceSlot slot)> openSlot;
+    // Whether the film's reference batch is drawing: a proposal is then not opened on its own as well. None: never.
+    std::function<bool()> batchBusy;
 
-    // The model's hub, storyboard projects and environment; `startBatch` is left to the opener.
+    // The model's hub, storyboard projects and environment; `startBatch`, `openSlot` and `batchBusy` are left to the
+    // opener.
     [[nodiscard]] static ReferenceSuggestionServices of(AppModel &model);
 };
 
@@ -57,6 +63,7 @@ public:
     static constexpr char kAction[] = "suggest_references";
 
     [[nodiscard]] const QString &projectID() const { return m_projectID; }
+    [[nodiscard]] const ReferenceSuggestionServices &services() const { return m_services; }
     [[nodiscard]] const std::optional<GenerationSourceOption> &source() const { return m_source; }
     [[nodiscard]] const QString &brief() const { return m_brief; }
     void setBrief(QString brief) { m_brief = std::move(brief); }
