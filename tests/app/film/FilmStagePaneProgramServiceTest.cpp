@@ -18,6 +18,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storychat/workspace/StoryChatStagePane.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"

@@ -472,7 +472,8 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's scene 2 in the scene sheet, opened by a click on its card in the filmstrip")},
         {QStringLiteral("referenceBatchQuestion"),
             QStringLiteral("Rainy Street's two proposed references chosen in the suggestions sheet: the question with "
-                           "their count and total over the web-style editor")},
+                           "their count and total over the web-style editor, the known balance below that total (only "
+                           "the purchase offered)")},
         {QStringLiteral("storyboardHome"),
             QStringLiteral("The storyboards destination with no storyboard open: the new-storyboard wizard of the "
                            "stand-in's whole form scrolled to its first steps (idea, style strip, length and shape)")},
@@ -2107,13 +2108,27 @@ private:
         production->startReferenceBatch(projects->storyboardReferenceBoard().referenceSlots);
         waitFor([production] { return production->confirmations().box(ProductionConfirmation::referenceBatch); },
             std::chrono::seconds(20));
+        // Asked again with a known balance below the batch's total: the purchase is the only way on.
+        Credits *credits = Credits::of(m_model);
+        const std::optional<double> balance = credits ? credits->storyChatBalance() : std::nullopt;
+        if (credits && production->referenceBatch() && production->referenceBatch()->totalCredits() > 0) {
+            if (QMessageBox *box = production->confirmations().box(ProductionConfirmation::referenceBatch))
+                box->reject();
+            waitFor([production] { return !production->state().batches().confirmingReferenceBatch; },
+                std::chrono::seconds(5));
+            credits->setStoryChatBalance(production->referenceBatch()->totalCredits() - 1);
+            production->state().editBatches(
+                [](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = true; });
+        }
         const QPointer<StoryboardProductionView> held(production);
         std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, undo] {
+        staged.undo = [held, balance, credits = QPointer<Credits>(credits), undo] {
             if (held) {
                 held->state().editBatches(
                     [](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = false; });
             }
+            if (credits)
+                credits->setStoryChatBalance(balance);
             if (undo)
                 undo();
         };
