@@ -486,6 +486,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("referenceSlotSheet"),
             QStringLiteral("The slot sheet of Rainy Street's proposed tram, as over a server that fills slots: its "
                            "prompt, the image source, Upload and the priced Generate")},
+        {QStringLiteral("referenceSlotOverSuggestions"),
+            QStringLiteral("Rainy Street's suggestions sheet with its proposals' Draw or upload…, the first pressed: "
+                           "its slot sheet over the suggestions, priced on the account's picture tool")},
         {QStringLiteral("filmOutage"),
             QStringLiteral("The film screen of the first film while the service does not answer, after a Retry that "
                            "failed for another reason: the outage banner with its Retry and, under it, why the Retry "
@@ -954,6 +957,8 @@ public:
             return storyboardRecent();
         if (scene.id == u"referenceSlotSheet")
             return referenceSlotSheet();
+        if (scene.id == u"referenceSlotOverSuggestions")
+            return referenceSlotOverSuggestions();
         if (scene.id == u"referenceSuggestions")
             return referenceSuggestions();
         if (scene.id == u"filmOutage")
@@ -2063,6 +2068,54 @@ private:
     {
         const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
         return workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+    }
+
+    // The seeded storyboard open, its suggestions sheet raised and the first proposal's "Draw or upload…" pressed: the
+    // slot sheet over the suggestions once priced, the film's pictures drawn with the account's picture tool (the
+    // project's own engine names no price for one picture).
+    Staged referenceSlotOverSuggestions()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProductionView *production = shownProduction();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const StoryboardRendering *rendering = StoryboardRendering::of(m_model);
+        if (!production || !projects || !rendering)
+            return screen;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        const QString before = production->state().sources().imageSourceID;
+        for (const GenerationSourceOption &source : rendering->storyboardGenerationSources(CreationKind::image)) {
+            if (!source.isProjectEngine() && source.toolName == u"generate_image") {
+                production->state().editSources(
+                    [&source](ProductionState::Sources &sources) { sources.imageSourceID = source.identity(); });
+                break;
+            }
+        }
+        production->state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
+        SheetDialog *dialog = production->sheets().sheet(ProductionSheet::suggestions);
+        auto *suggestions = dialog ? qobject_cast<ReferenceSuggestionsSheet *>(dialog->view()) : nullptr;
+        if (suggestions) {
+            waitFor([suggestions] { return !suggestions->proposalOpeners().empty(); }, std::chrono::seconds(20));
+            if (!suggestions->proposalOpeners().empty())
+                suggestions->proposalOpeners().front()->click();
+            SheetDialog *slotDialog = production->sheets().sheet(ProductionSheet::referenceSlot);
+            if (auto *slot = slotDialog ? qobject_cast<ReferenceSlotSheet *>(slotDialog->view()) : nullptr)
+                waitFor([slot] { return !slot->state().pricing(); }, std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(screen.undo);
+        screen.undo = [held, before, undo] {
+            if (held) {
+                held->state().editSheets([](ProductionState::Sheets &sheets) {
+                    sheets.selectedReferenceSlot.reset();
+                    sheets.showingSuggestions = false;
+                });
+                held->state().editSources([&before](ProductionState::Sources &sources) { sources.imageSourceID = before; });
+            }
+            if (undo)
+                undo();
+        };
+        return screen;
     }
 
     // The seeded storyboard open and its second scene's sheet, opened from its scene card.

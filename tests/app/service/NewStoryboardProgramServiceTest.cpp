@@ -129,6 +129,28 @@ void confirmCreation(NewStoryboardFoot &foot)
     write->click();
 }
 
+// How many creations made a film on the stand-in so far.
+qsizetype filmsCreated(const QAService &qa)
+{
+    return QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__storyboard")))
+        .object()
+        .value(QStringLiteral("creations"))
+        .toArray()
+        .size();
+}
+
+// The wizard of the stand-in's whole form after Ctrl+3, `idea` typed on its idea card, its create button on.
+void wizardWithIdea(StartedProgramOnStandIn &started, const QString &idea, NewStoryboardView *&wizard)
+{
+    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
+    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
+    ASSERT_NE(ideaCard, nullptr);
+    ideaCard->editor()->setFocus();
+    QTest::keyClicks(ideaCard->editor(), idea);
+    ASSERT_TRUE(waitUntil([&] { return wizard->foot()->createButton()->isEnabled(); }));
+}
+
 // The wizard's style cards load their pictures through the shared pipeline: a test that showed them ends once
 // none is on its way, so that the next test (which may wait for the pipeline to be idle) does not wait for them.
 struct PicturesSettleAtEnd {
@@ -261,23 +283,11 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredit
     ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
         qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"createCost": 12.5})");
     }));
-    const auto creations = [&] {
-        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__storyboard")))
-            .object()
-            .value(QStringLiteral("creations"))
-            .toArray()
-            .size();
-    };
+    const auto creations = [&] { return filmsCreated(started.qa); };
     const qsizetype before = creations();
-    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
     NewStoryboardView *wizard = nullptr;
-    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
-    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
-    ASSERT_NE(ideaCard, nullptr);
-    ideaCard->editor()->setFocus();
-    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A lantern on the quay"));
+    ASSERT_NO_FATAL_FAILURE(wizardWithIdea(started, QStringLiteral("A lantern on the quay"), wizard));
     NewStoryboardFoot *foot = wizard->foot();
-    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
     ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
 
     QMessageBox *price = nullptr;
@@ -432,23 +442,11 @@ TEST(NewStoryboardProgramService, ACreationWhoseReplyWasLostIsAskedAgainWithItsO
     (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {"create_film": {"lostReplies": 1}}})");
     const auto healed = qScopeGuard(
         [&] { (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {}})"); });
-    const auto creations = [&] {
-        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__storyboard")))
-            .object()
-            .value(QStringLiteral("creations"))
-            .toArray()
-            .size();
-    };
+    const auto creations = [&] { return filmsCreated(started.qa); };
     const qsizetype before = creations();
-    ASSERT_NO_FATAL_FAILURE(stageWholeForm(started));
     NewStoryboardView *wizard = nullptr;
-    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
-    auto *ideaCard = qobject_cast<NewStoryboardIdeaCard *>(wizard->card(QStringLiteral("idea")));
-    ASSERT_NE(ideaCard, nullptr);
-    ideaCard->editor()->setFocus();
-    QTest::keyClicks(ideaCard->editor(), QStringLiteral("A ferry in the fog"));
+    ASSERT_NO_FATAL_FAILURE(wizardWithIdea(started, QStringLiteral("A ferry in the fog"), wizard));
     NewStoryboardFoot *foot = wizard->foot();
-    ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
     ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     ASSERT_TRUE(waitUntil([&] { return !foot->isSubmitting() && !foot->errorLabel()->isHidden(); },
         std::chrono::seconds(30)));
