@@ -299,7 +299,7 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredit
     auto *confirm = price->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmPriceButton"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->text(), QStringLiteral("Confirm · 13 cr"));
-    saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-CreationPrice"));
+    saveUiScreenshot(*price, QStringLiteral("StoryboardHome-CreationPrice"));
     confirm->click();
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
