@@ -510,8 +510,8 @@ const std::vector<GalleryScene> &galleryScenes()
                            "style strip) beside its scenario panel (title, facts, the scene cards, Regenerate)")},
         {QStringLiteral("filmShootAll"),
             QStringLiteral("The first film's Shoot all question over the film screen: its three scenes left at the "
-                           "server's price, a quarter of the top bar's 120 credits, \"Shoot for 30 cr\", remember up to a "
-                           "ceiling, Cancel")},
+                           "server's price of 120 cr, the whole of the top bar's 120 credits, the run's ceiling of 300 cr, "
+                           "\"Shoot for 120 cr\", remember up to a ceiling, Cancel")},
         {QStringLiteral("chatWithheld"),
             QStringLiteral("The Chat destination of a service that offers no general chat: the notice with its "
                            "\"Director chats\"")},
@@ -1425,15 +1425,17 @@ private:
     // film screen.
     Staged filmOutage()
     {
-        if (m_film)
-            m_root.openFilm(*m_film);
-        else
-            m_root.navigator().show(RootScreen::film());
         QPointer<StoryChatWorkspaceView> workspace;
-        waitFor([&] {
-            workspace = m_root.findChild<StoryChatWorkspaceView *>();
-            return workspace && workspace->isVisible();
-        }, std::chrono::seconds(20));
+        if (m_film) {
+            // Settled first: a film list or director read still under way would write the error line again.
+            workspace = openFilmWithItsThread(*m_film);
+        } else {
+            m_root.navigator().show(RootScreen::film());
+            waitFor([&] {
+                workspace = m_root.findChild<StoryChatWorkspaceView *>();
+                return workspace && workspace->isVisible();
+            }, std::chrono::seconds(20));
+        }
         if (workspace) {
             StoryChatWorkspaceState &state = workspace->state();
             state.setOutage(true);
@@ -1498,9 +1500,16 @@ private:
     // chats it offers instead. The undo offers the general chat again.
     Staged chatWithheld(bool chosen)
     {
+        // A session of its own, opened after the steering: the tool list the service offers from then on.
         const auto reconnect = [this] {
-            if (LibraryActions *library = LibraryActions::of(m_model))
-                QCoro::waitFor(library->reconnectWorkspace());
+            const StoryboardProjects *projects = StoryboardProjects::of(m_model);
+            const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+            ProviderConnections *connections = ProviderConnections::of(m_model);
+            if (!workspace || !connections)
+                return;
+            const QUuid provider = workspace->providerId;
+            m_model.setClient(provider, nullptr);
+            QCoro::waitFor(connections->connect(provider, m_model.storedCredential(provider), false, true));
         };
         steerStandIn(QStringLiteral("/__generalchat"), QByteArrayLiteral(R"({"offered": false})"));
         reconnect();
@@ -1555,21 +1564,21 @@ private:
     {
         if (!m_film)
             return Staged{};
-        m_root.openFilm(*m_film);
-        QPointer<StoryChatWorkspaceView> workspace;
-        waitFor([&] {
-            workspace = m_root.findChild<StoryChatWorkspaceView *>();
-            return workspace && workspace->isVisible() && !workspace->state().busy() && !workspace->state().agentLoading();
-        }, std::chrono::seconds(20));
+        // Its thread shown and its director checked, so that no check still under way names the director again.
+        QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
+        waitFor([&] { return workspace && workspace->state().agent() && !workspace->state().agentLoading(); },
+            std::chrono::seconds(20));
+        settle();
+        // The director card is at the head of the conversation.
+        if (workspace && workspace->transcript())
+            workspace->transcript()->verticalScrollBar()->setValue(0);
         if (workspace) {
             workspace->state().setAgent(std::nullopt);
             workspace->state().setAgentError(unavailableDirectorText());
         }
         settle();
-        // The director card is at the head of the conversation.
         if (workspace && workspace->transcript())
             workspace->transcript()->verticalScrollBar()->setValue(0);
-        settle();
         return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }
 
@@ -1676,7 +1685,7 @@ private:
         if (!m_film)
             return Staged{};
         steerStandIn(QStringLiteral("/__director-runs"),
-            QStringLiteral(R"({"films": {"%1": {"pending": 3, "price": 30, "share": 25}}})").arg(m_film->project.id).toUtf8());
+            QStringLiteral(R"({"films": {"%1": {"pending": 3, "price": 120, "ceiling": 300, "share": 100}}})").arg(m_film->project.id).toUtf8());
         QPointer<StoryChatWorkspaceView> workspace = openFilmWithItsThread(*m_film);
         if (!workspace)
             return Staged{};
