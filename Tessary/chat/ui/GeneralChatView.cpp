@@ -547,8 +547,10 @@ void ChatHome::decide()
         connect(directors, &QPushButton::clicked, this, &ChatHome::chooseDirectorChats);
         column->addStretch(1);
         column->addWidget(glyph, 0, Qt::AlignHCenter);
-        column->addWidget(title, 0, Qt::AlignHCenter);
-        column->addWidget(detail, 0, Qt::AlignHCenter);
+        // The wrapping texts take the column's width (centred within it): placed at their own hint they were cut to
+        // their first line.
+        column->addWidget(title);
+        column->addWidget(detail);
         column->addWidget(directors, 0, Qt::AlignHCenter);
         column->addStretch(1);
         m_content = notice;
