@@ -24,6 +24,9 @@ namespace tessary {
 
 namespace {
 
+// One short key and a number per piece seen; a file far larger is not this cache's.
+constexpr qint64 kLargestShapesFileBytes = qint64(16) * 1024 * 1024;
+
 bool isUsableRatio(double ratio)
 {
     return std::isfinite(ratio) && ratio > 0;
@@ -87,13 +90,14 @@ ShapeCache &ShapeCache::shared()
 
 void ShapeCache::load()
 {
-    if (!QFileInfo::exists(m_settings.file))
-        return;
-    QFile file(m_settings.file);
     std::optional<QHash<QString, double>> shapes;
-    if (file.open(QIODevice::ReadOnly))
-        shapes = decodeShapes(file.readAll());
-    file.close();
+    try {
+        const std::optional<QByteArray> bytes = storefiles::readBytes(m_settings.file, kLargestShapesFileBytes);
+        if (!bytes)
+            return;
+        shapes = decodeShapes(*bytes);
+    } catch (const LocalStoreError &) {
+    }
     if (!shapes) {
         // Kept for a look later; the next save starts a new file with the shapes learned since.
         const auto aside = storefiles::moveAside(m_settings.file, QDateTime::currentDateTimeUtc());
@@ -218,7 +222,6 @@ void ShapeCache::writeNow()
     QJsonObject object;
     for (auto shape = m_shapes.constBegin(); shape != m_shapes.constEnd(); ++shape)
         object.insert(shape.key(), shape.value());
-    makeOwnerOnlyFolder(QFileInfo(m_settings.file).absolutePath());
     try {
         storefiles::writeBytes(m_settings.file, QJsonDocument(object).toJson(QJsonDocument::Compact), true);
     } catch (const LocalStoreError &error) {

@@ -14,10 +14,10 @@ namespace tessary {
 
 namespace {
 
-std::optional<JSONValue> readOrSetAside(const QString &path, const UnreadableFileGuard &guard)
+std::optional<JSONValue> readOrSetAside(const QString &path, qint64 limit, const UnreadableFileGuard &guard)
 {
     try {
-        return storefiles::readJSON(path);
+        return storefiles::readJSON(path, limit);
     } catch (const LocalStoreError &) {
         guard.setAside();
         throw;
@@ -28,7 +28,8 @@ std::optional<JSONValue> readOrSetAside(const QString &path, const UnreadableFil
 
 void UnreadableFileGuard::setAside() const
 {
-    if (!QFileInfo::exists(m_path)) {
+    // Whatever is in the store's place goes aside: a dangling link or a FIFO as much as a damaged file.
+    if (!keptfiles::occupied(m_path)) {
         m_unmovedFile = false;
         return;
     }
@@ -60,7 +61,7 @@ AssetStore::AssetStore(const QString &folder, StoreClock clock)
 std::vector<GeneratedAsset> AssetStore::load() const
 {
     try {
-        const auto json = readOrSetAside(m_metadataURL, m_guard);
+        const auto json = readOrSetAside(m_metadataURL, kLargestFileBytes, m_guard);
         if (!json)
             return {};
         try {
@@ -98,7 +99,7 @@ RemoteLibraryStore::ReadOutcome RemoteLibraryStore::read(const QString &fileURL)
 {
     try {
         // Straight from the bytes into the snapshot: a large library's value tree would cost more than its assets.
-        const auto bytes = storefiles::readBytes(fileURL, json::PullReader::kPadding);
+        const auto bytes = storefiles::readBytes(fileURL, kLargestFileBytes, json::PullReader::kPadding);
         if (!bytes)
             return {};
         return {readRemoteLibraryCache(*bytes), false};
@@ -140,9 +141,10 @@ void RemoteLibraryStore::write(const QString &fileURL, const RemoteLibraryCacheS
 }
 
 template<typename Record>
-QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, StoreClock clock)
+QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, StoreClock clock, keptfiles::Check check)
     : m_fileURL(QDir(folder).filePath(QLatin1String(fileName)))
     , m_guard(m_fileURL, std::move(clock))
+    , m_check(check)
 {
     makeOwnerOnlyFolder(folder);
     applyOwnerOnly(m_fileURL);
@@ -151,7 +153,7 @@ QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, Stor
 template<typename Record>
 std::vector<Record> QueueStore<Record>::load() const
 {
-    const auto json = readOrSetAside(m_fileURL, m_guard);
+    const auto json = readOrSetAside(m_fileURL, kLargestQueueFileBytes, m_guard);
     if (!json)
         return {};
     try {
@@ -174,7 +176,7 @@ template<typename Record>
 void QueueStore<Record>::save(const std::vector<Record> &records) const
 {
     m_guard.checkBeforeSave();
-    storefiles::writeJSON(m_fileURL, storedRecordsJSON(records), true);
+    storefiles::writeJSON(m_fileURL, storedRecordsJSON(records), true, m_check);
 }
 
 template class QueueStore<PendingGeneration>;

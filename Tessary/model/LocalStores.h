@@ -51,6 +51,8 @@ class AssetStore {
 public:
     static constexpr char kMetadataFileName[] = "library.json";
     static constexpr char kMediaFolderName[] = "Media";
+    // Far above a library of tens of thousands of pieces; a larger file is set aside unread.
+    static constexpr qint64 kLargestFileBytes = qint64(64) * 1024 * 1024;
 
     // Creates the media folder (owner-only); a failure shows later as a write error.
     AssetStore(const QString &folder, StoreClock clock);
@@ -87,6 +89,8 @@ private:
 class RemoteLibraryStore {
 public:
     static constexpr char kFileName[] = "account-library-v1.json";
+    // The largest store: the whole remote library of a busy account.
+    static constexpr qint64 kLargestFileBytes = qint64(256) * 1024 * 1024;
 
     // What reading the file gave: the snapshot, nothing (no file), or an unreadable file.
     struct ReadOutcome {
@@ -120,11 +124,16 @@ private:
     UnreadableFileGuard m_guard;
 };
 
+// Saved work waiting for the service: thousands of entries at most.
+inline constexpr qint64 kLargestQueueFileBytes = qint64(16) * 1024 * 1024;
+
 // A queue of saved work kept as one JSON list, read with the record's strict reader (`Record::decode`).
 template<typename Record>
 class QueueStore {
 public:
-    QueueStore(const QString &folder, const char *fileName, StoreClock clock);
+    // `check` readBack: every save is read back from disk before it returns (a file whose loss costs money).
+    QueueStore(const QString &folder, const char *fileName, StoreClock clock,
+        keptfiles::Check check = keptfiles::Check::none);
 
     [[nodiscard]] const QString &fileURL() const { return m_fileURL; }
     // The saved list; empty when the file is missing. An unreadable or undecodable file is moved aside to
@@ -137,6 +146,7 @@ public:
 private:
     QString m_fileURL;
     UnreadableFileGuard m_guard;
+    keptfiles::Check m_check;
 };
 
 class PendingGenerationStore final : public QueueStore<PendingGeneration> {
@@ -154,11 +164,15 @@ public:
     }
 };
 
-// The receipts of confirmed start calls whose answer was not read, kept beside the recovery queue.
+// The receipts of confirmed start calls whose answer was not read, kept beside the recovery queue. A save returns
+// only once the file has been read back as written: a paid call is never sent on a receipt the disk did not keep.
 class ConfirmedCallReceiptStore final : public QueueStore<ConfirmedCallReceipt> {
 public:
     static constexpr const char *kFileName = kConfirmedCallReceiptsFileName;
-    ConfirmedCallReceiptStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
+    ConfirmedCallReceiptStore(const QString &folder, StoreClock clock)
+        : QueueStore(folder, kFileName, std::move(clock), keptfiles::Check::readBack)
+    {
+    }
 };
 
 class StoryboardBatchStore final : public QueueStore<StoryboardBatchItem> {

@@ -3,11 +3,7 @@
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/platform/Logging.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <algorithm>
 
 namespace tessary {
 
@@ -26,26 +22,15 @@ QString LocalStoreError::message() const
 namespace storefiles {
 
 
-void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly)
+void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly, keptfiles::Check check)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw LocalStoreError(LocalStoreError::Case::unwritable, file.errorString());
-    // Narrowed before any byte is written, so the data is never readable by others even for a moment.
-    if (ownerOnly)
-        file.setPermissions(kOwnerOnlyFile);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw LocalStoreError(LocalStoreError::Case::unwritable, reason);
+    if (const std::optional<QString> failure = keptfiles::replace(path, bytes,
+            ownerOnly ? keptfiles::Access::ownerOnly : keptfiles::Access::asBefore, check)) {
+        throw LocalStoreError(LocalStoreError::Case::unwritable, *failure);
     }
-    if (!file.commit())
-        throw LocalStoreError(LocalStoreError::Case::unwritable, file.errorString());
-    if (ownerOnly)
-        QFile::setPermissions(path, kOwnerOnlyFile);
 }
 
-void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly)
+void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly, keptfiles::Check check)
 {
     QByteArray bytes;
     try {
@@ -54,39 +39,26 @@ void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly)
     } catch (const JSONEncodeError &error) {
         throw LocalStoreError(LocalStoreError::Case::unwritable, QString::fromUtf8(error.what()));
     }
-    writeBytes(path, bytes, ownerOnly);
+    writeBytes(path, bytes, ownerOnly, check);
 }
 
-std::optional<QByteArray> readBytes(const QString &path, qsizetype room)
+std::optional<QByteArray> readBytes(const QString &path, qint64 limit, qsizetype room)
 {
-    if (!QFileInfo::exists(path))
+    keptfiles::ReadResult result = keptfiles::read(path, limit, room);
+    switch (result.outcome) {
+    case keptfiles::ReadResult::Outcome::missing:
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
-    // Read into an allocation of the file's size and the room, and one byte more, so that a file that has not
-    // changed since its size was taken is read with no copy; one that grows (or a pipe, of no size) grows it.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::max<qint64>(file.size(), 0)) + room + 1);
-    for (;;) {
-        if (bytes.capacity() - bytes.size() <= room)
-            bytes.reserve(bytes.size() * 2 + room + 4096);
-        const qsizetype start = bytes.size();
-        const qsizetype free = bytes.capacity() - start - room;
-        bytes.resize(start + free);
-        const qint64 read = file.read(bytes.data() + start, free);
-        bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
-        if (read < 0)
-            throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
-        if (read == 0)
-            break;
+    case keptfiles::ReadResult::Outcome::unreadable:
+        throw LocalStoreError(LocalStoreError::Case::unreadable, result.failure);
+    case keptfiles::ReadResult::Outcome::read:
+        break;
     }
-    return bytes;
+    return std::move(result.bytes);
 }
 
-std::optional<JSONValue> readJSON(const QString &path)
+std::optional<JSONValue> readJSON(const QString &path, qint64 limit)
 {
-    const std::optional<QByteArray> bytes = readBytes(path);
+    const std::optional<QByteArray> bytes = readBytes(path, limit);
     if (!bytes)
         return std::nullopt;
     try {
@@ -100,15 +72,13 @@ std::optional<JSONValue> readJSON(const QString &path)
 
 std::optional<QString> moveAside(const QString &path, const QDateTime &now)
 {
-    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int attempt = 2; QFileInfo::exists(target); ++attempt)
-        target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(attempt);
-    if (!QFile::rename(path, target)) {
+    const std::optional<QString> target =
+        keptfiles::moveAside(path, now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+    if (!target) {
         qCWarning(lcModel) << "could not move the unreadable file" << QFileInfo(path).fileName() << "aside";
         return std::nullopt;
     }
-    qCWarning(lcModel) << "moved the unreadable file" << QFileInfo(path).fileName() << "to" << QFileInfo(target).fileName();
+    qCWarning(lcModel) << "moved the unreadable file" << QFileInfo(path).fileName() << "to" << QFileInfo(*target).fileName();
     return target;
 }
 

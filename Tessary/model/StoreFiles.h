@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include "Tessary/mcp/JSONValue.h"
@@ -34,18 +35,22 @@ private:
 
 namespace storefiles {
 
-// Writes `value` as the stores' file form (indented, members sorted, "/" unescaped) in one atomic replacement.
-// `ownerOnly` makes the file 0600. Throws LocalStoreError(unwritable); the old file is then untouched.
-void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly);
+// Writes `value` as the stores' file form (indented, members sorted, "/" unescaped) in one atomic replacement
+// (keptfiles::replace). `ownerOnly` makes the file 0600 in owner-only folders. Throws LocalStoreError(unwritable),
+// naming the cause ("No space left on device"); the old file is then untouched.
+void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly,
+    keptfiles::Check check = keptfiles::Check::none);
 // Writes bytes in one atomic replacement. Throws LocalStoreError(unwritable).
-void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly);
+void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly,
+    keptfiles::Check check = keptfiles::Check::none);
 // The parsed file; none when there is no file. Throws LocalStoreError(unreadable / undecodable).
-[[nodiscard]] std::optional<JSONValue> readJSON(const QString &path);
-// The file's bytes with at least `room` bytes of the allocation free after them (for a reader that looks ahead);
-// none when there is no file. Throws LocalStoreError(unreadable).
-[[nodiscard]] std::optional<QByteArray> readBytes(const QString &path, qsizetype room = 0);
-// Moves an unreadable file to `<name>.unreadable-<UTC time>` so that no later save destroys it; returns the new
-// path, or none when it could not be moved.
+[[nodiscard]] std::optional<JSONValue> readJSON(const QString &path, qint64 limit);
+// The file's bytes (keptfiles::read: a regular file only, at most `limit` bytes) with at least `room` bytes of
+// the allocation free after them (for a reader that looks ahead); none when there is no file. Throws
+// LocalStoreError(unreadable) for anything else at the path (a link, a FIFO, a device, a larger file).
+[[nodiscard]] std::optional<QByteArray> readBytes(const QString &path, qint64 limit, qsizetype room = 0);
+// Moves an unreadable file (or a link, a FIFO... in a store's place) to `<name>.unreadable-<UTC time>` so that
+// no later save destroys it; returns the new path, or none when it could not be moved.
 std::optional<QString> moveAside(const QString &path, const QDateTime &now);
 
 } // namespace storefiles

@@ -32,8 +32,11 @@ bool makeOwnerOnlyFolder(const QString &path)
 
 void applyOwnerOnly(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        QFile::setPermissions(path, kOwnerOnlyFile);
+    // Looked at without following a link: a link in a store's place must not narrow a file elsewhere.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR);
 }
 
 namespace {

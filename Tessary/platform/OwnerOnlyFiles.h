@@ -14,7 +14,7 @@ inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
 
 // Creates a folder and its missing parents, leaving the new ones owner-only. True when the folder exists after.
 bool makeOwnerOnlyFolder(const QString &path);
-// Narrows an existing file to its owner (nothing happens when there is no file).
+// Narrows an existing regular file to its owner (nothing happens when there is none; a link is left alone).
 void applyOwnerOnly(const QString &path);
 // Narrows `root` and everything below it to its owner: folders become 0700, and every other entry loses the group's
 // and others' bits (an ordinary 0644 file becomes 0600; the owner's own bits stay). Symbolic links are neither

@@ -33,6 +33,8 @@ const QString kSignIn = QStringLiteral("sign_in");
 const QString kFirstLaunch = QStringLiteral("app_first_launch");
 constexpr qsizetype kLongestText = 64;
 constexpr qsizetype kLongestToken = 32;
+// 500 rows of a few short texts each; far more is not this queue's file.
+constexpr qint64 kLargestUsageFileBytes = qint64(4) * 1024 * 1024;
 
 JSONValue rowJSON(const UsageQueue::Row &row)
 {
@@ -91,7 +93,7 @@ void UsageQueue::load()
 {
     std::optional<JSONValue> document;
     try {
-        document = storefiles::readJSON(m_services.filePath);
+        document = storefiles::readJSON(m_services.filePath, kLargestUsageFileBytes);
     } catch (const LocalStoreError &) {
         storefiles::moveAside(m_services.filePath, QDateTime::currentDateTimeUtc());
         return;

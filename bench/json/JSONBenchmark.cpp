@@ -554,7 +554,7 @@ int runOneOffChild(const char *modeName, const char *path)
     // Read as the store reads the file, with room after the bytes for the reader's look-ahead.
     std::optional<QByteArray> bytes;
     try {
-        bytes = storefiles::readBytes(QString::fromLocal8Bit(path), json::PullReader::kPadding);
+        bytes = storefiles::readBytes(QString::fromLocal8Bit(path), RemoteLibraryStore::kLargestFileBytes, json::PullReader::kPadding);
     } catch (const LocalStoreError &) {
     }
     if (!bytes)

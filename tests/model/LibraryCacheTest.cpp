@@ -182,7 +182,11 @@ TEST(LibraryCache, SavesAreWrittenOneAfterAnotherAndTheLastStartedWins)
     // A write that fails leaves the file as it was and says so in the activity line.
     const QString folder = QFileInfo(file).path();
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // A file where the account folder was: the folder cannot be made again.
     ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     library.applySnapshot(cacheSnapshotOf("three", 3, "a@b"));
     run(library.saveLibraryCache());
     EXPECT_TRUE(model->activityText().startsWith(QStringLiteral("Vemaris could not cache the account library: ")))

@@ -172,10 +172,19 @@ TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
     EXPECT_THROW(store.save({pending, broken}), LocalStoreError);
     EXPECT_EQ(test::fileBytes(store.fileURL()), before);
 
-    // A save into a folder that is gone fails with the store's error, not a crash or a silent success.
+    // A save into a folder that is gone makes it again, owner-only; one whose folder cannot be made (a file is in its
+    // place) fails with the store's error, not a crash or a silent success.
     QTemporaryDir gone;
-    const PendingGenerationStore queue(gone.path(), fixedClock());
+    const PendingGenerationStore again(gone.path(), fixedClock());
     gone.remove();
+    again.save({test::pendingGeneration(QUuid::createUuid(), QStringLiteral("A"))});
+    EXPECT_EQ(modeBits(gone.path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(gone.path()).removeRecursively();
+    QTemporaryDir blocked;
+    const QString blockedFolder = QDir(blocked.path()).filePath(QStringLiteral("account"));
+    const PendingGenerationStore queue(blockedFolder, fixedClock());
+    QDir(blockedFolder).removeRecursively();
+    writeFile(blockedFolder, "not a folder");
     EXPECT_THROW(queue.save({test::pendingGeneration(QUuid::createUuid(), QStringLiteral("A"))}), LocalStoreError);
 }
 

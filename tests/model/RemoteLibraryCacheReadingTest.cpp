@@ -3,6 +3,7 @@
 // faulty asset).
 #include "Tessary/mcp/JSONPullReader.h"
 #include "Tessary/model/RemoteLibraryCacheReading.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/StoreFiles.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -217,10 +218,10 @@ TEST(RemoteLibraryCacheReading, AFileIsReadWithRoomAfterItForTheReader)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
-    const std::optional<QByteArray> bytes = storefiles::readBytes(path, json::PullReader::kPadding);
+    const std::optional<QByteArray> bytes = storefiles::readBytes(path, RemoteLibraryStore::kLargestFileBytes, json::PullReader::kPadding);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, text);
     EXPECT_GE(bytes->capacity() - bytes->size(), json::PullReader::kPadding);
     EXPECT_EQ(straight(*bytes).index(), 0u);
-    EXPECT_FALSE(storefiles::readBytes(folder.filePath(QStringLiteral("none.json"))));
+    EXPECT_FALSE(storefiles::readBytes(folder.filePath(QStringLiteral("none.json")), RemoteLibraryStore::kLargestFileBytes));
 }

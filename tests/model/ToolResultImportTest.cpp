@@ -204,7 +204,11 @@ TEST(ToolResultImport, AFailedWriteFailsTheWholeImport)
         QStringLiteral("P"), QStringLiteral("p"), std::nullopt, fixture.results, fixture.media);
     ASSERT_EQ(first.assets.size(), 1u);
 
+    // A file in the media folder's place: the folder cannot be made again.
     QDir(fixture.store.assetsDirectory()).removeRecursively();
+    QFile blocker(fixture.store.assetsDirectory());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     EXPECT_THROW((void)fixture.store.importToolResult(JSONValue::parse(json.toUtf8()), CreationKind::image,
                      QStringLiteral("P"), QStringLiteral("p"), std::nullopt, fixture.results, fixture.media),
         LocalStoreError);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tessary::keptfiles {
+
+// Who may read a written file besides its owner.
+enum class Access {
+    // 0600, in folders made 0700 when missing: the stores, caches and receipts, anything under the program's own
+    // folders.
+    ownerOnly,
+    // What the replaced file allowed, or the ordinary umask's for a new one: a file the person names (an export, a
+    // project in a folder of their own). The folder must exist.
+    asBefore,
+};
+
+// After the replacement, the file read back and compared with what was written: for a file whose loss costs
+// money (a paid call's receipt), so that a file system that acknowledges a write it did not keep is caught before
+// anything relies on the file.
+enum class Check { none, readBack };
+
+// One whole file written beside its destination and renamed over it once every byte is on disk. Nothing is
+// buffered: every write reaches the kernel at once, so a full disk or a size limit is met by the write that hits
+// it, never hidden in a flush. On any failure the old file stays as it was and the temporary file is removed; the
+// error names its cause as the system gives it ("No space left on device"). The rename replaces the path itself:
+// a link there is replaced by the new file, never followed, so its target is never written.
+class Replacement {
+public:
+    explicit Replacement(QString path, Access access = Access::ownerOnly);
+    ~Replacement();
+    Replacement(const Replacement &) = delete;
+    Replacement &operator=(const Replacement &) = delete;
+
+    // Creates the temporary file (and, for an owner-only file, its missing folders). False with errorString().
+    [[nodiscard]] bool open();
+    [[nodiscard]] bool write(const char *data, qint64 size);
+    [[nodiscard]] bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Syncs, closes and renames over the destination. False with errorString(); the old file then stays.
+    [[nodiscard]] bool commit();
+    // Drops what was written; the old file stays.
+    void cancel();
+
+    [[nodiscard]] const QString &errorString() const { return m_error; }
+
+private:
+    bool fail(int error);
+    void removeTemporary();
+
+    QString m_path;
+    Access m_access;
+    QByteArray m_destination;
+    QByteArray m_temporary;
+    int m_descriptor = -1;
+    QString m_error;
+};
+
+// Writes `bytes` as the whole file at `path` through a Replacement. The failure's text, none on success.
+[[nodiscard]] std::optional<QString> replace(const QString &path, const QByteArray &bytes,
+    Access access = Access::ownerOnly, Check check = Check::none);
+
+// What reading a kept file gave.
+struct ReadResult {
+    enum class Outcome {
+        read,       // `bytes` holds the whole file
+        missing,    // nothing at the path
+        unreadable, // something is there that is not read: `failure` says why
+    };
+    Outcome outcome = Outcome::missing;
+    QByteArray bytes;
+    QString failure;
+};
+
+// Reads a file the program keeps, as a store must: only a regular file is read (looked at without following a
+// link, so a link, a FIFO, a device or a folder at the path is unreadable), it is opened without waiting (a FIFO
+// put there meanwhile cannot block the open), and no more than `limit` bytes are ever read (a larger or growing
+// file is unreadable). `room` bytes of the allocation are left free after the data, for a reader that looks ahead.
+[[nodiscard]] ReadResult read(const QString &path, qint64 limit, qsizetype room = 0);
+
+// True when something (a file, a link, a FIFO...) is at the path, without following a link.
+[[nodiscard]] bool occupied(const QString &path);
+
+// Moves whatever is at `path` (a link is moved, not followed) to `<name>.unreadable-<stamp>` and returns the new
+// path; none when nothing could be moved.
+std::optional<QString> moveAside(const QString &path, const QString &stamp);
+
+} // namespace tessary::keptfiles
