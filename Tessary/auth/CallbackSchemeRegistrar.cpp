@@ -1,6 +1,7 @@
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/Logging.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -156,9 +156,8 @@ QCoro::Task<bool> CallbackSchemeRegistrar::ensureRegistered(QString scheme)
     const bool current = existing.open(QIODevice::ReadOnly) && existing.readAll() == text;
     existing.close();
     if (!current) {
-        QSaveFile file(path);
-        if (!QDir().mkpath(m_applicationsFolder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()
-            || !file.commit()) {
+        // The desktop's own folder, not the program's: made as the desktop makes it, the entry readable by all.
+        if (!QDir().mkpath(m_applicationsFolder) || keptfiles::replace(path, text, keptfiles::Access::asBefore)) {
             qCWarning(lcAuth) << "The sign-in desktop entry could not be written:" << path;
             co_return false;
         }

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/ConfigurationResources.h"
 
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/PlatformConstants.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace tessary {
@@ -32,6 +32,14 @@ QDateTime distantPast()
 // The whole file when it exists, is readable and within the size limit (when one is given).
 std::optional<QByteArray> readFile(const QString &path, std::optional<qint64> limit)
 {
+    // The cache on disk is read as every kept file is: a regular file only, without waiting, never past the limit.
+    // Something else in its place reads as no cache, and the next fetch's write replaces it.
+    if (limit && !path.startsWith(u':')) {
+        keptfiles::ReadResult read = keptfiles::read(path, *limit);
+        if (read.outcome != keptfiles::ReadResult::Outcome::read)
+            return std::nullopt;
+        return std::move(read.bytes);
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -166,8 +174,6 @@ RemoteConfigurationStore::RemoteConfigurationStore(ConfigurationBundle bundle, Q
         // jar lives in memory.
         m_session = new QNetworkAccessManager(this);
     }
-    // A failure here surfaces later, when a fetch cannot write the cache.
-    QDir().mkpath(m_bundle.supportDirectory());
 }
 
 RemoteConfigurationStore::~RemoteConfigurationStore() = default;
@@ -294,10 +300,10 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
     // The cache keeps the server's bytes exactly as received, replaced atomically; never after a cancel (the
     // model that asked may be gone).
     token.throwIfCancelled();
-    QSaveFile cache(cachePath);
-    if (!cache.open(QIODevice::WriteOnly) || cache.write(body) != body.size() || !cache.commit()) {
+    // Its folder is made owner-only by the write when missing.
+    if (const std::optional<QString> failure = keptfiles::replace(cachePath, body)) {
         throw ConfigurationCacheError(
-            QStringLiteral("The configuration cache could not be written: %1").arg(cache.errorString()).toStdString());
+            QStringLiteral("The configuration cache could not be written: %1").arg(*failure).toStdString());
     }
     qCInfo(lcConfig) << "fetched configuration revision" << configuration.revision;
     co_return Snapshot{std::move(configuration), Snapshot::Source::remote, QDateTime::currentDateTimeUtc()};

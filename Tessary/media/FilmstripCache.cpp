@@ -3,6 +3,7 @@
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/platform/ApplicationObjects.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -35,13 +36,7 @@ QString frameFileName(int index)
 // Failures are ignored: the strip is still returned, and a later run makes what is missing again.
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(kOwnerOnlyFile);
-    if (file.write(bytes) != bytes.size())
-        return;
-    file.commit();
+    (void)keptfiles::replace(path, bytes);
 }
 
 QByteArray encodeFrame(const QImage &frame)

@@ -4,6 +4,7 @@
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/MediaFetch.h"
 #include "Tessary/platform/ApplicationObjects.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QBuffer>
@@ -83,14 +84,7 @@ void writeDiskCopy(const QString &path, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(kOwnerOnlyFile);
-    if (file.write(bytes) != bytes.size())
-        return;
-    file.commit();
+    (void)keptfiles::replace(path, bytes);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ constexpr char kFavoriteAssetsKey[] = "library.favorites";
 // The account whose library was shown last, so that its cache is shown at the next launch before any answer.
 constexpr char kLibraryAccountKey[] = "library.account";
 const QString kCacheFailureText = QStringLiteral("Vemaris could not cache the account library: ");
+const QString kLibraryUnreadableText =
+    QStringLiteral("Vemaris could not read the library kept on this computer and set the file aside: ");
 
 using CacheReadWatcher = QFutureWatcher<std::shared_ptr<RemoteLibraryStore::ReadOutcome>>;
 
@@ -263,6 +265,13 @@ bool LibraryState::finishSnapshotNow()
     return true;
 }
 
+void LibraryState::loadLocalLibrary()
+{
+    m_assets = m_assetStore->load();
+    if (const std::optional<QString> reason = m_assetStore->takeUnreadableReason())
+        m_model->setActivityText(kLibraryUnreadableText + *reason);
+}
+
 void LibraryState::openAccountStores()
 {
     const QString folder = m_model->folders().accountFolder(m_libraryAccountID);
@@ -308,7 +317,7 @@ void LibraryState::setLibraryAccountID(std::optional<QString> account)
     rememberLibraryAccount();
     openAccountStores();
     m_selectedAssetID.reset();
-    m_assets = m_assetStore->load();
+    loadLocalLibrary();
     clearRemoteLibrary();
     readAccountCache();
     emit changed();
@@ -410,7 +419,7 @@ void LibraryState::restoreLibraryAccount()
     m_libraryAccountID = remembered;
     openAccountStores();
     m_selectedAssetID.reset();
-    m_assets = m_assetStore->load();
+    loadLocalLibrary();
     ++m_remoteLibraryRevision;
     emit changed();
 }

@@ -158,6 +158,8 @@ private:
     void sumTotals();
     // Puts both stores over the folder of `m_libraryAccountID` (the remote cache only for an account).
     void openAccountStores();
+    // The local library of the open account's folder; an unreadable file (set aside) is told in the activity line.
+    void loadLocalLibrary();
     void rememberLibraryAccount();
     void clearRemoteLibrary();
     void scheduleNextSnapshotSlice();

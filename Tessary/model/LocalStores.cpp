@@ -60,6 +60,7 @@ AssetStore::AssetStore(const QString &folder, StoreClock clock)
 
 std::vector<GeneratedAsset> AssetStore::load() const
 {
+    m_unreadableReason.reset();
     try {
         const auto json = readOrSetAside(m_metadataURL, kLargestFileBytes, m_guard);
         if (!json)
@@ -69,9 +70,11 @@ std::vector<GeneratedAsset> AssetStore::load() const
         } catch (const JSONDecodeError &error) {
             m_guard.setAside();
             qCWarning(lcModel) << "the library file does not decode:" << error.what();
+            m_unreadableReason = QStringLiteral("The data is not in the expected form (%1).").arg(QString::fromUtf8(error.what()));
         }
     } catch (const LocalStoreError &error) {
         qCWarning(lcModel) << "the library file could not be read:" << error.message();
+        m_unreadableReason = error.message();
     }
     return {};
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -63,6 +64,8 @@ public:
     // The saved library: empty when the file is missing. An unreadable file is moved aside (so that the next
     // save cannot destroy it) and gives an empty library.
     [[nodiscard]] std::vector<GeneratedAsset> load() const;
+    // Why the last load found the file unreadable (and set it aside), once; none when it read or there was none.
+    [[nodiscard]] std::optional<QString> takeUnreadableReason() const { return std::exchange(m_unreadableReason, {}); }
     // Throws LocalStoreError.
     void save(const std::vector<GeneratedAsset> &assets) const;
 
@@ -83,6 +86,7 @@ private:
     QString m_assetsDirectory;
     StoreClock m_clock;
     UnreadableFileGuard m_guard;
+    mutable std::optional<QString> m_unreadableReason;
 };
 
 // The cached copy of the remote library ("account-library-v1.json").

@@ -73,7 +73,7 @@ std::optional<JSONValue> readJSON(const QString &path, qint64 limit)
 std::optional<QString> moveAside(const QString &path, const QDateTime &now)
 {
     const std::optional<QString> target =
-        keptfiles::moveAside(path, now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+        keptfiles::moveAside(path, keptfiles::setAsideStamp(now));
     if (!target) {
         qCWarning(lcModel) << "could not move the unreadable file" << QFileInfo(path).fileName() << "aside";
         return std::nullopt;

@@ -1,6 +1,8 @@
 #include "Tessary/platform/Defaults.h"
 
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
@@ -43,6 +45,24 @@ QString readKey(const QString &stored)
     return key;
 }
 
+// Far above what the settings hold (the provider list included).
+constexpr qint64 kLargestDefaultsFileBytes = qint64(4) * 1024 * 1024;
+
+// QSettings opens and reads whatever is at its path, and its save writes through a link: a FIFO there would block
+// the start, a link to a device would be read without end, and the save would replace the link's target. Anything
+// but a regular file of a sensible size is moved aside before QSettings sees the path, and the settings start
+// empty.
+void setAsideWhatIsNotASettingsFile(const QString &path)
+{
+    const keptfiles::ReadResult read = keptfiles::read(path, kLargestDefaultsFileBytes);
+    if (read.outcome != keptfiles::ReadResult::Outcome::unreadable)
+        return;
+    const std::optional<QString> aside =
+        keptfiles::moveAside(path, keptfiles::setAsideStamp(QDateTime::currentDateTimeUtc()));
+    qCWarning(lcApp) << "the settings file" << QFileInfo(path).fileName() << "was unreadable:" << read.failure
+                     << "moved to" << aside.value_or(QStringLiteral("(nowhere)"));
+}
+
 } // namespace
 
 SettingsDefaults::SettingsDefaults()
@@ -59,6 +79,7 @@ SettingsDefaults::SettingsDefaults(const QString &filePath)
         QFile::setPermissions(folder, kOwnerOnlyFolder);
     else
         makeOwnerOnlyFolder(folder);
+    setAsideWhatIsNotASettingsFile(filePath);
     applyOwnerOnly(filePath);
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }

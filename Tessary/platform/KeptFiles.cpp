@@ -244,6 +244,11 @@ bool occupied(const QString &path)
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+QString setAsideStamp(const QDateTime &now)
+{
+    return now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
 std::optional<QString> moveAside(const QString &path, const QString &stamp)
 {
     QString target = path + QStringLiteral(".unreadable-") + stamp;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -81,6 +82,9 @@ struct ReadResult {
 
 // True when something (a file, a link, a FIFO...) is at the path, without following a link.
 [[nodiscard]] bool occupied(const QString &path);
+
+// The UTC time as the names of files set aside carry it ("20260304T050607Z").
+[[nodiscard]] QString setAsideStamp(const QDateTime &now);
 
 // Moves whatever is at `path` (a link is moved, not followed) to `<name>.unreadable-<stamp>` and returns the new
 // path; none when nothing could be moved.

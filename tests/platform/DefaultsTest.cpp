@@ -2,10 +2,13 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TestRun.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/HostileStoreFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -110,11 +113,40 @@ TEST(SettingsDefaultsTest, KeysWithSeparatorsStayApartAndSyncReportsSuccess)
 
 TEST(SettingsDefaultsTest, SyncReportsAStoreThatCannotBeWritten)
 {
-    // A folder where the file should be cannot be replaced by a file, whatever the privileges.
+    // A folder where the file should be cannot be replaced by a file, whatever the privileges. (One there at start
+    // is set aside; this one comes later.)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.ini"));
-    ASSERT_TRUE(QDir().mkpath(path));
     SettingsDefaults defaults(path);
+    ASSERT_TRUE(QDir().mkpath(path));
     defaults.setValue(QStringLiteral("scene.free.a"), QByteArray("{}"));
     EXPECT_FALSE(defaults.sync());
+}
+
+TEST(SettingsDefaultsTest, AnythingButASettingsFileIsSetAsideBeforeTheSettingsOpenIt)
+{
+    for (const tessary::test::HostileFile kind : tessary::test::kHostileFiles) {
+        // An empty file is an empty settings file, and garbage is what QSettings reads past: both stay.
+        if (kind == tessary::test::HostileFile::empty || kind == tessary::test::HostileFile::garbage)
+            continue;
+        SCOPED_TRACE(tessary::test::hostileFileName(kind));
+        QTemporaryDir home;
+        QTemporaryDir outside;
+        const QString path = QDir(home.path()).filePath(QStringLiteral("app/defaults.ini"));
+        const std::optional<QString> target =
+            tessary::test::placeHostileFile(kind, path, 4 * 1024 * 1024, outside.path());
+        QElapsedTimer clock;
+        clock.start();
+        {
+            tessary::SettingsDefaults defaults(path);
+            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_FALSE(defaults.contains(QStringLiteral("a.b")));
+            defaults.setValue(QStringLiteral("a.b"), 1);
+            EXPECT_TRUE(defaults.sync());
+        }
+        EXPECT_TRUE(tessary::test::setAsidePath(path).has_value());
+        EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        if (target)
+            EXPECT_EQ(tessary::test::fileBytes(*target), tessary::test::kOutsideFileBytes);
+    }
 }

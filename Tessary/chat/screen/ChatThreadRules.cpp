@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/StableIDs.h"
 #include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QSaveFile>
 
@@ -90,17 +91,7 @@ QByteArray chatExportText(const std::optional<QString> &title, const std::vector
 
 std::optional<QString> writeChatExport(const QString &path, const QByteArray &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(text) != text.size()) {
-        const QString failure = file.errorString();
-        file.cancelWriting();
-        return failure;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return keptfiles::replace(path, text, keptfiles::Access::asBefore);
 }
 
 QString chatExportFileName(const std::optional<QString> &title)

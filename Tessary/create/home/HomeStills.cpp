@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/media/FrameGrabber.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -11,7 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -43,20 +44,16 @@ std::optional<QImage> readStill(const QString &path)
 // Writes the still through a temporary file (owner-only), so a reader never meets half a picture.
 bool writeStill(const QString &folder, const QString &path, const QImage &picture)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QImageWriter writer(&file, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(85);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
+    if (!writer.write(picture))
         return false;
-    }
-    return file.commit();
+    // The folder is made owner-only by the write when missing.
+    Q_ASSERT(QFileInfo(path).path() == QDir::cleanPath(folder));
+    return !keptfiles::replace(path, bytes);
 }
 
 // Keeps at most `limit` stills: the ones read longest ago go first, never the one just written.

@@ -109,19 +109,35 @@ void EditLabDocument::save()
     try {
         m_recipe.writeProjectFile(m_recipePath);
     } catch (const EditRecipeError &error) {
-        setFailure(error.message());
+        // The old file stays whole; the edits stay pending and the save is tried again until the disk takes it.
+        const QString message = error.message();
+        const bool changed = m_saveFailure != message;
+        m_saveFailure = message;
+        scheduleSave(kSaveRetryDelay);
+        if (m_failure != message)
+            setFailure(message);
+        else if (changed)
+            emit failureChanged();
+        return;
+    }
+    if (m_saveFailure) {
+        const std::optional<QString> was = std::exchange(m_saveFailure, std::nullopt);
+        if (m_failure == was)
+            setFailure(std::nullopt);
+        else
+            emit failureChanged();
     }
 }
 
-void EditLabDocument::scheduleSave()
+void EditLabDocument::scheduleSave(std::chrono::milliseconds delay)
 {
     if (m_recipePath.isEmpty())
         return;
     m_savePending = true;
     std::shared_ptr<Sleeper> sleeper = m_environment.sleeper;
     QPointer<EditLabDocument> self(this);
-    m_saveTask.start([sleeper, self](CancellationToken token) -> QCoro::Task<> {
-        co_await sleeper->sleepFor(kSaveDelay, token);
+    m_saveTask.start([sleeper, self, delay](CancellationToken token) -> QCoro::Task<> {
+        co_await sleeper->sleepFor(delay, token);
         if (!self || token.isCancelled())
             co_return;
         self->save();

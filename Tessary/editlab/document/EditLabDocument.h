@@ -48,6 +48,7 @@ public:
     static constexpr qsizetype kHistoryCapacity = 200;
     static constexpr std::chrono::milliseconds kCoalescingWindow{1000};
     static constexpr std::chrono::milliseconds kSaveDelay{600};
+    static constexpr std::chrono::milliseconds kSaveRetryDelay{5000};
     static constexpr std::chrono::milliseconds kRebuildDelay{250};
 
     // A document for `recipe` and its project file (empty for a project not saved yet). The first preview is built
@@ -91,9 +92,12 @@ public:
     [[nodiscard]] QString projectName() const;
     // Writes the recipe to its file at once (nothing without a file); a failure goes to `failure`.
     void save();
-    // Saves 0.6 s after the last request (nothing without a file).
-    void scheduleSave();
+    // Saves 0.6 s (or `delay`) after the last request (nothing without a file).
+    void scheduleSave(std::chrono::milliseconds delay = kSaveDelay);
     [[nodiscard]] bool hasPendingSave() const { return m_savePending; }
+    // Why the last save of the project file failed (a full disk...); none once a save went through. A failed save
+    // stays pending and is tried again every kSaveRetryDelay until one goes through. Announced by failureChanged.
+    [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
     // Rebuilds the preview, at once or 0.25 s after the last request.
     void scheduleRebuild(bool immediately);
     // The Studio closes the project (or hands its place to another document): a pending save is written now and
@@ -528,6 +532,7 @@ signals:
     void previewChanged();
     // `processing` or the text-inspector request.
     void jobsChanged();
+    // `failure` or `saveFailure`.
     void failureChanged();
     // `sendingCuts`, `cutsStatus` or the conflicts.
     void filmSyncChanged();
@@ -609,6 +614,7 @@ private:
     // A reversal is under way: its progress reports are taken only meanwhile.
     bool m_reversing = false;
     std::optional<QString> m_failure;
+    std::optional<QString> m_saveFailure;
     bool m_editTextRequest = false;
 
     mutable QHash<QString, QSizeF> m_textSizeCache;

@@ -8,6 +8,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QCryptographicHash>
@@ -15,7 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QUuid>
 
 #include <cmath>
@@ -49,12 +50,12 @@ QString freeFileName(const QDir &folder, const QString &name, const QString &ext
 
 bool writePNG(const QImage &image, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
         return false;
-    if (!image.save(&file, "PNG"))
-        return false;
-    return file.commit();
+    return !keptfiles::replace(path, bytes, keptfiles::Access::asBefore);
 }
 
 // Eight hex digits naming one state of a clip's file: its resolved path, size and modification time. Two clips of

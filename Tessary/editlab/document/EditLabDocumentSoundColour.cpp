@@ -10,6 +10,7 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/recipe/EditRecipeTransforms.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,10 +198,9 @@ QCoro::Task<> EditLabDocument::exportSRT()
     const std::optional<QString> chosen = co_await chooser->saveFile(request);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    QSaveFile file(*chosen);
-    const QByteArray bytes = EditLabCaptions::srt(lines).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        self->setFailure(file.errorString());
+    if (const std::optional<QString> failure =
+            keptfiles::replace(*chosen, EditLabCaptions::srt(lines).toUtf8(), keptfiles::Access::asBefore))
+        self->setFailure(*failure);
 }
 
 // ---- Colour match and the film LUT ----

@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,14 +71,14 @@ bool sameBytes(const QString &first, const QString &second)
     }
 }
 
-// Streams `source` into `destination` through QSaveFile's temporary file, renamed on success.
+// Streams `source` into `destination` through a temporary file beside it, renamed on success.
 void copyFile(const QString &source, const QString &destination)
 {
     QFile from(source);
     if (!from.open(QIODevice::ReadOnly))
         throw EditLabError::exportError(from.errorString());
-    QSaveFile to(destination);
-    if (!to.open(QIODevice::WriteOnly))
+    keptfiles::Replacement to(destination, keptfiles::Access::asBefore);
+    if (!to.open())
         throw EditLabError::exportError(to.errorString());
     QByteArray buffer(qsizetype(kMiB), Qt::Uninitialized);
     while (true) {
@@ -86,7 +87,7 @@ void copyFile(const QString &source, const QString &destination)
             throw EditLabError::exportError(from.errorString());
         if (got == 0)
             break;
-        if (to.write(buffer.constData(), got) != got)
+        if (!to.write(buffer.constData(), got))
             throw EditLabError::exportError(to.errorString());
     }
     if (!to.commit())
@@ -228,10 +229,8 @@ QCoro::Task<std::optional<QString>> InterchangeExport::exportInterchange(EditLab
     const QString text = FilmInterchange::fcpxmlDocument(name, FilmInterchange::interchangeScenes(recipe, outcome.clips));
     if (text.isEmpty())
         throw EditLabError::exportError(EditLabTexts::localized(QStringLiteral("Nothing to export.")));
-    QSaveFile file(*chosen);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EditLabError::exportError(file.errorString());
+    if (const std::optional<QString> failure = keptfiles::replace(*chosen, text.toUtf8(), keptfiles::Access::asBefore))
+        throw EditLabError::exportError(*failure);
     co_return *chosen;
 }
 

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONNumbers.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -347,11 +348,9 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
 void EditRecipe::writeProjectFile(const QString &path) const
 {
     const QByteArray bytes = projectFileBytes();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EditRecipeError::fileNotWritten(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EditRecipeError::fileNotWritten(file.errorString());
+    // The mode the person's project had stays; a new one in the program's own folder is made in an owner-only folder.
+    if (const std::optional<QString> failure = keptfiles::replace(path, bytes, keptfiles::Access::asBefore))
+        throw EditRecipeError::fileNotWritten(*failure);
 }
 
 } // namespace tessary

@@ -55,7 +55,10 @@ QString title(const editlab::EditLabDocument &document)
 
 QString saveState(const editlab::EditLabDocument &document)
 {
-    return document.recipePath().isEmpty() ? QStringLiteral("Not saved yet") : QStringLiteral("Auto saved");
+    if (document.recipePath().isEmpty())
+        return QStringLiteral("Not saved yet");
+    // The reason is in the status line; the save is tried again meanwhile.
+    return document.saveFailure() ? QStringLiteral("Not saved: trying again") : QStringLiteral("Auto saved");
 }
 
 bool asksBeforeLeaving(const editlab::EditLabDocument &document)

@@ -43,7 +43,8 @@ inline constexpr double kSplitterThickness = 6;
 
 // The film's title when the project was opened from one, else the project's name without ".editlab".
 [[nodiscard]] QString title(const editlab::EditLabDocument &document);
-// "Not saved yet" before the project has a file, then "Auto saved" (keys of the interface language's texts).
+// "Not saved yet" before the project has a file, then "Auto saved", or "Not saved: trying again" while the project
+// file cannot be written (keys of the interface language's texts).
 [[nodiscard]] QString saveState(const editlab::EditLabDocument &document);
 // Leaving asks "Save this project?" first: the project has no file and holds something (a segment, layer, title,
 // sound, music, effect or adjustment). A blank project goes without a question.

@@ -3,6 +3,7 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,8 @@ QString copyReplacing(const QString &source, const QString &destination)
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return input.errorString();
-    QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly))
+    keptfiles::Replacement output(destination, keptfiles::Access::asBefore);
+    if (!output.open())
         return output.errorString();
     // Read until the end rather than up to the reported size: a file may report none and still hold data, and a
     // read that fails must stop the copy, not end it early as if complete.
@@ -64,13 +65,13 @@ QString copyReplacing(const QString &source, const QString &destination)
     for (;;) {
         const qint64 read = input.read(chunk.data(), chunk.size());
         if (read < 0) {
-            output.cancelWriting();
+            output.cancel();
             return input.errorString();
         }
         if (read == 0)
             break;
-        if (output.write(chunk.constData(), read) != read) {
-            output.cancelWriting();
+        if (!output.write(chunk.constData(), read)) {
+            output.cancel();
             return output.errorString();
         }
     }

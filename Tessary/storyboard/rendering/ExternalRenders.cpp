@@ -18,6 +18,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 
 #include <QDir>
@@ -99,14 +100,8 @@ std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString 
         : (contentType.contains(QLatin1String("webp")) ? QStringLiteral("webp") : QStringLiteral("jpg"));
     const QString path = QDir(folder).filePath(
         QStringLiteral("vemaris-storyboard-") + uuidText(QUuid::createUuid()) + QLatin1Char('.') + extension);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (keptfiles::replace(path, bytes))
         return std::nullopt;
-    file.setPermissions(kOwnerOnlyFile);
-    file.write(bytes);
-    if (!file.commit())
-        return std::nullopt;
-    QFile::setPermissions(path, kOwnerOnlyFile);
     return path;
 }
 

@@ -3,6 +3,8 @@
 #include "Tessary/directors/AccountDirector.h"
 #include "Tessary/mcp/JSONNumbers.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/StoreFiles.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/tools/catalogue/CatalogueReading.h"
 
@@ -10,12 +12,14 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 namespace tessary {
 
 namespace {
+
+// One feed of a few dozen trends; far more is not this cache's file.
+constexpr qint64 kLargestTrendsFileBytes = qint64(4) * 1024 * 1024;
 
 Q_LOGGING_CATEGORY(lcTrends, "tessary.catalogue.trends")
 
@@ -178,12 +182,19 @@ std::optional<JSONValue::Object> TrendsCache::load(const QString &language) cons
     auto &copies = memoryCopies();
     if (const auto found = copies.find(path); found != copies.end())
         return found->second;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as every kept file is: a regular file only, without waiting, never past the limit. Anything else in its
+    // place is set aside, so the next save writes a file of its own rather than through it.
+    const keptfiles::ReadResult read = keptfiles::read(path, kLargestTrendsFileBytes);
+    if (read.outcome == keptfiles::ReadResult::Outcome::missing)
         return std::nullopt;
-    const std::optional<JSONValue> value = JSONValue::tryParse(file.readAll());
-    if (!value || !value->isObject())
+    const std::optional<JSONValue> value = read.outcome == keptfiles::ReadResult::Outcome::read
+        ? JSONValue::tryParse(read.bytes)
+        : std::nullopt;
+    if (!value || !value->isObject()) {
+        qCWarning(lcTrends) << "the kept trends are unreadable:" << (read.failure.isEmpty() ? QStringLiteral("not a feed") : read.failure);
+        storefiles::moveAside(path, QDateTime::currentDateTimeUtc());
         return std::nullopt;
+    }
     copies[path] = *value->asObject();
     return *value->asObject();
 }
@@ -196,11 +207,9 @@ bool TrendsCache::save(const JSONValue::Object &feed, const QString &language) c
     memoryCopies()[path] = feed;
     try {
         const QByteArray bytes = JSONValue(feed).serialized();
-        if (!QDir().mkpath(m_folder))
-            return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            qCWarning(lcTrends) << "the trends could not be kept:" << file.errorString();
+        // Made owner-only, its folders too, like every cache of the program.
+        if (const std::optional<QString> failure = keptfiles::replace(path, bytes)) {
+            qCWarning(lcTrends) << "the trends could not be kept:" << *failure;
             return false;
         }
         return true;

@@ -7,6 +7,7 @@
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/IdentifierWords.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
@@ -306,8 +307,7 @@ std::optional<QString> ToolResultFiles::write(const QByteArray &bytes, const QSt
         return std::nullopt;
     const QString path = QDir(into).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
         + toolResultMediaExtension(mimeType));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (keptfiles::replace(path, bytes))
         return std::nullopt;
     return path;
 }
@@ -418,11 +418,9 @@ QCoro::Task<> ToolResultMedia::save()
     const std::optional<QString> path = co_await chooser->saveFile(request);
     if (!self || !path)
         co_return;
-    QSaveFile file(*path);
-    const QByteArray &bytes = *m_media.data;
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    m_saveFailure->setText(written ? QString() : m_text("The file could not be saved: ") + file.errorString());
-    m_saveFailure->setVisible(!written);
+    const std::optional<QString> failure = keptfiles::replace(*path, *m_media.data, keptfiles::Access::asBefore);
+    m_saveFailure->setText(failure ? m_text("The file could not be saved: ") + *failure : QString());
+    m_saveFailure->setVisible(failure.has_value());
 }
 
 // --- The sheet

@@ -4,6 +4,7 @@
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/tools/runs/PreviewChoiceList.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
@@ -820,12 +821,10 @@ QCoro::Task<> ToolRunSheet::saveResult(QString extension)
     const std::optional<QString> path = co_await chooser->saveFile(request);
     if (!self || !path)
         co_return;
-    QSaveFile file(*path);
-    const QByteArray bytes = document.toUtf8();
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
+    const std::optional<QString> failure = keptfiles::replace(*path, document.toUtf8(), keptfiles::Access::asBefore);
+    if (failure) {
         GenerationFailure failed;
-        failed.message = text("The file could not be saved: ") + file.errorString();
+        failed.message = text("The file could not be saved: ") + *failure;
         m_saveFailure = failed;
     } else {
         m_saveFailure.reset();

@@ -147,6 +147,32 @@ TEST(EditLabDocumentSave, AFailedWriteIsReportedAndTheNextCommitRetries)
     EXPECT_EQ(EditRecipe::readProjectFile(path).title, QStringLiteral("two"));
 }
 
+TEST(EditLabDocumentSave, AFailedSaveStaysPendingAndIsTriedAgainUntilTheDiskTakesIt)
+{
+    DocumentRig rig;
+    const QString folder = rig.path(QStringLiteral("not yet"));
+    const QString path = folder + QStringLiteral("/P.editlab.json");
+    auto document = rig.make(fileRecipe(), path);
+    setTitle(*document, QStringLiteral("one"));
+    rig.pass(600);
+    ASSERT_TRUE(document->saveFailure().has_value());
+    EXPECT_EQ(document->failure(), document->saveFailure());
+    EXPECT_TRUE(document->hasPendingSave());
+
+    // Tried again on its own, with no further edit; still failing, still pending.
+    rig.pass(int(EditLabDocument::kSaveRetryDelay.count()));
+    EXPECT_TRUE(document->saveFailure().has_value());
+    EXPECT_TRUE(document->hasPendingSave());
+
+    // The disk takes it: the edit is on disk, the failure is gone.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    rig.pass(int(EditLabDocument::kSaveRetryDelay.count()));
+    EXPECT_EQ(EditRecipe::readProjectFile(path).title, QStringLiteral("one"));
+    EXPECT_FALSE(document->saveFailure().has_value());
+    EXPECT_FALSE(document->failure().has_value());
+    EXPECT_FALSE(document->hasPendingSave());
+}
+
 TEST(EditLabDocumentSave, APendingSaveIsWrittenOnCloseDestructionQuitAndANewFile)
 {
     enum class Ending { close, destroy, quit, newFile };

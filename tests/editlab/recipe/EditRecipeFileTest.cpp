@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditRecipeError.h"
 
 #include "tests/editlab/recipe/EditRecipeTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 
 #include <sys/stat.h>
@@ -362,6 +364,37 @@ TEST(EditRecipeFile, AWrittenFileReadsBackEqual)
         ADD_FAILURE() << "a file was written into a missing folder";
     } catch (const EditRecipeError &error) {
         EXPECT_EQ(error.errorCase(), Case::fileNotWritten);
+    }
+}
+
+TEST(EditRecipeFile, AWriteTheDiskRefusesLeavesTheOldFileAndSaysWhy)
+{
+    // Under Qt's 16 KB write buffer and over it: a small project was once only buffered, and emptied by a full disk.
+    for (const qsizetype size : {qsizetype(2 * 1024), qsizetype(40 * 1024)}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Trip.editlab.json"));
+        const QByteArray golden = test::goldenProjectBytes();
+        test::writeFileBytes(path, golden);
+        EditRecipe recipe = EditRecipe::fromProjectFile(golden);
+        while (recipe.projectFileBytes().size() < size)
+            recipe.markers->append(double(recipe.markers->size()) + 0.25);
+        const qint64 newSize = recipe.projectFileBytes().size();
+        ASSERT_EQ(size < 16 * 1024, newSize < 16 * 1024);
+
+        const test::LimitedWrite refused = test::writeWithFileSizeLimit(newSize - 1, [&]() -> std::optional<QString> {
+            try {
+                recipe.writeProjectFile(path);
+            } catch (const EditRecipeError &error) {
+                return error.message();
+            }
+            return std::nullopt;
+        });
+        ASSERT_TRUE(refused.exited);
+        EXPECT_TRUE(refused.failed);
+        EXPECT_TRUE(refused.message.contains(qt_error_string(EFBIG))) << refused.message.toStdString();
+        EXPECT_EQ(test::readFileBytes(path), golden);
+        EXPECT_EQ(test::namesBesides(folder.path(), {QStringLiteral("Trip.editlab.json")}), QStringList());
     }
 }
 

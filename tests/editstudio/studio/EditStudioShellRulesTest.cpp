@@ -63,6 +63,10 @@ TEST(StudioShellRules, TitleSaveStateAndRenderButton)
     EXPECT_EQ(title(*fresh), QStringLiteral("Untitled"));
     auto saved = rig.make(EditRecipe{}, rig.path(QStringLiteral("Trailer.editlab.json")));
     EXPECT_EQ(saveState(*saved), QStringLiteral("Auto saved"));
+    // A project whose file cannot be written says so instead.
+    auto unsaved = rig.make(EditRecipe{}, rig.path(QStringLiteral("missing folder/Trailer.editlab.json")));
+    unsaved->save();
+    EXPECT_EQ(saveState(*unsaved), QStringLiteral("Not saved: trying again"));
     EXPECT_EQ(title(*saved), QStringLiteral("Trailer"));
     saved->setFilmTitle(QStringLiteral("Harbour"));
     EXPECT_EQ(title(*saved), QStringLiteral("Harbour"));

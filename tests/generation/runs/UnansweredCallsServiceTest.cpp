@@ -6,11 +6,16 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/SavedWork.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -233,4 +238,34 @@ TEST(UnansweredCallsService, WithoutAReceiptNothingIsSent)
     EXPECT_EQ(totalCharges(runs), 0);
     EXPECT_TRUE(runs.model().savedWork().confirmedCallReceipts().empty());
     QDir(path).removeRecursively();
+}
+
+TEST(UnansweredCallsService, AReceiptTheDiskCannotTakeSendsNothing)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    const QString operationID = quotedVideo(runs);
+    ASSERT_FALSE(operationID.isEmpty());
+    const QString path = runs.model().savedWork().confirmedCallReceiptStore().fileURL();
+    const QByteArray before = QFileInfo::exists(path) ? test::fileBytes(path) : QByteArray();
+    // A full disk, as far as files go: no file of this process may grow past a few bytes (SIGXFSZ ignored, so the
+    // write fails with EFBIG). A receipt is far smaller than a write buffer, which once hid the failure.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit tight{rlim_t(16), saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    runs.runs->confirmQuote();
+    const bool failed = runs.waitForState(GenerationState::Case::failed);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(runs.model().generationState().text.startsWith(
+        QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: ")))
+        << runs.model().generationState().text.toStdString();
+    EXPECT_FALSE(confirmedOperationIDs(runs).contains(operationID));
+    EXPECT_EQ(totalCharges(runs), 0);
+    EXPECT_TRUE(runs.model().savedWork().confirmedCallReceipts().empty());
+    EXPECT_EQ(QFileInfo::exists(path) ? test::fileBytes(path) : QByteArray(), before);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+        QStringList()) << "no temporary file is left";
 }

@@ -1,10 +1,14 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/tools/catalogue/AppTrend.h"
 #include "Tessary/tools/catalogue/CatalogueReading.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/HostileStoreFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
@@ -250,4 +254,58 @@ TEST(AppTrend, CacheFilesPerLanguage)
     damaged.write("[1, 2");
     damaged.close();
     EXPECT_FALSE(TrendsCache(other).load(QStringLiteral("de")).has_value());
+}
+
+TEST(AppTrend, AWriteTheDiskRefusesLeavesTheOldTrendsAndNoTemporaryFile)
+{
+    for (const qsizetype size : {qsizetype(6 * 1024), qsizetype(40 * 1024)}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir folder;
+        const QString trendsFolder = QDir(folder.path()).filePath(QStringLiteral("trends"));
+        const TrendsCache cache(trendsFolder);
+        const JSONValue::Object old = object(R"({"trends": [{"slug": "dance", "title": "Dance"}]})");
+        ASSERT_TRUE(cache.save(old, QStringLiteral("en")));
+        const QString path = cache.filePath(QStringLiteral("en"));
+        const QByteArray before = test::fileBytes(path);
+        const QByteArray feedText =
+            QByteArray(R"({"trends": [{"slug": "long", "title": ")") + QByteArray(size, 't') + R"("}]})";
+        const JSONValue::Object feed = object(feedText.constData());
+        const qint64 newSize = JSONValue(feed).serialized().size();
+
+        const test::LimitedWrite refused = test::writeWithFileSizeLimit(newSize - 1, [&]() -> std::optional<QString> {
+            if (!cache.save(feed, QStringLiteral("en")))
+                return QStringLiteral("refused");
+            return std::nullopt;
+        });
+        ASSERT_TRUE(refused.exited);
+        EXPECT_TRUE(refused.failed);
+        EXPECT_EQ(test::fileBytes(path), before);
+        EXPECT_EQ(test::namesBesides(trendsFolder, {QStringLiteral("en.json")}), QStringList());
+    }
+}
+
+TEST(AppTrend, ATrendsFilesPlaceHoldingAnythingButItsFileIsSetAsideWithoutWaiting)
+{
+    for (const test::HostileFile kind : test::kHostileFiles) {
+        SCOPED_TRACE(test::hostileFileName(kind));
+        QTemporaryDir folder;
+        QTemporaryDir outside;
+        const QString trendsFolder = QDir(folder.path()).filePath(QStringLiteral("trends"));
+        const TrendsCache cache(trendsFolder);
+        const QString path = cache.filePath(QStringLiteral("en"));
+        const std::optional<QString> target = test::placeHostileFile(kind, path, 4 * 1024 * 1024, outside.path());
+        const qint64 readBefore = test::bytesReadByThisProcess();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(cache.load(QStringLiteral("en")).has_value());
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(test::bytesReadByThisProcess() - readBefore, 1024 * 1024);
+        EXPECT_FALSE(test::pathOccupied(path));
+        EXPECT_TRUE(test::setAsidePath(path).has_value());
+
+        ASSERT_TRUE(cache.save(object(R"({"trends": []})"), QStringLiteral("en")));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        if (target)
+            EXPECT_EQ(test::fileBytes(*target), test::kOutsideFileBytes);
+    }
 }
