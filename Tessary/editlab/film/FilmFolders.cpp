@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/media/MediaFetch.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,17 +30,6 @@ constexpr qint64 kSecondsPerDay = 86400;
 constexpr double kLongestPeriodDays = 1e7;
 
 const QDir::Filters kEverything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
-// Films may carry personal material: their folders are the owner's alone.
-bool makeOwnerOnlyFolder(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return true;
-    if (!QDir().mkpath(path))
-        return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
-}
 
 bool isRealFolder(const QFileInfo &entry)
 {
@@ -131,6 +121,7 @@ QString filmFolder(const QString &dataRoot, const QString &projectID)
             EditLabTexts::format(QStringLiteral("The film id “%@” cannot name a folder."), {projectID}));
     const QString studio = projectsFolder(dataRoot);
     const QString folder = QDir(studio).filePath(projectID);
+    // Films may carry personal material: their folders (and the missing ones above them) are the owner's alone.
     if (!makeOwnerOnlyFolder(studio) || !makeOwnerOnlyFolder(folder))
         throw EditLabError::media(EditLabTexts::format(QStringLiteral("The folder “%@” could not be created."), {folder}));
     return folder;

@@ -6,6 +6,7 @@
 #include "Tessary/platform/Defaults.h"
 
 #include "tests/chat/core/ChatTestSupport.h"
+#include "tests/support/HostileStoreFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -173,17 +174,7 @@ QString scriptAt(const QString &path, const QByteArray &body)
     return path;
 }
 
-qint64 bytesReadByThisProcess()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
+using tessary::test::bytesReadByThisProcess;
 
 QStringList sortedLines(const QString &text)
 {
