@@ -42,6 +42,7 @@ TEST(MusicPageClose, APageWithAPlayingTrackGoesSafelyWhileItStartsPlaysAndSeeks)
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
