@@ -161,7 +161,7 @@ void CommandRegistry::buildActions()
     postAction(QStringLiteral("clip.split"), "Split (S)", keys(Qt::CTRL | Qt::Key_B), splitClip);
     postAction(QStringLiteral("clip.markIn"), "Mark In (I)", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_I), markIn);
     postAction(QStringLiteral("clip.markOut"), "Mark Out (O)", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), markOut);
-    postAction(QStringLiteral("clip.removePiece"), "Remove Piece (⌫)", keys(Qt::CTRL | Qt::Key_Backspace),
+    postAction(QStringLiteral("clip.removePiece"), "Remove Piece (Delete)", keys(Qt::CTRL | Qt::Key_Backspace),
         removePiece);
 
     // Help.

@@ -223,8 +223,12 @@ void RootNavigator::handleMenuCommand(std::optional<AppCommand> command)
             shell->setMenuCommand(std::nullopt);
     };
     // While the Studio fills the window the main layout is not there to act: Back leaves the Studio (the history
-    // stays as it was), every other command is dropped, so that the same command posted later counts again.
+    // stays as it was), the Clip menu's commands are the Studio's own, every other command is dropped, so that the
+    // same command posted later counts again.
     if (m_studioOpen) {
+        if (*command == AppCommand::splitClip || *command == AppCommand::markIn || *command == AppCommand::markOut
+            || *command == AppCommand::removePiece)
+            return;
         take();
         if (*command == AppCommand::back)
             setStudioOpen(false);

@@ -61,8 +61,10 @@ std::optional<QString> filmSubtitle(const std::optional<StoryboardProject> &film
     const bool selected = selectedStoryboardID == film->id;
     const qint64 scenes = selected && loadedSceneCount > 0 ? qint64(loadedSceneCount) : film->sceneCount;
     QStringList parts{scenes == 1 ? localizedText(model, "1 scene")
-                                  : localizedText(model, "%lld scenes").replace(QStringLiteral("%lld"), QString::number(scenes)),
-        film->aspectRatio};
+                                  : localizedText(model, "%lld scenes").replace(QStringLiteral("%lld"), QString::number(scenes))};
+    // A film whose shape the list does not give shows none.
+    if (!film->aspectRatio.trimmed().isEmpty())
+        parts << film->aspectRatio;
     if (selected && totalDuration && *totalDuration > 0) {
         parts << QStringLiteral("%1:%2").arg(*totalDuration / 60).arg(*totalDuration % 60, 2, 10, QLatin1Char('0'));
     }

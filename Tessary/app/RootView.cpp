@@ -378,6 +378,7 @@ void RootView::updateFace()
                                                   : nullptr);
     fillSlot(m_welcomeSlot,
         wanted == Face::welcome ? makeSlotView(ViewKind::welcome, QStringLiteral("welcome"), m_welcomeSlot) : nullptr);
+    window()->setWindowTitle(windowTitleText());
     switch (wanted) {
     case Face::studio:
         m_faces->setCurrentWidget(m_studioSlot);
@@ -426,6 +427,9 @@ QString RootView::detailFor(const NavPoint &point) const
 
 QString RootView::windowTitleText() const
 {
+    // The Studio fills the window: its title is the Studio's, not the page it was opened from.
+    if (m_navigator->studioOpen())
+        return m_model ? m_model->localized(QStringLiteral("Studio")) : QStringLiteral("Studio");
     return rootWindowTitle(m_navigator->screen(), m_navigator->homeMode(), m_model);
 }
 

@@ -269,6 +269,24 @@ QCoro::Task<> AgentRunState::runRefresh(QString storyboardID, WorkspaceToolCalle
     emit changed();
 }
 
+QCoro::Task<bool> AgentRunState::pollStatus(QString storyboardID, WorkspaceToolCaller callAction)
+{
+    QPointer<AgentRunState> self(this);
+    const QString token = m_identity;
+    std::optional<JSONValue::Object> status;
+    try {
+        auto calling = callAction(QStringLiteral("agent_run"),
+            {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("action"), JSONValue("status")}});
+        status = co_await calling;
+    } catch (...) {
+    }
+    if (!self || m_identity != token || !status)
+        co_return false;
+    applyStatus(*status);
+    emit changed();
+    co_return true;
+}
+
 QCoro::Task<> AgentRunState::assign(QString agentID, QString storyboardID, WorkspaceToolCaller callAction)
 {
     if (m_assigning)

@@ -72,6 +72,10 @@ public:
     [[nodiscard]] std::optional<QString> blockReason() const;
 
     QCoro::Task<> refresh(QString storyboardID, WorkspaceToolCaller callAction);
+    // The run's status read again without showing a load (the follow of a run that goes on): true when it was
+    // read and applied. A reply meant for an earlier film (a reset or refresh since) is dropped, and a failure
+    // keeps what is shown.
+    QCoro::Task<bool> pollStatus(QString storyboardID, WorkspaceToolCaller callAction);
     QCoro::Task<> assign(QString agentID, QString storyboardID, WorkspaceToolCaller callAction);
     QCoro::Task<> requestQuote(QString storyboardID, WorkspaceToolCaller callAction);
     QCoro::Task<> start(QString storyboardID, Quote expected, WorkspaceToolCaller callAction,

@@ -172,7 +172,7 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
     m_switch = new QCheckBox(this);
     m_switch->setObjectName(QStringLiteral("NarrationPanel.switch"));
     header->addWidget(m_switch, 0, Qt::AlignVCenter);
-    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { switchNarration(on); });
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { switchNarration(on); });
     column->addLayout(header);
 
     m_body = new QWidget(this);

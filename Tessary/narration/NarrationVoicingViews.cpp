@@ -60,7 +60,7 @@ QString voicingProgressText(qsizetype item, qsizetype count)
 
 QString voiceConfirmTitle(qsizetype count, double total)
 {
-    return counted("Voice %lld scenes", count) + QStringLiteral(" · ")
+    return (count == 1 ? text("Voice 1 scene") : counted("Voice %lld scenes", count)) + QStringLiteral(" · ")
         + mcp::fillFormat(text("%@ cr"), {formatCredits(total, AppLanguage::current())});
 }
 

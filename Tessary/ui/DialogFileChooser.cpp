@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace tessary {
 
@@ -21,6 +22,14 @@ QString DialogFileChooser::savePath(const QString &chosen, const QStringList &fi
     if (name.lastIndexOf(u'.') > 0)
         return chosen;
     return chosen + u'.' + fileTypes.first();
+}
+
+QString DialogFileChooser::defaultStartFolder()
+{
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 QCoro::Task<std::optional<QString>> DialogFileChooser::chooseFolder(FileChooserRequest request)
@@ -62,8 +71,8 @@ QCoro::Task<std::optional<QStringList>> DialogFileChooser::ask(Panel panel, File
     });
     if (!request.message.isEmpty())
         dialog->setWindowTitle(request.message);
-    if (!request.startFolder.isEmpty())
-        dialog->setDirectory(request.startFolder);
+    // Without a folder of its own the dialog would open in the program's working folder.
+    dialog->setDirectory(request.startFolder.isEmpty() ? defaultStartFolder() : request.startFolder);
     if (!request.prompt.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, request.prompt);
     switch (panel) {

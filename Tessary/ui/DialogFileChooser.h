@@ -27,6 +27,8 @@ public:
     // The path a save panel gives for `chosen`: with "." and the first of `fileTypes` added when its file name has
     // no extension.
     [[nodiscard]] static QString savePath(const QString &chosen, const QStringList &fileTypes);
+    // Where a panel opens when the request names no folder: the Videos folder when there is one, else home.
+    [[nodiscard]] static QString defaultStartFolder();
 
 private:
     enum class Panel { folder, openFile, openFiles, save };

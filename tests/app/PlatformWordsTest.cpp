@@ -57,9 +57,10 @@ TEST(PlatformWords, NoTextOfTheProgramNamesAnotherPlatform)
 {
     const QString root = platformSourceRoot();
     ASSERT_FALSE(root.isEmpty());
-    // The other platform by name, its file manager, its cloud, search and browser, and its key signs.
+    // The other platform by name, its file manager, its cloud, search and browser, and its key signs (Linux writes
+    // "Ctrl" and "Delete").
     const QRegularExpression foreign(QStringLiteral(
-        R"((\bMac\b|\bmacOS\b|\bOS X\b|\bFinder\b|\biCloud\b|\bSpotlight\b|\bSafari\b|[⌘⌥]))"));
+        R"((\bMac\b|\bmacOS\b|\bOS X\b|\bFinder\b|\biCloud\b|\bSpotlight\b|\bSafari\b|[⌘⌥⌫⌦]))"));
     QStringList found;
     const auto check = [&](const QString &where, const QString &text) {
         const QRegularExpressionMatch match = foreign.match(text);

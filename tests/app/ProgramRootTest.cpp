@@ -259,6 +259,62 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
     EXPECT_EQ(root.face(), RootView::Face::main);
 }
 
+// In the Studio the Clip menu works on the selected clip as the Studio's toolbar does, and the window's title is the
+// Studio's, not the page it came from.
+TEST(ProgramRoot, TheClipMenuWorksOnTheStudiosSelectedClipAndTheTitleIsTheStudios)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    RootView &root = program.window().root();
+    program.window().show();
+    const QString before = program.window().windowTitle();
+    CommandRegistry &commands = program.controller().commands();
+    const QStringList clip{QStringLiteral("clip.split"), QStringLiteral("clip.markIn"), QStringLiteral("clip.markOut"),
+        QStringLiteral("clip.removePiece")};
+    EXPECT_EQ(commands.action(QStringLiteral("clip.removePiece"))->text(), QStringLiteral("Remove Piece (Delete)"));
+
+    EditRecipe recipe;
+    for (const char *file : {"a.mp4", "b.mp4", "c.mp4"}) {
+        EditRecipe::Segment segment;
+        segment.file = QString::fromLatin1(file);
+        recipe.segments.append(segment);
+    }
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("Clips.editlab.json"));
+    editlab::EditStudioHandOff::of(model)->post(
+        std::make_unique<editlab::EditLabDocument>(recipe, project, editlab::EditLabEnvironment::forModel(model)));
+    ShellRequests::of(model)->requestEditStudio();
+    ASSERT_EQ(root.face(), RootView::Face::studio);
+    EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Studio")) << "was " << before.toStdString();
+    auto *entry = program.window().findChild<editstudio::EditLabView *>();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->document(), nullptr);
+    editlab::EditLabDocument &document = *entry->document();
+    for (const QString &name : clip)
+        EXPECT_FALSE(commands.action(name)->isEnabled()) << name.toStdString() << " without a clip selected";
+
+    document.setSelection(EditLabSelection::segment(1));
+    for (const QString &name : clip)
+        EXPECT_TRUE(commands.action(name)->isEnabled()) << name.toStdString() << " with a clip selected";
+    // Remove Piece removes the selected clip, as the toolbar's Delete does.
+    commands.action(QStringLiteral("clip.removePiece"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return document.recipe().segments.size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(document.recipe().segments[0].file, QStringLiteral("a.mp4"));
+    EXPECT_EQ(document.recipe().segments[1].file, QStringLiteral("c.mp4"));
+    EXPECT_FALSE(ShellRequests::of(model)->menuCommand().has_value()) << "the command was taken";
+
+    root.navigator().setStudioOpen(false);
+    ASSERT_EQ(root.face(), RootView::Face::main);
+    EXPECT_NE(program.window().windowTitle(), QStringLiteral("Studio"));
+    for (const QString &name : clip)
+        EXPECT_FALSE(commands.action(name)->isEnabled()) << name.toStdString() << " after the Studio";
+}
+
 // The Studio never traps the window: its start screen's Back, an Escape that nothing in it takes, a destination
 // of the Go menu and the Go menu's Back each lead back to the main layout. With a project open, Escape is the
 // Studio's own key and the Go menu still leads out.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QCheckBox>
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -87,6 +89,19 @@ TEST(NarrationPanel, TheSwitchOpensTheSetupForAFilmWithScenesElseSavesAtOnce)
             EXPECT_EQ(f.actions()[0], JSONValue::parse(R"({"action": "settings", "enabled": true})"));
         }
     }
+}
+
+TEST(NarrationPanel, TheSwitchTurnedOnThroughItsAccessibleToggleTurnsNarrationOn)
+{
+    PanelFixture f(R"({"narration_mode": "off"})");
+    NarrationPanel &panel = f.show();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(panel.enabledSwitch());
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Separate narration"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(waitUntil([&] { return f.actions().size() == 1; }));
+    EXPECT_EQ(f.actions()[0], JSONValue::parse(R"({"action": "settings", "enabled": true})"));
 }
 
 TEST(NarrationPanel, ALevelIsSavedWhenADragEndsAwayFromTheStoredValue)

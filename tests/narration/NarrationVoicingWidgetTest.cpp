@@ -70,6 +70,7 @@ TEST(NarrationVoicingWidget, TheDialogNamesTheTotalAndCancelSendsNothing)
     EXPECT_EQ(dialog.text(), QStringLiteral("Voice 2 waiting"));
     const QString confirm = voiceConfirmTitle(2, 70);
     EXPECT_EQ(confirm, QStringLiteral("Voice 2 scenes · 70 cr"));
+    EXPECT_EQ(voiceConfirmTitle(1, 12), QStringLiteral("Voice 1 scene · 12 cr")) << "one scene in the singular";
     const QString remember = spendRuleConfirmTitle(SpendKind::narrationVoice, 70, AppLanguage::current());
     QStringList expected{confirm, remember, QStringLiteral("Cancel")};
     expected.sort();
@@ -98,5 +99,5 @@ TEST(NarrationVoicingWidget, AFreeBatchOffersNoRule)
     buttons.outOfDateButton()->click();
     waitUntil([&] { return buttons.confirmation() != nullptr; });
     EXPECT_EQ(buttonTitles(*buttons.confirmation()),
-        (QStringList{QStringLiteral("Cancel"), QStringLiteral("Voice 1 scenes · 0 cr")}));
+        (QStringList{QStringLiteral("Cancel"), QStringLiteral("Voice 1 scene · 0 cr")}));
 }

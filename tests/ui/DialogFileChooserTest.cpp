@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -176,6 +178,29 @@ TEST_F(DialogFileChooserTest, AFolderPanelGivesTheFolder)
     EXPECT_EQ(opened.fileMode, QFileDialog::Directory);
     EXPECT_TRUE(opened.options.testFlag(QFileDialog::ShowDirsOnly));
     EXPECT_FALSE(opened.options.testFlag(QFileDialog::ReadOnly)) << "the person may make a folder";
+}
+
+TEST_F(DialogFileChooserTest, APanelWithoutAFolderOpensInVideosOrHomeNeverTheWorkingFolder)
+{
+    // A home of the test's own, with and without a Videos folder.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldVideos = qgetenv("XDG_VIDEOS_DIR");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_VIDEOS_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (!oldVideos.isEmpty())
+            qputenv("XDG_VIDEOS_DIR", oldVideos);
+    });
+    ASSERT_NE(QDir::currentPath(), home.path());
+    const auto cancel = [](QFileDialog &dialog) { static_cast<QDialog &>(dialog).reject(); };
+    DialogFileChooser panels = chooser(cancel);
+    (void)test::run(panels.openFiles(FileChooserRequest{}));
+    EXPECT_EQ(opened.directory, QDir(home.path()).absolutePath()) << "no Videos folder: home";
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Videos")));
+    (void)test::run(panels.openFiles(FileChooserRequest{}));
+    EXPECT_EQ(opened.directory, QDir(home.path()).absoluteFilePath(QStringLiteral("Videos")));
 }
 
 TEST_F(DialogFileChooserTest, CancelOrTheWindowGoingAwayGivesNothing)

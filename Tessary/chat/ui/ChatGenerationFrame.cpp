@@ -2,6 +2,7 @@
 
 #include "Tessary/chat/core/StableIDs.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/MediaDownload.h"
@@ -45,9 +46,10 @@ QString text(const char *key)
     return mcp::clientText(key);
 }
 
+// A picture or clip the frame may show: https, or plain http to this computer as every media link allows.
 bool isHTTPS(const QUrl &url)
 {
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+    return url.isValid() && !url.host().isEmpty() && (url.scheme() == QLatin1String("https") || isLoopbackHTTPURL(url));
 }
 
 std::optional<QUrl> firstHTTPS(const std::vector<QUrl> &urls)

@@ -70,8 +70,9 @@ QCoro::Task<> EditLabDocument::giveFileForMedia(QList<QString> files)
     rememberAccess(files);
     if (!m_recipePath.isEmpty() || files.isEmpty())
         co_return;
-    const std::optional<QString> folder = QFileInfo(files.first()).absolutePath();
-    co_await ensureSaved(folder);
+    // The project is named after its first clip ("Rainy Street"), not after the folder the clips are in.
+    const QString name = QFileInfo(files.first()).completeBaseName();
+    co_await ensureSaved(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
 }
 
 QCoro::Task<> EditLabDocument::importMedia(QList<QString> files)

@@ -7,6 +7,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/render/RenderScratch.h"
+#include "Tessary/media/MediaDownload.h"
 #include "Tessary/platform/FileChooser.h"
 
 #include <QCoreApplication>
@@ -49,16 +50,40 @@ EditLabFilmExport *EditLabFilmExport::of(EditLabDocument &document)
     return new EditLabFilmExport(document);
 }
 
-QCoro::Task<std::optional<QString>> EditLabFilmExport::destinationFromPanels()
+QString EditLabFilmExport::filmName() const
+{
+    QString name = m_filmTitle.value_or(m_document.projectName());
+    name.remove(QStringLiteral(".editlab"));
+    return suggestedFileName(name, QStringLiteral("mp4"));
+}
+
+void EditLabFilmExport::nameTheFilm()
+{
+    const std::optional<EditRecipe::Output> &output = m_document.recipe().output;
+    if (output && output->file && !output->file->isEmpty())
+        return;
+    // The project's own film, beside it: named after the project, never another project's film of that name.
+    const QString film = QFileInfo(availableDownloadPath(m_document.baseFolder(), filmName())).fileName();
+    m_document.edit([film](EditRecipe &recipe) {
+        EditRecipe::Output kept = recipe.output.value_or(EditRecipe::Output{});
+        kept.file = film;
+        recipe.output = kept;
+    });
+}
+
+QCoro::Task<std::optional<QString>> EditLabFilmExport::destinationFromPanels(bool choose)
 {
     QPointer<EditLabFilmExport> self(this);
     const std::shared_ptr<FileChooser> chooser = m_document.environment().chooser;
     std::optional<QString> destination;
 
-    if (m_document.recipe().storyboard) {
+    if (m_document.recipe().storyboard || choose) {
         FileChooserRequest request;
-        request.suggestedName = m_filmTitle.value_or(m_document.projectName()) + QStringLiteral(".mp4");
+        request.suggestedName = filmName();
         request.startFolder = m_document.environment().moviesFolder;
+        // Export As opens where the project's film is: beside a saved project, else the Videos folder.
+        if (choose && !m_document.recipePath().isEmpty())
+            request.startFolder = m_document.baseFolder();
         request.message = EditLabTexts::localized(QStringLiteral("Export the film on this computer"));
         request.fileTypes = {QStringLiteral("mp4")};
         std::optional<QString> chosen = co_await chooser->saveFile(request);
@@ -88,6 +113,7 @@ QCoro::Task<std::optional<QString>> EditLabFilmExport::destinationFromPanels()
     }
 
     if (!destination) {
+        nameTheFilm();
         // The project's own output file is only a suggestion: anywhere but inside the project folder is asked.
         const FilmDestination suggested = filmDestination(m_document.recipe(), m_document.baseFolder());
         if (suggested.needsConfirmation) {
@@ -113,12 +139,22 @@ QCoro::Task<std::optional<QString>> EditLabFilmExport::destinationFromPanels()
 
 QCoro::Task<> EditLabFilmExport::exportFilm()
 {
+    co_await exportFilm(false);
+}
+
+QCoro::Task<> EditLabFilmExport::exportFilmAs()
+{
+    co_await exportFilm(true);
+}
+
+QCoro::Task<> EditLabFilmExport::exportFilm(bool choose)
+{
     // The panels stand for the modal ones of the desktop: a second request while they are open does nothing.
     if (m_exporting || m_choosing || m_document.recipe().segments.isEmpty())
         co_return;
     QPointer<EditLabFilmExport> self(this);
     m_choosing = true;
-    const auto chosen = co_await destinationFromPanels();
+    const auto chosen = co_await destinationFromPanels(choose);
     if (!self)
         co_return;
     m_choosing = false;

@@ -33,6 +33,9 @@ public:
     // The export command. Returns once the panels are answered; the render goes on in the background. Does
     // nothing while an export runs or when the recipe has no clips.
     QCoro::Task<> exportFilm();
+    // Export As: the film's file is always chosen in the save panel (which asks before replacing a file there),
+    // and the project keeps it as its film.
+    QCoro::Task<> exportFilmAs();
 
     [[nodiscard]] bool exporting() const { return m_exporting; }
     // "Preparing", then the render's stage texts; kept after the export ends.
@@ -55,7 +58,13 @@ private:
     explicit EditLabFilmExport(EditLabDocument &document);
     // The film panel of a storyboard project, the project panel of an unsaved one, and the film panel for an
     // output file outside the project folder: the confirmed film path, or none when a panel was cancelled.
-    QCoro::Task<std::optional<QString>> destinationFromPanels();
+    QCoro::Task<std::optional<QString>> destinationFromPanels(bool choose);
+    QCoro::Task<> exportFilm(bool choose);
+    // The film's file name: the storyboard film's title, else the project's name, made fit for a file name.
+    [[nodiscard]] QString filmName() const;
+    // A project without a film file of its own gets one beside it, named after it with " 2", " 3"... when the name
+    // is taken, so that no export replaces another project's film.
+    void nameTheFilm();
     void progress(const QString &stage, std::optional<double> fraction);
     void warned(const QString &text);
 

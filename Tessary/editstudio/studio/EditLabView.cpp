@@ -9,7 +9,9 @@
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/editstudio/studio/EditStudioKeys.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
+#include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/ShellRequests.h"
 
 #include <QPainter>
 #include <QStackedLayout>
@@ -71,11 +73,17 @@ EditLabView::EditLabView(EditLabViewServices services, std::function<void()> lea
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     if (m_services.handOff)
         connect(m_services.handOff, &editlab::EditStudioHandOff::openRequested, this, &EditLabView::takePending);
+    if (ShellRequests *requests = m_services.model ? ShellRequests::of(*m_services.model) : nullptr) {
+        m_requests = requests;
+        connect(requests, &ShellRequests::menuCommandChanged, this, &EditLabView::takeClipCommand);
+    }
     showStart();
 }
 
 EditLabView::~EditLabView()
 {
+    if (m_requests && m_clipMenuOn)
+        m_requests->setClipEditing(false);
     m_keys->setDocument(nullptr);
     // The Studio goes where no question can wait (the program quits, the shell takes its face down): a project
     // without a file that holds something is kept in the Studio folder rather than lost.
@@ -107,7 +115,9 @@ void EditLabView::open(std::unique_ptr<editlab::EditLabDocument> document)
         m_document->close();
     m_document = std::move(document);
     m_keys->setDocument(m_document.get());
+    connect(m_document.get(), &editlab::EditLabDocument::selectionChanged, this, &EditLabView::followClipSelection);
     showDocument();
+    followClipSelection();
     Q_EMIT documentChanged();
 }
 
@@ -120,6 +130,7 @@ void EditLabView::closeDocument()
     m_document->close();
     // The shell's own close button may be what called: the document and its shell go once this turn is over.
     m_document.release()->deleteLater();
+    followClipSelection();
     showStart();
     Q_EMIT documentChanged();
 }
@@ -130,6 +141,45 @@ void EditLabView::takePending()
         return;
     if (std::unique_ptr<editlab::EditLabDocument> document = m_services.handOff->take())
         open(std::move(document));
+}
+
+void EditLabView::followClipSelection()
+{
+    // The Clip menu works on the selected clip of the open project: its pieces are the toolbar's split and trims.
+    const bool clip = m_document && m_document->selection().kind() == EditLabSelection::Kind::segment;
+    if (!m_requests || clip == m_clipMenuOn)
+        return;
+    m_clipMenuOn = clip;
+    m_requests->setClipEditing(clip);
+}
+
+void EditLabView::takeClipCommand()
+{
+    if (!m_requests || !m_clipMenuOn || !m_document)
+        return;
+    const std::optional<AppCommand> command = m_requests->menuCommand();
+    const bool clipCommand = command
+        && (*command == AppCommand::splitClip || *command == AppCommand::markIn || *command == AppCommand::markOut
+            || *command == AppCommand::removePiece);
+    if (!clipCommand || !m_requests->take(*command))
+        return;
+    editlab::EditLabDocument &document = *m_document;
+    switch (*command) {
+    case AppCommand::splitClip:
+        document.splitAtPlayhead();
+        break;
+    case AppCommand::markIn:
+        document.trimToPlayhead(true);
+        break;
+    case AppCommand::markOut:
+        document.trimToPlayhead(false);
+        break;
+    case AppCommand::removePiece:
+        document.deleteSelection();
+        break;
+    default:
+        break;
+    }
 }
 
 void EditLabView::showEvent(QShowEvent *event)

@@ -13,6 +13,7 @@ class QStackedLayout;
 namespace tessary {
 class AppModel;
 class Defaults;
+class ShellRequests;
 } // namespace tessary
 
 namespace tessary::editlab {
@@ -93,6 +94,10 @@ protected:
 private:
     void showStart();
     void showDocument();
+    // The Clip menu (Split, Mark In, Mark Out, Remove Piece) is on while a clip of the open project is selected
+    // and does the toolbar's jobs: split at the playhead, trim the clip's start or end to it, delete the clip.
+    void followClipSelection();
+    void takeClipCommand();
 
     EditLabViewServices m_services;
     std::function<void()> m_leave;
@@ -101,6 +106,8 @@ private:
     QStackedLayout *m_faces;
     QWidget *m_start = nullptr;
     QWidget *m_shell = nullptr;
+    QPointer<ShellRequests> m_requests;
+    bool m_clipMenuOn = false;
 };
 
 } // namespace tessary::editstudio

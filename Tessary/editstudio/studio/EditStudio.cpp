@@ -246,6 +246,15 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
         if (m_document)
             (void)editlab::EditLabFilmExport::of(*m_document)->exportFilm();
     });
+    m_exportAs = button(ButtonKind::secondary, QStringLiteral("Export As…"), QStringLiteral("studio.topbar.exportAs"),
+                        m_topBar);
+    m_exportAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_exportAs->setToolTip(studioText(QStringLiteral("Render the film into a file you choose  Ctrl+Shift+E")));
+    connect(m_exportAs, &QPushButton::clicked, this, [this] {
+        if (m_document)
+            (void)editlab::EditLabFilmExport::of(*m_document)->exportFilmAs();
+    });
+    bar->addWidget(m_exportAs);
     bar->addWidget(m_render);
     column->addWidget(m_topBar);
 
@@ -518,6 +527,7 @@ void EditStudio::refresh()
     m_interchange->setEnabled(!recipe.segments.isEmpty());
     m_render->setText(studioText(StudioShell::renderButtonText(exporting, filmProject)));
     m_render->setEnabled(!exporting && !recipe.segments.isEmpty());
+    m_exportAs->setEnabled(!exporting && !recipe.segments.isEmpty());
 
     const std::optional<QString> message =
         StudioShell::conflictMessage(!document.cutConflicts().isEmpty(), !document.narrationConflicts().isEmpty());

@@ -127,6 +127,7 @@ private:
     QPushButton *m_sendCuts = nullptr;
     QToolButton *m_interchange = nullptr;
     QPushButton *m_render = nullptr;
+    QPushButton *m_exportAs = nullptr;
 
     QWidget *m_banner = nullptr;
     StudioLabel *m_bannerText = nullptr;

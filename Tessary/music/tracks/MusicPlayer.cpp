@@ -1,6 +1,7 @@
 #include "Tessary/music/tracks/MusicPlayer.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/media/ClipCache.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -27,6 +28,7 @@ MusicPlayer::Services MusicPlayer::Services::program(const AppModel &model)
     services.makeBackend = [] { return soundPlayer(); };
     services.sleeper = model.environment().sleeper;
     services.interfaceLanguage = [] { return AppLanguage::current(); };
+    services.localCopy = [](QUrl url) { return ClipCache::shared().localFile(std::move(url)); };
     return services;
 }
 
@@ -36,7 +38,16 @@ MusicPlayer::MusicPlayer(Services services, QObject *parent) : QObject(parent), 
 
 MusicPlayer::~MusicPlayer()
 {
+    // In order: no more readings, no copy that could still arrive, the sound stopped and its source let go, and
+    // only then the platform player itself.
     stopTicks();
+    m_fetch.cancel();
+    if (m_backend) {
+        m_backend->disconnect(this);
+        m_backend->pause();
+        m_backend->setSource(QUrl());
+        m_backend.reset();
+    }
 }
 
 bool MusicPlayer::isCurrent(const GeneratedAsset &track) const
@@ -58,10 +69,11 @@ void MusicPlayer::play(const GeneratedAsset &track)
     m_time = 0;
     m_duration = std::isfinite(stored) && stored > 0 ? stored : 0;
     const QString language = m_services.interfaceLanguage ? m_services.interfaceLanguage() : QString();
+    m_playing = true;
     load(address->isLocalFile() ? *address
                                 : regionalMediaURL(*address, prefersStorageHost(language), m_services.storage));
-    m_backend->play();
-    m_playing = true;
+    if (!fetching())
+        m_backend->play();
     startTicks();
     Q_EMIT stateChanged();
     Q_EMIT timeChanged();
@@ -71,15 +83,19 @@ void MusicPlayer::toggle()
 {
     if (!m_current || !m_backend)
         return;
-    if (m_playing)
-        m_backend->pause();
-    else
-        m_backend->play();
+    // While the copy is fetched only the wish changes; the copy starts playing when it arrives, if still wished.
+    if (!fetching()) {
+        if (m_playing)
+            m_backend->pause();
+        else
+            m_backend->play();
+    }
     setPlaying(!m_playing);
 }
 
 void MusicPlayer::close()
 {
+    m_fetch.cancel();
     if (m_backend) {
         m_backend->pause();
         m_backend->setSource(QUrl());
@@ -110,8 +126,29 @@ void MusicPlayer::load(const QUrl &url)
         connect(m_backend.get(), &PlayerEngine::failed, this, &MusicPlayer::itemFailed);
     }
     m_loaded = url;
-    m_backend->setSource(url);
+    m_fetch.cancel();
+    if (url.isLocalFile() || !m_services.localCopy) {
+        m_backend->setSource(url);
+        return;
+    }
+    // The item before stops now; the copy is played once it is on disk, or the address itself when no copy came.
+    m_backend->setSource(QUrl());
+    QPointer<MusicPlayer> self(this);
+    auto copying = m_services.localCopy;
+    m_fetch.start(
+        [copying, url](CancellationToken) -> QCoro::Task<std::optional<QUrl>> { co_return co_await copying(url); },
+        [self, url](std::optional<QUrl> copy) {
+            if (!self || !self->m_current || self->m_loaded != url || !self->m_backend)
+                return;
+            self->m_backend->setSource(copy && copy->isLocalFile() ? *copy : url);
+            // A seek made while the copy was fetched applies to it.
+            if (self->m_time > 0)
+                self->m_backend->setPosition(self->m_time);
+            if (self->m_playing)
+                self->m_backend->play();
+        });
 }
+
 
 void MusicPlayer::setPlaying(bool playing)
 {

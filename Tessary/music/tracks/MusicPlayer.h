@@ -4,6 +4,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/media/PlayerEngine.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/TaskSlot.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -36,8 +37,12 @@ public:
         // The interface language, read at each play: "ru…" plays content-host files from the storage host first.
         std::function<QString()> interfaceLanguage;
         ContentStorage storage = ContentStorage::service();
+        // The local copy of a remote file through the media caches (none when no address gave it). Empty: the
+        // player streams the address itself.
+        std::function<QCoro::Task<std::optional<QUrl>>(QUrl)> localCopy;
 
-        // The program's: Qt Multimedia, the environment's sleeper, the interface language.
+        // The program's: Qt Multimedia, the environment's sleeper, the interface language, and local copies from
+        // the clip cache (the platform player never streams http itself, which it cannot stop safely mid-read).
         [[nodiscard]] static Services program(const AppModel &model);
     };
 
@@ -50,7 +55,8 @@ public:
     [[nodiscard]] double duration() const { return m_duration; }
     // The platform player; none before the first play.
     [[nodiscard]] PlayerEngine *backend() const { return m_backend.get(); }
-    // The address loaded last (the content host's copy after a retry).
+    // The address loaded last (the content host's copy after a retry): the remote address while its local copy
+    // is fetched and played.
     [[nodiscard]] const QUrl &loadedURL() const { return m_loaded; }
 
     [[nodiscard]] bool isCurrent(const GeneratedAsset &track) const;
@@ -59,6 +65,8 @@ public:
     void play(const GeneratedAsset &track);
     // Pauses or resumes the current track; nothing without one.
     void toggle();
+    // Whether the current track waits for its local copy.
+    [[nodiscard]] bool fetching() const { return m_fetch.isRunning(); }
     // Stops and forgets the current track (its last time and length stay).
     void close();
     // Moves the current track to `seconds`.
@@ -92,6 +100,7 @@ private:
     double m_duration = 0;
     QUrl m_loaded;
     std::unique_ptr<CancellationSource> m_ticks;
+    TaskSlot m_fetch;
 };
 
 } // namespace tessary

@@ -51,7 +51,8 @@ std::optional<StoryboardProject> StoryboardProject::fromJSON(const JSONValue &va
         : false;
     project.sceneCount = integer(*object, u"scenes_count").value_or(0);
     project.videoCount = integer(*object, u"with_video").value_or(0);
-    project.aspectRatio = text(*object, u"aspect_ratio").value_or(QStringLiteral("16:9"));
+    // A film without a stated shape has none: a made-up one would be shown as the film's.
+    project.aspectRatio = text(*object, u"aspect_ratio").value_or(QString());
     project.updatedAt = text(*object, u"updated_at");
     project.thumbnailURL = mediaURL(*object, u"thumbnail_url");
     project.createdAt = text(*object, u"created_at");

@@ -29,7 +29,7 @@ struct StoryboardProject {
     bool supported = true;
     qint64 sceneCount = 0;
     qint64 videoCount = 0;
-    QString aspectRatio;
+    QString aspectRatio; // empty when the list does not say
     std::optional<QString> updatedAt;
     std::optional<QUrl> thumbnailURL; // https only (or http to a loopback host: httpsURL)
     std::optional<QString> createdAt;

@@ -40,6 +40,13 @@ StoryboardEngineLimits StoryboardEngineLimits::fromJSON(const JSONValue *value)
     return limits;
 }
 
+QString filmShape(const std::optional<StoryboardProjectSnapshot> &snapshot, const QString &projectRatio)
+{
+    if (snapshot && !snapshot->aspectRatio.trimmed().isEmpty())
+        return snapshot->aspectRatio;
+    return projectRatio;
+}
+
 StoryboardProjectSnapshot StoryboardProjectSnapshot::fromJSON(const JSONValue::Object &top)
 {
     const JSONValue::Object &counts = objectOrEmpty(objectMember(top, u"counts"));
@@ -53,7 +60,8 @@ StoryboardProjectSnapshot StoryboardProjectSnapshot::fromJSON(const JSONValue::O
     snapshot.imageCount = firstInteger(counts, {u"with_image", u"image"});
     snapshot.videoCount = firstInteger(counts, {u"with_video", u"video"});
     snapshot.audioCount = firstInteger(counts, {u"with_audio", u"audio"});
-    snapshot.aspectRatio = text(settings, u"aspect_ratio").value_or(QStringLiteral("16:9"));
+    // Empty when the status leaves it out: the film list's shape stands then (filmShape).
+    snapshot.aspectRatio = text(settings, u"aspect_ratio").value_or(QString());
     snapshot.style = text(settings, u"style").value_or(QString());
     snapshot.engine = text(settings, u"engine").value_or(QStringLiteral("grok"));
     snapshot.imageProvider = firstText(settings, {u"image_provider", u"image_engine"}).value_or(QString());

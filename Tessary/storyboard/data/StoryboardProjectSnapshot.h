@@ -36,7 +36,7 @@ struct StoryboardProjectSnapshot {
     qint64 imageCount = 0;
     qint64 videoCount = 0;
     qint64 audioCount = 0;
-    QString aspectRatio;
+    QString aspectRatio; // empty when the status does not say
     QString style;
     QString engine;
     QString imageProvider;
@@ -51,5 +51,9 @@ struct StoryboardProjectSnapshot {
 
     bool operator==(const StoryboardProjectSnapshot &) const = default;
 };
+
+// The open film's shape: the status's when it states one, else the film list's (`projectRatio`, empty when the list
+// does not say either). Never a shape of its own making.
+[[nodiscard]] QString filmShape(const std::optional<StoryboardProjectSnapshot> &snapshot, const QString &projectRatio);
 
 } // namespace tessary

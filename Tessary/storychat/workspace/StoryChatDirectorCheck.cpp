@@ -7,12 +7,15 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/platform/async/WhenAll.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/ActionResultReader.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/ShellRequests.h"
 
@@ -264,6 +267,7 @@ QCoro::Task<> StoryChatDirectorCheck::refreshAgentRun()
     const std::optional<QString> scope = m_state->accountScope();
     if (!m_state->selected() || !scope || !m_model)
         co_return;
+    QPointer<StoryChatDirectorCheck> self(this);
     QPointer<AgentRunState> run(m_state->agentRun());
     const QString storyboardID = m_state->selected()->project.id;
     try {
@@ -271,6 +275,68 @@ QCoro::Task<> StoryChatDirectorCheck::refreshAgentRun()
     } catch (...) {
         // The run state shows its own failures.
     }
+    if (self && run && run->isRunning())
+        followRun(storyboardID);
+}
+
+void StoryChatDirectorCheck::followRun(const QString &storyboardID)
+{
+    if (m_follow.isRunning() && m_followedFilm == storyboardID)
+        return;
+    m_followedFilm = storyboardID;
+    QPointer<StoryChatDirectorCheck> self(this);
+    QPointer<StoryChatWorkspaceState> state(m_state);
+    const std::shared_ptr<Sleeper> held = m_state->sleeper();
+    m_follow.start([self, state, held, storyboardID](CancellationToken token) -> QCoro::Task<> {
+        Sleeper &sleeper = held ? *held : systemSleeper();
+        const auto stillOpen = [&] {
+            return self && state && state->selected() && state->selected()->project.id == storyboardID
+                && !token.isCancelled();
+        };
+        for (;;) {
+            co_await sleeper.sleepFor(kRunFollowInterval, token);
+            if (!stillOpen() || !self->m_model)
+                co_return;
+            const std::optional<QString> scope = state->accountScope();
+            if (!scope)
+                co_return;
+            QPointer<AgentRunState> run(state->agentRun());
+            const bool read =
+                co_await run->pollStatus(storyboardID, hubToolCaller(WorkspaceToolHub::of(*self->m_model), *scope));
+            if (!stillOpen() || !run)
+                co_return;
+            // A status that cannot be read now is asked again at the next turn; only an ended run stops this.
+            if (!read || run->isRunning())
+                continue;
+            co_await self->filmAfterRun(storyboardID);
+            co_return;
+        }
+    });
+}
+
+QCoro::Task<> StoryChatDirectorCheck::filmAfterRun(QString storyboardID)
+{
+    // The run ended: the film's scenes, counts and state are the service's now, not what the start left behind.
+    QPointer<StoryChatDirectorCheck> self(this);
+    QPointer<StoryChatWorkspaceState> state(m_state);
+    QPointer<AppModel> model(m_model);
+    if (!state || !model)
+        co_return;
+    std::vector<QCoro::Task<>> reads;
+    if (StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
+        projects && projects->selectedStoryboardID() == storyboardID) {
+        reads.push_back(projects->loadStoryboard(storyboardID, projects->selectedStoryboardSceneID(), true));
+    }
+    if (StoryChatFilmList *films = StoryChatFilmList::of(*state))
+        reads.push_back(films->reloadThreads());
+    if (Credits *credits = Credits::of(*model))
+        reads.push_back(credits->refreshStoryChatBalance());
+    // What is left to shoot and its price, for Shoot all.
+    if (AgentRunState *run = state->agentRun()) {
+        if (const std::optional<QString> scope = state->accountScope())
+            reads.push_back(run->refresh(storyboardID, hubToolCaller(WorkspaceToolHub::of(*model), *scope)));
+    }
+    co_await whenAll(std::move(reads));
 }
 
 QCoro::Task<> StoryChatDirectorCheck::reloadDirectorAndRun()

@@ -3,7 +3,10 @@
 #include "Tessary/directors/AccountDirector.h"
 #include "Tessary/directors/DirectorBrief.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/storychat/StoryChatValues.h"
+
+#include <chrono>
 
 #include <QCoroTask>
 #include <QObject>
@@ -51,6 +54,9 @@ class StoryChatDirectorCheck final : public QObject {
     Q_OBJECT
 
 public:
+    // How often a director run that goes on is asked for its status.
+    static constexpr std::chrono::milliseconds kRunFollowInterval{5000};
+
     // Makes the check for `state` and puts loadAgent and the selected film's refreshes into its steps (wrapping
     // the selected-film step already there, whose messages it passes on).
     static StoryChatDirectorCheck *install(StoryChatWorkspaceState &state);
@@ -60,8 +66,12 @@ public:
     // The idea, the director and the balance (each named in the navigation's loading set while it runs) and the
     // director run of the selected film, side by side. Never throws.
     QCoro::Task<> loadSelectedFilm();
-    // The director run of the selected film under the current account. Never throws.
+    // The director run of the selected film under the current account. Never throws. A run that goes on is then
+    // followed: asked again every kRunFollowInterval for as long as the film stays open (on every page of the
+    // film screen) until it ends, and then the film, its place in the film list and the balance are read again.
     QCoro::Task<> refreshAgentRun();
+    // Whether a run is being followed.
+    [[nodiscard]] bool followingRun() const { return m_follow.isRunning(); }
     // The check and then the director run (the account's directors changed).
     QCoro::Task<> reloadDirectorAndRun();
     // The picker, unless a request is pending.
@@ -74,10 +84,14 @@ private:
     explicit StoryChatDirectorCheck(StoryChatWorkspaceState &state);
 
     [[nodiscard]] QString interfaceLanguage() const;
+    void followRun(const QString &storyboardID);
+    QCoro::Task<> filmAfterRun(QString storyboardID);
 
     StoryChatWorkspaceState *m_state;
     QPointer<AppModel> m_model;
     quint64 m_checks = 0;
+    TaskSlot m_follow;
+    QString m_followedFilm;
 };
 
 } // namespace tessary

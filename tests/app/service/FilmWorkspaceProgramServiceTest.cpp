@@ -10,6 +10,7 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
@@ -523,6 +524,74 @@ TEST(FilmWorkspaceProgramService, ShootAllIsPricedAskedAndStartedOnceAtTheQuoted
     rail->openListedFilm(*lighthouse);
     ASSERT_TRUE(waitUntil([&] { return state.selected() && state.selected()->id == u"th-seed-lighthouse" && !state.busy(); },
         std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, ADirectorRunIsFollowedToItsEndAndShootAllIsOfferedForWhatIsLeft)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const char *path, const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
+    };
+    const auto statusReads = [&] {
+        const QJsonArray calls = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__director-runs")))
+                                     .object()
+                                     .value(QStringLiteral("calls"))
+                                     .toArray();
+        int reads = 0;
+        for (const QJsonValue &call : calls)
+            reads += call.toObject().value(QStringLiteral("action")).toString() == u"status" ? 1 : 0;
+        return reads;
+    };
+    const QString ferry = QStringLiteral("6789a1c0f1e2d3c4b5a6978a");
+    steer("/__billing", {{QStringLiteral("balance"), 500}});
+    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
+        {QStringLiteral("price"), 120}, {QStringLiteral("assigned"), true}}}}}});
+    StoryChatWorkspaceView *workspace = openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    StoryChatStatusPanel *panel = workspace->statusPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(run(Credits::of(started.model())->refreshBalance()), std::optional<double>(500));
+    ASSERT_TRUE(waitUntil([&] {
+        return state.selected() && state.agent() && state.agentRun()->pendingScenes() == 4 && !state.agentRun()->loading()
+            && panel->nextStepButton()->isEnabled();
+    }, std::chrono::seconds(30)));
+    QTest::mouseClick(panel->nextStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() != nullptr; }, std::chrono::seconds(30)));
+    QAbstractButton *shoot = nullptr;
+    for (QAbstractButton *button : panel->shootAllQuestion()->buttons()) {
+        if (button->text() == u"Shoot for 120 cr")
+            shoot = button;
+    }
+    ASSERT_NE(shoot, nullptr);
+    QTest::mouseClick(shoot, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel->statusLabel()->text() == u"shooting"; }, std::chrono::seconds(30)));
+
+    // While it goes, its status is asked again and again, on whatever page of the film.
+    auto *check = state.findChild<StoryChatDirectorCheck *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return check->followingRun(); }, std::chrono::seconds(30)));
+    const int before = statusReads();
+    ASSERT_TRUE(waitUntil([&] { return statusReads() >= before + 2; }, std::chrono::seconds(60)));
+    EXPECT_EQ(panel->statusLabel()->text(), u"shooting");
+
+    // The run ends with two scenes left: the rail says so and Shoot all is offered again for them.
+    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 2},
+        {QStringLiteral("price"), 60}, {QStringLiteral("run"), QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")}}}}}}}});
+    ASSERT_TRUE(waitUntil([&] { return !check->followingRun(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->statusLabel()->text() == u"ready to shoot" && panel->nextStepButton()->isEnabled();
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(state.agentRun()->pendingScenes(), 2);
+    EXPECT_EQ(panel->nextStep(), FilmNextStep::shootAll);
+    EXPECT_FALSE(state.agentRun()->blockReason().has_value());
+    // Once ended, nobody asks any more.
+    const int after = statusReads();
+    QTest::qWait(300);
+    EXPECT_LE(statusReads(), after + 1);
     EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 

@@ -73,7 +73,11 @@ TEST(VoicePageSoundsService, ASoundRowPlaysItsPieceAndASecondRowTakesTheOnePlaye
     ASSERT_NE(engine, nullptr) << "the platform player";
     // The sound stays quiet: the list plays into a muted engine.
     engine->setMuted(true);
-    EXPECT_TRUE(engine->source().path().endsWith(QLatin1String("voice.mp3"))) << engine->source().toString().toStdString();
+    EXPECT_TRUE(feed->player().loadedURL().path().endsWith(QLatin1String("voice.mp3")))
+        << feed->player().loadedURL().toString().toStdString();
+    // The platform player reads the clip cache's copy of it, never the http address itself.
+    ASSERT_TRUE(waitUntil([&] { return engine->source().isLocalFile(); }, std::chrono::seconds(20)))
+        << engine->source().toString().toStdString();
     ASSERT_TRUE(waitUntil([&] { return engine->isPlaying(); }, std::chrono::seconds(20)))
         << "the voice line plays; status " << int(engine->mediaPlayer().mediaStatus()) << " error "
         << engine->mediaPlayer().errorString().toStdString();
@@ -82,7 +86,8 @@ TEST(VoicePageSoundsService, ASoundRowPlaysItsPieceAndASecondRowTakesTheOnePlaye
     // The second row takes the one player over.
     song->playButton()->click();
     EXPECT_EQ(feed->player().backend(), engine) << "one player for the list";
-    EXPECT_TRUE(engine->source().path().endsWith(QLatin1String("music.mp3"))) << engine->source().toString().toStdString();
+    EXPECT_TRUE(feed->player().loadedURL().path().endsWith(QLatin1String("music.mp3")))
+        << feed->player().loadedURL().toString().toStdString();
     EXPECT_FALSE(voice->isPlaying());
     EXPECT_TRUE(song->isPlaying());
     ASSERT_TRUE(waitUntil([&] { return engine->isPlaying(); }, std::chrono::seconds(20))) << "the song plays";

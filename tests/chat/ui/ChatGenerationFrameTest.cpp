@@ -148,6 +148,14 @@ TEST(ChatGenerationFrame, TheShownAssetIsTheFirstClipElseTheFirstPicture)
                                MediaKind::image, start.addDays(1)).id);
     inputs.images = {url("file:///etc/passwd")};
     EXPECT_EQ(generationFrameAsset(inputs, start), std::nullopt);
+    // A completed picture served from this computer (plain http to a loopback host) is the picture.
+    inputs.images = {url("http://127.0.0.1:5173/media/seed/still-1.png")};
+    const std::optional<GeneratedAsset> local = generationFrameAsset(inputs, start);
+    ASSERT_TRUE(local);
+    ASSERT_TRUE(local->sourceURL);
+    EXPECT_EQ(local->sourceURL->url(), url("http://127.0.0.1:5173/media/seed/still-1.png"));
+    inputs.images = {url("http://127.0.0.1.example.org/still-1.png")};
+    EXPECT_EQ(generationFrameAsset(inputs, start), std::nullopt) << "a name that only looks local is not";
 }
 
 TEST(ChatGenerationFrame, ContentsOfEachLook)

@@ -32,7 +32,7 @@ std::unique_ptr<EditLabDocument> threeClipDocument(const MediaRig &rig, const QS
     return document;
 }
 
-TEST(EditLabDocumentCommands, ImportKeepsMediaOnceAndNamesANewProjectAfterTheFolder)
+TEST(EditLabDocumentCommands, ImportKeepsMediaOnceAndNamesANewProjectAfterItsFirstClip)
 {
     MediaRig rig;
     const QString footage = rig.path(QStringLiteral("Beach"));
@@ -44,7 +44,8 @@ TEST(EditLabDocumentCommands, ImportKeepsMediaOnceAndNamesANewProjectAfterTheFol
     const QList<QString> files{footage + QStringLiteral("/notes.txt"), footage + QStringLiteral("/clip.MOV")};
     QCoro::waitFor(document->importMedia(files));
 
-    EXPECT_EQ(document->recipePath(), QDir(rig.studio).filePath(QStringLiteral("Beach.editlab.json")));
+    EXPECT_EQ(document->recipePath(), QDir(rig.studio).filePath(QStringLiteral("clip.editlab.json")))
+        << "named after the clip, not its folder";
     ASSERT_TRUE(document->recipe().media.has_value());
     EXPECT_EQ(*document->recipe().media, QList<QString>{footage + QStringLiteral("/clip.MOV")});
     EXPECT_EQ(rig.readers->durationReads, QStringList{footage + QStringLiteral("/clip.MOV")});

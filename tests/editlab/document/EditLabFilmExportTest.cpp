@@ -214,7 +214,70 @@ TEST(FilmExportCommand, AnUnsavedProjectAsksOnlyForItsFileAndTheFilmGoesBesideIt
     ASSERT_EQ(rig.chooser->requests.size(), 1);
     EXPECT_EQ(rig.chooser->requests[0].suggestedName, QStringLiteral("Studio project.editlab.json"));
     EXPECT_TRUE(QFileInfo::exists(project));
-    EXPECT_EQ(rig.rendered, QStringList{rig.path(QStringLiteral("edit-lab-render.mp4"))});
+    EXPECT_EQ(rig.rendered, QStringList{rig.path(QStringLiteral("Trip.mp4"))}) << "named after the project";
+}
+
+TEST(FilmExportCommand, TwoProjectsInOneFolderExportTwoFilmsAndTheFirstIsLeftAsItWas)
+{
+    ExportRig rig;
+    // The render writes what it was asked for, so the files can be compared.
+    rig.outcome = [](const EditRenderer &renderer, const QString &destination) {
+        QFile film(destination);
+        EXPECT_TRUE(film.open(QIODevice::WriteOnly));
+        film.write(QFileInfo(renderer.baseFolder()).fileName().toUtf8() + " " + destination.toUtf8());
+        EditRenderReport report;
+        report.output = destination;
+        return report;
+    };
+    auto first = rig.document(exportRecipe(), rig.path(QStringLiteral("Rainy Street.editlab.json")));
+    QCoro::waitFor(EditLabFilmExport::of(*first)->exportFilm());
+    ExportRig::settle(*EditLabFilmExport::of(*first));
+    const QString firstFilm = rig.path(QStringLiteral("Rainy Street.mp4"));
+    QFile written(firstFilm);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = written.readAll();
+    written.close();
+
+    // A second project of the same name in the same folder (its file "Rainy Street 2" already differs, but a
+    // film title could match): its film takes a free numbered name, never the first one's.
+    auto second = rig.document(exportRecipe(), rig.path(QStringLiteral("Rainy Street 2.editlab.json")));
+    EditLabFilmExport::of(*second)->setFilmTitle(QStringLiteral("Rainy Street"));
+    QCoro::waitFor(EditLabFilmExport::of(*second)->exportFilm());
+    ExportRig::settle(*EditLabFilmExport::of(*second));
+    EXPECT_EQ(rig.rendered, (QStringList{firstFilm, rig.path(QStringLiteral("Rainy Street 2.mp4"))}));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), firstBytes) << "the first project's film is untouched";
+    EXPECT_TRUE(rig.chooser->requests.isEmpty()) << "both saved projects export without a panel";
+
+    // Each project keeps its own film: exporting the first again replaces only its own.
+    EXPECT_EQ(first->recipe().output->file, QStringLiteral("Rainy Street.mp4"));
+    EXPECT_EQ(second->recipe().output->file, QStringLiteral("Rainy Street 2.mp4"));
+    QCoro::waitFor(EditLabFilmExport::of(*first)->exportFilm());
+    ExportRig::settle(*EditLabFilmExport::of(*first));
+    EXPECT_EQ(rig.rendered.size(), 3);
+    EXPECT_EQ(rig.rendered.back(), firstFilm);
+}
+
+TEST(FilmExportCommand, ExportAsRendersIntoTheChosenFileAndTheProjectKeepsIt)
+{
+    ExportRig rig;
+    auto document = rig.document(exportRecipe(), rig.path(QStringLiteral("Harbour.editlab.json")));
+    EditLabFilmExport &film = *EditLabFilmExport::of(*document);
+    const QString chosen = rig.path(QStringLiteral("Movies/Harbour at night.mp4"));
+    rig.chooser->answers = {chosen};
+    QCoro::waitFor(film.exportFilmAs());
+    ExportRig::settle(film);
+    ASSERT_EQ(rig.chooser->requests.size(), 1);
+    EXPECT_EQ(rig.chooser->requests[0].suggestedName, QStringLiteral("Harbour.mp4"));
+    EXPECT_EQ(rig.chooser->requests[0].startFolder, QFileInfo(rig.path(QStringLiteral("Harbour.editlab.json"))).absolutePath())
+        << "opens beside the project";
+    EXPECT_EQ(rig.rendered, QStringList{chosen});
+    EXPECT_EQ(document->recipe().output->file, chosen);
+    // Cancelled: nothing is rendered.
+    rig.chooser->answers = {std::nullopt};
+    QCoro::waitFor(film.exportFilmAs());
+    ExportRig::settle(film);
+    EXPECT_EQ(rig.rendered.size(), 1);
 }
 
 TEST(FilmExportCommand, NothingHappensWithoutClipsOrWhileAnExportRuns)

@@ -2,6 +2,7 @@
 // the storage-host retry, close; and its bar, whose slider follows the 250 ms readings.
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,68 @@ TEST(MusicPlayer, ClosingStopsTheSoundAndForgetsTheTrack)
     EXPECT_EQ(fixture.sleeper->pendingCount(), 0);
     player.toggle();
     EXPECT_FALSE(player.playing());
+}
+
+TEST(MusicPlayer, ARemoteTrackPlaysFromItsLocalCopyOnceTheCacheHasIt)
+{
+    // The copies asked for, answered by the test.
+    std::vector<std::pair<QUrl, Completion<std::optional<QUrl>>>> asked;
+    TestClock clock;
+    MusicPlayer::Services services;
+    ScriptedBackend *backend = nullptr;
+    services.makeBackend = [&backend] {
+        auto made = std::make_unique<ScriptedBackend>();
+        backend = made.get();
+        return made;
+    };
+    services.sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
+    services.interfaceLanguage = [] { return QStringLiteral("en"); };
+    services.localCopy = [&asked](QUrl url) -> QCoro::Task<std::optional<QUrl>> {
+        Completion<std::optional<QUrl>> copy;
+        asked.emplace_back(url, copy);
+        co_return co_await copy;
+    };
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    };
+    MusicPlayer player(services);
+    const QUrl remote(QStringLiteral("https://media.vemaris.com/tide.mp3"));
+    const GeneratedAsset song = playedTrack("Tide", "https://media.vemaris.com/tide.mp3", 6);
+    player.play(song);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, remote);
+    EXPECT_TRUE(player.fetching());
+    EXPECT_TRUE(player.playing()) << "the wish to play shows at once";
+    EXPECT_TRUE(backend->source().isEmpty()) << "nothing streams while the copy comes";
+    EXPECT_EQ(backend->plays, 0);
+    player.seek(2.5);
+    asked[0].second.complete(std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/cache/clips/tide.mp3"))));
+    settle();
+    EXPECT_FALSE(player.fetching());
+    EXPECT_EQ(backend->source(), QUrl::fromLocalFile(QStringLiteral("/cache/clips/tide.mp3")));
+    EXPECT_EQ(backend->plays, 1);
+    EXPECT_EQ(backend->seeks, (std::vector<double>{2.5, 2.5})) << "the seek made meanwhile applies to the copy";
+    EXPECT_EQ(player.loadedURL(), remote);
+
+    // No copy: the address itself.
+    const GeneratedAsset other = playedTrack("Other", "https://media.vemaris.com/other.mp3", 6);
+    player.play(other);
+    ASSERT_EQ(asked.size(), 2u);
+    asked[1].second.complete(std::optional<QUrl>());
+    settle();
+    EXPECT_EQ(backend->source(), QUrl(QStringLiteral("https://media.vemaris.com/other.mp3")));
+
+    // Closed (or another track chosen) before the copy came: the late copy loads nothing.
+    const GeneratedAsset third = playedTrack("Third", "https://media.vemaris.com/third.mp3", 6);
+    player.play(third);
+    ASSERT_EQ(asked.size(), 3u);
+    player.close();
+    const std::size_t loads = backend->sources.size();
+    asked[2].second.complete(std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/cache/clips/third.mp3"))));
+    settle();
+    EXPECT_EQ(backend->sources.size(), loads);
+    EXPECT_TRUE(backend->source().isEmpty());
 }
 
 TEST(MusicPlayerBar, FollowsTheReadingsAndHidesWhenClosed)

@@ -21,7 +21,7 @@ TEST(StoryboardProjectSnapshot, EmptyObjectGivesEveryDefault)
     EXPECT_FALSE(empty.targetDuration);
     EXPECT_EQ(empty.totalDuration, 0);
     EXPECT_EQ(empty.sceneCount + empty.imageCount + empty.videoCount + empty.audioCount, 0);
-    EXPECT_EQ(empty.aspectRatio, "16:9");
+    EXPECT_EQ(empty.aspectRatio, "") << "no shape is made up";
     EXPECT_EQ(empty.engine, "grok");
     EXPECT_EQ(empty.style, "");
     EXPECT_EQ(empty.imageProvider, "");

@@ -22,7 +22,7 @@ TEST(StoryboardProject, NumericIdAloneGivesEveryDefault)
     EXPECT_TRUE(project->supported);
     EXPECT_EQ(project->sceneCount, 0);
     EXPECT_EQ(project->videoCount, 0);
-    EXPECT_EQ(project->aspectRatio, "16:9");
+    EXPECT_EQ(project->aspectRatio, "") << "no shape is made up";
     EXPECT_FALSE(project->updatedAt);
     EXPECT_FALSE(project->thumbnailURL);
     EXPECT_FALSE(project->createdAt);

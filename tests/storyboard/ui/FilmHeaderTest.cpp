@@ -34,6 +34,31 @@ TEST(FilmHeader, TheSummaryLineCountsScenesLengthAndRatio)
     EXPECT_EQ(filmSummary(format, project, snapshot, english), QStringLiteral("1,200 scenes · 10:05"));
 }
 
+TEST(FilmHeader, AStatusWithoutAShapeShowsTheFilmListsAndNeverAMadeUpOne)
+{
+    const QString format = QStringLiteral("%lld scenes · %@ · %@");
+    const QLocale english(QLocale::English);
+    // The status reply carries no settings: its shape is unknown, not 16:9.
+    const JSONValue reply = JSONValue::parse(R"({"status": "ready", "counts": {"scenes": 3}, "total_duration": 30})");
+    ASSERT_TRUE(reply.asObject());
+    const StoryboardProjectSnapshot status = StoryboardProjectSnapshot::fromJSON(*reply.asObject());
+    const std::optional<StoryboardProject> listed = StoryboardProject::fromJSON(
+        JSONValue::parse(R"({"storyboard_id": "f1", "scenes_count": 3, "aspect_ratio": "9:16"})"));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(filmShape(status, listed->aspectRatio), QStringLiteral("9:16"));
+    EXPECT_EQ(filmSummary(format, *listed, status, english), QStringLiteral("3 scenes · 0:30 · 9:16"));
+    // Neither says: no shape at all.
+    const std::optional<StoryboardProject> unsaid =
+        StoryboardProject::fromJSON(JSONValue::parse(R"({"storyboard_id": "f2", "scenes_count": 3})"));
+    ASSERT_TRUE(unsaid);
+    EXPECT_EQ(filmShape(status, unsaid->aspectRatio), QString());
+    EXPECT_EQ(filmSummary(format, *unsaid, status, english), QStringLiteral("3 scenes · 0:30"));
+    // The status's own shape wins when it states one.
+    StoryboardProjectSnapshot square = status;
+    square.aspectRatio = QStringLiteral("1:1");
+    EXPECT_EQ(filmSummary(format, *listed, square, english), QStringLiteral("3 scenes · 0:30 · 1:1"));
+}
+
 TEST(FilmHeader, ThePillNamesTheStatusAndMarksAFinishedFilm)
 {
     struct Case {

@@ -236,6 +236,7 @@ TEST(ProductionBatches, TheBatchControlsShowTheirPriceAndWhenTheyCanRun)
     const auto done = frameBatchAction(0, drawn, engine, english, locale);
     EXPECT_EQ(done.label, QStringLiteral("Every frame is drawn"));
     EXPECT_TRUE(done.disabled);
+    EXPECT_EQ(done.price, std::nullopt) << "a price of 0 is no price to show";
     drawn.batchQueued = true;
     const auto resume = frameBatchAction(0, drawn, engine, english, locale);
     EXPECT_EQ(resume.label, QStringLiteral("Continue batch"));
@@ -246,6 +247,7 @@ TEST(ProductionBatches, TheBatchControlsShowTheirPriceAndWhenTheyCanRun)
     const auto scenes = videoBatchAction(0, drawn, engine, english, locale);
     EXPECT_EQ(scenes.label, QStringLiteral("Scene by scene"));
     EXPECT_FALSE(scenes.disabled);
+    EXPECT_EQ(scenes.price, std::nullopt) << "every scene under way: no \"0 cr.\"";
     EXPECT_TRUE(videoBatchAction(84, loading, engine, english, locale).disabled);
     BatchPricingState busy = priced;
     busy.generationBusy = true;
@@ -324,6 +326,11 @@ TEST(ProductionBatches, TheShootingTimeIsAWholeMinuteAboveZeroForTheOpenFilmOnly
         {reply(JSONValue(QStringLiteral("soon"))), std::nullopt},
         {reply(JSONValue(std::nan(""))), std::nullopt},
         {JSONValue::Object{}, std::nullopt},
+        // A run that shot everything still carrying its old estimate takes no time.
+        {JSONValue::Object{{QStringLiteral("eta_minutes"), JSONValue(18.0)}, {QStringLiteral("pending_scenes"), JSONValue(0.0)}},
+            std::nullopt},
+        {JSONValue::Object{{QStringLiteral("eta_minutes"), JSONValue(18.0)}, {QStringLiteral("pending_scenes"), JSONValue(QStringLiteral("2"))}},
+            18},
     };
     for (const Case &c : cases)
         EXPECT_EQ(shootETA(c.reply, QStringLiteral("film"), open), c.minutes);

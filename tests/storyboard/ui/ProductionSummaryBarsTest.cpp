@@ -190,6 +190,27 @@ TEST(ProductionSummaryBars, TheFramesAndVideoBarsShowTheirSettingsBatchAndErrors
     EXPECT_EQ(ids(video.secondary), QStringList{"scenes"});
 }
 
+TEST(ProductionSummaryBars, DrawnCountsTheFramesThemselvesAndTheFormatIsNeverMadeUp)
+{
+    SummaryBarFacts facts;
+    // A director shot every scene without drawing its frame: no frame is drawn.
+    facts.inputs.scenes = {scene("a", 5, true, true), scene("b", 5, true, true), scene("c", 5, true, true)};
+    facts.inputs.storyboardImageSources = {source("Project engine")};
+    facts.inputs.snapshot = StoryboardProjectSnapshot{};
+    facts.inputs.projectAspectRatio = QStringLiteral("9:16");
+    StepSummaryBarModel frames = framesBar(facts, {}, english);
+    EXPECT_EQ(frames.field(QStringLiteral("drawn"))->value, QStringLiteral("0 of 3"));
+    // The status left the shape out: the film list's.
+    EXPECT_EQ(frames.field(QStringLiteral("format"))->value, QStringLiteral("9:16"));
+    facts.inputs.scenes[1].hasImage = true;
+    frames = framesBar(facts, {}, english);
+    EXPECT_EQ(frames.field(QStringLiteral("drawn"))->value, QStringLiteral("1 of 3"));
+    // Neither says: no format field at all.
+    facts.inputs.projectAspectRatio.clear();
+    frames = framesBar(facts, {}, english);
+    EXPECT_EQ(fieldIDs(frames), (QStringList{"engine", "drawn"}));
+}
+
 // The film's engine and resolution fields: the current engine first when the list lacks it, each choice goes to its
 // intent by id, resolutions noted with their rates (none for a rate that is no price), and a failed settings read
 // shows as the note with a retry.

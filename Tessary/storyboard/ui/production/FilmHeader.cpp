@@ -30,7 +30,7 @@ QString filmSummary(const QString &format, const StoryboardProject &project,
 {
     const qint64 scenes = snapshot ? snapshot->sceneCount : project.sceneCount;
     const qint64 seconds = snapshot ? snapshot->totalDuration : 0;
-    const QString ratio = (snapshot ? snapshot->aspectRatio : project.aspectRatio).trimmed();
+    const QString ratio = filmShape(snapshot, project.aspectRatio).trimmed();
     QString pattern = format;
     if (!isReadableAspectRatio(ratio)) {
         // The last part goes with what stands between it and the one before it (the separator).

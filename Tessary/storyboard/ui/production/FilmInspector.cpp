@@ -33,7 +33,7 @@ QString text(const char *english)
 
 QString filmFormatText(const std::optional<StoryboardProjectSnapshot> &snapshot, const QString &projectRatio)
 {
-    return snapshot ? snapshot->aspectRatio : projectRatio;
+    return filmShape(snapshot, projectRatio);
 }
 
 std::vector<FilmFact> filmFacts(const std::vector<StoryboardScene> &filmScenes, qint64 runtime,

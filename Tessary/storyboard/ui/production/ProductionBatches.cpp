@@ -167,7 +167,9 @@ StepSummaryBarModel::Action batchAction(const char *id, QString label, const cha
     StepSummaryBarModel::Action action;
     action.id = QString::fromLatin1(id);
     action.label = state.batchQueued ? lookup(QString::fromUtf8(kContinueBatch)) : std::move(label);
-    if (!state.batchQueued)
+    // Nothing to pay for (an empty batch, or every scene under way already) shows no price rather than "0 cr.".
+    const bool nothingToPay = estimate && *estimate == 0;
+    if (!state.batchQueued && !nothingToPay)
         action.price = batchPriceLabel(estimate, state, locale);
     action.hint = lookup(QString::fromUtf8(hint));
     action.disabled = batchBlocked(state, source, estimate);
@@ -250,6 +252,13 @@ std::optional<qint64> shootETA(const JSONValue::Object &reply, const QString &as
 {
     if (openStoryboardID != askedStoryboardID)
         return std::nullopt;
+    // Nothing left to shoot takes no time, whatever estimate the reply still carries.
+    const auto pending = reply.find(QStringLiteral("pending_scenes"));
+    if (pending != reply.end()) {
+        const std::optional<double> left = pending->second.doubleValue();
+        if (left && *left <= 0)
+            return std::nullopt;
+    }
     const auto minutes = reply.find(QStringLiteral("eta_minutes"));
     return roundedEstimate(minutes == reply.end() ? std::nullopt : minutes->second.doubleValue());
 }

@@ -144,7 +144,7 @@ using PortraitQuote = std::function<QCoro::Task<double>(GenerationSourceOption s
 
 // The server's estimate of the remaining shooting time in whole minutes from an "agent_run" status reply: a finite
 // number above 0 (or a text reading as one) rounded half away from zero; none otherwise, and none when the open
-// storyboard is no longer the one asked about.
+// storyboard is no longer the one asked about, or when the reply's "pending_scenes" says nothing is left to shoot.
 [[nodiscard]] std::optional<qint64> shootETA(const JSONValue::Object &reply, const QString &askedStoryboardID,
     const std::optional<QString> &openStoryboardID);
 

@@ -27,6 +27,8 @@ struct ProductionInputs {
     std::optional<QString> selectedStoryboardID;
     std::optional<QString> selectedSceneID;
     std::optional<StoryboardProjectSnapshot> snapshot;
+    // The shape the film list gives the project (empty when it does not say).
+    QString projectAspectRatio;
     std::vector<StoryboardScene> scenes;
     std::vector<StoryboardCharacter> characters;
     // The project's video engine and resolution (none while not read).

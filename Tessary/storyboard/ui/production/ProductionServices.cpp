@@ -27,6 +27,10 @@ ProductionServices ProductionServices::of(AppModel &model, QString projectID)
             inputs.selectedStoryboardID = projects->selectedStoryboardID();
             inputs.selectedSceneID = projects->selectedStoryboardSceneID();
             inputs.snapshot = projects->storyboardSnapshot();
+            for (const StoryboardProject &project : projects->storyboardProjects()) {
+                if (project.id == projectID)
+                    inputs.projectAspectRatio = project.aspectRatio;
+            }
             inputs.scenes = projects->storyboardScenes();
             inputs.characters = projects->storyboardCharacters();
             inputs.activeWork = projects->hasActiveStoryboardWork();

@@ -298,10 +298,12 @@ StepSummaryBarModel framesBar(const SummaryBarFacts &facts, const SummaryBarInte
     if (inputs.snapshot) {
         const FilmSceneCounts counts = filmSceneCounts(inputs.scenes);
         const qint64 all = counts.inFilm > 0 ? counts.inFilm : inputs.snapshot->sceneCount;
-        const qint64 drawn = inputs.scenes.empty() ? inputs.snapshot->imageCount : counts.drawn;
+        // The frames' own states: a scene shot without its frame has no frame drawn.
+        const qint64 drawn = inputs.scenes.empty() ? inputs.snapshot->imageCount : counts.framed;
         bar.fields.push_back(field("drawn", text(lookup, "Drawn"), counted(lookup, "%lld of %lld", {drawn, all})));
-        bar.fields.push_back(field("format", text(lookup, "Format"), inputs.snapshot->aspectRatio,
-            text(lookup, "Set for the whole film.")));
+        const QString shape = filmShape(inputs.snapshot, inputs.projectAspectRatio);
+        if (!shape.trimmed().isEmpty())
+            bar.fields.push_back(field("format", text(lookup, "Format"), shape, text(lookup, "Set for the whole film.")));
     }
     bar.secondary = stopRemaining(facts, intents, lookup);
     bar.secondary.push_back(next(intents, text(lookup, "All frames are good → animate"), "video"));

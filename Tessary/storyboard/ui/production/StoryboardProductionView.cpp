@@ -1545,8 +1545,7 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
     const PricingProgress pricing = pricingProgress(*m_model);
     const ProductionLayoutState view = layoutState();
     const bool wide = cardIsWide(view.productionWidth, showsInspector(inputs, view), view.windowNarrow);
-    const double ratio = filmAspectRatio(
-        inputs.snapshot ? std::optional<QString>(inputs.snapshot->aspectRatio) : std::nullopt, m_project.aspectRatio);
+    const double ratio = filmAspectRatio(filmShape(inputs.snapshot, m_project.aspectRatio), m_project.aspectRatio);
     const bool clipStage = stage == QLatin1String("videos") || stage == QLatin1String("export");
     const bool trimming = editing && editing->supportsClipTrimming();
     const bool editsScenes = projects && projects->storyboardHasTool(QStringLiteral("editScene"), QStringLiteral("edit_scene"));

@@ -95,7 +95,7 @@ std::optional<QString> currentImageProvider(const std::optional<QString> &projec
 
 QString currentAspect(const std::optional<StoryboardProjectSnapshot> &snapshot, const StoryboardProject &project)
 {
-    return snapshot ? snapshot->aspectRatio : project.aspectRatio;
+    return filmShape(snapshot, project.aspectRatio);
 }
 
 bool hasGeneratedMedia(const std::vector<StoryboardScene> &scenes)
