@@ -11,6 +11,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -130,6 +131,14 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
         connect(connections, &ProviderConnections::connectionsChanged, this, &Credits::followAccountScope);
         connect(connections, &ProviderConnections::serverInfoChanged, this, &Credits::followAccountScope);
     }
+    // Every confirmed paid call of the program, whatever came of it, reads the balance again: the top bar follows
+    // what it charged.
+    connect(&model.savedWork(), &SavedWork::confirmedChargeEnded, this, [this] {
+        [](QPointer<Credits> self) -> QCoro::Task<> {
+            if (self)
+                (void)co_await self->refreshBalance();
+        }(QPointer<Credits>(this));
+    });
     openURL = [opener = model.environment().browserOpener](const QUrl &url) { return opener && opener->open(url); };
     // Coming back from a payment page in the browser re-reads the balance.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

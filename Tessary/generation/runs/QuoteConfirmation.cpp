@@ -261,6 +261,7 @@ void GenerationRuns::forgetBalanceReading()
 {
     if (auto *projects = StoryboardProjects::of(model()))
         projects->setStoryChatBalanceFetchedAt(std::nullopt);
+    model().savedWork().noteConfirmedCharge();
 }
 
 void GenerationRuns::noteCharge(const GenerationQuote &quote)

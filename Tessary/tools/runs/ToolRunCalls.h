@@ -47,6 +47,13 @@ struct ToolRunRequest {
     bool operator==(const ToolRunRequest &) const = default;
 };
 
+// The arguments of a paid run as its receipt keeps them: "tool" or "slug", "params", "confirm", "expected_cost",
+// "op_id" and, when confirmed, "rights_confirmed".
+[[nodiscard]] JSONValue::Object toolRunReceiptArguments(const ToolRunRequest &request);
+// The paid run a receipt's arguments describe again (none when they describe none).
+[[nodiscard]] std::optional<ToolRunRequest> toolRunRequestOf(const JSONValue::Object &arguments,
+    const std::optional<QString> &opID, const std::optional<double> &expectedCost);
+
 // The service calls behind a tool run sheet; the catalogue implements them over the workspace's service.
 class ToolRunCalls {
 public:
