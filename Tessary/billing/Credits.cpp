@@ -388,24 +388,28 @@ void Credits::setStoryChatBalance(std::optional<double> balance)
 QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription()
 {
     QPointer<Credits> self(this);
-    const auto scope = m_hub ? m_hub->accountScope() : std::nullopt;
-    JSONValue::Object account;
     try {
-        account = co_await callAccountTool(QStringLiteral("account_profile"), {});
+        std::optional<AccountSubscription> read = co_await readAccountSubscription();
+        co_return read;
     } catch (...) {
-        if (!self)
-            co_return std::nullopt;
-        // A copy: the task's promise moves from what it is given.
-        std::optional<AccountSubscription> kept = m_subscription;
-        co_return kept;
     }
     if (!self)
         co_return std::nullopt;
+    // A copy: the task's promise moves from what it is given.
+    std::optional<AccountSubscription> kept = m_subscription;
+    co_return kept;
+}
+
+QCoro::Task<std::optional<AccountSubscription>> Credits::readAccountSubscription()
+{
+    QPointer<Credits> self(this);
+    const auto scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    JSONValue::Object account = co_await callAccountTool(QStringLiteral("account_profile"), {});
+    if (!self)
+        throw CancellationError();
     // The plan and balance of an account that is no longer signed in are not this account's.
-    if (!m_hub || m_hub->accountScope() != scope) {
-        std::optional<AccountSubscription> kept = m_subscription;
-        co_return kept;
-    }
+    if (!m_hub || m_hub->accountScope() != scope)
+        throw CancellationError();
     publishSubscription(AccountSubscription::fromJSON(member(account, "subscription")));
     if (const JSONValue *credits = member(account, "credits"); credits && credits->asObject()) {
         const auto balance = accountAmount(*credits->asObject(), QStringLiteral("balance"));

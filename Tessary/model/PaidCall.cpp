@@ -228,6 +228,18 @@ void PaidCall::makeAnother()
     setState(State::unpriced);
 }
 
+void PaidCall::settle()
+{
+    if (m_state != State::lost)
+        return;
+    if (m_savedWork && m_receipt)
+        m_savedWork->forgetReceipt(m_receipt->id);
+    m_receipt.reset();
+    m_quote.reset();
+    m_lostText.clear();
+    setState(State::unpriced);
+}
+
 ConfirmedCallReceipt paidCallReceipt(const PaidCall &call, QString toolName, JSONValue::Object arguments,
     const QDateTime &now)
 {

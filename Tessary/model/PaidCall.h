@@ -129,6 +129,8 @@ public:
     QCoro::Task<PaidCallEnd> checkAgain(Sender sender);
     // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity).
     void makeAnother();
+    // The held lost call was settled another way (a read of the account shows what came of it): its receipt goes.
+    void settle();
 
 signals:
     void changed();
