@@ -6,7 +6,7 @@
 
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/RunTexts.h"
-#include "Tessary/mcp/CallAnswered.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -79,7 +79,8 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
     if (!self)
         co_return;
     model().savedWork().markSending(receipt.id, false);
-    if (failure && !serviceAnswered(failure)) {
+    const PaidCallEnd end = paidCallEnd(failure);
+    if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
                                 << runErrorText(failure);
         forgetBalanceReading();

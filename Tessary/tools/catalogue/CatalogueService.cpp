@@ -95,6 +95,13 @@ public:
             throw CancellationError();
         return m_service->poll(std::move(runID), std::move(kind), std::move(token));
     }
+    bool takesOperationID(CatalogEntryKind kind) const override
+    {
+        return m_service
+            && m_service->workspaceToolTakes(
+                QString::fromLatin1(kind == CatalogEntryKind::effect ? catalogue::kRunEffect : catalogue::kRunTool),
+                QStringLiteral("op_id"));
+    }
 
 private:
     QPointer<CatalogueService> m_service;

@@ -67,6 +67,9 @@ public:
     virtual QCoro::Task<ToolOutcome> run(ToolRunRequest request, CancellationToken token) = 0;
     // Asks after a run that was still working ("tool_result"). Throws the call's error.
     virtual QCoro::Task<ToolOutcome> poll(QString runID, QString kind, CancellationToken token) = 0;
+    // Whether the paid run's tool lists "op_id" in its input: a quote without one then runs under an id of the
+    // program's own, so that the run sent again after a lost answer is the same run.
+    [[nodiscard]] virtual bool takesOperationID(CatalogEntryKind) const { return false; }
 };
 
 } // namespace tessary
