@@ -1434,7 +1434,8 @@ ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, con
     auto *sheet = new ToolRunSheet(model, *runModel, std::move(services), ToolRunSheet::Options{inlineForm, prefill, std::nullopt}, parent);
     // A model with nothing to keep goes with its sheet; one still running (or holding a result) stays.
     QObject::connect(sheet, &QObject::destroyed, runModel, [runModel] {
-        if (!runModel->running() && !runModel->result() && !runModel->resultText() && !runModel->resultVoice())
+        if (!runModel->running() && !runModel->hasLostRun() && !runModel->result() && !runModel->resultText()
+            && !runModel->resultVoice())
             runModel->deleteLater();
     });
     return sheet;

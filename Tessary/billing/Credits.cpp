@@ -11,6 +11,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -130,6 +131,14 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
         connect(connections, &ProviderConnections::connectionsChanged, this, &Credits::followAccountScope);
         connect(connections, &ProviderConnections::serverInfoChanged, this, &Credits::followAccountScope);
     }
+    // Every confirmed paid call of the program, whatever came of it, reads the balance again: the top bar follows
+    // what it charged.
+    connect(&model.savedWork(), &SavedWork::confirmedChargeEnded, this, [this] {
+        [](QPointer<Credits> self) -> QCoro::Task<> {
+            if (self)
+                (void)co_await self->refreshBalance();
+        }(QPointer<Credits>(this));
+    });
     openURL = [opener = model.environment().browserOpener](const QUrl &url) { return opener && opener->open(url); };
     // Coming back from a payment page in the browser re-reads the balance.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -379,24 +388,28 @@ void Credits::setStoryChatBalance(std::optional<double> balance)
 QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription()
 {
     QPointer<Credits> self(this);
-    const auto scope = m_hub ? m_hub->accountScope() : std::nullopt;
-    JSONValue::Object account;
     try {
-        account = co_await callAccountTool(QStringLiteral("account_profile"), {});
+        std::optional<AccountSubscription> read = co_await readAccountSubscription();
+        co_return read;
     } catch (...) {
-        if (!self)
-            co_return std::nullopt;
-        // A copy: the task's promise moves from what it is given.
-        std::optional<AccountSubscription> kept = m_subscription;
-        co_return kept;
     }
     if (!self)
         co_return std::nullopt;
+    // A copy: the task's promise moves from what it is given.
+    std::optional<AccountSubscription> kept = m_subscription;
+    co_return kept;
+}
+
+QCoro::Task<std::optional<AccountSubscription>> Credits::readAccountSubscription()
+{
+    QPointer<Credits> self(this);
+    const auto scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    JSONValue::Object account = co_await callAccountTool(QStringLiteral("account_profile"), {});
+    if (!self)
+        throw CancellationError();
     // The plan and balance of an account that is no longer signed in are not this account's.
-    if (!m_hub || m_hub->accountScope() != scope) {
-        std::optional<AccountSubscription> kept = m_subscription;
-        co_return kept;
-    }
+    if (!m_hub || m_hub->accountScope() != scope)
+        throw CancellationError();
     publishSubscription(AccountSubscription::fromJSON(member(account, "subscription")));
     if (const JSONValue *credits = member(account, "credits"); credits && credits->asObject()) {
         const auto balance = accountAmount(*credits->asObject(), QStringLiteral("balance"));

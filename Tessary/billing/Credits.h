@@ -82,6 +82,9 @@ public:
     // Reads the plan (and the balance under credits.balance). Never throws: on failure, or when the account
     // changed meanwhile, the plan it had.
     QCoro::Task<std::optional<AccountSubscription>> loadAccountSubscription();
+    // The same read, throwing its failure instead of giving the plan known before (a check that must tell a read
+    // from no read).
+    QCoro::Task<std::optional<AccountSubscription>> readAccountSubscription();
 
     [[nodiscard]] const std::optional<double> &storyChatBalance() const { return m_balance; }
     [[nodiscard]] const std::optional<QString> &storyChatBalanceScope() const { return m_balanceScope; }

@@ -7,6 +7,8 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QLocale>
@@ -103,7 +105,71 @@ QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action, s
 
 PlanPurchase::PlanPurchase(AppModel &model, QObject *parent)
     : WebCheckoutFlow(model, true, parent)
+    , m_paid(std::make_unique<PaidCall>(&model.savedWork(), QStringLiteral("plan"), QStringLiteral("change")))
 {
+}
+
+PlanPurchase::~PlanPurchase()
+{
+    close();
+    disconnect(m_pendingWatch);
+}
+
+QCoro::Task<> PlanPurchase::load()
+{
+    // A confirmed change whose answer was lost, in this sheet or an earlier opening: nothing can be pressed until a
+    // read of the account shows what came of it.
+    if (!m_pendingPlan && m_paid->pickUpKept()) {
+        const ConfirmedCallReceipt &held = *m_paid->receipt();
+        const JSONValue::Object context = held.context.value_or(JSONValue::Object{});
+        const auto textOf = [&](const char *key) {
+            const auto found = context.find(QString::fromLatin1(key));
+            return found == context.end() ? std::optional<QString>() : found->second.asString();
+        };
+        SubscriptionPlan plan;
+        plan.id = textOf("plan").value_or(QString());
+        plan.name = textOf("name").value_or(QString());
+        plan.action = textOf("action").value_or(QStringLiteral("upgrade"));
+        m_pendingPlan = plan;
+        m_planBefore = textOf("planBefore");
+    }
+    if (m_pendingPlan) {
+        resumePendingChange();
+        co_return;
+    }
+    co_await loadOffer();
+}
+
+void PlanPurchase::resumePendingChange()
+{
+    if (!m_pendingPlan || m_closed || !m_model)
+        return;
+    m_checking = text("Checking your plan…", m_language);
+    emit changed();
+    disconnect(m_pendingWatch);
+    if (m_paid->isSending()) {
+        // Still on its way from an earlier opening: its own answer may settle it; then the account is read.
+        m_pendingWatch = connect(&m_model->savedWork(), &SavedWork::changed, this, [this] {
+            const auto &held = m_paid->receipt();
+            if (held && m_model->savedWork().sendingReceiptIDs().contains(held->id))
+                return;
+            disconnect(m_pendingWatch);
+            checkAgain();
+        });
+        return;
+    }
+    checkAgain();
+}
+
+void PlanPurchase::checkAgain()
+{
+    if (!m_checking || m_checkRunning || m_closed)
+        return;
+    QPointer<PlanPurchase> self(this);
+    m_requestSlot.start([self](CancellationToken) -> QCoro::Task<> {
+        if (self)
+            co_await self->checkAfterLostChange();
+    });
 }
 
 QDateTime PlanPurchase::now() const
@@ -123,7 +189,7 @@ bool PlanPurchase::canAct(const SubscriptionPlan &plan) const
 {
     if (plan.action == QLatin1String("current") || plan.action == QLatin1String("apple"))
         return false;
-    return !m_working && !m_checking && !m_waitingSince && !m_closed;
+    return !m_working && !m_checking && !m_pendingPlan && !m_waitingSince && !m_closed;
 }
 
 void PlanPurchase::planAction(const SubscriptionPlan &plan)
@@ -251,58 +317,111 @@ QCoro::Task<> PlanPurchase::purchase(SubscriptionPlan plan, std::optional<QStrin
 
 QCoro::Task<> PlanPurchase::confirmChange(SubscriptionPlan plan)
 {
-    if (m_working || m_closed || !m_credits)
+    if (m_working || m_closed || !m_credits || m_pendingPlan || m_paid->isSending())
         co_return;
     QPointer<PlanPurchase> self(this);
     m_working = plan.id;
     emit changed();
     QPointer<Credits> credits = m_credits;
-    bool applied = false;
-    bool lost = false;
-    try {
+    // The change carries no operation id: its receipt is settled by reading the account, never by sending it again.
+    auto answer = std::make_shared<std::optional<SubscriptionPurchase>>();
+    const bool yearly = m_yearly;
+    const PaidCall::Sender sender = [credits, plan, yearly, answer](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        if (!credits)
+            throw CancellationError();
         // A method chosen earlier is not sent again: the confirmed change is charged to the card on file.
-        const SubscriptionPurchase answer = co_await credits->buySubscription(plan.id, m_yearly, std::nullopt, true);
-        if (!self)
-            co_return;
-        self->takeAnswer(plan, answer, true);
-        applied = answer.which == SubscriptionPurchase::Case::changed && !self->m_closed;
-    } catch (...) {
-        lost = true;
-    }
-    if (lost) {
-        if (!self || self->m_closed)
-            co_return;
+        *answer = co_await credits->buySubscription(plan.id, yearly, std::nullopt, true);
+    };
+    m_paid->setQuote({m_changeTerms && m_changeTerms->amount ? *m_changeTerms->amount : 0, std::nullopt});
+    JSONValue::Object arguments{{QStringLiteral("plan"), JSONValue(plan.id)},
+        {QStringLiteral("period"), JSONValue(QString::fromLatin1(yearly ? "yearly" : "monthly"))},
+        {QStringLiteral("confirm"), JSONValue(true)}};
+    ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QStringLiteral("buy_subscription"), std::move(arguments),
+        now());
+    receipt.expectedCost = m_changeTerms ? m_changeTerms->amount : std::nullopt;
+    receipt.prompt = shownName(plan, m_language);
+    receipt.context = JSONValue::Object{{QStringLiteral("plan"), JSONValue(plan.id)}, {QStringLiteral("name"), JSONValue(plan.name)},
+        {QStringLiteral("action"), JSONValue(plan.action)}};
+    if (m_planBefore)
+        receipt.context->emplace(QStringLiteral("planBefore"), JSONValue(*m_planBefore));
+    const PaidCallEnd end = co_await m_paid->send(std::move(receipt), sender);
+    if (!self)
+        co_return;
+    if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
+        m_working.reset();
         // The request may have reached the service and charged the card on file: before anything can be pressed
-        // again the account says whether the change went through.
-        self->m_working.reset();
-        self->m_checking = text("We could not hear back from the service. The change may have gone through; checking…",
-            self->m_language);
-        emit self->changed();
-        co_await self->checkAfterLostChange();
+        // again the account says whether the change went through. Closing the sheet keeps it for the next opening.
+        m_pendingPlan = plan;
+        if (m_closed)
+            co_return;
+        m_checking = text("Checking your plan…", m_language);
+        emit changed();
+        co_await checkAfterLostChange();
         co_return;
     }
+    if (end != PaidCallEnd::answered || !*answer) {
+        takeError(m_paid->lastFailure() ? m_paid->lastFailure()
+                                        : std::make_exception_ptr(std::runtime_error("The plan could not be changed.")));
+        co_return;
+    }
+    takeAnswer(plan, **answer, true);
+    const bool applied = (*answer)->which == SubscriptionPurchase::Case::changed && !m_closed;
     if (applied && credits)
         co_await credits->loadAccountSubscription();
 }
 
 QCoro::Task<> PlanPurchase::checkAfterLostChange()
 {
+    if (!m_pendingPlan || m_checkRunning)
+        co_return;
     QPointer<PlanPurchase> self(this);
     QPointer<Credits> credits = m_credits;
+    const SubscriptionPlan plan = *m_pendingPlan;
+    m_checkRunning = true;
+    m_checkFailed = false;
+    m_checking = text("Checking your plan…", m_language);
+    emit changed();
+    std::optional<AccountSubscription> subscription;
+    bool accountRead = false;
     if (credits) {
         try {
-            (void)co_await credits->loadAccountSubscription();
+            subscription = co_await credits->readAccountSubscription();
+            accountRead = true;
         } catch (...) {
-            // The offer read below says what it can; its failure shows in place.
         }
     }
     if (!self || self->m_closed)
         co_return;
-    co_await self->loadOffer();
+    std::optional<SubscriptionOffer> offer;
+    try {
+        if (!credits)
+            throw std::runtime_error("The credits feature is not attached.");
+        offer = co_await credits->loadSubscriptionOffer();
+    } catch (...) {
+    }
     if (!self || self->m_closed)
         co_return;
-    self->m_checking.reset();
-    emit self->changed();
+    m_checkRunning = false;
+    m_loading = false;
+    if (offer)
+        m_offer = offer;
+    if (!accountRead || !offer) {
+        // Nothing is known yet: the old offer stays out of reach until a read shows the old plan still in force.
+        m_checkFailed = true;
+        m_checking = text("Checking your plan… The plan could not be read; Check again reads it once more.", m_language);
+        emit changed();
+        co_return;
+    }
+    const bool current = offer->currentPlanKey == plan.id
+        || (subscription && subscription->plan && subscription->plan->compare(plan.id, Qt::CaseInsensitive) == 0);
+    // Both read: the change is settled either way.
+    m_paid->settle();
+    m_pendingPlan.reset();
+    m_checking.reset();
+    m_planBefore = offer->currentPlanKey;
+    if (current)
+        m_done = changeOutcomeText(plan, plan.action, std::nullopt, m_language);
+    emit changed();
 }
 
 void PlanPurchase::takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed)

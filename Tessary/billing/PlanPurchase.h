@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace tessary {
 
 class AppModel;
 class Credits;
+class PaidCall;
 
 // One button of the payment-method question; no method: the cancel button.
 struct PlanPaymentChoice {
@@ -70,7 +72,7 @@ public:
     // answers change nothing and open no page.
     explicit PlanPurchase(AppModel &model, QObject *parent = nullptr);
     // Closed while its own state is still whole: what closing sets off may read it.
-    ~PlanPurchase() override { close(); }
+    ~PlanPurchase() override;
 
     [[nodiscard]] const std::optional<SubscriptionOffer> &offer() const { return m_offer; }
     [[nodiscard]] bool loading() const { return m_loading; }
@@ -89,6 +91,10 @@ public:
     // Said while the account is read again after a confirmed change whose answer was lost: the change may have gone
     // through, so no plan can be pressed until the plan and the offer are read afresh.
     [[nodiscard]] const std::optional<QString> &checking() const { return m_checking; }
+    // The check could not read the plan or the offer: "Check again" reads both again. No plan can be pressed until
+    // a read shows what came of the change.
+    [[nodiscard]] bool canCheckAgain() const { return m_checking && m_checkFailed && !m_checkRunning; }
+    void checkAgain();
     // Whether a plan's button can be pressed: not for "current" or "apple", nor while a request, a check or a wait
     // runs.
     [[nodiscard]] bool canAct(const SubscriptionPlan &plan) const;
@@ -113,15 +119,21 @@ public:
     QCoro::Task<> manageSubscription(AccountSubscription subscription);
 
 protected:
-    QCoro::Task<> load() override { return loadOffer(); }
+    // Reads the offer, or first settles a change still pending from an earlier opening.
+    QCoro::Task<> load() override;
     void restartWait() override;
 
 private:
     // What both requests do with an answer or an error; nothing once the sheet has closed.
     void takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed);
     void takeError(const std::exception_ptr &error);
-    // After a confirmed change whose answer never came: reads the account's plan and the offer again.
+    // After a confirmed change whose answer never came: reads the account's plan and the offer again. Settled when
+    // both read: the plan asked for is current (done), or it is not (the offer can be pressed again). A read that
+    // fails leaves it checking, with Check again.
     QCoro::Task<> checkAfterLostChange();
+    // A change still pending from an earlier opening of the sheet (its receipt kept): checked as soon as it is no
+    // longer on its way.
+    void resumePendingChange();
     void handToBrowser(const QUrl &url);
     [[nodiscard]] QDateTime now() const;
 
@@ -138,6 +150,12 @@ private:
     std::optional<QUrl> m_cardPage;
     std::optional<QString> m_done;
     std::optional<QString> m_checking;
+    bool m_checkFailed = false;
+    bool m_checkRunning = false;
+    // The confirmed change whose answer was lost, kept as a receipt until a read settles it.
+    std::unique_ptr<PaidCall> m_paid;
+    std::optional<SubscriptionPlan> m_pendingPlan;
+    QMetaObject::Connection m_pendingWatch;
 };
 
 } // namespace tessary

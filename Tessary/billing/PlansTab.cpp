@@ -141,6 +141,15 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     m_checkingText = textLabel({}, 12, m_checking);
     billingview::setTextColor(m_checkingText, secondary);
     checkingRow->addWidget(m_checkingText, 1);
+    // Shown when the check could not read the plan: reads it once more.
+    m_checkAgain = new TessaryButton(ButtonKind::secondary, text("Check again"), m_checking);
+    m_checkAgain->setObjectName(QStringLiteral("planChangeCheckAgain"));
+    m_checkAgain->setAccessibleName(text("Check again"));
+    checkingRow->addWidget(m_checkAgain);
+    connect(m_checkAgain, &QPushButton::clicked, this, [this] {
+        if (m_purchase)
+            m_purchase->checkAgain();
+    });
     layout->addWidget(m_checking);
 
     m_card = new QWidget(this);
@@ -273,6 +282,7 @@ void PlansTab::redraw()
     m_waiting->setVisible(purchase.waitingSince().has_value());
     m_checking->setVisible(purchase.checking().has_value());
     m_checkingText->setText(purchase.checking().value_or(QString()));
+    m_checkAgain->setVisible(purchase.canCheckAgain());
     m_card->setVisible(purchase.cardPage().has_value());
     m_failure->setVisible(purchase.failure().has_value());
     // Shown as it came: a failure text is never looked up as a key.

@@ -46,6 +46,7 @@ public:
     [[nodiscard]] QWidget *waitingLine() const { return m_waiting; }
     // Shown while a confirmed change whose answer was lost is checked.
     [[nodiscard]] QLabel *checkingLabel() const { return m_checkingText; }
+    [[nodiscard]] TessaryButton *checkAgainButton() const { return m_checkAgain; }
     [[nodiscard]] QWidget *cardProblem() const { return m_card; }
     [[nodiscard]] QPushButton *addCardButton() const { return m_addCard; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
@@ -77,6 +78,7 @@ private:
     QWidget *m_waiting;
     QWidget *m_checking;
     QLabel *m_checkingText;
+    TessaryButton *m_checkAgain;
     QWidget *m_card;
     QPushButton *m_addCard;
     QLabel *m_failure;

@@ -113,6 +113,40 @@ void SavedWork::setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> recei
         emit changed();
 }
 
+void SavedWork::keepReceipt(const ConfirmedCallReceipt &receipt)
+{
+    auto receipts = m_receipts;
+    std::erase_if(receipts, [&](const ConfirmedCallReceipt &kept) { return kept.id == receipt.id; });
+    receipts.push_back(receipt);
+    // On disk first: a call is never sent on a receipt that only lives in memory.
+    m_confirmedCallReceiptStore->save(receipts);
+    setConfirmedCallReceipts(std::move(receipts));
+}
+
+void SavedWork::forgetReceipt(const QUuid &id)
+{
+    auto receipts = m_receipts;
+    if (std::erase_if(receipts, [&](const ConfirmedCallReceipt &receipt) { return receipt.id == id; }) == 0)
+        return;
+    m_restoredReceiptIDs.remove(id);
+    setConfirmedCallReceipts(receipts);
+    try {
+        m_confirmedCallReceiptStore->save(receipts);
+    } catch (const LocalStoreError &error) {
+        // The call would be sent again at the next launch; its operation id keeps that from charging twice.
+        qCWarning(lcGeneration) << "an answered paid request stays in the receipts file:" << error.message();
+    }
+}
+
+std::optional<ConfirmedCallReceipt> SavedWork::keptReceipt(const QString &road, const QString &roadKey) const
+{
+    for (const ConfirmedCallReceipt &receipt : m_receipts) {
+        if (receipt.road == road && receipt.roadKey == roadKey)
+            return receipt;
+    }
+    return std::nullopt;
+}
+
 void SavedWork::setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending)
 {
     if (assignChanged(m_pendingImports, std::move(pending)))
@@ -181,6 +215,9 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
 {
     std::vector<ConfirmedCallReceipt> due;
     for (const auto &receipt : m_receipts) {
+        // A paid road's own receipt waits for its road (a sheet opened again offers Check again there).
+        if (receipt.road)
+            continue;
         if (m_restoredReceiptIDs.contains(receipt.id) && (!providerID || *providerID == receipt.providerID)
             && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id))
             due.push_back(receipt);

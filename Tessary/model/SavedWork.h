@@ -54,6 +54,16 @@ public:
     // Confirmed calls sent without their answer having been read, oldest first.
     [[nodiscard]] const std::vector<ConfirmedCallReceipt> &confirmedCallReceipts() const { return m_receipts; }
     void setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> receipts);
+    // Writes a confirmed call's receipt to the receipts file, then keeps it: a paid call is sent only once this
+    // returned (a call is never sent on a receipt that only lives in memory). Throws LocalStoreError.
+    void keepReceipt(const ConfirmedCallReceipt &receipt);
+    // Its answer was read: the receipt goes (a file that cannot be written keeps it for the next launch, where its
+    // operation id keeps it from charging twice).
+    void forgetReceipt(const QUuid &id);
+    // The kept receipt a paid road finds its own lost call under; none when there is none.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> keptReceipt(const QString &road, const QString &roadKey) const;
+    // A confirmed paid call ended (answered, refused or lost): what it may have charged is read again.
+    void noteConfirmedCharge() { emit confirmedChargeEnded(); }
     // This receipt's call is on its way (true) or settled for now (false): nothing else sends it meanwhile.
     void markSending(const QUuid &id, bool sending);
     [[nodiscard]] const QSet<QUuid> &sendingReceiptIDs() const { return m_sendingReceiptIDs; }
@@ -100,6 +110,8 @@ public:
 
 signals:
     void changed();
+    // A confirmed paid call ended: the balance may have changed.
+    void confirmedChargeEnded();
 
 private:
     friend class StoryboardBatchHold;

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/narration/NarrationVoiceBatch.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -256,6 +257,7 @@ QCoro::Task<NarrationState::Voicing> NarrationState::startVoicing(std::vector<St
     co_await batch->run();
     if (!self)
         co_return Voicing::started;
+    noteCharge();
     co_await reload(m_storyboardID);
     co_return Voicing::started;
 }
@@ -272,7 +274,15 @@ QCoro::Task<> NarrationState::voiceConfirmed(bool remember)
     co_await batch->run();
     if (!self)
         co_return;
+    noteCharge();
     co_await reload(m_storyboardID);
+}
+
+void NarrationState::noteCharge()
+{
+    // The confirmed voicing charged the account: the balance is read again like after any paid call.
+    if (m_model)
+        m_model->savedWork().noteConfirmedCharge();
 }
 
 QCoro::Task<> NarrationState::refreshStoryboards()

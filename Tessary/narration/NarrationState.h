@@ -100,6 +100,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Reads the balance again after a confirmed voicing.
+    void noteCharge();
     [[nodiscard]] std::optional<QString> accountScope() const;
     // The thread of the film for the scope; throws what the call throws (invalidResponse without an id).
     QCoro::Task<QString> ensureThread(QString storyboardID, QString scope);

@@ -175,8 +175,15 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
                                          "Check again asks for it without paying twice."));
     if (!receipt.prompt.trimmed().isEmpty())
         detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
+    // A paid button's own call is checked again where it was made: its sheet takes the answer in.
+    if (receipt.road)
+        detail = (receipt.prompt.trimmed().isEmpty() ? QString() : QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · "))
+            + text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
+                                  "open it where it was made to check again without paying twice."));
     auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
     card->setProperty("receiptID", receipt.id.toString(QUuid::WithoutBraces));
+    if (receipt.road)
+        return card;
     auto *check = new QToolButton(card);
     check->setObjectName(QStringLiteral("activity.checkAgain"));
     check->setAutoRaise(true);

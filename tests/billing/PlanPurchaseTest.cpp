@@ -44,10 +44,14 @@ struct PlanFixture : CreditsFixture {
             if (call.arguments.count(QStringLiteral("plan")))
                 return jsonResult(purchaseAnswer.constData());
             ++offerReads;
+            if (failOfferReads)
+                return textResult(QStringLiteral("The offer is not available."), true);
             return jsonResult(offerAnswer.constData());
         };
         server.handlers[QStringLiteral("account_profile")] = [this](const StoryboardToolCall &) {
             ++profileReads;
+            if (failProfileReads)
+                return textResult(QStringLiteral("The account is not available."), true);
             return jsonResult(profileAnswer(profileReads).constData());
         };
         credits->openURL = [this](const QUrl &url) {
@@ -114,6 +118,8 @@ struct PlanFixture : CreditsFixture {
     std::optional<Completion<>> hold;
     // How many of the next plan requests throw instead of answering.
     int loseAnswers = 0;
+    bool failOfferReads = false;
+    bool failProfileReads = false;
     std::unique_ptr<PlanPurchase> purchase;
 };
 
@@ -515,4 +521,92 @@ TEST(PlanPurchase, ALostAnswerKeepsThePlansDisabledOnlyAfterAConfirmedChange)
         }
         EXPECT_EQ(fixture.purchases().size(), 0u);
     }
+}
+
+// After a lost "Upgrade now" the sheet reads the account and the offer: only reads that both answer settle it, and
+// only a reading that shows the old plan still in force lets the offer be pressed again.
+TEST(PlanPurchase, ALostChangeIsSettledOnlyByReadsThatAnswer)
+{
+    struct Check {
+        const char *name;
+        bool failOffer;
+        bool failAccount;
+        const char *offerAfter; // the offer the check reads
+        bool done;
+        bool pressable;
+    };
+    const QByteArray upgraded = withPlanKey("pro");
+    const std::vector<Check> checks{
+        {"the plan asked for is current", false, false, upgraded.constData(), true, false},
+        {"the offer cannot be read", true, false, kUsdOffer, false, false},
+        {"the account cannot be read", false, true, kUsdOffer, false, false},
+        {"neither can be read", true, true, kUsdOffer, false, false},
+        {"the old plan is still in force", false, false, kUsdOffer, false, true},
+    };
+    for (const Check &check : checks) {
+        SCOPED_TRACE(check.name);
+        PlanFixture fixture;
+        PlanPurchase &purchase = fixture.openSheet();
+        const SubscriptionPlan basic = fixture.plan("basic");
+        fixture.loseAnswers = 1;
+        fixture.failOfferReads = check.failOffer;
+        fixture.failProfileReads = check.failAccount;
+        fixture.offerAnswer = check.offerAfter;
+        purchase.planAction(fixture.plan("pro"));
+        purchase.answerChange(true);
+        ASSERT_TRUE(waitUntil([&] { return !purchase.working() && (!purchase.checking() || purchase.canCheckAgain()); }));
+        EXPECT_EQ(purchase.done().has_value(), check.done);
+        const bool settled = check.done || check.pressable;
+        EXPECT_EQ(purchase.checking().has_value(), !settled);
+        EXPECT_EQ(purchase.canCheckAgain(), !settled);
+        if (check.done) {
+            // The offer read afresh: the plan asked for is the current one.
+            ASSERT_TRUE(purchase.offer().has_value());
+            EXPECT_EQ(purchase.offer()->currentPlanKey, QStringLiteral("pro"));
+        } else {
+            EXPECT_EQ(purchase.canAct(basic), check.pressable);
+            // A press on the old offer sends nothing unless the old plan is known to be in force.
+            const size_t before = fixture.purchases().size();
+            purchase.planAction(basic);
+            fixture.settle();
+            EXPECT_EQ(fixture.purchases().size(), before + (check.pressable ? 1u : 0u));
+        }
+        EXPECT_EQ(fixture.model->savedWork().confirmedCallReceipts().empty(), settled);
+        if (!settled) {
+            // Check again once the service answers: settled by what it reads.
+            fixture.failOfferReads = fixture.failProfileReads = false;
+            fixture.offerAnswer = upgraded;
+            purchase.checkAgain();
+            ASSERT_TRUE(waitUntil([&] { return !purchase.checking().has_value(); }));
+            EXPECT_TRUE(purchase.done().has_value());
+            EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
+        }
+    }
+}
+
+TEST(PlanPurchase, ALostChangeStaysPendingAcrossClosingTheSheet)
+{
+    PlanFixture fixture;
+    PlanPurchase &purchase = fixture.openSheet();
+    fixture.loseAnswers = 1;
+    fixture.failProfileReads = true;
+    purchase.planAction(fixture.plan("pro"));
+    purchase.answerChange(true);
+    ASSERT_TRUE(waitUntil([&] { return purchase.canCheckAgain(); }));
+    purchase.close();
+    fixture.purchase.reset();
+
+    // Opened again: still checking, the old offer out of reach, until a read settles it.
+    fixture.purchase = std::make_unique<PlanPurchase>(*fixture.model);
+    fixture.purchase->open();
+    ASSERT_TRUE(waitUntil([&] { return fixture.purchase->canCheckAgain(); }));
+    EXPECT_TRUE(fixture.purchase->checking().has_value());
+    ASSERT_TRUE(fixture.purchase->offer().has_value());
+    EXPECT_FALSE(fixture.purchase->canAct(fixture.plan("basic")));
+    fixture.failProfileReads = false;
+    fixture.purchase->checkAgain();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.purchase->checking().has_value(); }));
+    EXPECT_TRUE(fixture.purchase->canAct(fixture.plan("basic")));
+    // The lost request was the only one: nothing was sent again.
+    EXPECT_TRUE(fixture.purchases().empty());
 }

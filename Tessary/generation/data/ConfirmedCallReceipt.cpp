@@ -31,6 +31,13 @@ ConfirmedCallReceipt ConfirmedCallReceipt::decode(const JSONValue &value)
     receipt.modelName = reader.optionalString("modelName");
     receipt.aspectRatio = reader.optionalString("aspectRatio");
     receipt.storyboardTarget = json::optionalNestedRecord(reader, "storyboardTarget", StoryboardAttachmentTarget::fromJSON);
+    receipt.road = reader.optionalString("road");
+    receipt.roadKey = reader.optionalString("roadKey");
+    if (const JSONValue *context = reader.optional("context")) {
+        if (!context->asObject())
+            reader.fail("context", "is not an object");
+        receipt.context = *context->asObject();
+    }
     return receipt;
 }
 
@@ -57,6 +64,10 @@ JSONValue ConfirmedCallReceipt::toJSON() const
     json::put(object, "aspectRatio", aspectRatio);
     if (storyboardTarget)
         object.emplace(QStringLiteral("storyboardTarget"), storyboardTarget->toJSON());
+    json::put(object, "road", road);
+    json::put(object, "roadKey", roadKey);
+    if (context)
+        object.emplace(QStringLiteral("context"), JSONValue(*context));
     return JSONValue(std::move(object));
 }
 

@@ -33,6 +33,12 @@ struct ConfirmedCallReceipt {
     std::optional<QString> modelName;
     std::optional<QString> aspectRatio;
     std::optional<StoryboardAttachmentTarget> storyboardTarget;
+    // The paid road that sent it when it is not the Create screen's ("tool", "music.action", "scene.shoot",
+    // "plan"...), the key it finds its own call under (a sheet, a track and action, a scene), and what it needs to
+    // take the answer in. A receipt without a road is the Create screen's, sent again at launch.
+    std::optional<QString> road;
+    std::optional<QString> roadKey;
+    std::optional<JSONValue::Object> context;
 
     // Strict, as the recovery queue's entries: none when a required member is missing, null or of another type, an
     // optional one has the wrong type, or the kind is not one of the four raw values.

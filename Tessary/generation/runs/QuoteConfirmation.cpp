@@ -15,6 +15,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
@@ -201,7 +202,9 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     // until the person checks on it (or chose to make another before this run started).
     if (const auto standing = standingReceipt(providerID, draft, quote.tool.name, quote.storyboardTarget)) {
         if (!token.isCancelled()) {
-            const QString text = lostAnswerText(standing->providerName);
+            // Still on its way: said so, not lost (its answer settles it).
+            const bool travelling = model().savedWork().sendingReceiptIDs().contains(standing->id);
+            const QString text = travelling ? paidCallOnItsWayText() : lostAnswerText(standing->providerName);
             model().setGenerationState(GenerationState::failed(text));
             model().setActivityText(text);
         }
@@ -261,6 +264,7 @@ void GenerationRuns::forgetBalanceReading()
 {
     if (auto *projects = StoryboardProjects::of(model()))
         projects->setStoryChatBalanceFetchedAt(std::nullopt);
+    model().savedWork().noteConfirmedCharge();
 }
 
 void GenerationRuns::noteCharge(const GenerationQuote &quote)

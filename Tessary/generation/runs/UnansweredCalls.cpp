@@ -6,7 +6,7 @@
 
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/RunTexts.h"
-#include "Tessary/mcp/CallAnswered.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -52,27 +52,12 @@ GenerationDraft draftOf(const ConfirmedCallReceipt &receipt)
 
 void GenerationRuns::keepReceipt(const ConfirmedCallReceipt &receipt)
 {
-    auto &savedWork = model().savedWork();
-    auto receipts = savedWork.confirmedCallReceipts();
-    receipts.push_back(receipt);
-    // On disk first: a call is never sent on a receipt that only lives in memory.
-    savedWork.confirmedCallReceiptStore().save(receipts);
-    savedWork.setConfirmedCallReceipts(std::move(receipts));
+    model().savedWork().keepReceipt(receipt);
 }
 
 void GenerationRuns::forgetReceipt(const QUuid &id)
 {
-    auto &savedWork = model().savedWork();
-    auto receipts = savedWork.confirmedCallReceipts();
-    if (std::erase_if(receipts, [&](const ConfirmedCallReceipt &receipt) { return receipt.id == id; }) == 0)
-        return;
-    savedWork.setConfirmedCallReceipts(receipts);
-    try {
-        savedWork.confirmedCallReceiptStore().save(receipts);
-    } catch (const LocalStoreError &error) {
-        // The call would be sent again at the next launch; its operation id keeps that from charging twice.
-        qCWarning(lcGeneration) << "an answered paid request stays in the receipts file:" << error.message();
-    }
+    model().savedWork().forgetReceipt(id);
 }
 
 QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
@@ -94,7 +79,8 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
     if (!self)
         co_return;
     model().savedWork().markSending(receipt.id, false);
-    if (failure && !serviceAnswered(failure)) {
+    const PaidCallEnd end = paidCallEnd(failure);
+    if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
                                 << runErrorText(failure);
         forgetBalanceReading();
@@ -173,7 +159,7 @@ std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &prov
 {
     std::vector<ConfirmedCallReceipt> kept;
     for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
-        if (receipt.providerID == providerID)
+        if (receipt.providerID == providerID && !receipt.road)
             kept.push_back(receipt);
     }
     return kept;
@@ -184,14 +170,17 @@ bool GenerationRuns::isCheckingAgain(const QUuid &providerID) const
     const auto &sending = model().savedWork().sendingReceiptIDs();
     const auto &receipts = model().savedWork().confirmedCallReceipts();
     return std::any_of(receipts.begin(), receipts.end(),
-        [&](const ConfirmedCallReceipt &receipt) { return receipt.providerID == providerID && sending.contains(receipt.id); });
+        [&](const ConfirmedCallReceipt &receipt) {
+            return receipt.providerID == providerID && !receipt.road && sending.contains(receipt.id);
+        });
 }
 
 std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid &providerID, const GenerationDraft &draft,
     const QString &toolName, const std::optional<StoryboardAttachmentTarget> &target) const
 {
     for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
-        if (receipt.providerID != providerID || receipt.kind != draft.kind || m_setAsideReceipts.contains(receipt.id))
+        if (receipt.road || receipt.providerID != providerID || receipt.kind != draft.kind
+            || m_setAsideReceipts.contains(receipt.id))
             continue;
         if (receipt.prompt.trimmed() != draft.prompt.trimmed() || receipt.storyboardTarget != target)
             continue;
@@ -221,7 +210,8 @@ bool GenerationRuns::checkAgain()
     std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
-        if (savedWork.sendingReceiptIDs().contains(receipt.id))
+        // A paid road's own receipt is checked again on its road.
+        if (receipt.road || savedWork.sendingReceiptIDs().contains(receipt.id))
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())

@@ -157,7 +157,8 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
     connect(m_action, &QPushButton::clicked, this, [this] {
         if (!m_run)
             return;
-        if (m_run->stage().which == MusicLyricsRun::Stage::Case::quoted)
+        const auto which = m_run->stage().which;
+        if (which == MusicLyricsRun::Stage::Case::quoted || which == MusicLyricsRun::Stage::Case::lost)
             (void)m_run->confirm();
         else
             (void)m_run->askPrice();
@@ -208,7 +209,7 @@ void MusicLyricsSheet::redraw()
                     .replace(QLatin1String("%@"), wholeCreditsText(stage.cost));
     else if (stage.which == Case::writing)
         shown = text(QStringLiteral("Writing…"));
-    else if (stage.which == Case::failed) {
+    else if (stage.which == Case::failed || stage.which == Case::lost) {
         shown = stage.text;
         color = namedColor(NamedColor::appCoral, scheme);
     }
@@ -219,8 +220,13 @@ void MusicLyricsSheet::redraw()
     if (stage.which == Case::ready)
         fillVariants();
 
-    m_action->setVisible(editing || stage.which == Case::quoted);
-    if (stage.which == Case::quoted) {
+    m_action->setVisible(editing || stage.which == Case::quoted || stage.which == Case::lost);
+    if (stage.which == Case::lost) {
+        // The request that was sent, asked for again without paying twice.
+        m_action->setText(text(QStringLiteral("Check again")));
+        m_action->setEnabled(true);
+        m_action->setDefault(true);
+    } else if (stage.which == Case::quoted) {
         m_action->setText(text(QString::fromUtf8("Confirm · %@ cr")).replace(QLatin1String("%@"), wholeCreditsText(stage.cost)));
         m_action->setEnabled(true);
         m_action->setDefault(true);

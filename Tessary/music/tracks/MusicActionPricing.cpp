@@ -108,4 +108,33 @@ QString wholeCreditsText(double cost)
     return QLocale(AppLanguage::current()).toString(qint64(std::llround(std::clamp(cost, -9.0e15, 9.0e15))));
 }
 
+QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName, JSONValue::Object arguments,
+    MusicConfirmation confirmation, MusicConfirmedCall call)
+{
+    auto reply = std::make_shared<JSONValue::Object>();
+    // The receipt's arguments are sent as they are: Check again repeats the operation id and cost.
+    const PaidCall::Sender sender = [call, reply](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        const MusicConfirmation sent{receipt.expectedCost.value_or(0), receipt.operationID};
+        // The services put the confirmation in themselves.
+        auto calling = call(confirmedArguments(receipt.arguments, std::nullopt), sent);
+        *reply = co_await std::move(calling);
+        // A new price names the new quote's operation id: nothing started, nothing to check.
+        if (!replyIsTrue(*reply, "confirm_required"))
+            checkPaidAnswer(*reply, sent.opID, sent.cost);
+    };
+    PaidCallEnd end;
+    if (paid.isLost()) {
+        auto checking = paid.checkAgain(sender);
+        end = co_await std::move(checking);
+    } else {
+        paid.setQuote({confirmation.cost, confirmation.opID});
+        ConfirmedCallReceipt receipt = paidCallReceipt(paid, std::move(toolName),
+            confirmedArguments(std::move(arguments), confirmation), QDateTime::currentDateTimeUtc());
+        receipt.kind = CreationKind::music;
+        auto sending = paid.send(std::move(receipt), sender);
+        end = co_await std::move(sending);
+    }
+    co_return MusicPaidAnswer{end, std::move(*reply)};
+}
+
 } // namespace tessary

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/PaidCall.h"
 
+#include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -50,5 +53,17 @@ struct MusicConfirmation {
 [[nodiscard]] bool replyIsTrue(const JSONValue::Object &reply, const char *key);
 // A price as the sheets show it: whole credits in the interface language's number format ("1,250").
 [[nodiscard]] QString wholeCreditsText(double cost);
+
+// A confirmed music call (a track action, a voice, lyrics) through the program's paid road: sent with the quote's
+// price and operation id under a receipt written first, or, when `paid` holds a lost call, that same call again.
+// `call` sends a tool's arguments with a confirmation (as the services do). The reply of an answered call.
+struct MusicPaidAnswer {
+    PaidCallEnd end = PaidCallEnd::answered;
+    JSONValue::Object reply;
+};
+using MusicConfirmedCall = std::function<QCoro::Task<JSONValue::Object>(JSONValue::Object arguments,
+    std::optional<MusicConfirmation> confirmation)>;
+QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName, JSONValue::Object arguments,
+    MusicConfirmation confirmation, MusicConfirmedCall call);
 
 } // namespace tessary

@@ -3,6 +3,8 @@
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/music/tracks/MusicActionForm.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QPointer>
@@ -31,7 +33,14 @@ MusicActionRun::MusicActionRun(GeneratedAsset track, MusicTrackAction action, Se
     , m_track(std::move(track))
     , m_action(action)
     , m_services(std::move(services))
+    , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("music.action"),
+          m_track.id.toString(QUuid::WithoutBraces) + u'|' + m_action.rawValue()))
 {
+    // A start of this action on this track whose answer was lost before: the sheet checks on it.
+    if (m_paid->pickUpKept()) {
+        m_arguments = m_paid->receipt()->arguments;
+        m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText(), {}};
+    }
 }
 
 MusicActionRun::~MusicActionRun()
@@ -49,7 +58,7 @@ bool MusicActionRun::hasStarted() const
     using Case = Stage::Case;
     const Case which = m_stage.which;
     return which == Case::starting || which == Case::waiting || which == Case::ready || which == Case::newTrack
-        || (which == Case::failed && m_polling.isRunning());
+        || which == Case::lost || (which == Case::failed && m_polling.isRunning());
 }
 
 std::optional<QString> MusicActionRun::defaultOperation(MusicTrackAction action)
@@ -154,32 +163,45 @@ void MusicActionRun::change()
 {
     if (m_stage.which == Stage::Case::quoted)
         setStage(Stage{});
+    if (m_stage.which == Stage::Case::lost && !m_busy) {
+        m_paid->makeAnother();
+        setStage(Stage{});
+    }
 }
 
 QCoro::Task<> MusicActionRun::start()
 {
     using Case = Stage::Case;
-    if (m_busy || m_stage.which != Case::quoted || !m_services.runAction)
+    const bool lost = m_stage.which == Case::lost;
+    if (m_busy || (m_stage.which != Case::quoted && !lost) || !m_services.runAction)
         co_return;
     QPointer<MusicActionRun> self(this);
     const MusicConfirmation confirmation{m_stage.cost, m_stage.opID};
     m_busy = true;
     setStage(Stage{Case::starting, 0, std::nullopt, {}, {}});
-    JSONValue::Object reply;
-    try {
-        auto starting = m_services.runAction(musicActionServerName(m_action), m_arguments, confirmation);
-        reply = co_await std::move(starting);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!self)
-            co_return;
-        m_busy = false;
-        fail(classifyFailure(error).message);
-        co_return;
-    }
+    const QString name = musicActionServerName(m_action);
+    JSONValue::Object arguments = m_arguments;
+    arguments[QStringLiteral("action")] = JSONValue(name);
+    auto sending = sendMusicPaidCall(*m_paid, QString::fromLatin1(kMusicActionTool), std::move(arguments), confirmation,
+        [runAction = m_services.runAction, name](JSONValue::Object sent, std::optional<MusicConfirmation> confirmed) {
+            // The action's name goes in beside the arguments, as the service call puts it.
+            sent.erase(QStringLiteral("action"));
+            return runAction(name, std::move(sent), std::move(confirmed));
+        });
+    const MusicPaidAnswer answer = co_await std::move(sending);
     if (!self)
         co_return;
     m_busy = false;
+    if (answer.end == PaidCallEnd::lost || answer.end == PaidCallEnd::mismatched) {
+        setStage(Stage{Case::lost, confirmation.cost, confirmation.opID, m_paid->lostText(), {}});
+        co_return;
+    }
+    if (answer.end != PaidCallEnd::answered) {
+        fail(m_paid->lastFailure() ? classifyFailure(m_paid->lastFailure()).message
+                                   : text(QStringLiteral("The server started nothing and did not say why")));
+        co_return;
+    }
+    const JSONValue::Object reply = answer.reply;
     // A new price: nothing started; the person confirms the new one, under the new quote's operation id.
     if (replyIsTrue(reply, "confirm_required")) {
         if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {

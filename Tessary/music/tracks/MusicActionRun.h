@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +19,8 @@
 
 namespace tessary {
 
+class PaidCall;
+class SavedWork;
 class Sleeper;
 
 // One paid action on one track, from its price to its outcome: the price asked (music_action without a
@@ -30,12 +33,14 @@ class MusicActionRun final : public QObject {
 
 public:
     struct Stage {
-        enum class Case { editing, checking, quoted, starting, waiting, ready, failed, newTrack };
+        // lost: the confirmed start's answer was lost; the start may have been charged. Confirm checks again (the
+        // same price and operation id), change() lets it go ("Make another").
+        enum class Case { editing, checking, quoted, starting, waiting, ready, failed, newTrack, lost };
         Case which = Case::editing;
-        // quoted: the cost in credits and the quote's operation id.
+        // quoted and lost: the cost in credits and the quote's operation id.
         double cost = 0;
         std::optional<QString> opID;
-        // waiting: the text beside the spinner (looked up); failed: the failure's text.
+        // waiting: the text beside the spinner (looked up); failed and lost: the text to show.
         QString text;
         // ready: the result files.
         std::vector<QUrl> urls;
@@ -58,6 +63,8 @@ public:
         // The person's spend rule for music: true when a quote of this many credits goes on without being shown
         // (the rule posts its own notice). None: every quote waits for the person.
         std::function<bool(double cost)> goesOnWithoutAsking;
+        // Keeps the receipts of confirmed starts across a quit; none: they live in the run only.
+        QPointer<SavedWork> savedWork;
     };
 
     static constexpr int kMaximumPolls = 120;
@@ -83,9 +90,9 @@ public:
     // classified failure or "The server did not name a price for this action". A price the spend rule lets through
     // starts at once, without waiting for a confirmation.
     QCoro::Task<> askPrice(JSONValue::Object arguments);
-    // Starts at the quoted price (only while quoted), then follows the job.
+    // Starts at the quoted price (only while quoted), or checks again on a lost start, then follows the job.
     QCoro::Task<> start();
-    // Back from the quote to the form.
+    // Back from the quote to the form; from a lost start, lets it go so that a new, charged one can be priced.
     void change();
 
     // Waits for the job's end as far as it goes; tests and the model use it. A cancelled token ends the waiting.
@@ -106,6 +113,7 @@ private:
     Services m_services;
     Stage m_stage;
     JSONValue::Object m_arguments;
+    std::unique_ptr<PaidCall> m_paid;
     bool m_busy = false;
     TaskSlot m_polling;
 };

@@ -444,7 +444,7 @@ void MusicActionSheet::redraw()
     m_busyNote->setVisible(which == Case::waiting);
     m_busyNote->setText(text(QStringLiteral("You can close this window: the result will still arrive.")));
     m_busyNote->setStyleSheet(textColorRule(secondaryColor(scheme)));
-    m_failure->setVisible(which == Case::failed);
+    m_failure->setVisible(which == Case::failed || which == Case::lost);
     m_failure->setText(stage.text);
     m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     m_newTrack->setVisible(which == Case::newTrack);
@@ -497,11 +497,16 @@ void MusicActionSheet::redraw()
     }
     m_price->setToolTip(missing ? text(QStringLiteral("Fill in: %@")).replace(QLatin1String("%@"), *missing)
                                 : text(QStringLiteral("Shows the price first; nothing is spent yet")));
-    m_change->setVisible(which == Case::quoted);
-    m_change->setText(text(QStringLiteral("Change")));
-    m_confirm->setVisible(which == Case::quoted);
-    m_confirm->setText(text(QStringLiteral("Confirm · %@ cr")).replace(QLatin1String("%@"), credits(stage.cost)));
-    m_confirm->setDefault(which == Case::quoted);
+    // A lost start: Check again asks for it without paying twice; a new one is charged again.
+    const bool lost = which == Case::lost;
+    m_change->setVisible(which == Case::quoted || lost);
+    m_change->setText(lost ? text(QStringLiteral("Make another · charged again")) : text(QStringLiteral("Change")));
+    m_change->setAccessibleName(m_change->text());
+    m_confirm->setVisible(which == Case::quoted || lost);
+    m_confirm->setText(lost ? text(QStringLiteral("Check again"))
+                            : text(QStringLiteral("Confirm · %@ cr")).replace(QLatin1String("%@"), credits(stage.cost)));
+    m_confirm->setAccessibleName(m_confirm->text());
+    m_confirm->setDefault(which == Case::quoted || lost);
 }
 
 } // namespace tessary

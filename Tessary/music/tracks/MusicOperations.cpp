@@ -9,6 +9,7 @@
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -302,6 +303,8 @@ MusicVoiceCreation *MusicOperations::makeVoiceCreation(const MusicVoiceForm &for
         co_return address;
     };
     services.watch = voiceWatch();
+    if (m_model)
+        services.savedWork = &m_model->savedWork();
     const QPointer<AppModel> model = m_model;
     services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
     return new MusicVoiceCreation(std::move(services), form, parent);
@@ -342,6 +345,7 @@ MusicLyricsRun *MusicOperations::lyricsRun()
         services.sleeper = m_model->environment().sleeper;
         const QPointer<AppModel> model = m_model;
         services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
+        services.savedWork = &m_model->savedWork();
     }
     m_lyricsRun = new MusicLyricsRun(std::move(services), this);
     return m_lyricsRun;
@@ -543,7 +547,7 @@ MusicActionRun *MusicOperations::actionRun(const GeneratedAsset &track, MusicTra
 {
     const QString key = track.id.toString(QUuid::WithoutBraces) + u'|' + action.rawValue();
     QPointer<MusicActionRun> &kept = m_runs[key];
-    if (kept && kept->isRunning() && kept->track() == track)
+    if (kept && (kept->isRunning() || kept->stage().which == MusicActionRun::Stage::Case::lost) && kept->track() == track)
         return kept;
     delete kept.data();
     MusicActionRun::Services services;
@@ -576,6 +580,7 @@ MusicActionRun *MusicOperations::actionRun(const GeneratedAsset &track, MusicTra
             Credits *credits = model ? Credits::of(*model) : nullptr;
             return credits && credits->goesOnWithoutAsking(SpendKind::music, cost);
         };
+        services.savedWork = &m_model->savedWork();
     }
     kept = new MusicActionRun(track, action, std::move(services), this);
     return kept;

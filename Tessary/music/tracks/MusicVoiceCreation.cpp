@@ -254,6 +254,8 @@ MusicVoiceCreateView::MusicVoiceCreateView(AppModel &model, MusicOperations &mus
         const MusicVoiceCreation::Stage stage = m_creation->stage();
         if (stage.which == MusicVoiceCreation::Stage::Case::quoted)
             (void)m_creation->confirm(MusicConfirmation{stage.cost, stage.opID});
+        else if (stage.which == MusicVoiceCreation::Stage::Case::lost)
+            (void)m_creation->checkAgain();
         else
             (void)m_creation->begin();
     });
@@ -338,6 +340,7 @@ void MusicVoiceCreateView::redraw()
                     .replace(QLatin1String("%@"), wholeCreditsText(stage.cost));
         break;
     case Case::failed:
+    case Case::lost:
         shown = stage.text;
         color = namedColor(NamedColor::appCoral, scheme);
         break;
@@ -362,8 +365,14 @@ void MusicVoiceCreateView::redraw()
 
     m_dismiss->setText(text(stage.which == Case::ready ? QStringLiteral("Done") : QStringLiteral("Cancel")));
     const bool editing = stage.which == Case::editing || stage.which == Case::failed;
-    m_main->setVisible(editing || stage.which == Case::quoted);
-    if (stage.which == Case::quoted) {
+    m_main->setVisible(editing || stage.which == Case::quoted || stage.which == Case::lost);
+    if (stage.which == Case::lost) {
+        // The start that was sent, asked for again without paying twice.
+        m_main->setText(text(QStringLiteral("Check again")));
+        m_main->setEnabled(true);
+        m_main->setToolTip(QString());
+        m_main->setDefault(true);
+    } else if (stage.which == Case::quoted) {
         m_main->setText(text(QString::fromUtf8("Confirm · %@ cr")).replace(QLatin1String("%@"), wholeCreditsText(stage.cost)));
         m_main->setEnabled(true);
         m_main->setToolTip(QString());

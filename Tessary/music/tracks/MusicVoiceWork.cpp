@@ -3,6 +3,8 @@
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QRegularExpression>
@@ -201,8 +203,13 @@ MusicVoiceCreation::MusicVoiceCreation(Services services, MusicVoiceForm form, Q
     : QObject(parent)
     , m_services(std::move(services))
     , m_form(std::move(form))
+    , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("music.voice"), QStringLiteral("voice")))
 {
+    if (m_paid->pickUpKept())
+        m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText()};
 }
+
+MusicVoiceCreation::~MusicVoiceCreation() = default;
 
 QString MusicVoiceCreation::text(const QString &english) const
 {
@@ -293,24 +300,54 @@ QCoro::Task<> MusicVoiceCreation::begin()
     setStage(Stage{Case::quoted, quote->cost, quote->opID});
 }
 
+QCoro::Task<> MusicVoiceCreation::checkAgain()
+{
+    if (m_stage.which != Stage::Case::lost)
+        co_return;
+    co_await confirm(MusicConfirmation{m_stage.cost, m_stage.opID});
+}
+
 QCoro::Task<> MusicVoiceCreation::confirm(std::optional<MusicConfirmation> quote)
 {
     using Case = Stage::Case;
     QPointer<MusicVoiceCreation> self(this);
+    if (m_paid->isSending())
+        co_return;
     setStage(Stage{Case::starting});
     const bool recording = m_form.source == MusicVoiceForm::Source::recording;
     JSONValue::Object reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await m_services.create(arguments(m_form, recording ? m_uploadedURL : std::nullopt), quote);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        fail(failureText(failure));
-        co_return;
+    if (quote || m_paid->isLost()) {
+        // A priced start goes through the paid road: a lost answer keeps its price and operation id.
+        auto sending = sendMusicPaidCall(*m_paid, QString::fromLatin1(kMusicVoiceCreateTool),
+            arguments(m_form, recording ? m_uploadedURL : std::nullopt), quote.value_or(MusicConfirmation{}),
+            m_services.create);
+        const MusicPaidAnswer answer = co_await std::move(sending);
+        if (!self)
+            co_return;
+        if (answer.end == PaidCallEnd::lost || answer.end == PaidCallEnd::mismatched) {
+            const PaidCallQuote held = m_paid->quote().value_or(PaidCallQuote{});
+            setStage(Stage{Case::lost, held.cost, held.opID, m_paid->lostText()});
+            co_return;
+        }
+        if (answer.end != PaidCallEnd::answered) {
+            fail(m_paid->lastFailure() ? failureText(m_paid->lastFailure())
+                                       : text(QStringLiteral("The server started nothing and did not say why")));
+            co_return;
+        }
+        reply = answer.reply;
+    } else {
+        std::exception_ptr failure;
+        try {
+            reply = co_await m_services.create(arguments(m_form, recording ? m_uploadedURL : std::nullopt), quote);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            fail(failureText(failure));
+            co_return;
+        }
     }
     if (replyIsTrue(reply, "confirm_required")) {
         if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
@@ -346,7 +383,10 @@ void MusicVoiceCreation::followWatch()
 MusicLyricsRun::MusicLyricsRun(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("music.lyrics"), QStringLiteral("lyrics")))
 {
+    if (m_paid->pickUpKept())
+        m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText()};
 }
 
 MusicLyricsRun::~MusicLyricsRun()
@@ -384,6 +424,8 @@ bool MusicLyricsRun::canAskPrice() const
 
 void MusicLyricsRun::reset()
 {
+    if (m_stage.which == Stage::Case::lost)
+        return;
     m_polling.cancel();
     m_idea.clear();
     m_variants.clear();
@@ -429,23 +471,28 @@ QCoro::Task<> MusicLyricsRun::confirm()
 {
     using Case = Stage::Case;
     QPointer<MusicLyricsRun> self(this);
-    if (m_stage.which != Case::quoted)
+    if ((m_stage.which != Case::quoted && m_stage.which != Case::lost) || m_paid->isSending())
         co_return;
     const MusicConfirmation quote{m_stage.cost, m_stage.opID};
     setStage(Stage{Case::writing});
-    JSONValue::Object reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await m_services.call(QStringLiteral("music_lyrics"), promptArguments(), quote);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto sending = sendMusicPaidCall(*m_paid, QStringLiteral("music_lyrics"), promptArguments(), quote,
+        [call = m_services.call](JSONValue::Object sent, std::optional<MusicConfirmation> confirmed) {
+            return call(QStringLiteral("music_lyrics"), std::move(sent), std::move(confirmed));
+        });
+    const MusicPaidAnswer answer = co_await std::move(sending);
     if (!self)
         co_return;
-    if (failure) {
-        setStage(Stage{Case::failed, 0, std::nullopt, failureText(failure)});
+    if (answer.end == PaidCallEnd::lost || answer.end == PaidCallEnd::mismatched) {
+        setStage(Stage{Case::lost, quote.cost, quote.opID, m_paid->lostText()});
         co_return;
     }
+    if (answer.end != PaidCallEnd::answered) {
+        setStage(Stage{Case::failed, 0, std::nullopt,
+            m_paid->lastFailure() ? failureText(m_paid->lastFailure())
+                                  : text(QStringLiteral("The server started nothing and did not say why"))});
+        co_return;
+    }
+    const JSONValue::Object reply = answer.reply;
     if (replyIsTrue(reply, "confirm_required")) {
         if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
             setStage(Stage{Case::quoted, again->cost, again->opID});

@@ -19,6 +19,8 @@
 
 namespace tessary {
 
+class PaidCall;
+class SavedWork;
 class Sleeper;
 
 // --- The person's own singing voices: what the voice menu lists, and the fields of a new voice.
@@ -120,7 +122,9 @@ class MusicVoiceCreation final : public QObject {
 
 public:
     struct Stage {
-        enum class Case { editing, failed, quoted, uploading, checking, starting, waiting, ready };
+        // lost: a confirmed start whose answer was lost (it may have been charged); the main button checks again
+        // with the same price and operation id.
+        enum class Case { editing, failed, quoted, uploading, checking, starting, waiting, ready, lost };
         Case which = Case::editing;
         double cost = 0;
         std::optional<QString> opID;
@@ -139,9 +143,13 @@ public:
         // The model's watch (started with the new voice) and the language lookup.
         QPointer<MusicVoiceWatch> watch;
         std::function<QString(const QString &english)> text;
+        // Keeps the receipts of confirmed starts across a quit; none: they live here only.
+        QPointer<SavedWork> savedWork;
     };
 
+    // A priced start whose answer was lost before (the sheet closed, the program quit) comes back lost.
     MusicVoiceCreation(Services services, MusicVoiceForm form, QObject *parent = nullptr);
+    ~MusicVoiceCreation() override;
 
     [[nodiscard]] const Stage &stage() const { return m_stage; }
     [[nodiscard]] const MusicVoiceForm &form() const { return m_form; }
@@ -154,8 +162,10 @@ public:
 
     // The main button in editing and failed.
     QCoro::Task<> begin();
-    // Starts the voice, with the quote's price when there is one.
+    // Starts the voice, with the quote's price when there is one; lost: the same start again.
     QCoro::Task<> confirm(std::optional<MusicConfirmation> quote);
+    // Lost: checks again on the start that was sent.
+    QCoro::Task<> checkAgain();
 
 signals:
     void changed();
@@ -170,6 +180,7 @@ private:
     MusicVoiceForm m_form;
     Stage m_stage;
     std::optional<QUrl> m_uploadedURL;
+    std::unique_ptr<PaidCall> m_paid;
     bool m_watching = false;
 };
 
@@ -181,7 +192,8 @@ class MusicLyricsRun final : public QObject {
 
 public:
     struct Stage {
-        enum class Case { editing, checking, quoted, writing, ready, failed };
+        // lost: the confirmed request's answer was lost (it may have been charged); confirm() checks again.
+        enum class Case { editing, checking, quoted, writing, ready, failed, lost };
         Case which = Case::editing;
         double cost = 0;
         std::optional<QString> opID;
@@ -203,6 +215,8 @@ public:
         std::function<QString(const QString &english)> text;
         // Puts the lyrics (and a title, when the draft has none) into the draft.
         std::function<void(const QString &lyrics, const QString &title)> useLyrics;
+        // Keeps the receipts of confirmed requests across a quit; none: they live here only.
+        QPointer<SavedWork> savedWork;
     };
 
     static constexpr int kMaximumPolls = 60;
@@ -219,7 +233,7 @@ public:
     // Kept within 200 user-perceived characters.
     void setIdea(const QString &idea);
     [[nodiscard]] bool canAskPrice() const;
-    // Back to an empty idea (a sheet opened anew).
+    // Back to an empty idea (a sheet opened anew); a lost request stays lost.
     void reset();
 
     QCoro::Task<> askPrice();
@@ -245,6 +259,7 @@ private:
     Stage m_stage;
     QString m_idea;
     std::vector<Variant> m_variants;
+    std::unique_ptr<PaidCall> m_paid;
     TaskSlot m_polling;
 };
 

@@ -8,6 +8,7 @@
 #include "Tessary/mcp/Deadline.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/media/MediaCache.h"
@@ -93,6 +94,13 @@ public:
         if (!m_service)
             throw CancellationError();
         return m_service->poll(std::move(runID), std::move(kind), std::move(token));
+    }
+    bool takesOperationID(CatalogEntryKind kind) const override
+    {
+        return m_service
+            && m_service->workspaceToolTakes(
+                QString::fromLatin1(kind == CatalogEntryKind::effect ? catalogue::kRunEffect : catalogue::kRunTool),
+                QStringLiteral("op_id"));
     }
 
 private:
@@ -386,6 +394,10 @@ QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Obje
     QPointer<CatalogueService> self(this);
     if (!m_projects || !m_projects->currentStoryboardWorkspace())
         throw MCPClientError::invalidResponse();
+    const auto sentOpID = arguments.find(QStringLiteral("op_id"));
+    const std::optional<QString> opID = sentOpID == arguments.end() ? std::nullopt : sentOpID->second.asString();
+    const auto sentCost = arguments.find(QStringLiteral("expected_cost"));
+    const std::optional<double> expectedCost = sentCost == arguments.end() ? std::nullopt : sentCost->second.doubleValue();
     std::optional<JSONValue::Object> answer;
     std::exception_ptr failure;
     try {
@@ -400,6 +412,8 @@ QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Obje
     forgetBalanceReading();
     if (failure)
         std::rethrow_exception(failure);
+    // An answer for another request or cost is no answer to this one.
+    checkPaidAnswer(*answer, opID, expectedCost);
     co_return toolOutcome(*answer, std::nullopt, std::nullopt);
 }
 

@@ -59,6 +59,8 @@ class CatalogueService final : public QObject, public ToolRunCalls {
     Q_OBJECT
 
 public:
+    // Whether the workspace lists the tool and its input schema names the property.
+    [[nodiscard]] bool workspaceToolTakes(const QString &tool, const QString &property) const;
     // Attaches the feature once (std::logic_error when StoryboardProjects or WorkspaceToolHub is not attached).
     static CatalogueService *attach(AppModel &model);
     [[nodiscard]] static CatalogueService *of(const AppModel &model);
@@ -194,8 +196,6 @@ private:
     QCoro::Task<ToolQuote> quoteEntry(CatalogEntryKind kind, QString id, JSONValue::Object params);
     QCoro::Task<ToolOutcome> paidRun(QString tool, JSONValue::Object arguments);
     [[nodiscard]] std::vector<MCPTool> workspaceTools() const;
-    // Whether the workspace lists the tool and its input schema names the property.
-    [[nodiscard]] bool workspaceToolTakes(const QString &tool, const QString &property) const;
     [[nodiscard]] QString language() const;
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] bool isFresh(const QString &listKey) const;

@@ -47,6 +47,13 @@ struct ToolRunRequest {
     bool operator==(const ToolRunRequest &) const = default;
 };
 
+// The arguments of a paid run as its receipt keeps them: "tool" or "slug", "params", "confirm", "expected_cost",
+// "op_id" and, when confirmed, "rights_confirmed".
+[[nodiscard]] JSONValue::Object toolRunReceiptArguments(const ToolRunRequest &request);
+// The paid run a receipt's arguments describe again (none when they describe none).
+[[nodiscard]] std::optional<ToolRunRequest> toolRunRequestOf(const JSONValue::Object &arguments,
+    const std::optional<QString> &opID, const std::optional<double> &expectedCost);
+
 // The service calls behind a tool run sheet; the catalogue implements them over the workspace's service.
 class ToolRunCalls {
 public:
@@ -60,6 +67,9 @@ public:
     virtual QCoro::Task<ToolOutcome> run(ToolRunRequest request, CancellationToken token) = 0;
     // Asks after a run that was still working ("tool_result"). Throws the call's error.
     virtual QCoro::Task<ToolOutcome> poll(QString runID, QString kind, CancellationToken token) = 0;
+    // Whether the paid run's tool lists "op_id" in its input: a quote without one then runs under an id of the
+    // program's own, so that the run sent again after a lost answer is the same run.
+    [[nodiscard]] virtual bool takesOperationID(CatalogEntryKind) const { return false; }
 };
 
 } // namespace tessary

@@ -8,6 +8,8 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -183,6 +185,49 @@ std::optional<PendingGeneration> toolRunPendingGeneration(const ToolRunJob &job,
     return pending;
 }
 
+// --- Receipts
+
+JSONValue::Object toolRunReceiptArguments(const ToolRunRequest &request)
+{
+    const bool effect = request.kind == ToolRunRequest::Kind::effect;
+    JSONValue::Object arguments{{QString::fromLatin1(effect ? "slug" : "tool"), JSONValue(request.id)},
+        {QStringLiteral("params"), JSONValue(request.params)}, {QStringLiteral("confirm"), JSONValue(true)}};
+    if (request.expectedCost)
+        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(*request.expectedCost));
+    if (request.opID)
+        arguments.emplace(QStringLiteral("op_id"), JSONValue(*request.opID));
+    if (request.rightsConfirmed)
+        arguments.emplace(QStringLiteral("rights_confirmed"), JSONValue(true));
+    return arguments;
+}
+
+std::optional<ToolRunRequest> toolRunRequestOf(const JSONValue::Object &arguments, const std::optional<QString> &opID,
+    const std::optional<double> &expectedCost)
+{
+    const auto text = [&](const char *key) -> std::optional<QString> {
+        const auto found = arguments.find(QString::fromLatin1(key));
+        return found == arguments.end() ? std::nullopt : found->second.asString();
+    };
+    ToolRunRequest request;
+    if (const auto slug = text("slug")) {
+        request.kind = ToolRunRequest::Kind::effect;
+        request.id = *slug;
+    } else if (const auto tool = text("tool")) {
+        request.kind = ToolRunRequest::Kind::tool;
+        request.id = *tool;
+    } else {
+        return std::nullopt;
+    }
+    const auto params = arguments.find(QStringLiteral("params"));
+    if (params != arguments.end() && params->second.asObject())
+        request.params = *params->second.asObject();
+    const auto rights = arguments.find(QStringLiteral("rights_confirmed"));
+    request.rightsConfirmed = rights != arguments.end() && rights->second.asBool() == true;
+    request.opID = opID;
+    request.expectedCost = expectedCost;
+    return request;
+}
+
 // --- Model
 
 ToolRunModel::ToolRunModel(ToolRunSource source, std::shared_ptr<ToolRunCalls> calls, std::shared_ptr<Sleeper> sleeper,
@@ -192,9 +237,11 @@ ToolRunModel::ToolRunModel(ToolRunSource source, std::shared_ptr<ToolRunCalls> c
     , m_fields(m_source.formFields())
     , m_calls(std::move(calls))
     , m_sleeper(sleeperOrSystem(std::move(sleeper)))
+    , m_paid(std::make_unique<PaidCall>(nullptr, QStringLiteral("tool"), m_source.sheetID()))
 {
     if (!m_calls)
         throw std::invalid_argument("a tool run needs its service calls");
+    connect(m_paid.get(), &PaidCall::changed, this, &ToolRunModel::changed);
 }
 
 ToolRunModel::~ToolRunModel()
@@ -207,6 +254,32 @@ ToolRunModel::~ToolRunModel()
 void ToolRunModel::keepRunsIn(GenerationRuns *runs)
 {
     m_runs = runs;
+    if (!runs || m_paid->isSending() || m_paid->isLost())
+        return;
+    m_paid = std::make_unique<PaidCall>(&runs->model().savedWork(), QStringLiteral("tool"), m_source.sheetID());
+    connect(m_paid.get(), &PaidCall::changed, this, &ToolRunModel::changed);
+    // A run of this tool whose answer was lost before (this sheet closed, the program quit): Run checks on it.
+    if (m_paid->pickUpKept()) {
+        m_quoteTask.cancel();
+        m_quoting = false;
+        m_price = m_paid->quote()->cost;
+        m_opID = m_paid->quote()->opID;
+    }
+    emit changed();
+}
+
+bool ToolRunModel::hasLostRun() const
+{
+    return m_paid->isLost();
+}
+
+void ToolRunModel::makeAnother()
+{
+    if (!m_paid->isLost() || m_running)
+        return;
+    m_paid->makeAnother();
+    m_failure.reset();
+    refreshQuote(false, false);
 }
 
 QString ToolRunModel::text(const char *key) const
@@ -281,9 +354,13 @@ void ToolRunModel::setCopied(bool copied)
 
 void ToolRunModel::refreshQuote(bool keepFailure, bool debounce)
 {
+    // A lost run keeps the price and operation id it was sent with: Check again sends them again.
+    if (m_paid->isLost() || m_paid->isSending())
+        return;
     m_quoteTask.cancel();
     m_price.reset();
     m_opID.reset();
+    m_paid->clearQuote();
     m_quoting = false;
     // A free run needs no price; nothing is asked for an incomplete form.
     if (!isFreeRun() && missingFields().empty()) {
@@ -333,6 +410,7 @@ QCoro::Task<> ToolRunModel::askPrice(QString key, bool keepFailure, bool debounc
         m_price = answer->credits;
         m_opID = answer->opID;
         m_estimate = answer->estimate;
+        m_paid->setQuote({answer->credits, answer->opID});
         if (!keepFailure)
             m_failure.reset();
     } else if (!isCancellation(error)) {
@@ -343,8 +421,10 @@ QCoro::Task<> ToolRunModel::askPrice(QString key, bool keepFailure, bool debounc
 
 bool ToolRunModel::canRun() const
 {
-    if (m_running || m_quoting)
+    if (m_running || m_quoting || m_paid->isSending())
         return false;
+    if (m_paid->isLost())
+        return true;
     if (!m_price && !isFreeRun())
         return false;
     if (!missingFields().empty())
@@ -356,6 +436,8 @@ QString ToolRunModel::runLabel() const
 {
     if (m_running)
         return m_progress.value_or(text("Working"));
+    if (m_paid->isLost())
+        return text("Check again");
     if (isFreeRun())
         return text("Run · free");
     if (m_price) {
@@ -370,6 +452,10 @@ QString ToolRunModel::runLabel() const
 
 std::optional<QString> ToolRunModel::statusLine() const
 {
+    if (m_paid->isLost() && !m_running)
+        return m_paid->lostText();
+    if (m_paid->isSending() && !m_running)
+        return paidCallOnItsWayText();
     if (const auto missing = missingFields(); !missing.empty())
         return mcp::fillFormat(text("%@ is needed"), {missing.front().title});
     if (m_price || isFreeRun() || m_quoting || m_running)
@@ -393,8 +479,9 @@ void ToolRunModel::startRun()
 
 QCoro::Task<> ToolRunModel::run()
 {
-    const bool free = isFreeRun();
-    if (m_running || (!m_price && !free))
+    const bool lost = m_paid->isLost();
+    const bool free = !lost && isFreeRun();
+    if (m_running || m_paid->isSending() || (!lost && !m_price && !free))
         co_return;
     QPointer<ToolRunModel> self(this);
     const CancellationToken token = m_lifetime.token();
@@ -405,23 +492,34 @@ QCoro::Task<> ToolRunModel::run()
     m_resultWords.clear();
     m_copied = false;
     m_resultVoice.reset();
-    m_progress = text("Starting");
+    m_progress = text(lost ? "Checking again" : "Starting");
     emit changed();
 
     ToolRunRequest request;
-    request.id = m_source.entryID();
-    request.params = runParameters();
-    if (m_source.isEffect()) {
-        request.kind = ToolRunRequest::Kind::effect;
-    } else if (free) {
-        request.kind = ToolRunRequest::Kind::freeTool;
+    if (lost) {
+        // Exactly the call that was sent: its arguments, operation id and cost.
+        const ConfirmedCallReceipt &held = *m_paid->receipt();
+        request = toolRunRequestOf(held.arguments, held.operationID, held.expectedCost).value_or(ToolRunRequest{});
     } else {
-        request.kind = ToolRunRequest::Kind::tool;
-        request.rightsConfirmed = needsConsent() && m_faceConsent;
-    }
-    if (request.kind != ToolRunRequest::Kind::freeTool) {
-        request.opID = m_opID;
-        request.expectedCost = m_price;
+        request.id = m_source.entryID();
+        request.params = runParameters();
+        if (m_source.isEffect()) {
+            request.kind = ToolRunRequest::Kind::effect;
+        } else if (free) {
+            request.kind = ToolRunRequest::Kind::freeTool;
+        } else {
+            request.kind = ToolRunRequest::Kind::tool;
+            request.rightsConfirmed = needsConsent() && m_faceConsent;
+        }
+        if (request.kind != ToolRunRequest::Kind::freeTool) {
+            const CatalogEntryKind entry = m_source.isEffect() ? CatalogEntryKind::effect : CatalogEntryKind::tool;
+            if (!m_opID && m_calls->takesOperationID(entry)) {
+                m_opID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                m_paid->setQuote({*m_price, m_opID});
+            }
+            request.opID = m_opID;
+            request.expectedCost = m_price;
+        }
     }
 
     auto queue = std::make_shared<ToolRunQueueEntry>();
@@ -432,37 +530,80 @@ QCoro::Task<> ToolRunModel::run()
 
     // A start call that was sent is never abandoned: its answer is taken in even when the sheet has closed.
     const std::shared_ptr<ToolRunCalls> calls = m_calls;
-    std::optional<ToolOutcome> started;
+    auto started = std::make_shared<std::optional<ToolOutcome>>();
     std::exception_ptr error;
-    try {
-        auto starting = calls->run(request, {});
-        started = co_await std::move(starting);
-    } catch (...) {
-        error = std::current_exception();
+    PaidCallEnd end = PaidCallEnd::answered;
+    if (request.kind == ToolRunRequest::Kind::freeTool) {
+        try {
+            auto starting = calls->run(request, {});
+            *started = co_await std::move(starting);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    } else {
+        // The paid road: the receipt is written before the call goes out and kept until an answer is read.
+        const PaidCall::Sender sender = [calls, request, started](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            auto starting = calls->run(request, {});
+            *started = co_await std::move(starting);
+        };
+        if (lost) {
+            auto checking = m_paid->checkAgain(sender);
+            end = co_await std::move(checking);
+        } else {
+            ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid,
+                QString::fromLatin1(request.kind == ToolRunRequest::Kind::effect ? "run_effect" : "run_tool"),
+                toolRunReceiptArguments(request), m_runs ? m_runs->model().now() : QDateTime::currentDateTimeUtc());
+            receipt.prompt = queue->prompt;
+            receipt.kind = toolRunCreationKind(m_resultKind).value_or(CreationKind::image);
+            if (m_runs) {
+                AppModel &model = m_runs->model();
+                const auto *projects = StoryboardProjects::of(model);
+                if (const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt) {
+                    receipt.providerID = workspace->providerId;
+                    if (const MCPProvider *provider = model.provider(workspace->providerId))
+                        receipt.providerName = provider->name;
+                }
+            }
+            auto sending = m_paid->send(std::move(receipt), sender);
+            end = co_await std::move(sending);
+        }
+        if (self && end != PaidCallEnd::answered)
+            error = m_paid->lastFailure();
     }
     if (!self || token.isCancelled()) {
         // The sheet closed meanwhile: work still going on the service waits in the recovery queue, and a finished
         // result goes into the library.
-        if (started && started->which == ToolOutcome::Case::running)
-            queue->keep(started->runID, started->kind);
-        else if (started)
-            queue->deliver(*started);
+        if (*started && (*started)->which == ToolOutcome::Case::running)
+            queue->keep((*started)->runID, (*started)->kind);
+        else if (*started)
+            queue->deliver(**started);
         co_return;
     }
-    if (started) {
-        auto following = follow(*started, queue, token);
+    if (*started) {
+        auto following = follow(**started, queue, token);
         co_await std::move(following);
         if (!self || token.isCancelled())
             co_return;
+    } else if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
+        // The run may have started and been charged: the price and operation id stay for Check again.
+        qCWarning(lcGeneration) << "the answer to tool run" << request.id << "was lost:" << errorText(error);
+        m_progress.reset();
+        m_running = false;
+        emit changed();
+        co_return;
     } else {
-        qCWarning(lcGeneration) << "tool run" << request.id << "could not start:" << errorText(error);
-        m_failure = classifyFailure(error);
+        qCWarning(lcGeneration) << "tool run" << request.id << "could not start:"
+                                << (error ? errorText(error) : QStringLiteral("nothing was sent"));
+        if (error)
+            m_failure = classifyFailure(error);
+        m_progress.reset();
         m_running = false;
         emit changed();
     }
 
     // The operation id belonged to the price this run used; the next run needs a new price.
     m_opID.reset();
+    m_price.reset();
     emit changed();
     if (!isFreeRun())
         refreshQuote(true, false);

@@ -25,6 +25,7 @@
 namespace tessary {
 
 class GenerationRuns;
+class PaidCall;
 class Sleeper;
 struct ToolRunQueueEntry;
 
@@ -99,8 +100,9 @@ public:
         QObject *parent = nullptr);
     ~ToolRunModel() override;
 
-    // Runs that keep working enter this recovery queue (for the storyboard workspace's provider). Without one,
-    // nothing is queued.
+    // Runs that keep working enter this recovery queue (for the storyboard workspace's provider), and a paid run's
+    // receipt is kept in the model's saved work (a lost run found again when the sheet opens anew). Without one,
+    // nothing is queued and receipts live in this model only.
     void keepRunsIn(GenerationRuns *runs);
     // Looks up the status and button texts (the configuration's tables first); empty: the application's own.
     std::function<QString(const QString &key)> localize;
@@ -135,13 +137,21 @@ public:
     [[nodiscard]] const std::optional<QString> &opID() const { return m_opID; }
     [[nodiscard]] bool quoting() const { return m_quoting; }
 
-    // Not running, not quoting, a price known or a free run, nothing missing, and consent where it is needed.
+    // Not running, not quoting, a price known or a free run, nothing missing, and consent where it is needed; or a
+    // paid run whose answer was lost (Check again).
     [[nodiscard]] bool canRun() const;
-    // "Working" (or the progress) while running, "Run · free", "Run · 12 cr", "Run · ≈ 12 cr", "Run", "Run · …".
+    // "Working" (or the progress) while running, "Check again" after a lost answer, "Run · free", "Run · 12 cr",
+    // "Run · ≈ 12 cr", "Run", "Run · …".
     [[nodiscard]] QString runLabel() const;
-    // "<title> is needed", "No price: Run waits until the server names one", "No price yet: Run waits for the
-    // server's price", or none.
+    // The lost answer's text, "<title> is needed", "No price: Run waits until the server names one", "No price yet:
+    // Run waits for the server's price", or none.
     [[nodiscard]] std::optional<QString> statusLine() const;
+
+    // A paid run whose answer was lost is held: Run sends it again (the same operation id and cost) until an answer
+    // is read, and only "Make another" lets it go and prices a new, charged run.
+    [[nodiscard]] bool hasLostRun() const;
+    void makeAnother();
+    [[nodiscard]] PaidCall &paidCall() const { return *m_paid; }
 
     // --- Run
 
@@ -188,6 +198,7 @@ private:
     QPointer<GenerationRuns> m_runs;
     CancellationSource m_lifetime;
     TaskSlot m_quoteTask;
+    std::unique_ptr<PaidCall> m_paid;
 
     ToolFormValues m_values;
     bool m_faceConsent = false;

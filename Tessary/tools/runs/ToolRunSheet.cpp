@@ -289,6 +289,17 @@ void ToolRunSheet::buildFooter(QVBoxLayout *column)
     busy->setObjectName(QStringLiteral("ToolRunSheet.busy"));
     m_busy = busy;
     row->addWidget(busy);
+    // After a lost answer: a second, charged run only on purpose.
+    m_makeAnother = new TessaryButton(ButtonKind::secondary, text("Make another · charged again"), footer);
+    m_makeAnother->setObjectName(QStringLiteral("ToolRunSheet.makeAnother"));
+    m_makeAnother->setAccessibleName(text("Make another · charged again"));
+    m_makeAnother->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_makeAnother->hide();
+    connect(m_makeAnother, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->makeAnother();
+    });
+    row->addWidget(m_makeAnother);
     m_runButton = new TessaryButton(ButtonKind::primary, QString(), footer);
     m_runButton->setObjectName(QStringLiteral("ToolRunSheet.run"));
     m_runButton->setFont(uiFont(13, QFont::Medium));
@@ -841,6 +852,7 @@ void ToolRunSheet::refresh()
         sync();
     m_runButton->setText(m_run->runLabel());
     m_runButton->setEnabled(m_run->canRun());
+    m_makeAnother->setVisible(m_run->hasLostRun() && !m_run->running());
     m_runButton->setToolTip(m_run->canRun() ? QString()
                                             : text("Runs once every needed field is filled and the server has named the price"));
     const std::optional<QString> status = m_run->statusLine();

@@ -77,6 +77,8 @@ public:
     // The row of a shown field, by its name (none when hidden).
     [[nodiscard]] QWidget *fieldRow(const QString &name) const;
     [[nodiscard]] QPushButton *runButton() const { return m_runButton; }
+    // Shown after a lost answer: lets it go and prices a new, charged run.
+    [[nodiscard]] QPushButton *makeAnotherButton() const { return m_makeAnother; }
     [[nodiscard]] QCheckBox *consentBox() const { return m_consent; }
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
     [[nodiscard]] QWidget *resultSection() const { return m_results; }
@@ -136,6 +138,7 @@ private:
     QLabel *m_status = nullptr;
     QWidget *m_busy = nullptr;
     QPushButton *m_runButton = nullptr;
+    QPushButton *m_makeAnother = nullptr;
 };
 
 } // namespace tessary

@@ -145,9 +145,11 @@ function paidRun(id, { expected_cost, op_id }) {
   }
   if (op_id !== undefined && cat.charges.has(op_id)) return text(cat.charges.get(op_id).answer);
   if (balanceCredits() < credits) return errorResult('INSUFFICIENT_CREDITS', 'Not enough credits.');
-  const answer = runAnswer(id);
+  const key = op_id ?? randomUUID();
+  // The answer names the request it belongs to.
+  const answer = { ...runAnswer(id), op_id: key };
   spendCredits(credits);
-  cat.charges.set(op_id ?? randomUUID(), { tool: id, credits, answer });
+  cat.charges.set(key, { tool: id, credits, answer });
   return text(answer);
 }
 

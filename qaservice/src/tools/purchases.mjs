@@ -44,6 +44,10 @@ function resetShop() {
   shop.subscriptionsListed = true;
   // Confirmed plan changes carried out (each one charged to the card on file).
   shop.changesApplied = 0;
+  // After each confirmed change carried out, this many of the next offer reads answer an error (a service that
+  // cannot say for a while what came of the change); offerReadsFailing counts them down.
+  shop.failOfferReadsAfterChange = 0;
+  shop.offerReadsFailing = 0;
 }
 resetShop();
 
@@ -232,6 +236,7 @@ function subscriptionAnswer(args) {
       if (args.confirm === true) {
         // The change is made at once: the account has the plan from now on.
         shop.changesApplied += 1;
+        shop.offerReadsFailing = shop.failOfferReadsAfterChange;
         shop.activePlan = { plan: String(args.plan), period: args.period ?? 'monthly', currency: args.currency ?? 'usd' };
         setSubscription(activeSubscription(shop.activePlan));
         return { success: true, action: 'upgrade', credits_added: 1000, amount_charged: 12, currency: 'USD' };
@@ -318,7 +323,13 @@ export function register(server, { state }) {
       },
       async (args) => {
         shop.calls.push({ tool: 'buy_subscription', ...args });
-        if (args.plan === undefined) return text(subscriptionOffer(args.currency ?? 'usd'));
+        if (args.plan === undefined) {
+          if (shop.offerReadsFailing > 0) {
+            shop.offerReadsFailing -= 1;
+            return errorResult('OFFER_UNAVAILABLE', 'The plans cannot be read right now.');
+          }
+          return text(subscriptionOffer(args.currency ?? 'usd'));
+        }
         return text(subscriptionAnswer(args));
       },
     );
@@ -346,7 +357,8 @@ export function register(server, { state }) {
 // POST /__purchases (loopback only), each member optional: {"checkoutForm": form, "subscriptionOutcome": outcome,
 // "verifyForm": form, "planActiveAfterReads": n, "completeCheckout": true (pays the oldest open checkout),
 // "activePlan": a plan key (the account has that plan, monthly, paid in usd) or null (none), "subscriptionsListed":
-// false (sessions opened afterwards do not list buy_subscription)}. GET shows the state.
+// false (sessions opened afterwards do not list buy_subscription), "failOfferReadsAfterChange": n (after each confirmed
+// change, the next n offer reads answer an error)}. GET shows the state.
 export function purchaseRoutes() {
   const router = express.Router();
   router.get('/pricing', (req, res) => res.type('html').send('<!doctype html><title>Pricing</title><h1>Pricing</h1>'));
@@ -367,6 +379,11 @@ export function purchaseRoutes() {
         const reads = body.planActiveAfterReads;
         if (!Number.isInteger(reads) || reads < 0) throw new SteeringRefusal('planActiveAfterReads must be a whole number, 0 or more');
         shop.planActiveAfterReads = reads;
+      }
+      if (body.failOfferReadsAfterChange !== undefined) {
+        const reads = body.failOfferReadsAfterChange;
+        if (!Number.isInteger(reads) || reads < 0) throw new SteeringRefusal('failOfferReadsAfterChange must be a whole number, 0 or more');
+        shop.failOfferReadsAfterChange = reads;
       }
       if (body.activePlan !== undefined) {
         if (body.activePlan !== null && !PLAN_NAMES[body.activePlan]) throw new SteeringRefusal(`activePlan must be one of ${Object.keys(PLAN_NAMES).join(', ')} or null`);

@@ -6,12 +6,15 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
+#include "Tessary/tools/runs/ToolRunModel.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -275,4 +278,117 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     sheet->closeRequested();
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }, std::chrono::seconds(5)));
     EXPECT_FALSE(CatalogueService::of(model)->showingServiceTool());
+}
+
+// --- A paid road pressed through its widgets, counted in the stand-in's ledger
+
+namespace {
+
+enum class Ending { answered, lostThenCheckAgain, lostThenPressAgain, lostThenMakeAnother };
+
+struct RoadCase {
+    const char *name;
+    Ending ending;
+    // Charges in the stand-in's ledger at the end.
+    int charges;
+};
+
+// The stand-in's catalogue ledger: operation id → credits charged.
+std::map<QString, double> catalogueCharges(const ProgramOnStandIn &standIn)
+{
+    std::map<QString, double> charges;
+    const QJsonObject ledger = standIn.shown("/__catalogue").value(QStringLiteral("charges")).toObject();
+    for (auto it = ledger.begin(); it != ledger.end(); ++it)
+        charges[it.key()] = it.value().toObject().value(QStringLiteral("credits")).toDouble();
+    return charges;
+}
+
+// The Upscale tool's sheet from All tools, its picture uploaded and its price on Run; none when it does not come.
+ToolRunSheet *pricedUpscale(ProgramOnStandIn &standIn)
+{
+    AllToolsView *view = openAllTools(standIn);
+    if (!view)
+        return nullptr;
+    for (AllToolsTile *tile : view->catalogueTiles()) {
+        if (tile->title() == u"Upscale")
+            tile->click();
+    }
+    ToolRunSheet *sheet = nullptr;
+    if (!waitUntil([&] { return (sheet = shownSheetView<ToolRunSheet>(standIn.program->window().root())) != nullptr; }))
+        return nullptr;
+    run(sheet->chooseMedia(QStringLiteral("image_url")));
+    if (!waitUntil([&] { return sheet->runButton()->isEnabled(); }, std::chrono::seconds(20)))
+        return nullptr;
+    return sheet;
+}
+
+} // namespace
+
+// Each way a paid run ends, pressed on the sheet reached from All tools: the price on Run is the expected cost
+// sent, a lost answer turns Run into Check again (pressed twice, it still sends the lost run once more only), and
+// the stand-in's ledger holds one charge under the quote's operation id; two only after "Make another".
+TEST(AllToolsProgramService, APaidRunIsChargedOnceUnlessMakeAnotherIsChosen)
+{
+    const std::vector<RoadCase> cases{
+        {"answered", Ending::answered, 1},
+        {"lost, then Check again", Ending::lostThenCheckAgain, 1},
+        {"lost, then the paid button pressed again", Ending::lostThenPressAgain, 1},
+        {"lost, then Make another", Ending::lostThenMakeAnother, 2},
+    };
+    QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("harbour.png"));
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    for (const RoadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chooser = std::make_shared<ScriptedFileChooser>();
+        chooser->answers = {picture};
+        ProgramOnStandIn standIn(allToolsRealTime(chooser));
+        if (c.ending != Ending::answered)
+            standIn.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+        ToolRunSheet *sheet = pricedUpscale(standIn);
+        ASSERT_NE(sheet, nullptr);
+        ToolRunModel &runModel = sheet->runModel();
+        // The price shown is the expected cost sent.
+        EXPECT_EQ(sheet->runButton()->text(), QStringLiteral("Run · 4 cr"));
+        const std::optional<QString> quoted = runModel.opID();
+        sheet->runButton()->click();
+        if (c.ending == Ending::answered) {
+            ASSERT_TRUE(waitUntil([&] { return runModel.result().has_value() || runModel.failure().has_value(); },
+                std::chrono::seconds(30)));
+            EXPECT_FALSE(runModel.failure());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return runModel.hasLostRun() && !runModel.running(); }, std::chrono::seconds(30)));
+            EXPECT_EQ(sheet->runButton()->text(), QStringLiteral("Check again"));
+            EXPECT_EQ(sheet->statusLabel()->text(), paidCallLostText());
+            ASSERT_NE(sheet->makeAnotherButton(), nullptr);
+            EXPECT_TRUE(sheet->makeAnotherButton()->isVisible());
+            // The stand-in took it and charged it once, under the quote's operation id.
+            EXPECT_EQ(catalogueCharges(standIn).size(), 1u);
+            if (c.ending == Ending::lostThenMakeAnother) {
+                sheet->makeAnotherButton()->click();
+                ASSERT_TRUE(waitUntil([&] { return sheet->runButton()->isEnabled() && !runModel.hasLostRun(); },
+                    std::chrono::seconds(20)));
+                EXPECT_EQ(sheet->runButton()->text(), QStringLiteral("Run · 4 cr"));
+                EXPECT_NE(runModel.opID(), quoted);
+            } else if (c.ending == Ending::lostThenPressAgain) {
+                // The paid button itself is Check again: pressing it twice sends the lost run once more only.
+                sheet->runButton()->click();
+                sheet->runButton()->click();
+            }
+            if (c.ending != Ending::lostThenPressAgain)
+                sheet->runButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return runModel.result().has_value() || runModel.failure().has_value(); },
+                std::chrono::seconds(30)));
+            EXPECT_FALSE(runModel.failure());
+        }
+        const std::map<QString, double> charges = catalogueCharges(standIn);
+        EXPECT_EQ(int(charges.size()), c.charges);
+        for (const auto &[opID, credits] : charges)
+            EXPECT_EQ(credits, 4.0) << opID.toStdString();
+        if (quoted)
+            EXPECT_TRUE(charges.count(*quoted)) << "the first charge is under the quote's operation id";
+        EXPECT_TRUE(standIn.program->model()->savedWork().confirmedCallReceipts().empty() || c.ending == Ending::lostThenMakeAnother);
+    }
 }

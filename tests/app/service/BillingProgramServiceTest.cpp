@@ -318,9 +318,7 @@ TEST(BillingProgramService, ALostAnswerToAConfirmedChangeIsCheckedBeforeAnything
         if (!purchase.working() && !purchase.checking())
             return;
         sawChecking = sawChecking
-            || (purchase.checking() && sheet->plansTab()->checkingLabel()->text()
-                    == QStringLiteral("We could not hear back from the service. The change may have gone through; "
-                                      "checking…"));
+            || (purchase.checking() && sheet->plansTab()->checkingLabel()->text() == QStringLiteral("Checking your plan…"));
         for (const auto &row : sheet->plansTab()->planRows())
             enabledWhileBusy += row.button->isEnabled() ? 1 : 0;
     });
@@ -337,4 +335,46 @@ TEST(BillingProgramService, ALostAnswerToAConfirmedChangeIsCheckedBeforeAnything
     for (const QJsonObject &each : qa.toolArguments(QLatin1String("buy_subscription")))
         confirmed += each[QStringLiteral("confirm")].toBool() ? 1 : 0;
     EXPECT_EQ(confirmed, 1);
+}
+
+// The same lost upgrade while the service cannot say for a while what came of it (its offer reads fail): the sheet
+// stays "Checking your plan…" with Check again, no plan can be pressed, and nothing is charged a second time; once
+// the reads answer, the new plan shows as the current one.
+TEST(BillingProgramService, ALostChangeWhoseCheckCannotReadThePlanStaysCheckingUntilCheckAgainReadsIt)
+{
+    PlansOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start(R"({"activePlan":"basic","subscriptionOutcome":"confirm","failOfferReadsAfterChange":2})"));
+    stand.qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    ASSERT_NO_FATAL_FAILURE(stand.showPlans());
+    PlansSheet *sheet = stand.sheet;
+    PlanPurchase &purchase = sheet->purchase();
+    ASSERT_NE(stand.planButton("pro"), nullptr);
+    stand.planButton("pro")->click();
+    ASSERT_TRUE(purchase.confirmingChange().has_value());
+    int enabledWhileChecking = 0;
+    QObject::connect(&purchase, &PlanPurchase::changed, sheet, [&] {
+        if (!purchase.checking())
+            return;
+        for (const auto &row : sheet->plansTab()->planRows())
+            enabledWhileChecking += row.button->isEnabled() ? 1 : 0;
+    });
+    purchase.answerChange(true);
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(waitUntil([&] { return purchase.canCheckAgain(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(sheet->plansTab()->checkAgainButton()->isVisible());
+        EXPECT_TRUE(sheet->plansTab()->checkingLabel()->text().startsWith(QStringLiteral("Checking your plan…")));
+        for (const auto &row : sheet->plansTab()->planRows())
+            EXPECT_FALSE(row.button->isEnabled());
+        // A second press of the old offer sends nothing.
+        stand.planButton("pro")->click();
+        EXPECT_FALSE(purchase.confirmingChange().has_value());
+        sheet->plansTab()->checkAgainButton()->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !purchase.checking(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(enabledWhileChecking, 0);
+    EXPECT_EQ(purchase.offer()->currentPlanKey, QStringLiteral("pro"));
+    const QJsonObject shop = QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__purchases"))).object();
+    EXPECT_EQ(shop[QStringLiteral("changesApplied")].toInt(), 1);
+    EXPECT_TRUE(stand.program->model()->savedWork().confirmedCallReceipts().empty());
 }

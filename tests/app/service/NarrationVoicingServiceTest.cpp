@@ -52,7 +52,8 @@ TEST(NarrationVoicingService, WaitingScenesAreVoicedAtOnceUnderTheRuleAndCharged
     ASSERT_NE(credits, nullptr);
     credits->followAccountScope();
     credits->spendRules().setLimit(100, SpendKind::narrationVoice);
-    ASSERT_TRUE(run(credits->refreshBalance()).has_value());
+    const std::optional<double> before = run(credits->refreshBalance());
+    ASSERT_TRUE(before.has_value());
 
     NarrationState &state = FilmNarrations::of(model)->state(QStringLiteral("f1"));
     run(state.reload(QStringLiteral("f1")));
@@ -60,6 +61,9 @@ TEST(NarrationVoicingService, WaitingScenesAreVoicedAtOnceUnderTheRuleAndCharged
     EXPECT_EQ(state.voiceBatch().done(), 2);
     EXPECT_EQ(state.voiceBatch().failure(), std::nullopt);
     ASSERT_TRUE(credits->spendNotice().has_value());
+    // The balance the top bar shows follows the two charges without waiting for a later read.
+    EXPECT_TRUE(waitUntil([&] { return credits->storyChatBalance() == *before - 24; }, std::chrono::seconds(20)))
+        << credits->storyChatBalance().value_or(-1);
 
     const QJsonObject paid = stand.shown("/__paid-actions");
     const QJsonObject ledger = paid[QStringLiteral("ledger")].toObject();

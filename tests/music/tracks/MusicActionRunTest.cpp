@@ -346,3 +346,57 @@ TEST(MusicActionRun, OpeningAFileActionOffersTheFilesTheServiceAlreadyHas)
     run(local.checkExistingResult());
     EXPECT_EQ(service.resultCalls.size(), 1u);
 }
+
+// A confirmed start whose answer is lost keeps its price and operation id: confirmed again it is the same start;
+// "Make another" lets it go and the form prices anew.
+TEST(MusicActionRun, ALostStartIsCheckedAgainWithItsOwnOperationId)
+{
+    FakeMusicService service;
+    bool lose = true;
+    MusicActionRun::Services services = service.services();
+    const auto answer = services.runAction;
+    services.runAction = [&, answer](QString action, JSONValue::Object arguments,
+                             std::optional<MusicConfirmation> confirmation) -> QCoro::Task<JSONValue::Object> {
+        if (confirmation && lose) {
+            service.actionCalls.push_back({action, arguments, confirmation});
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        }
+        co_return co_await answer(action, arguments, confirmation);
+    };
+    service.actionReplies = {R"({"confirm_required": true, "cost_credits": 12, "op_id": "op-1"})",
+        R"({"job_id": "77", "op_id": "op-1"})"};
+    MusicActionRun job(service.track(), MusicTrackAction::cover, services);
+    run(job.askPrice(coverArguments()));
+    run(job.start());
+    ASSERT_EQ(job.stage().which, Case::lost);
+    EXPECT_EQ(job.stage().cost, 12.0);
+    EXPECT_EQ(job.stage().opID, QStringLiteral("op-1"));
+    EXPECT_EQ(job.stage().text, paidCallLostText());
+    EXPECT_TRUE(job.hasStarted());
+    // Nothing priced anew while it is lost.
+    run(job.askPrice(coverArguments()));
+    EXPECT_EQ(service.actionCalls.size(), 2u);
+
+    lose = false;
+    run(job.start());
+    EXPECT_EQ(job.stage().which, Case::waiting);
+    ASSERT_EQ(service.actionCalls.size(), 3u);
+    EXPECT_EQ(service.actionCalls[2].confirmation, (MusicConfirmation{12.0, QStringLiteral("op-1")}));
+    EXPECT_EQ(service.actionCalls[2].arguments, service.actionCalls[1].arguments);
+
+    // Lost again, then let go: back to the form, which prices a new start.
+    FakeMusicService other;
+    MusicActionRun::Services failing = other.services();
+    failing.runAction = [&](QString, JSONValue::Object, std::optional<MusicConfirmation> confirmation)
+        -> QCoro::Task<JSONValue::Object> {
+        if (confirmation)
+            throw MCPClientError::invalidResponse();
+        co_return *JSONValue::parse(R"({"confirm_required": true, "cost_credits": 12, "op_id": "op-9"})").asObject();
+    };
+    MusicActionRun second(other.track(), MusicTrackAction::cover, failing);
+    run(second.askPrice(coverArguments()));
+    run(second.start());
+    ASSERT_EQ(second.stage().which, Case::lost);
+    second.change();
+    EXPECT_EQ(second.stage().which, Case::editing);
+}

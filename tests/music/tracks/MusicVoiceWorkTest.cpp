@@ -367,3 +367,66 @@ TEST(MusicLyricsRun, PriceConfirmationPollsAndVariants)
 }
 
 } // namespace
+
+// A priced voice or lyrics request whose confirmed answer is lost: its price and operation id stay, and the next
+// press sends the same request again.
+TEST(MusicPaidLostAnswer, AVoiceAndLyricsAreCheckedAgainWithTheirOwnOperationId)
+{
+    {
+        SCOPED_TRACE("a voice from a recording");
+        FakeVoiceService service;
+        MusicVoiceCreation::Services services = service.services();
+        bool lose = true;
+        const auto answer = services.create;
+        services.create = [&, answer](JSONValue::Object arguments, std::optional<MusicConfirmation> confirmation)
+            -> QCoro::Task<JSONValue::Object> {
+            if (confirmation && lose) {
+                service.calls.push_back({arguments, confirmation});
+                throw MCPClientError::connectionLost(QStringLiteral("reset"));
+            }
+            co_return co_await answer(arguments, confirmation);
+        };
+        MusicVoiceCreation creation(services, filledForm(MusicVoiceForm::Source::recording));
+        service.replies = {R"({"confirm_required":true,"cost_credits":12,"op_id":"op-1"})", R"({"id":"voice-3"})"};
+        run(creation.begin());
+        run(creation.confirm(MusicConfirmation{12, QStringLiteral("op-1")}));
+        ASSERT_EQ(creation.stage().which, MusicVoiceCreation::Stage::Case::lost);
+        EXPECT_EQ(creation.stage().text, paidCallLostText());
+        lose = false;
+        run(creation.checkAgain());
+        EXPECT_EQ(creation.stage().which, MusicVoiceCreation::Stage::Case::waiting);
+        ASSERT_EQ(service.calls.size(), 3u);
+        EXPECT_EQ(service.calls[2].confirmation, (MusicConfirmation{12, QStringLiteral("op-1")}));
+        EXPECT_EQ(service.calls[2].arguments, service.calls[1].arguments);
+    }
+    {
+        SCOPED_TRACE("lyrics");
+        FakeLyricsService service;
+        MusicLyricsRun::Services services = service.services();
+        bool lose = true;
+        const auto answer = services.call;
+        services.call = [&, answer](QString name, JSONValue::Object arguments, std::optional<MusicConfirmation> confirmation)
+            -> QCoro::Task<JSONValue::Object> {
+            if (confirmation && lose) {
+                service.calls.push_back({name, arguments, confirmation});
+                throw MCPClientError::invalidResponse();
+            }
+            co_return co_await answer(name, arguments, confirmation);
+        };
+        MusicLyricsRun lyrics(services);
+        lyrics.setIdea(QStringLiteral("a song about the sea"));
+        service.replies = {R"({"confirm_required":true,"cost_credits":3,"op_id":"op-7"})", R"({"task_id":"t-1"})"};
+        run(lyrics.askPrice());
+        run(lyrics.confirm());
+        ASSERT_EQ(lyrics.stage().which, MusicLyricsRun::Stage::Case::lost);
+        // A sheet opened again keeps the lost request.
+        lyrics.reset();
+        EXPECT_EQ(lyrics.stage().which, MusicLyricsRun::Stage::Case::lost);
+        lose = false;
+        run(lyrics.confirm());
+        EXPECT_EQ(lyrics.stage().which, MusicLyricsRun::Stage::Case::writing);
+        ASSERT_EQ(service.calls.size(), 3u);
+        EXPECT_EQ(service.calls[2].confirmation, (MusicConfirmation{3, QStringLiteral("op-7")}));
+        lyrics.cancel();
+    }
+}

@@ -3,6 +3,7 @@
 // the quote's operation id and cost, a failed start drops the quote and shows the service's words, and a price that
 // cannot be sent never enables the start.
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneVersions.h"
 #include "tests/support/TestSupport.h"
@@ -33,6 +34,8 @@ struct ScriptedShots {
     std::shared_ptr<QPromise<double>> held;
     bool holdQuotes = false;
     std::optional<QString> startFailure;
+    // This many starts lose their answer (after the service took them).
+    int loseStarts = 0;
 
     SceneShootModel::Services services()
     {
@@ -54,6 +57,10 @@ struct ScriptedShots {
             started.push_back({extras, operationID, cost});
             if (startFailure)
                 throw MCPClientError::transport(0, *startFailure);
+            if (loseStarts > 0) {
+                --loseStarts;
+                throw MCPClientError::connectionLost(QStringLiteral("reset"));
+            }
             co_return;
         };
         return made;
@@ -141,6 +148,40 @@ TEST(SceneShoot, AFailedStartDropsTheQuoteAndAnUnsendablePriceNeverEnablesIt)
         EXPECT_TRUE(priced.failure().has_value()) << unusable;
         run(priced.shoot());
         EXPECT_TRUE(odd.started.empty());
+    }
+}
+
+TEST(SceneShoot, ALostStartIsCheckedAgainUnderItsOwnOperationAndOnlyMakeAnotherPricesANewShot)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "Make another" : "Check again");
+        ScriptedShots shots;
+        shots.loseStarts = 1;
+        SceneShootModel model(shotScene(), SceneShootModel::Mode::edit, shots.services());
+        int closes = 0;
+        QObject::connect(&model, &SceneShootModel::closeRequested, [&] { ++closes; });
+        model.setInstruction(QStringLiteral("Make it night"));
+        run(model.checkPrice());
+        run(model.shoot());
+        ASSERT_TRUE(model.lost());
+        EXPECT_EQ(model.failure(), paidCallLostText());
+        ASSERT_TRUE(model.quote().has_value());
+        EXPECT_EQ(model.quote()->operationID, QStringLiteral("op-1"));
+        // The words and the price stay those of the shot that was sent.
+        model.setInstruction(QStringLiteral("Make it dawn"));
+        EXPECT_TRUE(model.quote().has_value());
+        EXPECT_FALSE(model.canCheckPrice());
+        if (another) {
+            model.makeAnother();
+            ASSERT_TRUE(waitUntil([&] { return model.quote().has_value(); }));
+            EXPECT_EQ(model.quote()->operationID, QStringLiteral("op-2"));
+        }
+        run(model.shoot());
+        ASSERT_EQ(shots.started.size(), 2u);
+        EXPECT_EQ(shots.started[1].operationID, another ? QStringLiteral("op-2") : QStringLiteral("op-1"));
+        EXPECT_EQ(shots.started[1].extras, shots.started[0].extras);
+        EXPECT_EQ(shots.quoted.size(), another ? 2u : 1u);
+        EXPECT_EQ(closes, 1);
     }
 }
 

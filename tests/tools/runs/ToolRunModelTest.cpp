@@ -2,6 +2,8 @@
 // the Run gate and its texts, the three ways a run starts, polling with its limit and retries, the outcomes, and
 // the recovery-queue entry of a run that keeps working.
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -398,7 +400,10 @@ TEST(ToolRun, AfterARunTheOperationIdIsForgottenAndThePriceAskedAtOnce)
     fixture.settle(400ms);
     ASSERT_EQ(fixture.calls->quotes.size(), 1u);
     fixture.calls->price = ToolQuote{12, QStringLiteral("op-2"), false};
-    fixture.calls->start = [](const ToolRunRequest &) -> ToolOutcome { throw std::runtime_error("Not enough credits: balance too low"); };
+    // The service's error result: refused for sure, nothing charged.
+    fixture.calls->start = [](const ToolRunRequest &) -> ToolOutcome {
+        throw MCPClientError::transport(0, QStringLiteral("Not enough credits: balance too low"));
+    };
     fixture.model->startRun();
     fixture.settle();
     ASSERT_EQ(fixture.calls->runs.size(), 1u);
@@ -711,4 +716,108 @@ TEST(ToolRunRecovery, ResultKindsAndEntries)
     // What the queue file keeps reads back whole.
     EXPECT_EQ(PendingGeneration::fromJSON(JSONValue::parse(entry->toJSON().serialized())), entry);
     EXPECT_FALSE(toolRunPendingGeneration({"", "image", "", {}, "", ""}, QUuid::createUuid(), {}));
+}
+
+// --- A paid run whose answer was lost
+
+TEST(ToolRunLostAnswer, CheckAgainSendsTheSameRunAndMakeAnotherPricesANewOne)
+{
+    struct Lost {
+        const char *name;
+        std::function<ToolOutcome()> answer;
+        bool mismatch;
+    };
+    const std::vector<Lost> cases{
+        {"a lost connection", []() -> ToolOutcome { throw MCPClientError::connectionLost(QStringLiteral("reset")); }, false},
+        {"an unreadable answer", []() -> ToolOutcome { throw MCPClientError::invalidResponse(); }, false},
+        {"an answer for another request",
+            []() -> ToolOutcome { throw PaidAnswerMismatch(QStringLiteral("The answer names another request.")); }, true},
+    };
+    for (const Lost &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture fixture(ToolRunSource::tool(catalogueTool("image_upscale")));
+        fixture.priced(upscaleValues());
+        int starts = 0;
+        fixture.calls->start = [&](const ToolRunRequest &) {
+            if (++starts == 1)
+                return c.answer();
+            return ToolOutcome::ready(QUrl(QStringLiteral("https://cdn.example.com/out.png")), "image");
+        };
+        fixture.calls->price = ToolQuote{15, QStringLiteral("op-2"), false};
+        run(fixture.model->run());
+        // Nothing priced anew: the button checks on the run that was sent.
+        EXPECT_EQ(fixture.calls->quotes.size(), 1u);
+        EXPECT_TRUE(fixture.model->hasLostRun());
+        EXPECT_EQ(fixture.model->runLabel(), QStringLiteral("Check again"));
+        EXPECT_TRUE(fixture.model->canRun());
+        EXPECT_EQ(fixture.model->statusLine(),
+            c.mismatch ? QStringLiteral("The answer names another request.") : paidCallLostText());
+        EXPECT_EQ(fixture.model->price(), 12.0);
+        EXPECT_EQ(fixture.model->opID(), QStringLiteral("op-1"));
+        // A change of the values prices nothing while the lost run is held.
+        fixture.priced(upscaleValues("4x"));
+        EXPECT_EQ(fixture.calls->quotes.size(), 1u);
+
+        run(fixture.model->run());
+        ASSERT_EQ(fixture.calls->runs.size(), 2u);
+        EXPECT_EQ(fixture.calls->runs[1], fixture.calls->runs[0]);
+        EXPECT_EQ(fixture.calls->runs[1].opID, QStringLiteral("op-1"));
+        EXPECT_EQ(fixture.calls->runs[1].expectedCost, 12.0);
+        EXPECT_FALSE(fixture.model->hasLostRun());
+        EXPECT_EQ(fixture.model->result(), QUrl(QStringLiteral("https://cdn.example.com/out.png")));
+        // Answered: the next run is priced anew.
+        EXPECT_EQ(fixture.calls->quotes.size(), 2u);
+        EXPECT_EQ(fixture.model->opID(), QStringLiteral("op-2"));
+    }
+    {
+        SCOPED_TRACE("Make another");
+        RunFixture fixture(ToolRunSource::tool(catalogueTool("image_upscale")));
+        fixture.priced(upscaleValues());
+        fixture.calls->start = [](const ToolRunRequest &) -> ToolOutcome {
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        };
+        run(fixture.model->run());
+        ASSERT_TRUE(fixture.model->hasLostRun());
+        fixture.calls->price = ToolQuote{15, QStringLiteral("op-2"), false};
+        fixture.calls->start = nullptr;
+        fixture.model->makeAnother();
+        fixture.settle();
+        EXPECT_FALSE(fixture.model->hasLostRun());
+        EXPECT_EQ(fixture.model->runLabel(), QStringLiteral("Run · 15 cr"));
+        run(fixture.model->run());
+        ASSERT_EQ(fixture.calls->runs.size(), 2u);
+        EXPECT_EQ(fixture.calls->runs[1].opID, QStringLiteral("op-2"));
+        EXPECT_EQ(fixture.calls->runs[1].expectedCost, 15.0);
+    }
+}
+
+TEST(ToolRunLostAnswer, ASheetOpenedAgainFindsTheLostRunOnDisk)
+{
+    QueueFixture fixture;
+    std::optional<ToolRunRequest> first;
+    {
+        RunFixture sheet = fixture.sheet("image_upscale");
+        sheet.priced(upscaleValues());
+        sheet.calls->start = [](const ToolRunRequest &) -> ToolOutcome {
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        };
+        run(sheet.model->run());
+        ASSERT_TRUE(sheet.model->hasLostRun());
+        first = sheet.calls->runs.at(0);
+        const auto kept = fixture.model->savedWork().confirmedCallReceiptStore().load();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].toolName, QStringLiteral("run_tool"));
+        EXPECT_EQ(kept[0].operationID, QStringLiteral("op-1"));
+        EXPECT_EQ(kept[0].expectedCost, 12.0);
+        EXPECT_EQ(kept[0].road, QStringLiteral("tool"));
+    }
+    RunFixture again = fixture.sheet("image_upscale");
+    again.settle();
+    EXPECT_TRUE(again.model->hasLostRun());
+    EXPECT_EQ(again.model->runLabel(), QStringLiteral("Check again"));
+    EXPECT_TRUE(again.calls->quotes.empty());
+    run(again.model->run());
+    ASSERT_EQ(again.calls->runs.size(), 1u);
+    EXPECT_EQ(again.calls->runs[0], *first);
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceiptStore().load().empty());
 }

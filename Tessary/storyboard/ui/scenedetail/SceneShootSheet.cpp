@@ -6,6 +6,8 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -52,6 +54,7 @@ SceneShootModel::Services SceneShootModel::Services::of(AppModel &model)
             throw MCPClientError::invalidResponse();
         co_await rendering->startSceneGeneration(std::move(scene), std::move(extras), std::move(operationID), cost);
     };
+    services.savedWork = &model.savedWork();
     return services;
 }
 
@@ -60,12 +63,43 @@ SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services serv
     , m_scene(std::move(scene))
     , m_mode(mode)
     , m_services(std::move(services))
+    , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("scene.shoot"),
+          m_scene.uid + (m_mode == Mode::edit ? QStringLiteral("|edit") : QStringLiteral("|force"))))
 {
+    if (m_paid->pickUpKept()) {
+        const ConfirmedCallReceipt &held = *m_paid->receipt();
+        m_quote = Quote{held.expectedCost.value_or(0), held.operationID.value_or(QString())};
+        m_failure = m_paid->lostText();
+        if (m_mode == Mode::edit && held.context) {
+            const auto instruction = held.context->find(QStringLiteral("instruction"));
+            if (instruction != held.context->end())
+                m_instruction = instruction->second.asString().value_or(QString());
+        }
+    }
+}
+
+SceneShootModel::~SceneShootModel() = default;
+
+bool SceneShootModel::lost() const
+{
+    return m_paid->isLost();
+}
+
+void SceneShootModel::makeAnother()
+{
+    if (!m_paid->isLost() || m_running)
+        return;
+    m_paid->makeAnother();
+    m_quote.reset();
+    m_failure.reset();
+    emit changed();
+    runTask(checkPrice());
 }
 
 void SceneShootModel::setInstruction(const QString &text)
 {
-    if (text == m_instruction)
+    // A lost shot keeps the words it was sent with.
+    if (text == m_instruction || m_paid->isLost())
         return;
     m_instruction = text;
     ++m_revision;
@@ -82,7 +116,7 @@ JSONValue::Object SceneShootModel::extraArguments() const
 
 bool SceneShootModel::canCheckPrice() const
 {
-    if (m_quoting || m_running || !m_services.quote)
+    if (m_quoting || m_running || !m_services.quote || m_paid->isLost())
         return false;
     return m_mode == Mode::force || !m_instruction.trimmed().isEmpty();
 }
@@ -133,17 +167,39 @@ QCoro::Task<> SceneShootModel::shoot()
     m_running = true;
     m_failure.reset();
     emit changed();
-    std::optional<QString> failure;
-    try {
-        co_await m_services.start(m_scene, extraArguments(), quote.operationID, quote.cost);
-    } catch (...) {
-        failure = classifyFailure(std::current_exception()).message;
+    const auto start = m_services.start;
+    const StoryboardScene scene = m_scene;
+    const PaidCall::Sender sender = [start, scene](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        co_await start(scene, receipt.context.value_or(JSONValue::Object{}), receipt.operationID.value_or(QString()),
+            receipt.expectedCost.value_or(0));
+    };
+    PaidCallEnd end;
+    if (m_paid->isLost()) {
+        end = co_await m_paid->checkAgain(sender);
+    } else {
+        m_paid->setQuote({quote.cost, quote.operationID});
+        JSONValue::Object arguments = extraArguments();
+        arguments.emplace(QStringLiteral("scene_uid"), JSONValue(m_scene.uid));
+        arguments.emplace(QStringLiteral("op_id"), JSONValue(quote.operationID));
+        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(quote.cost));
+        ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QStringLiteral("scene_generation"), std::move(arguments),
+            QDateTime::currentDateTimeUtc());
+        receipt.kind = CreationKind::video;
+        receipt.prompt = m_mode == Mode::edit ? m_instruction.trimmed() : m_scene.promptPreview;
+        receipt.context = extraArguments();
+        end = co_await m_paid->send(std::move(receipt), sender);
     }
     if (!self)
         co_return;
     m_running = false;
-    if (failure) {
-        m_failure = failure;
+    if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
+        // It may have started and been charged: the same quote is sent again by the confirming button.
+        m_failure = m_paid->lostText();
+        emit changed();
+        co_return;
+    }
+    if (end != PaidCallEnd::answered) {
+        m_failure = m_paid->lastFailure() ? classifyFailure(m_paid->lastFailure()).message : text("The shot did not start.");
         m_quote.reset();
         emit changed();
         co_return;
@@ -192,6 +248,7 @@ SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
         m_instruction->setFixedHeight(90);
         m_instruction->setTabChangesFocus(true);
         m_instruction->setPlaceholderText(text("What should change in the clip?"));
+        m_instruction->setPlainText(model->instruction());
         connect(m_instruction, &QPlainTextEdit::textChanged, this,
             [this] { m_model->setInstruction(m_instruction->toPlainText()); });
         column->addWidget(m_instruction);
@@ -226,7 +283,12 @@ SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
     };
     connect(m_cancel, &QPushButton::clicked, this, closeDialog);
     connect(m_model, &SceneShootModel::closeRequested, this, closeDialog);
-    connect(m_price, &QPushButton::clicked, this, [this] { runTask(m_model->checkPrice()); });
+    connect(m_price, &QPushButton::clicked, this, [this] {
+        if (m_model->lost())
+            m_model->makeAnother();
+        else
+            runTask(m_model->checkPrice());
+    });
     connect(m_confirm, &QPushButton::clicked, this, [this] { runTask(m_model->shoot()); });
     connect(m_model, &SceneShootModel::changed, this, &SceneShootSheet::sync);
     sync();
@@ -244,13 +306,18 @@ void SceneShootSheet::showEvent(QShowEvent *event)
 void SceneShootSheet::sync()
 {
     const std::optional<SceneShootModel::Quote> &quote = m_model->quote();
-    m_price->setVisible(!quote);
-    m_price->setEnabled(m_model->canCheckPrice());
-    m_price->setText(text(m_model->quoting() ? "Checking the price…" : "Check the price"));
+    const bool lost = m_model->lost();
+    // After a lost answer: Check again sends the same shot; a new one only through Make another.
+    m_price->setVisible(!quote || lost);
+    m_price->setEnabled(lost ? !m_model->running() : m_model->canCheckPrice());
+    m_price->setText(lost ? text("Make another · charged again")
+                          : text(m_model->quoting() ? "Checking the price…" : "Check the price"));
+    m_price->setAccessibleName(m_price->text());
     m_confirm->setVisible(quote.has_value());
     m_confirm->setEnabled(quote.has_value() && !m_model->running());
     if (quote)
-        m_confirm->setText(sceneShootConfirmLabel(m_model->mode(), quote->cost, AppLanguage::current()));
+        m_confirm->setText(lost ? text("Check again") : sceneShootConfirmLabel(m_model->mode(), quote->cost, AppLanguage::current()));
+    m_confirm->setAccessibleName(m_confirm->text());
     m_failure->setText(m_model->failure().value_or(QString()));
     m_failure->setVisible(m_model->failure().has_value());
     if (m_instruction)

@@ -5,9 +5,11 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -16,12 +18,16 @@ class QPlainTextEdit;
 namespace tessary {
 
 class AppModel;
+class PaidCall;
+class SavedWork;
 class TessaryButton;
 
 // A paid reshoot of one scene's clip: "force" shoots it as it stands, past the checks that stopped it; "edit"
 // remakes it from the current clip as a new take by an instruction. The price is asked first (force: at once; edit:
 // once there is an instruction, and again after any change of it), shown on the confirming button, and the start
-// sends exactly that quote's operation id and cost. A failed start drops the quote. Main thread.
+// sends exactly that quote's operation id and cost, through the program's paid road. A start refused for sure drops
+// the quote; a start whose answer was lost keeps it: the confirming button checks again (the same operation id and
+// cost) and only "Make another" prices a new, charged shot. Main thread.
 class SceneShootModel final : public QObject {
     Q_OBJECT
 
@@ -37,11 +43,15 @@ public:
     struct Services {
         std::function<QCoro::Task<std::pair<double, QString>>(StoryboardScene scene, JSONValue::Object extras)> quote;
         std::function<QCoro::Task<>(StoryboardScene scene, JSONValue::Object extras, QString operationID, double cost)> start;
+        // Keeps the receipts of confirmed shots across a quit; none: they live in the model only.
+        QPointer<SavedWork> savedWork;
 
         [[nodiscard]] static Services of(AppModel &model);
     };
 
+    // A shot of this scene and mode whose answer was lost before comes back lost.
     SceneShootModel(StoryboardScene scene, Mode mode, Services services, QObject *parent = nullptr);
+    ~SceneShootModel() override;
 
     [[nodiscard]] const StoryboardScene &scene() const { return m_scene; }
     [[nodiscard]] Mode mode() const { return m_mode; }
@@ -62,8 +72,12 @@ public:
     // The sheet came into sight: force mode asks the price.
     void appear();
     QCoro::Task<> checkPrice();
-    // Starts the quoted shot; closes on success, drops the quote on failure.
+    // Starts the quoted shot, or checks again on a lost one; closes on success, drops the quote on a refusal.
     QCoro::Task<> shoot();
+    // A shot whose answer was lost is held (the failure says so).
+    [[nodiscard]] bool lost() const;
+    // Lets the lost shot go and asks a new price: the next shot is charged again.
+    void makeAnother();
 
 signals:
     void changed();
@@ -78,6 +92,7 @@ private:
     bool m_quoting = false;
     bool m_running = false;
     std::optional<QString> m_failure;
+    std::unique_ptr<PaidCall> m_paid;
     // Counts the changes of the instruction: a price is kept only for the words it was asked for.
     quint64 m_revision = 0;
 };

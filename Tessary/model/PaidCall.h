@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// The program's one road for a paid call: the quote (the price shown is the expected cost sent, the operation id the
+// quote's), the confirmation, a receipt written before sending (the call exactly as sent, kept across a quit), the
+// call, and how it ended. Every paid button of the program sends its confirmed call through a PaidCall; the Create
+// screen's kept receipts are the same receipts (`SavedWork`).
+namespace tessary {
+
+class SavedWork;
+
+// How a confirmed paid call ended.
+enum class PaidCallEnd {
+    // An answer was read and taken: the receipt goes, the road takes the answer in.
+    answered,
+    // Refused for sure (an error result, a refused request, "not enough credits"): nothing was charged, the
+    // receipt goes, the road prices anew.
+    refused,
+    // No answer was read (a time-out, a lost connection, an answer that could not be read): the work may have
+    // started and been charged. The receipt stays; the road offers Check again.
+    lost,
+    // An answer was read that cannot be the call's success (another operation id, another cost): the receipt stays
+    // and the road says what was wrong.
+    mismatched,
+    // The call is still on its way: nothing was sent a second time.
+    onItsWay,
+};
+
+// Thrown by a road's sender when the answer it read is no success of the call it sent: the receipt stays.
+class PaidAnswerMismatch final : public std::runtime_error {
+public:
+    explicit PaidAnswerMismatch(const QString &message);
+    [[nodiscard]] const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Thrown by a road's sender for an answer that refuses the call for sure (an error result): the receipt goes.
+class PaidCallRefusal final : public std::runtime_error {
+public:
+    explicit PaidCallRefusal(const QString &message);
+    [[nodiscard]] const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The end of a sender that returned (none) or threw `failure`: a mismatch, a refusal, an answer of the service
+// (its error status, a JSON-RPC error, a sign-in asked for), or lost (anything else).
+[[nodiscard]] PaidCallEnd paidCallEnd(const std::exception_ptr &failure);
+
+// Checks an answer against the call: throws PaidAnswerMismatch when it names another operation id ("op_id") or
+// reports a charge ("charged_credits", "credits_charged") other than the confirmed one. Members it does not
+// name are not checked.
+void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
+    const std::optional<double> &expectedCost);
+
+// The texts of a lost and of a travelling call.
+[[nodiscard]] QString paidCallLostText();
+[[nodiscard]] QString paidCallOnItsWayText();
+
+// The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id.
+struct PaidCallQuote {
+    double cost = 0;
+    std::optional<QString> opID;
+    bool operator==(const PaidCallQuote &) const = default;
+};
+
+// One paid button's call. The road prices (setQuote), the person confirms, the road sends through send() with the
+// receipt of the call it makes; a lost or mismatched call stays held here (and on disk) until Check again reads an
+// answer, or the person chooses "Make another" (the receipt stays kept in Activity, the road prices anew). A road
+// that opens again finds its lost call with pickUpKept(). Main thread only; the call's answer is read even when the
+// PaidCall is gone meanwhile (the receipt then stays for the next opening).
+class PaidCall final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { unpriced, quoted, sending, lost };
+
+    // `savedWork` keeps the receipts across a quit; none: they live only here (tests of a road's logic).
+    PaidCall(SavedWork *savedWork, QString road, QString roadKey, QObject *parent = nullptr);
+
+    [[nodiscard]] State state() const { return m_state; }
+    [[nodiscard]] const QString &road() const { return m_road; }
+    [[nodiscard]] const QString &roadKey() const { return m_roadKey; }
+    // Another key (a form's values changed): a held lost call stays held under its own key.
+    void setRoadKey(QString roadKey);
+    [[nodiscard]] const std::optional<PaidCallQuote> &quote() const { return m_quote; }
+    // The held call of a lost or travelling call.
+    [[nodiscard]] const std::optional<ConfirmedCallReceipt> &receipt() const { return m_receipt; }
+    [[nodiscard]] bool isLost() const { return m_state == State::lost; }
+    [[nodiscard]] bool isSending() const { return m_state == State::sending; }
+    // The paid button may be pressed: a quote, and nothing lost or on its way.
+    [[nodiscard]] bool canSend() const { return m_state == State::quoted; }
+    // Lost: what the road shows (the lost text, or what was wrong with the answer).
+    [[nodiscard]] const QString &lostText() const { return m_lostText; }
+    // What the last send threw (refused, lost, mismatched); none after an answer.
+    [[nodiscard]] const std::exception_ptr &lastFailure() const { return m_lastFailure; }
+
+    // A new price; ignored while a call is lost or on its way (its price stays the one sent).
+    void setQuote(PaidCallQuote quote);
+    // The price is gone (a change of the form); ignored while a call is lost or on its way.
+    void clearQuote();
+    // Holds the kept receipt of this road and key, when there is one: the state becomes lost. True when held.
+    bool pickUpKept();
+
+    // The sender of one call: sends the receipt's arguments as they are and takes the answer in; throws the call's
+    // failure, PaidCallRefusal or PaidAnswerMismatch.
+    using Sender = std::function<QCoro::Task<>(const ConfirmedCallReceipt &receipt)>;
+
+    // Sends the confirmed call: the receipt is written first (a receipt that cannot be written sends nothing and
+    // ends refused), then the sender runs. Only while quoted; a press while the call is on its way ends onItsWay
+    // at once and sends nothing.
+    QCoro::Task<PaidCallEnd> send(ConfirmedCallReceipt receipt, Sender sender);
+    // Sends the held lost call again: the same arguments, operation id and expected cost.
+    QCoro::Task<PaidCallEnd> checkAgain(Sender sender);
+    // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity).
+    void makeAnother();
+    // The held lost call was settled another way (a read of the account shows what came of it): its receipt goes.
+    void settle();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<PaidCallEnd> sendHeld(Sender sender);
+    void setState(State state);
+
+    QPointer<SavedWork> m_savedWork;
+    QString m_road;
+    QString m_roadKey;
+    State m_state = State::unpriced;
+    std::optional<PaidCallQuote> m_quote;
+    std::optional<ConfirmedCallReceipt> m_receipt;
+    QString m_lostText;
+    std::exception_ptr m_lastFailure;
+};
+
+// A receipt for a road's call: a new id, the time, the road and its key, the tool and its arguments as sent, the
+// quote's operation id and cost.
+[[nodiscard]] ConfirmedCallReceipt paidCallReceipt(const PaidCall &call, QString toolName, JSONValue::Object arguments,
+    const QDateTime &now);
+
+} // namespace tessary

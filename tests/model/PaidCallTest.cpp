@@ -1,0 +1,221 @@
+// The one paid call: how each kind of answer ends it, what stays on disk, Check again, a press while it travels,
+// "Make another", and a lost call found again after a relaunch.
+#include "ModelTestSupport.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const JSONValue::Object kArguments{{QStringLiteral("confirm"), JSONValue(true)},
+    {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-1"))}, {QStringLiteral("expected_cost"), JSONValue(12.0)}};
+
+QDateTime when()
+{
+    return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC);
+}
+
+struct PaidCallFixture : ModelFixture {
+    std::unique_ptr<AppModel> model = makeModel();
+
+    std::unique_ptr<PaidCall> quotedCall(const QString &key = QStringLiteral("sheet-1"))
+    {
+        auto call = std::make_unique<PaidCall>(&model->savedWork(), QStringLiteral("tool"), key);
+        call->setQuote({12, QStringLiteral("op-1")});
+        return call;
+    }
+
+    std::vector<ConfirmedCallReceipt> onDisk() { return model->savedWork().confirmedCallReceiptStore().load(); }
+};
+
+struct Case {
+    const char *name;
+    std::function<void()> answer; // throws what the call ended with; returns for an answer
+    PaidCallEnd end;
+};
+
+} // namespace
+
+TEST(PaidCallOutcomes, EachAnswerEndsTheCallAsItSays)
+{
+    const JSONValue::Object other{{QStringLiteral("op_id"), JSONValue(QStringLiteral("op-2"))}};
+    const JSONValue::Object otherCost{{QStringLiteral("charged_credits"), JSONValue(13.0)}};
+    const JSONValue::Object same{{QStringLiteral("op_id"), JSONValue(QStringLiteral("op-1"))},
+        {QStringLiteral("charged_credits"), JSONValue(12.0)}};
+    const std::vector<Case> cases{
+        {"answered", [] {}, PaidCallEnd::answered},
+        {"answered, the answer naming its own op id and cost", [&] { checkPaidAnswer(same, QStringLiteral("op-1"), 12); },
+            PaidCallEnd::answered},
+        {"an error result", [] { throw PaidCallRefusal(QStringLiteral("Not enough credits")); }, PaidCallEnd::refused},
+        {"an HTTP refusal", [] { throw MCPClientError::transport(402, QStringLiteral("not enough credits")); },
+            PaidCallEnd::refused},
+        {"a JSON-RPC error", [] { throw MCPClientError::rpc(RPCErrorPayload{-32602, QStringLiteral("bad"), {}}); },
+            PaidCallEnd::refused},
+        {"a sign-in asked for", [] { throw MCPClientError::unauthorized(); }, PaidCallEnd::refused},
+        {"a lost connection", [] { throw MCPClientError::connectionLost(QStringLiteral("reset")); }, PaidCallEnd::lost},
+        {"an unreadable answer", [] { throw MCPClientError::invalidResponse(); }, PaidCallEnd::lost},
+        {"a stream ended before its result", [] { throw MCPClientError::missingResult(); }, PaidCallEnd::lost},
+        {"a time-out", [] { throw std::runtime_error("timed out"); }, PaidCallEnd::lost},
+        {"another op id", [&] { checkPaidAnswer(other, QStringLiteral("op-1"), 12); }, PaidCallEnd::mismatched},
+        {"another cost", [&] { checkPaidAnswer(otherCost, QStringLiteral("op-1"), 12); }, PaidCallEnd::mismatched},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PaidCallFixture fixture;
+        auto call = fixture.quotedCall();
+        int sent = 0;
+        bool receiptOnDiskWhenSent = false;
+        const PaidCallEnd end = run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
+            [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+                ++sent;
+                receiptOnDiskWhenSent = fixture.onDisk().size() == 1 && fixture.onDisk().front().id == receipt.id;
+                c.answer();
+                co_return;
+            }));
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(sent, 1);
+        EXPECT_TRUE(receiptOnDiskWhenSent);
+        const bool kept = end == PaidCallEnd::lost || end == PaidCallEnd::mismatched;
+        EXPECT_EQ(fixture.onDisk().size(), kept ? 1u : 0u);
+        EXPECT_EQ(fixture.model->savedWork().confirmedCallReceipts().size(), kept ? 1u : 0u);
+        EXPECT_EQ(call->isLost(), kept);
+        // A kept call keeps its price and operation id for Check again; a settled one is priced anew.
+        EXPECT_EQ(call->quote().has_value(), kept);
+        EXPECT_FALSE(call->canSend());
+        if (end == PaidCallEnd::lost)
+            EXPECT_EQ(call->lostText(), paidCallLostText());
+        if (end == PaidCallEnd::mismatched)
+            EXPECT_NE(call->lostText(), paidCallLostText());
+        EXPECT_TRUE(fixture.model->savedWork().sendingReceiptIDs().isEmpty());
+    }
+}
+
+TEST(PaidCallOutcomes, CheckAgainSendsTheSameCallAndSettlesIt)
+{
+    PaidCallFixture fixture;
+    auto call = fixture.quotedCall();
+    std::vector<JSONValue::Object> sent;
+    bool lose = true;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        sent.push_back(receipt.arguments);
+        if (lose)
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        co_return;
+    };
+    ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+        PaidCallEnd::lost);
+    // A new price does not replace the price of the lost call.
+    call->setQuote({99, QStringLiteral("op-9")});
+    EXPECT_EQ(call->quote(), (PaidCallQuote{12, QStringLiteral("op-1")}));
+    lose = false;
+    EXPECT_EQ(run(call->checkAgain(sender)), PaidCallEnd::answered);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_TRUE(fixture.onDisk().empty());
+    EXPECT_EQ(call->state(), PaidCall::State::unpriced);
+}
+
+TEST(PaidCallOutcomes, ASecondPressWhileTheCallTravelsSendsNothing)
+{
+    PaidCallFixture fixture;
+    auto call = fixture.quotedCall();
+    int sent = 0;
+    Completion<bool> release;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        ++sent;
+        (void)co_await release.wait();
+    };
+    auto first = call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender);
+    ASSERT_TRUE(call->isSending());
+    EXPECT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+        PaidCallEnd::onItsWay);
+    EXPECT_EQ(run(call->checkAgain(sender)), PaidCallEnd::onItsWay);
+    release.complete(true);
+    EXPECT_EQ(run(std::move(first)), PaidCallEnd::answered);
+    EXPECT_EQ(sent, 1);
+}
+
+TEST(PaidCallOutcomes, MakeAnotherLetsTheLostCallGoAndPricesAnew)
+{
+    PaidCallFixture fixture;
+    auto call = fixture.quotedCall();
+    std::vector<std::optional<QString>> opIDs;
+    bool lose = true;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        opIDs.push_back(receipt.operationID);
+        if (lose)
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        co_return;
+    };
+    ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+        PaidCallEnd::lost);
+    call->makeAnother();
+    EXPECT_EQ(call->state(), PaidCall::State::unpriced);
+    // Still kept (Activity shows it), no longer this road's own call.
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+    EXPECT_FALSE(fixture.model->savedWork().keptReceipt(QStringLiteral("tool"), QStringLiteral("sheet-1")));
+    call->setQuote({14, QStringLiteral("op-2")});
+    lose = false;
+    EXPECT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+        PaidCallEnd::answered);
+    EXPECT_EQ(opIDs, (std::vector<std::optional<QString>>{QStringLiteral("op-1"), QStringLiteral("op-2")}));
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+}
+
+TEST(PaidCallOutcomes, ALostCallIsFoundAgainAfterARelaunch)
+{
+    PaidCallFixture fixture;
+    {
+        auto call = fixture.quotedCall();
+        ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
+                      [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+                          throw MCPClientError::connectionLost(QStringLiteral("reset"));
+                          co_return;
+                      })),
+            PaidCallEnd::lost);
+    }
+    fixture.model.reset();
+    fixture.model = fixture.makeModel();
+    fixture.model->savedWork().restoreQueues();
+    PaidCall other(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-2"));
+    EXPECT_FALSE(other.pickUpKept());
+    PaidCall again(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
+    ASSERT_TRUE(again.pickUpKept());
+    EXPECT_TRUE(again.isLost());
+    EXPECT_EQ(again.quote(), (PaidCallQuote{12, QStringLiteral("op-1")}));
+    std::optional<JSONValue::Object> sent;
+    EXPECT_EQ(run(again.checkAgain([&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        sent = receipt.arguments;
+        co_return;
+    })),
+        PaidCallEnd::answered);
+    EXPECT_EQ(sent, kArguments);
+    EXPECT_TRUE(fixture.onDisk().empty());
+}
+
+TEST(PaidCallOutcomes, AReceiptThatCannotBeWrittenSendsNothing)
+{
+    PaidCallFixture fixture;
+    auto call = fixture.quotedCall();
+    // The receipts file's place taken by a folder: it cannot be written.
+    const QString path = fixture.model->folders().accountFolder() + QStringLiteral("/") + QString::fromLatin1(kConfirmedCallReceiptsFileName);
+    ASSERT_TRUE(QDir().mkpath(path));
+    int sent = 0;
+    EXPECT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
+                  [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+                      ++sent;
+                      co_return;
+                  })),
+        PaidCallEnd::refused);
+    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
+}
