@@ -84,9 +84,12 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
     const QString provider = QStringLiteral("Provider quote");
     const QString summary = QStringLiteral("Render 5 s");
     const Case cases[] = {
-        {"equal to the balance is not short", 100.0, 100.0, std::nullopt, 12.5, true,
-            {true, summary, true, provider, QStringLiteral("100 cr"), QStringLiteral("12.5% of your balance"), false,
+        {"equal to the balance is not short", 100.0, 100.0, std::nullopt, 100.0, true,
+            {true, summary, true, provider, QStringLiteral("100 cr"), QStringLiteral("100% of your balance"), false,
                 QStringLiteral("Balance: 100 credits"), confirm, false}},
+        {"the share worked out from the price and the balance, not the server's figure", 36.0, 120.0, std::nullopt, 12.5,
+            true, {true, summary, true, provider, QStringLiteral("36 cr"), QStringLiteral("30% of your balance"), false,
+                      QStringLiteral("Balance: 120 credits"), confirm, false}},
         {"short on the quote's balance with a pricing page", 120.0, std::nullopt, 100.0, 50.0, true,
             {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("Your balance is 20 cr short."), true,
                 QStringLiteral("Balance: 100 credits"), buy, true}},
@@ -94,11 +97,10 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
             {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("Your balance is 20 cr short."), true,
                 QStringLiteral("Balance: 100 credits"), confirm, false}},
         {"the published balance wins over the quote's", 120.0, 1500.0, 100.0, std::nullopt, true,
-            {true, summary, true, provider, QStringLiteral("120 cr"), {}, false, QStringLiteral("Balance: 1,500 credits"),
-                confirm, false}},
-        {"no balance: no shortfall, no balance line, no buying", 120.0, std::nullopt, std::nullopt, 8.0, true,
-            {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("8% of your balance"), false, {},
-                confirm, false}},
+            {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("8% of your balance"), false,
+                QStringLiteral("Balance: 1,500 credits"), confirm, false}},
+        {"no balance: no shortfall, no share, no balance line, no buying", 120.0, std::nullopt, std::nullopt, 8.0, true,
+            {true, summary, true, provider, QStringLiteral("120 cr"), {}, false, {}, confirm, false}},
         {"no price is never zero", std::nullopt, 10.0, std::nullopt, 8.0, true,
             {true, summary, true, provider, QStringLiteral("Price not given"), {}, false, {}, confirm, false}},
     };
