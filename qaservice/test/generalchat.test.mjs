@@ -294,6 +294,7 @@ test('the general chat withheld leaves its tools out of sessions opened from the
   assert.ok(withheld.includes('storychat_list_threads'));
   await controlRequest(base, 'POST', '/__reset', {});
   assert.ok((await toolNames('generalchat-reset')).includes('chat_list'));
+});
 
 test('a message that asks for a film is answered with the film hand-off card, any other message with a thought', async () => {
   await withClient(async (call) => {
