@@ -136,17 +136,19 @@ TEST(QuoteConfirmationRules, ThePriceShownIsNeverBelowThePriceSent)
         QString balanceLine;
     };
     const QString hundred = QStringLiteral("Balance: 100 credits");
+    // Within the balance, the price's share of it, worked out from the two.
+    const auto share = [](double percent) { return shareOfBalanceText(percent, kEn); };
     const Case cases[] = {
-        {0.4, 100, QStringLiteral("0.4 cr"), {}, hundred},
-        {12.5, 100, QStringLiteral("12.5 cr"), {}, hundred},
-        {13.5, 100, QStringLiteral("13.5 cr"), {}, hundred},
-        {99.5, 100, QStringLiteral("99.5 cr"), {}, hundred},
+        {0.4, 100, QStringLiteral("0.4 cr"), share(0.4), hundred},
+        {12.5, 100, QStringLiteral("12.5 cr"), share(12.5), hundred},
+        {13.5, 100, QStringLiteral("13.5 cr"), share(13.5), hundred},
+        {99.5, 100, QStringLiteral("99.5 cr"), share(99.5), hundred},
         {100.4, 100, QStringLiteral("100.4 cr"), QStringLiteral("Your balance is 0.4 cr short."), hundred},
         // A part of a tenth rounds the price up and the balance down: the shortfall is never smaller than it is.
-        {12.41, 100, QStringLiteral("12.5 cr"), {}, hundred},
+        {12.41, 100, QStringLiteral("12.5 cr"), share(12.41), hundred},
         {100.04, 99.96, QStringLiteral("100.1 cr"), QStringLiteral("Your balance is 0.2 cr short."),
             QStringLiteral("Balance: 99.9 credits")},
-        {12.3, 12.3, QStringLiteral("12.3 cr"), {}, QStringLiteral("Balance: 12.3 credits")},
+        {12.3, 12.3, QStringLiteral("12.3 cr"), share(100), QStringLiteral("Balance: 12.3 credits")},
         {1234.5, 100, QStringLiteral("1,234.5 cr"), QStringLiteral("Your balance is 1,134.5 cr short."), hundred},
     };
     for (const auto &c : cases) {

@@ -1,6 +1,6 @@
 // The sheet of the Studio control kit in both appearances, in a window of its own (`--out <folder>`: written to
 // studio-kit.png there, then closed).
-#include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "tests/app/gallery/StudioKitGallery.h"
 
 #include <QApplication>
 
