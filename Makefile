@@ -1,9 +1,10 @@
 # Two entry points: `make run` and `make test`. Both install what is missing first. `make screens` pictures every
-# place of the program (build/screens/index.html) after `make test`'s set-up.
+# place of the program (build/screens/index.html) after `make test`'s set-up; `make journeys` runs the journeys
+# through the program on the build `make run` starts.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build build-test run test screens bench package clean
+.PHONY: setup build build-test run test journeys screens bench package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -21,6 +22,13 @@ run: build
 
 test: build-test
 	@bash scripts/test.sh
+
+# The four journeys through the program (tests/app/journeys/), on the program as `make run` builds it: the dev
+# build's compiler and options, no test hooks, the stand-in's seed on its plain http listener as scripts/run.sh has it.
+journeys: setup
+	@cmake --preset journeys >/dev/null
+	@cmake --build --preset journeys -j $(JOBS) --target tests_journeys
+	@ctest --test-dir build/journeys -R '^tests_journeys$$' --timeout 1500 --output-on-failure
 
 screens: setup
 	@JOBS=$(JOBS) bash scripts/screens.sh

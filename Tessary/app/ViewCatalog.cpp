@@ -1593,7 +1593,8 @@ ViewSlot serviceToolSheet()
                         throw MCPClientError::invalidResponse();
                     auto calling = connections->callToolReportingProgress(providerID, std::move(name),
                         std::move(arguments), std::move(progress), std::move(cancellation));
-                    co_return MCPCallResult::fromPayload(co_await calling);
+                    auto payload = co_await calling;
+                    co_return MCPCallResult::fromPayload(std::move(payload));
                 };
                 services.fileChooser = model.environment().fileChooser;
                 services.downloadsFolder = model.environment().downloadsFolder;

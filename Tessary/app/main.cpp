@@ -1,10 +1,7 @@
 #include "Tessary/app/AppTexts.h"
-#include "Tessary/app/FilmCardDemo.h"
 #include "Tessary/app/Program.h"
-#include "Tessary/app/StudioScreenSwitch.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
-#include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/ApplicationObjects.h"
@@ -42,12 +39,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(tessary::AppInfo::current().version);
     QApplication::setDesktopFileName(tessary::AppInfo::current().bundleId);
 
-#ifdef TESSARY_TEST_HOOKS
-    // The test build's sheet of the Studio control kit in both appearances: no program, no second-instance handoff.
-    if (argc >= 2 && std::strcmp(argv[1], tessary::editstudio::kStudioKitGalleryFlag) == 0)
-        return tessary::editstudio::studioKitGalleryMain(QCoreApplication::arguments());
-#endif
-
     // One program per person: a launch by the browser with a sign-in callback hands it to the running instance and
     // ends; any other launch that finds one running brings its main window forward and ends.
     switch (tessary::forwardCallbackURLsToRunningInstance(argc, argv)) {
@@ -68,29 +59,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(line));
 
     tessary::AppEnvironment environment = tessary::AppEnvironment::standard();
-#ifdef TESSARY_TEST_HOOKS
-    const bool studioScreen = argc >= 2 && std::strcmp(argv[1], tessary::kStudioScreenFlag) == 0;
-    if (studioScreen)
-        tessary::turnOnStudioScreen(environment);
-#endif
     // The program first (its windows and features), then the shared caches it used, while the application still
     // runs what their going leaves.
     const int status = [&] {
         tessary::Program program(std::move(environment));
-#ifdef TESSARY_TEST_HOOKS
-        // The cards of the account's first film in a window of their own, beside the program.
-        if (argc >= 2 && std::strcmp(argv[1], tessary::kFilmCardDemoFlag) == 0) {
-            program.start();
-            tessary::showFilmCardDemo(program);
-            return QApplication::exec();
-        }
-        // The creation places on the compact studio from the first window on.
-        if (studioScreen) {
-            program.start();
-            tessary::openStudioScreen(program);
-            return QApplication::exec();
-        }
-#endif
         return program.run();
     }();
     tessary::releaseApplicationObjects();

@@ -183,13 +183,15 @@ QCoro::Task<StandardMCPOAuthClient::Challenge> StandardMCPOAuthClient::probeChal
 QCoro::Task<std::optional<OAuthProtectedResourceMetadata>> StandardMCPOAuthClient::fetchProtectedResourceMetadata(
     QUrl url) const
 {
-    co_return readDocument<OAuthProtectedResourceMetadata>(co_await fetchDocument(m_session, url));
+    auto document = co_await fetchDocument(m_session, url);
+    co_return readDocument<OAuthProtectedResourceMetadata>(std::move(document));
 }
 
 QCoro::Task<std::optional<OAuthAuthorizationServerMetadata>> StandardMCPOAuthClient::fetchAuthorizationServerMetadata(
     QUrl url) const
 {
-    co_return readDocument<OAuthAuthorizationServerMetadata>(co_await fetchDocument(m_session, url));
+    auto document = co_await fetchDocument(m_session, url);
+    co_return readDocument<OAuthAuthorizationServerMetadata>(std::move(document));
 }
 
 QCoro::Task<OAuthProtectedResourceMetadata> StandardMCPOAuthClient::discoverProtectedResource(

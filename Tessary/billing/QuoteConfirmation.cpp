@@ -100,6 +100,13 @@ std::optional<double> quoteBalanceInEffect(const QuoteConfirmationInputs &inputs
     return inputs.quote ? inputs.quote->balanceCredits : std::nullopt;
 }
 
+std::optional<double> shareOfBalance(double credits, std::optional<double> balance)
+{
+    if (!balance || !std::isfinite(*balance) || *balance <= 0 || !std::isfinite(credits) || credits < 0)
+        return std::nullopt;
+    return 100 * credits / *balance;
+}
+
 QString shareOfBalanceText(double share, const QString &language)
 {
     const double tenths = std::round(share * 10) / 10;
@@ -133,8 +140,8 @@ QuoteConfirmationContent quoteConfirmationContent(const QuoteConfirmationInputs 
         content.statusText = filled("Your balance is %@ cr short.", formatPrice(shownShortfall(cost, *balance), language),
             language);
         content.statusIsShortfall = true;
-    } else if (quote.shareOfBalance) {
-        content.statusText = shareOfBalanceText(*quote.shareOfBalance, language);
+    } else if (const std::optional<double> share = shareOfBalance(cost, balance)) {
+        content.statusText = shareOfBalanceText(*share, language);
     }
     if (balance) {
         QStringList parts{filled("Balance: %@ credits", formatBalanceBesidePrice(*balance, language), language)};

@@ -65,6 +65,10 @@ struct QuoteConfirmationContent {
 
 // The balance the sheet compares against: the published one, else the quote's own.
 [[nodiscard]] std::optional<double> quoteBalanceInEffect(const QuoteConfirmationInputs &inputs);
+// The share of `balance` a price of `credits` takes, in percent, as the program works it out from the price and the
+// balance it holds; none without a balance above 0. A share the server names is never shown in its place: where the
+// two agree it is this figure anyway.
+[[nodiscard]] std::optional<double> shareOfBalance(double credits, std::optional<double> balance);
 // The share of the balance with no or one fraction digit in the system locale, then "% of your balance".
 [[nodiscard]] QString shareOfBalanceText(double share, const QString &language);
 [[nodiscard]] QuoteConfirmationContent quoteConfirmationContent(const QuoteConfirmationInputs &inputs);

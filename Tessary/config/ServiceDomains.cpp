@@ -25,12 +25,9 @@ QString reversedDomain(const QString &domain)
 
 bool isServiceHost(QStringView host)
 {
-#ifdef TESSARY_TEST_HOOKS
-    // Test builds may run the site under test names; the host rule follows whatever the site uses.
+    // The site's domains: the program's one instance holds the built-in ones; a test may run the site under test
+    // names.
     const SiteDomain::Domains domains = SiteDomain::shared().domains();
-#else
-    const SiteDomain::Domains domains = SiteDomain::builtInDomains();
-#endif
     const QString lowered = host.toString().toLower();
     const QString international = domains.international.toLower();
     if (lowered == international || lowered.endsWith(QStringLiteral(".") + international))

@@ -150,7 +150,8 @@ QCoro::Task<> AgentPassportEditor::save()
     try {
         auto saving = m_call(QStringLiteral("edit_agent"),
             {{QStringLiteral("agent_id"), JSONValue(m_currentID)}, {QStringLiteral("patch"), JSONValue(patch)}}, *scope);
-        const JSONValue answer(co_await saving);
+        auto savingAnswer = co_await saving;
+        const JSONValue answer(std::move(savingAnswer));
         if (!self)
             co_return;
         saved = AccountDirector::fromJSON(answer["agent"], false);

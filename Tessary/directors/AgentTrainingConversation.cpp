@@ -83,7 +83,8 @@ QCoro::Task<> AgentTrainingConversation::openTrainingThread()
     try {
         auto opening = callTool(QStringLiteral("storychat_agent_training_thread"),
             {{QStringLiteral("agent_id"), JSONValue(m_agentID)}}, *scope);
-        const JSONValue answer(co_await opening);
+        auto openingAnswer = co_await opening;
+        const JSONValue answer(std::move(openingAnswer));
         if (!self)
             co_return;
         const auto thread = answer["thread_id"].plainText();
@@ -119,7 +120,8 @@ QCoro::Task<> AgentTrainingConversation::loadThread(bool older)
         arguments.emplace(QStringLiteral("before_id"), JSONValue(*m_beforeID));
     try {
         auto reading = callTool(QStringLiteral("storychat_read_thread"), std::move(arguments), *scope);
-        const JSONValue answer(co_await reading);
+        auto readingAnswer = co_await reading;
+        const JSONValue answer(std::move(readingAnswer));
         if (!self)
             co_return;
         std::vector<StoryChatMessage> page;
@@ -165,7 +167,8 @@ QCoro::Task<> AgentTrainingConversation::readMore(QString messageID)
             {{QStringLiteral("thread_id"), JSONValue(*m_threadID)}, {QStringLiteral("message_id"), JSONValue(messageID)},
                 {QStringLiteral("offset"), JSONValue(*found->nextOffset)}},
             *scope);
-        const JSONValue answer(co_await reading);
+        auto readingAnswer = co_await reading;
+        const JSONValue answer(std::move(readingAnswer));
         if (!self)
             co_return;
         // A refresh may have replaced the transcript meanwhile.

@@ -138,7 +138,8 @@ QCoro::Task<JSONValue> DirectorDecisions::readPresentation(QString threadID, QSt
         {QStringLiteral("offset"), JSONValue(0)}};
     for (int pages = 1;; ++pages) {
         auto reading = toolCaller(QStringLiteral("storychat_read_message"), arguments);
-        const JSONValue answer(co_await reading);
+        auto readingAnswer = co_await reading;
+        const JSONValue answer(std::move(readingAnswer));
         const auto content = answer["content"].plainText();
         if (!content)
             throw MCPClientError::invalidResponse();
@@ -243,7 +244,8 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, 
         if (chosen && chosen->credits && *chosen->credits > 0 && acceptsExpectedCost && acceptsExpectedCost())
             arguments.emplace(QStringLiteral("expected_cost"), JSONValue(std::round(*chosen->credits)));
         auto sending = toolCaller(QStringLiteral("storychat_production_action"), std::move(arguments));
-        const JSONValue answer(co_await sending);
+        auto sendingAnswer = co_await sending;
+        const JSONValue answer(std::move(sendingAnswer));
         alive();
         const auto turn = answer["turn_id"].plainText();
         if (!turn)
@@ -255,7 +257,8 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, 
     for (int polls = 1;; ++polls) {
         auto asking = toolCaller(QStringLiteral("storychat_turn_status"),
             {{QStringLiteral("turn_id"), JSONValue(*receipt->turn)}});
-        const JSONValue status(co_await asking);
+        auto askingAnswer = co_await asking;
+        const JSONValue status(std::move(askingAnswer));
         alive();
         if (status["status"].asString() == QLatin1String("completed"))
             break;
@@ -278,7 +281,8 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, 
     }
 
     auto reading = actionResult(*receipt->turn, toolCaller);
-    const JSONValue result(co_await reading);
+    auto readingAnswer = co_await reading;
+    const JSONValue result(std::move(readingAnswer));
     alive();
     m_defaults.remove(key);
     m_defaults.sync();

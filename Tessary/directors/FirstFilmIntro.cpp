@@ -242,14 +242,17 @@ QCoro::Task<> FirstFilmIntro::runTimeline(CancellationToken token)
         co_return !token.isCancelled();
     };
     for (qsizetype index = 1; index <= steps; ++index) {
-        if (!co_await wait(delay) || !self)
+        const bool waited = co_await wait(delay);
+        if (!waited || !self)
             co_return;
         self->setTyped(index);
     }
-    if (!co_await wait(std::chrono::milliseconds(350)) || !self)
+    const bool paused = co_await wait(std::chrono::milliseconds(350));
+    if (!paused || !self)
         co_return;
     self->setPhase(Phase::film);
-    if (!co_await wait(std::chrono::milliseconds(2300)) || !self)
+    const bool shown = co_await wait(std::chrono::milliseconds(2300));
+    if (!shown || !self)
         co_return;
     self->setPhase(Phase::invite);
 }

@@ -25,6 +25,9 @@ inline constexpr char kNotMCPServer[] = "This address does not answer as an MCP 
                                         "servers using the older SSE transport are not supported.";
 inline constexpr char kSecureConnectionFailed[] = "A secure (TLS) connection to the server could not be made. If the "
                                                   "server speaks plain HTTP, its address starts with http://.";
+// A media link the media rule refuses; names its host.
+inline constexpr char kMediaLinkRefused[] =
+    "Media from “%@” are not fetched: only secure (https) addresses, and plain http from this computer, are.";
 inline constexpr char kDeadlineExpired[] = "Vemaris did not answer in %lld seconds.";
 inline constexpr char kNoConfirmedCreditQuote[] =
     "The server did not return a confirmed credit quote. Retry or choose another image model. Nothing was generated.";

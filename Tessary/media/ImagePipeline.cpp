@@ -230,7 +230,7 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::fetchFirstData(QList<QUrl>
                 co_return bytes;
             continue;
         }
-        if (!isFetchableMediaURL(candidate))
+        if (!isFetchableMediaLink(candidate))
             continue;
         // The body goes through a scratch file so that the fetch keeps the media rules (timeouts, same-origin
         // redirects, whole answers only) and the main thread never holds a large body.

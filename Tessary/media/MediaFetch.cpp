@@ -20,12 +20,6 @@
 
 namespace tessary {
 
-bool isFetchableMediaURL(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http");
-}
-
 QNetworkAccessManager *sharedMediaNetwork()
 {
     static QPointer<QNetworkAccessManager> network;
@@ -202,8 +196,10 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
                                              qint64 maxBytes, CandidateFailure *failure, MediaFetchProgress progress)
 {
     for (int redirects = 0;; ++redirects) {
-        if (!isFetchableMediaURL(url))
+        if (const std::optional<QString> refusal = mediaLinkRefusal(url)) {
+            failure->transferError = *refusal;
             co_return CandidateOutcome::failed;
+        }
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(kMediaTransferTimeoutMilliseconds);

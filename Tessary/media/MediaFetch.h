@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/mcp/MediaLinkRule.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -19,9 +21,6 @@ inline constexpr int kMediaMaxRedirects = 10;
 // media file (a long film in high quality stays well below).
 inline constexpr qint64 kMaxPictureBodyBytes = qint64(64) << 20;
 inline constexpr qint64 kMaxMediaBodyBytes = qint64(4) << 30;
-
-// Whether a media address may be fetched: http and https only. Local files never come from a fetch.
-[[nodiscard]] bool isFetchableMediaURL(const QUrl &url);
 
 // The network object of the program's media loads that have no owner of their own: made on first use on the main
 // thread, destroyed with the application.

@@ -1,5 +1,7 @@
 #include "Tessary/media/MediaInput.h"
 
+#include "Tessary/mcp/MediaLinkRule.h"
+
 #include <QFile>
 
 #include <mutex>
@@ -31,7 +33,6 @@ ffmpeg::FormatPointer openMediaInput(const QUrl &source, const MediaInputOptions
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
     QByteArray address;
-    const QString scheme = source.scheme().toLower();
     if (source.isLocalFile()) {
         // A FIFO would block and a device never ends: regular files only.
         struct stat status {};
@@ -41,11 +42,11 @@ ffmpeg::FormatPointer openMediaInput(const QUrl &source, const MediaInputOptions
             return {};
         }
         address = QByteArrayLiteral("file:") + local;
-    } else if ((scheme == u"http" || scheme == u"https") && !source.host().isEmpty()) {
-        address = source.toEncoded();
-    } else {
-        error = QStringLiteral("%1 cannot be opened as media.").arg(source.toString());
+    } else if (const std::optional<QString> refusal = mediaLinkRefusal(source)) {
+        error = *refusal;
         return {};
+    } else {
+        address = source.toEncoded();
     }
 
     AVDictionary *rawOptions = nullptr;

@@ -1,6 +1,7 @@
 #include "Tessary/narration/FilmNarration.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QStringList>
@@ -63,13 +64,13 @@ double level(const std::optional<double> &value, double fallback, double top)
     return std::clamp(*value, 0.0, top);
 }
 
-// Only https addresses with a host: these are downloaded or handed to the service to fetch.
+// Only links the media rule fetches: these are downloaded or handed to the service to fetch.
 std::optional<QUrl> secureAddress(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+    if (!isFetchableMediaLink(url))
         return std::nullopt;
     return url;
 }

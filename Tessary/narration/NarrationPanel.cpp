@@ -4,6 +4,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/media/MediaFetch.h"
@@ -416,8 +417,8 @@ QCoro::Task<bool> NarrationPanel::saveTrack()
     const QPointer<NarrationPanel> self(this);
     const std::optional<QUrl> url = m_state ? m_state->film().trackURL : std::nullopt;
     m_trackFailure.reset();
-    // Only a secure web address is fetched: never a local file or another scheme.
-    if (!url || url->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url->host().isEmpty()) {
+    // Only a link the media rule fetches: never a local file or another scheme.
+    if (!url || !isFetchableMediaLink(*url)) {
         m_trackFailure = text("The narration track has no secure web address; nothing was saved.");
         redraw();
         co_return false;

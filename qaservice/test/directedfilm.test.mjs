@@ -196,6 +196,8 @@ test("a new film's frames, its director's clips and its final film are made, eac
     assert.deepEqual([status.pending_scenes, status.quote_total_credits], [3, 36]);
     const quoted = (await call('agent_run', { storyboard_id: film, action: 'start' })).value;
     assert.deepEqual([quoted.confirm_required, quoted.quote_total_credits], [true, 36]);
+    // The share is the price's of the balance now, to one decimal.
+    assert.equal(quoted.share_of_balance_pct, Math.round((1000 * 36) / balanceBefore) / 10);
     const run = { storyboard_id: film, action: 'start', confirm: true, expected_cost: 36, op_id: 'shoot-1' };
     assert.equal((await call('agent_run', run)).value.started, true);
     assert.equal((await call('agent_run', run)).value.duplicate, true);
@@ -213,7 +215,9 @@ test("a new film's frames, its director's clips and its final film are made, eac
     // The final film: the export followed to its end names it.
     const exported = (await call('storychat_production_action', { thread_id: thread, action: 'export_film', parameters: {}, confirm: true, op_id: 'export-1' })).value;
     assert.equal(await finished(call, exported.turn_id), 'completed');
-    assert.equal(typeof (await call('film_status', { storyboard_id: film })).value.final_video_url, 'string');
+    // On this stand-in's own media route, where a client here plays it.
+    const finalFilm = (await call('film_status', { storyboard_id: film })).value.final_video_url;
+    assert.equal(finalFilm, `${base}/media/clip.mp4`);
     assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36);
   });
 });

@@ -295,3 +295,25 @@ test('the general chat withheld leaves its tools out of sessions opened from the
   await controlRequest(base, 'POST', '/__reset', {});
   assert.ok((await toolNames('generalchat-reset')).includes('chat_list'));
 });
+
+test('a message that asks for a film is answered with the film hand-off card, any other message with a thought', async () => {
+  await withClient(async (call) => {
+    const answers = [];
+    for (const [index, content] of ['Make a film of a lighthouse keeper waiting for the last boat.', 'Plan a short film',
+      'Colours for a storm at sea?'].entries()) {
+      const chat = (await call('chat_create')).value.chat_id;
+      await call('chat_send', { chat_id: chat, content, confirm: true, expected_cost: 4, op_id: `film-ask-${index}` });
+      await call('chat_read', { chat_id: chat });
+      answers.push((await call('chat_read', { chat_id: chat })).value.messages.at(-1));
+    }
+    const [film, starter, plain] = answers;
+    assert.deepEqual(film.film_handoff, {
+      idea: 'A lighthouse keeper waiting for the last boat', title: 'A lighthouse keeper waiting', duration_seconds: 30,
+      aspect_ratio: '16:9',
+    });
+    assert.match(film.content, /\*\*one breath\*\*/);
+    assert.equal(starter.film_handoff.idea, 'A short film');
+    assert.equal(plain.film_handoff, undefined);
+    assert.equal(plain.content, 'About "Colours for a storm at sea?": here is a thought.');
+  });
+});

@@ -13,6 +13,7 @@ import { createApp } from '../src/app.mjs';
 import {
   SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_STORYBOARD_ID, SEED_STORYBOARD_RENDER_POLLS, SEED_THREAD_ID, SEED_UNSUPPORTED_ID,
 } from '../src/seed.mjs';
+import { madeMediaURL } from '../src/tools/storyboard.mjs';
 import { callToolOnce, connectClient, controlRequest, stopService } from './support.mjs';
 
 const KEY = 'seed-test-key';
@@ -255,6 +256,52 @@ describe('seed', () => {
       assert.equal(typeof quote.op_id, 'string');
       assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 0);
     });
+  });
+
+  test('the seeded picture tool charges the price it quoted, once per op id, from the balance the account reads', async () => {
+    await controlRequest(base, 'POST', '/__seed', {});
+    await withSession(async () => {
+      const balance = (await call('account_profile')).credits.balance;
+      const quote = await call('generate_image', { prompt: 'A baker at dawn', model: 'flux-pro', confirm: false });
+      const confirmed = { prompt: 'A baker at dawn', model: 'flux-pro', confirm: true, expected_cost: quote.cost_credits, op_id: quote.op_id };
+      const first = await call('generate_image', confirmed);
+      assert.deepEqual(await call('generate_image', confirmed), first, 'the same op id is the same work');
+      assert.equal((await call('account_profile')).credits.balance, balance - 8);
+      assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 1);
+      // A second picture is a second charge.
+      await call('generate_image', { ...confirmed, op_id: 'another-picture' });
+      assert.equal((await call('account_profile')).credits.balance, balance - 16);
+    });
+  });
+
+  test("the seeded film's director run is priced with its director's ceiling and the price's share of the balance", async () => {
+    await controlRequest(base, 'POST', '/__seed', {});
+    await withSession(async () => {
+      await controlRequest(base, 'POST', '/__billing', { balance: 480 });
+      const quote = await call('agent_run', { storyboard_id: SEED_FILM_ID, action: 'start' });
+      assert.deepEqual([quote.quote_total_credits, quote.ceiling_credits, quote.share_of_balance_pct], [120, 300, 25]);
+      await controlRequest(base, 'POST', '/__billing', { balance: 0 });
+      assert.equal((await call('agent_run', { storyboard_id: SEED_FILM_ID, action: 'start' })).share_of_balance_pct, undefined);
+    });
+  });
+
+  test("once seeded, the pieces the stand-in makes are served from its own media route", async () => {
+    await controlRequest(base, 'POST', '/__seed', { mediaBase: base });
+    const made = [
+      ['https://media.vemaris.com/clip.mp4', `${base}/media/clip.mp4`, 'video/mp4'],
+      ['https://media.vemaris.com/music/job-1/variant-1.mp3', `${base}/media/music/job-1/variant-1.mp3`, 'audio/mpeg'],
+      ['https://media.vemaris.com/references/101-2.png', `${base}/media/references/101-2.png`, 'image/png'],
+      ['https://media.vemaris.com/generated/job-9.mp4', `${base}/media/generated/job-9.mp4`, 'video/mp4'],
+    ];
+    for (const [service, own, type] of made) {
+      assert.equal(madeMediaURL(service), own);
+      const served = await fetchMedia(own);
+      assert.deepEqual([served.status, served.type], [200, type], own);
+      assert.ok(served.body.length > 0);
+    }
+    assert.equal((await fetchMedia(`${base}/media/music/job-1/missing.wav`)).status, 404);
+    await controlRequest(base, 'POST', '/__reset', {});
+    assert.equal(madeMediaURL('https://media.vemaris.com/clip.mp4'), 'https://media.vemaris.com/clip.mp4');
   });
 
   test('without a given media base the links name the listener the stand-in was started to seed on', async () => {

@@ -1,8 +1,6 @@
-// The test build's sheet of the Studio control kit, through the real program: `tessary --studio-kit-gallery --out`
-// starts offscreen, draws every piece in the dark and the light appearance side by side, closes its window and ends
-// with status 0.
+// The sheet of the Studio control kit: `tessary-studio-kit --out` starts offscreen, draws every piece in the dark and
+// the light appearance side by side, closes its window and ends with status 0.
 
-#include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +16,8 @@ TEST(StudioKitGalleryProgram, DrawsBothAppearancesAndEndsWithStatusZeroWhenClose
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess process;
-    process.setProgram(QStringLiteral(TESSARY_EXECUTABLE));
-    process.setArguments({QString::fromLatin1(editstudio::kStudioKitGalleryFlag), QStringLiteral("--out"),
-        home.filePath(QStringLiteral("pictures"))});
+    process.setProgram(QStringLiteral(TESSARY_STUDIO_KIT_EXECUTABLE));
+    process.setArguments({QStringLiteral("--out"), home.filePath(QStringLiteral("pictures"))});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));

@@ -84,9 +84,12 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
     const QString provider = QStringLiteral("Provider quote");
     const QString summary = QStringLiteral("Render 5 s");
     const Case cases[] = {
-        {"equal to the balance is not short", 100.0, 100.0, std::nullopt, 12.5, true,
-            {true, summary, true, provider, QStringLiteral("100 cr"), QStringLiteral("12.5% of your balance"), false,
+        {"equal to the balance is not short", 100.0, 100.0, std::nullopt, 100.0, true,
+            {true, summary, true, provider, QStringLiteral("100 cr"), QStringLiteral("100% of your balance"), false,
                 QStringLiteral("Balance: 100 credits"), confirm, false}},
+        {"the share worked out from the price and the balance, not the server's figure", 36.0, 120.0, std::nullopt, 12.5,
+            true, {true, summary, true, provider, QStringLiteral("36 cr"), QStringLiteral("30% of your balance"), false,
+                      QStringLiteral("Balance: 120 credits"), confirm, false}},
         {"short on the quote's balance with a pricing page", 120.0, std::nullopt, 100.0, 50.0, true,
             {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("Your balance is 20 cr short."), true,
                 QStringLiteral("Balance: 100 credits"), buy, true}},
@@ -94,11 +97,10 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
             {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("Your balance is 20 cr short."), true,
                 QStringLiteral("Balance: 100 credits"), confirm, false}},
         {"the published balance wins over the quote's", 120.0, 1500.0, 100.0, std::nullopt, true,
-            {true, summary, true, provider, QStringLiteral("120 cr"), {}, false, QStringLiteral("Balance: 1,500 credits"),
-                confirm, false}},
-        {"no balance: no shortfall, no balance line, no buying", 120.0, std::nullopt, std::nullopt, 8.0, true,
-            {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("8% of your balance"), false, {},
-                confirm, false}},
+            {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("8% of your balance"), false,
+                QStringLiteral("Balance: 1,500 credits"), confirm, false}},
+        {"no balance: no shortfall, no share, no balance line, no buying", 120.0, std::nullopt, std::nullopt, 8.0, true,
+            {true, summary, true, provider, QStringLiteral("120 cr"), {}, false, {}, confirm, false}},
         {"no price is never zero", std::nullopt, 10.0, std::nullopt, 8.0, true,
             {true, summary, true, provider, QStringLiteral("Price not given"), {}, false, {}, confirm, false}},
     };
@@ -134,17 +136,19 @@ TEST(QuoteConfirmationRules, ThePriceShownIsNeverBelowThePriceSent)
         QString balanceLine;
     };
     const QString hundred = QStringLiteral("Balance: 100 credits");
+    // Within the balance, the price's share of it, worked out from the two.
+    const auto share = [](double percent) { return shareOfBalanceText(percent, kEn); };
     const Case cases[] = {
-        {0.4, 100, QStringLiteral("0.4 cr"), {}, hundred},
-        {12.5, 100, QStringLiteral("12.5 cr"), {}, hundred},
-        {13.5, 100, QStringLiteral("13.5 cr"), {}, hundred},
-        {99.5, 100, QStringLiteral("99.5 cr"), {}, hundred},
+        {0.4, 100, QStringLiteral("0.4 cr"), share(0.4), hundred},
+        {12.5, 100, QStringLiteral("12.5 cr"), share(12.5), hundred},
+        {13.5, 100, QStringLiteral("13.5 cr"), share(13.5), hundred},
+        {99.5, 100, QStringLiteral("99.5 cr"), share(99.5), hundred},
         {100.4, 100, QStringLiteral("100.4 cr"), QStringLiteral("Your balance is 0.4 cr short."), hundred},
         // A part of a tenth rounds the price up and the balance down: the shortfall is never smaller than it is.
-        {12.41, 100, QStringLiteral("12.5 cr"), {}, hundred},
+        {12.41, 100, QStringLiteral("12.5 cr"), share(12.41), hundred},
         {100.04, 99.96, QStringLiteral("100.1 cr"), QStringLiteral("Your balance is 0.2 cr short."),
             QStringLiteral("Balance: 99.9 credits")},
-        {12.3, 12.3, QStringLiteral("12.3 cr"), {}, QStringLiteral("Balance: 12.3 credits")},
+        {12.3, 12.3, QStringLiteral("12.3 cr"), share(100), QStringLiteral("Balance: 12.3 credits")},
         {1234.5, 100, QStringLiteral("1,234.5 cr"), QStringLiteral("Your balance is 1,134.5 cr short."), hundred},
     };
     for (const auto &c : cases) {

@@ -46,7 +46,7 @@ TEST(DirectorRunsService, RefreshPriceAndStartMakeOneRunEvenWhenTheReplyIsLost)
 
     run(state.requestQuote(film, fixture.toolCaller()));
     ASSERT_TRUE(state.quote());
-    EXPECT_EQ(*state.quote(), (AgentRunState::Quote{3, 120, 500, 12.5, 18}));
+    EXPECT_EQ(*state.quote(), (AgentRunState::Quote{3, 120, 250, 100, 18}));
 
     const bool declares = AgentRunState::agentRunDeclaresOpID(fixture.hub->workspaceTools());
     EXPECT_TRUE(declares);

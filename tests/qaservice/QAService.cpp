@@ -175,9 +175,15 @@ private:
                const QString &logFile)
     {
         // Everything the child needs is made before fork(): between fork and exec only system calls are safe.
-        const std::vector<std::string> arguments = {
+        std::vector<std::string> arguments = {
             "node", server.toStdString(), "--state", stateDir.toStdString(), "--key-file", keyFile.toStdString(),
             "--tls-dir", tlsDir.toStdString(), "--http-port", "0", "--https-port", "0"};
+        // TESSARY_QASERVICE_SEED_MEDIA=http: the seed links its media on the plain http listener, as the stand-in
+        // scripts/run.sh starts for `make run` (else on the https one, under the test CA).
+        if (qgetenv("TESSARY_QASERVICE_SEED_MEDIA") == "http") {
+            arguments.emplace_back("--seed-media");
+            arguments.emplace_back("http");
+        }
         std::vector<char *> argv;
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));

@@ -906,7 +906,8 @@ QCoro::Task<std::optional<QString>> GeneralChatController::runProposal(QString m
     };
     if (const auto kept = m_unansweredRuns.find(messageID); kept != m_unansweredRuns.end()) {
         const RetryRun run = kept->second;
-        co_return finish(co_await sendConfirmedRun(run));
+        std::optional<QString> failure = co_await sendConfirmedRun(run);
+        co_return finish(std::move(failure));
     }
     JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(m_selected->id)},
         {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("provider"), JSONValue(provider)},
@@ -931,7 +932,9 @@ QCoro::Task<std::optional<QString>> GeneralChatController::runProposal(QString m
         co_return finish(std::nullopt);
     }
     arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(quotedOperationID(reply)));
-    co_return finish(co_await sendConfirmedRun(RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price}));
+    std::optional<QString> failure
+        = co_await sendConfirmedRun(RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price});
+    co_return finish(std::move(failure));
 }
 
 // --- Making a film of a script ---

@@ -2,8 +2,8 @@
 
 #include "Tessary/chat/core/StableIDs.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
-#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
@@ -46,16 +46,10 @@ QString text(const char *key)
     return mcp::clientText(key);
 }
 
-// A picture or clip the frame may show: https, or plain http to this computer as every media link allows.
-bool isHTTPS(const QUrl &url)
-{
-    return url.isValid() && !url.host().isEmpty() && (url.scheme() == QLatin1String("https") || isLoopbackHTTPURL(url));
-}
-
-std::optional<QUrl> firstHTTPS(const std::vector<QUrl> &urls)
+std::optional<QUrl> firstFetchable(const std::vector<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
-        if (isHTTPS(url))
+        if (isFetchableMediaLink(url))
             return url;
     }
     return std::nullopt;
@@ -170,9 +164,9 @@ GeneratedAsset generationAsset(const GenerationFrameInputs &inputs, const QUrl &
 
 std::optional<GeneratedAsset> generationFrameAsset(const GenerationFrameInputs &inputs, const QDateTime &now)
 {
-    if (const std::optional<QUrl> clip = firstHTTPS(inputs.videos))
+    if (const std::optional<QUrl> clip = firstFetchable(inputs.videos))
         return generationAsset(inputs, *clip, MediaKind::video, now);
-    if (const std::optional<QUrl> picture = firstHTTPS(inputs.images))
+    if (const std::optional<QUrl> picture = firstFetchable(inputs.images))
         return generationAsset(inputs, *picture, MediaKind::image, now);
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "Tessary/create/home/MyWorkPicturePicker.h"
 
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -24,7 +25,7 @@ namespace {
 std::optional<QUrl> httpsURL(const GeneratedAsset &asset)
 {
     for (const auto &url : {asset.sourceURL, asset.downloadURL}) {
-        if (url && url->scheme().toLower() == QLatin1String("https"))
+        if (url && isFetchableMediaLink(*url))
             return url;
     }
     return std::nullopt;

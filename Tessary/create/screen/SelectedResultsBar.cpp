@@ -199,7 +199,8 @@ QCoro::Task<> SelectedResultsBar::download()
         try {
             auto copying = AssetFileActions::copyIntoFolder(local.toLocalFile(), folder,
                 suggestedFileName(piece.title, piece.fileExtension()));
-            copies.append(co_await std::move(copying));
+            auto copy = co_await std::move(copying);
+            copies.append(std::move(copy));
         } catch (const std::exception &) {
             ++failed;
         }

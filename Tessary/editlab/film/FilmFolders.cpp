@@ -4,7 +4,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
-#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/MediaFetch.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
@@ -82,22 +82,6 @@ QString projectName(const QFileInfo &folder)
         // No readable project: the folder's own name.
     }
     return folder.fileName();
-}
-
-// https, and in test builds plain http to the stand-in on this computer; a film's media never come from a local
-// file or any other scheme.
-bool isDownloadable(const QUrl &address)
-{
-    if (!address.isValid() || address.host().isEmpty())
-        return false;
-    const QString scheme = address.scheme().toLower();
-    if (scheme == u"https")
-        return true;
-#ifdef TESSARY_TEST_HOOKS
-    return scheme == u"http" && isAllowedEndpointURL(address);
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -216,9 +200,9 @@ qsizetype removeFilmCopies(const QList<FilmCopy> &copies, double days, const QDa
 
 QCoro::Task<QString> download(QNetworkAccessManager *network, QUrl address, QString folder, QString stem)
 {
-    if (!isDownloadable(address))
-        throw EditLabError::media(
-            EditLabTexts::localized(QStringLiteral("Scene clip could not be fetched: only secure (https) addresses are downloaded.")));
+    // A film's media never come from a local file.
+    if (const std::optional<QString> refusal = mediaLinkRefusal(address))
+        throw EditLabError::media(EditLabTexts::format(QStringLiteral("Scene clip could not be fetched: %@"), {*refusal}));
     const QString name = mediaFileName(stem, address);
     if (!isUsableName(name))
         throw EditLabError::media(

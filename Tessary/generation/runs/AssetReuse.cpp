@@ -6,6 +6,7 @@
 #include "Tessary/mcp/CreditQuote.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -160,7 +161,7 @@ QString draftText(const GenerationDraft &draft)
 std::optional<QUrl> remoteMediaURL(const GeneratedAsset &asset)
 {
     for (const std::optional<AssetLink> &candidate : {asset.sourceURL, asset.downloadURL, asset.thumbnailURL}) {
-        if (candidate && !candidate->isEmpty() && candidate->scheme().toLower() == QLatin1String("https"))
+        if (candidate && !candidate->isEmpty() && isFetchableMediaLink(*candidate))
             return candidate;
     }
     return std::nullopt;

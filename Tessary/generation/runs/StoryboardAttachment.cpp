@@ -8,6 +8,7 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LocalStores.h"
@@ -237,7 +238,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
 QCoro::Task<QUrl> GenerationRuns::reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient>, WorkspaceConfiguration)
 {
     // An https source the server can fetch itself; sending a local file belongs to the workspace upload.
-    if (asset.sourceURL && asset.sourceURL->scheme() == QLatin1String("https"))
+    if (asset.sourceURL && isFetchableMediaLink(*asset.sourceURL))
         co_return *asset.sourceURL;
     throw MCPClientError::transport(0, QStringLiteral("The generated media has no durable URL to import."));
 }

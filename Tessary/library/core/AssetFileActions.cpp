@@ -1,6 +1,7 @@
 #include "Tessary/library/core/AssetFileActions.h"
 
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/KeptFiles.h"
@@ -192,7 +193,7 @@ std::optional<QUrl> soundtrackSource(const GeneratedAsset &asset, const std::opt
     if (asset.duration && *asset.duration > kLongestSoundtrackVideo)
         return std::nullopt;
     for (const std::optional<AssetLink> *url : {&asset.sourceURL, &asset.downloadURL}) {
-        if (*url && (*url)->scheme() == QLatin1String("https") && !(*url)->host().isEmpty())
+        if (*url && isFetchableMediaLink(**url))
             return *url;
     }
     return std::nullopt;

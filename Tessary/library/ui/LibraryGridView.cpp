@@ -1,5 +1,6 @@
 #include "Tessary/library/ui/LibraryGridView.h"
 
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/PlayerEngine.h"
 #include "Tessary/media/VideoFrameImage.h"
 
@@ -590,7 +591,7 @@ std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset)
         return std::nullopt;
     if (asset.localURL && asset.localURL->isLocalFile())
         return asset.localURL;
-    if (asset.sourceURL && asset.sourceURL->scheme() == QLatin1String("https") && !asset.sourceURL->host().isEmpty())
+    if (asset.sourceURL && isFetchableMediaLink(*asset.sourceURL))
         return asset.sourceURL;
     return std::nullopt;
 }

@@ -583,7 +583,8 @@ QCoro::Task<> LibraryScreen::saveAll(std::vector<GeneratedAsset> pieces)
     QString firstFailure;
     for (const GeneratedAsset &piece : pieces) {
         try {
-            saved.append(co_await AssetFileActions::saveToDownloads(piece, folder));
+            auto copy = co_await AssetFileActions::saveToDownloads(piece, folder);
+            saved.append(std::move(copy));
         } catch (...) {
             if (firstFailure.isEmpty())
                 firstFailure = mediaFileFailureText(std::current_exception());

@@ -1,6 +1,7 @@
 #include "Tessary/music/tracks/MusicTrackRules.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
 #include "Tessary/platform/LocaleFormat.h"
@@ -195,8 +196,7 @@ MusicTrackMenu musicTrackMenu(const GeneratedAsset &track, const std::function<b
 std::optional<QUrl> mp3Source(const GeneratedAsset &track)
 {
     const std::optional<QUrl> &address = track.downloadURL ? track.downloadURL : track.sourceURL;
-    if (!address || !address->isValid() || address->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
-        || address->host().isEmpty())
+    if (!address || !isFetchableMediaLink(*address))
         return std::nullopt;
     return address;
 }

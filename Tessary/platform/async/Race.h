@@ -32,7 +32,8 @@ QCoro::Task<> raceEntrant(QCoro::Task<T> task, Completion<Result> done, std::opt
             co_await task;
             won = done.complete(Result(std::in_place_index<Index>));
         } else {
-            won = done.complete(Result(std::in_place_index<Index>, co_await task));
+            auto &&value = co_await task;
+            won = done.complete(Result(std::in_place_index<Index>, std::forward<decltype(value)>(value)));
         }
     } catch (...) {
         won = done.fail(std::current_exception());

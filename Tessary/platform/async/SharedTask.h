@@ -23,7 +23,8 @@ QCoro::Task<> shareOutcome(QCoro::Task<T> task, Completion<T> outcome)
             co_await task;
             outcome.complete();
         } else {
-            outcome.complete(co_await task);
+            auto &&value = co_await task;
+            outcome.complete(std::forward<decltype(value)>(value));
         }
     } catch (...) {
         outcome.fail(std::current_exception());

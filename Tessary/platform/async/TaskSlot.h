@@ -54,7 +54,8 @@ QCoro::Task<OperationValue<Operation>> awaitSlotTask(Operation operation, Cancel
             co_await operation(source.token());
             value.emplace();
         } else {
-            value.emplace(co_await operation(source.token()));
+            auto &&outcome = co_await operation(source.token());
+            value.emplace(std::forward<decltype(outcome)>(outcome));
         }
     } catch (...) {
         error = std::current_exception();
@@ -81,7 +82,8 @@ QCoro::Task<> runSlotTask(Operation operation, Deliver deliver, CancellationSour
             co_await std::move(task);
             value.emplace();
         } else {
-            value.emplace(co_await std::move(task));
+            auto &&outcome = co_await std::move(task);
+            value.emplace(std::forward<decltype(outcome)>(outcome));
         }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -61,7 +61,8 @@ QCoro::Task<> whenAllEntrant(QCoro::Task<T> task, std::shared_ptr<WhenAllState<T
             co_await task;
             state->values[index].emplace();
         } else {
-            state->values[index].emplace(co_await task);
+            auto &&value = co_await task;
+            state->values[index].emplace(std::forward<decltype(value)>(value));
         }
     } catch (...) {
         const auto error = std::current_exception();
@@ -106,7 +107,8 @@ QCoro::Task<> collectInto(QCoro::Task<T> &task, std::optional<ValueOf<T>> &slot,
             co_await task;
             slot.emplace();
         } else {
-            slot.emplace(co_await task);
+            auto &&value = co_await task;
+            slot.emplace(std::forward<decltype(value)>(value));
         }
     } catch (...) {
         failure.record(std::current_exception());

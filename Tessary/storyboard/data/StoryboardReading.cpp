@@ -1,6 +1,6 @@
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
-#include "Tessary/mcp/LoopbackHost.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +43,7 @@ std::optional<QUrl> httpsURL(const QString &text)
 
 std::optional<QUrl> httpsURL(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 && !isLoopbackHTTPURL(url))
+    if (!isFetchableMediaLink(url))
         return std::nullopt;
     return url;
 }

@@ -127,7 +127,8 @@ void StoryChatComposerActions::startUpload(QUuid id, QString path)
     QCoro::connect(
         [](Upload upload, QString path) -> QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> {
             try {
-                co_return std::pair{std::optional(co_await upload(std::move(path))), std::optional<QString>()};
+                QString uploaded = co_await upload(std::move(path));
+                co_return std::pair{std::optional(std::move(uploaded)), std::optional<QString>()};
             } catch (...) {
                 const std::exception_ptr failure = std::current_exception();
                 if (isCancellation(failure))

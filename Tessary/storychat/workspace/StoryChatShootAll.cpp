@@ -1,6 +1,7 @@
 #include "Tessary/storychat/workspace/StoryChatShootAll.h"
 
 #include "Tessary/billing/Credits.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/billing/SpendRuleViews.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/config/AppLanguage.h"
@@ -153,8 +154,8 @@ QString shootAllSummary(const AgentRunState::Quote &quote, std::optional<double>
         lines << videoLengthText(*seconds, language);
     if (balance && quote.total > *balance) {
         lines << mcp::fillFormat(localized("Your balance is %@ cr short."), {formatCredits(quote.total - *balance, language)});
-    } else if (quote.shareOfBalance && std::isfinite(*quote.shareOfBalance) && *quote.shareOfBalance <= 100) {
-        lines << mcp::fillFormat(localized("That is %@% of your balance."), {shareText(*quote.shareOfBalance)});
+    } else if (const std::optional<double> share = shareOfBalance(quote.total, balance)) {
+        lines << mcp::fillFormat(localized("That is %@% of your balance."), {shareText(*share)});
     }
     if (quote.ceiling && std::isfinite(*quote.ceiling))
         lines << mcp::fillFormat(localized("The run stops at a ceiling of %@ cr."), {formatCredits(*quote.ceiling, language)});

@@ -63,7 +63,8 @@ QCoro::Task<std::optional<std::invoke_result_t<Read, const JSONValue::Object &>>
 {
     std::optional<std::invoke_result_t<Read, const JSONValue::Object &>> list;
     try {
-        list = read(co_await calling);
+        const JSONValue::Object answer = co_await calling;
+        list = read(answer);
     } catch (const CancellationError &) {
     } catch (const std::exception &error) {
         qCInfo(lcCatalogue) << failure << error.what();
@@ -642,7 +643,8 @@ QCoro::Task<CatalogueService::TrendQuote> CatalogueService::quoteTrend(QString s
     JSONValue::Object arguments{{QStringLiteral("slug"), JSONValue(slug)},
         {QStringLiteral("photo_urls"), JSONValue(photoArray(photoURLs))}, {QStringLiteral("resolution"), JSONValue(resolution)}};
     auto calling = callService({QString::fromLatin1(catalogue::kRunTrend), std::move(arguments), catalogue::kQuoteSeconds, false});
-    const JSONValue answer(co_await calling);
+    auto callingAnswer = co_await calling;
+    const JSONValue answer(std::move(callingAnswer));
     if (!self)
         throw CancellationError();
     const std::optional<double> price = catalogNumber(answer[u"cost_credits"]);

@@ -4,8 +4,9 @@
 //   content hosts  (media., bucket., cdn.vemaris.com)  GET|HEAD /<key> and /resized/<size>/<key>
 //   storage host   (storage.vemaris.com)               GET|HEAD /vemaris/<key>
 //   site hosts     (vemaris.com, vemaris.eu)           GET|HEAD /audio/<file>  (the object "audio/<file>")
-//   any host, the loopback address included            GET|HEAD /media/<key>  ("generated/<id>.<png|mp4|mp3>", a
-//                                                      piece the generation tools made: a seeded file of its kind;
+//   any host, the loopback address included            GET|HEAD /media/<key>  ("generated/<id>.<png|mp4|mp3>",
+//                                                      "music/<job>/<file>.mp3", "references/<film>-<n>.png", a
+//                                                      piece the stand-in's tools made: a seeded file of its kind;
 //                                                      "image.png" and "effects/<name>.<jpg|mp4>", the
 //                                                      catalogue's own media: a fixture of its kind)
 //
@@ -161,8 +162,10 @@ async function streamWithoutEnd(req, res) {
   }
 }
 
-// The seeded file that stands for a made piece of each kind.
+// The seeded file that stands for a made piece of each kind, and the folders of made pieces: the generation tools'
+// results, the music service's files, the pictures drawn for a film's board.
 const GENERATED_FIXTURES = { png: 'seed/scene-2.png', mp4: 'seed/scene-4.mp4', mp3: 'seed/music.mp3' };
+const MADE_PIECE = /^(generated|music|references)\/[A-Za-z0-9_%.-]+(\/[A-Za-z0-9_.-]+)?\.(png|mp4|mp3)$/;
 // The fixture served for a key the stand-in's own tools name without a fixture of that name: the catalogue's picture
 // of generated effects, trend posters and tool results, and the catalogue's effect thumbnails and previews.
 function namedFixture(key) {
@@ -195,9 +198,9 @@ export function mediaRoutes({ state, fixturesDir }) {
     const named = namedFixture(key);
     const found = fixture(key) ?? (named ? fixture(named) : null);
     if (found) return found;
-    // A piece the generation tools made: a seeded file of its kind.
-    const made = /^generated\/[A-Za-z0-9_-]+\.(png|mp4|mp3)$/.exec(key);
-    return made ? fixture(GENERATED_FIXTURES[made[1]]) : null;
+    // A piece the stand-in's tools made: a seeded file of its kind.
+    const made = MADE_PIECE.exec(key);
+    return made ? fixture(GENERATED_FIXTURES[made[3]]) : null;
   };
 
   const router = express.Router();

@@ -24,6 +24,7 @@ import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { catalogueEffects, catalogueGroups, catalogueTools } from '../catalogue/index.mjs';
 import { ownMediaURL } from '../routes/media.mjs';
 import { balanceCredits, spendCredits } from './billing.mjs';
+import { madeMediaURL } from './storyboard.mjs';
 
 // Fixtures of scripts/media-fixtures.sh, served by the media hosts.
 const MEDIA = {
@@ -133,7 +134,7 @@ function runAnswer(id) {
       { text: 'Hello', start: 0, end: 0.4 }, { word: 'there', start: 0.5, end: 0.9, speaker: 1 }] };
   }
   const runID = `run-${cat.runs.size + 1}`;
-  cat.runs.set(runID, { kind, polls: 0, url: MEDIA[kind] ?? MEDIA.image });
+  cat.runs.set(runID, { kind, polls: 0, url: madeMediaURL(MEDIA[kind] ?? MEDIA.image) });
   return { ready: false, run_id: runID, kind };
 }
 
@@ -310,7 +311,7 @@ export function register(server, { state }) {
       job.polls += 1;
       if (job.polls <= cat.runningPolls) return text({ status: 'running', progress: job.polls * 40 });
       if (cat.trendFailure !== null) return text({ status: 'failed', detail: cat.trendFailure });
-      return text({ ready: true, video_url: MEDIA.video, thumbnail_url: MEDIA.image, media_id: `media-${args.job_id}` });
+      return text({ ready: true, video_url: madeMediaURL(MEDIA.video), thumbnail_url: madeMediaURL(MEDIA.image), media_id: `media-${args.job_id}` });
     },
   );
 }

@@ -7,7 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { spendCredits } from './billing.mjs';
+import { balanceCredits, spendCredits } from './billing.mjs';
 import { recordPaidRun } from './paidactions.mjs';
 import { addRunningRender } from './scenestarts.mjs';
 import { directedSceneMedia, findFilm } from './storyboard.mjs';
@@ -19,9 +19,16 @@ const DIRECTED_SCENE_CREDITS = 12;
 const DIRECTED_CLIP_POLLS = 2;
 
 const runs = {};
+// The ceiling in a director's passport (directors.mjs hands its reader in when it registers its tools).
+let directorCeiling = () => undefined;
+
+export function readDirectorCeilingsWith(reader) {
+  directorCeiling = reader;
+}
 
 function resetRuns() {
-  // storyboard id → { pending, pendingAsText, price, ceiling, share, eta, assigned, agentID, run }.
+  // storyboard id → { pending, pendingAsText, price, ceiling, share, eta, assigned, agentID, run }; a ceiling or share
+  // of null is worked out when priced (the director's own ceiling, the price's share of the balance).
   runs.films = new Map();
   // Every agent_run call's arguments, in order.
   runs.calls = [];
@@ -36,7 +43,7 @@ resetRuns();
 function filmOf(storyboardID) {
   const key = String(storyboardID);
   if (!runs.films.has(key)) {
-    runs.films.set(key, { pending: 3, pendingAsText: false, price: 120, ceiling: 500, share: 12.5, eta: 18, assigned: true, agentID: 'agent-noir', run: null });
+    runs.films.set(key, { pending: 3, pendingAsText: false, price: 120, ceiling: null, share: null, eta: 18, assigned: true, agentID: 'agent-noir', run: null });
   }
   return runs.films.get(key);
 }
@@ -90,8 +97,27 @@ function shootDirectedFilm(storyboardID, run) {
   }
 }
 
+// The ceiling a run stops at: the one steered, else the ceiling in the passport of the film's director (none when it
+// is 0), else 500.
+function ceilingOf(film) {
+  if (film.ceiling !== null) return film.ceiling;
+  const passport = film.agentID ? directorCeiling(film.agentID) : undefined;
+  if (passport === undefined) return 500;
+  return passport > 0 ? passport : undefined;
+}
+
+// The price's share of the account's balance in percent (one decimal), unless steered; none without a balance.
+function shareOf(film) {
+  if (film.share !== null) return film.share;
+  const balance = balanceCredits();
+  return balance > 0 ? Math.round((1000 * film.price) / balance) / 10 : undefined;
+}
+
 function price(film) {
-  return { confirm_required: true, scenes: film.pending, quote_total_credits: film.price, ceiling_credits: film.ceiling, share_of_balance_pct: film.share, eta_minutes: film.eta };
+  return {
+    confirm_required: true, scenes: film.pending, quote_total_credits: film.price, ceiling_credits: ceilingOf(film),
+    share_of_balance_pct: shareOf(film), eta_minutes: film.eta,
+  };
 }
 
 function startRun(film, storyboardID, opID, cost) {
@@ -164,7 +190,8 @@ export function register(server, { state }) {
 }
 
 // POST /__director-runs (loopback only), each member optional: {"films": {storyboard id: {pending, pendingAsText,
-// price, ceiling, share, eta, assigned (true, false or null = unsaid), agentID, run}}, "legacyStarts": bool}. GET
+// price, ceiling, share (null: worked out), eta, assigned (true, false or null = unsaid), agentID, run}},
+// "legacyStarts": bool}. GET
 // shows the agent_run calls, the runs started and the violations.
 export function directorRunRoutes() {
   return featureControlRoute('/__director-runs', {

@@ -7,6 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { readDirectorCeilingsWith } from './directorruns.mjs';
 import { registerWorkspaceTool, trainingThread } from './workspace.mjs';
 
 const PRESENTATION_PAGE = 40;
@@ -136,6 +137,12 @@ export function ownDirector(agentID) {
   return directors.agents.find((entry) => entry.id === String(agentID));
 }
 
+// The spending ceiling of a director's automatic runs as its passport keeps it (0: none), or undefined for a director
+// this account has no passport of.
+export function directorCeiling(agentID) {
+  return directors.passports.get(String(agentID))?.budget;
+}
+
 function passportOf(agentID) {
   if (!directors.passports.has(agentID)) directors.passports.set(agentID, { rules: [], lessons: [], budget: 0 });
   return directors.passports.get(agentID);
@@ -169,6 +176,7 @@ export function presentationPage({ message_id, offset = 0 }) {
 }
 
 export function register(server, { state }) {
+  readDirectorCeilingsWith(directorCeiling);
   if (!state.directorsResetHooked) {
     state.directorsResetHooked = true;
     state.onReset(resetDirectors);

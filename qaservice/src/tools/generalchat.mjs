@@ -20,6 +20,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { broadcastToChat, setChatOwnership } from '../cable.mjs';
 import { SEED_FILM_ID } from '../seed.mjs';
+import { seededMediaBase } from './storyboard.mjs';
 
 const chat = {};
 
@@ -284,6 +285,25 @@ function addOlderChats(count) {
     chat.chats.push(id);
   }
 }
+// A message that asks for a film ("make a film of …", "plan a short film", "shoot a movie about …") is answered with
+// the film hand-off card, as the service answers it: the idea in the person's words, its first four words for a
+// working title, 30 seconds in
+// 16:9, and one of the seed's pictures when this stand-in serves them (`mediaBase`).
+const FILM_REQUEST = /\b(make|plan|shoot|create|turn)\b[^.!?]*\b(film|movie)\b/i;
+
+export function filmHandoffAnswer(content, mediaBase) {
+  if (typeof content !== 'string' || !FILM_REQUEST.test(content)) return undefined;
+  const idea = content.trim().replace(/^(please\s+)?(make|plan|shoot|create)\s+(me\s+)?(a|an|the)?\s*(short\s+)?(film|movie)(\s+(of|about|with))?\s*/i, '').replace(/[.!?]+$/, '');
+  const told = idea === '' ? 'A short film' : idea.charAt(0).toUpperCase() + idea.slice(1);
+  const title = told.split(/\s+/).slice(0, 4).join(' ');
+  const answer = {
+    content: `A film in **one breath**: ${told.charAt(0).toLowerCase() + told.slice(1)}.\n\nShall I make it a film with a director?`,
+    film_handoff: { idea: told, title, duration_seconds: 30, aspect_ratio: '16:9' },
+  };
+  if (mediaBase) answer.images = [{ url: `${mediaBase}/media/seed/scene-1.png`, media_id: 'gen-seed-1' }];
+  return answer;
+}
+
 // The chat socket confirms subscriptions only for the account's chats.
 setChatOwnership((chatID) => chat.records.has(chatID) && chat.chats.includes(chatID));
 
@@ -499,11 +519,13 @@ export function register(server, { state }) {
           if (chat.failNextTurn) {
             chat.failNextTurn = false;
             record.turn.fails = 'The model could not answer this time.';
-          } else if (chat.nextAnswer) {
-            const { content, ...carried } = chat.nextAnswer;
+          } else {
+            const steered = chat.nextAnswer;
             chat.nextAnswer = undefined;
+            const media = seededMediaBase() ?? state.describe?.()?.seedMediaBase;
+            const { content, ...carried } = steered ?? filmHandoffAnswer(args.content, media) ?? {};
             if (content !== undefined) record.turn.answer = content;
-            record.turn.carried = carried;
+            if (steered || carried.film_handoff) record.turn.carried = carried;
           }
           moveToTop(record.chat_id);
           const answer = { turn_id: record.turn.id, message_id: message.id, status: 'running' };

@@ -8,6 +8,8 @@ import { randomUUID } from 'node:crypto';
 
 import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
 import { featureControlRoute } from '../control.mjs';
+import { spendCredits } from './billing.mjs';
+import { seededMediaBase } from './storyboard.mjs';
 import { defineKnob, isBoolean, isIntegerIn } from '../state.mjs';
 
 const confirmationProperties = {
@@ -232,17 +234,19 @@ const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_musi
 const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
 
 // The address of a finished job's media: under the generatedMediaBase knob when set, else the stand-in's own /media
-// route where the seeded media are (so a piece made against the stand-in shows and downloads; the route answers it
-// with a seeded file of its kind), else the service's media host.
+// route where the seeded media are (the seed's base once seeded, else the listener the stand-in seeds on: so a piece
+// made against the stand-in shows and downloads; the route answers it with a seeded file of its kind), else the
+// service's media host.
 function mediaURL(tool, id, state) {
   const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? (FRAME_VIDEO_NAMES.has(tool) ? 'mp4' : 'mp3');
-  const seeded = state?.describe?.()?.seedMediaBase;
+  const seeded = seededMediaBase() ?? state?.describe?.()?.seedMediaBase;
   const base = state?.knobs.generatedMediaBase || (seeded ? `${seeded}/media` : 'https://media.vemaris.com');
   return `${base}/generated/${id}.${extension}`;
 }
 
 // A start call that goes through: it charges once per op_id (a repeated op_id is the same work, answered as it was
-// the first time: the same job or media) and answers as the generationReply knob says.
+// the first time: the same job or media), the price it quoted taken from the account's balance that account_profile
+// reads, and answers as the generationReply knob says.
 async function startGeneration(tool, args, state) {
   const confirmed = args.confirm === true;
   const reply = state.knobs.generationReply;
@@ -255,7 +259,11 @@ async function startGeneration(tool, args, state) {
     const entry = state.generationCharges.get(opID) ?? { charges: 0, calls: 0, cost: args.expected_cost ?? null };
     entry.calls += 1;
     // Charged when the call arrives, before any reply delay: the work goes on whoever waits for it.
-    if (entry.charges === 0) entry.charges = 1;
+    if (entry.charges === 0) {
+      entry.charges = 1;
+      const quoted = PRICED_TOOLS.has(tool.name) ? state.knobs.generationPrice : 0;
+      if (quoted > 0) spendCredits(quoted);
+    }
     state.generationCharges.set(opID, entry);
   }
   const opID = confirmed && typeof args.op_id === 'string' ? args.op_id : undefined;

@@ -16,6 +16,7 @@ import { addGeneration, findGeneration } from './library.mjs';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { defineKnob, isIntegerIn } from '../state.mjs';
 import { spendCredits } from './billing.mjs';
+import { madeMediaURL } from './storyboard.mjs';
 
 // The actions the service runs ("use_voice" is the client's own: it asks for a cover sung with a voice).
 export const MUSIC_ACTIONS = [
@@ -195,7 +196,7 @@ function musicResult({ job_id: jobID, operation }, state) {
     return textResult({ job_id: jobID, status: 'failed', ready: false, error: 'GENERATION_FAILED', detail: 'The music engine could not finish this track.' });
   }
   const files = job.operation && operation === job.operation ? FILE_ACTIONS[job.action] : ['variant-1.mp3', 'variant-2.mp3'];
-  const urls = files.map((file) => `https://media.vemaris.com/music/${jobID}/${file}`);
+  const urls = files.map((file) => madeMediaURL(`https://media.vemaris.com/music/${jobID}/${file}`));
   // The files of a file action also name a copy over plain http and a local file, which no client should offer.
   if (job.operation && operation === job.operation) urls.push(`http://media.vemaris.com/music/${jobID}/${files[0]}`, 'file:///etc/passwd');
   // A new track joins the library once, at the top.

@@ -6,6 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { ownMediaURL } from '../routes/media.mjs';
 import { filmAgentStatus } from './directorruns.mjs';
 
 const PAGE_LIMIT = 50;
@@ -156,7 +157,7 @@ function scriptedExport(seed) {
     status: seed.status ?? 'exporting',
     exportScript: {
       steps,
-      finalVideoURL: typeof seed.export_final_video_url === 'string' ? seed.export_final_video_url : EXPORTED_FILM_URL,
+      finalVideoURL: typeof seed.export_final_video_url === 'string' ? seed.export_final_video_url : madeMediaURL(EXPORTED_FILM_URL),
     },
   };
 }
@@ -432,6 +433,12 @@ export function applyFreeAction(storyboardID, action, parameters) {
 // The film an export assembles, once it is done (one of the media fixtures, on the service's media host).
 export const EXPORTED_FILM_URL = 'https://media.vemaris.com/clip.mp4';
 
+// A piece this stand-in makes, on the service's media host; once seeded, the same object on the stand-in's own
+// media route under the seed's base, which a client here reaches.
+export function madeMediaURL(url) {
+  return ownMediaURL(url, workspace.mediaBase);
+}
+
 // Moves a film's export along as its turn is followed: {polls, of} while it runs (its pictures animated one a
 // poll, then the stitching on the last poll before the end), {finished} when the turn ends. A finished export
 // names the final film and clears the steps; a failed one leaves the stitching step with its error. The steps
@@ -441,7 +448,7 @@ export function advanceFilmExport(storyboardID, { polls, of, finished }) {
   if (!film) return;
   if (finished === true) {
     delete film.export;
-    film.final_video_url = EXPORTED_FILM_URL;
+    film.final_video_url = madeMediaURL(EXPORTED_FILM_URL);
     film.status = 'exported';
   } else if (finished === false) {
     film.export = { export_step: 'stitching', stitch_error: 'The film could not be stitched.' };
@@ -521,7 +528,7 @@ function revealDrawnPictures(film) {
     }
     const { name = '', prompt = '', asset_type: assetType = 'general' } = pending.suggestion;
     film.nextDrawn = (film.nextDrawn ?? 0) + 1;
-    const picture = `https://media.vemaris.com/references/${encodeURIComponent(film.storyboard_id)}-${film.nextDrawn}.png`;
+    const picture = madeMediaURL(`https://media.vemaris.com/references/${encodeURIComponent(film.storyboard_id)}-${film.nextDrawn}.png`);
     if (pending.replace_url !== null) {
       const card = film.board.cards.find((each) => each.image_url === pending.replace_url);
       if (card) card.image_url = picture;
@@ -602,6 +609,11 @@ export function writeDirectedScript(id) {
 // The seed names the base its media are served under (a scheme and host).
 export function setSeedMediaBase(base) {
   workspace.mediaBase = base;
+}
+
+// That base, or null before a seed.
+export function seededMediaBase() {
+  return workspace.mediaBase;
 }
 
 // The seed's pictures a director's film draws its frames from, in turn; its clip is the seed's short film with sound.

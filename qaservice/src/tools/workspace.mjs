@@ -19,7 +19,7 @@ const ACTION_RESULT_PAGE = 64;
 
 const hub = {};
 
-function resetHub() {
+function resetHubState() {
   // Tools left out of sessions opened from now on (a server that lacks them).
   hub.omitted = [];
   // Whether storychat_ensure_thread declares a "purpose" in sessions opened from now on.
@@ -70,9 +70,15 @@ function resetHub() {
   hub.references = new Map();
   hub.referenceCalls = [];
   hub.nextReference = 1;
+}
+
+function resetHub() {
+  resetHubState();
   resetBilling();
 }
-resetHub();
+// The billing module sets itself up as it loads (it may still be loading here, when a module that uses it is what
+// brought this one in).
+resetHubState();
 
 // The film whose story-chat thread this is (in either form of its id), or undefined.
 export function filmOfThread(threadID) {

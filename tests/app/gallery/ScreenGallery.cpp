@@ -36,7 +36,7 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
-#include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "tests/app/gallery/StudioKitGallery.h"
 #include "Tessary/editstudio/kit/StudioOpenCard.h"
 #include "Tessary/editstudio/projects/EditLabStart.h"
 #include "Tessary/editstudio/projects/EditStudioFilmRow.h"

@@ -1,7 +1,8 @@
 // A chat that becomes a film, as a person has it in the program's own window on the seeded stand-in: the Chat row, a
-// new chat, the free model chosen from the composer's menu, a message typed and sent with Return; the answer reads
-// as formatted text with its picture and the "Make it a film" card under it, where the stand-in put them; the card
-// hands the idea to a director, and "Start the film" in the film workspace makes the film, which opens there.
+// new chat, the free model chosen from the composer's menu, a message that asks for a film typed and sent with Return;
+// the answer reads as formatted text with its picture and the "Make it a film" card under it, as the service answers
+// such a message (no steering of the stand-in); the card hands the idea to a director, and "Start the film" in the
+// film workspace makes the film, which opens there.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -38,18 +39,9 @@ using namespace std::chrono_literals;
 
 namespace chat_film_journey {
 
-// The stand-in's answer to the person's message: Markdown, one of the seed's pictures and the idea as a film.
-QJsonObject steeredAnswer()
-{
-    const QJsonObject handoff{{QStringLiteral("idea"), QStringLiteral("A lighthouse keeper waits in the fog for the last boat.")},
-        {QStringLiteral("title"), QStringLiteral("The last boat")}, {QStringLiteral("duration_seconds"), 30},
-        {QStringLiteral("aspect_ratio"), QStringLiteral("16:9")}};
-    return QJsonObject{{QStringLiteral("content"),
-                           QStringLiteral("A film in **one breath**:\n\n- fog over the pier\n- the last boat comes home")},
-        {QStringLiteral("images"), QJsonArray{QJsonObject{{QStringLiteral("url"), QStringLiteral("/media/seed/scene-1.png")},
-                                       {QStringLiteral("media_id"), QStringLiteral("gen-seed-1")}}}},
-        {QStringLiteral("film_handoff"), handoff}};
-}
+// What the person asks for, and the idea the service's answer hands to a director.
+const QString kAsked = QStringLiteral("Make a film of a lighthouse keeper who waits in the fog for the last boat.");
+const QString kIdea = QStringLiteral("A lighthouse keeper who waits in the fog for the last boat");
 
 QJsonObject shownState(const QAService &qa, const char *path)
 {
@@ -84,10 +76,7 @@ using namespace chat_film_journey;
 TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesTheFilmInTheWorkspace)
 {
     RealTimeProgram started;
-    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, [](QAService &qa) {
-        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"),
-            QJsonDocument(QJsonObject{{QStringLiteral("nextAnswer"), steeredAnswer()}}).toJson(QJsonDocument::Compact));
-    }));
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
     MainWindow &window = started.window();
     RootView &root = window.root();
     AppModel &model = started.model();
@@ -117,13 +106,13 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
     // Typed and sent with Return: free, so nothing is asked and nothing is charged.
     QPlainTextEdit *field = composer->field();
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
-    QTest::keyClicks(field, QStringLiteral("A short film about a lighthouse?"));
+    QTest::keyClicks(field, kAsked);
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !shownState(started.qa, "/__generalchat").value("sends").toArray().isEmpty(); }, 30s));
     const QJsonArray sends = shownState(started.qa, "/__generalchat").value("sends").toArray();
     ASSERT_EQ(sends.size(), 1);
     const QJsonObject sent = sends[0].toObject();
-    EXPECT_EQ(sent.value("content").toString(), QStringLiteral("A short film about a lighthouse?"));
+    EXPECT_EQ(sent.value("content").toString(), kAsked);
     EXPECT_EQ(sent.value("model").toString(), QStringLiteral("open"));
     EXPECT_EQ(sent.value("expected_cost").toDouble(0), 0.0) << "a free message is sent at no price";
     const auto *asked = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
@@ -151,7 +140,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
         bold = bold || hasBoldRun(*document->document());
     }
     EXPECT_TRUE(shownText.contains(QStringLiteral("one breath"))) << shownText.toStdString();
-    EXPECT_TRUE(shownText.contains(QStringLiteral("the last boat comes home"))) << shownText.toStdString();
+    EXPECT_TRUE(shownText.contains(QStringLiteral("waits in the fog for the last boat"))) << shownText.toStdString();
     EXPECT_FALSE(shownText.contains(QStringLiteral("**"))) << shownText.toStdString();
     EXPECT_TRUE(bold);
     auto *picture = answer->findChild<ChatPictureCard *>();
@@ -160,7 +149,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
     EXPECT_TRUE(waitUntil([&] { return picture->hasPicture(); }, 30s));
     FilmHandoffCard *card = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (card = answer->findChild<FilmHandoffCard *>()) != nullptr && card->isVisible(); }, 10s));
-    EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("The last boat"));
+    EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("A lighthouse keeper who"));
     EXPECT_EQ(card->summaryLabel()->text(), QStringLiteral("30 s · 16:9"));
     // The card lies under the picture, in the answer's own row.
     EXPECT_GT(card->mapTo(answer, QPoint()).y(), picture->mapTo(answer, QPoint()).y());
@@ -179,7 +168,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
         << state.agentLoading() << ", open film " << state.selected().has_value() << ", the workspace says "
         << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(state.draft().has_value());
-    EXPECT_EQ(state.draft()->idea, QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
+    EXPECT_EQ(state.draft()->idea, kIdea);
     StoryChatNewFilmBar *bar = workspace->newFilmBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->startButton()->isEnabled(); }, 20s));
@@ -206,7 +195,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
         << "the workspace says " << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(root.navigator().screen(), RootScreen::film());
     EXPECT_EQ(visible<StoryChatWorkspaceView>(root), workspace);
-    EXPECT_EQ(state.selected()->project.title, QStringLiteral("The last boat"));
+    EXPECT_EQ(state.selected()->project.title, QStringLiteral("A lighthouse keeper who"));
     EXPECT_TRUE(std::none_of(filmsBefore.begin(), filmsBefore.end(),
         [&](const StoryChatConversation &film) { return film.project.id == state.selected()->project.id; }));
     // One film made and one message to its director delivered, after the price was asked once.
@@ -215,7 +204,7 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
         if (action.value("action").toString() == u"create_storychat_project" && action.value("confirm").toBool()) {
             ++creations;
             const QJsonObject parameters = action.value("parameters").toObject();
-            EXPECT_EQ(parameters.value("topic").toString(), QStringLiteral("A lighthouse keeper waits in the fog for the last boat."));
+            EXPECT_EQ(parameters.value("topic").toString(), kIdea);
             EXPECT_EQ(parameters.value("target_duration").toInt(), 30);
             EXPECT_EQ(parameters.value("aspect_ratio").toString(), QStringLiteral("16:9"));
         }

@@ -178,11 +178,18 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     QTemporaryDir exports;
     ASSERT_TRUE(exports.isValid());
     started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
-    // From the welcome, signed in with the seeded account; the service prices the assembly of a film.
-    WelcomeSignIn signIn;
-    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn, [](QAService &service) {
+    // Signed in with the seeded account; the service prices the assembly of a film. The test build signs in from the
+    // welcome (the service's sign-in is on its https listener, under the test CA); the program `make run` builds
+    // reaches the stand-in through the QA variables, as `make run` starts it.
+    const auto pricedExport = [](QAService &service) {
         service.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prices": {"export_film": {"credits": 20}}})");
-    }));
+    };
+#ifdef TESSARY_TEST_HOOKS
+    WelcomeSignIn signIn;
+    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn, pricedExport));
+#else
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, pricedExport));
+#endif
     StoryChatLists &lists = *StoryChatLists::of(started.model());
     QStringList seededFilms;
     for (const StoryChatConversation &film : lists.storyChatFilms())

@@ -168,7 +168,7 @@ TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWith
     RealTimeProgram started;
     // The lighthouse film narrated: its first scene (the narrator's line) shot, its take not voiced yet.
     ASSERT_NO_FATAL_FAILURE(startInRealTime(started, [](QAService &qa) {
-        const QString clip = qa.httpsBase().toString() + QStringLiteral("/media/seed/scene-4.mp4");
+        const QString clip = qa.httpBase().toString() + QStringLiteral("/media/seed/scene-4.mp4");
         const QJsonObject shot{{QStringLiteral("video_url"), clip}, {QStringLiteral("video_status"), QStringLiteral("ready")}};
         const QJsonObject narration{{QStringLiteral("narration_mode"), QStringLiteral("tts")},
             {QStringLiteral("scenes"), QJsonObject{{QStringLiteral("0"), shot}}}};

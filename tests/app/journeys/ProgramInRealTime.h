@@ -87,18 +87,25 @@ struct RealTimeProgram : StartedProgramOnStandIn {
     {
         program.reset();
         QTest::qWait(500);
+#ifdef TESSARY_TEST_HOOKS
         mediacache::FrameGrabber::setSystemCAFileForTesting({});
+#endif
     }
 };
 
-// The stand-in under test serves its media over https with a test CA of its own (the program started by `make run`
-// reaches them over plain http on the loopback address): every network of the process, the shared media downloads'
-// too, trusts that CA, and so do the clips read straight from the service (a scene card's filmstrip before its clip
-// is downloaded). `RealTimeProgram` forgets the CA again as the program ends.
+// A stand-in that links its seed's media on its https listener (the walks' own) has a test CA of its own: in the test
+// build every network of the process, the shared media downloads' too, trusts that CA, and so do the clips read
+// straight from the service (a scene card's filmstrip before its clip is downloaded); `RealTimeProgram` forgets the
+// CA again as the program ends. The journeys' stand-in links them on its plain http listener, as the one `make run`
+// starts, and the build a person runs never trusts the CA.
 inline void trustStandIn(const QAService &qa)
 {
+#ifdef TESSARY_TEST_HOOKS
     QSslConfiguration::setDefaultConfiguration(qa.sslConfigurationTrustingTestCa());
     mediacache::FrameGrabber::setSystemCAFileForTesting(qa.caFile());
+#else
+    (void)qa;
+#endif
 }
 
 // Every wait and limit of the program the real one: the real clock, sleeper and boot clock.

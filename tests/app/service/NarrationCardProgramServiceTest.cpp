@@ -99,10 +99,10 @@ TEST(NarrationCardProgramService, TheSeededFilmsTrackIsSavedIntoDownloadsAndAPla
     EXPECT_GT(file.size(), 100);
     EXPECT_TRUE(panel->showTrackButton()->isVisible());
 
-    // A track on a plain address is not taken from the settings, and saving fetches nothing.
+    // A track on a plain address of another computer is not taken from the settings, and saving fetches nothing.
     stand.qa.controlRequest("POST", QStringLiteral("/__storyboard"),
         QJsonDocument(QJsonObject{{QStringLiteral("filmNarration"),
-                          narrationOf(QStringLiteral("http://127.0.0.1:9/track.mp3"), media + QStringLiteral("song-2.mp3"))}})
+                          narrationOf(QStringLiteral("http://192.168.0.9/track.mp3"), media + QStringLiteral("song-2.mp3"))}})
             .toJson(QJsonDocument::Compact));
     NarrationState &state = FilmNarrations::of(model)->state(QString::fromLatin1(kSeedFilm));
     // Reads of the same settings a moment apart are shared: read until the new settings arrive.

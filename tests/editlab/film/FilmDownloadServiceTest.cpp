@@ -126,20 +126,29 @@ TEST_F(FilmDownloadService, FailuresCarryTheirCauseAndLeaveNoFile)
     EXPECT_EQ(files(), QStringList());
 }
 
-TEST_F(FilmDownloadService, OnlySecureAddressesAreFetched)
+TEST_F(FilmDownloadService, OnlyLinksTheMediaRuleFetchesAreDownloadedAndTheRefusalNamesTheHost)
 {
     QFile local(m_folder.filePath(QStringLiteral("secret.txt")));
     ASSERT_TRUE(local.open(QIODevice::WriteOnly));
     local.write("secret");
     local.close();
-    const QString refused = QStringLiteral("Scene clip could not be fetched: only secure (https) addresses are downloaded.");
-    for (const QUrl &address : {QUrl::fromLocalFile(local.fileName()), QUrl(QStringLiteral("ftp://127.0.0.1/u/a.mp4")),
-                                QUrl(QStringLiteral("http://media.vemaris.com/u/a.mp4")),
-                                QUrl(QStringLiteral("data:video/mp4;base64,AAAA"))}) {
+    const std::pair<QUrl, const char *> refused[] = {
+        {QUrl::fromLocalFile(local.fileName()), "file:"},
+        {QUrl(QStringLiteral("ftp://127.0.0.1/u/a.mp4")), "127.0.0.1"},
+        {QUrl(QStringLiteral("http://media.vemaris.com/u/a.mp4")), "media.vemaris.com"},
+        {QUrl(QStringLiteral("http://192.168.0.7/u/a.mp4")), "192.168.0.7"},
+        {QUrl(QStringLiteral("data:video/mp4;base64,AAAA")), "data:"},
+    };
+    for (const auto &[address, host] : refused) {
         SCOPED_TRACE(address.toString().toStdString());
-        EXPECT_EQ(failure(address), refused);
+        EXPECT_EQ(failure(address), QStringLiteral("Scene clip could not be fetched: Media from “%1” are not fetched: only "
+                                                   "secure (https) addresses, and plain http from this computer, are.")
+                                        .arg(QString::fromLatin1(host)));
         EXPECT_EQ(files(), QStringList{QStringLiteral("secret.txt")});
     }
+    // Plain http from this computer (the stand-in's loopback listener) is fetched, in every build.
+    put(QStringLiteral("u/here.mp4"), QByteArray(1000, 'h'));
+    EXPECT_EQ(bytesOf(fetch(mediaURL(QStringLiteral("u/here.mp4")))), QByteArray(1000, 'h'));
     // A stem that would leave the folder is no name.
     EXPECT_THROW((void)fetch(mediaURL(QStringLiteral("u/a.mp4")), QStringLiteral("../scene-1-a")), EditLabError);
     EXPECT_EQ(requests(QStringLiteral("u/a.mp4")), 0);

@@ -154,9 +154,11 @@ TEST(StoryChatShootAll, TheMessageNamesThePriceTheVideoItBuysTheBalanceAndThatNo
     EXPECT_EQ(shootAllSummary(quoteOf(120, 120), 100, std::nullopt, QStringLiteral("en")),
         QStringLiteral("4 scenes · 120 cr. — price from the server.\nYour balance is 20 cr short.\n"
                        "Nothing is charged until you confirm."));
-    // A share above 100, or one that is not a number, is left out; a fraction shows one digit.
-    EXPECT_FALSE(shootAllSummary(quoteOf(120, 140), 500, std::nullopt, QStringLiteral("en")).contains(u"% of your balance"));
-    EXPECT_FALSE(shootAllSummary(quoteOf(120, std::numeric_limits<double>::quiet_NaN()), 500, std::nullopt,
-        QStringLiteral("en")).contains(u"% of your balance"));
-    EXPECT_TRUE(shootAllSummary(quoteOf(120, 12.46), 500, std::nullopt, QStringLiteral("en")).contains(u"That is 12.5% of"));
+    // The share is the program's own, from the price and the balance it holds: a server's figure that disagrees (or
+    // is no number) is not shown, and without a balance there is none; a fraction shows one digit.
+    EXPECT_TRUE(shootAllSummary(quoteOf(36, 12.5), 120, std::nullopt, QStringLiteral("en")).contains(u"That is 30% of"));
+    EXPECT_TRUE(shootAllSummary(quoteOf(120, std::numeric_limits<double>::quiet_NaN()), 500, std::nullopt,
+        QStringLiteral("en")).contains(u"That is 24% of"));
+    EXPECT_FALSE(shootAllSummary(quoteOf(120, 24), std::nullopt, std::nullopt, QStringLiteral("en")).contains(u"% of your balance"));
+    EXPECT_TRUE(shootAllSummary(quoteOf(120), 963, std::nullopt, QStringLiteral("en")).contains(u"That is 12.5% of"));
 }

@@ -385,7 +385,8 @@ QCoro::Task<> StoryboardTranslateState::quote()
     const QPointer<StoryboardTranslateState> self(this);
     const quint64 serial = ++m_quotes;
     const QString language = m_language;
-    if (!co_await ensureThread(*scope) || !self)
+    const bool threadReady = co_await ensureThread(*scope);
+    if (!threadReady || !self)
         co_return;
     // (Texts made outside the awaited expression: GCC mishandles literals inside it.)
     const QString action = QStringLiteral("translate_project");

@@ -561,7 +561,12 @@ void StoryboardRenameSheet::save()
         return;
     const QPointer<StoryboardRenameState> state(m_state);
     m_saving.start(
-        [state](CancellationToken) -> QCoro::Task<bool> { co_return state ? co_await state->save() : false; },
+        [state](CancellationToken) -> QCoro::Task<bool> {
+            if (!state)
+                co_return false;
+            const bool saved = co_await state->save();
+            co_return saved;
+        },
         [this](bool saved) {
             if (saved && m_close)
                 m_close();

@@ -199,7 +199,9 @@ QCoro::Task<> TrimSaveQueue::drain()
     while (m_pending) {
         std::optional<StoryboardCut> cut = *m_pending;
         m_pending.reset();
-        const bool stored = m_save ? co_await m_save(cut) : false;
+        bool stored = false;
+        if (m_save)
+            stored = co_await m_save(cut);
         if (!self)
             co_return;
         // A newer commit waiting replaces this outcome with its own.

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
@@ -25,7 +26,7 @@ SceneClipTools::Catalogue &installedCatalogue()
 
 bool isRemote(const QUrl &url)
 {
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !url.host().isEmpty();
+    return isFetchableMediaLink(url);
 }
 
 JSONValue sceneIndex(const StoryboardScene &scene)

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/sheets/VoicePreview.h"
 
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/QtPlayerEngine.h"
 
 namespace tessary {
@@ -20,10 +21,7 @@ VoicePreview::~VoicePreview()
 
 bool VoicePreview::isPlayable(const std::optional<QUrl> &url)
 {
-    if (!url || !url->isValid() || url->host().isEmpty())
-        return false;
-    const QString scheme = url->scheme().toLower();
-    return scheme == u"https" || scheme == u"http";
+    return url && isFetchableMediaLink(*url);
 }
 
 void VoicePreview::toggle(const QString &voiceID, const std::optional<QUrl> &url)

@@ -22,10 +22,9 @@ public:
     StudioKitGallery(std::shared_ptr<Clock> clock, bool bothAppearances, QWidget *parent = nullptr);
 };
 
-// The command-line flag of the test build that shows the gallery in both appearances in a window of its own; with
-// `--out <folder>` it writes studio-kit.png there and closes the window. Exit status 0 once the window is closed.
-inline constexpr char kStudioKitGalleryFlag[] = "--studio-kit-gallery";
-// Runs it in the running application (fonts and style installed here); returns the exit status.
+// Shows the gallery in both appearances in a window of its own, in the running application (fonts and style
+// installed here): the tests' `tessary-studio-kit`. With `--out <folder>` it writes studio-kit.png there and closes
+// the window. Returns the exit status, 0 once the window is closed.
 [[nodiscard]] int studioKitGalleryMain(const QStringList &arguments);
 
 } // namespace tessary::editstudio

@@ -1,9 +1,9 @@
-// The test build's start-up switch for the compact studio: the program starts with the creation places on the
-// studio, and the View menu's item, checked, turns it off again.
+// The compact studio, stored on: the program opens the creation places on the studio, and the View menu's item,
+// checked, turns it off again.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
-#include "Tessary/app/StudioScreenSwitch.h"
+#include "Tessary/app/RootNavigator.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/studio/StudioView.h"
 #include "Tessary/model/AppModel.h"
@@ -24,19 +24,19 @@
 using namespace tessary;
 using namespace tessary::test;
 
-TEST(StudioScreenSwitch, TheProgramStartsOnTheStudioAndTheViewMenuTurnsItOff)
+TEST(CompactStudioProgram, TheProgramStartsOnTheStudioAndTheViewMenuTurnsItOff)
 {
     const RuntimeFolder runtime;
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
     environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    turnOnStudioScreen(environment);
+    environment.defaults->setValue(QString::fromLatin1(kCompactCreateScreenKey), true);
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     model.setRequiresWelcome(false);
     program.start();
-    openStudioScreen(program);
+    program.window().root().navigator().open(AppTool::image);
     RootView &root = program.window().root();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<StudioView *>(root.detail()) != nullptr; }))
         << (root.detail() ? root.detail()->metaObject()->className() : "none");

@@ -1,4 +1,4 @@
-#include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "tests/app/gallery/StudioKitGallery.h"
 
 #include "Tessary/editstudio/kit/LabControls.h"
 #include "Tessary/editstudio/kit/StudioChoices.h"
