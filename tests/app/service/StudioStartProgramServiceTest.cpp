@@ -246,9 +246,11 @@ namespace {
 // Clicks the library pane's tab `tab` as a person does.
 bool chooseLibraryTab(QWidget &window, const QString &tab)
 {
-    for (auto *button : window.findChildren<editstudio::StudioTabButton *>()) {
-        if (button->item().tab == tab && button->parentWidget()
-            && button->parentWidget()->objectName() == u"studio.library.tabs") {
+    auto *tabs = window.findChild<editstudio::StudioTabs *>(QStringLiteral("studio.library.tabs"));
+    if (!tabs)
+        return false;
+    for (auto *button : tabs->findChildren<editstudio::StudioTabButton *>()) {
+        if (button->item().tab == tab && button->isVisible()) {
             button->click();
             return true;
         }
