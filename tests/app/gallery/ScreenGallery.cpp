@@ -3649,8 +3649,6 @@ private:
         keyed.track = 1;
         Recipe::Transform key;
         key.scale = 0.5;
-        key.x = 0.7;
-        key.y = 0.3;
         key.cutout = true;
         key.chroma = Recipe::Chroma{.color = QStringLiteral("#00FF00"), .intensity = 0.4};
         keyed.transform = key;
@@ -3660,6 +3658,7 @@ private:
         title.text = QStringLiteral("Harbour at dusk");
         title.start = 0.5;
         title.duration = 3;
+        title.y = 0.22;
         title.track = 0;
         title.animIn = Recipe::Animation{.kind = editstudio::animationChoices(QStringLiteral("in")).front().id,
                                          .duration = 0.5};
@@ -3759,13 +3758,33 @@ private:
         StudioProject &project = studioProject();
         project.studio->setLibraryTab(QStringLiteral("media"));
         project.document->setSelection(EditLabSelection::segment(0));
+        // Every lane in sight: the timeline's splitter dragged up, and back down once pictured.
+        const auto dragSplitter = [studio = QPointer<editstudio::EditStudio>(project.studio)](double by) {
+            editstudio::StudioSplitter *splitter = studio ? studio->timelineSplitter() : nullptr;
+            if (!splitter)
+                return;
+            const QPointF from(splitter->width() / 2.0, splitter->height() / 2.0);
+            const auto send = [splitter](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, at, splitter->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(splitter, &event);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            send(QEvent::MouseMove, from + QPointF(0, by), Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, from + QPointF(0, by), Qt::NoButton);
+        };
+        dragSplitter(-170);
         settle();
         QStringList kinds;
         if (auto *timeline = project.studio->findChild<editstudio::EditStudioTimeline *>()) {
             for (const editstudio::TimelineLayout::Lane &lane : timeline->content().lanes())
                 kinds << lane.id();
         }
-        return studioStaged(project, QStringLiteral("lanes ") + kinds.join(u' '));
+        Staged staged = studioStaged(project, QStringLiteral("lanes ") + kinds.join(u' '));
+        staged.undo = [dragSplitter, hide = staged.undo] {
+            dragSplitter(170);
+            hide();
+        };
+        return staged;
     }
 
     // The library pane on `tab` ("stickers.shapes": the stickers panel on that page).
