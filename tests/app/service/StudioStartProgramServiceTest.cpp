@@ -258,6 +258,16 @@ bool chooseLibraryTab(QWidget &window, const QString &tab)
     return false;
 }
 
+// The first shown library tile whose name starts with `prefix`.
+editstudio::StudioTile *shownTile(QWidget &window, QStringView prefix)
+{
+    for (auto *tile : window.findChildren<editstudio::StudioTile *>()) {
+        if (tile->objectName().startsWith(prefix) && tile->isVisible())
+            return tile;
+    }
+    return nullptr;
+}
+
 // The blocks of the timeline's lanes of `kind`.
 QList<editstudio::TimelineItem> blocksOf(const editstudio::EditStudioTimeline &timeline, editstudio::TimelineLayout::Kind kind)
 {
@@ -296,13 +306,7 @@ TEST(StudioStartProgramService, AnEmptyProjectTakesATitleTemplateAndAFilterFromT
     // The text panel's first template: a title block on a text lane, the inspector on its Text tab.
     ASSERT_TRUE(chooseLibraryTab(window, QStringLiteral("text")));
     editstudio::StudioTile *style = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto *tile : window.findChildren<editstudio::StudioTile *>()) {
-            if (tile->objectName().startsWith(u"studio.library.textStyle.") && tile->isVisible())
-                style = tile;
-        }
-        return style != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (style = shownTile(window, u"studio.library.textStyle.")) != nullptr; }));
     style->click();
     ASSERT_TRUE(waitUntil([&] { return !blocksOf(*timeline, editstudio::TimelineLayout::Kind::text).isEmpty(); }));
     EXPECT_EQ(document.recipe().overlays.value_or(QList<EditRecipe::Overlay>{}).size(), 1);
@@ -314,13 +318,7 @@ TEST(StudioStartProgramService, AnEmptyProjectTakesATitleTemplateAndAFilterFromT
     // A filter tile with no clip under the playhead: an adjustment block, the inspector on its Adjust tab.
     ASSERT_TRUE(chooseLibraryTab(window, QStringLiteral("filters")));
     editstudio::StudioTile *filter = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto *tile : window.findChildren<editstudio::StudioTile *>()) {
-            if (tile->objectName().startsWith(u"studio.library.filter.") && tile->isVisible())
-                filter = tile;
-        }
-        return filter != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (filter = shownTile(window, u"studio.library.filter.")) != nullptr; }));
     filter->click();
     ASSERT_TRUE(waitUntil([&] { return !blocksOf(*timeline, editstudio::TimelineLayout::Kind::filter).isEmpty(); }));
     EXPECT_EQ(document.recipe().adjustments.value_or(QList<EditRecipe::Adjustment>{}).size(), 1);
