@@ -40,6 +40,7 @@ rm -f "$out/index.html"
 stamp="$out/.gallery-stamp"
 touch "$stamp"
 # The test build's sanitizers stay on; what the gallery leaves allocated at exit is no fault to report.
-ASAN_OPTIONS=detect_leaks=0 "$gallery" --out "$out"
+# Arguments go to the gallery: `bash scripts/screens.sh --only studioLibrary.` pictures those scenes alone.
+ASAN_OPTIONS=detect_leaks=0 "$gallery" --out "$out" "$@"
 find "$out" -maxdepth 1 -name '*.png' -newer "$stamp" -printf '%f\n' | sort >"$out/.gallery-files"
 rm -f "$stamp"

@@ -42,6 +42,17 @@
 #include "Tessary/editstudio/projects/EditStudioFilmRow.h"
 #include "Tessary/editstudio/projects/StudioStartCards.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
+#include "Tessary/editlab/document/EditStudioDrag.h"
+#include "Tessary/editlab/jobs/EditLabVoiceRecorder.h"
+#include "Tessary/editlab/looks/EditLabEffects.h"
+#include "Tessary/editlab/looks/LookCatalogue.h"
+#include "Tessary/editstudio/inspector/AnimationTab.h"
+#include "Tessary/editstudio/inspector/EditStudioInspector.h"
+#include "Tessary/editstudio/inspector/VisualTab.h"
+#include "Tessary/editstudio/kit/StudioChoices.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
+#include "Tessary/editstudio/library/AudioPanel.h"
+#include "Tessary/editstudio/library/EffectsPanels.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
@@ -292,8 +303,43 @@ const std::vector<GalleryScene> &galleryScenes()
                            "value controls, blocks and lab controls")},
         {QStringLiteral("studioWindow"),
             QStringLiteral("The Studio window over a film's project: the top bar with its title, a failure and the "
-                           "export buttons, the conflict banner, the four panes (placeholders where not built) and "
-                           "their splitters")},
+                           "export buttons, the conflict banner, the media library, the player on the selected "
+                           "title, the inspector's Text tab, the timeline and their splitters")},
+        {QStringLiteral("studioLanes"),
+            QStringLiteral("The Studio over a project holding every kind of item at 40 points a second: three clips "
+                           "with a transition on the first cut, a keyed still, a title, captions, stickers, an effect, "
+                           "an adjustment, a voice cue and the music bed, one lane locked and one hidden, markers and "
+                           "the playhead at 2 s; the media library with the clips' tiles")},
+        {QStringLiteral("studioLibrary.audio"),
+            QStringLiteral("The audio panel's Voiceover page while a take records: 12.5 s and the input level")},
+        {QStringLiteral("studioLibrary.text"), QStringLiteral("The text panel: its title templates")},
+        {QStringLiteral("studioLibrary.stickers"), QStringLiteral("The stickers panel's Emoji page")},
+        {QStringLiteral("studioLibrary.stickers.shapes"), QStringLiteral("The stickers panel's Shapes page")},
+        {QStringLiteral("studioLibrary.effects"), QStringLiteral("The effects panel with its previews")},
+        {QStringLiteral("studioLibrary.transitions"),
+            QStringLiteral("The transitions panel with the first cut's transition selected")},
+        {QStringLiteral("studioLibrary.captions"),
+            QStringLiteral("The captions panel: the language picker and the project's captions")},
+        {QStringLiteral("studioLibrary.filters"), QStringLiteral("The filters panel with each look's preview")},
+        {QStringLiteral("studioLibrary.adjustment"),
+            QStringLiteral("The adjustment panel: a custom adjustment, a LUT and the film looks")},
+        {QStringLiteral("studioInspector.cutout"),
+            QStringLiteral("The Video tab's Cutout page of a still layer with the person cut-out and a green key")},
+        {QStringLiteral("studioInspector.mask"), QStringLiteral("The Video tab's Mask page of a clip masked by a circle")},
+        {QStringLiteral("studioInspector.crop"), QStringLiteral("The Video tab's Crop page of a cropped clip")},
+        {QStringLiteral("studioInspector.audio"),
+            QStringLiteral("The Audio tab of a muted clip with fades that ducks the sounds under it")},
+        {QStringLiteral("studioInspector.speed"), QStringLiteral("The Speed tab of a clip at 2x with the presets")},
+        {QStringLiteral("studioInspector.animation"),
+            QStringLiteral("The Animation tab of a title that animates in, out and in a loop")},
+        {QStringLiteral("studioInspector.adjust"),
+            QStringLiteral("The Adjust tab of a clip with a warm look: the moved sliders marked")},
+        {QStringLiteral("studioInspector.sticker"), QStringLiteral("The Sticker tab of a symbol sticker")},
+        {QStringLiteral("studioInspector.music"), QStringLiteral("The Music tab of the music bed")},
+        {QStringLiteral("studioInspector.effect"), QStringLiteral("The Effect tab of an effect")},
+        {QStringLiteral("studioInspector.transition"), QStringLiteral("The Transition tab of the first cut's transition")},
+        {QStringLiteral("studioInspector.project"),
+            QStringLiteral("Draft settings with nothing selected: the output choices and the loudness")},
         {QStringLiteral("studioLeaveQuestion"),
             QStringLiteral("The Studio window over a project that was never saved, its back button pressed: the "
                            "question \"Save this project?\" with Save…, Don't Save and Cancel")},
@@ -692,6 +738,9 @@ struct Staged {
     std::optional<QRect> part;
     QString staging;
     std::function<void()> undo;
+    // What a scene found of its subject as it was pictured ("studio.library.filters drawn with 12 tiles"), written
+    // to the log for the gallery's test; empty for scenes that say nothing.
+    QString subject;
 };
 
 // The window's picture with the sheets open over it: the window dimmed, each sheet drawn at its centre.
@@ -865,6 +914,12 @@ public:
             return studioTrim();
         if (scene.id == u"studioLeaveQuestion")
             return studioLeaveQuestion();
+        if (scene.id == u"studioLanes")
+            return studioLanes();
+        if (scene.id.startsWith(u"studioLibrary."))
+            return studioLibrary(scene.id.mid(14));
+        if (scene.id.startsWith(u"studioInspector."))
+            return studioInspector(scene.id.mid(16));
         if (scene.id == u"creationGallery")
             return creationGallery();
         if (scene.id == u"musicRunPanel")
@@ -3564,8 +3619,395 @@ private:
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
     }
 
-    // A test picture clip made by ffmpeg at `path` (kept when it is there): `size`, `seconds` long, turned by `hue`.
-    static void galleryClip(const QString &path, QSize size, int seconds, int hue)
+    // The Studio over one project holding every kind of item (three clips, one 9:16, with a transition on the first
+    // cut; a keyed still; a title, two captions, a symbol and an emoji sticker; an effect, an adjustment, a voice cue
+    // and the music bed; markers), the playhead at 2 s and 40 points a second. Built once per appearance and shared
+    // by the studio scenes, each of which only chooses a library tab, a selection and an inspector tab.
+    struct StudioProject {
+        QPointer<QWidget> host;
+        std::shared_ptr<editlab::EditLabDocument> document;
+        editstudio::EditStudio *studio = nullptr;
+        // Which of the project's waits ran out (none when all was built in time).
+        QStringList late;
+
+        StudioProject() = default;
+        StudioProject(const StudioProject &) = delete;
+        StudioProject &operator=(const StudioProject &) = delete;
+        ~StudioProject() { delete host.data(); }
+    };
+
+    // A recorder standing in for the microphone: a take that has run 12.5 s at a steady level.
+    class GalleryVoiceRecorder final : public editlab::EditLabVoiceRecorder {
+    public:
+        void start(const QString &, double timelineTime) override
+        {
+            m_recording = true;
+            m_startedAt = timelineTime;
+            emit changed();
+        }
+        std::optional<QString> stop() override
+        {
+            m_recording = false;
+            emit changed();
+            return std::nullopt;
+        }
+        [[nodiscard]] bool recording() const override { return m_recording; }
+        [[nodiscard]] double startedAt() const override { return m_startedAt; }
+        [[nodiscard]] std::optional<QString> problem() const override { return std::nullopt; }
+        [[nodiscard]] double elapsed() const override { return m_recording ? 12.5 : 0; }
+        [[nodiscard]] float level() const override { return m_recording ? 0.62F : 0; }
+
+    private:
+        bool m_recording = false;
+        double m_startedAt = 0;
+    };
+
+    StudioProject &studioProject()
+    {
+        if (m_studioProject && m_studioProject->host) {
+            m_studioProject->host->show();
+            return *m_studioProject;
+        }
+        m_studioProject = std::make_unique<StudioProject>();
+        StudioProject &project = *m_studioProject;
+        const QDir clips(QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips")));
+        const QString portrait = clips.filePath(QStringLiteral("lanes-1.mp4"));
+        const QString wide = clips.filePath(QStringLiteral("lanes-2.mp4"));
+        const QString harbour = clips.filePath(QStringLiteral("lanes-3.mp4"));
+        galleryClip(portrait, QSize(360, 640), 4, 200, true);
+        galleryClip(wide, QSize(640, 360), 5, 20, true);
+        galleryClip(harbour, QSize(640, 360), 5, 120, true);
+        const QString voice = clips.filePath(QStringLiteral("lanes-voice.m4a"));
+        const QString music = clips.filePath(QStringLiteral("lanes-music.m4a"));
+        galleryTone(voice, 3, 330);
+        galleryTone(music, 14, 220);
+        // A still on a green ground for the key.
+        const QString still = clips.filePath(QStringLiteral("lanes-still.png"));
+        if (!QFileInfo::exists(still)) {
+            QImage picture(640, 360, QImage::Format_RGB32);
+            picture.fill(QColor(0, 255, 0));
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(232, 120, 90));
+            painter.drawEllipse(QRectF(220, 80, 200, 200));
+            painter.end();
+            picture.save(still);
+        }
+
+        using Recipe = EditRecipe;
+        Recipe recipe;
+        recipe.output = Recipe::Output{.width = 1920, .height = 1080, .fps = 10, .file = std::nullopt};
+        Recipe::Segment first{.file = portrait};
+        first.fadeIn = 0.5;
+        first.fadeOut = 0.8;
+        first.mute = true;
+        first.duckUnder = -12;
+        Recipe::Look warm;
+        warm.warmth = 0.45;
+        warm.exposure = 0.1;
+        warm.saturation = 0.2;
+        first.look = warm;
+        const QList<editlab::EditLabEffects::Category> &transitions = editlab::EditLabEffects::transitions();
+        first.transition = Recipe::Transition{.kind = transitions.front().entries.front().id, .duration = 0.5};
+        Recipe::Segment second{.file = wide};
+        second.speed = 2;
+        Recipe::Transform masked;
+        masked.mask = Recipe::Mask{.kind = QStringLiteral("circle"), .feather = 0.1};
+        second.transform = masked;
+        Recipe::Segment third{.file = harbour};
+        Recipe::Transform cropped;
+        cropped.crop = QList<double>{0.1, 0.05, 0.15, 0.05};
+        third.transform = cropped;
+        recipe.segments = {first, second, third};
+
+        Recipe::Layer keyed{.file = still, .at = 1};
+        keyed.duration = 4;
+        keyed.track = 1;
+        Recipe::Transform key;
+        key.scale = 0.5;
+        key.cutout = true;
+        key.chroma = Recipe::Chroma{.color = QStringLiteral("#00FF00"), .intensity = 0.4};
+        keyed.transform = key;
+        recipe.layers = QList<Recipe::Layer>{keyed};
+
+        Recipe::Overlay title;
+        title.text = QStringLiteral("Harbour at dusk");
+        title.start = 0.5;
+        title.duration = 3;
+        title.y = 0.22;
+        title.track = 0;
+        title.animIn = Recipe::Animation{.kind = editstudio::animationChoices(QStringLiteral("in")).front().id,
+                                         .duration = 0.5};
+        title.animOut = Recipe::Animation{.kind = editstudio::animationChoices(QStringLiteral("out")).front().id,
+                                          .duration = 0.5};
+        title.animLoop = Recipe::Animation{.kind = editstudio::animationChoices(QStringLiteral("loop")).front().id,
+                                           .duration = 1.2};
+        QList<Recipe::Overlay> overlays{title};
+        for (const auto &[words, start] :
+             {std::pair{"The boats come in at six.", 0.0}, std::pair{"Then the lamps go on.", 2.5}}) {
+            Recipe::Overlay caption;
+            caption.text = QString::fromLatin1(words);
+            caption.kind = QStringLiteral("caption");
+            caption.start = start;
+            caption.duration = 2.5;
+            overlays.append(caption);
+        }
+        Recipe::Overlay symbol = editlab::stickerOverlay(editstudio::stickerSymbols(QStringLiteral("shapes")).front(),
+                                                         std::nullopt, 5);
+        symbol.track = 1;
+        Recipe::Overlay emoji = editlab::stickerOverlay(std::nullopt, editstudio::stickerEmoji().front(), 8.5);
+        emoji.track = 1;
+        overlays << symbol << emoji;
+        recipe.overlays = overlays;
+
+        const QList<editlab::EditLabEffects::Category> &effects = editlab::EditLabEffects::effects();
+        recipe.effects = QList<Recipe::Effect>{
+            {.kind = effects.front().entries.front().id, .at = 6, .duration = 3, .intensity = std::nullopt, .track = 0}};
+        Recipe::Adjustment evening{.name = QStringLiteral("Evening"), .at = 2, .duration = 4};
+        evening.look.warmth = 0.3;
+        evening.look.vignette = 0.4;
+        evening.track = 0;
+        recipe.adjustments = QList<Recipe::Adjustment>{evening};
+        Recipe::AudioCue cue{.file = voice, .at = 3};
+        cue.role = QStringLiteral("voice");
+        cue.track = 0;
+        recipe.audio = QList<Recipe::AudioCue>{cue};
+        recipe.music = Recipe::Music{.file = music, .gainDB = -12};
+        recipe.markers = QList<double>{1.0, 7.5};
+        QMap<QString, Recipe::TrackState> tracks;
+        tracks.insert(QStringLiteral("text.1"), Recipe::TrackState{.locked = true});
+        tracks.insert(QStringLiteral("effect.0"), Recipe::TrackState{.hidden = true});
+        recipe.tracks = tracks;
+
+        editlab::EditLabEnvironment environment = editlab::EditLabEnvironment::forModel(m_model);
+        environment.voiceRecorder = std::make_shared<GalleryVoiceRecorder>();
+        project.document = std::make_shared<editlab::EditLabDocument>(recipe, QString(), environment);
+        project.document->setFilmTitle(QStringLiteral("Harbour Lights at Dusk, the Long Evening Cut"));
+        project.host = new QWidget(nullptr, Qt::Window);
+        auto *column = new QVBoxLayout(project.host);
+        column->setContentsMargins(0, 0, 0, 0);
+        project.studio = new editstudio::EditStudio(*project.document, std::make_shared<MemoryDefaults>(), [] {},
+                                                    project.host);
+        column->addWidget(project.studio);
+        project.host->resize(1400, 860);
+        project.host->show();
+        editlab::EditLabDocument &document = *project.document;
+        if (!waitFor([&] {
+                return document.hasPreviewTimeline() && document.previewStatus().isEmpty()
+                    && document.placements().size() == 3;
+            }, std::chrono::seconds(30)))
+            project.late << QStringLiteral("the preview");
+        if (auto *canvas = project.studio->findChild<editstudio::TimelineCanvas *>())
+            canvas->setPps(40);
+        const editlab::PreviewFrameSink *sink = editstudio::previewFrameSink(document);
+        if (!waitFor([&] {
+                if (std::abs(document.currentTime() - 2) > 0.01)
+                    document.seek(2);
+                return sink && std::abs(sink->frame().seconds - 2) < 0.05 && !sink->frame().image.isNull();
+            }, std::chrono::seconds(20)))
+            project.late << QStringLiteral("the frame at 2 s");
+        return project;
+    }
+
+    // One studio scene: the shared project on `tab` of the library with `selection`, the picture taken as it stands.
+    Staged studioStaged(StudioProject &project, QString subject)
+    {
+        settle();
+        if (!project.late.isEmpty())
+            subject += QStringLiteral(" (waits that ran out: ") + project.late.join(QStringLiteral(", ")) + u')';
+        QPointer<QWidget> held(project.host);
+        return Staged{project.host, std::nullopt, QStringLiteral("alone"), [held] {
+                          if (held)
+                              held->hide();
+                      }, subject};
+    }
+
+    // Whether `widget` is shown and drawn: visible with a size, and its picture not all one colour.
+    static bool drawn(QWidget *widget)
+    {
+        return widget && widget->isVisible() && !widget->size().isEmpty() && !isBlank(widget->grab().toImage());
+    }
+
+    // The whole window with every lane kind of the timeline.
+    Staged studioLanes()
+    {
+        StudioProject &project = studioProject();
+        project.studio->setLibraryTab(QStringLiteral("media"));
+        project.document->setSelection(EditLabSelection::segment(0));
+        // Every lane in sight: the timeline's splitter dragged up, and back down once pictured.
+        const auto dragSplitter = [studio = QPointer<editstudio::EditStudio>(project.studio)](double by) {
+            editstudio::StudioSplitter *splitter = studio ? studio->timelineSplitter() : nullptr;
+            if (!splitter)
+                return;
+            const QPointF from(splitter->width() / 2.0, splitter->height() / 2.0);
+            const auto send = [splitter](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, at, splitter->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(splitter, &event);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            send(QEvent::MouseMove, from + QPointF(0, by), Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, from + QPointF(0, by), Qt::NoButton);
+        };
+        dragSplitter(-170);
+        settle();
+        QStringList kinds;
+        if (auto *timeline = project.studio->findChild<editstudio::EditStudioTimeline *>()) {
+            for (const editstudio::TimelineLayout::Lane &lane : timeline->content().lanes())
+                kinds << lane.id();
+        }
+        Staged staged = studioStaged(project, QStringLiteral("lanes ") + kinds.join(u' '));
+        staged.undo = [dragSplitter, hide = staged.undo] {
+            dragSplitter(170);
+            hide();
+        };
+        return staged;
+    }
+
+    // The library pane on `tab` ("stickers.shapes": the stickers panel on that page).
+    Staged studioLibrary(const QString &which)
+    {
+        StudioProject &project = studioProject();
+        const QString tab = which.section(u'.', 0, 0);
+        const QString page = which.section(u'.', 1);
+        editlab::EditLabDocument &document = *project.document;
+        document.setSelection(tab == u"transitions" ? EditLabSelection::transition(0) : EditLabSelection::segment(0));
+        project.studio->setLibraryTab(tab);
+        settle();
+        QWidget *library = project.studio->library();
+        const QString name = QStringLiteral("studio.library.") + tab;
+        auto *panel = library ? library->findChild<QWidget *>(name) : nullptr;
+        std::function<void()> undo;
+        if (panel && tab == u"audio") {
+            if (auto *audio = qobject_cast<editstudio::AudioPanel *>(panel)) {
+                audio->setRail(QStringLiteral("voiceover"));
+                QCoro::waitFor(document.toggleVoiceover());
+                QPointer<editlab::EditLabDocument> held(project.document.get());
+                undo = [held] {
+                    if (held && held->environment().voiceRecorder && held->environment().voiceRecorder->recording())
+                        QCoro::waitFor(held->toggleVoiceover());
+                };
+            }
+        }
+        if (panel && tab == u"stickers" && !page.isEmpty()) {
+            // As a person turns the page: a click on its rail item.
+            for (auto *item : panel->findChildren<editstudio::StudioChoiceButton *>()) {
+                if (item->item().value == page)
+                    item->click();
+            }
+        }
+        // Tiles with pictures of the frame at the playhead: each shows its picture once the document made it.
+        int tiles = 0;
+        QString previews;
+        if (panel) {
+            if (tab == u"filters" || tab == u"effects") {
+                const auto ready = [&] {
+                    if (tab == u"effects") {
+                        const QString kind = editlab::EditLabEffects::effects().front().entries.front().id;
+                        return document.effectPreview(QStringLiteral("effect:") + kind, kind).has_value();
+                    }
+                    const editlab::EditLabLook::Preset &preset = editlab::LookCatalogue::presets().front().presets.front();
+                    return document.lookPreview(QStringLiteral("look:") + preset.id, preset.look).has_value();
+                };
+                if (!waitFor(ready, std::chrono::seconds(20)))
+                    project.late << QStringLiteral("the %1 previews").arg(tab);
+            }
+            settle();
+            tiles = int(panel->findChildren<editstudio::StudioTile *>().size());
+            if (tab == u"filters") {
+                // A preview fills the tile's well: its middle differs from the tile's own ground at its corner.
+                if (auto *tile = panel->findChild<editstudio::StudioTile *>()) {
+                    const QImage picture = tile->grab().toImage();
+                    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 3);
+                    const QColor corner = picture.pixelColor(1, 1);
+                    previews = middle != corner ? QStringLiteral(", a preview unlike its ground")
+                                                : QStringLiteral(", a preview like its ground");
+                }
+            }
+        }
+        Staged staged = studioStaged(project,
+            name + (drawn(panel) ? QStringLiteral(" drawn with %1 tiles").arg(tiles) : QStringLiteral(" missing"))
+                + previews);
+        if (undo)
+            staged.undo = [undo, hide = staged.undo] {
+                undo();
+                hide();
+            };
+        return staged;
+    }
+
+    // The inspector on `which`: the item it belongs to selected, the tab chosen (the Video tab's pages by name).
+    Staged studioInspector(const QString &which)
+    {
+        StudioProject &project = studioProject();
+        editlab::EditLabDocument &document = *project.document;
+        project.studio->setLibraryTab(QStringLiteral("media"));
+        QString tab = which;
+        QString videoPage;
+        EditLabSelection selection = EditLabSelection::segment(0);
+        if (which == u"cutout") {
+            selection = EditLabSelection::layer(0);
+            tab = QStringLiteral("video");
+            videoPage = which;
+        } else if (which == u"mask" || which == u"crop") {
+            selection = EditLabSelection::segment(which == u"mask" ? 1 : 2);
+            tab = QStringLiteral("video");
+            videoPage = which;
+        } else if (which == u"speed") {
+            selection = EditLabSelection::segment(1);
+        } else if (which == u"animation") {
+            selection = EditLabSelection::overlay(0);
+        } else if (which == u"sticker") {
+            selection = EditLabSelection::overlay(3);
+        } else if (which == u"music") {
+            selection = EditLabSelection::music();
+        } else if (which == u"effect") {
+            selection = EditLabSelection::effect(0);
+        } else if (which == u"transition") {
+            selection = EditLabSelection::transition(0);
+        } else if (which == u"project") {
+            selection = EditLabSelection::project();
+        }
+        document.setSelection(selection);
+        QCoreApplication::processEvents();
+        auto *inspector = project.studio->findChild<editstudio::EditStudioInspector *>();
+        if (inspector)
+            inspector->chooseTab(tab);
+        QCoreApplication::processEvents();
+        QWidget *page = inspector ? inspector->currentPage() : nullptr;
+        if (auto *visual = page ? qobject_cast<editstudio::VisualTab *>(page) : nullptr; visual && !videoPage.isEmpty())
+            visual->setPage(videoPage);
+        settle();
+        const QString name = QStringLiteral("studio.inspector.page.") + tab;
+        const bool shown = page && page->objectName() == name && drawn(page);
+        return studioStaged(project, name + (shown ? QStringLiteral(" drawn") : QStringLiteral(" missing"))
+                                         + (videoPage.isEmpty() ? QString() : u' ' + videoPage));
+    }
+
+    // A test picture clip made by ffmpeg at `path` (kept when it is there): `size`, `seconds` long, turned by `hue`,
+    // with a tone under it when `sound`.
+    static void galleryClip(const QString &path, QSize size, int seconds, int hue, bool sound = false)
+    {
+        if (QFileInfo::exists(path))
+            return;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=s=%1x%2:r=10:d=%3,hue=h=%4").arg(size.width()).arg(size.height()).arg(seconds).arg(hue)};
+        if (sound) {
+            arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                      << QStringLiteral("sine=f=%1:d=%2").arg(200 + hue).arg(seconds) << QStringLiteral("-c:a")
+                      << QStringLiteral("aac") << QStringLiteral("-shortest");
+        }
+        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
+                  << QStringLiteral("yuv420p") << path;
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+        ffmpeg.waitForFinished(60'000);
+    }
+
+    // A tone made by ffmpeg at `path` (kept when it is there): `seconds` long at `hertz`.
+    static void galleryTone(const QString &path, int seconds, int hertz)
     {
         if (QFileInfo::exists(path))
             return;
@@ -3574,8 +4016,8 @@ private:
         ffmpeg.start(QStringLiteral("ffmpeg"),
             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc2=s=%1x%2:r=10:d=%3,hue=h=%4").arg(size.width()).arg(size.height()).arg(seconds).arg(hue),
-             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+             QStringLiteral("sine=f=%1:d=%2").arg(hertz).arg(seconds), QStringLiteral("-c:a"), QStringLiteral("aac"),
+             path});
         ffmpeg.waitForFinished(60'000);
     }
 
@@ -5055,6 +5497,8 @@ private:
     QTemporaryDir m_sampleFolder;
     // Pictures the gallery attaches in its scenes.
     QTemporaryDir m_scratch;
+    // The project the studio scenes share, made by the first of them.
+    std::unique_ptr<StudioProject> m_studioProject;
 };
 
 // Whether the program is signed in to the stand-in and holds the seeded film; the reason when not.
@@ -5087,8 +5531,9 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     Visit visit(program, options);
     visit.prepare();
     std::size_t index = 0;
+    const auto asked = [&](const QString &id) { return options.only.isEmpty() || id.startsWith(options.only); };
     for (const ViewSlot &slot : viewCatalog()) {
-        if (!picturesIndex(index++, options))
+        if (!picturesIndex(index++, options) || !asked(slot.id))
             continue;
         QElapsedTimer took;
         took.start();
@@ -5109,13 +5554,15 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
         pictures.push_back(std::move(picture));
     }
     for (const GalleryScene &scene : galleryScenes()) {
-        if (!picturesIndex(index++, options))
+        if (!picturesIndex(index++, options) || !asked(scene.id))
             continue;
         QElapsedTimer took;
         took.start();
         Staged staged = visit.scene(scene);
         visit.settle();
         qInfo("gallery: scene %s took %lld ms", qUtf8Printable(scene.id), static_cast<long long>(took.elapsed()));
+        if (!staged.subject.isEmpty())
+            qInfo("gallery: scene %s shows %s", qUtf8Printable(scene.id), qUtf8Printable(staged.subject));
         QImage image;
         if (staged.window)
             image = pictureWithSheets(*staged.window);

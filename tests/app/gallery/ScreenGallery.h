@@ -69,6 +69,8 @@ struct GalleryOptions {
     // part-th of every `parts` in order (places first, then scenes), counting from 1.
     int part = 1;
     int parts = 1;
+    // When set, only the places and scenes of that share whose id starts with it (a look at a few pictures).
+    QString only;
 };
 
 // Whether the run with `options` pictures the place or scene at `index` of the order above (catalogue places

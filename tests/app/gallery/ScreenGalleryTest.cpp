@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -175,6 +176,48 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
             ASSERT_FALSE(picture.isNull());
             EXPECT_FALSE(isBlank(picture));
             EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"") + file + u'"'));
+        }
+    }
+    // The studio scenes say what they found of their subject as they were pictured, in both appearances: the panel
+    // or page drawn, the library's tiles, a filter's preview, every lane kind of the timeline.
+    QFile logFile(folder.filePath(QStringLiteral("gallery.log")));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    index = viewCatalog().size();
+    for (const GalleryScene &scene : galleryScenes()) {
+        if (!picturesIndex(index++, part))
+            continue;
+        const QString id = scene.id;
+        if (!id.startsWith(u"studioLanes") && !id.startsWith(u"studioLibrary.") && !id.startsWith(u"studioInspector."))
+            continue;
+        SCOPED_TRACE(id.toStdString());
+        const QRegularExpression line(QStringLiteral("gallery: scene %1 shows ([^\n]*)")
+                                          .arg(QRegularExpression::escape(id)));
+        QStringList found;
+        for (auto match = line.globalMatch(log); match.hasNext();)
+            found << match.next().captured(1);
+        ASSERT_EQ(found.size(), 2) << log.toStdString();
+        for (const QString &shown : found) {
+            if (id == u"studioLanes") {
+                for (const char *kind : {"caption", "text.", "effect.", "filter.", "layer.", "main", "audio.", "music"})
+                    EXPECT_TRUE(shown.contains(QString::fromLatin1(kind))) << kind << ": " << shown.toStdString();
+            } else if (id.startsWith(u"studioLibrary.")) {
+                const QString tab = id.mid(14).section(u'.', 0, 0);
+                const QRegularExpression drawn(QStringLiteral("^studio\\.library\\.%1 drawn with (\\d+) tiles").arg(tab));
+                const QRegularExpressionMatch match = drawn.match(shown);
+                ASSERT_TRUE(match.hasMatch()) << shown.toStdString();
+                if (tab != u"audio" && tab != u"captions")
+                    EXPECT_GT(match.captured(1).toInt(), 0) << shown.toStdString();
+                if (tab == u"filters")
+                    EXPECT_TRUE(shown.contains(QStringLiteral("a preview unlike its ground"))) << shown.toStdString();
+            } else {
+                const QString which = id.mid(16);
+                const bool video = which == u"cutout" || which == u"mask" || which == u"crop";
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("studio.inspector.page.%1 drawn")
+                                                 .arg(video ? QStringLiteral("video") : which)))
+                    << shown.toStdString();
+            }
+            EXPECT_FALSE(shown.contains(QStringLiteral("waits that ran out"))) << shown.toStdString();
         }
     }
     // One picture per place, scene and appearance of this part, and the one the test put there.

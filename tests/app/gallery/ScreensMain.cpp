@@ -1,13 +1,14 @@
 // tessary-screens: the gallery of the program's screens (scripts/screens.sh, `make screens`).
 //
-//   tessary-screens --out DIR [--settle MS] [--timeout S] [--part K/N]
+//   tessary-screens --out DIR [--settle MS] [--timeout S] [--part K/N] [--only ID-START]
 //
 // Needs a stand-in started with --seed and its variables (VEMARIS_QA_ENDPOINT, VEMARIS_QA_KEY_FILE, and
 // QASERVICE_CA_FILE for seeded media on its https listener). Runs offscreen on a 1440x900 screen, with folders, settings
 // and credentials of its own (never the person's), and without the session bus. Writes DIR/<kind>-<id>.<dark|light>.png
 // for every place of the view catalogue, DIR/index.html and the program's messages in DIR/gallery.log. Exit status 0
 // when every picture was written and none is blank, 1 otherwise. With --part, only the K-th of every N places and
-// scenes (both appearances of each): N runs with K = 1 .. N picture the whole gallery between them.
+// scenes (both appearances of each): N runs with K = 1 .. N picture the whole gallery between them. With --only,
+// only the places and scenes whose id starts with ID-START ("studioLibrary.").
 #include "Tessary/app/Program.h"
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -31,7 +32,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tessary-screens --out DIR [--settle MS] [--timeout S] [--part K/N]\n");
+    std::fprintf(stderr, "usage: tessary-screens --out DIR [--settle MS] [--timeout S] [--part K/N] [--only ID-START]\n");
     return 2;
 }
 
@@ -98,6 +99,8 @@ int main(int argc, char *argv[])
             options.settle = std::chrono::milliseconds(std::stoi(argv[++index]));
         else if (std::strcmp(argv[index], "--timeout") == 0 && hasValue)
             options.readyTimeout = std::chrono::seconds(std::stoi(argv[++index]));
+        else if (std::strcmp(argv[index], "--only") == 0 && hasValue)
+            options.only = QString::fromLocal8Bit(argv[++index]);
         else if (std::strcmp(argv[index], "--part") == 0 && hasValue) {
             const auto part = gallery::parsePart(QString::fromLocal8Bit(argv[++index]));
             if (!part)

@@ -1,6 +1,7 @@
 // The Studio's start screen in the program put together as main() puts it together, signed in to the stand-in:
 // reached from the Create side panel's "Studio" row, it offers the stand-in's Studio film, opens it with its progress
 // into the Studio, and back on the start screen shows the made project as a card and a recent that opens it again.
+// An empty project takes a title and a filter from the library panels onto its timeline.
 
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
@@ -14,8 +15,13 @@
 #include "Tessary/editstudio/projects/EditStudioFilmRow.h"
 #include "Tessary/editstudio/projects/EditStudioProjectGrid.h"
 #include "Tessary/editstudio/projects/StudioStartCards.h"
+#include "Tessary/editstudio/inspector/EditStudioInspector.h"
+#include "Tessary/editstudio/kit/StudioTabs.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
+#include "Tessary/editstudio/timeline/EditStudioTimeline.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/platform/FileChooser.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -232,5 +238,93 @@ TEST(StudioStartProgramService, ChosenClipsOfAProjectFirstSavedByItsExportOpenAg
         return again->sourceDurations().value(again->recipe().segments[0].file) > 0.9
             && again->sourceDurations().value(again->recipe().segments[1].file) > 0.9;
     }));
+    window.hide();
+}
+
+namespace {
+
+// Clicks the library pane's tab `tab` as a person does.
+bool chooseLibraryTab(QWidget &window, const QString &tab)
+{
+    auto *tabs = window.findChild<editstudio::StudioTabs *>(QStringLiteral("studio.library.tabs"));
+    if (!tabs)
+        return false;
+    for (auto *button : tabs->findChildren<editstudio::StudioTabButton *>()) {
+        if (button->item().tab == tab && button->isVisible()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first shown library tile whose name starts with `prefix`.
+editstudio::StudioTile *shownTile(QWidget &window, QStringView prefix)
+{
+    for (auto *tile : window.findChildren<editstudio::StudioTile *>()) {
+        if (tile->objectName().startsWith(prefix) && tile->isVisible())
+            return tile;
+    }
+    return nullptr;
+}
+
+// The blocks of the timeline's lanes of `kind`.
+QList<editstudio::TimelineItem> blocksOf(const editstudio::EditStudioTimeline &timeline, editstudio::TimelineLayout::Kind kind)
+{
+    QList<editstudio::TimelineItem> blocks;
+    const QList<editstudio::TimelineLayout::Lane> &lanes = timeline.content().lanes();
+    for (qsizetype i = 0; i < lanes.size(); ++i) {
+        if (lanes[i].kind == kind)
+            blocks += timeline.content().items(i);
+    }
+    return blocks;
+}
+
+} // namespace
+
+TEST(StudioStartProgramService, AnEmptyProjectTakesATitleTemplateAndAFilterFromTheLibrary)
+{
+    ProgramOnStandIn stand;
+    MainWindow &window = stand.program->window();
+    window.show();
+    auto *row = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.studio"));
+    ASSERT_NE(row, nullptr);
+    row->click();
+    ASSERT_TRUE(waitUntil([&] { return window.root().face() == RootView::Face::studio; }));
+    auto *entry = window.findChild<editstudio::EditLabView *>();
+    ASSERT_NE(entry, nullptr);
+    auto *empty = entry->findChild<QAbstractButton *>(QStringLiteral("studio.start.empty"));
+    ASSERT_NE(empty, nullptr);
+    empty->click();
+    ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+    editlab::EditLabDocument &document = *entry->document();
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<editstudio::EditStudioTimeline *>() != nullptr; }));
+    auto *timeline = window.findChild<editstudio::EditStudioTimeline *>();
+    auto *inspector = window.findChild<editstudio::EditStudioInspector *>();
+    ASSERT_NE(inspector, nullptr);
+
+    // The text panel's first template: a title block on a text lane, the inspector on its Text tab.
+    ASSERT_TRUE(chooseLibraryTab(window, QStringLiteral("text")));
+    editstudio::StudioTile *style = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (style = shownTile(window, u"studio.library.textStyle.")) != nullptr; }));
+    style->click();
+    ASSERT_TRUE(waitUntil([&] { return !blocksOf(*timeline, editstudio::TimelineLayout::Kind::text).isEmpty(); }));
+    EXPECT_EQ(document.recipe().overlays.value_or(QList<EditRecipe::Overlay>{}).size(), 1);
+    EXPECT_EQ(blocksOf(*timeline, editstudio::TimelineLayout::Kind::text).size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return inspector->currentTab() == u"text"; })) << inspector->currentTab().toStdString();
+    ASSERT_NE(inspector->currentPage(), nullptr);
+    EXPECT_EQ(inspector->currentPage()->objectName(), QStringLiteral("studio.inspector.page.text"));
+
+    // A filter tile with no clip under the playhead: an adjustment block, the inspector on its Adjust tab.
+    ASSERT_TRUE(chooseLibraryTab(window, QStringLiteral("filters")));
+    editstudio::StudioTile *filter = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (filter = shownTile(window, u"studio.library.filter.")) != nullptr; }));
+    filter->click();
+    ASSERT_TRUE(waitUntil([&] { return !blocksOf(*timeline, editstudio::TimelineLayout::Kind::filter).isEmpty(); }));
+    EXPECT_EQ(document.recipe().adjustments.value_or(QList<EditRecipe::Adjustment>{}).size(), 1);
+    EXPECT_EQ(blocksOf(*timeline, editstudio::TimelineLayout::Kind::filter).size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return inspector->currentTab() == u"adjust"; })) << inspector->currentTab().toStdString();
+    ASSERT_NE(inspector->currentPage(), nullptr);
+    EXPECT_EQ(inspector->currentPage()->objectName(), QStringLiteral("studio.inspector.page.adjust"));
     window.hide();
 }
