@@ -54,8 +54,8 @@ struct ThreadScrollKey {
 // The chat as Markdown: "# <title>" ("Chat" without one), an empty line, then "**You:** " or "**Vemaris:** " and each
 // message's text as it is, the blocks one empty line apart, no line feed after the last; UTF-8.
 [[nodiscard]] QByteArray chatExportText(const std::optional<QString> &title, const std::vector<Message> &messages);
-// Writes an export whole (QSaveFile: a failed write leaves nothing behind and any earlier file as it was); the
-// failure's text, or none when written.
+// Writes an export whole through the kept-file writer (a failed write leaves nothing behind and any earlier file as
+// it was); the failure's text, or none when written.
 [[nodiscard]] std::optional<QString> writeChatExport(const QString &path, const QByteArray &text);
 // The file name the export proposes: the title (or "Chat") with ".md", characters a file name cannot hold replaced.
 [[nodiscard]] QString chatExportFileName(const std::optional<QString> &title);

@@ -9,11 +9,11 @@
 #include "Tessary/editlab/render/FilmRender.h"
 #include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
+#include "Tessary/platform/KeptFiles.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <atomic>
 #include <cmath>
@@ -105,9 +105,11 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
         if (reportFile.isEmpty()) {
             std::fwrite(json.constData(), 1, std::size_t(json.size()), out);
         } else {
-            QSaveFile file(reportFile);
-            if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-                std::fprintf(errors, "The report could not be written to %s.\n", qUtf8Printable(reportFile));
+            // The report is a file the person names: written whole with the permissions a file there has.
+            if (const std::optional<QString> failure =
+                    keptfiles::replace(reportFile, json, keptfiles::Access::asBefore)) {
+                std::fprintf(errors, "The report could not be written to %s: %s\n", qUtf8Printable(reportFile),
+                    qUtf8Printable(*failure));
                 return 1;
             }
         }
