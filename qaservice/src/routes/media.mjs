@@ -302,12 +302,12 @@ export function mediaRoutes({ state, fixturesDir }) {
       return;
     }
     if (Number.isInteger(rule?.dropAfterBytes) && rule.dropAfterBytes < part.length) {
-      // The head promises the whole body; the connection ends after the first bytes. It ends a moment after they
-      // left, so that the client has read the head: a connection closed before any answer was read is one an HTTP
-      // client may send the request again on, which is not the case being shown. A busy machine can keep the client
-      // from reading for a while, so the moment is a generous one.
+      // The head promises the whole body; the connection ends after the first bytes. It ends with a FIN behind
+      // them, never a reset: a reset throws away what the client had not read yet, and a connection that ends
+      // before any answer was read is one an HTTP client may send the request again on, which is not the case
+      // being shown. However busy the machine, the client reads the head and the first bytes before the end.
       res.flushHeaders();
-      res.write(part.subarray(0, rule.dropAfterBytes), () => setTimeout(() => res.socket?.destroy(), 750));
+      res.write(part.subarray(0, rule.dropAfterBytes), () => res.socket?.end());
       return;
     }
     if (rule?.unknownLength) {
