@@ -72,9 +72,19 @@ TEST(CreationGalleryProgramService, APictureInTheMakingShowsAsATileThenAsThePict
 
     standIn.service.setScenario(
         QJsonObject{{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationStatus"), QStringLiteral("completed")}});
-    ASSERT_TRUE(waitUntil([&] { return gallery->runningTiles().empty() && !gallery->cells().empty(); }, std::chrono::seconds(30)))
+    // The stand-in's free tool also starts work on the page's price check (the program takes that picture in as
+    // well), so the finished picture is found by its prompt: the two may finish in either order.
+    const QString prompt = QStringLiteral("A paper boat on a city puddle, close-up");
+    const auto finishedCell = [&]() -> CreationGalleryCell * {
+        for (CreationGalleryCell *cell : gallery->cells())
+            if (cell->item().asset.prompt == prompt)
+                return cell;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return gallery->runningTiles().empty() && finishedCell() != nullptr; },
+        std::chrono::seconds(30)))
         << model.savedWork().pendingGenerations().size() << " running";
-    CreationGalleryCell *finished = gallery->cells().front();
+    CreationGalleryCell *finished = finishedCell();
     EXPECT_EQ(finished->item().asset.kind, MediaKind::image);
     EXPECT_EQ(finished->item().asset.prompt, QStringLiteral("A paper boat on a city puddle, close-up"));
 
