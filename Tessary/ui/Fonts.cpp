@@ -47,4 +47,11 @@ QFont monospaceFont(qreal px, QFont::Weight weight)
     return font;
 }
 
+QFont emojiFont(qreal px)
+{
+    QFont font = uiFont(px);
+    font.setFamilies({QString::fromLatin1(kEmojiFontFamily), QString::fromLatin1(kInterfaceFontFamily)});
+    return font;
+}
+
 } // namespace tessary

@@ -449,7 +449,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setFont(uiFont(34));
+        painter.setFont(emojiFont(34));
         painter.setPen(studioColor(StudioColor::strongText, this));
         painter.drawText(rect(), Qt::AlignCenter, m_emoji);
     }

@@ -9,6 +9,7 @@
 #include "tests/support/UiScreenshot.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,17 @@ TEST(StickersPanel, TheCatalogueAndAStickerAtThePlayhead)
     auto *smile = panel.findChild<StudioTile *>(QStringLiteral("studio.library.sticker.") + stickerEmoji().front());
     ASSERT_NE(smile, nullptr);
     test::saveUiScreenshot(panel, QStringLiteral("library-stickers"));
+    // The smiling face comes in colour: the text faces also hold it, in black outline, and must not draw it.
+    {
+        const QImage picture = smile->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                coloured += pixel.hsvSaturation() > 120 && pixel.value() > 120 && pixel.hue() >= 30 && pixel.hue() <= 60;
+            }
+        EXPECT_GT(coloured, 50) << "yellow pixels of the face";
+    }
     emit smile->activated();
     emit smile->activated();
     const QList<EditRecipe::Overlay> overlays = *document->recipe().overlays;
