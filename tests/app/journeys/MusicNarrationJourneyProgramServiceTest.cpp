@@ -15,6 +15,7 @@
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
