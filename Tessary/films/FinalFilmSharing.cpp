@@ -25,19 +25,6 @@ namespace tessary {
 
 namespace {
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MediaFileError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return MediaFileError(MediaFileError::Case::writeFailed).message();
-    }
-}
-
 // Copies `source` into `folder` under `fileName` or the first free numbered form of it. The copy is written beside
 // its place and put there only when whole, and never over an existing file (a name taken meanwhile moves on to the
 // next free one). The new file's path, or the system's reason.
@@ -163,7 +150,7 @@ QCoro::Task<bool> FinalFilmSharing::saveCopy()
         co_await std::move(copying);
     } catch (...) {
         if (self)
-            end(failureText(std::current_exception()));
+            end(mediaFileFailureText(std::current_exception()));
         co_return false;
     }
     if (!self)
@@ -184,7 +171,7 @@ QCoro::Task<bool> FinalFilmSharing::saveForReels()
         source = co_await prepareLocalFile();
     } catch (...) {
         if (self)
-            end(failureText(std::current_exception()));
+            end(mediaFileFailureText(std::current_exception()));
         co_return false;
     }
     if (!self)
@@ -231,7 +218,7 @@ QCoro::Task<bool> FinalFilmSharing::onLocalFile(Action action, std::function<voi
         file = co_await prepareLocalFile();
     } catch (...) {
         if (self)
-            end(failureText(std::current_exception()));
+            end(mediaFileFailureText(std::current_exception()));
         co_return false;
     }
     if (!self)
