@@ -123,6 +123,7 @@
 #include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -1441,8 +1442,46 @@ ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, con
     return sheet;
 }
 
+// The voice panel's first-run spotlight, made the first time the panel shows so that its ring and bubble join the
+// window the page ends up in. The panel is a whole form: typing in it leaves the bubble standing.
+class VoicePanelSpotlight final : public QObject {
+public:
+    VoicePanelSpotlight(AppModel &model, QWidget *panel)
+        : QObject(panel)
+        , m_model(&model)
+        , m_panel(panel)
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_panel && event->type() == QEvent::Show) {
+            m_panel->removeEventFilter(this);
+            const std::shared_ptr<Defaults> defaults = m_model ? m_model->environment().defaults : nullptr;
+            if (defaults) {
+                const std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
+                auto *spotlight = new PromptSpotlight(m_panel, QStringLiteral("speech"),
+                    m_model->localized(QStringLiteral("Type the words to be read aloud, then pick a voice")), *defaults,
+                    sleeper ? *sleeper : systemSleeper());
+                spotlight->setObjectName(QStringLiteral("voiceOver.spotlight"));
+                spotlight->setCornerRadius(20);
+                spotlight->setBubbleBelow(false);
+            }
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<AppModel> m_model;
+    QWidget *m_panel;
+};
+
 // The voice page's tool: the catalogue's text-to-speech tool as an inline form, once the catalogue lists it (the
-// kind's remembered prompt as its text); a line says so when the service does not offer it.
+// kind's remembered prompt as its text), with its first-run spotlight; a line says so when the service does not
+// offer it.
 QWidget *voiceOverTool(AppModel &model, QWidget *parent)
 {
     CatalogueService *catalogue = CatalogueService::of(model);
@@ -1470,7 +1509,9 @@ QWidget *voiceOverTool(AppModel &model, QWidget *parent)
                 prefill = JSONValue::Object{{QStringLiteral("text"), JSONValue(spoken->second)}};
         }
         waiting->hide();
-        layout->addWidget(makeToolRunSheet(*held, *service, ToolRunSource::tool(*tool), prefill, true, holder));
+        ToolRunSheet *sheet = makeToolRunSheet(*held, *service, ToolRunSource::tool(*tool), prefill, true, holder);
+        new VoicePanelSpotlight(*held, sheet);
+        layout->addWidget(sheet);
     };
     QObject::connect(catalogue, &CatalogueService::catalogChanged, holder, fill);
     fill();

@@ -70,7 +70,7 @@ test('an op_id sent again while its first call still works gets that call’s jo
   }
 });
 
-test('generate_music is listed in the schema the music form is tried with, and generate_sound only while listed', async () => {
+test('generate_music is listed in the schema the music form is tried with, generate_image with a resolution only while asked, and generate_sound only while listed', async () => {
   const listed = async (knobs) => {
     stand.service.state.reset();
     await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, ...knobs });
@@ -86,6 +86,12 @@ test('generate_music is listed in the schema the music form is tried with, and g
   assert.ok(standard.get('generate_music').inputSchema.properties.persona_id);
   assert.equal(standard.get('generate_music').inputSchema.properties.lyrics, undefined);
   assert.ok(standard.has('generate_sound'));
+  assert.equal(standard.get('generate_image').inputSchema.properties.resolution, undefined);
+
+  const sized = (await listed({ imageResolutionProperty: true, generateImageConfirm: false })).get('generate_image').inputSchema.properties;
+  assert.deepEqual(sized.resolution.enum, ['1K', '2K', '4K']);
+  assert.equal(sized.confirm, undefined, 'the other knob still takes the confirmation fields away');
+  assert.ok(sized.prompt);
 
   const full = (await listed({ musicToolSchema: 'full' })).get('generate_music').inputSchema.properties;
   for (const name of ['lyrics', 'style', 'title', 'persona_id', 'instrumental', 'vocal_gender', 'weirdness_constraint', 'style_weight', 'negative_tags']) {

@@ -418,6 +418,11 @@ defineKnob('generateImageConfirm', {
   check: isBoolean,
   description: 'generate_image lists confirm, expected_cost and op_id in its input schema (false: a tool that cannot be asked for a price)',
 });
+defineKnob('imageResolutionProperty', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_image lists a resolution property (1K, 2K, 4K)',
+});
 defineKnob('generationQuoteFails', {
   defaultValue: false,
   check: isBoolean,
@@ -563,8 +568,8 @@ export function generationRoutes({ state }) {
   });
 }
 
-// The generation tools as listed now: generate_image without its confirmation fields when the knob says so,
-// generate_music in the schema the knob names, generate_sound only while listed.
+// The generation tools as listed now: generate_image without its confirmation fields, or with a resolution, when
+// the knobs say so, generate_music in the schema the knob names, generate_sound only while listed.
 function listedGenerationTools(state) {
   return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
     if (tool.name === 'generate_music') {
@@ -577,8 +582,13 @@ function listedGenerationTools(state) {
       const required = tool.inputSchema.required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
       return { ...tool, inputSchema: { ...tool.inputSchema, properties: { prompt: text_prompt, ...rest }, required } };
     }
-    if (tool.name !== 'generate_image' || state.knobs.generateImageConfirm) return tool;
-    const { confirm, expected_cost, op_id, ...properties } = tool.inputSchema.properties;
+    if (tool.name !== 'generate_image') return tool;
+    let { properties } = tool.inputSchema;
+    if (state.knobs.imageResolutionProperty) properties = { ...properties, resolution: { type: 'string', enum: ['1K', '2K', '4K'] } };
+    if (!state.knobs.generateImageConfirm) {
+      const { confirm, expected_cost, op_id, ...unconfirmed } = properties;
+      properties = unconfirmed;
+    }
     return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
   });
 }

@@ -1,6 +1,7 @@
 // The Create destination in the program put together on the stand-in: the Image row shows the Create screen on its
 // picture page with the Create controls, each kind's prompt comes back on its page, the Film row shows the films
-// page with the directors home inside, and the Voice row shows the catalogue's voice-over tool as an inline form.
+// page with the directors home inside, and the Voice row shows the catalogue's voice-over tool as an inline form
+// with its own first-run spotlight, while the Music page keeps only its form's.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -11,17 +12,21 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -274,4 +279,86 @@ TEST(CreateHomeProgramService, AFreeEffectRunsAsARunningTileOfThePictureGalleryU
     const QUuid keptID = asset->id;
     EXPECT_TRUE(waitUntil([&] { return gallery->cell(keptID) != nullptr; }, std::chrono::seconds(10)));
     EXPECT_TRUE(model.savedWork().pendingGenerations().empty());
+}
+
+// The voice panel's spotlight: the first showing of section "speech" glows with its hint in a bubble above the panel
+// (the panel's own typing leaves it); the next showing glows without it. The Music page shows its form's spotlight
+// and no second ring.
+TEST(CreateHomeProgramService, TheVoicePanelShowsItsHintOnceAndTheMusicPageOnlyItsFormsSpotlight)
+{
+    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [](AppEnvironment &environment) {
+                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+                                                     },
+        {}});
+    Program &program = *standIn.program;
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    Defaults &defaults = *model.environment().defaults;
+    const auto counter = [&](const char *section) {
+        return defaults.value(spotlightDefaultsKey(QString::fromLatin1(section))).toInt();
+    };
+    const auto voicePanel = [&]() -> std::pair<ToolRunSheet *, PromptSpotlight *> {
+        root.navigator().open(AppTool::speech);
+        auto *speech = qobject_cast<CreateHomeView *>(root.detail());
+        ToolRunSheet *sheet = nullptr;
+        PromptSpotlight *spotlight = nullptr;
+        (void)waitUntil([&] {
+            sheet = speech ? speech->currentPage()->findChild<ToolRunSheet *>() : nullptr;
+            spotlight = sheet ? sheet->findChild<PromptSpotlight *>(QStringLiteral("voiceOver.spotlight")) : nullptr;
+            return spotlight != nullptr;
+        }, std::chrono::seconds(20));
+        return {sheet, spotlight};
+    };
+    const QString hint = QStringLiteral("Type the words to be read aloud, then pick a voice");
+
+    ToolRunSheet *sheet = nullptr;
+    PromptSpotlight *spotlight = nullptr;
+    std::tie(sheet, spotlight) = voicePanel();
+    ASSERT_NE(spotlight, nullptr) << "the voice panel carries its spotlight";
+    EXPECT_EQ(spotlight->section(), QStringLiteral("speech"));
+    ASSERT_TRUE(waitUntil([&] { return spotlight->isGlowing() && spotlight->isBubbleShown(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(counter("speech"), 1);
+    const QList<QLabel *> texts = spotlight->bubble()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](QLabel *label) { return label->text() == hint; }));
+    EXPECT_FALSE(spotlight->bubble()->pointsUp());
+    const QRect bubbleBody = spotlight->bubble()->bodyRect().translated(spotlight->bubble()->pos());
+    EXPECT_LE(bubbleBody.bottom(), sheet->mapTo(sheet->window(), QPoint(0, 0)).y()) << "the bubble stands above the panel";
+    QWidget *row = sheet->fieldRow(QStringLiteral("text"));
+    ASSERT_NE(row, nullptr);
+    QWidget *words = row->findChild<QPlainTextEdit *>(QStringLiteral("ToolRunSheet.text"));
+    if (!words)
+        words = row->findChild<QLineEdit *>(QStringLiteral("ToolRunSheet.line"));
+    ASSERT_NE(words, nullptr);
+    QTest::keyClicks(words, QStringLiteral("Welcome aboard"));
+    EXPECT_TRUE(spotlight->isBubbleShown()) << "the panel's typing leaves the hint";
+
+    // Away and back: a second showing glows, without the bubble.
+    const QPointer<PromptSpotlight> first(spotlight);
+    root.navigator().open(AppTool::library);
+    ASSERT_TRUE(waitUntil([&] { return !first || !first->isGlowing(); }));
+    std::tie(sheet, spotlight) = voicePanel();
+    ASSERT_NE(spotlight, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return spotlight->isGlowing(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(counter("speech"), 2);
+    EXPECT_FALSE(spotlight->isBubbleShown());
+
+    // The Music page: its form's spotlight glows, and it is the only ring in the window.
+    root.navigator().open(AppTool::music);
+    PromptSpotlight *music = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        music = root.detail() ? root.detail()->findChild<PromptSpotlight *>(QStringLiteral("MusicStudioForm.songDescription.spotlight")) : nullptr;
+        return music && music->isGlowing() && music->isBubbleShown();
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(counter("music"), 1);
+    QList<SpotlightRing *> rings;
+    for (SpotlightRing *ring : program.window().findChildren<SpotlightRing *>()) {
+        if (ring->isVisible())
+            rings.append(ring);
+    }
+    EXPECT_EQ(rings, QList<SpotlightRing *>{music->ring()});
+    EXPECT_EQ(root.detail()->findChildren<PromptSpotlight *>().size(), 1);
 }
