@@ -31,11 +31,16 @@ void paintSoftShadow(QPainter &painter, const QRectF &shape, qreal cornerRadius,
 
 ComposerCard::ComposerCard(QWidget *parent)
     : QWidget(parent)
-    , m_content(new QVBoxLayout(this))
+    , m_face(new QWidget(this))
+    , m_content(new QVBoxLayout(m_face))
 {
-    // Room for the shadow on every side, more below where it falls; then the card's own padding.
+    // Room for the shadow on every side, more below where it falls, around the face; then the card's own padding.
     const int side = kShadowSpread;
-    m_content->setContentsMargins(side + 14, side + 10, side + 14, side + kShadowDrop + 10);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(side, side, side, side + kShadowDrop);
+    outer->setSpacing(0);
+    outer->addWidget(m_face);
+    m_content->setContentsMargins(14, 10, 14, 10);
     m_content->setSpacing(8);
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { update(); });
 }

@@ -14,7 +14,8 @@ void paintSoftShadow(QPainter &painter, const QRectF &shape, qreal cornerRadius,
 
 // The rounded card a screen's prompt box sits on: the card colour, corner radius 22, a 1 px outline of the primary
 // colour (22 % while the watched field has the keyboard, 12 % otherwise) and a soft shadow (black 18 %, 16 px wide,
-// 6 px down) in the margins it keeps around itself. Its children go in `content()`.
+// 6 px down) in the margins it keeps around itself. Its children go in `content()`, the layout of its `face()`, the
+// widget that covers exactly the card's rounded rectangle (what a spotlight rings).
 class ComposerCard final : public QWidget {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ public:
     explicit ComposerCard(QWidget *parent = nullptr);
 
     [[nodiscard]] QVBoxLayout *content() const { return m_content; }
+    [[nodiscard]] QWidget *face() const { return m_face; }
     // The field whose keyboard focus brightens the outline.
     void watchFocusOf(QWidget *field);
     // The card's own rounded rectangle, inside the shadow's margins.
@@ -40,6 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *m_face;
     QVBoxLayout *m_content;
     QPointer<QWidget> m_field;
 };

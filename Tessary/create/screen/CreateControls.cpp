@@ -664,7 +664,7 @@ void CreateControls::showEvent(QShowEvent *event)
         if (const std::shared_ptr<Defaults> defaults = m_model->environment().defaults) {
             const std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
             const bool video = m_page == CreationKind::video;
-            m_spotlight = new PromptSpotlight(m_card, video ? QStringLiteral("video") : QStringLiteral("image"),
+            m_spotlight = new PromptSpotlight(m_card->face(), video ? QStringLiteral("video") : QStringLiteral("image"),
                 video ? text("Describe the clip here, or add a picture to start from")
                       : text("Describe the picture here. The price is on the button"),
                 *defaults, sleeper ? *sleeper : systemSleeper());

@@ -413,6 +413,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("createVideoShots"),
             QStringLiteral("The clip page's controls in multi-shot: three shots at 15 of 15 s, the shape, shot, "
                            "visibility and relaxed chips, and the priced Create button")},
+        {QStringLiteral("createSpotlight"),
+            QStringLiteral("The Image page as a newcomer first sees it: the spotlight's ring around the prompt card "
+                           "and its hint above the card")},
         {QStringLiteral("createMusicOptions"),
             QStringLiteral("The music page's controls with vocals: the style line, the voice row (female chosen) "
                            "and the lyrics open; below, a picture engine whose price is unknown")},
@@ -816,6 +819,12 @@ public:
         m_window.resize(MainWindow::kDefaultSize);
         m_model.setRequiresWelcome(false);
         m_model.setShowsFirstFilmIntro(false);
+        // The Create pages' first-run spotlights count as shown: the places and scenes show their prompt boxes
+        // plainly, whatever came before them (the createSpotlight scene pictures one).
+        if (const std::shared_ptr<Defaults> &defaults = m_model.environment().defaults) {
+            for (const char *section : {"image", "video", "speech"})
+                defaults->setValue(spotlightDefaultsKey(QString::fromLatin1(section)), 3);
+        }
         m_window.showScreen(QStringLiteral("home"));
         settle();
         m_film = firstFilm();
@@ -972,6 +981,8 @@ public:
             return createLostAnswer();
         if (scene.id == u"createMusicOptions")
             return createMusicOptions();
+        if (scene.id == u"createSpotlight")
+            return createSpotlight();
         if (scene.id == u"scriptReview")
             return scriptReview();
         if (scene.id == u"scriptPreview")
@@ -1093,6 +1104,41 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The Image page's first showing for a newcomer: the spotlight's ring, held still part of the way round, and its
+    // hint bubble over the prompt card. The section's counter is put back after.
+    Staged createSpotlight()
+    {
+        const std::shared_ptr<Defaults> defaults = m_model.environment().defaults;
+        if (!defaults)
+            return inWindow();
+        const QString key = spotlightDefaultsKey(QStringLiteral("image"));
+        const QVariant before = defaults->value(key);
+        defaults->remove(key);
+        // The page comes into view anew: a showing of its own.
+        m_window.showScreen(QStringLiteral("home"));
+        settleFor(std::chrono::milliseconds(200));
+        m_window.showScreen(QStringLiteral("image"));
+        const auto spotlight = [this]() -> PromptSpotlight * {
+            auto *screen = qobject_cast<CreateHomeView *>(m_root.detail());
+            return screen && screen->controls() ? screen->controls()->spotlight() : nullptr;
+        };
+        waitFor([&] { return spotlight() && spotlight()->isBubbleShown(); }, std::chrono::seconds(5));
+        // The ring's fade-in done, it is pictured a sixth of the way round.
+        settleFor(std::chrono::milliseconds(400));
+        Staged staged = inWindow([defaults, key, before] {
+            if (before.isValid())
+                defaults->setValue(key, before);
+            else
+                defaults->remove(key);
+        });
+        if (PromptSpotlight *shown = spotlight(); shown && shown->isBubbleShown()) {
+            shown->ring()->setRingOpacity(1);
+            shown->ring()->setTurn(60);
+            staged.subject = QStringLiteral("the ring and the bubble");
+        }
+        return staged;
     }
 
     // The Music page with a song of this session as the run's result and another one being made for 83 s. The

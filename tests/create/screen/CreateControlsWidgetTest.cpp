@@ -3,6 +3,8 @@
 #include "Tessary/create/screen/CreateControls.h"
 
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/ComposerCard.h"
 #include "Tessary/ui/NamedColors.h"
@@ -29,6 +31,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -436,4 +441,46 @@ TEST(CreateControlsWidget, TheImageAndVideoPagesShowTheComposerCardAndItsSpotlig
     ControlsFixture music(CreationKind::music);
     EXPECT_EQ(music.controls->card(), nullptr);
     EXPECT_EQ(music.controls->spotlight(), nullptr);
+}
+
+// The prompt's words read on the card in both appearances, in the one the page was built in and after a switch
+// while it shows: the field lets the card's own fill through, and its text follows the appearance.
+TEST(CreateControlsWidget, ThePromptReadsOnTheCardInBothAppearances)
+{
+    installApplicationUi(false);
+    struct Restore {
+        ~Restore() { Appearance::instance().setColorScheme(ColorScheme::dark); }
+    } restore;
+    for (const ColorScheme built : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(built);
+        ControlsFixture fixture(CreationKind::image);
+        CreateControls &controls = *fixture.controls;
+        const ColorScheme other = built == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+        for (const ColorScheme shown : {built, other}) {
+            SCOPED_TRACE(std::string(built == ColorScheme::dark ? "built dark" : "built light")
+                + (shown == ColorScheme::dark ? ", shown dark" : ", shown light"));
+            Appearance::instance().setColorScheme(shown);
+            drainControls();
+            const QImage picture = controls.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const qreal scale = picture.devicePixelRatio();
+            QWidget *words = controls.promptField()->viewport();
+            const QRect area = QRect(QPointF(QPointF(words->mapTo(&controls, QPoint(0, 0))) * scale).toPoint(),
+                (QSizeF(words->size()) * scale).toSize()).intersected(picture.rect());
+            ASSERT_FALSE(area.isEmpty());
+            const QColor card = namedColor(NamedColor::appCard, shown);
+            std::map<QRgb, int> counts;
+            double ink = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    ++counts[picture.pixel(x, y)];
+                    ink = std::max(ink, contrastRatio(picture.pixelColor(x, y), card));
+                }
+            }
+            const QRgb ground = std::max_element(counts.begin(), counts.end(),
+                [](const auto &a, const auto &b) { return a.second < b.second; })->first;
+            EXPECT_LT(contrastRatio(QColor::fromRgb(ground), card), 1.05)
+                << QColor::fromRgb(ground).name().toStdString() << " behind the words, the card " << card.name().toStdString();
+            EXPECT_GE(ink, 4.5) << "the words stand out from the card";
+        }
+    }
 }
