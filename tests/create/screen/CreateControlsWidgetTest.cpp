@@ -414,6 +414,12 @@ TEST(CreateControlsWidget, TheImageAndVideoPagesShowTheComposerCardAndItsSpotlig
         const QString hint = page == CreationKind::image ? QStringLiteral("Describe the picture here. The price is on the button")
                                                         : QStringLiteral("Describe the clip here, or add a picture to start from");
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](QLabel *label) { return label->text() == hint; }));
+        // The ring lies along the card's own edge, not around the margins its shadow takes.
+        QWidget *window = controls.window();
+        SpotlightRing *ring = spotlight->ring();
+        const QRectF shape = card->cardRect();
+        EXPECT_EQ(QRect(ring->mapTo(window, ring->fieldRect().topLeft()), ring->fieldRect().size()),
+            QRect(card->mapTo(window, shape.topLeft().toPoint()), shape.size().toSize()));
         saveUiScreenshot(*controls.window(), page == CreationKind::image ? QStringLiteral("CreateControls-card-image.dark")
                                                                          : QStringLiteral("CreateControls-card-video.dark"));
 
