@@ -58,6 +58,10 @@ namespace tessary {
 
 namespace {
 
+// The picture and clip sizes the person last picked on the size chip.
+const QString kPickedImageSizeKey = QStringLiteral("home.imageSize");
+const QString kPickedVideoSizeKey = QStringLiteral("home.videoSize");
+
 constexpr int kButtonMinimumWidth = 132;
 constexpr int kButtonHeight = 42;
 constexpr int kButtonPadding = 18;
@@ -391,9 +395,23 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     buildControlRow();
     box->addWidget(m_row);
 
-    // A newcomer's first picture is priced at the smallest size, once per screen state.
+    // The sizes the person picked come back as they were left; a newcomer's first picture is priced at the smallest
+    // size, once per screen state.
     if (GenerationRuns *runs = m_runs.data()) {
         const std::shared_ptr<Defaults> defaults = model.environment().defaults;
+        if (defaults) {
+            GenerationDraft draft = model.draft();
+            const std::optional<QString> image = restoredPickedSize(
+                defaults->value(kPickedImageSizeKey), draft.imageResolution, runs->imageResolutionChoices());
+            const std::optional<QString> video = restoredPickedSize(
+                defaults->value(kPickedVideoSizeKey), draft.videoResolution, runs->videoResolutionChoices());
+            if (image)
+                draft.imageResolution = *image;
+            if (video)
+                draft.videoResolution = *video;
+            if (image || video)
+                model.setDraft(draft);
+        }
         FirstAppearance first;
         first.promptHandedOver = !model.draft().prompt.trimmed().isEmpty();
         first.sizePicked = defaults && defaults->value(QStringLiteral("home.sizePicked")).toBool();
@@ -1598,8 +1616,10 @@ QList<PopoverMenuItem> CreateControls::sizeItems() const
         item.action = [model, video, value = choice.value] {
             if (!model)
                 return;
-            if (const auto &defaults = model->environment().defaults)
+            if (const auto &defaults = model->environment().defaults) {
                 defaults->setValue(QStringLiteral("home.sizePicked"), true);
+                defaults->setValue(video ? kPickedVideoSizeKey : kPickedImageSizeKey, value);
+            }
             GenerationDraft draft = model->draft();
             (video ? draft.videoResolution : draft.imageResolution) = value;
             model->setDraft(draft);

@@ -656,4 +656,19 @@ std::optional<QString> firstAppearanceImageResolution(const FirstAppearance &fir
     return smallest;
 }
 
+std::optional<QString> restoredPickedSize(const QVariant &stored, const QString &current,
+    const std::vector<StudioChoiceConfiguration> &choices)
+{
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString size = stored.toString();
+    if (size.isEmpty() || size == current)
+        return std::nullopt;
+    const bool offered = std::any_of(
+        choices.begin(), choices.end(), [&size](const StudioChoiceConfiguration &choice) { return choice.value == size; });
+    if (!offered)
+        return std::nullopt;
+    return size;
+}
+
 } // namespace tessary

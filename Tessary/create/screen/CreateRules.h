@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QUrl>
 #include <QUuid>
 
@@ -348,5 +349,11 @@ struct FirstAppearance {
 // was ever picked, the library holds no piece, the page makes pictures and the engine offers "1K"; none otherwise
 // (the draft stays as it is).
 [[nodiscard]] std::optional<QString> firstAppearanceImageResolution(const FirstAppearance &first);
+
+// The size the person picked before (kept in the defaults), to put back in the draft when the page opens: the
+// stored value when it is one of the choices offered now and not what the draft holds already; none otherwise
+// (a size the engine no longer offers is left to the draft's own fitting).
+[[nodiscard]] std::optional<QString> restoredPickedSize(const QVariant &stored, const QString &current,
+    const std::vector<StudioChoiceConfiguration> &choices);
 
 } // namespace tessary

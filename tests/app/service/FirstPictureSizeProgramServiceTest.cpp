@@ -91,27 +91,28 @@ TEST(FirstPictureSizeProgramService, ANewcomersFirstPriceIsForTheSmallestSizeAnd
     controls->sizeChip()->click();
     PopoverMenuRow *picked = nullptr;
     for (PopoverMenuRow *row : controls->sizeChip()->menuRows()) {
-        if (row->text().startsWith(QStringLiteral("2K")))
+        if (row->text().startsWith(QStringLiteral("4K")))
             picked = row;
     }
     ASSERT_NE(picked, nullptr);
     picked->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.draft().imageResolution, QStringLiteral("2K"));
+    EXPECT_EQ(model.draft().imageResolution, QStringLiteral("4K"));
     EXPECT_TRUE(model.environment().defaults->value(QStringLiteral("home.sizePicked")).toBool());
-    ASSERT_TRUE(waitUntil([&] { return quotedSizes(started, home).back() == QStringLiteral("2K"); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return quotedSizes(started, home).back() == QStringLiteral("4K"); }, std::chrono::seconds(20)));
 
-    // Started again over the same folders and the same account: the size is the draft's, not the newcomer's.
+    // Started again over the same folders and the same account: the size is the one picked, not the newcomer's nor
+    // the draft's first.
     started.program.reset();
     ASSERT_NO_FATAL_FAILURE(started.start({}, false));
     EXPECT_TRUE(started.model().library().assets().empty());
     controls = openImagePage(started);
     ASSERT_NE(controls, nullptr);
     const size_t before = callsSoFar();
-    EXPECT_EQ(started.model().draft().imageResolution, QStringLiteral("2K"));
-    EXPECT_EQ(controls->sizeChip()->title(), QStringLiteral("2K"));
+    EXPECT_EQ(started.model().draft().imageResolution, QStringLiteral("4K"));
+    EXPECT_EQ(controls->sizeChip()->title(), QStringLiteral("4K"));
     ASSERT_TRUE(typedAndPriced(controls)) << controls->createButton()->text().toStdString();
     const std::vector<QString> again = quotedSizes(started, before);
     ASSERT_FALSE(again.empty());
-    EXPECT_EQ(again, std::vector<QString>(again.size(), QStringLiteral("2K")));
+    EXPECT_EQ(again, std::vector<QString>(again.size(), QStringLiteral("4K")));
 }

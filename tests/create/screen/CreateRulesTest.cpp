@@ -561,3 +561,27 @@ TEST(CreateRules, TheFirstAppearanceTakesTheSmallestPictureSize)
     for (const auto &each : cases)
         EXPECT_EQ(firstAppearanceImageResolution(each.first), each.size) << each.name;
 }
+
+// A size picked before comes back only while it is offered and not held already; a stored value of another type
+// (a hand-edited settings file) is no size.
+TEST(CreateRules, APickedSizeComesBackWhileItIsOffered)
+{
+    const std::vector<StudioChoiceConfiguration> offered{{QStringLiteral("1K"), QStringLiteral("1K"), std::nullopt},
+        {QStringLiteral("2K"), QStringLiteral("2K"), std::nullopt}, {QStringLiteral("4K"), QStringLiteral("4K"), std::nullopt}};
+    const QString held = QStringLiteral("2K");
+    const struct {
+        const char *name;
+        QVariant stored;
+        std::optional<QString> size;
+    } cases[] = {
+        {"a size offered", QStringLiteral("4K"), QStringLiteral("4K")},
+        {"the size held already", QStringLiteral("2K"), std::nullopt},
+        {"a size no longer offered", QStringLiteral("8K"), std::nullopt},
+        {"nothing stored", QVariant(), std::nullopt},
+        {"an empty text", QString(), std::nullopt},
+        {"a number", QVariant(4), std::nullopt},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(restoredPickedSize(each.stored, held, offered), each.size) << each.name;
+    EXPECT_EQ(restoredPickedSize(QStringLiteral("4K"), held, {}), std::nullopt) << "no sizes at all";
+}
