@@ -72,6 +72,11 @@ void FilmNarrations::setSetupFilm(std::optional<QString> storyboardID)
     Q_EMIT setupFilmChanged();
 }
 
+void FilmNarrations::askToWrite(const QString &storyboardID, bool onlyMissing)
+{
+    Q_EMIT writeAsked(storyboardID, onlyMissing);
+}
+
 void FilmNarrations::setPreview(std::optional<NarrationPreviewRequest> request)
 {
     if (m_preview == request)

@@ -46,6 +46,9 @@ public:
     // The film whose narration setup sheet is asked for (the root shows it over the window); none when closed.
     [[nodiscard]] const std::optional<QString> &setupFilm() const { return m_setupFilm; }
     void setSetupFilm(std::optional<QString> storyboardID);
+    // The setup sheet, closed after its save, hands the film's write to the film's narration card, which asks it
+    // over the window: "only_missing" carries the sheet's choice of keeping the lines already written.
+    void askToWrite(const QString &storyboardID, bool onlyMissing);
 
     // The scene preview asked for (a scene's clip with its voice; the root shows it over the window); none when closed.
     [[nodiscard]] const std::optional<NarrationPreviewRequest> &preview() const { return m_preview; }
@@ -53,6 +56,7 @@ public:
 
 Q_SIGNALS:
     void setupFilmChanged();
+    void writeAsked(const QString &storyboardID, bool onlyMissing);
     void previewChanged();
 
 private:

@@ -475,8 +475,8 @@ void NarrationLane::elideLines()
 
 void NarrationLane::retranslate()
 {
-    m_preview->setText(text("With the shot"));
-    m_preview->setIcon(symbolIcon(QStringLiteral("play.rectangle")));
+    m_preview->setText(text("Play"));
+    m_preview->setIcon(symbolIcon(QStringLiteral("play.fill")));
     m_removeSample->setText(text("Remove"));
     m_removeSample->setToolTip(
         text("The voice is led by its description again; takes made from the sample then need re-voicing."));
@@ -511,7 +511,10 @@ void NarrationLane::redraw()
     m_track->setFocusPolicy(draggable() ? Qt::StrongFocus : Qt::NoFocus);
     m_track->update();
 
-    m_preview->setVisible(take.url.has_value() && m_scene.videoURL.has_value());
+    // Every voiced take plays: with the shot once the scene has one, else alone.
+    m_preview->setVisible(take.url.has_value());
+    m_preview->setToolTip(m_scene.videoURL ? text("Plays the take with the shot")
+                                           : text("Plays the take alone: the scene has no shot yet"));
     rebuildVoiceButton();
 
     const bool samples = provider() == QLatin1String("seed_audio") && take.hasOwnTrack();

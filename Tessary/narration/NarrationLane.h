@@ -51,8 +51,8 @@ private:
 };
 
 // One scene's narration row: the take's kind, the narrator's lines and the take's status; the track with the take
-// dragged to where the voice comes in; "With the shot" (the preview of the clip with its voice), the paid (re)voicing
-// of the scene, the voice sample taken from the take or removed; the reading direction for this scene; the take's
+// dragged to where the voice comes in; "Play" for a voiced take (the preview of the clip with its voice, the voice
+// alone while the scene has no shot), the paid (re)voicing of the scene, the voice sample taken from the take or removed; the reading direction for this scene; the take's
 // error. Changes go to the service as narration actions of the film's state, each followed by a refresh of the
 // storyboards; the lane follows the scene as the open storyboard brings it back. Parts carry object names
 // ("NarrationLane.status", ".track", ".preview", ".voice", ".useSample", ".removeSample", ".direction", ".error").
@@ -89,7 +89,7 @@ public:
     void dragEnded();
     // Return in the direction field.
     void submitDelivery();
-    // "With the shot": asks the root for the preview of this scene.
+    // "Play": asks the root for the preview of this scene.
     void openPreview();
 
     QCoro::Task<> sendOffset(double offset);

@@ -197,6 +197,14 @@ QString narrationPreviewCaption(double volume, double duck, double offset, const
     return caption;
 }
 
+QString narrationVoiceAloneCaption(double volume, const std::function<QString(const QString &)> &text)
+{
+    QString caption = looked(text, QStringLiteral("Voice %lld%% · no shot yet: the take plays alone"));
+    caption.replace(QLatin1String("%lld"), QString::number(qint64(std::round(volume * 100))));
+    caption.replace(QLatin1String("%%"), QStringLiteral("%"));
+    return caption;
+}
+
 double narrationVoiceVolume(double volume)
 {
     return std::clamp(volume, 0.0, 1.0);
@@ -206,12 +214,12 @@ std::optional<NarrationPreviewRequest> narrationPreviewRequest(const QString &st
     const StoryboardScene &scene, const FilmNarration &film, double shown)
 {
     const SceneNarration &take = scene.narration;
-    if (!scene.videoURL || !take.url)
+    if (!take.url)
         return std::nullopt;
     NarrationPreviewRequest request;
     request.storyboardID = storyboardID;
     request.sceneUID = scene.uid;
-    request.video = *scene.videoURL;
+    request.video = scene.videoURL;
     request.voice = *take.url;
     request.take.offset = shown;
     request.take.voiceLength = take.duration.value_or(0);

@@ -80,21 +80,24 @@ inline constexpr double kLoopMargin = 0.05;
 // "Voice 100% · scene 32% under it · in at 2.5s" (the format through `text`).
 [[nodiscard]] QString narrationPreviewCaption(double volume, double duck, double offset,
     const std::function<QString(const QString &)> &text = {});
+// "Voice 100% · no shot yet: the take plays alone" (the format through `text`).
+[[nodiscard]] QString narrationVoiceAloneCaption(double volume, const std::function<QString(const QString &)> &text = {});
 // The voice player's volume: the take's level, at most full.
 [[nodiscard]] double narrationVoiceVolume(double volume);
 
 // What the preview of one scene plays: its clip, its take and how the take lies over the clip (the film's voice
-// level, the clip's level under the voice), for the scene of a film.
+// level, the clip's level under the voice), for the scene of a film. A scene not shot yet has no clip: its take
+// plays alone.
 struct NarrationPreviewRequest {
     QString storyboardID;
     QString sceneUID;
-    QUrl video;
+    std::optional<QUrl> video;
     QUrl voice;
     NarrationPreviewTake take;
     double volume = 1;
     bool operator==(const NarrationPreviewRequest &) const = default;
 };
-// The preview of a scene with its take at `shown`: none without a clip or a recording. A slice of the film's track
+// The preview of a scene with its take at `shown`: none without a recording; without a clip the take alone. A slice of the film's track
 // runs along with the clip and ducks nothing; so does a take of a film whose narration is the only sound.
 [[nodiscard]] std::optional<NarrationPreviewRequest> narrationPreviewRequest(const QString &storyboardID,
     const StoryboardScene &scene, const FilmNarration &film, double shown);

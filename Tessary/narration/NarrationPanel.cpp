@@ -250,28 +250,8 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    PaidProductionButton::Setup write;
-    write.title = text("Write the narration");
-    write.symbol = QStringLiteral("text.quote");
-    write.action = QStringLiteral("narration");
-    write.parameters = JSONValue::Object{{QStringLiteral("action"), JSONValue(QStringLiteral("write"))}};
-    write.target = QStringLiteral("narration.write");
-    write.storyboardID = m_projectID;
-    write.explanation = text("Writes the narrator's lines for the film's scenes.");
-    write.priceOnButton = true;
-    write.onStarted = [self = QPointer<NarrationPanel>(this)] {
-        if (!self)
-            return;
-        self->m_actionSlot.start([state = self->m_state, model = self->m_model](CancellationToken) -> QCoro::Task<> {
-            if (state)
-                co_await state->reload(state->storyboardID());
-            if (StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr)
-                co_await projects->refreshStoryboards();
-        });
-    };
-    m_write = new PaidProductionButton(model, std::move(write), m_body);
-    m_write->setObjectName(QStringLiteral("NarrationPanel.write"));
-    grid->addWidget(m_write, 0, 0);
+    m_grid = grid;
+    makeWriteButton(std::nullopt);
     m_voiceButtons = new NarrationVoiceButtons(state, m_body);
     grid->addWidget(m_voiceButtons, 0, 1);
     m_cleanUp = filmButton("NarrationPanel.cleanUp", m_body);
@@ -284,14 +264,19 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
     grid->addWidget(m_cleanUp, 1, 0);
     auto *track = new QVBoxLayout;
     track->setSpacing(6);
-    m_stitching = label(11.5, m_body);
+    m_stitchingRow = new QWidget(m_body);
+    m_stitchingRow->setObjectName(QStringLiteral("NarrationPanel.stitching"));
+    auto *stitching = new QHBoxLayout(m_stitchingRow);
+    stitching->setContentsMargins(0, 0, 0, 0);
+    stitching->setSpacing(6);
+    stitching->addStretch(1);
+    stitching->addWidget(miniProgress(m_stitchingRow), 0, Qt::AlignVCenter);
+    m_stitching = label(11.5, m_stitchingRow);
+    m_stitching->setWordWrap(false);
+    stitching->addWidget(m_stitching);
+    stitching->addStretch(1);
     m_makeTrack = filmButton("NarrationPanel.makeTrack", m_body);
-    connect(m_makeTrack, &QAbstractButton::clicked, this, [this] {
-        m_actionSlot.start([state = m_state](CancellationToken) -> QCoro::Task<> {
-            if (state)
-                co_await state->filmAction(QStringLiteral("track"));
-        });
-    });
+    connect(m_makeTrack, &QAbstractButton::clicked, this, &NarrationPanel::makeTrack);
     m_saveTrack = filmButton("NarrationPanel.track", m_body);
     connect(m_saveTrack, &QAbstractButton::clicked, this, [this] {
         m_saveSlot.start([self = QPointer<NarrationPanel>(this)](CancellationToken) -> QCoro::Task<> {
@@ -305,8 +290,11 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
         if (!m_savedTrack.isEmpty() && m_services.showInFolder)
             m_services.showInFolder(m_savedTrack);
     });
-    for (QWidget *each : {static_cast<QWidget *>(m_stitching), static_cast<QWidget *>(m_makeTrack),
-             static_cast<QWidget *>(m_saveTrack), static_cast<QWidget *>(m_showTrack)})
+    m_trackMessage = label(11, m_body);
+    m_trackMessage->setObjectName(QStringLiteral("NarrationPanel.trackMessage"));
+    m_trackMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QWidget *each : {m_stitchingRow, static_cast<QWidget *>(m_makeTrack), static_cast<QWidget *>(m_saveTrack),
+             static_cast<QWidget *>(m_trackMessage), static_cast<QWidget *>(m_showTrack)})
         track->addWidget(each);
     grid->addLayout(track, 1, 1);
     body->addLayout(grid);
@@ -321,6 +309,11 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
 
     connect(&state, &NarrationState::changed, this, &NarrationPanel::redraw);
     connect(&state.voiceBatch(), &NarrationVoiceBatch::changed, this, &NarrationPanel::redraw);
+    if (FilmNarrations *narrations = FilmNarrations::of(model))
+        connect(narrations, &FilmNarrations::writeAsked, this, [this](const QString &film, bool onlyMissing) {
+            if (film == m_projectID)
+                askToWrite(onlyMissing);
+        });
     if (StoryboardProjects *projects = StoryboardProjects::of(model)) {
         connect(projects, &StoryboardProjects::stateChanged, this, &NarrationPanel::redraw);
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, &NarrationPanel::redraw);
@@ -416,10 +409,10 @@ QCoro::Task<bool> NarrationPanel::saveTrack()
 {
     const QPointer<NarrationPanel> self(this);
     const std::optional<QUrl> url = m_state ? m_state->film().trackURL : std::nullopt;
-    m_trackFailure.reset();
+    m_saveFailure.reset();
     // Only a link the media rule fetches: never a local file or another scheme.
     if (!url || !isFetchableMediaLink(*url)) {
-        m_trackFailure = text("The narration track has no secure web address; nothing was saved.");
+        m_saveFailure = text("The narration track has no secure web address; nothing was saved.");
         redraw();
         co_return false;
     }
@@ -427,7 +420,7 @@ QCoro::Task<bool> NarrationPanel::saveTrack()
     const StoryboardProject *project = projects ? projects->selectedStoryboardProject() : nullptr;
     const QString name = narrationTrackFileName(project ? project->title : QString());
     if (m_services.downloadsFolder.isEmpty() || !QDir().mkpath(m_services.downloadsFolder)) {
-        m_trackFailure = text("The Downloads folder cannot be written.");
+        m_saveFailure = text("The Downloads folder cannot be written.");
         redraw();
         co_return false;
     }
@@ -441,13 +434,82 @@ QCoro::Task<bool> NarrationPanel::saveTrack()
     network->deleteLater();
     m_saveTrack->setEnabled(true);
     if (!result.isSaved()) {
-        m_trackFailure = text("The narration track could not be downloaded.");
+        m_saveFailure = text("The narration track could not be downloaded.");
         redraw();
         co_return false;
     }
     m_savedTrack = destination;
     redraw();
     co_return true;
+}
+
+void NarrationPanel::makeWriteButton(std::optional<bool> onlyMissing)
+{
+    if (!m_model)
+        return;
+    PaidProductionButton::Setup write;
+    write.title = text("Write the narration");
+    write.symbol = QStringLiteral("text.quote");
+    write.action = QStringLiteral("narration");
+    write.parameters = JSONValue::Object{{QStringLiteral("action"), JSONValue(QStringLiteral("write"))}};
+    if (onlyMissing)
+        write.parameters.emplace(QStringLiteral("only_missing"), JSONValue(*onlyMissing));
+    // The setup's write keeps its own quote and receipt: its parameters differ.
+    write.target = onlyMissing ? QStringLiteral("narration.write.setup") : QStringLiteral("narration.write");
+    write.storyboardID = m_projectID;
+    write.explanation = text("Writes the narrator's lines for the film's scenes.");
+    write.priceOnButton = true;
+    write.onStarted = [self = QPointer<NarrationPanel>(this)] {
+        if (!self)
+            return;
+        self->m_actionSlot.start([state = self->m_state, model = self->m_model](CancellationToken) -> QCoro::Task<> {
+            if (state)
+                co_await state->reload(state->storyboardID());
+            if (StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr)
+                co_await projects->refreshStoryboards();
+        });
+    };
+    delete m_write;
+    m_write = new PaidProductionButton(*m_model, std::move(write), m_body);
+    m_write->setObjectName(QStringLiteral("NarrationPanel.write"));
+    m_write->setEnabled(!(m_state && m_state->film().writing));
+    m_grid->addWidget(m_write, 0, 0);
+    m_writeOnlyMissing = onlyMissing;
+}
+
+void NarrationPanel::askToWrite(bool onlyMissing)
+{
+    // The button carries the setup's choice from now on; its press prices the write and asks over the window.
+    if (!m_write || m_writeOnlyMissing != onlyMissing)
+        makeWriteButton(onlyMissing);
+    m_writeAsk.start([write = QPointer<PaidProductionButton>(m_write)](CancellationToken) -> QCoro::Task<> {
+        if (write)
+            co_await write->press();
+    });
+}
+
+void NarrationPanel::makeTrack()
+{
+    if (!m_state || m_state->isBusy(QStringLiteral("film.track")))
+        return;
+    m_trackCallFailure.reset();
+    m_saveFailure.reset();
+    m_trackSlot.start(
+        [state = m_state](CancellationToken) -> QCoro::Task<std::optional<QString>> {
+            if (!state)
+                co_return std::nullopt;
+            const bool made = co_await state->filmAction(QStringLiteral("track"));
+            if (made || !state)
+                co_return std::nullopt;
+            co_return state->error().value_or(NarrationState::notSentText());
+        },
+        [self = QPointer<NarrationPanel>(this)](std::optional<QString> failure) {
+            if (!self)
+                return;
+            self->m_trackCallFailure = std::move(failure);
+            self->redraw();
+        });
+    redraw();
 }
 
 void NarrationPanel::changeEvent(QEvent *event)
@@ -481,6 +543,7 @@ void NarrationPanel::retranslate()
     m_stitching->setText(text("Stitching the track…"));
     for (QLabel *each : {m_subtitle, m_counts, m_volumeCaption, m_duckCaption})
         each->setStyleSheet(textColorRule(secondaryColor(scheme)));
+    m_stitching->setStyleSheet(textColorRule(primaryColor(scheme)));
     for (QLabel *each : {m_writeError, m_filmError, m_error})
         each->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     m_engineWarning->setStyleSheet(textColorRule(namedColor(NamedColor::systemYellow, scheme)));
@@ -544,17 +607,26 @@ void NarrationPanel::redraw()
     const bool repairing = film.repairing || m_state->isBusy(QStringLiteral("film.repair"));
     m_cleanUp->setVisible(hasTakes);
     m_cleanUp->setEnabled(!repairing);
-    m_stitching->setVisible(hasTakes && film.trackBuilding);
-    m_makeTrack->setVisible(hasTakes && !film.trackBuilding && !film.trackURL);
-    m_makeTrack->setEnabled(!m_state->isBusy(QStringLiteral("film.track")));
-    m_saveTrack->setVisible(hasTakes && !film.trackBuilding && film.trackURL.has_value());
-    m_showTrack->setVisible(!m_savedTrack.isEmpty());
+    using Step = NarrationTrackSection::Step;
+    const NarrationTrackSection track =
+        narrationTrackSection(film, hasTakes, m_state->isBusy(QStringLiteral("film.track")), m_trackCallFailure);
+    m_stitchingRow->setVisible(track.step == Step::stitching);
+    m_makeTrack->setVisible(track.step == Step::make);
+    m_saveTrack->setVisible(track.step == Step::made);
+    m_showTrack->setVisible(!m_savedTrack.isEmpty() && track.step == Step::made);
+    // A failed save of the made track speaks before the track's own news.
+    const std::optional<QString> trackFailure = track.step == Step::made && m_saveFailure ? m_saveFailure : track.failure;
+    m_trackMessage->setVisible(trackFailure.has_value() || track.ready);
+    m_trackMessage->setText(trackFailure ? *trackFailure : track.ready ? text("The narration track is ready.") : QString());
+    m_trackMessage->setStyleSheet(
+        textColorRule(trackFailure ? namedColor(NamedColor::appCoral, scheme) : secondaryColor(scheme)));
 
-    const std::optional<QString> filmError = film.trackError ? film.trackError : film.repairError;
-    const std::optional<QString> shownFilmError = m_trackFailure ? m_trackFailure : filmError;
-    m_filmError->setVisible(shownFilmError.has_value());
-    m_filmError->setText(shownFilmError.value_or(QString()));
-    const std::optional<QString> error = m_state->error() ? m_state->error() : m_state->voiceBatch().failure();
+    m_filmError->setVisible(film.repairError.has_value());
+    m_filmError->setText(film.repairError.value_or(QString()));
+    std::optional<QString> error = m_state->error() ? m_state->error() : m_state->voiceBatch().failure();
+    // The track's failure is said beside the track, once.
+    if (error && trackFailure && *error == *trackFailure)
+        error.reset();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
 

@@ -37,8 +37,8 @@ QCoro::Task<int> pollNarrationWhileWorking(NarrationState &state, StoryboardProj
 
 // A film's narration card: the switch (on for a film with scenes opens the setup sheet), the facts with
 // "Settings…", the voice and scene levels (saved when a drag ends, only when moved), the counts, the paid "Write the
-// narration", the voicing buttons, "Clean up the takes", and the narration track (made, then saved as an MP3 into
-// the downloads folder, https addresses only, and shown in its folder). It reads the film's narration first and
+// narration", the voicing buttons, "Clean up the takes", and the narration track (made with its progress, then
+// its result or failure; saved as an MP3 into the downloads folder, https addresses only, and shown in its folder). It reads the film's narration first and
 // again while the film works. Parts carry object names ("NarrationPanel.switch", ".write", ".track", ...).
 class NarrationPanel final : public QWidget {
     Q_OBJECT
@@ -70,6 +70,10 @@ public:
     [[nodiscard]] NarrationVoiceButtons *voiceButtons() const { return m_voiceButtons; }
     [[nodiscard]] TessaryButton *cleanUpButton() const { return m_cleanUp; }
     [[nodiscard]] TessaryButton *makeTrackButton() const { return m_makeTrack; }
+    // "Stitching the track…" with its progress, while the track is made.
+    [[nodiscard]] QWidget *stitchingRow() const { return m_stitchingRow; }
+    // The track's result ("The narration track is ready.") or its failure.
+    [[nodiscard]] QLabel *trackMessageLabel() const { return m_trackMessage; }
     [[nodiscard]] TessaryButton *saveTrackButton() const { return m_saveTrack; }
     [[nodiscard]] TessaryButton *showTrackButton() const { return m_showTrack; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
@@ -83,6 +87,11 @@ public:
     void saveDuck();
     // Saves the track into the downloads folder under a free name; true when written.
     QCoro::Task<bool> saveTrack();
+    // "Make the narration track": asks the service to stitch it; a call that did not complete shows why.
+    void makeTrack();
+    // The write the setup sheet hands over once it has closed: "Write the narration" with the sheet's choice of
+    // keeping the written lines, pressed at once (its question opens over the window, or a spend rule lets it run).
+    void askToWrite(bool onlyMissing);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -93,6 +102,8 @@ private:
     void retranslate();
     void redraw();
     void followWork();
+    // (Re)makes "Write the narration", with "only_missing" when given.
+    void makeWriteButton(std::optional<bool> onlyMissing);
     QCoro::Task<> firstRead();
 
     QPointer<AppModel> m_model;
@@ -104,7 +115,9 @@ private:
     std::optional<double> m_shownVolume;
     std::optional<double> m_shownDuck;
     QString m_savedTrack;
-    std::optional<QString> m_trackFailure;
+    // Why the last make of the track from this card did not complete, and why its last save failed.
+    std::optional<QString> m_trackCallFailure;
+    std::optional<QString> m_saveFailure;
 
     QLabel *m_symbol;
     QLabel *m_title;
@@ -125,10 +138,14 @@ private:
     QLabel *m_counts;
     QLabel *m_writing;
     QLabel *m_writeError;
-    PaidProductionButton *m_write;
+    QGridLayout *m_grid;
+    PaidProductionButton *m_write = nullptr;
+    std::optional<bool> m_writeOnlyMissing;
     NarrationVoiceButtons *m_voiceButtons;
     TessaryButton *m_cleanUp;
+    QWidget *m_stitchingRow;
     QLabel *m_stitching;
+    QLabel *m_trackMessage;
     TessaryButton *m_makeTrack;
     TessaryButton *m_saveTrack;
     TessaryButton *m_showTrack;
@@ -138,6 +155,8 @@ private:
     TaskSlot m_pollSlot;
     TaskSlot m_actionSlot;
     TaskSlot m_saveSlot;
+    TaskSlot m_trackSlot;
+    TaskSlot m_writeAsk;
 };
 
 } // namespace tessary

@@ -64,6 +64,26 @@ bool isWorking(const FilmNarration &film, const std::vector<StoryboardScene> &sc
         [](const StoryboardScene &scene) { return narrationInProgress(scene.narration.status); });
 }
 
+NarrationTrackSection narrationTrackSection(const FilmNarration &film, bool hasTakes, bool calling,
+    const std::optional<QString> &callFailure)
+{
+    NarrationTrackSection section;
+    if (!hasTakes)
+        return section;
+    if (calling || film.trackBuilding) {
+        section.step = NarrationTrackSection::Step::stitching;
+        return section;
+    }
+    section.failure = callFailure ? callFailure : film.trackError;
+    if (film.trackURL) {
+        section.step = NarrationTrackSection::Step::made;
+        section.ready = !section.failure;
+    } else {
+        section.step = NarrationTrackSection::Step::make;
+    }
+    return section;
+}
+
 NarrationSwitch narrationSwitch(bool on, bool hasScenes)
 {
     return on && hasScenes ? NarrationSwitch::openSetup : NarrationSwitch::save;

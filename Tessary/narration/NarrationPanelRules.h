@@ -46,6 +46,21 @@ enum class NarrationSwitch { openSetup, save };
 // path separators, colons, control characters and leading dots replaced, then "_narration.mp3".
 [[nodiscard]] QString narrationTrackFileName(const QString &title);
 
+// What the track section shows: the track being made (the call under way or the service stitching), the button
+// that makes it (no track yet, or the last one failed), or the made track to save; beside it the failure of the
+// last attempt (the call's, else the film's track error) or, once made, that the track is ready.
+struct NarrationTrackSection {
+    enum class Step { hidden, stitching, make, made };
+    Step step = Step::hidden;
+    std::optional<QString> failure;
+    bool ready = false;
+    bool operator==(const NarrationTrackSection &) const = default;
+};
+// For a film with at least one voiced take (`hasTakes`), while the "film.track" call runs (`calling`), with the
+// failure of the last call made from the card (`callFailure`).
+[[nodiscard]] NarrationTrackSection narrationTrackSection(const FilmNarration &film, bool hasTakes, bool calling,
+    const std::optional<QString> &callFailure);
+
 // --- The setup sheet
 
 // The provider ids the sheet offers: "elevenlabs", "grok" and "gemini" when configured, in that order, and always

@@ -56,6 +56,16 @@ void NarrationPreviewPlayers::start(const QUrl &video, const QUrl &voice, const 
     m_video->play();
 }
 
+void NarrationPreviewPlayers::startVoice(const QUrl &voice, double volume)
+{
+    m_timer.stop();
+    m_speaking = true;
+    m_audio->setSource(voice);
+    m_audio->setVolume(narrationVoiceVolume(volume));
+    m_audio->setPosition(0);
+    m_audio->play();
+}
+
 void NarrationPreviewPlayers::tick()
 {
     const double duration = m_video->duration();
@@ -133,6 +143,8 @@ NarrationPreviewSheet::NarrationPreviewSheet(NarrationPreviewRequest request, Se
     m_surface->setMinimumSize(480, 300);
     m_surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_surface->setVideoSink(m_players->video().videoSink());
+    // Without a shot there is nothing to show: the take is only heard.
+    m_surface->setVisible(m_request.video.has_value());
     column->addWidget(m_surface, 1);
 
     m_caption = new QLabel(this);
@@ -147,9 +159,10 @@ NarrationPreviewSheet::NarrationPreviewSheet(NarrationPreviewRequest request, Se
     column->addWidget(m_message);
 
     // Only secure web addresses and the program's own copies of clips are opened.
-    m_video = narrationPlayableURL(m_request.video, m_services.clipsFolder);
+    if (m_request.video)
+        m_video = narrationPlayableURL(*m_request.video, m_services.clipsFolder);
     m_voice = narrationPlayableURL(m_request.voice, m_services.clipsFolder);
-    if (!m_video)
+    if (m_request.video && !m_video)
         m_failure = text("The clip's address is not a secure web address: it is not played.");
     else if (!m_voice)
         m_failure = text("The take's address is not a secure web address: it is not played.");
@@ -169,13 +182,16 @@ NarrationPreviewSheet::~NarrationPreviewSheet()
 void NarrationPreviewSheet::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_started || !m_video || !m_voice)
+    if (m_started || (m_request.video && !m_video) || !m_voice)
         return;
     m_started = true;
     const auto open = [this](const QUrl &url) {
         return m_services.localURL && !url.isLocalFile() ? m_services.localURL(url) : url;
     };
-    m_players->start(open(*m_video), open(*m_voice), m_request.take, m_request.volume);
+    if (m_video)
+        m_players->start(open(*m_video), open(*m_voice), m_request.take, m_request.volume);
+    else
+        m_players->startVoice(open(*m_voice), m_request.volume);
 }
 
 void NarrationPreviewSheet::hideEvent(QHideEvent *event)
@@ -201,11 +217,13 @@ void NarrationPreviewSheet::changeEvent(QEvent *event)
 void NarrationPreviewSheet::retranslate()
 {
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    m_title->setText(text("Clip with its voice"));
+    const auto looked = [](const QString &english) { return AppLanguage::localized(english); };
+    m_title->setText(m_request.video ? text("Clip with its voice") : text("The take"));
     m_close->setToolTip(text("Close"));
     m_close->setAccessibleName(text("Close"));
-    m_caption->setText(narrationPreviewCaption(m_request.volume, m_request.take.duck, m_request.take.offset,
-        [](const QString &english) { return AppLanguage::localized(english); }));
+    m_caption->setText(m_request.video
+            ? narrationPreviewCaption(m_request.volume, m_request.take.duck, m_request.take.offset, looked)
+            : narrationVoiceAloneCaption(m_request.volume, looked));
     m_caption->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_message->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     m_message->setVisible(m_failure.has_value());

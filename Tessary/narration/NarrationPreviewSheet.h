@@ -39,6 +39,8 @@ public:
 
     // Opens the clip and the take, sets the voice's level (at most full), starts the ticks and the clip.
     void start(const QUrl &video, const QUrl &voice, const NarrationPreviewTake &take, double volume);
+    // A scene without a shot: the take alone from its start, at its level (at most full), without ticks.
+    void startVoice(const QUrl &voice, double volume);
     // One tick at the clip's present time.
     void tick();
     // Ends the ticks and pauses both players.
@@ -54,7 +56,8 @@ private:
 
 // The sheet that plays one scene's clip with its voice: the title with its close button, the clip, the caption of
 // the levels and the offset, and a line for what could not be played (an address the preview refuses, a player's
-// failure). Its players are made with the sheet, start when it is first shown and stop when it is hidden or gone.
+// failure). A scene not shot yet plays its take alone, the caption saying so, with no picture. Its players are made
+// with the sheet, start when it is first shown and stop when it is hidden or gone.
 // Parts carry object names ("NarrationPreviewSheet.close", ".caption", ".message").
 class NarrationPreviewSheet final : public QWidget {
     Q_OBJECT

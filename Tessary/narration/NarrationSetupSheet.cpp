@@ -1,8 +1,8 @@
 #include "Tessary/narration/NarrationSetupSheet.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
@@ -48,15 +48,6 @@ QVBoxLayout *block(QVBoxLayout *column, int spacing)
     inner->setSpacing(spacing);
     column->addLayout(inner);
     return inner;
-}
-
-// After the write started: the film's narration and the storyboards read again; nobody waits for it.
-QCoro::Task<> reloadAfterWrite(QPointer<NarrationState> state, QPointer<AppModel> model)
-{
-    if (state)
-        co_await state->reload(state->storyboardID());
-    if (StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr)
-        co_await projects->refreshStoryboards();
 }
 
 } // namespace
@@ -211,11 +202,7 @@ NarrationSetupSheet::NarrationSetupSheet(AppModel &model, NarrationState &state,
     group->addButton(m_keep);
     keep->addWidget(m_rewrite);
     keep->addWidget(m_keep);
-    connect(m_keep, &QRadioButton::toggled, this, [this](bool kept) {
-        m_values.keepLines = kept;
-        if (m_write)
-            makeWriteButton();
-    });
+    connect(m_keep, &QRadioButton::toggled, this, [this](bool kept) { m_values.keepLines = kept; });
     form->addWidget(m_keepBox);
     form->addStretch(1);
     scroll->setWidget(settings);
@@ -244,20 +231,6 @@ NarrationSetupSheet::NarrationSetupSheet(AppModel &model, NarrationState &state,
         });
     });
     column->addWidget(m_footer);
-
-    m_writeStep = new QWidget(this);
-    auto *write = new QVBoxLayout(m_writeStep);
-    write->setContentsMargins(0, 0, 0, 0);
-    write->setSpacing(8);
-    auto *notNow = new TessaryButton(ButtonKind::quiet, text("Not now"), m_writeStep);
-    notNow->setObjectName(QStringLiteral("NarrationSetupSheet.notNow"));
-    connect(notNow, &QAbstractButton::clicked, this, [this] {
-        if (m_close)
-            m_close();
-    });
-    write->addWidget(notNow, 0, Qt::AlignRight);
-    m_writeStep->hide();
-    column->addWidget(m_writeStep);
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("NarrationSetupSheet.error"));
@@ -315,8 +288,6 @@ void NarrationSetupSheet::redraw()
     const bool saving = m_state && m_state->isBusy(QStringLiteral("settings.setup"));
     m_busy->setVisible(saving);
     m_save->setEnabled(narrationSetupCanSave(m_values, saving));
-    m_footer->setVisible(!m_saved);
-    m_writeStep->setVisible(m_saved);
     const std::optional<QString> error = m_state ? m_state->error() : std::nullopt;
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
@@ -333,41 +304,18 @@ QCoro::Task<> NarrationSetupSheet::saveAndContinue()
     co_await state->saveSettings(settings, QStringLiteral("setup"));
     if (!self || !state || state->error())
         co_return;
-    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-    if (!projects || projects->storyboardScenes().empty()) {
-        if (m_close)
-            m_close();
-        co_return;
-    }
     m_saved = true;
-    makeWriteButton();
-    redraw();
-}
-
-void NarrationSetupSheet::makeWriteButton()
-{
-    if (!m_model)
-        return;
-    delete m_write;
-    PaidProductionButton::Setup write;
-    write.title = text("Write the narration");
-    write.symbol = QStringLiteral("text.quote");
-    write.action = QStringLiteral("narration");
-    write.parameters = JSONValue::Object{{QStringLiteral("action"), JSONValue(QStringLiteral("write"))},
-        {QStringLiteral("only_missing"), JSONValue(m_values.keepLines)}};
-    write.target = QStringLiteral("narration.write.setup");
-    write.storyboardID = m_projectID;
-    write.explanation = text("Writes the narrator's lines for the film's scenes.");
-    write.priceOnButton = true;
-    write.onStarted = [self = QPointer<NarrationSetupSheet>(this), state = m_state, model = m_model] {
-        // The reload outlives the sheet, which closes at once.
-        reloadAfterWrite(state, model);
-        if (self && self->m_close)
-            self->m_close();
-    };
-    m_write = new PaidProductionButton(*m_model, std::move(write), m_writeStep);
-    m_write->setObjectName(QStringLiteral("NarrationSetupSheet.write"));
-    static_cast<QVBoxLayout *>(m_writeStep->layout())->insertWidget(0, m_write);
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const bool write = projects && !projects->storyboardScenes().empty();
+    // Everything the hand-over needs is taken now: closing may end the sheet.
+    const QPointer<FilmNarrations> narrations = m_model ? FilmNarrations::of(*m_model) : nullptr;
+    const QString film = m_projectID;
+    const bool keepLines = m_values.keepLines;
+    // The sheet goes first; only then is the write asked for, over the window.
+    if (m_close)
+        m_close();
+    if (write && narrations)
+        narrations->askToWrite(film, keepLines);
 }
 
 } // namespace tessary

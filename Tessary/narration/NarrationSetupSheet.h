@@ -18,16 +18,16 @@ namespace tessary {
 
 class AppModel;
 class NarrationState;
-class PaidProductionButton;
 class SheetSegmentedPicker;
 class StoryboardCharacterVoiceEditor;
 class TessaryButton;
 
 // The setup of a film's narration, 560 × 640: how much of the film speaks, how long each line is, the provider and
 // voice ("Seed Audio" designs one from a description), the mix, the language and, once lines exist, whether to keep
-// them. "Save and continue" saves the settings (narration on); a film with scenes then offers the paid write, one
-// without scenes closes. Filled from the film each time it is made; `close` ends it. Parts carry object names
-// ("NarrationSetupSheet.save", ".write", ".direction", ...).
+// them. "Save and continue" saves the settings (narration on) and closes the sheet; for a film with scenes the
+// film's narration card then asks for the paid write over the window (FilmNarrations::askToWrite), with the choice
+// of keeping the lines already written, so that no question opens over the sheet. Filled from the film each time
+// it is made; `close` ends it. Parts carry object names ("NarrationSetupSheet.save", ".direction", ...).
 class NarrationSetupSheet final : public QWidget {
     Q_OBJECT
 
@@ -49,7 +49,6 @@ public:
     [[nodiscard]] QLineEdit *directionField() const { return m_direction; }
     [[nodiscard]] StoryboardCharacterVoiceEditor *voiceEditor() const { return m_voices; }
     [[nodiscard]] TessaryButton *saveButton() const { return m_save; }
-    [[nodiscard]] PaidProductionButton *writeButton() const { return m_write; }
     [[nodiscard]] QWidget *keepLinesChoice() const { return m_keepBox; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
@@ -58,7 +57,6 @@ public:
 
 private:
     void redraw();
-    void makeWriteButton();
     [[nodiscard]] bool hasWrittenLines() const;
 
     QPointer<AppModel> m_model;
@@ -82,8 +80,6 @@ private:
     QWidget *m_footer;
     QWidget *m_busy;
     TessaryButton *m_save;
-    QWidget *m_writeStep;
-    PaidProductionButton *m_write = nullptr;
     QLabel *m_error;
     TaskSlot m_saveSlot;
 };

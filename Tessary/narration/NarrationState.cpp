@@ -233,14 +233,15 @@ QCoro::Task<> NarrationState::saveSettings(JSONValue::Object values, QString nam
         co_await refreshStoryboards();
 }
 
-QCoro::Task<> NarrationState::filmAction(QString name)
+QCoro::Task<bool> NarrationState::filmAction(QString name)
 {
     QPointer<NarrationState> self(this);
     JSONValue::Object arguments{{QStringLiteral("action"), JSONValue(name)}};
     const QString busyKey = QStringLiteral("film.") + name;
-    co_await runAction(std::move(arguments), busyKey);
+    const bool completed = co_await runAction(std::move(arguments), busyKey);
     if (self)
         co_await refreshStoryboards();
+    co_return completed;
 }
 
 QCoro::Task<NarrationState::Voicing> NarrationState::startVoicing(std::vector<StoryboardScene> scenes)

@@ -66,8 +66,9 @@ public:
     // The action "settings" with the values (busy key "settings.<name>"); when they hold "enabled" the open film and
     // the project list are refreshed afterwards, also when nothing was sent.
     QCoro::Task<> saveSettings(JSONValue::Object values, QString name);
-    // A film action without parameters ("track", "repair") under "film.<name>", then the refresh of the open film.
-    QCoro::Task<> filmAction(QString name);
+    // A film action without parameters ("track", "repair") under "film.<name>", then the refresh of the open film;
+    // true when the call completed.
+    QCoro::Task<bool> filmAction(QString name);
 
     // The film's voice batch: the scenes priced and voiced together.
     [[nodiscard]] NarrationVoiceBatch &voiceBatch() { return *m_voiceBatch; }

@@ -152,13 +152,17 @@ TEST(NarrationPreview, TheRequestCarriesTheTakeAndDucksOnlyAVoiceOverTheClip)
     EXPECT_TRUE(slice.fromTrack);
     EXPECT_DOUBLE_EQ(slice.duck, 0.0);
 
-    // No clip, or no recording: no preview.
+    // No recording: no preview. No clip yet: the take alone.
     StoryboardScene silent = scene;
     silent.narration.url.reset();
     EXPECT_EQ(narrationPreviewRequest(QStringLiteral("film"), silent, film, 0), std::nullopt);
     StoryboardScene unshot = scene;
     unshot.videoURL.reset();
-    EXPECT_EQ(narrationPreviewRequest(QStringLiteral("film"), unshot, film, 0), std::nullopt);
+    const std::optional<NarrationPreviewRequest> alone = narrationPreviewRequest(QStringLiteral("film"), unshot, film, 0);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->video, std::nullopt);
+    EXPECT_EQ(alone->voice, *scene.narration.url);
+    EXPECT_EQ(narrationVoiceAloneCaption(1.5), QString::fromUtf8("Voice 150% · no shot yet: the take plays alone"));
 }
 
 TEST(NarrationPreview, OnlySecureAddressesAndTheProgramsOwnClipCopiesArePlayed)

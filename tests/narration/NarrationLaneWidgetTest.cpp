@@ -8,6 +8,7 @@
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/narration/NarrationLane.h"
+#include "Tessary/media/VideoSurface.h"
 #include "Tessary/narration/NarrationPreviewSheet.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/Appearance.h"
@@ -212,11 +213,56 @@ TEST(NarrationLaneView, TheSampleAndTheDirectionAreSentAsNarrationActions)
     ASSERT_TRUE(waitUntil([&] { return f.sceneActions().size() == 3; }));
     EXPECT_EQ(f.sceneActions()[2], JSONValue::parse(R"({"action": "reference", "scene_index": 3})"));
 
-    // "With the shot" asks the root for the preview of this scene at its offset.
+    // "Play" asks the root for the preview of this scene at its offset.
     second.previewButton()->click();
     ASSERT_TRUE(f.narrations->preview().has_value());
     EXPECT_EQ(f.narrations->preview()->voice, *other.url);
     EXPECT_EQ(f.narrations->preview()->sceneUID, QStringLiteral("scene-3"));
+}
+
+// Every voiced take offers "Play" beside its "Re-voice", the shot or not: with the shot the preview holds the clip,
+// without one the take alone; a take not voiced yet has nothing to play.
+TEST(NarrationLaneView, EveryVoicedTakeHasPlayBesideReVoiceWithTheShotOrAlone)
+{
+    LaneFixture f;
+    // The re-voicing is priced at 12 credits.
+    f.server.handlers[QStringLiteral("storychat_production_action")] = [&f](const StoryboardToolCall &call) {
+        const JSONValue arguments(call.arguments);
+        if (arguments["parameters"]["action"].asString() == QStringLiteral("voice") && arguments["confirm"].asBool() == false)
+            return jsonResult(R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12})");
+        return textResult(QStringLiteral(R"({"turn_id": "t-%1"})").arg(++f.turns));
+    };
+    for (const bool shot : {true, false}) {
+        SCOPED_TRACE(shot ? "shot" : "not shot yet");
+        StoryboardScene scene = sceneWith(recorded(3.0, 2.5));
+        if (!shot)
+            scene.videoURL.reset();
+        NarrationLane &lane = f.show(scene);
+        TessaryButton *play = lane.previewButton();
+        ASSERT_TRUE(play->isVisible());
+        EXPECT_EQ(play->text(), QStringLiteral("Play"));
+        EXPECT_EQ(play->toolTip(), shot ? QStringLiteral("Plays the take with the shot")
+                                        : QStringLiteral("Plays the take alone: the scene has no shot yet"));
+        // Beside the paid re-voicing, in the same row and after it is laid out, before it.
+        ASSERT_TRUE(waitUntil([&] {
+            return lane.voiceButton() && lane.voiceButton()->isVisible()
+                && lane.voiceButton()->button()->text().contains(QStringLiteral("12"))
+                && lane.voiceButton()->geometry().left() > 0;
+        })) << (lane.voiceButton() ? lane.voiceButton()->button()->text().toStdString() : "no voice button");
+        EXPECT_TRUE(lane.voiceButton()->button()->text().startsWith(QStringLiteral("Re-voice")));
+        EXPECT_EQ(play->parentWidget(), lane.voiceButton()->parentWidget());
+        EXPECT_LT(play->geometry().right(), lane.voiceButton()->geometry().left());
+        EXPECT_EQ(play->geometry().center().y() / 4, lane.voiceButton()->geometry().center().y() / 4);
+
+        play->click();
+        ASSERT_TRUE(f.narrations->preview().has_value());
+        EXPECT_EQ(f.narrations->preview()->video, scene.videoURL);
+        EXPECT_EQ(f.narrations->preview()->voice, *scene.narration.url);
+        EXPECT_DOUBLE_EQ(f.narrations->preview()->take.offset, 2.5);
+        f.narrations->setPreview(std::nullopt);
+    }
+    NarrationLane &unvoiced = f.show(sceneWith(SceneNarration{}));
+    EXPECT_FALSE(unvoiced.previewButton()->isVisible());
 }
 
 namespace {
@@ -311,6 +357,31 @@ TEST(NarrationPreviewView, TheTicksStartTheVoiceAtItsOffsetDuckTheClipAndLoop)
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(sheet.players().isTicking());
     EXPECT_FALSE(players.clip->isPlayRequested());
+}
+
+// A scene not shot yet: the take plays alone from its start, no clip is opened and no picture shown.
+TEST(NarrationPreviewView, WithoutAShotTheTakePlaysAloneFromItsStart)
+{
+    installApplicationUi(false);
+    PreviewPlayers players;
+    NarrationPreviewRequest request = previewOf();
+    request.video.reset();
+    int closes = 0;
+    NarrationPreviewSheet sheet(request, players.services(), [&closes] { ++closes; });
+    sheet.show();
+    ASSERT_TRUE(sheet.started());
+    EXPECT_TRUE(players.clip->calls.isEmpty());
+    EXPECT_FALSE(sheet.surface()->isVisible());
+    EXPECT_EQ(players.voice->source(), request.voice);
+    EXPECT_EQ(players.voice->calls,
+        (QStringList{QStringLiteral("source ") + request.voice.toString(), QStringLiteral("seek 0"), QStringLiteral("play")}));
+    EXPECT_DOUBLE_EQ(players.voice->volume(), 1.0);
+    EXPECT_FALSE(sheet.players().isTicking());
+    EXPECT_EQ(sheet.caption()->text(), QString::fromUtf8("Voice 150% · no shot yet: the take plays alone"));
+    EXPECT_FALSE(sheet.message()->isVisible());
+    sheet.closeButton()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(players.voice->isPlayRequested());
 }
 
 TEST(NarrationPreviewView, AnAddressThatIsNotSecureOrTheProgramsOwnCopyIsNotPlayed)

@@ -133,7 +133,7 @@ TEST(SheetWalk, ANarratedFilmsTakeSetupAndShareRowAndAShotStoryboardsExportOpenW
         ASSERT_NO_FATAL_FAILURE(
             expectSheetClosedByEscape(walk, "tessary::StoryboardExportSheet", QStringLiteral("Export Final Video")));
 
-        // The film's Video step: the narrated scene's lane under its card, whose "With the shot" previews the take
+        // The film's Video step: the narrated scene's lane under its card, whose "Play" previews the take
         // over the window.
         ASSERT_NO_FATAL_FAILURE(walk.openFilmNamed(QStringLiteral("Lighthouse")));
         // The person waits for the film's conversation to come in before going on.
@@ -157,7 +157,7 @@ TEST(SheetWalk, ANarratedFilmsTakeSetupAndShareRowAndAShotStoryboardsExportOpenW
                             .arg(each->scene().narration.url.has_value());
             return seen.join(QStringLiteral(", ")).toStdString();
         }();
-        ASSERT_NO_FATAL_FAILURE(expectOwnView(lane, "tessary::NarrationLane", QStringLiteral("With the shot")));
+        ASSERT_NO_FATAL_FAILURE(expectOwnView(lane, "tessary::NarrationLane", QStringLiteral("Play")));
         // Its preview, in both appearances: the light pass opens the film in a new film screen, whose scene list is
         // filled again while its first card (the one with the lane) is made, and the lane must still be placed.
         {

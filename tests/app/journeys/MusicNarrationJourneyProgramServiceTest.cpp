@@ -1,7 +1,7 @@
 // Music and narration as a person makes them, in the program's own window on the seeded stand-in: the Music row, a
 // song described, the price on the Create button, Create, Confirm; the new song shows on the page under Songs and
 // plays in the player bar. Then a film's narration: the film's row, its Video step, the narrated scene's lane; the
-// take is voiced for the price the lane shows once confirmed, and "With the shot" previews it over the main window.
+// take is voiced for the price the lane shows once confirmed, and "Play" previews it over the main window.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -270,7 +270,7 @@ TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWith
     EXPECT_DOUBLE_EQ(ledger.begin()->toObject().value(QStringLiteral("credits")).toDouble(), shownPrice);
     window.activateWindow();
 
-    // "With the shot" plays the take over the scene's clip.
+    // "Play" plays the take over the scene's clip.
     QTest::mouseClick(lane->previewButton(), Qt::LeftButton);
     NarrationPreviewSheet *preview = shownView<NarrationPreviewSheet>(window, std::chrono::seconds(10));
     if (!preview) {

@@ -1,6 +1,6 @@
 // A scene's narration row of the seeded film in the program on the stand-in, made as the catalogue makes it: the
 // take's bar dragged with the mouse moves the take on the stand-in, and the film read again brings the new offset
-// back; "With the shot" raises the preview over the main window.
+// back; "Play" raises the preview over the main window.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/app/AppController.h"
@@ -104,7 +104,7 @@ TEST(NarrationLaneProgramService, ADraggedTakeMovesOnTheStandInAndComesBackWithT
     ASSERT_TRUE(reread);
     EXPECT_DOUBLE_EQ(reread->narration.offset, 2.0);
 
-    // "With the shot" raises the preview of this scene over the main window.
+    // "Play" raises the preview of this scene over the main window.
     ASSERT_TRUE(lane->previewButton()->isVisible());
     lane->previewButton()->click();
     RootView &root = stand.window().root();
