@@ -83,6 +83,37 @@ test('the narration action changes the settings metadata once its turn completes
   });
 });
 
+test('a steered track is stitched for some settings reads and then named, or fails with its error', async () => {
+  await controlRequest(stand.base, 'POST', '/__storyboard', { narrationTrack: { reads: 2 } });
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    await narrate(call, thread, { action: 'track' }, 'OP-T1');
+    const first = await metadataOf(call, thread);
+    assert.equal(first.narration_track_building, true);
+    assert.equal(first.narration_track_url, undefined);
+    const second = await metadataOf(call, thread);
+    assert.equal(second.narration_track_building, false);
+    assert.equal(second.narration_track_url, 'https://media.vemaris.com/audio.mp3');
+
+    // A track that fails: the film's error, the old track gone; the next one clears the error.
+    await controlRequest(stand.base, 'POST', '/__storyboard', { narrationTrack: { reads: 0, error: 'Two takes overlap.' } });
+    await narrate(call, thread, { action: 'track' }, 'OP-T2');
+    const failed = await metadataOf(call, thread);
+    assert.equal(failed.narration_track_error, 'Two takes overlap.');
+    assert.equal(failed.narration_track_url, undefined);
+    assert.equal(failed.narration_track_building, false);
+    await controlRequest(stand.base, 'POST', '/__storyboard', { narrationTrack: null });
+    await narrate(call, thread, { action: 'track' }, 'OP-T3');
+    const again = await metadataOf(call, thread);
+    assert.equal(again.narration_track_error, undefined);
+    assert.equal(again.narration_track_url, 'https://media.vemaris.com/audio.mp3');
+  });
+  const refused = await fetch(`${stand.base}/__storyboard`, {
+    method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ narrationTrack: { reads: -1 } }),
+  });
+  assert.equal(refused.status, 400);
+});
+
 test('a scene take moves and takes its delivery by the scene place', async () => {
   await withClient(async (call) => {
     const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;

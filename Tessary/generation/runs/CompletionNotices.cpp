@@ -1,6 +1,7 @@
 #include "Tessary/generation/runs/CompletionNotices.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/data/TrackEngine.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/LocaleFormat.h"
@@ -28,15 +29,15 @@ bool notificationSettingEnabled(const Defaults &defaults, const QString &key)
     return true;
 }
 
-QString readyNoticeTitle(MediaKind kind)
+QString readyNoticeTitle(const GeneratedAsset &asset)
 {
-    switch (kind) {
+    switch (asset.kind) {
     case MediaKind::image:
         return QStringLiteral("Image ready");
     case MediaKind::video:
         return QStringLiteral("Video ready");
     case MediaKind::audio:
-        return QStringLiteral("Sound ready");
+        return isSong(asset) ? QStringLiteral("Song ready") : QStringLiteral("Sound ready");
     case MediaKind::unknown:
         break;
     }
@@ -119,7 +120,7 @@ void CompletionNotices::notifyAssetReady(const GeneratedAsset &asset)
     if (body.isEmpty())
         body = asset.title;
     const QString id = asset.id.toString(QUuid::WithoutBraces);
-    postLater(id, text(readyNoticeTitle(asset.kind)), body, noticeImagePath(asset), id);
+    postLater(id, text(readyNoticeTitle(asset)), body, noticeImagePath(asset), id);
 }
 
 void CompletionNotices::notifyScenesReady(const QList<qint64> &sceneNumbers, const QString &body)

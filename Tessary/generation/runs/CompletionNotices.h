@@ -18,8 +18,9 @@ class Notifier;
 // Whether a "notify." switch is on: a missing value, or one that is not a Boolean, counts as on. The settings file
 // keeps Booleans as the words "true" and "false", which count as the Booleans they name.
 [[nodiscard]] bool notificationSettingEnabled(const Defaults &defaults, const QString &key);
-// The title of the finished-media notice for a kind ("Image ready", ..., "Ready").
-[[nodiscard]] QString readyNoticeTitle(MediaKind kind);
+// The title of the finished-media notice for a piece of work: by its kind ("Image ready", "Video ready", "Sound
+// ready", else "Ready"), a song (a sound of the song engine) as "Song ready".
+[[nodiscard]] QString readyNoticeTitle(const GeneratedAsset &asset);
 // The local picture shown with an asset's notice: the first of its local file, its preview and its thumbnail that
 // is a picture file on this computer; empty when none is (remote addresses and other files give none).
 [[nodiscard]] QString noticeImagePath(const GeneratedAsset &asset);

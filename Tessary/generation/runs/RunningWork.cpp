@@ -1,6 +1,7 @@
 #include "Tessary/generation/runs/RunningWork.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/CompletionNotices.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
@@ -66,18 +67,9 @@ std::vector<GeneratedAsset> recentlyFinishedAssets(const AppModel &model)
     return recentlyFinishedAssets(model.library().assets(), model.now());
 }
 
-QString readyBannerTitle(MediaKind kind)
+QString readyBannerTitle(const GeneratedAsset &asset)
 {
-    switch (kind) {
-    case MediaKind::video:
-        return QStringLiteral("Video ready");
-    case MediaKind::audio:
-        return QStringLiteral("Sound ready");
-    case MediaKind::image:
-    case MediaKind::unknown:
-        break;
-    }
-    return QStringLiteral("Image ready");
+    return asset.kind == MediaKind::unknown ? QStringLiteral("Image ready") : readyNoticeTitle(asset);
 }
 
 QString readyBannerOpenText(MediaKind kind)

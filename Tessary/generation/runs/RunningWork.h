@@ -31,9 +31,9 @@ inline constexpr std::size_t kRecentlyFinishedCount = 4;
 [[nodiscard]] std::vector<GeneratedAsset> recentlyFinishedAssets(const std::vector<GeneratedAsset> &assets, const QDateTime &now);
 [[nodiscard]] std::vector<GeneratedAsset> recentlyFinishedAssets(const AppModel &model);
 
-// The ready banner's title key ("Video ready", "Sound ready", "Image ready") and its open button's ("Watch" for a
-// video, else "Open").
-[[nodiscard]] QString readyBannerTitle(MediaKind kind);
+// The ready banner's title key (the ready notice's, "Image ready" for a piece of unknown kind) and its open button's
+// ("Watch" for a video, else "Open").
+[[nodiscard]] QString readyBannerTitle(const GeneratedAsset &asset);
 [[nodiscard]] QString readyBannerOpenText(MediaKind kind);
 
 } // namespace tessary

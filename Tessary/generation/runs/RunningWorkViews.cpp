@@ -189,7 +189,7 @@ ReadyBanner::ReadyBanner(const GeneratedAsset &asset, const QString &language, Q
     row->addWidget(picture);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    m_title = textLabel(applicationText(readyBannerTitle(asset.kind), language), 12.5, QFont::DemiBold, false, this);
+    m_title = textLabel(applicationText(readyBannerTitle(asset), language), 12.5, QFont::DemiBold, false, this);
     column->addWidget(m_title);
     auto *prompt = textLabel(asset.prompt, 11, QFont::Normal, true, this);
     prompt->setTextFormat(Qt::PlainText);

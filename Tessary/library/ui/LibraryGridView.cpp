@@ -5,6 +5,7 @@
 #include "Tessary/media/VideoFrameImage.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/data/TrackEngine.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
@@ -81,7 +82,9 @@ QString libraryBadgeText(const GeneratedAsset &asset)
             const qint64 seconds = qint64(std::llround(*asset.duration));
             return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
         }
-        return applicationText(asset.kind == MediaKind::video ? QStringLiteral("Video") : QStringLiteral("Sound"));
+        if (asset.kind == MediaKind::video)
+            return applicationText(QStringLiteral("Video"));
+        return applicationText(isSong(asset) ? QStringLiteral("Song") : QStringLiteral("Sound"));
     }
     return applicationText(QStringLiteral("Image"));
 }

@@ -23,7 +23,7 @@ class PlayerEngine;
 class LibraryScreenState;
 
 // The small badge in a card's corner: the length as m:ss for a clip or sound that has one, else the kind ("Image",
-// "Video", "Sound").
+// "Video", "Song" for a sound of the song engine, else "Sound").
 [[nodiscard]] QString libraryBadgeText(const GeneratedAsset &asset);
 // The clip a video card plays under the pointer: its local copy, else its https address; none for other kinds.
 [[nodiscard]] std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset);

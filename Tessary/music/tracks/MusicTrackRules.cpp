@@ -34,12 +34,6 @@ QString rawValue(MusicTrackFilter filter)
     return filter == MusicTrackFilter::songs ? QStringLiteral("songs") : QStringLiteral("sounds");
 }
 
-bool isSong(const GeneratedAsset &track)
-{
-    const std::optional<QString> engine = musicEngineParts(track).engine;
-    return engine && engine->startsWith(QLatin1String("kie-music"));
-}
-
 bool isServiceTrack(const GeneratedAsset &track)
 {
     if (!track.remoteID || track.remoteID->isEmpty())

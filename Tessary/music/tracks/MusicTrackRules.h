@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/data/TrackEngine.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/music/tracks/MusicTrackAction.h"
 
@@ -23,9 +24,6 @@ inline constexpr char kMusicRatingsKey[] = "music.ratings";
 enum class MusicTrackFilter { songs, sounds };
 [[nodiscard]] QString rawValue(MusicTrackFilter filter);
 
-// A song: a track made by the service's song engine (its engine begins "kie-music"). A track without a model name
-// is no song.
-[[nodiscard]] bool isSong(const GeneratedAsset &track);
 // A track of the music service: it has the service's id and its family is "kie" or its engine begins "kie-". Only
 // these get the paid action menus.
 [[nodiscard]] bool isServiceTrack(const GeneratedAsset &track);

@@ -17,23 +17,6 @@ constexpr double kVariantPairSeconds = 120;
 // Beyond this the minutes would no longer be a whole number a person reads (and would overflow the integer).
 constexpr double kLongestTrackSeconds = 1e12;
 
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool isServiceEngine(const QString &part)
-{
-    return part.startsWith(QLatin1String("kie-"));
-}
-
 } // namespace
 
 QString formatTrackTime(double seconds)
@@ -49,25 +32,6 @@ QString formatTrackTime(double seconds)
 QString trackTitle(const GeneratedAsset &track)
 {
     return track.title.isEmpty() ? AppLanguage::localized(QStringLiteral("Untitled")) : track.title;
-}
-
-MusicEngineParts musicEngineParts(const GeneratedAsset &track)
-{
-    QStringList parts;
-    for (const QString &piece : track.modelName.value_or(QString()).toLower().split(QStringLiteral(" \u00B7 "))) {
-        QString part = trimmedOfBlanks(piece);
-        if (!part.isEmpty())
-            parts.append(std::move(part));
-    }
-    if (parts.isEmpty())
-        return {};
-    for (const QString &part : parts) {
-        if (isServiceEngine(part))
-            return {parts.size() >= 2 ? parts.front() : QStringLiteral("kie"), part};
-    }
-    if (parts.size() >= 2)
-        return {parts.front(), parts.back()};
-    return {std::nullopt, parts.front()};
 }
 
 std::optional<QString> musicVersionLabel(const GeneratedAsset &track)

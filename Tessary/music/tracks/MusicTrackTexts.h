@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/data/TrackEngine.h"
 
 #include <QString>
 
@@ -15,16 +16,6 @@ namespace tessary {
 
 // The track's title, or "Untitled" in the interface language when it has none.
 [[nodiscard]] QString trackTitle(const GeneratedAsset &track);
-
-// What a track's model name says of the engine that made it, lower-cased: the family ("kie", "suno") and the
-// engine ("kie-music-v4_5").
-struct MusicEngineParts {
-    std::optional<QString> family;
-    std::optional<QString> engine;
-
-    bool operator==(const MusicEngineParts &) const = default;
-};
-[[nodiscard]] MusicEngineParts musicEngineParts(const GeneratedAsset &track);
 
 // The engine version a music-service track was made with ("v4.5", "v5 · Sound" for its sound engine); none for
 // other engines and for engines without a version suffix.

@@ -7,7 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { advanceScriptedExport, findFilm, workspaceFilms } from './storyboard.mjs';
+import { advanceNarrationTrack, advanceScriptedExport, findFilm, workspaceFilms } from './storyboard.mjs';
 import { filmBoardDocument, filmWorldOf, filmWorldsDocument, resetFilmWorlds } from './filmworlds.mjs';
 import { filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
@@ -150,10 +150,14 @@ function nextOffsetValue(offset, next) {
 function readProduction({ thread_id, resource, offset = 0, version, id, parameters }) {
   production.requests.push({ thread_id, resource, offset, version: version ?? null, parameters: parameters ?? null });
   if (!RESOURCES.has(resource)) return errorResult('UNKNOWN_RESOURCE', `No production resource ${resource}.`);
-  // A scripted export moves on as its settings are read from the start (each read, not each page).
+  // A scripted export and a track being stitched move on as the settings are read from the start (each read, not
+  // each page).
   if (resource === 'project_settings' && !production.documents.has(String(thread_id)) && !(Number(offset) > 0)) {
     const filmID = filmOfThread(thread_id);
-    if (filmID !== undefined) advanceScriptedExport(filmID);
+    if (filmID !== undefined) {
+      advanceScriptedExport(filmID);
+      advanceNarrationTrack(filmID);
+    }
   }
   const documents = documentsOf(thread_id);
   if (!documents) return errorResult('NOT_FOUND', 'No such thread.');

@@ -73,6 +73,9 @@ function resetWorkspace() {
   workspace.mediaBase = null;
   // Board reads after a drawn reference's turn completed before its picture is on the board (0: the next read).
   workspace.referencePictureReads = 0;
+  // How a narration "track" action ends: after `reads` reads of the film's project_settings (0: at once, with its
+  // turn), with the track's address, or with `error` as the film's track error.
+  workspace.narrationTrack = { reads: 0, error: null };
   // The proposals a completed suggest_references adds to its film's board, after as many board reads as
   // suggestionReads says (an empty list: an analysis that proposes nothing new).
   workspace.suggestedSlots = [
@@ -261,6 +264,25 @@ function narrationMediaURL(kind) {
   return kind === 'voice' ? `${base}/media/seed/voice.mp3` : `${base}/media/audio.mp3`;
 }
 
+// The end of a film's track: its address, or the error it failed with.
+function finishNarrationTrack(metadata, error) {
+  metadata.narration_track_building = false;
+  if (typeof error === 'string') metadata.narration_track_error = error;
+  else metadata.narration_track_url = narrationMediaURL('track');
+}
+
+// A read of a film's project_settings begins: a track being stitched moves on by one read, and ends after its last.
+export function advanceNarrationTrack(storyboardID) {
+  const film = findFilm(storyboardID);
+  const script = film?.narrationTrackScript;
+  if (!script) return;
+  script.readsLeft -= 1;
+  if (script.readsLeft > 0) return;
+  delete film.narrationTrackScript;
+  if (film.narration === null || typeof film.narration !== 'object') film.narration = {};
+  finishNarrationTrack(film.narration, script.error);
+}
+
 // One narration sub-action on a film: its settings, its track, the clean-up of its takes, or a scene's take (voiced
 // afresh, the offset, the delivery direction, the voice sample taken from it or, with the index -1, cleared).
 function applyNarration(film, parameters, sceneAt) {
@@ -281,10 +303,19 @@ function applyNarration(film, parameters, sceneAt) {
       }
       return changed;
     }
-    case 'track':
-      Object.assign(metadata, { narration_track_building: false, narration_track_url: narrationMediaURL('track') });
+    case 'track': {
+      // A new track replaces the last one, or its failure; it is stitched for as many settings reads as steered.
+      delete metadata.narration_track_url;
       delete metadata.narration_track_error;
+      const { reads, error } = workspace.narrationTrack;
+      if (reads > 0) {
+        metadata.narration_track_building = true;
+        film.narrationTrackScript = { readsLeft: reads, error };
+      } else {
+        finishNarrationTrack(metadata, error);
+      }
       return true;
+    }
     case 'repair':
       metadata.narration_repairing = false;
       delete metadata.narration_repair_error;
@@ -1008,6 +1039,9 @@ export function replaceStyles(styles) {
 // poster (true), or without them (null);
 // {"filmNarration": {<storyboard_id>: {<narration metadata>..., "scenes": {<index>: {narration_url, ...}}}}} sets
 // members of a film's narration metadata and of its scenes' takes;
+// {"narrationTrack": {"reads": n, "error": text | null}} makes a narration "track" action stitch for n reads of the
+// film's project_settings ("narration_track_building" meanwhile) and then name the track, or fail with that error
+// ({"narrationTrack": null}: the track at once);
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -1022,6 +1056,7 @@ export function storyboardRoutes() {
       createCost: workspace.createCost,
       scriptWriting: workspace.scriptWriting,
       referencePictureReads: workspace.referencePictureReads,
+      narrationTrack: workspace.narrationTrack,
       suggestedSlots: workspace.suggestedSlots,
       suggestionReads: workspace.suggestionReads,
     }),
@@ -1195,6 +1230,15 @@ export function storyboardRoutes() {
         if (!Number.isInteger(body.referencePictureReads) || body.referencePictureReads < 0)
           throw new SteeringRefusal('referencePictureReads must be a whole number of board reads');
         workspace.referencePictureReads = body.referencePictureReads;
+      }
+      if (body.narrationTrack !== undefined) {
+        const track = body.narrationTrack ?? { reads: 0, error: null };
+        const refusal = 'narrationTrack must be {"reads": whole number, "error": text or null} or null';
+        if (typeof track !== 'object' || Array.isArray(track)) throw new SteeringRefusal(refusal);
+        const reads = track.reads ?? 0;
+        const error = track.error ?? null;
+        if (!Number.isInteger(reads) || reads < 0 || (error !== null && typeof error !== 'string')) throw new SteeringRefusal(refusal);
+        workspace.narrationTrack = { reads, error };
       }
       if (body.detailNoAgent !== undefined) {
         if (typeof body.detailNoAgent !== 'boolean') throw new SteeringRefusal('detailNoAgent must be a boolean');

@@ -10,6 +10,8 @@
 #include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/MusicPage.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
+#include "Tessary/library/ui/LibraryGridView.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicActionRun.h"
@@ -208,6 +210,15 @@ TEST(MusicPageProgramService, ASongMadeOnThePageIsListedUnderSongs)
         return seen;
     }();
     EXPECT_TRUE(isSong(*made)) << made->modelName.value_or(QStringLiteral("(no engine)")).toStdString();
+
+    // Announced over the window as a song, and tagged as one on its card in My work (the library's kind is audio).
+    ReadyBanner *banner = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (banner = qobject_cast<ReadyBanner *>(stand.window().root().readyBanner())) != nullptr; },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(banner->title(), QStringLiteral("Song ready"));
+    EXPECT_EQ(made->kind, MediaKind::audio);
+    EXPECT_EQ(made->duration, std::nullopt) << "the card names the kind until the length is known";
+    EXPECT_EQ(libraryBadgeText(*made), QStringLiteral("Song"));
 
     // Songs lists it; Sounds does not.
     auto *songs = page->trackList()->findChild<QPushButton *>(QStringLiteral("MusicTrackList.songs"));

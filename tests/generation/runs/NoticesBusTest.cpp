@@ -7,6 +7,7 @@
 
 #include "Tessary/generation/runs/CompletionNotices.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Notifier.h"
@@ -95,10 +96,23 @@ TEST(CompletionNotices, SettingsCountAsOnUnlessTheyHoldFalse)
 
 TEST(CompletionNotices, TitlesByKindAndPictureAttachments)
 {
-    EXPECT_EQ(readyNoticeTitle(MediaKind::image), QStringLiteral("Image ready"));
-    EXPECT_EQ(readyNoticeTitle(MediaKind::video), QStringLiteral("Video ready"));
-    EXPECT_EQ(readyNoticeTitle(MediaKind::audio), QStringLiteral("Sound ready"));
-    EXPECT_EQ(readyNoticeTitle(MediaKind::unknown), QStringLiteral("Ready"));
+    const auto piece = [](MediaKind kind, const char *model = nullptr) {
+        GeneratedAsset asset;
+        asset.kind = kind;
+        if (model)
+            asset.modelName = QString::fromLatin1(model);
+        return asset;
+    };
+    EXPECT_EQ(readyNoticeTitle(piece(MediaKind::image)), QStringLiteral("Image ready"));
+    EXPECT_EQ(readyNoticeTitle(piece(MediaKind::video)), QStringLiteral("Video ready"));
+    EXPECT_EQ(readyNoticeTitle(piece(MediaKind::audio)), QStringLiteral("Sound ready"));
+    EXPECT_EQ(readyNoticeTitle(piece(MediaKind::audio, "kie · kie-sounds-v1")), QStringLiteral("Sound ready"));
+    EXPECT_EQ(readyNoticeTitle(piece(MediaKind::audio, "kie · kie-music-v6")), QStringLiteral("Song ready"));
+    EXPECT_EQ(readyNoticeTitle(piece(MediaKind::unknown)), QStringLiteral("Ready"));
+    // The ready banner says the same, and names a piece of unknown kind a picture.
+    EXPECT_EQ(readyBannerTitle(piece(MediaKind::audio, "kie · kie-music-v6")), QStringLiteral("Song ready"));
+    EXPECT_EQ(readyBannerTitle(piece(MediaKind::video)), QStringLiteral("Video ready"));
+    EXPECT_EQ(readyBannerTitle(piece(MediaKind::unknown)), QStringLiteral("Image ready"));
 
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("still.png"));

@@ -153,6 +153,7 @@ TEST(LibraryBadge, TextByKindAndLength)
         MediaKind kind;
         std::optional<double> duration;
         const char *badge;
+        const char *model = nullptr;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
@@ -163,11 +164,16 @@ TEST(LibraryBadge, TextByKindAndLength)
         {MediaKind::video, nan, "Video"},
         {MediaKind::audio, 600.0, "10:00"},
         {MediaKind::audio, -3.0, "Sound"},
+        {MediaKind::audio, std::nullopt, "Sound", "kie · kie-sounds-v1"},
+        {MediaKind::audio, std::nullopt, "Song", "kie · kie-music-v6"},
+        {MediaKind::audio, 6.0, "0:06", "kie · kie-music-v6"},
     };
     for (const Case &each : cases) {
         GeneratedAsset asset;
         asset.kind = each.kind;
         asset.duration = each.duration;
+        if (each.model)
+            asset.modelName = QString::fromLatin1(each.model);
         EXPECT_EQ(libraryBadgeText(asset), QString::fromUtf8(each.badge));
     }
 }
