@@ -147,8 +147,8 @@ NarrationPreviewSheet *shownTakePreview(RootView &root)
 
 // The seeded film's first scene, whose narrator line waits and which is not shot yet, through the narration card and
 // the scene's row as the catalogue makes them: "Voice 1 waiting" voices the line under the person's rule, the row's
-// "Play" plays the take alone over the main window, and "Make the narration track" shows the stitching until the
-// stand-in names the track, then a track that fails shows its error beside the button.
+// "Play" plays the take alone over the main window, and "Make the narration track" shows the stitching, then a track
+// that fails its error beside the button, and a track made again the track to save.
 TEST(NarrationVoicingService, ALineIsVoicedItsTakePlaysAndTheTrackIsMadeOrFails)
 {
     StartedProgramOnStandIn stand;
@@ -156,8 +156,7 @@ TEST(NarrationVoicingService, ALineIsVoicedItsTakePlaysAndTheTrackIsMadeOrFails)
     AppModel &model = stand.model();
     const QString film = QString::fromLatin1(kNarratedFilm);
     steerNarration(stand, {{QStringLiteral("filmNarration"),
-                             QJsonObject{{film, QJsonObject{{QStringLiteral("narration_mode"), QStringLiteral("tts")}}}}},
-        {QStringLiteral("narrationTrack"), QJsonObject{{QStringLiteral("reads"), 2}}}});
+        QJsonObject{{film, QJsonObject{{QStringLiteral("narration_mode"), QStringLiteral("tts")}}}}}});
     Credits *credits = Credits::of(model);
     ASSERT_NE(credits, nullptr);
     credits->spendRules().setLimit(100, SpendKind::narrationVoice);
@@ -222,7 +221,7 @@ TEST(NarrationVoicingService, ALineIsVoicedItsTakePlaysAndTheTrackIsMadeOrFails)
     preview->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !FilmNarrations::of(model)->preview().has_value(); }));
 
-    // The track: stitched while the stand-in works on it, then named and offered for saving.
+    // The track. A first attempt fails: its error beside the button, which is offered again.
     const auto cardState = [&] {
         const FilmNarration &narration = FilmNarrations::of(model)->state(film).film();
         return QStringLiteral("%1 | make %2 save %3 stitching %4 | track %5 building %6 | %7")
@@ -235,26 +234,26 @@ TEST(NarrationVoicingService, ALineIsVoicedItsTakePlaysAndTheTrackIsMadeOrFails)
             .arg(panel->trackMessageLabel()->text())
             .toStdString();
     };
+    steerNarration(stand, {{QStringLiteral("narrationTrack"),
+        QJsonObject{{QStringLiteral("error"), QStringLiteral("Two takes overlap.")}}}});
     ASSERT_TRUE(waitUntil([&] { return panel->makeTrackButton()->isVisible(); }, std::chrono::seconds(10))) << cardState();
     panel->makeTrackButton()->click();
-    EXPECT_TRUE(panel->stitchingRow()->isVisible());
+    EXPECT_TRUE(panel->stitchingRow()->isVisible()) << "the call under way";
     EXPECT_FALSE(panel->makeTrackButton()->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return panel->saveTrackButton()->isVisible(); }, std::chrono::seconds(30)))
-        << cardState() << " | " << panel->errorLabel()->text().toStdString();
-    EXPECT_FALSE(panel->stitchingRow()->isVisible());
-    EXPECT_EQ(panel->trackMessageLabel()->text(), QStringLiteral("The narration track is ready."));
-
-    // A track that fails: its error beside the button, which is offered again.
-    steerNarration(stand, {{QStringLiteral("narrationTrack"),
-                             QJsonObject{{QStringLiteral("error"), QStringLiteral("Two takes overlap.")}}},
-        {QStringLiteral("filmNarration"),
-            QJsonObject{{film, QJsonObject{{QStringLiteral("narration_track_url"), QJsonValue::Null}}}}}});
-    run(FilmNarrations::of(model)->state(film).reload(film));
-    ASSERT_TRUE(waitUntil([&] { return panel->makeTrackButton()->isVisible(); }, std::chrono::seconds(10)));
-    panel->makeTrackButton()->click();
     ASSERT_TRUE(waitUntil([&] {
         return panel->trackMessageLabel()->isVisible() && panel->makeTrackButton()->isVisible()
             && panel->trackMessageLabel()->text() == QStringLiteral("Two takes overlap.");
     }, std::chrono::seconds(30))) << cardState();
     EXPECT_FALSE(panel->saveTrackButton()->isVisible());
+
+    // Made again: stitched while the stand-in works on it, then named and offered for saving.
+    steerNarration(stand, {{QStringLiteral("narrationTrack"), QJsonObject{{QStringLiteral("reads"), 2}}}});
+    panel->makeTrackButton()->click();
+    EXPECT_TRUE(panel->stitchingRow()->isVisible());
+    EXPECT_FALSE(panel->trackMessageLabel()->isVisible()) << "the last failure goes with the new attempt";
+    ASSERT_TRUE(waitUntil([&] { return panel->saveTrackButton()->isVisible(); }, std::chrono::seconds(30)))
+        << cardState() << " | " << panel->errorLabel()->text().toStdString();
+    EXPECT_FALSE(panel->stitchingRow()->isVisible());
+    EXPECT_FALSE(panel->makeTrackButton()->isVisible());
+    EXPECT_EQ(panel->trackMessageLabel()->text(), QStringLiteral("The narration track is ready."));
 }
