@@ -379,6 +379,7 @@ TEST(NarrationPreviewView, WithoutAShotTheTakePlaysAloneFromItsStart)
     EXPECT_FALSE(sheet.players().isTicking());
     EXPECT_EQ(sheet.caption()->text(), QString::fromUtf8("Voice 150% · no shot yet: the take plays alone"));
     EXPECT_FALSE(sheet.message()->isVisible());
+    saveUiScreenshot(sheet, QStringLiteral("sheet-narrationPreview-takeAlone.dark"));
     sheet.closeButton()->click();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(players.voice->isPlayRequested());

@@ -3391,8 +3391,9 @@ private:
                       }};
     }
 
-    // Three scenes' narration rows of the seeded film, its narration switched on (not saved): a voiced take placed
-    // in its scene, a take being voiced, and a failed one with its error.
+    // Four scenes' narration rows of the seeded film, its narration switched on (not saved): a voiced take placed
+    // in its shot scene, a voiced take of a scene not shot yet (it plays alone), a take being voiced, and a failed
+    // one with its error.
     Staged narrationLanes(const ViewSlot &slot)
     {
         auto *host = new QWidget(nullptr, Qt::Window);
@@ -3427,10 +3428,12 @@ private:
         SceneNarration failed;
         failed.status = QStringLiteral("failed");
         failed.error = QStringLiteral("The voice service could not read this line. Shorten it and try again.");
+        StoryboardScene unshot = scene(1, "The keeper climbs the stairs, one lamp at a time.", voiced);
+        unshot.videoURL.reset();
         const std::vector<StoryboardScene> scenes{
-            scene(0, "Every evening the harbour waits for its light.", voiced),
-            scene(1, "The lamp turns; the sea answers.", voicing),
-            scene(2, "Not tonight. Not with the boats still out.", failed)};
+            scene(0, "Every evening the harbour waits for its light.", voiced), unshot,
+            scene(2, "The lamp turns; the sea answers.", voicing),
+            scene(3, "Not tonight. Not with the boats still out.", failed)};
         auto metrics = std::make_shared<WindowMetrics>();
         for (const StoryboardScene &each : scenes) {
             FilmCardContext card{*film, std::nullopt, nullptr, &each};
@@ -3439,7 +3442,7 @@ private:
                 layout->addWidget(view);
         }
         layout->addStretch(1);
-        host->resize(640, 420);
+        host->resize(640, 540);
         host->show();
         // The voice buttons ask their prices.
         settleFor(std::chrono::milliseconds(1500));
