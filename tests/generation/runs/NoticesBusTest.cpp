@@ -100,7 +100,7 @@ TEST(CompletionNotices, TitlesByKindAndPictureAttachments)
         GeneratedAsset asset;
         asset.kind = kind;
         if (model)
-            asset.modelName = QString::fromLatin1(model);
+            asset.modelName = QString::fromUtf8(model);
         return asset;
     };
     EXPECT_EQ(readyNoticeTitle(piece(MediaKind::image)), QStringLiteral("Image ready"));

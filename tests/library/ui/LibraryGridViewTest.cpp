@@ -173,7 +173,7 @@ TEST(LibraryBadge, TextByKindAndLength)
         asset.kind = each.kind;
         asset.duration = each.duration;
         if (each.model)
-            asset.modelName = QString::fromLatin1(each.model);
+            asset.modelName = QString::fromUtf8(each.model);
         EXPECT_EQ(libraryBadgeText(asset), QString::fromUtf8(each.badge));
     }
 }
