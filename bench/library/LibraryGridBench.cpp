@@ -2,6 +2,9 @@
 // pieces, the faces of the cards in view already loaded (640 px pictures and clip posters, a few sound rows), then the
 // whole viewport painted with its 40 cards; beside drawing the same cards' faces into the same rectangles with
 // QPainter::drawImage alone. Target: the step within 2 times the reference.
+// And a keystroke in the search over 10,000 and 43,000 pieces as the grid meets it: the query changed, the cards laid
+// out again and the viewport painted (a typed word, and the first letter typed into an empty field), after the faces
+// of the last keystroke came in. Target: within 8 ms (half a frame) at any size.
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/core/LibraryScreenState.h"
 #include "Tessary/library/ui/LibraryGridView.h"
@@ -16,6 +19,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +33,7 @@ using tessary::bench::medianMilliseconds;
 namespace {
 
 constexpr int kPieces = 10000;
+constexpr int kLargeLibrary = 43000;
 constexpr int kCardsInView = 40;
 constexpr int kViewportWidth = 1860;
 constexpr double kTileWidth = 180;
@@ -36,12 +41,12 @@ constexpr double kTileWidth = 180;
 const char *const kWords[] = {"harbour", "lantern", "quay", "dusk", "haze", "dolly", "forest", "neon", "river",
     "storm", "market", "portrait", "café", "glacier", "desert", "orbit", "garden", "violin", "echo", "ember"};
 
-std::vector<GeneratedAsset> makeLibrary()
+std::vector<GeneratedAsset> makeLibrary(int pieces)
 {
     std::vector<GeneratedAsset> assets;
-    assets.reserve(kPieces);
+    assets.reserve(std::size_t(pieces));
     const auto word = [](int index) { return QString::fromUtf8(kWords[std::size_t(index) % std::size(kWords)]); };
-    for (int index = 0; index < kPieces; ++index) {
+    for (int index = 0; index < pieces; ++index) {
         GeneratedAsset asset;
         asset.id = QUuid::createUuidV5(QUuid(), QString::number(index));
         asset.remoteID = QStringLiteral("gen-%1").arg(index);
@@ -83,14 +88,14 @@ struct Grid {
     std::unique_ptr<LibraryGridView> view;
     QImage target;
 
-    Grid()
+    explicit Grid(int pieces)
     {
         for (int seed = 0; seed < 8; ++seed) {
             pictures.push_back(makeFace(512, 640, seed));
             posters.push_back(makeFace(640, 400, seed + 8));
         }
         query.setTileWidth(kTileWidth);
-        query.setLibraryAssets(makeLibrary());
+        query.setLibraryAssets(makeLibrary(pieces));
         view = std::make_unique<LibraryGridView>(query, state,
             [](const GeneratedAsset &asset) -> std::optional<double> { return asset.kind == MediaKind::video ? 1.6 : 0.8; },
             [this](QUrl url, double) -> QCoro::Task<std::optional<QImage>> {
@@ -120,6 +125,41 @@ struct Grid {
         const int step = bar->singleStep() * QApplication::wheelScrollLines();
         bar->setValue(bar->value() + step > bar->maximum() ? 0 : bar->value() + step);
     }
+
+    // What comes after a paint in the event loop: the faces of the cards in view, wherever they are made.
+    void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn) {
+            QThreadPool::globalInstance()->waitForDone();
+            QApplication::processEvents();
+        }
+    }
+
+    // One keystroke: the search becomes another word (no narrowing of the last list), the cards are laid out again
+    // and the viewport painted.
+    void typeWord()
+    {
+        query.setSearchText(flip ? QStringLiteral("harbour") : QStringLiteral("lantern"));
+        flip = !flip;
+        view->relayout();
+        paintGrid();
+    }
+
+    // The field cleared and painted, its faces come in (untimed), then the first letter typed.
+    void clearSearch()
+    {
+        query.setSearchText(QString());
+        view->relayout();
+        paintGrid();
+        settle();
+    }
+    void typeFirstLetter()
+    {
+        query.setSearchText(QStringLiteral("a"));
+        view->relayout();
+        paintGrid();
+    }
+    bool flip = false;
 
     void paintGrid()
     {
@@ -154,12 +194,14 @@ struct Grid {
 
 // Made once the application is, and gone before it goes.
 std::unique_ptr<Grid> shownGrid;
+std::unique_ptr<Grid> largeGrid;
 
-Grid &grid()
+Grid &grid(int pieces = kPieces)
 {
-    if (!shownGrid)
-        shownGrid = std::make_unique<Grid>();
-    return *shownGrid;
+    std::unique_ptr<Grid> &made = pieces == kPieces ? shownGrid : largeGrid;
+    if (!made)
+        made = std::make_unique<Grid>(pieces);
+    return *made;
 }
 
 void ScrollStepAndRepaint(benchmark::State &state)
@@ -197,6 +239,21 @@ void DrawImageOfTheSameFaces(benchmark::State &state)
 }
 BENCHMARK(DrawImageOfTheSameFaces)->Unit(benchmark::kMillisecond);
 
+// A typed word: query, relayout and paint of the viewport, the faces of the last word in.
+void KeystrokeRelayoutAndPaint(benchmark::State &state)
+{
+    Grid &shown = grid(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.settle();
+        state.ResumeTiming();
+        shown.typeWord();
+        benchmark::DoNotOptimize(shown.target.constBits());
+    }
+    state.counters["cards"] = double(shown.view->piecesInView().size());
+}
+BENCHMARK(KeystrokeRelayoutAndPaint)->Arg(kPieces)->Arg(kLargeLibrary)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -220,9 +277,25 @@ int main(int argc, char **argv)
                 "ms; ratio %.2f (target 2)\n",
         shown.view->piecesInView().size(), shown.target.width(), shown.target.height(), step, reference,
         step / reference);
+    std::fflush(stdout);
+    // A keystroke, query + relayout + paint, at both sizes.
+    for (const int pieces : {kPieces, kLargeLibrary}) {
+        Grid &typed = grid(pieces);
+        typed.view->verticalScrollBar()->setValue(0);
+        const double word = medianMilliseconds(rounds, [&typed] { typed.settle(); }, [&typed] { typed.typeWord(); });
+        const std::size_t wordCards = typed.view->piecesInView().size();
+        const double letter = medianMilliseconds(
+            rounds, [&typed] { typed.clearSearch(); }, [&typed] { typed.typeFirstLetter(); });
+        std::printf("%d pieces, %zu-%zu cards in view: a typed word %.2f ms, the first letter %.2f ms (query + relayout "
+                    "+ paint; target 8 ms)\n",
+            pieces, wordCards, typed.view->piecesInView().size(), word, letter);
+        std::fflush(stdout);
+        typed.clearSearch();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     shownGrid.reset();
+    largeGrid.reset();
     return 0;
 }

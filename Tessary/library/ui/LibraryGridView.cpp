@@ -26,7 +26,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -71,6 +73,25 @@ QString faceKey(const GeneratedAsset &asset)
 {
     const std::optional<QUrl> url = asset.previewURL();
     return url ? url->toString() : QString();
+}
+
+qreal captionHeight(const GeneratedAsset &asset)
+{
+    return LibraryMasonryLayout::kCaptionHeight
+        + (LibraryMasonryLayout::hasServiceLine(asset) ? LibraryMasonryLayout::kServiceLineHeight : 0);
+}
+
+// The box of a card's face (above its caption).
+QRectF faceBox(const GeneratedAsset &asset, const QRectF &card)
+{
+    return QRectF(card.left(), card.top(), card.width(), std::max<qreal>(card.height() - captionHeight(asset), 1));
+}
+
+// The face box in device pixels, whatever the card's place.
+QSize facePixels(const GeneratedAsset &asset, QSizeF card, qreal ratio)
+{
+    const QSizeF box = faceBox(asset, QRectF(QPointF(0, 0), card)).size() * ratio;
+    return QSize(std::max(1, qRound(box.width())), std::max(1, qRound(box.height())));
 }
 
 } // namespace
@@ -144,8 +165,7 @@ void LibraryGridView::relayout()
     if (!m_query)
         return;
     m_layout = m_layouter.compute(m_query->visibleAssets(), viewport()->width(), m_query->tileWidth());
-    // The pieces may have changed (a title, a length): their cards are drawn again.
-    m_cardPictures.clear();
+    // The cards' pictures stay: each is checked against its piece where it is put down.
     setHovered(-1);
     updateScrollRange();
     afterViewMoved();
@@ -183,50 +203,74 @@ QRectF LibraryGridView::pieceRect(int index) const
 
 std::vector<int> LibraryGridView::piecesInView() const
 {
-    std::vector<int> shown;
     const qreal top = verticalScrollBar()->value();
-    const QRectF view(0, top, viewport()->width(), viewport()->height());
+    return piecesWithin(top, top + viewport()->height());
+}
+
+std::vector<int> LibraryGridView::piecesWithin(qreal top, qreal bottom) const
+{
+    std::vector<int> shown;
+    const QRectF band(0, top, viewport()->width(), bottom - top);
     for (std::size_t index = 0; index < m_layout.cards.size(); ++index)
-        if (m_layout.cards[index].rect.intersects(view))
+        if (m_layout.cards[index].rect.intersects(band))
             shown.push_back(int(index));
     return shown;
 }
 
+void LibraryGridView::scheduleFaceRequest()
+{
+    if (m_faceRequestDue)
+        return;
+    m_faceRequestDue = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_faceRequestDue)
+            requestFaces();
+    });
+}
+
 void LibraryGridView::requestFaces()
 {
+    m_faceRequestDue = false;
     if (!m_query || !isVisible())
         return;
     const LibraryPieces &assets = m_query->visibleAssets();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const qreal top = verticalScrollBar()->value();
+    const qreal height = viewport()->height();
     QSet<QString> wanted;
-    QSet<QString> shown;
     std::vector<std::pair<QString, GeneratedAsset>> toLoad;
-    for (const int index : piecesInView()) {
+    // The cards in view and those half a view above and below it: their faces are drawn before they are scrolled to.
+    for (const int index : piecesWithin(top - height / 2, top + height * 3 / 2)) {
         if (std::size_t(index) >= assets.size())
             break;
         const GeneratedAsset &asset = assets[std::size_t(index)];
-        shown.insert(assetKey(asset));
+        const QRectF &rect = m_layout.cards[std::size_t(index)].rect;
+        const QString piece = assetKey(asset);
         if (asset.kind == MediaKind::audio)
             continue;
         const QString key = faceKey(asset);
         if (key.isEmpty())
             continue;
+        const QSize pixels = facePixels(asset, rect.size(), ratio);
+        if (m_faceCache.face(piece, key, pixels, ratio))
+            continue;
         wanted.insert(key);
-        if (!m_faces.contains(key) && !m_pending.contains(key) && !m_failed.contains(key))
+        if (const auto loaded = m_faces.constFind(key); loaded != m_faces.constEnd()) {
+            if (!m_making.contains(piece)) {
+                m_making.insert(piece);
+                makeFace(piece, key, *loaded, pixels, ratio);
+            }
+        } else if (!m_pending.contains(key) && !m_failed.contains(key)) {
             toLoad.emplace_back(key, asset);
+        }
     }
-    // Faces of cards scrolled away are let go, and so are the cards' pictures; an answer still on its way for one is
+    // Loaded pictures no card near the view still needs drawn are let go; an answer still on its way for one is
     // dropped when it comes.
     for (auto it = m_faces.begin(); it != m_faces.end();) {
         if (wanted.contains(it.key()))
             ++it;
         else
             it = m_faces.erase(it);
-    }
-    for (auto it = m_cardPictures.begin(); it != m_cardPictures.end();) {
-        if (shown.contains(it.key()))
-            ++it;
-        else
-            it = m_cardPictures.erase(it);
     }
     m_wanted = std::move(wanted);
     for (auto &[key, asset] : toLoad) {
@@ -256,7 +300,38 @@ QCoro::Task<> LibraryGridView::loadFace(QString key, GeneratedAsset asset)
     if (!m_wanted.contains(key))
         co_return;
     m_faces.insert(key, std::move(*image));
+    // Drawn at the card's size for each card near the view that shows it, once in this turn of the event loop.
+    scheduleFaceRequest();
+}
+
+QCoro::Task<> LibraryGridView::makeFace(QString piece, QString source, QImage loaded, QSize pixels, qreal ratio)
+{
+    QPointer<LibraryGridView> self(this);
+    QImage face = co_await QtConcurrent::run([loaded = std::move(loaded), pixels, ratio] {
+        return LibraryFaceCache::drawFace(loaded, pixels, ratio, kCardRadius * ratio);
+    });
+    if (!self)
+        co_return;
+    m_making.remove(piece);
+    if (!face.isNull())
+        m_faceCache.insert(piece, source, std::move(face));
     viewport()->update();
+    // The card may have changed size or picture meanwhile.
+    scheduleFaceRequest();
+}
+
+const QImage *LibraryGridView::cardFace(const GeneratedAsset &asset, QSizeF cardSize, qreal ratio)
+{
+    if (asset.kind == MediaKind::audio)
+        return nullptr;
+    const QString source = faceKey(asset);
+    if (source.isEmpty())
+        return nullptr;
+    const QString piece = assetKey(asset);
+    if (const QImage *face = m_faceCache.face(piece, source, facePixels(asset, cardSize, ratio), ratio))
+        return face;
+    // Drawn for another size (the window was resized): scaled until the right one is drawn.
+    return m_faceCache.staleFace(piece, source);
 }
 
 void LibraryGridView::setPlayingPiece(std::optional<QUuid> piece)
@@ -318,7 +393,7 @@ void LibraryGridView::paintEvent(QPaintEvent *)
         if (hovered && audio)
             paintAudioRow(painter, asset, rect, true);
         else if (hovered)
-            paintCard(painter, asset, rect, true);
+            paintCard(painter, asset, rect, true, cardFace(asset, rect.size(), viewport()->devicePixelRatioF()));
         else
             drawCardPicture(painter, asset, rect);
         if (m_state && m_state->isSelected(assetKey(asset))) {
@@ -335,72 +410,68 @@ void LibraryGridView::drawCardPicture(QPainter &painter, const GeneratedAsset &a
     const bool audio = asset.kind == MediaKind::audio;
     const ColorScheme scheme = currentColorScheme();
     const qreal ratio = viewport()->devicePixelRatioF();
-    const bool withFace = !audio && m_faces.contains(faceKey(asset));
-    const bool playing = audio && m_playing && *m_playing == asset.id;
-    // Whole pixels of the viewport: the picture is put down unscaled, the card's fractional edges drawn inside it.
-    const QPointF origin(std::floor(rect.left()), std::floor(rect.top()));
-    const QSize size(int(std::ceil(rect.right()) - origin.x()), int(std::ceil(rect.bottom()) - origin.y()));
-    if (size.isEmpty())
+    // Put down unscaled on whole device pixels, at most half a pixel from the card's place: the same picture serves
+    // wherever a relayout moves the card.
+    const QPointF origin(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio);
+    const QSize pixels(int(std::ceil(rect.width() * ratio)), int(std::ceil(rect.height() * ratio)));
+    if (pixels.isEmpty())
         return;
-    CardPicture &picture = m_cardPictures[assetKey(asset)];
-    if (picture.image.isNull() || picture.rect != rect.translated(-origin) || picture.scheme != scheme
-        || picture.withFace != withFace || picture.playing != playing || picture.image.devicePixelRatio() != ratio) {
+    const QImage *face = cardFace(asset, rect.size(), ratio);
+    CardLook look{rect.size(), scheme, ratio, face ? face->cacheKey() : 0, audio && m_playing && *m_playing == asset.id,
+        asset.kind, asset.title, asset.prompt, asset.providerName, asset.duration};
+    const QString piece = assetKey(asset);
+    const QImage *picture = m_cardPictures.find(piece, look);
+    if (!picture) {
         // Opaque, on the screen's ground, so that putting it down is a plain copy of its rows.
-        QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+        QImage image(pixels, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
         image.fill(namedColor(NamedColor::appBackground, scheme));
         QPainter cardPainter(&image);
         cardPainter.setRenderHints(painter.renderHints());
-        const QRectF local = rect.translated(-origin);
+        const QRectF local(QPointF(0, 0), rect.size());
         if (audio)
             paintAudioRow(cardPainter, asset, local, false);
         else
-            paintCard(cardPainter, asset, local, false);
+            paintCard(cardPainter, asset, local, false, face);
         cardPainter.end();
-        picture = CardPicture{std::move(image), local, scheme, withFace, playing};
+        m_cardPictures.insert(piece, std::move(look), std::move(image));
+        picture = m_cardPictures.kept(piece);
     }
     // Put down unscaled on whole pixels: the plain blend, not a filtered one (which the raster engine splits over
     // threads).
     const QPainter::RenderHints hints = painter.renderHints();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(origin, picture.image);
+    painter.drawImage(origin, *picture);
     painter.setRenderHints(hints);
 }
 
-void LibraryGridView::paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &cell, bool hovered)
+void LibraryGridView::paintCard(
+    QPainter &painter, const GeneratedAsset &asset, const QRectF &cell, bool hovered, const QImage *drawnFace)
 {
     const ColorScheme scheme = currentColorScheme();
     const QRectF rect = hovered ? cell.translated(0, -2) : cell;
     const QPainterPath shape = rounded(rect, kCardRadius);
     painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
-    const qreal caption = LibraryMasonryLayout::kCaptionHeight
-        + (LibraryMasonryLayout::hasServiceLine(asset) ? LibraryMasonryLayout::kServiceLineHeight : 0);
-    const QRectF face(rect.left(), rect.top(), rect.width(), std::max<qreal>(rect.height() - caption, 1));
+    const qreal caption = captionHeight(asset);
+    const QRectF face = faceBox(asset, rect);
 
     painter.save();
-    // The face's top corners rounded, its bottom edge square (the caption follows it).
-    QPainterPath faceClip;
-    faceClip.setFillRule(Qt::WindingFill);
-    faceClip.addRoundedRect(face, kCardRadius, kCardRadius);
-    faceClip.addRect(face.adjusted(0, kCardRadius, 0, 0));
-    painter.setClipPath(faceClip.simplified());
-    painter.fillRect(face, namedColor(NamedColor::appField, scheme));
-    const auto found = m_faces.constFind(faceKey(asset));
-    if (found != m_faces.constEnd()) {
-        // Filled, centred: the face covers its box whatever its shape.
-        const QSizeF size = QSizeF(found->size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
-            size.width(), size.height());
-        painter.drawImage(target, *found);
-    }
     if (hovered && asset.id == m_clipPiece && !m_clipFrame.isNull()) {
-        // The clip under the pointer, whole in the face (letterboxed over the poster).
+        // The clip under the pointer, whole in the face (letterboxed), the face's top corners rounded.
+        painter.setClipPath(LibraryFaceCache::faceShape(face, kCardRadius));
         const QSizeF size = QSizeF(m_clipFrame.size()).scaled(face.size(), Qt::KeepAspectRatio);
         const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
             size.width(), size.height());
         painter.fillRect(face, namedColor(NamedColor::studioLevel0, scheme));
         painter.drawImage(target, m_clipFrame);
-    } else if (found == m_faces.constEnd()) {
+        painter.setClipping(false);
+    } else if (drawnFace && drawnFace->size() == facePixels(asset, rect.size(), painter.device()->devicePixelRatioF())) {
+        // Drawn at this size already: put down as it is.
+        painter.drawImage(face.topLeft(), *drawnFace);
+    } else if (drawnFace) {
+        painter.drawImage(face, *drawnFace);
+    } else {
+        painter.fillPath(LibraryFaceCache::faceShape(face, kCardRadius), namedColor(NamedColor::appField, scheme));
         const qreal side = std::min<qreal>(28, face.height() / 2);
         const QRectF glyph(face.center().x() - side / 2, face.center().y() - side / 2, side, side);
         symbolIcon(kindSymbol(asset.kind), withOpacity(secondaryColor(scheme), 0.6))

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/library/core/LibraryMasonryLayout.h"
+#include "Tessary/library/ui/LibraryFaceCache.h"
 #include "Tessary/ui/NamedColors.h"
 
 #include <QAbstractScrollArea>
@@ -29,9 +30,10 @@ class LibraryScreenState;
 [[nodiscard]] std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset);
 
 // The grid of My work: the query's visible pieces in the masonry of LibraryMasonryLayout, painted card by card (no
-// widget per card) and hit-tested from the same rectangles. A card shows the piece's face (loaded through the image
-// loader, only while the card is in view; faces of cards scrolled away are dropped), its badge, title and prompt,
-// and a ring while selected; a sound is a row with a cover, its title and its length. A click on a piece is
+// widget per card) and hit-tested from the same rectangles. A card shows the piece's face, its badge, title and prompt,
+// and a ring while selected. Faces are loaded through the image loader for the cards in view and half a view above
+// and below it, drawn at the card's size off the main thread and kept by piece (LibraryFaceCache) across relayouts,
+// filters and scrolls; the loaded pictures themselves are let go once drawn or scrolled away. a sound is a row with a cover, its title and its length. A click on a piece is
 // reported with the modifiers of the click event; more pages are asked for once a piece among the last 24 comes
 // into view.
 class LibraryGridView final : public QAbstractScrollArea {
@@ -81,6 +83,9 @@ public:
     // The face addresses asked of the loader so far, and those whose answer is still awaited.
     [[nodiscard]] const QSet<QString> &requestedFaces() const { return m_requested; }
     [[nodiscard]] const QSet<QString> &pendingFaces() const { return m_pending; }
+    // The faces drawn at the cards' sizes, and how many are being drawn now.
+    [[nodiscard]] const LibraryFaceCache &faceCache() const { return m_faceCache; }
+    [[nodiscard]] qsizetype facesBeingMade() const { return m_making.size(); }
     // Lays the pieces out again now (it otherwise happens once per event-loop turn after a change).
     void relayout();
 
@@ -109,9 +114,13 @@ private:
     void updateScrollRange();
     void afterViewMoved();
     void requestFaces();
+    void scheduleFaceRequest();
+    [[nodiscard]] std::vector<int> piecesWithin(qreal top, qreal bottom) const;
+    [[nodiscard]] const QImage *cardFace(const GeneratedAsset &asset, QSizeF cardSize, qreal ratio);
+    QCoro::Task<> makeFace(QString piece, QString source, QImage loaded, QSize pixels, qreal ratio);
     void maybeAskForMore();
     QCoro::Task<> loadFace(QString key, GeneratedAsset asset);
-    void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered);
+    void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered, const QImage *face);
     void paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered);
     void drawCardPicture(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect);
 
@@ -135,22 +144,33 @@ private:
     int m_pressed = -1;
     QPoint m_pressedAt;
     Qt::KeyboardModifiers m_pressedModifiers;
-    // Faces by address: those loaded for cards in view, those asked for.
+    // Loaded pictures by address (for cards near the view whose faces are not drawn yet), those asked for.
     QHash<QString, QImage> m_faces;
     QSet<QString> m_requested;
     QSet<QString> m_pending;
     QSet<QString> m_wanted;
     QSet<QString> m_failed;
-    // What a card not hovered looks like, painted once (by piece key) for the cards in view: it is made again when
-    // its face arrives, its box, the appearance or a sound's playing mark changes, or the pieces are laid out again.
-    struct CardPicture {
-        QImage image;
-        QRectF rect; // the card's box inside the picture
+    bool m_faceRequestDue = false;
+    // Faces drawn at their cards' sizes, by piece; the pieces whose face is being drawn.
+    LibraryFaceCache m_faceCache;
+    QSet<QString> m_making;
+    // What a card not hovered looks like, painted once (by piece key) and put down wherever a relayout moves the
+    // card: it is drawn again when its face, its size, what it says, the appearance or a sound's playing mark changes.
+    struct CardLook {
+        QSizeF size;
         ColorScheme scheme = ColorScheme::light;
-        bool withFace = false;
+        qreal ratio = 1;
+        qint64 face = 0; // the face's cacheKey, 0 for none
         bool playing = false;
+        MediaKind kind = MediaKind::image;
+        QString title;
+        QString prompt;
+        QString providerName;
+        std::optional<double> duration;
+        bool operator==(const CardLook &) const = default;
     };
-    QHash<QString, CardPicture> m_cardPictures;
+    static constexpr qsizetype kCardPictureBudget = qsizetype(64) << 20;
+    DrawnPictureCache<CardLook> m_cardPictures{kCardPictureBudget};
 };
 
 } // namespace tessary

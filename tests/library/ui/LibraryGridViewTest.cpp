@@ -1,5 +1,5 @@
-// My work's grid, offscreen over 10,000 pieces: only the cards in view ask for their faces, a scroll lets the others
-// go, a click on a card's corner picks that card with the click's modifiers, more pages are asked for once per
+// My work's grid, offscreen over 10,000 pieces: only the cards in and near the view ask for their faces, drawn faces
+// stay across filters and scrolls, a click on a card's corner picks that card with the click's modifiers, more pages are asked for once per
 // length of the list and never while the library loads; the badge texts; the cards' pictures follow their looks.
 #include "Tessary/library/ui/LibraryGridView.h"
 
@@ -22,11 +22,34 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace tessary;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The faces being drawn off the main thread come in (a loaded picture is handed to a worker on the next turn of the
+// event loop).
+void settle(const LibraryGridView &grid)
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&grid] { return grid.facesBeingMade() == 0; }, 5000));
+    }
+}
+
+// The pieces whose cards are in view or within half a view above or below it.
+std::vector<int> piecesNearView(const LibraryGridView &grid, const LibraryQuery &query)
+{
+    const qreal height = grid.viewport()->height();
+    const QRectF band(0, -height / 2, grid.viewport()->width(), height * 2);
+    std::vector<int> near;
+    for (std::size_t index = 0; index < query.visibleAssets().size(); ++index)
+        if (grid.pieceRect(int(index)).intersects(band))
+            near.push_back(int(index));
+    return near;
+}
 
 std::vector<GeneratedAsset> gridPieces(int count)
 {
@@ -60,7 +83,7 @@ struct LibraryGridViewTest : ::testing::Test {
         grid->resize(1200, 800);
         grid->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-        QCoreApplication::processEvents();
+        settle(*grid);
     }
 
     LibraryQuery query;
@@ -69,26 +92,72 @@ struct LibraryGridViewTest : ::testing::Test {
     std::unique_ptr<LibraryGridView> grid;
 };
 
-TEST_F(LibraryGridViewTest, OnlyCardsInViewAskForFacesAndScrolledAwayOnesAreLetGo)
+TEST_F(LibraryGridViewTest, OnlyCardsNearTheViewAskForFacesAndScrolledAwayOnesAreLetGo)
 {
     const std::vector<int> shown = grid->piecesInView();
     ASSERT_FALSE(shown.empty());
     EXPECT_LT(shown.size(), 60u);
+    const std::vector<int> near = piecesNearView(*grid, query);
+    EXPECT_GT(near.size(), shown.size());
     std::size_t pictures = 0;
-    for (const int index : shown)
+    for (const int index : near)
         pictures += query.visibleAssets()[std::size_t(index)].kind == MediaKind::audio ? 0 : 1;
     EXPECT_EQ(std::size_t(asked.size()), pictures);
+    // Each drawn at its card's size, the loaded pictures let go.
+    EXPECT_EQ(std::size_t(grid->faceCache().count()), pictures);
+    EXPECT_TRUE(grid->pendingFaces().isEmpty());
 
     const QStringList first = asked;
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
-    QCoreApplication::processEvents();
+    settle(*grid);
     const std::vector<int> later = grid->piecesInView();
     ASSERT_FALSE(later.empty());
     EXPECT_GT(later.front(), shown.back());
     // The new cards asked once each; nothing of the first screen asked again.
-    EXPECT_LT(asked.size(), qsizetype(2 * first.size() + 60));
+    EXPECT_LT(asked.size(), qsizetype(2 * first.size() + 120));
     for (const QString &url : first)
         EXPECT_EQ(asked.count(url), 1);
+    grid->verticalScrollBar()->setValue(0);
+    settle(*grid);
+    for (const QString &url : first)
+        EXPECT_EQ(asked.count(url), 1);
+}
+
+// A keystroke lays the cards out again: the faces drawn for them stay (not asked for nor drawn again) wherever the
+// cards move.
+TEST_F(LibraryGridViewTest, DrawnFacesStayAcrossAFilterAndItsClearing)
+{
+    const LibraryPieces &visible = query.visibleAssets();
+    std::map<QString, qint64> drawn;
+    for (const int index : grid->piecesInView()) {
+        const GeneratedAsset &asset = visible[std::size_t(index)];
+        if (asset.kind == MediaKind::audio)
+            continue;
+        const QImage *face = grid->faceCache().staleFace(assetKey(asset), asset.previewURL()->toString());
+        ASSERT_NE(face, nullptr) << asset.title.toStdString();
+        drawn[assetKey(asset)] = face->cacheKey();
+    }
+    ASSERT_FALSE(drawn.empty());
+    const qsizetype askedBefore = asked.size();
+
+    // "Piece 1" keeps pieces 1, 10-19, 100-199, ...: the first screen's pieces among them move up.
+    query.setSearchText(QStringLiteral("Piece 1"));
+    settle(*grid);
+    query.setSearchText(QString());
+    settle(*grid);
+    for (const auto &[piece, key] : drawn)
+        EXPECT_TRUE(grid->faceCache().contains(piece));
+    for (const int index : grid->piecesInView()) {
+        const GeneratedAsset &asset = query.visibleAssets()[std::size_t(index)];
+        if (asset.kind == MediaKind::audio)
+            continue;
+        const QImage *face = grid->faceCache().staleFace(assetKey(asset), asset.previewURL()->toString());
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->cacheKey(), drawn[assetKey(asset)]) << asset.title.toStdString();
+    }
+    // Only the faces of pieces the filter brought near the view were asked for.
+    for (qsizetype i = askedBefore; i < asked.size(); ++i)
+        EXPECT_TRUE(asked[i].contains(QStringLiteral("/1"))) << asked[i].toStdString();
 }
 
 TEST_F(LibraryGridViewTest, AClickOnACardsCornerPicksThatCardWithItsModifiers)
@@ -274,7 +343,7 @@ TEST_F(LibraryGridViewTest, LoadedFacesTellThePiecesShapes)
 
 // Cards not under the pointer are put down from a picture made once: it must still follow what changes a card's
 // look. A face that arrives replaces the placeholder, a selection ring comes and goes, the playing sound's cover turns
-// coral, and a piece whose title changes is drawn with its new title.
+// coral, a piece whose title changes is drawn with its new title and one whose picture changes with its new face.
 TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAndTitle)
 {
     installApplicationUi(false);
@@ -286,11 +355,11 @@ TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAnd
     query.setLibraryAssets(pieces);
     LibraryGridView grid(query, state,
         [](const GeneratedAsset &asset) -> std::optional<double> { return asset.kind == MediaKind::video ? 1.6 : 0.8; },
-        [sleeper](QUrl, double) -> QCoro::Task<std::optional<QImage>> {
+        [sleeper](QUrl url, double) -> QCoro::Task<std::optional<QImage>> {
             const std::shared_ptr<TestSleeper> waits = sleeper;
             co_await waits->sleepFor(1s);
             QImage face(8, 8, QImage::Format_RGB32);
-            face.fill(Qt::red);
+            face.fill(url.fileName().startsWith(QStringLiteral("blue")) ? Qt::blue : Qt::red);
             co_return face;
         });
     grid.resize(1200, 800);
@@ -298,7 +367,7 @@ TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAnd
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     QCoreApplication::processEvents();
     const auto shot = [&grid] {
-        QCoreApplication::processEvents();
+        settle(grid);
         return grid.viewport()->grab().toImage();
     };
     const auto near = [](const QColor &a, const QColor &b) {
@@ -341,4 +410,14 @@ TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAnd
     sleeper->advance(1s);
     EXPECT_NE(shot().copy(caption), before);
     sleeper->advance(1s);
+
+    // A new picture: the old face goes, the new one is asked for and drawn.
+    pieces[1].thumbnailURL = QUrl(QStringLiteral("https://media.example/blue-1.jpg"));
+    query.setLibraryAssets(pieces);
+    const QImage asking = shot();
+    EXPECT_FALSE(near(asking.pixelColor(inFace), Qt::red));
+    EXPECT_TRUE(grid.pendingFaces().contains(pieces[1].thumbnailURL->toString()));
+    sleeper->advance(1s);
+    const QImage changed = shot();
+    EXPECT_TRUE(near(changed.pixelColor(inFace), Qt::blue)) << changed.pixelColor(inFace).name().toStdString();
 }
