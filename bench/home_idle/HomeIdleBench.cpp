@@ -3,6 +3,8 @@
 // StyleLoopPlayers in a bare window of the same size playing the clips the wall plays, at the wall's card size. Both
 // are measured in CPU time of the whole process (every decoding thread included) after their loops have shown
 // their first frames and two more seconds have passed. The target: Home within 1.3 × the bare players' CPU time.
+// Then the program's window is hidden for as long (target: no CPU time at all while it is), its loops held where
+// they were, and shown again (they go on, each from its own frame).
 //   bench_home_idle            # QT_QPA_PLATFORM=offscreen without a display; HOME_IDLE_SECONDS=N to measure longer
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -92,6 +95,10 @@ QUrl makeClip(const QTemporaryDir &folder, int index)
 struct Run {
     double cpu = 0;
     int playing = 0;
+    // Home only: with the window hidden, and the loops that went on once it was shown again.
+    double hiddenCpu = 0;
+    int held = 0;
+    int wentOn = 0;
 };
 
 Run bareWindow(const std::vector<QUrl> &clips, int seconds)
@@ -169,6 +176,25 @@ Run home(const std::vector<QUrl> &clips, int seconds)
     Run run;
     run.cpu = measure(seconds);
     run.playing = wall->reels().size() == std::size_t(kReels) ? shown() : -1;
+
+    // Hidden: every loop paused where it is, its decoder kept.
+    std::vector<PlayerEngine *> engines;
+    for (int index = 0; index < kReels; ++index)
+        if (StyleLoopPlayer *loop = wall->loopPlayer(index); loop && loop->engine() && loop->isPlaying())
+            engines.push_back(loop->engine());
+    program.window().hide();
+    runFor(1000);
+    run.hiddenCpu = measure(seconds);
+    for (int index = 0; index < kReels; ++index)
+        if (StyleLoopPlayer *loop = wall->loopPlayer(index); loop && loop->engine() && !loop->isPlaying())
+            run.held += 1;
+    program.window().show();
+    QApplication::setActiveWindow(&program.window());
+    runUntil([&] { return shown() == kPlayers; }, 20'000);
+    for (int index = 0; index < kReels; ++index)
+        if (StyleLoopPlayer *loop = wall->loopPlayer(index); loop && loop->isPlaying()
+            && std::find(engines.begin(), engines.end(), loop->engine()) != engines.end())
+            run.wentOn += 1;
     return run;
 }
 
@@ -192,5 +218,8 @@ int main(int argc, char **argv)
     std::printf("four bare StyleLoopPlayers: %.2f s CPU in %d s, %d playing\n", reference.cpu, seconds, reference.playing);
     std::printf("Home with %d reels:         %.2f s CPU in %d s, %d playing\n", kReels, ours.cpu, seconds, ours.playing);
     std::printf("ratio %.2f (target at most 1.3)\n", reference.cpu > 0 ? ours.cpu / reference.cpu : 0.0);
+    std::printf("Home hidden:                %.2f s CPU in %d s (target 0), %d loops held; shown again, %d went on with "
+                "their own players\n",
+        ours.hiddenCpu, seconds, ours.held, ours.wentOn);
     return 0;
 }

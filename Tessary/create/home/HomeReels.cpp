@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -156,6 +157,15 @@ std::vector<bool> playingReelLoops(const std::vector<bool> &loopInView, bool win
         }
     }
     return playing;
+}
+
+ReelWallMotion reelWallMotion(const ReelWallSight &sight)
+{
+    if (!sight.wallShown)
+        return ReelWallMotion::stop;
+    if (!sight.windowShown || sight.minimised || !sight.exposed || !sight.active || sight.sheetOpen)
+        return ReelWallMotion::hold;
+    return ReelWallMotion::play;
 }
 
 // --- The wall
@@ -302,11 +312,31 @@ void HomeReelWall::rebuild()
     QTimer::singleShot(0, this, [this] { refreshPlaying(); });
 }
 
-void HomeReelWall::refreshPlaying()
+ReelWallSight HomeReelWall::sight() const
 {
     QWidget *shown = window();
-    const bool active = isVisible() && shown && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
-        && !m_sheet;
+    const QWindow *surface = shown->windowHandle();
+    ReelWallSight sight;
+    sight.wallShown = shown != this && isVisibleTo(shown);
+    sight.windowShown = shown->isVisible();
+    sight.minimised = shown->windowState() & Qt::WindowMinimized;
+    sight.exposed = surface && surface->isExposed();
+    sight.active = shown->isActiveWindow();
+    sight.sheetOpen = bool(m_sheet);
+    return sight;
+}
+
+void HomeReelWall::refreshPlaying()
+{
+    const ReelWallMotion motion = reelWallMotion(sight());
+    if (motion == ReelWallMotion::hold) {
+        // Nothing decoded while nobody watches; each loop goes on from its frame when the wall is seen again.
+        for (StyleLoopPlayer *loop : m_loops)
+            if (loop)
+                loop->setPlaying(false);
+        return;
+    }
+    const bool active = motion == ReelWallMotion::play;
     std::vector<bool> inView;
     inView.reserve(m_cards.size());
     // In view: some of the card is left after every scroll area around it has clipped it.
@@ -427,6 +457,8 @@ void HomeReelWall::open(int index)
 
 bool HomeReelWall::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_watchedSurface && event->type() == QEvent::Expose)
+        QTimer::singleShot(0, this, [this] { refreshPlaying(); });
     if (watched == m_watchedWindow) {
         switch (event->type()) {
         case QEvent::WindowActivate:
@@ -451,6 +483,13 @@ void HomeReelWall::showEvent(QShowEvent *event)
             m_watchedWindow->removeEventFilter(this);
         m_watchedWindow = window();
         m_watchedWindow->installEventFilter(this);
+    }
+    if (QWindow *surface = window()->windowHandle(); surface != m_watchedSurface) {
+        if (m_watchedSurface)
+            m_watchedSurface->removeEventFilter(this);
+        m_watchedSurface = surface;
+        if (surface)
+            surface->installEventFilter(this);
     }
     refreshPlaying();
 }

@@ -15,6 +15,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
+class QWindow;
 
 namespace tessary {
 
@@ -52,6 +53,22 @@ inline constexpr int kMaxPlayingReelLoops = 4;
 [[nodiscard]] std::vector<bool> playingReelLoops(const std::vector<bool> &loopInView, bool windowActive,
     int limit = kMaxPlayingReelLoops);
 
+// Where the reel wall is, as far as its loops care.
+struct ReelWallSight {
+    bool wallShown = false;   // the wall is shown inside its window (Home is the screen open)
+    bool windowShown = false; // the window is shown
+    bool minimised = false;
+    bool exposed = false;     // some of the window is on the screen (not fully covered)
+    bool active = false;      // the window is the one in front
+    bool sheetOpen = false;   // a reel's film plays in a sheet over the window
+};
+enum class ReelWallMotion {
+    play, // the loops playingReelLoops allows decode
+    hold, // every loop is paused where it is, its decoder kept, to go on from there: nobody watches the wall
+    stop, // the wall is not shown in its window: the loops let go of their decoders and show their posters
+};
+[[nodiscard]] ReelWallMotion reelWallMotion(const ReelWallSight &sight);
+
 // "Made with Vemaris": a row of tall reel cards (poster, muted loop, title, "Make one like this") that opens a
 // reel's film with sound in a sheet. "Make one like this" hands the reel's idea, length and director to the directors
 // home and opens the films destination. Nothing at all without reels.
@@ -76,6 +93,7 @@ public:
     void makeOneLikeThis(const HomeReel &reel);
     // Plays the loops the decoder rule allows now (the window's state, the cards in view).
     void refreshPlaying();
+    [[nodiscard]] ReelWallSight sight() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,6 +114,8 @@ private:
     std::function<std::unique_ptr<PlayerEngine>()> m_makeEngine;
     QPointer<QWidget> m_sheet;
     QPointer<QWidget> m_watchedWindow;
+    // The window's surface, whose expose events say whether any of it is on the screen.
+    QPointer<QWindow> m_watchedSurface;
 };
 
 } // namespace tessary

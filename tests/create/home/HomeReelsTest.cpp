@@ -1,6 +1,6 @@
 // The home screen's reel wall: reading reels from the configuration or the built-in file, which loops may decode at
-// once, and the wall offscreen with fake players (loops only for cards in view, at most four, paused with the
-// window; "Make one like this" hands the reel to the directors home).
+// once, and the wall offscreen with fake players (loops only for cards in view, at most four, paused where they are
+// while nobody sees the window and going on from there; "Make one like this" hands the reel to the directors home).
 #include "Tessary/create/home/HomeReels.h"
 
 #include "Tessary/directors/DirectorsHome.h"
@@ -98,6 +98,29 @@ TEST(HomeReels, AtMostFourLoopsOfTheCardsInViewPlayAndNoneInAnInactiveWindow)
     EXPECT_EQ(playingReelLoops({}, true), std::vector<bool>{});
 }
 
+TEST(HomeReels, TheLoopsPlayOnlyWhileTheWallIsWatchedHoldWhileNobodySeesItAndStopOffHome)
+{
+    const ReelWallSight watched{true, true, false, true, true, false};
+    EXPECT_EQ(reelWallMotion(watched), ReelWallMotion::play);
+    struct Case {
+        const char *what;
+        ReelWallSight sight;
+        ReelWallMotion motion;
+    };
+    const Case cases[] = {
+        {"another screen open", {false, true, false, true, true, false}, ReelWallMotion::stop},
+        {"another screen, window hidden", {false, false, false, false, false, false}, ReelWallMotion::stop},
+        {"window hidden", {true, false, false, false, false, false}, ReelWallMotion::hold},
+        {"minimised", {true, true, true, false, false, false}, ReelWallMotion::hold},
+        {"minimised, still said exposed", {true, true, true, true, true, false}, ReelWallMotion::hold},
+        {"fully covered", {true, true, false, false, true, false}, ReelWallMotion::hold},
+        {"in the background", {true, true, false, true, false, false}, ReelWallMotion::hold},
+        {"a reel's sheet open", {true, true, false, true, true, true}, ReelWallMotion::hold},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(reelWallMotion(each.sight), each.motion) << each.what;
+}
+
 TEST(HomeReelWall, LoopsPlayOnlyInViewAndPauseWithTheWindowAndMakeOneLikeThisHandsTheReelOver)
 {
     ModelFixture fixture;
@@ -184,4 +207,79 @@ TEST(HomeReelWall, WithoutReelsTheWallIsNotShown)
     wall->setReels({});
     window.show();
     EXPECT_FALSE(wall->isVisible());
+}
+
+// Hidden or minimised, the window's loops pause where they are with their decoders; shown again, each goes on from
+// its own place (no new player, no seek, no source set again).
+TEST(HomeReelWall, HiddenOrMinimisedTheLoopsPauseWhereTheyAreAndGoOnFromThere)
+{
+    ModelFixture fixture;
+    auto model = fixture.makeModel();
+    QWidget window;
+    window.resize(1400, 500);
+    auto *wall = new HomeReelWall(*model, {}, &window);
+    wall->setGeometry(0, 0, 1400, 500);
+    std::vector<QPointer<FakePlayerEngine>> engines;
+    wall->setLoopEngineMaker([&engines] {
+        auto engine = std::make_unique<FakePlayerEngine>();
+        engines.emplace_back(engine.get());
+        return engine;
+    });
+    std::vector<HomeReel> reels;
+    for (int index = 0; index < 6; ++index) {
+        HomeReel reel;
+        reel.id = QString::number(index);
+        reel.title = QStringLiteral("Reel %1").arg(index);
+        reel.loop = QUrl(QStringLiteral("https://cdn.example.com/%1.mp4").arg(index));
+        reels.push_back(reel);
+    }
+    wall->setReels(reels);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto playing = [&] {
+        int count = 0;
+        for (const QPointer<FakePlayerEngine> &engine : engines)
+            count += engine && engine->isPlayRequested() ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playing() == 4; }));
+    ASSERT_EQ(engines.size(), 4u);
+    for (std::size_t index = 0; index < engines.size(); ++index) {
+        engines[index]->reportPosition(1.5 + double(index));
+        engines[index]->calls.clear();
+    }
+    const auto pausedInPlace = [&](const char *when) {
+        EXPECT_EQ(playing(), 0) << when;
+        ASSERT_EQ(engines.size(), 4u) << when;
+        for (std::size_t index = 0; index < engines.size(); ++index) {
+            ASSERT_TRUE(engines[index]) << when;
+            EXPECT_EQ(wall->loopPlayer(int(index))->engine(), engines[index].data()) << when;
+            EXPECT_EQ(engines[index]->position(), 1.5 + double(index)) << when;
+        }
+    };
+    const auto wentOn = [&](const char *when) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return playing() == 4; })) << when;
+        ASSERT_EQ(engines.size(), 4u) << when;
+        for (std::size_t index = 0; index < engines.size(); ++index) {
+            EXPECT_EQ(engines[index]->position(), 1.5 + double(index)) << when;
+            EXPECT_EQ(engines[index]->calls, (QStringList{QStringLiteral("pause"), QStringLiteral("play")})) << when;
+            engines[index]->calls.clear();
+        }
+    };
+
+    window.hide();
+    QCoreApplication::processEvents();
+    pausedInPlace("hidden");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    wentOn("shown again");
+
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    pausedInPlace("minimised");
+    window.showNormal();
+    QApplication::setActiveWindow(&window);
+    wentOn("restored");
 }
