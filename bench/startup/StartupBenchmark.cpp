@@ -4,7 +4,8 @@
 // offscreen platform and on X (a virtual display of its own when none is set). Measured
 // from the moment the process is started: when main() is reached, when the main window first paints, when the
 // cached library is all in the model, and the longest the event loop was held up from the first paint until a
-// moment after that.
+// moment after that. Beside it on each platform, the reference: a bare QMainWindow of the same size in a process
+// that links Qt Widgets alone (bench_startup_bare), whose first paint the program's is compared with.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/model/AppModel.h"
@@ -90,14 +91,18 @@ AppEnvironment environmentOver(const QString &root)
 
 // --- One round, in a process of its own.
 
+// The window's first frame: the first paint of the window or of any widget in it (where opaque children cover the
+// window, the window itself is not sent a paint for that frame).
 class FirstPaint final : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && at == 0)
+        if (event->type() == QEvent::Paint && at == 0 && window && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == window)
             at = monotonicNanoseconds();
         return QObject::eventFilter(watched, event);
     }
+    QWidget *window = nullptr;
     qint64 at = 0;
 };
 
@@ -117,7 +122,8 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
         if (signedIn)
             bench::signInOffline(environment);
         Program program(std::move(environment));
-        program.window().installEventFilter(&paint);
+        paint.window = &program.window();
+        application.installEventFilter(&paint);
         program.start();
         const LibraryState &library = program.model()->library();
         const auto libraryIn = [&] {
@@ -178,7 +184,7 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-Round runInChild(const QString &root, int assets, bool signedIn, const QString &platform, const QString &display)
+Round runProgram(const QString &program, const QStringList &arguments, const QString &platform, const QString &display)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -189,14 +195,33 @@ Round runInChild(const QString &root, int assets, bool signedIn, const QString &
     environment.insert(QString::fromLatin1(kStartedAt), QString::number(monotonicNanoseconds()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--round"), root, QString::number(assets),
-                                                  signedIn ? QStringLiteral("signed-in") : QStringLiteral("welcome")});
+    child.start(program, arguments);
     if (!child.waitForFinished(120'000) || child.exitCode() != 0)
         qFatal("a start-up round did not finish");
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (fields.size() != 4)
         qFatal("a start-up round answered badly");
     return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
+}
+
+Round runInChild(const QString &root, int assets, bool signedIn, const QString &platform, const QString &display)
+{
+    return runProgram(QStringLiteral("/proc/self/exe"),
+        {QStringLiteral("--round"), root, QString::number(assets),
+            signedIn ? QStringLiteral("signed-in") : QStringLiteral("welcome")},
+        platform, display);
+}
+
+// The reference's first paint (ms from its process's start), the median of `rounds`.
+double barePaint(int rounds, const QString &platform, const QString &display)
+{
+    std::vector<double> paints;
+    for (int i = 0; i < rounds; ++i)
+        paints.push_back(runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare"), {},
+            platform, display)
+                             .paintMs);
+    std::sort(paints.begin(), paints.end());
+    return paints[paints.size() / 2];
 }
 
 // A virtual X display of our own when none is set; none when Xvfb is missing.
@@ -247,8 +272,10 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STARTUP_BENCH_ROUNDS") ?: 5);
     VirtualDisplay display;
-    std::printf("%-9s %-9s %7s %7s %15s %17s %17s %22s\n", "platform", "opens on", "assets", "rounds", "main() (ms)",
-                "first paint (ms)", "library in (ms)", "longest gap (ms)");
+    std::printf("%-9s %-9s %7s %7s %15s %17s %17s %22s %9s\n", "platform", "opens on", "assets", "rounds", "main() (ms)",
+                "first paint (ms)", "library in (ms)", "longest gap (ms)", "× bare");
+    // The reference on each platform, measured again beside each row of the program's.
+    const auto bare = [&](const QString &platform) { return barePaint(rounds, platform, display.name()); };
     for (const int assets : {0, 43000}) {
         QTemporaryDir root;
         if (assets > 0) {
@@ -272,14 +299,17 @@ int main(int argc, char *argv[])
                     libraries.push_back(round.libraryMs);
                     gaps.push_back(round.gapMs);
                 }
-                std::printf("%-9s %-9s %7d %7d %15.1f %17.1f %17.1f %22.1f\n", qPrintable(platform),
+                const double reference = bare(platform);
+                std::printf("%-9s %-9s %7d %7d %15.1f %17.1f %17.1f %22.1f %9.2f\n", qPrintable(platform),
                     signedIn ? "main" : "welcome", assets, rounds, median(mains), median(paints), median(libraries),
-                    median(gaps));
+                    median(gaps), median(paints) / reference);
+                std::printf("%-9s %-9s %7s %7d %15s %17.1f\n", qPrintable(platform), "bare", "", rounds, "", reference);
                 std::fflush(stdout);
             }
         }
     }
     std::printf("(medians; times from the start of the process; the longest gap is the longest the event loop was "
-                "held up from the first paint until half a second after the library is in)\n");
+                "held up from the first paint until half a second after the library is in; × bare: the first paint "
+                "against a bare QMainWindow's measured right after)\n");
     return 0;
 }
