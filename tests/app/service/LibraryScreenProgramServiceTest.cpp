@@ -246,9 +246,10 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
 }
 
 // The grid over the program's own library of 10,000 pieces (the account's cache, their faces on the stand-in's media
-// route): only the cards in view ask the program's image pipeline for their faces; a scroll to the middle asks for the
-// cards there and lets the first ones go; every face asked for reaches the media route at most once.
-TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsOnlyTheFacesInView)
+// route): only the cards in and near the view ask the program's image pipeline for their faces; a scroll to the
+// middle asks for the cards there and lets the first ones go; every face asked for reaches the media route at most
+// once.
+TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsOnlyTheFacesNearTheView)
 {
     QAService qa;
     qa.reset();
@@ -310,18 +311,28 @@ TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsO
         << (grid->isVisible() ? "shown" : "hidden") << ", " << library.remoteLibraryAssets().size() << " in the library";
     const auto settled = [&] { return grid->pendingFaces().isEmpty(); };
     ASSERT_TRUE(waitUntil(settled));
+    // The cards in view and those within half a view above and below it ask for their faces.
+    const auto nearView = [&] {
+        const qreal height = grid->viewport()->height();
+        const QRectF band(0, -height / 2, grid->viewport()->width(), height * 2);
+        qsizetype near = 0;
+        for (qsizetype index = 0; index < screen->query().visibleKeys().size(); ++index)
+            near += grid->pieceRect(int(index)).intersects(band) ? 1 : 0;
+        return near;
+    };
     const std::vector<int> first = grid->piecesInView();
     ASSERT_FALSE(first.empty());
     EXPECT_LT(first.size(), 80u);
     const QSet<QString> firstAsked = grid->requestedFaces();
-    EXPECT_LE(firstAsked.size(), qsizetype(first.size()));
+    const qsizetype firstNear = nearView();
+    EXPECT_LE(firstAsked.size(), firstNear);
 
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
     ASSERT_TRUE(waitUntil([&] { return grid->requestedFaces().size() > firstAsked.size() && settled(); }));
     const std::vector<int> middle = grid->piecesInView();
     ASSERT_FALSE(middle.empty());
     EXPECT_GT(middle.front(), 4000);
-    EXPECT_LE(grid->requestedFaces().size(), firstAsked.size() + qsizetype(middle.size()));
+    EXPECT_LE(grid->requestedFaces().size(), firstAsked.size() + nearView());
     // The media route was asked at most once a face (the pipeline keeps what it fetched).
     const QList<QAServiceLogEntry> fetched = qa.log(0);
     QStringList paths;
@@ -334,6 +345,6 @@ TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsO
     EXPECT_FALSE(paths.isEmpty());
     EXPECT_LE(paths.size(), grid->requestedFaces().size())
         << paths.size() << " fetched, " << grid->requestedFaces().size() << " asked, " << first.size() << " then "
-        << middle.size() << " in view";
+        << middle.size() << " in view, " << firstNear << " near the view first";
     EXPECT_EQ(paths.removeDuplicates(), 0);
 }
