@@ -14,6 +14,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
 
+#include <QTest>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -203,13 +204,17 @@ TEST(CreateScreensRepairsProgramService, ALostPaidAnswerIsShownAndCheckedWithout
     auto activity = std::make_unique<ActivityView>(pages.model());
     EXPECT_EQ(activity->cards(QStringLiteral("activity.keptCall")).size(), 1);
 
-    // A second press asks first; checking on it sends no new paid call.
+    // A second press asks first; checking on it sends no new paid call. (The balance read after the confirmed
+    // charge prices the page again, and reading the stand-in's log lets that happen: the press comes once the
+    // price is back on the button.)
     const size_t confirmedBefore = pages.calls("generate_image", true).size();
-    const size_t asked = pages.calls("generate_image", false).size();
+    ASSERT_TRUE(pages.priced(controls));
     controls->createButton()->click();
     ASSERT_TRUE(waitUntil([&] { return controls->keptCallQuestion() != nullptr; }, std::chrono::seconds(5)));
     QMessageBox *question = controls->keptCallQuestion();
     EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("Check again"));
+    const size_t asked = pages.calls("generate_image", false).size();
+    QTest::qWait(300);
     EXPECT_EQ(pages.calls("generate_image", false).size(), asked) << "nothing asked while the question is open";
     question->defaultButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pages.model().savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(30)));
