@@ -185,7 +185,12 @@ TEST(CreateControlsProgramService, ChosenEngineAndShapeShowThePriceAndTheConfirm
     EXPECT_EQ(confirmed.value(QStringLiteral("expected_cost")), QJsonValue(42));
     EXPECT_EQ(confirmed.value(QStringLiteral("model")), QJsonValue(QStringLiteral("flux-pro")));
     ASSERT_TRUE(waitUntil([&] { return create.totalCharges() == 1; }, std::chrono::seconds(10)));
-    EXPECT_EQ(create.imageCalls(false).size(), asked.size() + 1);
+    // The charge is followed by a read of the balance, and a balance that moved prices the page once more.
+    ASSERT_TRUE(waitUntil([&] { return create.imageCalls(false).size() == asked.size() + 2; }, std::chrono::seconds(10)))
+        << create.imageCalls(false).size() - asked.size() << " asked after the first";
+    QTest::qWait(300);
+    EXPECT_EQ(create.imageCalls(false).size(), asked.size() + 2) << "one price, not a stream of them";
+    EXPECT_EQ(create.imageCalls(true).size(), 1u);
 }
 
 TEST(CreateControlsProgramService, ShortOfCreditsBuysFirstAndComesBackToAFreshPriceWithoutStarting)
