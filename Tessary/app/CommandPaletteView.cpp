@@ -261,6 +261,7 @@ void CommandPaletteView::retranslate()
         return m_sources.localized ? m_sources.localized(english) : english;
     };
     m_search->setPlaceholderText(text("Find a film, a piece of work or a tool"));
+    m_search->setAccessibleName(text("Find a film, a piece of work or a tool"));
     m_nothing->setText(text("Nothing with this name"));
 }
 

@@ -58,10 +58,13 @@ QToolButton *bannerButton(const QString &symbol, const QString &text, const QStr
     auto *button = new QToolButton(banner);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         button->setIcon(symbolIcon(symbol, SymbolTone::secondary));
-    else
+        // An icon alone: the help names it.
+        button->setAccessibleName(help);
+    } else {
         button->setText(text);
+    }
     button->setToolTip(help);
     banner->layout()->addWidget(button);
     return button;

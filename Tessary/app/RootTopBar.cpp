@@ -590,6 +590,8 @@ void TopBarAccountItem::updateAccount()
     const std::optional<ConnectedAccountProfile> profile = accountProfile();
     m_avatar->setProfile(profile);
     setToolTip(profile ? profile->displayName() : QStringLiteral("Vemaris"));
+    // The avatar is a picture: a screen reader hears whose account the menu is.
+    setAccessibleName(localizedText(m_model, "Account: %1").arg(toolTip()));
     rebuildMenu();
 }
 

@@ -4,6 +4,7 @@
 #include "Tessary/browser/BrowserTab.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -595,8 +596,9 @@ void ChatBrowserPanel::refreshBar()
         return;
     m_back->setEnabled(tab->canGoBack());
     m_forward->setEnabled(tab->canGoForward());
-    m_back->setToolTip(text("Back"));
-    m_forward->setToolTip(text("Forward"));
+    setControlName(*m_back, text("Back"));
+    setControlName(*m_forward, text("Forward"));
+    m_address->setAccessibleName(text("Address"));
     m_reload->setSymbol(tab->isLoading() ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"));
     m_reload->setToolTip(tab->isLoading() ? text("Stop") : text("Reload"));
     m_reload->setAccessibleName(m_reload->toolTip());

@@ -387,7 +387,14 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
         content->addWidget(ratioText, 0, Qt::AlignHCenter);
         for (QWidget *part : card->findChildren<QWidget *>())
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(card, &QPushButton::clicked, this, [this, value] { chooseFormat(value); });
+        // Named as it reads: "Portrait 9:16".
+        card->setAccessibleName(name->text() + u' ' + value);
+        // A screen reader's toggle emits no click: every road toggles. A card whose state already matches the
+        // draft (the others, unticked as one is chosen) asks for nothing.
+        connect(card, &QPushButton::toggled, this, [this, value](bool on) {
+            if (on != (m_draft.aspectRatio == value))
+                chooseFormat(value);
+        });
         formats->addWidget(card);
         m_formats.push_back(card);
     }

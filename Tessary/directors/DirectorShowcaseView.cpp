@@ -447,6 +447,7 @@ void DirectorShowcaseView::build()
     // The idea field lives across directors: the text stays when the director changes.
     m_idea = new QLineEdit;
     m_idea->setPlaceholderText(mcp::clientText("Your idea in one line"));
+    m_idea->setAccessibleName(mcp::clientText("Your idea in one line"));
     m_idea->setFont(showcaseFont(14));
     m_idea->setFixedHeight(40);
     m_idea->setFrame(false);

@@ -215,6 +215,8 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
         slider->setSingleStep(step);
         slider->setPageStep(step * 4);
         slider->setMaximumWidth(200);
+        // The caption names the slider to a screen reader.
+        caption->setBuddy(slider);
         stack->addWidget(caption);
         stack->addWidget(slider);
         levels->addLayout(stack);

@@ -233,6 +233,7 @@ void DeleteAccountSheet::showTerms()
     m_instruction->setText(
         applicationText(QStringLiteral("Type %@ to confirm"), lang).replace(QStringLiteral("%@"), m_terms->email));
     m_field->setPlaceholderText(m_terms->email);
+    m_field->setAccessibleName(m_instruction->text());
 }
 
 void DeleteAccountSheet::refresh()
@@ -281,6 +282,7 @@ ReportContentSheet::ReportContentSheet(AppModel &model, ReportTarget target, std
     m_details = new QPlainTextEdit(m_form);
     m_details->setObjectName(QStringLiteral("reportContent.details"));
     m_details->setPlaceholderText(text("What is wrong (optional)"));
+    m_details->setAccessibleName(text("What is wrong (optional)"));
     m_details->setFont(uiFont(13));
     m_details->setTabChangesFocus(true);
     const int line = QFontMetrics(m_details->font()).lineSpacing();

@@ -109,6 +109,12 @@ QString modelMenuTitle(const std::vector<Model> &models, const std::optional<QSt
     return model ? model->label : text("Model");
 }
 
+QString modelMenuName(const std::vector<Model> &models, const std::optional<QString> &modelID)
+{
+    const Model *model = chosenModel(models, modelID);
+    return model ? text("Model: %1").arg(model->label) : text("Model");
+}
+
 std::optional<PictureRefusal> pictureRefusal(const QString &path)
 {
     const QFileInfo info(path);

@@ -46,6 +46,8 @@ struct ModelMenuRow {
 
 // The face of the model menu: the chosen model's label, else "Model".
 [[nodiscard]] QString modelMenuTitle(const std::vector<Model> &models, const std::optional<QString> &modelID);
+// What a screen reader calls the model menu: "Model: <label>" for the chosen model, else "Model".
+[[nodiscard]] QString modelMenuName(const std::vector<Model> &models, const std::optional<QString> &modelID);
 
 // --- Pictures for the next message.
 

@@ -3,6 +3,7 @@
 #include "Tessary/chat/screen/ChatSidebarRules.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -230,7 +231,7 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("generalChat.search"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    m_searchIcon = m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     column->addWidget(m_search);
 
     // The waiting deletion.
@@ -323,6 +324,9 @@ void ChatSidebar::retranslate()
     m_home->setAccessibleName(text("Home"));
     m_newChat->setToolTip(text("New chat · Ctrl+N"));
     m_search->setPlaceholderText(text("Search"));
+    m_search->setAccessibleName(text("Search"));
+    // The field's icon is a button of its own to a screen reader.
+    m_searchIcon->setText(text("Search"));
     m_search->setToolTip(text("Search chats by title and text · Ctrl+F"));
     m_undo->setText(text("Undo"));
     m_retry->setText(text("Retry"));
@@ -435,6 +439,7 @@ void ChatSidebar::rebuild()
         for (const Summary &chat : group.chats) {
             auto *row = new ChatSidebarRow(chat, openID == chat.id,
                 [this, chat](QMenu &menu) { fillMenu(menu, chat); }, m_list);
+            setControlName(*row->moreButton(), text("More actions for %1").arg(chat.title));
             connect(row, &QAbstractButton::clicked, m_controller, [controller = m_controller, chat] {
                 if (controller)
                     controller->requestOpen(chat);

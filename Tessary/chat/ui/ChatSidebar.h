@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -97,6 +98,7 @@ private:
     ToolbarGlyphButton *m_home = nullptr;
     std::function<void()> m_goHome;
     QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
     QWidget *m_pendingRow = nullptr;
     QLabel *m_pendingText = nullptr;
     QPushButton *m_undo = nullptr;

@@ -8,6 +8,7 @@
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SquareGridLayout.h"
@@ -1080,12 +1081,12 @@ void ChatThreadView::updateActions(Row &row)
     }
     if (!row.actions)
         return;
-    row.askAgain->setToolTip(text("Ask again"));
+    setControlName(*row.askAgain, text("Ask again"));
     row.askAgain->setVisible(showsAskAgain(row.message, messages, m_controller->turn()));
-    row.report->setToolTip(text("Report this answer"));
+    setControlName(*row.report, text("Report this answer"));
     row.report->setVisible(m_services.canReport && m_services.canReport());
     if (auto *copy = row.actions->findChild<QToolButton *>(QStringLiteral("chat.answer.copy")))
-        copy->setToolTip(text("Copy"));
+        setControlName(*copy, text("Copy"));
     const std::optional<QString> price = answerPriceText(row.message, messages, m_controller->lastCost(),
         m_controller->turn(), m_services.language ? m_services.language() : QString());
     if (price)

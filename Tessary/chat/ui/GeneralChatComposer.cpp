@@ -261,6 +261,7 @@ void GeneralChatComposer::refresh()
     m_status->setText(answering ? text("Answering…") : QString());
     m_status->setVisible(answering);
     m_modelMenu->setTitle(modelMenuTitle(m_controller->models(), m_controller->modelID()));
+    m_modelMenu->setAccessibleName(modelMenuName(m_controller->models(), m_controller->modelID()));
     if (m_access)
         m_access->setVisible(sending && sending->offersClientTools());
     const std::optional<ModelStateText> state
@@ -417,7 +418,6 @@ void GeneralChatComposer::retranslate()
     m_attach->setToolTip(text("Attach a picture"));
     m_attach->setAccessibleName(text("Attach a picture"));
     m_dictate->setAccessibleName(text("Dictate"));
-    m_modelMenu->setAccessibleName(text("Model"));
     const ColorScheme scheme = currentColorScheme();
     m_freeLine->setStyleSheet(textColorRule(namedColor(NamedColor::appMint, scheme)));
     m_status->setStyleSheet(textColorRule(secondaryColor(scheme)));

@@ -210,6 +210,7 @@ HomeChatComposer::HomeChatComposer(AppModel &model, std::function<void(AppTool)>
     m_field->document()->setDocumentMargin(0);
     m_field->setVerticalPadding(7);
     m_field->setPlaceholderText(model.localized(QStringLiteral("Describe what you want to create…")));
+    m_field->setAccessibleName(model.localized(QStringLiteral("Message")));
     connect(m_field, &QPlainTextEdit::textChanged, this, &HomeChatComposer::refresh);
     installReturnKeyHandler(
         m_field, [this] { return m_state.canSend(m_field->toPlainText()); }, [this] { send(); },

@@ -16,6 +16,7 @@
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/kit/StudioTool.h"
 #include "Tessary/editstudio/kit/StudioValues.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/PopoverMenu.h"
 
@@ -210,7 +211,7 @@ QWidget *VisualTab::basicPage()
             .write(*weak, 0);
     }, blend);
     mode->setObjectName(QStringLiteral("studio.inspector.video.mode"));
-    mode->setToolTip(studioText(QStringLiteral("Mode")));
+    setControlName(*mode, studioText(QStringLiteral("Mode")));
     modeRow->addWidget(mode);
     static_cast<QVBoxLayout *>(blend->layout())->addLayout(modeRow);
     auto *opacity = slider("Opacity", 0, 1, percent, blend);

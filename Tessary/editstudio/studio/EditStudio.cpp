@@ -15,6 +15,7 @@
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -133,7 +134,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     bar->setSpacing(10);
     auto *back = button(ButtonKind::quiet, QString(), QStringLiteral("studio.topbar.back"), m_topBar);
     back->setIcon(symbolIcon(QStringLiteral("chevron.backward")));
-    back->setToolTip(studioText(QStringLiteral("All projects")));
+    setControlName(*back, studioText(QStringLiteral("All projects")));
     connect(back, &QPushButton::clicked, this, &EditStudio::leave);
     bar->addWidget(back);
     m_saveState = new StudioLabel(QString(), uiFont(11.5), StudioColor::mutedGrey, m_topBar);
@@ -190,6 +191,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     status->addWidget(m_reveal);
     m_dismiss = button(ButtonKind::quiet, QString(), QStringLiteral("studio.topbar.dismiss"), m_status);
     m_dismiss->setIcon(symbolIcon(QStringLiteral("xmark")));
+    setControlName(*m_dismiss, studioText(QStringLiteral("Dismiss")));
     connect(m_dismiss, &QPushButton::clicked, this, [this] {
         if (m_document)
             m_document->setFailure(std::nullopt);
@@ -219,6 +221,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_interchange->setAutoRaise(true);
     m_interchange->setPopupMode(QToolButton::InstantPopup);
     m_interchange->setToolTip(studioText(QStringLiteral("Save the cut as an FCPXML project with its clips")));
+    m_interchange->setAccessibleName(studioText(QStringLiteral("Export for other video editors (FCPXML)…")));
     auto *menu = new QMenu(m_interchange);
     QAction *fcpxml = menu->addAction(studioText(QStringLiteral("Export for other video editors (FCPXML)…")));
     fcpxml->setObjectName(QStringLiteral("studio.topbar.fcpxml"));

@@ -568,8 +568,10 @@ void PlayerView::refresh()
     m_status->setKey(m_document->previewStatus());
     m_play->setIcon(symbolIcon(m_document->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                studioColor(StudioColor::strongText, this)));
+    m_play->setAccessibleName(studioText(m_document->isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play")));
     m_shapeLabel->setKey(editlab::EditLabTexts::format(QStringLiteral("Ratio · %@"),
                                                        {studioText(m_document->outputAspectText())}));
+    m_shape->setAccessibleName(m_shapeLabel->text());
     m_shape->updateGeometry();
     const bool only = m_playerOnly && m_playerOnly();
     m_bigger->setOn(only);

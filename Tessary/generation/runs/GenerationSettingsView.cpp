@@ -318,6 +318,7 @@ void GenerationSettingsView::rebuild()
         } else {
             m_modelField = new QLineEdit;
             m_modelField->setPlaceholderText(text(QStringLiteral("Provider default")));
+            m_modelField->setAccessibleName(text(QStringLiteral("Model or engine")));
             connect(m_modelField, &QLineEdit::textEdited, this,
                 [edit](const QString &value) { edit([&](GenerationDraft &changed) { changed.model = value; }); });
             body = m_modelField;
@@ -360,6 +361,7 @@ void GenerationSettingsView::rebuild()
         line->setContentsMargins(0, 0, 0, 0);
         m_duration = new QSlider(Qt::Horizontal, row);
         m_duration->setSingleStep(1);
+        m_duration->setAccessibleName(text(QStringLiteral("Duration")));
         m_duration->setRange(int(bounds ? bounds->minimum : 1), int(bounds ? bounds->maximum : 120));
         connect(m_duration, &QSlider::valueChanged, this, [this](int value) { setDurationValue(value); });
         line->addWidget(m_duration, 1);
@@ -379,6 +381,7 @@ void GenerationSettingsView::rebuild()
     if (sections.avoid) {
         m_negative = new QPlainTextEdit;
         m_negative->setPlaceholderText(text(QStringLiteral("Optional negative prompt")));
+        m_negative->setAccessibleName(text(QStringLiteral("Avoid")));
         const int line = m_negative->fontMetrics().lineSpacing();
         m_negative->setMinimumHeight(2 * line + 12);
         m_negative->setMaximumHeight(4 * line + 12);

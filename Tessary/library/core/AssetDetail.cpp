@@ -1,5 +1,6 @@
 #include "Tessary/library/core/AssetDetail.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/platform/LocaleFormat.h"
 
@@ -75,6 +76,12 @@ QString kindWord(MediaKind kind)
         break;
     }
     return QStringLiteral("Media");
+}
+
+QString spokenName(const GeneratedAsset &asset)
+{
+    return AppLanguage::localized(QStringLiteral("%1, %2"))
+        .arg(displayTitle(asset), AppLanguage::localized(kindWord(asset.kind)));
 }
 
 QString suggestedName(const GeneratedAsset &asset)

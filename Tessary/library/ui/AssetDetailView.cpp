@@ -1,3 +1,4 @@
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/library/ui/AssetDetailView.h"
 
 #include "Tessary/generation/data/AssetTitles.h"
@@ -11,6 +12,7 @@
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -151,7 +153,7 @@ AssetDetailPreview::AssetDetailPreview(GeneratedAsset asset, QWidget *parent)
         m_play->setIconSize(QSize(28, 28));
         m_play->setIcon(symbolIcon(QStringLiteral("play.fill"), QColor(Qt::white)));
         m_play->setCursor(Qt::PointingHandCursor);
-        m_play->setToolTip(QStringLiteral("Play"));
+        setControlName(*m_play, applicationText(QStringLiteral("Play")));
         connect(m_play, &QToolButton::clicked, this, &AssetDetailPreview::togglePlayback);
         layout->addWidget(m_play, 0, Qt::AlignHCenter);
         layout->addStretch(1);
@@ -220,7 +222,7 @@ void AssetDetailPreview::togglePlayback()
         m_player->play();
     m_playing = !m_playing;
     m_play->setIcon(symbolIcon(m_playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), QColor(Qt::white)));
-    m_play->setToolTip(m_playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    setControlName(*m_play, applicationText(m_playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
 }
 
 void AssetDetailPreview::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/AssetDetail.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/ui/AssetDetailView.h"
@@ -151,6 +152,8 @@ public:
             return asset.kind == MediaKind::audio ? QStringLiteral("waveform") : QStringLiteral("play.fill");
         case Qt::ToolTipRole:
             return displayTitle(asset);
+        case Qt::AccessibleTextRole:
+            return AssetDetail::spokenName(asset);
         case Qt::DecorationRole: {
             const auto found = m_pictures.find(asset.id);
             if (found != m_pictures.end())
@@ -574,6 +577,8 @@ void AssetViewer::refreshBar()
     m_next->setEnabled(m_state.canStep(1));
     m_previous->setToolTip(text("Previous · ←"));
     m_next->setToolTip(text("Next · →"));
+    m_previous->setAccessibleName(text("Previous"));
+    m_next->setAccessibleName(text("Next"));
 }
 
 TessaryButton *AssetViewer::addRailButton(QVBoxLayout *layout, const QString &name, const char *title,

@@ -385,6 +385,9 @@ QWidget *MusicStudioForm::labeledField(const QString &title, const char *name, Q
     auto *editor = qobject_cast<QPlainTextEdit *>(content->findChild<QPlainTextEdit *>(partName(name)));
     if (!editor)
         editor = qobject_cast<QPlainTextEdit *>(content);
+    // The heading names the editor to a screen reader.
+    if (editor && editor->accessibleName().isEmpty())
+        editor->setAccessibleName(title);
     QPointer<QPlainTextEdit> counted(editor);
     m_syncs.push_back([counter, counted, limit] {
         const int count = counted ? textCount(counted->toPlainText()) : 0;

@@ -231,6 +231,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         auto *edit = new QLineEdit(view);
         edit->setFont(uiFont(12));
         edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(name->text());
         limit(edit, kind);
         connect(edit, &QLineEdit::textChanged, this, &MusicActionSheet::readForm);
         return edit;
@@ -239,6 +240,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         auto *edit = new QPlainTextEdit(view);
         edit->setFont(uiFont(12));
         edit->setFixedHeight(height);
+        edit->setAccessibleName(name->text());
         limit(edit, field);
         connect(edit, &QPlainTextEdit::textChanged, this, &MusicActionSheet::readForm);
         return edit;
@@ -268,6 +270,8 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         m_end = line(text(QStringLiteral("to")), field);
         m_start->setFixedWidth(90);
         m_end->setFixedWidth(90);
+        m_start->setAccessibleName(name->text() + u' ' + m_start->placeholderText());
+        m_end->setAccessibleName(name->text() + u' ' + m_end->placeholderText());
         row->addWidget(m_start);
         row->addWidget(new QLabel(QStringLiteral("\u2013"), view));
         row->addWidget(m_end);

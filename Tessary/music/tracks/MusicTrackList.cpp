@@ -14,6 +14,7 @@
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/OneLineLabel.h"
@@ -188,7 +189,7 @@ public:
         const bool playing = current && player.playing();
         m_current = current;
         m_cover->overlay()->setState(current, playing, m_track.duration);
-        m_cover->setToolTip(m_list.text(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
+        setControlName(*m_cover, m_list.text(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
         const std::optional<int> rating = m_list.rating(m_track);
         styleRating(m_like, QStringLiteral("hand.thumbsup"), rating == 1);
         styleRating(m_dislike, QStringLiteral("hand.thumbsdown"), rating == -1);
@@ -319,7 +320,7 @@ private:
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(kRatingSymbol, kRatingSymbol));
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 3px; }"));
-        button->setToolTip(m_list.text(value > 0 ? QStringLiteral("I like it") : QStringLiteral("Not for me")));
+        setControlName(*button, m_list.text(value > 0 ? QStringLiteral("I like it") : QStringLiteral("Not for me")));
         MusicTrackList *list = &m_list;
         const GeneratedAsset track = m_track;
         QObject::connect(button, &QToolButton::clicked, list, [list, value, track] { list->setRating(value, track); });
@@ -351,7 +352,7 @@ private:
             },
             symbolLabel(QStringLiteral("square.and.arrow.up"), 12, secondaryColor(currentColorScheme()), nullptr), this);
         menu->setObjectName(QStringLiteral("MusicTrackRow.share"));
-        menu->setToolTip(m_list.text(QStringLiteral("Share")));
+        setControlName(*menu, m_list.text(QStringLiteral("Share")));
         menu->setFixedSize(24, 24);
         return menu;
     }
@@ -395,6 +396,7 @@ private:
                 },
                 label, area);
             remix->setObjectName(QStringLiteral("MusicTrackRow.remix"));
+            remix->setAccessibleName(label->text());
             remix->setEnabled(std::any_of(remixActions().begin(), remixActions().end(),
                 [list](MusicTrackAction action) { return list->isActionAvailable(action); }));
             line->addWidget(remix);
@@ -402,7 +404,7 @@ private:
         auto *more = new PopoverMenu([list, track] { return list->trackMenuItems(track); },
             symbolLabel(QStringLiteral("ellipsis"), 13, primaryColor(currentColorScheme()), nullptr), area);
         more->setObjectName(QStringLiteral("MusicTrackRow.more"));
-        more->setToolTip(m_list.text(QStringLiteral("More")));
+        setControlName(*more, m_list.text(QStringLiteral("More")));
         more->setFixedSize(26, 24);
         line->addWidget(more);
         return area;

@@ -172,6 +172,8 @@ MusicVoiceCreateView::MusicVoiceCreateView(AppModel &model, MusicOperations &mus
         lines->setSpacing(3);
         QLabel *heading = textLabel(uiFont(11, QFont::DemiBold), box);
         heading->setText(label);
+        // The heading names its field to a screen reader.
+        heading->setBuddy(field);
         lines->addWidget(heading);
         field->setParent(box);
         lines->addWidget(field);
@@ -202,11 +204,13 @@ MusicVoiceCreateView::MusicVoiceCreateView(AppModel &model, MusicOperations &mus
     spanText(text(QStringLiteral("Voice from")));
     m_start = limitedField("MusicVoiceCreate.start", kSecondsLimit, span);
     m_start->setFixedWidth(70);
+    m_start->setAccessibleName(text(QStringLiteral("Voice from")));
     m_start->setText(form.start);
     spanRow->addWidget(m_start);
     spanText(text(QStringLiteral("to")));
     m_end = limitedField("MusicVoiceCreate.end", kSecondsLimit, span);
     m_end->setFixedWidth(70);
+    m_end->setAccessibleName(text(QStringLiteral("Voice to")));
     m_end->setText(form.end);
     spanRow->addWidget(m_end);
     spanText(text(QString::fromUtf8("s (10–30 s of singing)")));

@@ -243,7 +243,7 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPict
     m_search->setFont(uiFont(12));
     m_search->setFixedHeight(32);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary),
+    m_searchIcon = m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary),
         QLineEdit::LeadingPosition);
     header->addWidget(m_search, 1);
     m_newChat = new TessaryButton(ButtonKind::compactIcon, m_sidebar);
@@ -353,6 +353,9 @@ void ChatScreen::changeEvent(QEvent *event)
     if (event && event->type() != QEvent::LanguageChange)
         return;
     m_search->setPlaceholderText(text("Search chats"));
+    m_search->setAccessibleName(text("Search chats"));
+    // The field's icon is a button of its own to a screen reader.
+    m_searchIcon->setText(text("Search chats"));
     m_newChat->setToolTip(text("New chat · Ctrl+N"));
     m_newChat->setAccessibleName(text("New chat"));
     if (QLabel *empty = m_empty->findChild<QLabel *>(QStringLiteral("chatScreen.emptyText")))

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -105,6 +106,7 @@ private:
     QPointer<ChatScreenState> m_state;
     QWidget *m_sidebar = nullptr;
     QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
     TessaryButton *m_newChat = nullptr;
     QScrollArea *m_listScroll = nullptr;
     QWidget *m_list = nullptr;

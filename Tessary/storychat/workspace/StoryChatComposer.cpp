@@ -523,6 +523,7 @@ void StoryChatComposer::refresh()
 void StoryChatComposer::retranslate()
 {
     m_field->setPlaceholderText(composerText("Write to your co-director…"));
+    m_field->setAccessibleName(composerText("Message"));
     m_attach->setToolTip(composerText("Attach pictures (up to 8). You can also drag them onto the field."));
     m_attach->setAccessibleName(composerText("Attach pictures"));
     m_dictate->setAccessibleName(composerText("Dictate"));

@@ -192,6 +192,10 @@ void StoryChatStatusPanel::refresh()
     m_head->setToolTip(m_compact && facts.filmSelected
             ? m_title->text() + u'\n' + m_status->text()
             : (agent ? agent->name : localized("Choose director")));
+    // The director card reads as its title (and the film's status line when one shows).
+    m_head->setAccessibleName(m_status->isVisibleTo(this) && !m_status->text().trimmed().isEmpty()
+            ? m_title->text() + QStringLiteral(", ") + m_status->text()
+            : m_title->text());
     m_head->setEnabled(!state.agentLoading() && !state.session()->pending());
     m_placeholder->setVisible(opening);
 

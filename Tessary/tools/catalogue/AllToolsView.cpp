@@ -252,9 +252,12 @@ AllToolsView::AllToolsView(AppModel *model, OpenTool openTool, OpenServiceTool o
     m_search = new QLineEdit(main);
     m_search->setObjectName(QStringLiteral("allTools.search"));
     m_search->setPlaceholderText(text("Search tools"));
+    m_search->setAccessibleName(text("Search tools"));
     m_search->setFont(uiFont(12));
     m_search->setFixedSize(240, 32);
-    m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    // The field's icon is a button of its own to a screen reader.
+    m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition)
+        ->setText(text("Search tools"));
     m_search->setClearButtonEnabled(false);
     m_search->setFrame(false);
     header->addWidget(m_search);

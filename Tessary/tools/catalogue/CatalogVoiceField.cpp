@@ -9,6 +9,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -127,6 +128,7 @@ CatalogVoiceField::CatalogVoiceField(Calls calls, QString provider, std::optiona
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("voiceField.search"));
     m_searchField->setPlaceholderText(text("Search voices"));
+    m_searchField->setAccessibleName(text("Search voices"));
     m_searchField->setFont(uiFont(12));
     column->addWidget(m_searchField);
     connect(m_searchField, &QLineEdit::textEdited, this, &CatalogVoiceField::setQuery);
@@ -505,7 +507,12 @@ void CatalogVoiceField::rebuildRows()
         sample->setAutoRaise(true);
         sample->setFixedSize(24, 24);
         sample->setEnabled(voice.previewURL && !silent);
-        sample->setToolTip(voice.previewURL && !silent ? text("Play preview") : text("No sample for this voice"));
+        // Named after its voice: a screen reader lists every voice's button side by side.
+        const QString sampleName = !voice.previewURL || silent ? text("No sample for %1")
+            : playing                                          ? text("Stop preview of %1")
+                                                               : text("Play preview of %1");
+        sample->setToolTip(sampleName.arg(voice.name));
+        sample->setAccessibleName(sample->toolTip());
         connect(sample, &QToolButton::clicked, this, [this, voice] { toggleSample(voice); });
         line->addWidget(sample);
 
@@ -530,7 +537,7 @@ void CatalogVoiceField::rebuildRows()
             remove->setObjectName(QStringLiteral("voiceField.delete"));
             remove->setIcon(symbolIcon(QStringLiteral("trash"), secondaryColor(scheme)));
             remove->setAutoRaise(true);
-            remove->setToolTip(text("Delete this cloned voice"));
+            setControlName(*remove, text("Delete %1").arg(voice.name));
             connect(remove, &QToolButton::clicked, this, [this, voice] { askToDelete(voice); });
             line->addWidget(remove);
         }

@@ -188,6 +188,7 @@ ProviderConnectionView::ProviderConnectionView(AppModel &model, QUuid providerID
         keyRow->setSpacing(6);
         m_key = lineField(words("Paste the key"), this, true);
         m_key->setObjectName(QStringLiteral("ProviderConnectionView.key"));
+        m_key->setAccessibleName(words("Access key"));
         m_key->setFont(monospaceFont(13));
         keyRow->addWidget(m_key, 1);
         m_reveal = iconButton(QStringLiteral("eye"), words("Show key"), this);

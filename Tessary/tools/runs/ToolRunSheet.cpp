@@ -10,6 +10,7 @@
 #include "Tessary/tools/runs/ToolFormValues.h"
 #include "Tessary/tools/runs/TranscriptSubtitles.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
@@ -382,7 +383,17 @@ QWidget *ToolRunSheet::fieldView(const ToolFormField &field)
         titleRow->addWidget(label(text("required"), 10, row, QFont::Normal, true));
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    column->addWidget(control(field, row));
+    QWidget *body = control(field, row);
+    // The title names the field's inputs to a screen reader.
+    QList<QWidget *> inputs = body->findChildren<QWidget *>();
+    inputs.prepend(body);
+    for (QWidget *input : inputs) {
+        const bool typed = qobject_cast<QLineEdit *>(input) || qobject_cast<QPlainTextEdit *>(input)
+            || qobject_cast<QAbstractSpinBox *>(input) || qobject_cast<QAbstractSlider *>(input);
+        if (typed && input->accessibleName().isEmpty())
+            input->setAccessibleName(field.title);
+    }
+    column->addWidget(body);
     if (field.help && field.kind != ToolFormField::Kind::toggle) {
         QLabel *help = label(*field.help, 10.5, row, QFont::Normal, true);
         help->setObjectName(QStringLiteral("ToolRunSheet.help"));
@@ -667,7 +678,7 @@ QWidget *ToolRunSheet::mediaControl(const ToolFormField &field, QWidget *parent)
     clear->setObjectName(QStringLiteral("ToolRunSheet.media.clear"));
     clear->setAutoRaise(true);
     clear->setIcon(symbolIcon(QStringLiteral("xmark"), secondaryColor(Appearance::instance().colorScheme())));
-    clear->setToolTip(text("Remove"));
+    setControlName(*clear, text("Remove"));
     connect(clear, &QToolButton::clicked, this, [this, name = field.name] {
         edit([&](ToolFormValues &values) { values.erase(name); });
     });

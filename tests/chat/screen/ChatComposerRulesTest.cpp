@@ -100,6 +100,8 @@ TEST(ChatComposerRules, TheStatusLineSaysWhatTheChosenModelUses)
     EXPECT_EQ(modelMenuRow(pro, allowance(10, 100, true)), (ModelMenuRow{"PRO", "from 12 cr / message", false}));
     EXPECT_EQ(modelMenuTitle(models, QStringLiteral("deep")), QStringLiteral("DEEP"));
     EXPECT_EQ(modelMenuTitle({}, std::nullopt), QStringLiteral("Model"));
+    EXPECT_EQ(modelMenuName(models, QStringLiteral("deep")), QStringLiteral("Model: DEEP"));
+    EXPECT_EQ(modelMenuName({}, std::nullopt), QStringLiteral("Model"));
 }
 
 TEST(ChatComposerRules, OnlyRegularPictureFilesUpTo20MBAreAttached)

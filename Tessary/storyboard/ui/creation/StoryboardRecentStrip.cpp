@@ -13,6 +13,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardStatusPill.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardWorkspaceRules.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -160,7 +161,7 @@ StoryboardRecentCard::StoryboardRecentCard(StoryboardRecentState &state, Storybo
 
     m_menu = new PopoverMenu([this] { return menuItems(); }, new EllipsisFace(nullptr), this);
     m_menu->setObjectName(QStringLiteral("storyboardRecentMenu"));
-    m_menu->setToolTip(uiText("More"));
+    setControlName(*m_menu, uiText("More"));
     connect(this, &QAbstractButton::clicked, this, [this] {
         QCoro::connect(m_state.open(m_project), this, [] {});
     });
@@ -405,7 +406,7 @@ void StoryboardRecentStrip::sync()
     m_heading->setText(text("Recent Storyboards (%lld)").replace(QStringLiteral("%lld"), QString::number(visible.size())));
     m_showHidden->setText(text("Show hidden"));
     m_showHidden->setVisible(hiddenSome);
-    m_refresh->setToolTip(text("Refresh"));
+    setControlName(*m_refresh, text("Refresh"));
 
     // The body: the first case that applies.
     const bool loading = m_state->loadingFirst();

@@ -18,6 +18,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -703,6 +704,7 @@ void StoryboardProductionView::build()
         m_back->setObjectName(QStringLiteral("productionBack"));
         m_back->setIcon(symbolIcon(QStringLiteral("chevron.backward")));
         m_back->setFont(uiFont(13, QFont::Medium));
+        setControlName(*m_back, applicationText(QStringLiteral("All storyboards")));
         connect(m_back, &QPushButton::clicked, this, [this] {
             if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr)
                 projects->closeStoryboard();

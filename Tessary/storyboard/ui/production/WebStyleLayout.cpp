@@ -27,6 +27,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardStatPills.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -139,7 +140,7 @@ WebToolbar::WebToolbar(AppModel &model, ProductionState &state, BatchRequest &re
     m_row->setSpacing(10);
     m_script = new ToolbarTileButton(QStringLiteral("doc.text.fill"), StoryboardPalette::coral(), this);
     m_script->setObjectName(QStringLiteral("webToolbar.script"));
-    m_script->setToolTip(text(QStringLiteral("Preview Script")));
+    setControlName(*m_script, text(QStringLiteral("Preview Script")));
     connect(m_script, &QAbstractButton::clicked, this, [this] {
         m_state.editSheets([](ProductionState::Sheets &sheets) { sheets.showingScript = true; });
     });
@@ -324,7 +325,7 @@ void WebToolbar::rebuildExport(const ToolbarExport &controls, const StoryboardPr
     } else {
         m_exportTile = new ToolbarTileButton(QStringLiteral("film"), StoryboardPalette::green(), m_exportBox);
         m_exportTile->setObjectName(QStringLiteral("webToolbar.export"));
-        m_exportTile->setToolTip(text(QStringLiteral("Export Final Video")));
+        setControlName(*m_exportTile, text(QStringLiteral("Export Final Video")));
         connect(m_exportTile, &QAbstractButton::clicked, this, openExport);
         m_exportRow->addWidget(m_exportTile);
     }

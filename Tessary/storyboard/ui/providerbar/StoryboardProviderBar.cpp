@@ -281,6 +281,7 @@ void StoryboardProviderBar::build()
 
     m_toggle = new HeaderButton(this);
     m_toggle->setObjectName(QStringLiteral("providerBarToggle"));
+    m_toggle->setAccessibleName(text("Production settings"));
     auto *header = new QHBoxLayout(m_toggle);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(6);

@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -217,9 +218,9 @@ void SceneCardControls::refresh()
     const bool duration = m_context.patchSchema.contains(QStringLiteral("duration"));
     m_length->setText(applicationText(QStringLiteral("%1s")).arg(m_scene.duration));
     m_shorter->setEnabled(duration && m_scene.duration >= 2);
-    m_shorter->setToolTip(controlText(QStringLiteral("Shorten scene")));
+    setControlName(*m_shorter, controlText(QStringLiteral("Shorten scene")));
     m_longer->setEnabled(duration);
-    m_longer->setToolTip(controlText(QStringLiteral("Lengthen scene")));
+    setControlName(*m_longer, controlText(QStringLiteral("Lengthen scene")));
     m_lengthBox->setStyleSheet(pillStyle(m_lengthBox->objectName(), scheme));
     for (const auto &[key, menu] : m_menus) {
         const auto pill = std::find_if(m_pills.begin(), m_pills.end(), [&](const ScenePill &each) { return each.key == key; });
@@ -228,6 +229,7 @@ void SceneCardControls::refresh()
             continue;
         QLabel *label = m_menuLabels.at(key);
         label->setText(pill->title + QStringLiteral("  ") + pill->shown + QStringLiteral("  ▾"));
+        menu->setAccessibleName(pill->title + u' ' + pill->shown);
         setTextColor(label, pill->disabled ? secondaryColor(scheme) : primaryColor(scheme));
         menu->setEnabled(!pill->disabled);
         menu->setToolTip(pill->tooltip);

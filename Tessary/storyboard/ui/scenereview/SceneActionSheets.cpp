@@ -282,6 +282,7 @@ void SceneBoardReferencesToggle::refresh()
     const std::optional<bool> &enabled = m_state->enabled();
     const bool busy = m_state->operation().busy();
     m_label->setText(text("Send scene storyboards to the video engine"));
+    m_switch->setAccessibleName(m_label->text());
     m_switch->setVisible(enabled.has_value());
     {
         const QSignalBlocker blocker(m_switch);

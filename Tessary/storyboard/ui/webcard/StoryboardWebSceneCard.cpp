@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverMenu.h"
@@ -1034,8 +1035,8 @@ void StoryboardWebSceneCard::retranslate()
 {
     m_handle->setToolTip(text("Drag onto another scene to move it there"));
     m_open->setToolTip(text("Open scene"));
-    m_earlier->setToolTip(text("Move earlier"));
-    m_later->setToolTip(text("Move later"));
+    setControlName(*m_earlier, text("Move earlier"));
+    setControlName(*m_later, text("Move later"));
     m_delete->setToolTip(text("Delete scene"));
     m_delete->setAccessibleName(text("Delete scene"));
     m_open->setAccessibleName(text("Open scene"));
@@ -1400,6 +1401,7 @@ void StoryboardWebSceneCard::refreshCast()
         for (const StoryboardCharacter &character : cast.cast) {
             auto *avatar = new CastAvatar(character, this);
             avatar->setToolTip(text("%@ · click to remove from this scene").replace(QStringLiteral("%@"), character.name));
+            avatar->setAccessibleName(text("Remove %@ from this scene").replace(QStringLiteral("%@"), character.name));
             const QString name = character.name;
             connect(avatar, &QAbstractButton::clicked, this, [this, name] { (void)m_state->setCastMember(name, false); });
             m_castRow->addWidget(avatar);
@@ -1426,7 +1428,7 @@ void StoryboardWebSceneCard::refreshCast()
             add->setPopupMode(QToolButton::InstantPopup);
             add->setStyleSheet(QStringLiteral("QToolButton { border: 1.2px dashed rgba(255, 255, 255, 77); border-radius: 14px; }"
                                               "QToolButton::menu-indicator { image: none; width: 0; }"));
-            add->setToolTip(text("Add a character to this scene"));
+            setControlName(*add, text("Add a character to this scene"));
             auto *menu = new QMenu(add);
             for (const StoryboardCharacter &other : cast.others) {
                 const QString name = other.name;
@@ -1446,6 +1448,7 @@ void StoryboardWebSceneCard::refreshCast()
             badges->setObjectName(QStringLiteral("webSceneCard.references"));
             badges->setToolTip(text("References in this scene: %@")
                     .replace(QStringLiteral("%@"), scene.referenceNames.join(QStringLiteral(", "))));
+            badges->setAccessibleName(badges->toolTip());
             connect(badges, &QAbstractButton::clicked, this, [this] {
                 if (m_openers.references)
                     m_openers.references(m_state->scene());
@@ -1904,6 +1907,8 @@ void StoryboardWebSceneCard::refreshPrompts()
             menu->setObjectName(QStringLiteral("webSceneCard.engine.") + chip.key);
             menu->setToolTip(video ? text("The video engine of this scene. Shoot again to apply.")
                                    : text("The frame engine of this scene. Draw again to apply."));
+            menu->setAccessibleName((video ? text("Video engine: %@") : text("Frame engine: %@"))
+                                        .replace(QStringLiteral("%@"), chip.label));
             m_promptFields->addWidget(menu, 0, Qt::AlignLeft);
             m_engineChips.emplace(chip.key, menu);
         };
@@ -1940,6 +1945,7 @@ void StoryboardWebSceneCard::refreshPrompts()
                 pencil->setEnabled(!field.partial);
                 pencil->setToolTip(field.partial ? text("The prompt was only partially loaded. Open the scene to edit it.")
                                                  : text("Edit"));
+                pencil->setAccessibleName(text("Edit %@").replace(QStringLiteral("%@"), title->text()));
                 connect(pencil, &QAbstractButton::clicked, this, [this, key = field.key] { beginPromptEdit(key); });
                 head->addWidget(pencil);
                 m_promptPencils.emplace(field.key, pencil);

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/FirstThatFits.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
@@ -729,7 +730,7 @@ void StepSummaryBar::build()
 
     applyColors();
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { applyColors(); });
-    m_moreButton->setToolTip(applicationText(QString::fromUtf8(kMoreActionsHint)));
+    setControlName(*m_moreButton, applicationText(QString::fromUtf8(kMoreActionsHint)));
 }
 
 void StepSummaryBar::setModel(StepSummaryBarModel model)
@@ -1040,7 +1041,7 @@ void StepSummaryBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        m_moreButton->setToolTip(applicationText(QString::fromUtf8(kMoreActionsHint)));
+        setControlName(*m_moreButton, applicationText(QString::fromUtf8(kMoreActionsHint)));
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardWebEditorRules.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -351,6 +352,8 @@ StoryboardFilmstrip::StoryboardFilmstrip(Cards cards, QWidget *parent)
     m_back->setObjectName(QStringLiteral("back"));
     m_forward = new StepArrow(true, this);
     m_forward->setObjectName(QStringLiteral("forward"));
+    setControlName(*m_back, localized("Earlier scenes"));
+    setControlName(*m_forward, localized("Later scenes"));
     connect(m_back, &QAbstractButton::clicked, this, &StoryboardFilmstrip::stepBack);
     connect(m_forward, &QAbstractButton::clicked, this, &StoryboardFilmstrip::stepForward);
 
@@ -398,6 +401,9 @@ void StoryboardFilmstrip::setScenes(std::vector<StoryboardScene> scenes)
             });
         }
         slot->scene = scene;
+        // The insert buttons stand side by side in the strip: each is named after the scene it follows.
+        slot->insert->setAccessibleName(mcp::fillFormat(localized("Add a scene after scene %lld"),
+            {QString::number(sceneNumber(scene.position))}));
         if (slot->card && m_cards.update)
             m_cards.update(slot->card, scene);
         slot->holder->setObjectName(QStringLiteral("card:") + scene.uid);
