@@ -1,4 +1,5 @@
 #include "tests/app/gallery/ScreenGallery.h"
+#include "tests/app/gallery/AccessibleNames.h"
 
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/ChatWindowManager.h"
@@ -5574,6 +5575,14 @@ void writePicture(const QImage &image, const QString &path)
         throw GalleryError("cannot write " + path.toStdString());
 }
 
+QStringList nameFaultsOnShow()
+{
+    QStringList lines;
+    for (const AccessibleNameFault &fault : accessibleNameFaultsOfVisibleWindows())
+        lines << fault.describe();
+    return lines;
+}
+
 std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOptions &options, ColorScheme scheme)
 {
     std::vector<GalleryPicture> pictures;
@@ -5595,10 +5604,12 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
             if (staged.part)
                 image = image.copy(*staged.part);
         }
+        const QStringList nameFaults = nameFaultsOnShow();
         if (staged.undo)
             staged.undo();
         GalleryPicture picture{slot.kind, slot.id, slot.title, scheme,
             pictureFileName(slot.kind, slot.id, scheme), image.size(), isBlank(image), staged.staging};
+        picture.nameFaults = nameFaults;
         writePicture(image, QDir(options.folder).filePath(picture.file));
         pictures.push_back(std::move(picture));
     }
@@ -5675,6 +5686,22 @@ std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment(
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return pictures;
+}
+
+qsizetype writeNameFaults(const QString &folder, const std::vector<GalleryPicture> &pictures)
+{
+    QString text;
+    qsizetype lines = 0;
+    for (const GalleryPicture &picture : pictures) {
+        for (const QString &fault : picture.nameFaults) {
+            text += picture.file + QStringLiteral(": ") + fault + u'\n';
+            ++lines;
+        }
+    }
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("accessibility.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw GalleryError("cannot write the name faults in " + folder.toStdString());
+    return lines;
 }
 
 void writeContactSheet(const QString &folder, const std::vector<GalleryPicture> &pictures)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -56,6 +57,9 @@ struct GalleryPicture {
     // state the gallery does not stage, and every scene).
     QString staging;
     bool scene = false;
+    // What a screen reader found wrong with the names of the controls on show as it was pictured (the main window
+    // and every window and popover over it), one line each: the control's class, geometry and problem.
+    QStringList nameFaults;
 };
 
 struct GalleryOptions {
@@ -91,6 +95,10 @@ public:
 // GalleryError.
 [[nodiscard]] std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment()> &makeEnvironment,
     const GalleryOptions &options);
+
+// Writes <folder>/accessibility.txt: the name faults of every picture, one line each, led by the picture's file
+// (empty when every control of every place is named). Returns how many lines it wrote.
+qsizetype writeNameFaults(const QString &folder, const std::vector<GalleryPicture> &pictures);
 
 // Writes <folder>/index.html: the pictures by place, both appearances side by side, then any other pictures in the
 // folder (those the views' own tests wrote there).

@@ -1,6 +1,8 @@
 // The gallery of the program's screens (tessary-screens, as `make screens` runs it) on the seeded stand-in: one
 // picture of every place of the view catalogue and of every scene in each appearance, none blank, all on the
-// contact sheet. CTest runs it in parts side by side (TESSARY_SCREENS_PART, "K/N"), each on a stand-in of its own.
+// contact sheet, and every control on show at every place named for a screen reader. CTest runs it in parts side by
+// side (TESSARY_SCREENS_PART, "K/N"), each on a stand-in of its own.
+#include "tests/app/gallery/AccessibleNames.h"
 #include "tests/app/gallery/ScreenGallery.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/UiScreenshot.h"
@@ -12,7 +14,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -95,7 +105,74 @@ TEST(ScreenGallery, APartIsEveryNthPlaceAndThePartsCoverTheGalleryOnce)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), 1), qsizetype(places));
 }
 
-TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
+// The walk a screen reader makes: each control without a name is found with its class, place and path, and so is
+// each of a group of siblings sharing a name; rows of their own, hidden controls, read-only text and list items
+// sharing a title are none of its concern.
+TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    auto *column = new QVBoxLayout(&window);
+    auto *named = new QPushButton(QStringLiteral("Send"));
+    auto *iconOnly = new QToolButton;
+    iconOnly->setObjectName(QStringLiteral("iconOnly"));
+    iconOnly->setToolTip(QStringLiteral("A tooltip is no name"));
+    auto *hidden = new QToolButton;
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    field->setPlaceholderText(QStringLiteral("A placeholder is no name"));
+    auto *namedField = new QLineEdit;
+    namedField->setAccessibleName(QStringLiteral("Message"));
+    auto *shown = new QPlainTextEdit(QStringLiteral("Read-only text"));
+    shown->setReadOnly(true);
+    for (QWidget *each : std::initializer_list<QWidget *>{named, iconOnly, hidden, field, namedField, shown})
+        column->addWidget(each);
+    // Two "Play" side by side; two rows with a "Play" each.
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("strip"));
+    auto *stripLine = new QHBoxLayout(strip);
+    for (int index = 0; index < 2; ++index) {
+        auto *play = new QToolButton;
+        play->setAccessibleName(QStringLiteral("Play"));
+        stripLine->addWidget(play);
+        auto *row = new QWidget;
+        auto *rowLine = new QHBoxLayout(row);
+        auto *rowPlay = new QToolButton;
+        rowPlay->setAccessibleName(QStringLiteral("Play"));
+        rowLine->addWidget(rowPlay);
+        rowLine->addWidget(new QLabel(QStringLiteral("Track %1").arg(index)));
+        column->addWidget(row);
+    }
+    column->addWidget(strip);
+    auto *list = new QListWidget;
+    list->addItems({QStringLiteral("Same title"), QStringLiteral("Same title"), QString()});
+    column->addWidget(list);
+    window.resize(400, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    hidden->hide();
+
+    std::vector<AccessibleNameFault> faults = accessibleNameFaults(window);
+    QStringList found;
+    for (const AccessibleNameFault &fault : faults)
+        found << fault.className + u'#' + fault.objectName + u' ' + fault.problem;
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("QLineEdit#field has no name"),
+                         QStringLiteral("QListWidget item (role 34)# has no name"),
+                         QStringLiteral("QToolButton# shares the name \"Play\" with 1 siblings"),
+                         QStringLiteral("QToolButton# shares the name \"Play\" with 1 siblings"),
+                         QStringLiteral("QToolButton#iconOnly has no name")}))
+        << found.join(u'\n').toStdString();
+    // Each tells where it is: its geometry on the screen and the widgets it lies in.
+    const auto icon = std::find_if(faults.begin(), faults.end(),
+        [](const AccessibleNameFault &fault) { return fault.objectName == u"iconOnly"; });
+    ASSERT_NE(icon, faults.end());
+    EXPECT_EQ(icon->geometry, QRect(iconOnly->mapToGlobal(QPoint(0, 0)), iconOnly->size()));
+    EXPECT_EQ(icon->path, QStringLiteral("QWidget#window"));
+    EXPECT_TRUE(icon->describe().startsWith(QStringLiteral("QToolButton#iconOnly at "))) << icon->describe().toStdString();
+}
+
+TEST(ScreenGallery, PicturesAndNamesEveryPlaceInBothAppearancesOnTheSeededStandIn)
 {
     GalleryOptions part;
     if (const QString asked = qEnvironmentVariable("TESSARY_SCREENS_PART"); !asked.isEmpty()) {
@@ -226,4 +303,13 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
     EXPECT_EQ(folder.entryList({QStringLiteral("*.png")}, QDir::Files).size(), qsizetype(pictures + 1));
     EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"RootTopBar-accountMenu.png\"")));
     EXPECT_TRUE(output.contains(QStringLiteral("screens: %1 pictures").arg(pictures))) << output.toStdString();
+
+    // What a screen reader finds at each place as it was pictured, in each appearance: every control named, and no
+    // two siblings of one name (each line: the picture, the control's class, geometry, problem and the widgets it
+    // lies in).
+    QFile names(folder.filePath(QStringLiteral("accessibility.txt")));
+    ASSERT_TRUE(names.open(QIODevice::ReadOnly));
+    const QString faults = QString::fromUtf8(names.readAll());
+    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("screens: 0 controls named wrongly"))) << output.toStdString();
 }

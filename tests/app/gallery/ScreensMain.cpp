@@ -6,9 +6,10 @@
 // QASERVICE_CA_FILE for seeded media on its https listener). Runs offscreen on a 1440x900 screen, with folders, settings
 // and credentials of its own (never the person's), and without the session bus. Writes DIR/<kind>-<id>.<dark|light>.png
 // for every place of the view catalogue, DIR/index.html and the program's messages in DIR/gallery.log. Exit status 0
-// when every picture was written and none is blank, 1 otherwise. With --part, only the K-th of every N places and
-// scenes (both appearances of each): N runs with K = 1 .. N picture the whole gallery between them. With --only,
-// only the places and scenes whose id starts with ID-START ("studioLibrary.").
+// when every picture was written and none is blank, 1 otherwise. DIR/accessibility.txt lists the controls on show at
+// each place that a screen reader finds without a name or sharing one with their siblings. With --part, only the
+// K-th of every N places and scenes (both appearances of each): N runs with K = 1 .. N picture the whole gallery
+// between them. With --only, only the places and scenes whose id starts with ID-START ("studioLibrary.").
 #include "Tessary/app/Program.h"
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -169,6 +170,7 @@ int main(int argc, char *argv[])
         const std::vector<gallery::GalleryPicture> pictures =
             gallery::runScreenGallery([] { return AppEnvironment::standard(); }, options);
         gallery::writeContactSheet(folder, pictures);
+        const qsizetype nameFaults = gallery::writeNameFaults(folder, pictures);
         int blank = 0;
         for (const gallery::GalleryPicture &picture : pictures) {
             if (picture.blank) {
@@ -178,6 +180,8 @@ int main(int argc, char *argv[])
         }
         std::printf("screens: %zu pictures (%zu places in 2 appearances) in %s, contact sheet %s\n", pictures.size(),
             pictures.size() / 2, qUtf8Printable(folder), qUtf8Printable(QDir(folder).filePath(QStringLiteral("index.html"))));
+        std::printf("screens: %lld controls named wrongly, in %s\n", static_cast<long long>(nameFaults),
+            qUtf8Printable(QDir(folder).filePath(QStringLiteral("accessibility.txt"))));
         return blank == 0 ? 0 : 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "tessary-screens: %s (the program's messages: %s)\n", error.what(),
