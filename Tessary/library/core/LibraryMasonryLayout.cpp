@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <type_traits>
 
 namespace tessary {
@@ -166,6 +167,54 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::computeOf(const Pieces &items
     }
     result.height = (count > 0 ? top - kSpacing : top) + kBottomPadding;
     return result;
+}
+
+int LibraryMasonryLayout::neighbour(const Result &layout, int from, Step step)
+{
+    const int count = int(layout.cards.size());
+    if (count == 0)
+        return -1;
+    if (from < 0 || from >= count)
+        return 0;
+    if (step == Step::first)
+        return 0;
+    if (step == Step::last)
+        return count - 1;
+    const QRectF here = layout.cards[std::size_t(from)].rect;
+    const bool sideways = step == Step::left || step == Step::right;
+    int best = from;
+    // The best so far: whether it lies beside (or above or below) the card, then its distance along the step and
+    // across it.
+    std::tuple<bool, qreal, qreal> bestScore{false, 0, 0};
+    for (int index = 0; index < count; ++index) {
+        if (index == from)
+            continue;
+        const QRectF there = layout.cards[std::size_t(index)].rect;
+        const QPointF offset = there.center() - here.center();
+        bool ahead = false;
+        switch (step) {
+        case Step::left: ahead = there.center().x() < here.left(); break;
+        case Step::right: ahead = there.center().x() > here.right(); break;
+        case Step::up: ahead = there.center().y() < here.top(); break;
+        case Step::down: ahead = there.center().y() > here.bottom(); break;
+        case Step::first:
+        case Step::last: break;
+        }
+        if (!ahead)
+            continue;
+        const bool inLine = sideways ? there.top() < here.bottom() && there.bottom() > here.top()
+                                     : there.left() < here.right() && there.right() > here.left();
+        const qreal along = std::abs(sideways ? offset.x() : offset.y());
+        const qreal across = std::abs(sideways ? offset.y() : offset.x());
+        // In line: the nearest along the step, then across; otherwise the nearest in all.
+        const std::tuple<bool, qreal, qreal> score = inLine ? std::make_tuple(true, -along, -across)
+                                                            : std::make_tuple(false, -(along + across), qreal(0));
+        if (best == from || score > bestScore) {
+            best = index;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 } // namespace tessary

@@ -1,5 +1,7 @@
 #include "Tessary/library/ui/LibraryGridView.h"
 
+#include "Tessary/library/ui/LibraryGridAccessible.h"
+
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/PlayerEngine.h"
 #include "Tessary/media/VideoFrameImage.h"
@@ -16,7 +18,9 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QPainter>
@@ -138,6 +142,7 @@ LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state,
     connect(&query, &LibraryQuery::visibleAssetsChanged, this, &LibraryGridView::scheduleRelayout);
     connect(&query, &LibraryQuery::viewStateChanged, this, &LibraryGridView::scheduleRelayout);
     connect(&state, &LibraryScreenState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    installLibraryGridAccessibility();
     relayout();
 }
 
@@ -167,6 +172,17 @@ void LibraryGridView::relayout()
     m_layout = m_layouter.compute(m_query->visibleAssets(), viewport()->width(), m_query->tileWidth());
     // The cards' pictures stay: each is checked against its piece where it is put down.
     setHovered(-1);
+    // The keyboard stays on its piece wherever it went, else on the place it had.
+    if (m_current >= 0) {
+        const int moved = indexOfPiece(m_currentPiece);
+        m_current = moved >= 0 ? moved : std::min(m_current, int(m_layout.cards.size()) - 1);
+        const GeneratedAsset *current = piece(m_current);
+        m_currentPiece = current ? current->id : QUuid();
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
     updateScrollRange();
     afterViewMoved();
 }
@@ -396,6 +412,12 @@ void LibraryGridView::paintEvent(QPaintEvent *)
             paintCard(painter, asset, rect, true, cardFace(asset, rect.size(), viewport()->devicePixelRatioF()));
         else
             drawCardPicture(painter, asset, rect);
+        if (index == m_current && hasFocus()) {
+            painter.setPen(QPen(withOpacity(primaryColor(scheme), 0.8), 2));
+            painter.setBrush(Qt::NoBrush);
+            const qreal radius = asset.kind == MediaKind::audio ? kRowRadius : kCardRadius;
+            painter.drawPath(rounded(rect.adjusted(-3, -3, 3, 3), radius + 3));
+        }
         if (m_state && m_state->isSelected(assetKey(asset))) {
             const QRectF ring = hovered && !audio ? rect.translated(0, -2) : rect;
             painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
@@ -672,9 +694,132 @@ std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset)
 
 void LibraryGridView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        showPieceMenu(m_current);
+        return;
+    }
     const int index = pieceAt(viewport()->mapFrom(this, event->pos()));
     if (index >= 0)
         Q_EMIT pieceContextMenu(index, event->globalPos());
+}
+
+void LibraryGridView::setCurrentIndex(int index)
+{
+    const GeneratedAsset *current = piece(index);
+    m_current = current ? index : -1;
+    m_currentPiece = current ? current->id : QUuid();
+    if (current) {
+        // Into view, with room for the focus ring.
+        const QRectF rect = pieceRect(index).adjusted(-6, -6, 6, 6);
+        QScrollBar *bar = verticalScrollBar();
+        if (rect.top() < 0)
+            bar->setValue(bar->value() + int(std::floor(rect.top())));
+        else if (rect.bottom() > viewport()->height())
+            bar->setValue(bar->value() + int(std::ceil(rect.bottom() - viewport()->height())));
+    }
+    viewport()->update();
+    announceCurrent();
+}
+
+void LibraryGridView::openPiece(int index)
+{
+    if (piece(index))
+        Q_EMIT pieceClicked(index, Qt::NoModifier);
+}
+
+void LibraryGridView::showPieceMenu(int index)
+{
+    if (!piece(index))
+        return;
+    const QRectF rect = pieceRect(index);
+    Q_EMIT pieceContextMenu(index, viewport()->mapToGlobal(QPoint(int(rect.center().x()), int(rect.center().y()))));
+}
+
+const GeneratedAsset *LibraryGridView::piece(int index) const
+{
+    if (!m_query || index < 0 || std::size_t(index) >= m_layout.cards.size())
+        return nullptr;
+    const LibraryPieces &assets = m_query->visibleAssets();
+    return std::size_t(index) < assets.size() ? &assets[std::size_t(index)] : nullptr;
+}
+
+int LibraryGridView::indexOfPiece(const QUuid &id) const
+{
+    if (!m_query || id.isNull())
+        return -1;
+    const LibraryPieces &assets = m_query->visibleAssets();
+    const std::size_t count = std::min(assets.size(), m_layout.cards.size());
+    for (std::size_t index = 0; index < count; ++index)
+        if (assets[index].id == id)
+            return int(index);
+    return -1;
+}
+
+bool LibraryGridView::isPieceSelected(int index) const
+{
+    const GeneratedAsset *asset = piece(index);
+    return asset && m_state && m_state->isSelected(assetKey(*asset));
+}
+
+void LibraryGridView::keyPressEvent(QKeyEvent *event)
+{
+    using Step = LibraryMasonryLayout::Step;
+    std::optional<Step> step;
+    switch (event->key()) {
+    case Qt::Key_Left: step = Step::left; break;
+    case Qt::Key_Right: step = Step::right; break;
+    case Qt::Key_Up: step = Step::up; break;
+    case Qt::Key_Down: step = Step::down; break;
+    case Qt::Key_Home: step = Step::first; break;
+    case Qt::Key_End: step = Step::last; break;
+    default: break;
+    }
+    if (step && event->modifiers() == Qt::NoModifier) {
+        const int to = LibraryMasonryLayout::neighbour(m_layout, m_current, *step);
+        if (to >= 0)
+            setCurrentIndex(to);
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && piece(m_current)) {
+        Q_EMIT pieceClicked(m_current, event->modifiers() & ~Qt::KeypadModifier);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        showPieceMenu(m_current);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void LibraryGridView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (!piece(m_current)) {
+        const std::vector<int> shown = piecesInView();
+        m_current = -1;
+        if (!shown.empty() || piece(0))
+            setCurrentIndex(shown.empty() ? 0 : shown.front());
+    }
+    viewport()->update();
+    announceCurrent();
+}
+
+void LibraryGridView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void LibraryGridView::announceCurrent()
+{
+    if (!hasFocus() || !piece(m_current) || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    focused.setChild(m_current);
+    QAccessible::updateAccessibility(&focused);
 }
 
 void LibraryGridView::changeEvent(QEvent *event)

@@ -89,6 +89,21 @@ public:
     // Lays the pieces out again now (it otherwise happens once per event-loop turn after a change).
     void relayout();
 
+    // The keyboard's piece (its index in the visible list), or -1. The focus comes to the grid on it (on the first
+    // piece in view when it has none); the arrows move it to the nearest card that way (Home and End to the ends),
+    // Return opens it as a click does, and the menu key (or Shift+F10) opens its menu.
+    [[nodiscard]] int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    // What the keyboard and a screen reader ask of a piece, as the pointer does: open it (a click without
+    // modifiers), and its menu by its card.
+    void openPiece(int index);
+    void showPieceMenu(int index);
+    // The piece at `index` of the visible list (none out of range), where its id is now (-1: no longer shown), and
+    // whether it is selected.
+    [[nodiscard]] const GeneratedAsset *piece(int index) const;
+    [[nodiscard]] int indexOfPiece(const QUuid &id) const;
+    [[nodiscard]] bool isPieceSelected(int index) const;
+
 signals:
     void pieceClicked(int index, Qt::KeyboardModifiers modifiers);
     void pieceContextMenu(int index, const QPoint &globalPosition);
@@ -104,11 +119,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
     void scheduleRelayout();
+    // Tells a screen reader where the keyboard is, while the grid has the focus.
+    void announceCurrent();
     void setHovered(int index);
     void updateHoverClip();
     void updateScrollRange();
@@ -134,6 +154,8 @@ private:
     qsizetype m_pagedAtCount = -1;
     bool m_relayoutDue = false;
     int m_hovered = -1;
+    int m_current = -1;
+    QUuid m_currentPiece;
     HoverClip m_hover;
     std::optional<QUuid> m_playing;
     std::function<void(const GeneratedAsset &, double)> m_learnShape;

@@ -459,6 +459,7 @@ QWidget *LibraryScreen::buildNoMatches()
 void LibraryScreen::retranslate()
 {
     m_title->setText(text("My work"));
+    m_grid->setAccessibleName(text("My work"));
     m_refresh->setToolTip(text("Sync account library"));
     m_refresh->setAccessibleName(text("Sync account library"));
     m_newCreation->setText(text("New creation"));

@@ -361,3 +361,47 @@ TEST(LibraryMasonryLayout, AQuerysListLaysOutAsTheSamePiecesInHandAcrossNewLibra
     query.setLibraryAssets(library);
     check(1280, "forty fewer");
 }
+
+// The arrows over a masonry of three columns of cards of unequal heights (index: column, top..bottom):
+//   0: col 0, 0..100    1: col 1, 0..150    2: col 2, 0..60
+//   3: col 0, 118..318  4: col 1, 168..248  5: col 2, 78..178
+//                                           6: col 2, 196..296
+TEST(LibraryMasonryLayout, ArrowsGoToTheNearestCardBesideAboveOrBelowAndStayAtTheEdges)
+{
+    using Step = LibraryMasonryLayout::Step;
+    LibraryMasonryLayout::Result layout;
+    for (const QRectF &rect : {QRectF(0, 0, 100, 100), QRectF(118, 0, 100, 150), QRectF(236, 0, 100, 60),
+             QRectF(0, 118, 100, 200), QRectF(118, 168, 100, 80), QRectF(236, 78, 100, 100), QRectF(236, 196, 100, 100)})
+        layout.cards.push_back({rect, int(rect.x() / 118), 0});
+    const struct {
+        int from;
+        Step step;
+        int to;
+    } cases[] = {
+        {0, Step::right, 1}, // the card beside it, not the one below that
+        {3, Step::right, 4}, // of two beside it, the one nearest its middle
+        {1, Step::right, 2},
+        {6, Step::left, 4},
+        {0, Step::down, 3},
+        {6, Step::up, 5},
+        {4, Step::up, 1},
+        {0, Step::left, 0}, // at an edge it stays
+        {2, Step::up, 2},
+        {3, Step::down, 3},
+        {6, Step::right, 6},
+        {4, Step::first, 0},
+        {4, Step::last, 6},
+        {-1, Step::down, 0}, // no card yet: the first
+        {7, Step::left, 0},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(LibraryMasonryLayout::neighbour(layout, each.from, each.step), each.to)
+            << "from " << each.from << " step " << int(each.step);
+
+    // Nothing in line that way: the nearest card at all.
+    LibraryMasonryLayout::Result apart;
+    apart.cards = {{QRectF(0, 0, 100, 100), 0, 0}, {QRectF(118, 300, 100, 100), 1, 0}};
+    EXPECT_EQ(LibraryMasonryLayout::neighbour(apart, 0, Step::right), 1);
+    EXPECT_EQ(LibraryMasonryLayout::neighbour(apart, 1, Step::up), 0);
+    EXPECT_EQ(LibraryMasonryLayout::neighbour({}, 0, Step::down), -1);
+}

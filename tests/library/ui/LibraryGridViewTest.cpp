@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -187,6 +188,122 @@ TEST_F(LibraryGridViewTest, AClickOnACardsCornerPicksThatCardWithItsModifiers)
     ASSERT_EQ(drags.size(), 1);
     EXPECT_EQ(drags[0][0].toInt(), index);
     EXPECT_EQ(clicks.size(), 1);
+}
+
+TEST_F(LibraryGridViewTest, TheKeyboardMovesAmongTheCardsOpensThemAndOpensTheirMenus)
+{
+    QSignalSpy clicks(grid.get(), &LibraryGridView::pieceClicked);
+    QSignalSpy menus(grid.get(), &LibraryGridView::pieceContextMenu);
+    // The focus comes on the first card in view (the grid, alone in its window, took it as it was shown).
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex(), grid->piecesInView().front());
+
+    // Each arrow goes where the layout's rule says, Home and End to the ends (the last one scrolled into view).
+    const auto press = [this](Qt::Key key) {
+        const int from = grid->currentIndex();
+        const auto step = key == Qt::Key_Right ? LibraryMasonryLayout::Step::right
+            : key == Qt::Key_Down              ? LibraryMasonryLayout::Step::down
+            : key == Qt::Key_Left              ? LibraryMasonryLayout::Step::left
+            : key == Qt::Key_Up                ? LibraryMasonryLayout::Step::up
+            : key == Qt::Key_End               ? LibraryMasonryLayout::Step::last
+                                               : LibraryMasonryLayout::Step::first;
+        QTest::keyClick(grid.get(), key);
+        EXPECT_EQ(grid->currentIndex(), LibraryMasonryLayout::neighbour(grid->layoutResult(), from, step)) << key;
+        EXPECT_NE(grid->currentIndex(), from) << key;
+    };
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Left);
+    press(Qt::Key_Up);
+    press(Qt::Key_End);
+    EXPECT_EQ(grid->currentIndex(), 9'999);
+    const QRectF last = grid->pieceRect(9'999);
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), grid->viewport()->height());
+    press(Qt::Key_Home);
+    press(Qt::Key_Right);
+    const int chosen = grid->currentIndex();
+
+    // Return opens it as a plain click; the menu key and Shift+F10 open its menu by its card.
+    QTest::keyClick(grid.get(), Qt::Key_Return);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), chosen);
+    EXPECT_EQ(clicks[0][1].value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::NoModifier));
+    QTest::keyClick(grid.get(), Qt::Key_Menu);
+    QTest::keyClick(grid.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.size(), 2);
+    for (const QList<QVariant> &menu : menus) {
+        EXPECT_EQ(menu[0].toInt(), chosen);
+        EXPECT_TRUE(QRectF(grid->viewport()->mapToGlobal(grid->pieceRect(chosen).topLeft()), grid->pieceRect(chosen).size())
+                        .contains(menu[1].toPoint()));
+    }
+
+    // The list changes under the keyboard: it stays on its piece.
+    const QUuid piece = grid->piece(chosen)->id;
+    std::vector<GeneratedAsset> more = gridPieces(1);
+    more.front().createdAt = QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC);
+    std::vector<GeneratedAsset> all(query.visibleAssets().begin(), query.visibleAssets().end());
+    all.insert(all.begin(), more.front());
+    query.setLibraryAssets(all);
+    grid->relayout();
+    ASSERT_NE(grid->piece(grid->currentIndex()), nullptr);
+    EXPECT_EQ(grid->piece(grid->currentIndex())->id, piece);
+}
+
+TEST_F(LibraryGridViewTest, AScreenReaderFindsEveryPieceNamedByTitleAndKindAndActsOnIt)
+{
+    grid->setAccessibleName(QStringLiteral("My work"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("My work"));
+    ASSERT_EQ(list->childCount(), 10'000);
+    const std::vector<int> shown = grid->piecesInView();
+    for (const int index : {shown.front(), shown.back(), 5, 9'999}) {
+        QAccessibleInterface *item = list->child(index);
+        ASSERT_NE(item, nullptr) << index;
+        const GeneratedAsset &asset = query.visibleAssets()[std::size_t(index)];
+        const QString kind = asset.kind == MediaKind::audio ? QStringLiteral("Audio")
+            : asset.kind == MediaKind::video                ? QStringLiteral("Video")
+                                                            : QStringLiteral("Image");
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), asset.title + QStringLiteral(", ") + kind);
+        EXPECT_EQ(item->parent(), list);
+        EXPECT_EQ(list->indexOfChild(item), index);
+        EXPECT_EQ(list->child(index), item) << "the same item each time";
+        // Where its card is drawn; off screen when scrolled away.
+        const QRectF rect = grid->pieceRect(index);
+        EXPECT_EQ(item->rect().topLeft(), grid->viewport()->mapToGlobal(rect.toAlignedRect().topLeft()));
+        EXPECT_EQ(item->state().offscreen, index == 9'999);
+    }
+    QAccessibleInterface *chosen = list->child(shown[1]);
+    EXPECT_EQ(list->childAt(chosen->rect().center().x(), chosen->rect().center().y()), chosen);
+
+    // Its actions: focus (the keyboard goes there), press (opens as a click), menu.
+    QAccessibleActionInterface *actions = chosen->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    QSignalSpy clicks(grid.get(), &LibraryGridView::pieceClicked);
+    QSignalSpy menus(grid.get(), &LibraryGridView::pieceContextMenu);
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(grid->currentIndex(), shown[1]);
+    EXPECT_TRUE(chosen->state().focused);
+    EXPECT_EQ(list->focusChild(), chosen);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), shown[1]);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0][0].toInt(), shown[1]);
+
+    // Selected with the screen's selection; gone from the list, the item is no longer valid.
+    state.click(assetKey(*grid->piece(shown[1])), Qt::ControlModifier, query.visibleKeys());
+    EXPECT_TRUE(chosen->state().selected);
+    query.setLibraryAssets(gridPieces(3));
+    grid->relayout();
+    EXPECT_EQ(list->childCount(), 3);
+    EXPECT_FALSE(chosen->isValid());
 }
 
 TEST_F(LibraryGridViewTest, MorePagesAreAskedForOnceNearTheEndAndNotWhileLoading)
