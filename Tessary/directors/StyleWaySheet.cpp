@@ -182,6 +182,7 @@ StyleWaySheet::StyleWaySheet(AppModel &model, StoryboardCreationOptionConfigurat
     side->addWidget(question);
     m_idea->setObjectName(QStringLiteral("styleWay.idea"));
     m_idea->setPlaceholderText(sheetText(m_model, "Your idea in one line (you can add it later)"));
+    m_idea->setAccessibleName(sheetText(m_model, "Your idea in one line (you can add it later)"));
     m_idea->setFont(uiFont(14));
     m_idea->setFixedHeight(38);
     m_idea->setFrame(false);

@@ -2,6 +2,7 @@
 
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,6 +34,7 @@ Popover::Popover(QWidget *anchor)
     , m_anchor(anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    installPopoverAccessibility();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -6,6 +6,7 @@
 #include "Tessary/ui/Symbols.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +80,39 @@ PopoverMenuRow::PopoverMenuRow(const QString &title, bool destructive, QWidget *
     setProperty(kEntryProperty, int(PopoverMenuEntry::row));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard moves among the rows (the arrows) and chooses one (Return, Enter or Space); the pointer's click
+    // takes no focus.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void PopoverMenuRow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click();
+        event->accept();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void PopoverMenuRow::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void PopoverMenuRow::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void PopoverMenuRow::setChecked(std::optional<bool> checked)
@@ -116,7 +149,7 @@ void PopoverMenuRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1 : kDisabledOpacity);
-    if (isEnabled() && m_hovering) {
+    if (isEnabled() && (m_hovering || hasFocus())) {
         QPainterPath fill;
         fill.addRoundedRect(QRectF(rect()), kRowCornerRadius, kRowCornerRadius);
         painter.fillPath(fill, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.85));
@@ -202,6 +235,11 @@ void PopoverMenu::setOpen(bool open)
     }
     rebuild();
     m_popover->open();
+    // The keyboard goes into the menu, on its first row that can be chosen.
+    const QList<PopoverMenuRow *> shown = rows();
+    const auto first = std::find_if(shown.begin(), shown.end(), [](const PopoverMenuRow *row) { return row->isEnabled(); });
+    if (first != shown.end())
+        (*first)->setFocus(Qt::PopupFocusReason);
     emit openChanged(true);
 }
 

@@ -34,8 +34,9 @@ struct PopoverMenuItem {
 enum class PopoverMenuEntry { divider, heading, row };
 
 // A row of the menu: the title in 12.5 px (red when destructive), padded 9 × 5, on the accent at 85 % while the
-// pointer is over it; 40 % opacity when disabled, without hover fill. A choice row keeps a gutter for its check
-// mark; a detail line goes under the title in 11 px, in the secondary colour.
+// pointer is over it or it has the keyboard (the arrows move it among the rows, Return chooses); 40 % opacity when
+// disabled, without hover fill. A choice row keeps a gutter for its check mark; a detail line goes under the title in
+// 11 px, in the secondary colour.
 class PopoverMenuRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -56,6 +57,9 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool m_destructive;

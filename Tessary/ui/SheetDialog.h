@@ -9,7 +9,10 @@ namespace tessary {
 
 // A sheet: a window-modal dialog over `window` hosting one view, which it takes. While the view's dynamic property
 // kRefusesDismissalProperty is true (work under way that must not be left), Escape and the window manager's close do
-// not close the sheet; done() still closes it.
+// not close the sheet; done() still closes it. While a sheet is shown, what lies behind it (the window's own widgets)
+// is disabled: the modality keeps the pointer and the keys from it, and a screen reader's actions are refused too
+// (they reach a control without passing the window). The last sheet over a window to go enables it again, the
+// focus back where it was.
 class SheetDialog final : public QDialog {
     Q_OBJECT
 
@@ -17,14 +20,24 @@ public:
     static constexpr char kRefusesDismissalProperty[] = "refusesDismissal";
 
     SheetDialog(QWidget *window, QWidget *view);
+    ~SheetDialog() override;
 
     [[nodiscard]] QWidget *view() const { return m_view; }
 
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    // `restoreFocus`: when the sheet goes without being hidden first (deleted with its window), the focus stays.
+    void holdBehind(bool hold, bool restoreFocus = true);
+
     QPointer<QWidget> m_view;
+    QPointer<QWidget> m_window;
+    bool m_holding = false;
 };
 
 // Shows a sheet while a flag of a state object is true: when the flag turns true a SheetDialog opens over `window`

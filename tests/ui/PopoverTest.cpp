@@ -8,13 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
 
 using namespace tessary;
 
@@ -281,4 +287,140 @@ TEST(ChipButton, OpensItsChoicesUnderItselfWithMarksAndHints)
     chip->click();
     drainPopoverEvents();
     EXPECT_FALSE(chip->isMenuOpen());
+}
+
+// Without a pointer: a screen reader finds the menu button by its label, opens it through its menu action and finds
+// the popover under it, a popup menu whose rows are named by their titles; the keyboard is on the first row that
+// can be chosen, the arrows pass over a disabled one, and Return chooses.
+TEST(PopoverMenu, AScreenReaderOpensItAndTheKeyboardMovesAmongItsRows)
+{
+    QStringList chosen;
+    MenuStage stage([&chosen] {
+        PopoverMenuItem title{.title = QStringLiteral("Film"), .disabled = true};
+        PopoverMenuItem open{.title = QStringLiteral("Open"), .action = [&chosen] { chosen << QStringLiteral("Open"); }};
+        PopoverMenuItem off{.title = QStringLiteral("Share"), .disabled = true};
+        PopoverMenuItem rename{.title = QStringLiteral("Rename"), .action = [&chosen] { chosen << QStringLiteral("Rename"); }};
+        return QList<PopoverMenuItem>{title, open, off, rename};
+    });
+    stage.window.activateWindow();
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(stage.menu);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Actions"));
+    EXPECT_TRUE(button->state().hasPopup);
+    EXPECT_FALSE(button->state().expanded);
+    const int closedChildren = button->childCount();
+    ASSERT_NE(button->actionInterface(), nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    drainPopoverEvents();
+    ASSERT_TRUE(stage.menu->isOpen());
+
+    // On the tree while open: under the button, the button its parent, its rows named.
+    EXPECT_TRUE(button->state().expanded);
+    ASSERT_EQ(button->childCount(), closedChildren + 1);
+    QAccessibleInterface *popover = button->child(closedChildren);
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->object(), stage.menu->popover());
+    EXPECT_EQ(popover->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(popover->parent(), button);
+    EXPECT_EQ(button->indexOfChild(popover), closedChildren);
+    QStringList names;
+    const std::function<void(QAccessibleInterface *)> collect = [&](QAccessibleInterface *node) {
+        for (int index = 0; index < node->childCount(); ++index) {
+            QAccessibleInterface *child = node->child(index);
+            if (child->role() == QAccessible::PushButton)
+                names << child->text(QAccessible::Name);
+            collect(child);
+        }
+    };
+    collect(popover);
+    EXPECT_EQ(names, (QStringList{"Film", "Open", "Share", "Rename"}));
+
+    // The keyboard: on Open, Down passes over Share to Rename, Up back to Open; Return chooses Rename.
+    const QList<PopoverMenuRow *> rows = stage.menu->rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[1]->hasFocus());
+    QTest::keyClick(rows[1], Qt::Key_Down);
+    EXPECT_TRUE(rows[3]->hasFocus());
+    QTest::keyClick(rows[3], Qt::Key_Up);
+    EXPECT_TRUE(rows[1]->hasFocus());
+    QTest::keyClick(rows[1], Qt::Key_Down);
+    QTest::keyClick(rows[3], Qt::Key_Return);
+    drainPopoverEvents();
+    EXPECT_FALSE(stage.menu->isOpen());
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("Rename")});
+    EXPECT_EQ(button->childCount(), closedChildren);
+}
+
+// A chip's menu lies over the chip and serves it: to a screen reader it has the chip's name.
+TEST(ChipButton, ItsMenuIsNamedAsTheChip)
+{
+    installApplicationUi(false);
+    QWidget window;
+    auto *chip = new ChipButton(&window);
+    chip->setTitle(QStringLiteral("Deep"));
+    chip->setAccessibleName(QStringLiteral("Model: Deep"));
+    chip->setMenuItems([] { return QList<PopoverMenuItem>{PopoverMenuItem{.title = QStringLiteral("Swift")}}; });
+    window.show();
+    drainPopoverEvents();
+    auto *menu = chip->findChild<PopoverMenu *>();
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *inner = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->text(QAccessible::Name), QStringLiteral("Model: Deep"));
+}
+
+// While a sheet is over a window, the window's widgets refuse a screen reader's press (the modality keeps the
+// pointer and keys from them); the last sheet to close gives them back, an already disabled one stays so, and the
+// focus goes back where it was.
+TEST(SheetDialog, WhatLiesBehindRefusesAScreenReaderUntilTheLastSheetCloses)
+{
+    installApplicationUi(false);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    auto *button = new QPushButton(QStringLiteral("Continue"));
+    auto *off = new QPushButton(QStringLiteral("Off"));
+    off->setEnabled(false);
+    column->addWidget(field);
+    column->addWidget(button);
+    column->addWidget(off);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    const auto press = [button] {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(250);
+    };
+
+    auto *first = new SheetDialog(&window, new QLabel(QStringLiteral("First")));
+    auto *second = new SheetDialog(&window, new QLabel(QStringLiteral("Second")));
+    first->open();
+    second->open();
+    drainPopoverEvents();
+    press();
+    EXPECT_TRUE(clicks.isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->state().disabled);
+    EXPECT_TRUE(first->isEnabled());
+    second->reject();
+    drainPopoverEvents();
+    press();
+    EXPECT_TRUE(clicks.isEmpty()) << "one sheet is still open";
+    first->reject();
+    drainPopoverEvents();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(off->isEnabled());
+    EXPECT_EQ(window.focusWidget(), field);
+    press();
+    EXPECT_EQ(clicks.size(), 1);
+
+    // A sheet deleted while shown gives the window back too.
+    auto *third = new SheetDialog(&window, nullptr);
+    third->open();
+    drainPopoverEvents();
+    EXPECT_FALSE(button->isEnabled());
+    delete third;
+    EXPECT_TRUE(button->isEnabled());
 }

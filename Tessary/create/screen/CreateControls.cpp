@@ -263,6 +263,9 @@ void VideoShotsEditor::rebuildRows(const std::vector<VideoShot> &shots)
         auto *prompt = new QLineEdit(row);
         prompt->setFont(uiFont(14));
         prompt->setPlaceholderText(withSeconds(placeholder, qint64(index) + 1));
+        // Each row's controls are named after its shot.
+        const QString shot = m_model ? m_model->localized(QStringLiteral("Shot %1")).arg(index + 1) : QString::number(index + 1);
+        prompt->setAccessibleName(shot);
         prompt->setText(shots[index].prompt);
         connect(prompt, &QLineEdit::textEdited, this, [this, id](const QString &text) {
             edit([&](std::vector<VideoShot> all) { return setShotPrompt(std::move(all), id, text); });
@@ -273,6 +276,7 @@ void VideoShotsEditor::rebuildRows(const std::vector<VideoShot> &shots)
         seconds->setSuffix(QStringLiteral(" s"));
         seconds->setFont(monospaceFont(12));
         seconds->setValue(int(shots[index].seconds));
+        seconds->setAccessibleName(m_model ? m_model->localized(QStringLiteral("Length of %1")).arg(shot) : shot);
         connect(seconds, &QSpinBox::valueChanged, this, [this, id](int value) {
             edit([&](std::vector<VideoShot> all) { return setShotSeconds(std::move(all), id, value); });
         });
@@ -281,6 +285,7 @@ void VideoShotsEditor::rebuildRows(const std::vector<VideoShot> &shots)
         remove->setAutoRaise(true);
         remove->setIcon(symbolIcon(QStringLiteral("xmark"), secondaryColor(colorSchemeOf(this))));
         remove->setToolTip(m_model ? m_model->localized(QStringLiteral("Remove the shot")) : QString());
+        remove->setAccessibleName(m_model ? m_model->localized(QStringLiteral("Remove %1")).arg(shot) : shot);
         connect(remove, &QToolButton::clicked, this, [this, id] {
             edit([&](std::vector<VideoShot> all) { return removeShot(std::move(all), id); });
         });
@@ -519,6 +524,7 @@ void CreateControls::buildMusicPanel(QVBoxLayout *column)
     m_style->setFont(uiFont(12));
     m_style->setFixedHeight(kFieldHeight);
     m_style->setPlaceholderText(text("Style (optional), e.g. lo-fi hip hop, warm piano"));
+    m_style->setAccessibleName(text("Style (optional)"));
     connect(m_style, &QLineEdit::textEdited, this, [this](const QString &typed) {
         editDraft([&typed](GenerationDraft &draft) { draft.musicStyle = typed; });
     });
@@ -554,6 +560,7 @@ void CreateControls::buildMusicPanel(QVBoxLayout *column)
     rows->addWidget(m_lyricsToggle, 0, Qt::AlignLeft);
     m_lyrics = new QPlainTextEdit(m_musicPanel);
     m_lyrics->setFont(uiFont(12));
+    m_lyrics->setAccessibleName(text("Lyrics"));
     m_lyrics->setMinimumHeight(70);
     m_lyrics->setMaximumHeight(160);
     connect(m_lyrics, &QPlainTextEdit::textChanged, this, [this] {

@@ -104,6 +104,8 @@ public:
         m_title = title;
         m_summary = summary;
         m_hint = hint;
+        // Read as it is drawn; the chevron beside it is the panel's "Expand".
+        setAccessibleName(QStringList{title, summary}.join(QStringLiteral(", ")));
         update();
     }
     // What fits now: the title and summary column is at most 40 % of the width, the hint takes the rest.
@@ -311,7 +313,6 @@ void ComposerView::buildBar()
     row->setSpacing(10);
     auto *summary = new SummaryButton(m_bar);
     summary->setObjectName(QStringLiteral("ComposerView.expand"));
-    summary->setAccessibleName(text(QStringLiteral("Expand generation panel")));
     connect(summary, &QAbstractButton::clicked, this, [this] { setCollapsed(false); });
     row->addWidget(summary, 1);
     m_expand = summary;

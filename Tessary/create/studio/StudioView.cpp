@@ -4,6 +4,7 @@
 #include "Tessary/create/studio/ComposerRules.h"
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/StudioFilmEngine.h"
+#include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ClipPoster.h"
@@ -126,7 +127,7 @@ GalleryFrame::GalleryFrame(std::optional<GeneratedAsset> asset, PlaceholderArtwo
     }
     setText(m_title);
     m_overlay = new GalleryFrameOverlay(this);
-    setAccessibleName(m_title);
+    setAccessibleName(m_asset ? spokenName(*m_asset) : m_title);
     setAccessibleDescription(m_subtitle);
 }
 
@@ -761,6 +762,11 @@ void StudioView::layoutGrid()
                     self->open(asset);
             });
             tile->setMarked(studioIsSelected(asset, 3, selected, false));
+            // Two pieces of one title and kind (a song's two versions) are told apart by their place.
+            tile->setAccessibleName(texts()(QStringLiteral("%1, %2 of %3"))
+                                        .arg(spokenName(asset))
+                                        .arg(qint64(index) + 1)
+                                        .arg(qint64(m_gridAssets.size())));
             found = m_gridTiles.emplace(index, tile).first;
         }
         if (fresh || moved) {

@@ -12,6 +12,7 @@
 #include "Tessary/editstudio/timeline/TimelineDrags.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
@@ -1402,7 +1403,7 @@ EditStudioTimeline::EditStudioTimeline(EditLabDocument &document, std::shared_pt
     m_zoom->setObjectName(QStringLiteral("studio.timeline.zoom"));
     m_zoom->setFixedWidth(120);
     m_zoom->setRange(0, kZoomSliderSteps);
-    m_zoom->setToolTip(studioText(QStringLiteral("Zoom")));
+    setControlName(*m_zoom, studioText(QStringLiteral("Zoom")));
     connect(m_zoom, &QSlider::valueChanged, this, [this](int position) {
         const double low = std::log(rules::kMinPps);
         const double high = std::log(rules::kMaxPps);

@@ -78,6 +78,27 @@ std::optional<QString> promptExcerpt(const QString &prompt, qsizetype limit)
     return cut + kEllipsis;
 }
 
+QString mediaKindWord(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::image:
+        return QStringLiteral("Image");
+    case MediaKind::video:
+        return QStringLiteral("Video");
+    case MediaKind::audio:
+        return QStringLiteral("Audio");
+    case MediaKind::unknown:
+        break;
+    }
+    return QStringLiteral("Media");
+}
+
+QString spokenName(const GeneratedAsset &asset)
+{
+    return AppLanguage::localized(QStringLiteral("%1, %2"))
+        .arg(displayTitle(asset), AppLanguage::localized(mediaKindWord(asset.kind)));
+}
+
 QString displayTitle(const GeneratedAsset &asset)
 {
     if (asset.title.startsWith(kStoryboardPrefix)) {

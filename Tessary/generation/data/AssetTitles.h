@@ -22,6 +22,11 @@ namespace tessary {
 // The title shown for an asset: the name after "Storyboard: ", else for an automatic title the prompt's excerpt of
 // 40, else the title itself.
 [[nodiscard]] QString displayTitle(const GeneratedAsset &asset);
+// "Image", "Video", "Audio" or "Media".
+[[nodiscard]] QString mediaKindWord(MediaKind kind);
+// A piece as a screen reader names it, in the interface language: its shown title and its kind ("Harbour at dawn,
+// Image"), so that two pieces of one title and different kinds are told apart.
+[[nodiscard]] QString spokenName(const GeneratedAsset &asset);
 // The second line of a library card: the prompt when the title is the person's; for an automatic title, "…" and the
 // prompt's words from the ninth on (nothing with fewer than nine words).
 [[nodiscard]] QString promptCaption(const GeneratedAsset &asset);

@@ -1,6 +1,5 @@
 #include "Tessary/library/core/AssetDetail.h"
 
-#include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/platform/LocaleFormat.h"
 
@@ -65,23 +64,7 @@ std::optional<QUrl> loadingPictureURL(const GeneratedAsset &asset)
 
 QString kindWord(MediaKind kind)
 {
-    switch (kind) {
-    case MediaKind::image:
-        return QStringLiteral("Image");
-    case MediaKind::video:
-        return QStringLiteral("Video");
-    case MediaKind::audio:
-        return QStringLiteral("Audio");
-    case MediaKind::unknown:
-        break;
-    }
-    return QStringLiteral("Media");
-}
-
-QString spokenName(const GeneratedAsset &asset)
-{
-    return AppLanguage::localized(QStringLiteral("%1, %2"))
-        .arg(displayTitle(asset), AppLanguage::localized(kindWord(asset.kind)));
+    return mediaKindWord(kind);
 }
 
 QString suggestedName(const GeneratedAsset &asset)

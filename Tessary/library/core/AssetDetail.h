@@ -25,8 +25,6 @@ namespace tessary::AssetDetail {
 [[nodiscard]] std::optional<QUrl> loadingPictureURL(const GeneratedAsset &asset);
 // "Image", "Video", "Audio" or "Media".
 [[nodiscard]] QString kindWord(MediaKind kind);
-// A piece as a screen reader names it, in the interface language: its title and its kind ("Harbour at dawn, Image").
-[[nodiscard]] QString spokenName(const GeneratedAsset &asset);
 // The title with every "/" and ":" made "-", a dot, and the media address's extension as written (else "png",
 // "mp4", "mp3" or "bin" by kind).
 [[nodiscard]] QString suggestedName(const GeneratedAsset &asset);

@@ -1,6 +1,6 @@
-#include "Tessary/config/LocalizedText.h"
 #include "Tessary/library/ui/AssetDetailView.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/core/AssetDetail.h"

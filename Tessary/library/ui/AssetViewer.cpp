@@ -4,7 +4,6 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
-#include "Tessary/library/core/AssetDetail.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/ui/AssetDetailView.h"
@@ -153,7 +152,7 @@ public:
         case Qt::ToolTipRole:
             return displayTitle(asset);
         case Qt::AccessibleTextRole:
-            return AssetDetail::spokenName(asset);
+            return spokenName(asset);
         case Qt::DecorationRole: {
             const auto found = m_pictures.find(asset.id);
             if (found != m_pictures.end())

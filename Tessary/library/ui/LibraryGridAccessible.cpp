@@ -1,6 +1,6 @@
 #include "Tessary/library/ui/LibraryGridAccessible.h"
 
-#include "Tessary/library/core/AssetDetail.h"
+#include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/library/ui/LibraryGridView.h"
 
 #include <QAccessibleWidget>
@@ -41,7 +41,7 @@ public:
         if (!asset)
             return {};
         if (kind == QAccessible::Name)
-            return AssetDetail::spokenName(*asset);
+            return spokenName(*asset);
         if (kind == QAccessible::Description)
             return asset->prompt;
         return {};

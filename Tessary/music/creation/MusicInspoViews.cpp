@@ -1,5 +1,7 @@
 #include "Tessary/music/creation/MusicInspoViews.h"
 
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ClipPoster.h"
@@ -97,6 +99,8 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setToolTip(tooltip);
+        // The tile reads as its piece, then what choosing it does.
+        setAccessibleName(displayTitle(asset) + QStringLiteral(", ") + tooltip);
         setFixedWidth(kTileWidth);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -203,6 +207,7 @@ MusicInspoChip::MusicInspoChip(const MusicInspo &inspo, QWidget *parent) : QWidg
     remove->setIconSize(QSize(8, 8));
     remove->setFixedSize(14, 14);
     remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    remove->setAccessibleName(AppLanguage::localized(QStringLiteral("Remove %@")).replace(QStringLiteral("%@"), inspo.title));
     connect(remove, &QToolButton::clicked, this, [this] { emit removeRequested(m_inspo); });
     row->addWidget(remove);
 }

@@ -5,6 +5,7 @@
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -125,8 +126,9 @@ MusicPlayerBar::MusicPlayerBar(MusicPlayer &player, QWidget *parent)
 void MusicPlayerBar::retranslate()
 {
     const bool playing = m_player && m_player->playing();
-    m_playPause->setToolTip(AppLanguage::localized(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
-    m_close->setToolTip(AppLanguage::localized(QStringLiteral("Close the player")));
+    setControlName(*m_playPause, AppLanguage::localized(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
+    setControlName(*m_close, AppLanguage::localized(QStringLiteral("Close the player")));
+    m_slider->setAccessibleName(AppLanguage::localized(QStringLiteral("Position")));
     if (m_player && m_player->current())
         m_title->setText(trackTitle(*m_player->current()));
 }

@@ -5577,6 +5577,9 @@ void writePicture(const QImage &image, const QString &path)
 
 QStringList nameFaultsOnShow()
 {
+    // What a view let go of while the gallery staged the place (deleted once the event loop it runs in turns) is
+    // not on show: only the gallery's own code is on the stack here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList lines;
     for (const AccessibleNameFault &fault : accessibleNameFaultsOfVisibleWindows())
         lines << fault.describe();
@@ -5626,10 +5629,12 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
         QImage image;
         if (staged.window)
             image = pictureWithSheets(*staged.window);
+        const QStringList nameFaults = nameFaultsOnShow();
         if (staged.undo)
             staged.undo();
         GalleryPicture picture{ViewKind::screen, scene.id, scene.title, scheme, scenePictureFileName(scene.id, scheme),
             image.size(), isBlank(image), staged.staging, true};
+        picture.nameFaults = nameFaults;
         writePicture(image, QDir(options.folder).filePath(picture.file));
         pictures.push_back(std::move(picture));
     }

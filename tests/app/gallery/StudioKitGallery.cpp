@@ -192,8 +192,12 @@ QWidget *column(const std::shared_ptr<Clock> &clock, const QString &title, QWidg
     auto *cards = new QHBoxLayout;
     cards->setSpacing(4);
     for (int index = 0; index < 3; ++index) {
-        auto *content = new SampleCard(index == 2 ? QStringLiteral("Missing film") : QStringLiteral("Harbour Lights"));
-        auto *card = new StudioOpenCard(clock, QStringLiteral("Harbour Lights"), content, body);
+        const QString title = index == 2 ? QStringLiteral("Missing film")
+            : index == 1                 ? QStringLiteral("Harbour Lights")
+                                         : QStringLiteral("Rainy Street");
+        auto *content = new SampleCard(index == 2 ? title : QStringLiteral("Harbour Lights"));
+        // Named as the films they open, each its own (the pictures show one film's card in its three looks).
+        auto *card = new StudioOpenCard(clock, title, content, body);
         QObject::connect(card, &StudioOpenCard::hoverLookChanged, content, &SampleCard::setHovered);
         if (index == 1) {
             card->setHoverForSnapshot(true);

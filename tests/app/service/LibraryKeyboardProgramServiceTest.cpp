@@ -5,7 +5,7 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
-#include "Tessary/library/core/AssetDetail.h"
+#include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/LibraryGridView.h"
@@ -84,7 +84,7 @@ TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMe
     EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
     ASSERT_EQ(list->childCount(), int(pieces.size()));
     for (int index = 0; index < list->childCount(); ++index)
-        EXPECT_EQ(list->child(index)->text(QAccessible::Name), AssetDetail::spokenName(pieces[std::size_t(index)]));
+        EXPECT_EQ(list->child(index)->text(QAccessible::Name), spokenName(pieces[std::size_t(index)]));
 
     // From the search field, Tab goes on until the grid has the keyboard, on its first piece in view.
     QLineEdit *search = screen->toolbar()->searchField();

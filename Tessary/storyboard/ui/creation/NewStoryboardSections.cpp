@@ -356,6 +356,7 @@ NewStoryboardIdeaCard::NewStoryboardIdeaCard(AppModel &model, NewStoryboardState
 
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("newStoryboardIdea"));
+    m_editor->setAccessibleName(model.localized(m_idea.label));
     m_editor->setFont(uiFont(17));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setMinimumHeight(120);
@@ -497,6 +498,7 @@ NewStoryboardDirectivesCard::NewStoryboardDirectivesCard(AppModel &model, NewSto
     bodyColumn->setSpacing(8);
     m_editor = new QPlainTextEdit(m_body);
     m_editor->setObjectName(QStringLiteral("newStoryboardDirectives"));
+    m_editor->setAccessibleName(model.localized(m_field.label));
     m_editor->setFont(monospaceFont(12));
     m_editor->setMinimumHeight(90);
     m_editor->setMaximumHeight(200);
@@ -783,6 +785,7 @@ void NewStoryboardSettingsRow::buildScenesCard(AppModel &model)
             m_customScenes->setFont(monospaceFont(14, QFont::Bold));
             m_customScenes->setFixedSize(52, 36);
             m_customScenes->setToolTip(model.localized(QStringLiteral("Up to %1 scenes")).arg(m_sceneMaximum));
+            m_customScenes->setAccessibleName(model.localized(QStringLiteral("Number of scenes")));
             connect(m_customScenes, &QLineEdit::textChanged, this, &NewStoryboardSettingsRow::customScenesTyped);
             flow->addWidget(m_customScenes);
         }

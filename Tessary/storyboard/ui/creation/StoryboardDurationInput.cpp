@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/creation/StoryboardDurationInput.h"
 
+#include "Tessary/config/LocalizedText.h"
+
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -158,6 +160,8 @@ StoryboardDurationInput::StoryboardDurationInput(double totalSeconds, int minimu
     row->setSpacing(12);
     m_minutes = digitsField(QStringLiteral("durationMinutes"), this);
     m_seconds = digitsField(QStringLiteral("durationSeconds"), this);
+    m_minutes->setAccessibleName(applicationText(QStringLiteral("Minutes")));
+    m_seconds->setAccessibleName(applicationText(QStringLiteral("Seconds")));
     m_minutesBox = new DurationBox(m_minutes, QStringLiteral("min"), this);
     m_secondsBox = new DurationBox(m_seconds, QStringLiteral("sec"), this);
     auto *colon = new QLabel(QStringLiteral(":"), this);

@@ -215,6 +215,7 @@ CastStep::CastStep(AppModel &model, ProductionState &state, StoryboardProject pr
     auto *tileTitle = label(text("Add character"), 13, QFont::DemiBold, tile);
     tileTitle->setAlignment(Qt::AlignCenter);
     tileColumn->addWidget(tileTitle);
+    tile->setAccessibleName(tileTitle->text());
     m_addSubtitle = label(QString(), 10, QFont::Normal, tile, true);
     m_addSubtitle->setAlignment(Qt::AlignCenter);
     tileColumn->addWidget(m_addSubtitle);

@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -122,7 +123,7 @@ InspectorPager::InspectorPager(std::function<void(int step)> step, QWidget *pare
     m_position->setFont(monospaceFont(10.5));
     m_forward = button("chevron.forward");
     m_forward->setObjectName(QStringLiteral("inspectorPagerForward"));
-    m_forward->setToolTip(text("Next"));
+    setControlName(*m_forward, text("Next"));
     row->addWidget(m_back);
     row->addWidget(m_position);
     row->addWidget(m_forward);

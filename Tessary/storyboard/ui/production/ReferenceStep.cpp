@@ -191,6 +191,7 @@ ReferenceStep::ReferenceStep(AppModel &model, ProductionState &state, Storyboard
     ownColumn->addWidget(ownNote);
     for (QWidget *child : own->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    own->setAccessibleName(ownTitle->text() + QStringLiteral(", ") + ownNote->text());
     connect(own, &QPushButton::clicked, this, [this] {
         m_state.editSheets([](ProductionState::Sheets &sheets) { sheets.showingAddReference = true; });
     });
@@ -282,6 +283,7 @@ void ReferenceStep::refresh()
         headerColumn->addWidget(prompt);
         for (QWidget *child : header->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        header->setAccessibleName(slot.name + QStringLiteral(", ") + text(kind.label));
         header->setMinimumHeight(headerColumn->sizeHint().height());
         const QString id = slot.id();
         connect(header, &QPushButton::clicked, this, [this, id] { inspect(id); });

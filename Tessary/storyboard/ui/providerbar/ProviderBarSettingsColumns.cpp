@@ -59,6 +59,7 @@ ProviderBarImageColumn::ProviderBarImageColumn(ProviderBarState &state, QWidget 
     m_layout->addWidget(sectionTitle(QStringLiteral("STYLE"), this));
     m_style->setObjectName(QStringLiteral("providerBarStyleField"));
     m_style->setPlaceholderText(applicationText(QStringLiteral("3D animated style"), AppLanguage::current()));
+    m_style->setAccessibleName(applicationText(QStringLiteral("Style"), AppLanguage::current()));
     m_style->setMaxLength(2000);
     m_style->setText(m_state.style());
     m_layout->addWidget(new ProviderBarFieldBox(m_style, this));

@@ -80,6 +80,7 @@ void ReferenceSlotSheet::build()
 
     m_prompt = new QPlainTextEdit(this);
     m_prompt->setObjectName(QStringLiteral("referenceSlotPrompt"));
+    m_prompt->setAccessibleName(text("Prompt"));
     m_prompt->setFont(uiFont(13));
     m_prompt->setFixedHeight(150);
     m_prompt->setPlainText(m_state->prompt());

@@ -196,6 +196,7 @@ void ReferenceSuggestionsSheet::retranslate()
     m_intro->setText(text("The director reads the scenes and proposes the characters, places and props worth a "
                           "reference picture. The analysis is free; drawing each reference shows its price."));
     m_brief->setPlaceholderText(text("What should the references focus on? (optional)"));
+    m_brief->setAccessibleName(text("What should the references focus on? (optional)"));
     m_analyze->setText(text("Analyze scenes · free"));
     m_waitingText->setText(text("Analyzing the scenes… the proposals appear here."));
     m_heading->setText(text("Proposed references"));

@@ -363,6 +363,7 @@ void SceneCardSidebar::rebuildCast()
         QToolButton *remove = plateButton(QStringLiteral("xmark"), chip);
         remove->setObjectName(QStringLiteral("sceneCardSidebar.remove"));
         remove->setToolTip(text("Remove from scene"));
+        remove->setAccessibleName(text("Remove %@ from this scene").replace(QStringLiteral("%@"), name));
         remove->setEnabled(context.canSetCast);
         connect(remove, &QAbstractButton::clicked, this, [this, name] { attach(name, true, false); });
         row->addWidget(remove);

@@ -403,6 +403,7 @@ void SceneReferenceActionSheet::refresh()
     setWindowTitle(mode ? text(sceneReferenceTitle(*mode)) : m_state->action());
     m_title->setText(windowTitle());
     m_name->setPlaceholderText(text("Name"));
+    m_name->setAccessibleName(text("Name"));
     if (m_kind && m_kind->count() != m_state->entityKinds().size()) {
         const QSignalBlocker blocker(m_kind);
         m_kind->clear();
@@ -415,6 +416,7 @@ void SceneReferenceActionSheet::refresh()
         moment->setText(text("Timestamp in seconds"));
     if (m_source)
         m_source->setPlaceholderText(text("Video URL"));
+        m_source->setAccessibleName(text("Video URL"));
     const std::optional<QString> error = m_state->shownError();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

@@ -220,6 +220,7 @@ void ScriptSceneEditor::build()
     QVBoxLayout *prompt = section("SCENE PROMPT", m_body, column);
     m_promptEditor = new QPlainTextEdit(m_body);
     m_promptEditor->setObjectName(QStringLiteral("scriptScenePrompt"));
+    m_promptEditor->setAccessibleName(localText("Scene prompt"));
     m_promptEditor->setFont(uiFont(12.5));
     m_promptEditor->setMinimumHeight(120);
     m_promptEditor->setMaximumHeight(260);
@@ -303,6 +304,7 @@ void ScriptSceneEditor::build()
     m_instruction = new QLineEdit(m_body);
     m_instruction->setObjectName(QStringLiteral("scriptSceneInstruction"));
     m_instruction->setPlaceholderText(localText("What to change? e.g. \"closer, add a clap of thunder\""));
+    m_instruction->setAccessibleName(localText("What to change?"));
     connect(m_instruction, &QLineEdit::textChanged, this, &ScriptSceneEditor::replaceRewrite);
     m_rewriteColumn->addWidget(m_instruction);
     column->addLayout(m_rewriteColumn);
@@ -426,6 +428,7 @@ void ScriptSceneEditor::rebuildLines()
         auto *text = new QPlainTextEdit(row);
         text->setObjectName(QStringLiteral("scriptSceneLineText"));
         text->setPlaceholderText(localText("Line"));
+        text->setAccessibleName(localText("Line"));
         text->setPlainText(line.text);
         text->setTabChangesFocus(true);
         fitLineEditor(text);

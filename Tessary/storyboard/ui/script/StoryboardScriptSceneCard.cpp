@@ -223,7 +223,12 @@ void StoryboardScriptSceneCard::retranslate()
     m_length->setText(localText("%llds").replace(QLatin1String("%lld"), QString::number(m_scene.duration)));
     if (m_regenerate)
         m_regenerate->setToolTip(localText("Regenerate this scene's text · free"));
+    // Named after their scene: a screen reader lists the cards' buttons one after another.
+    const QString scene = localText("Scene %lld").replace(QLatin1String("%lld"), QString::number(sceneNumber(m_scene.position)));
+    if (m_regenerate)
+        m_regenerate->setAccessibleName(localText("Regenerate %@").replace(QLatin1String("%@"), scene));
     m_edit->setToolTip(localText("Edit"));
+    m_edit->setAccessibleName(localText("Edit %@").replace(QLatin1String("%@"), scene));
     if (m_lastFrame) {
         m_lastFrame->setText(localText("Last Frame: %@").replace(QLatin1String("%@"),
             scriptLastFrameText(m_scene.lastFramePrompt)));

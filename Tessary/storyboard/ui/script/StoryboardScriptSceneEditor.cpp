@@ -220,6 +220,7 @@ void StoryboardScriptSceneEditor::build()
     m_stepper = new QSpinBox(this);
     m_stepper->setObjectName(QStringLiteral("scriptSceneDurationStepper"));
     m_stepper->setFont(uiFont(12));
+    m_stepper->setAccessibleName(localText("Length in seconds"));
     connect(m_stepper, &QSpinBox::valueChanged, this, [this](int value) {
         if (std::holds_alternative<StoryboardDurations::Range>(m_durations.allowed))
             m_edits.duration = value;
@@ -300,6 +301,7 @@ void StoryboardScriptSceneEditor::rebuildLines()
         auto *text = new GrowingField(1, 4, row);
         text->setObjectName(QStringLiteral("scriptSceneLineText"));
         text->setPlaceholderText(localText("Line"));
+        text->setAccessibleName(localText("Line"));
         text->setPlainText(line.text);
         connect(text, &QPlainTextEdit::textChanged, this, [this, id, text] {
             for (StoryboardDialogueLine &each : m_edits.lines) {
@@ -361,11 +363,13 @@ void StoryboardScriptSceneEditor::retranslate()
     m_heading->setText(localText("SCENE %lld").replace(QLatin1String("%lld"), QString::number(sceneNumber(m_scene.position))));
     m_addLine->setText(localText("Add line"));
     m_imageTitle->setText(localText(m_firstLastFrame ? "First Frame Prompt" : "Image Prompt"));
+    m_imagePrompt->setAccessibleName(m_imageTitle->text());
     if (m_imagePromptNote)
         m_imagePromptNote->setText(localText("The full prompt is still loading."));
     if (m_lastFrameTitle)
         m_lastFrameTitle->setText(localText("Last Frame Prompt"));
     m_videoTitle->setText(localText("Video Prompt"));
+    m_videoPrompt->setAccessibleName(m_videoTitle->text());
     // The stepper's label sits around its number: "Duration: 6 s".
     const QString format = localText("Duration: %lld s");
     const qsizetype at = format.indexOf(QLatin1String("%lld"));

@@ -199,6 +199,7 @@ AddSceneSheet::AddSceneSheet(std::optional<StoryboardScene> after, Services serv
         m_stepper = new QSpinBox(m_durationRow);
         m_stepper->setObjectName(QStringLiteral("addScene.durationStepper"));
         m_stepper->setSuffix(own(" seconds"));
+        m_stepper->setAccessibleName(own("Length in seconds"));
         m_stepper->setFont(uiFont(11, QFont::Medium));
         row->addWidget(m_stepper);
         row->addStretch(1);

@@ -257,7 +257,10 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("sceneReferences.search"));
     m_search->setPlaceholderText(own("Search the library"));
-    m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary), QLineEdit::LeadingPosition);
+    m_search->setAccessibleName(own("Search the library"));
+    // The field's icon is a button of its own to a screen reader.
+    m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary), QLineEdit::LeadingPosition)
+        ->setText(own("Search the library"));
     m_search->setFixedHeight(38);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("sceneReferences.type"));

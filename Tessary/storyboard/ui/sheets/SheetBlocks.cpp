@@ -202,6 +202,7 @@ LabeledTextField::LabeledTextField(const QString &caption, QWidget *parent)
     layout->addWidget(captionLabel(caption, this));
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(caption);
+    m_field->setAccessibleName(caption);
     m_field->setFont(uiFont(12));
     m_field->setFrame(false);
     auto *surface = new SheetSurface(10, this);

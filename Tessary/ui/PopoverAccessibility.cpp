@@ -1,0 +1,141 @@
+#include "Tessary/ui/PopoverAccessibility.h"
+
+#include "Tessary/ui/Popover.h"
+#include "Tessary/ui/PopoverMenu.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QLabel>
+
+namespace tessary {
+
+namespace {
+
+class PopoverAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverAccessible(Popover *popover)
+        : QAccessibleWidget(popover, QAccessible::PopupMenu)
+    {
+    }
+
+    [[nodiscard]] Popover *popover() const { return static_cast<Popover *>(widget()); }
+
+    QAccessibleInterface *parent() const override
+    {
+        if (QWidget *anchor = popover()->anchor())
+            return QAccessible::queryAccessibleInterface(anchor);
+        return QAccessibleWidget::parent();
+    }
+    // A menu's rows make it a popup menu; anything else it shows is a dialog of its own.
+    QAccessible::Role role() const override
+    {
+        const QWidget *content = popover()->content();
+        return content && content->findChild<PopoverMenuRow *>() ? QAccessible::PopupMenu : QAccessible::Dialog;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty()) {
+            if (QAccessibleInterface *anchor = parent(); anchor && anchor->object() != qApp)
+                text = anchor->text(QAccessible::Name);
+        }
+        return text;
+    }
+};
+
+class PopoverMenuAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverMenuAccessible(PopoverMenu *menu)
+        : QAccessibleWidget(menu, QAccessible::ButtonMenu)
+    {
+    }
+
+    [[nodiscard]] PopoverMenu *menu() const { return static_cast<PopoverMenu *>(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        QString name = menu()->accessibleName();
+        if (name.isEmpty()) {
+            QStringList labels;
+            for (const QLabel *label : menu()->findChildren<QLabel *>()) {
+                if (!label->text().trimmed().isEmpty() && label->textFormat() != Qt::RichText)
+                    labels << label->text().trimmed();
+            }
+            name = labels.join(u' ');
+        }
+        if (name.isEmpty())
+            name = menu()->toolTip();
+        if (name.isEmpty() && menu()->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            if (auto *control = qobject_cast<QAbstractButton *>(menu()->parentWidget())) {
+                name = control->accessibleName();
+                if (name.isEmpty())
+                    name = control->text();
+            }
+        }
+        return name;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = menu()->isOpen();
+        state.collapsed = !menu()->isOpen();
+        return state;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (menu()->isOpen() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (menu()->isOpen() && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(menu()->popover());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && menu()->isOpen() && child->object() == menu()->popover())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (menu()->isEnabled())
+            names << showMenuAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            menu()->click();
+        else if (name == showMenuAction()) {
+            if (menu()->isEnabled())
+                menu()->setOpen(true);
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+};
+
+QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tessary::Popover"))
+        return new PopoverAccessible(static_cast<Popover *>(object));
+    if (className == QLatin1String("tessary::PopoverMenu"))
+        return new PopoverMenuAccessible(static_cast<PopoverMenu *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installPopoverAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(popoverFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace tessary

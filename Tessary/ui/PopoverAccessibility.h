@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tessary {
+
+// Popovers on the accessibility tree. A popover is a popup window, which the application's tree leaves out: it is
+// listed instead under the control it opened from, and its parent is that control. A PopoverMenu is a menu button to
+// a screen reader: named by its own name, else the text of its label, else its tooltip, else (a menu that only
+// serves the control it lies over, as a chip's) that control's name; expanded while open, with the popover as its
+// last child, and pressed or asked for its menu it opens. Installed once, by the first popover.
+void installPopoverAccessibility();
+
+} // namespace tessary
