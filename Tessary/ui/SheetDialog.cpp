@@ -1,5 +1,6 @@
 #include "Tessary/ui/SheetDialog.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QList>
 #include <QVBoxLayout>
@@ -8,19 +9,90 @@ namespace tessary {
 
 namespace {
 
-// How many sheets are over a window, what they disabled and where its focus was.
-constexpr char kSheetsOverProperty[] = "tessary.sheetsOver";
+// What sheets hold: the widgets of each window with a sheet over it, disabled while one is shown. Disabling them
+// disables the windows they hold as well (a sheet opened over one of them, a question, a popover): each of those is
+// enabled again on its own, the ones there now at once and those shown later as they show.
+class SheetHolds final : public QObject {
+public:
+    static SheetHolds &instance()
+    {
+        static SheetHolds holds;
+        return holds;
+    }
 
-struct HeldWindow {
-    QList<QPointer<QWidget>> disabled;
-    QPointer<QWidget> focus;
+    void hold(QWidget *window)
+    {
+        Held &held = m_held[window];
+        if (++held.sheets > 1)
+            return;
+        held.focus = window->focusWidget();
+        QList<QWidget *> windows;
+        // The window's own widgets, not the windows it holds (the sheet among them); one already disabled stays as
+        // it is and is not enabled again after.
+        for (QObject *child : window->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (!widget || widget->isWindow() || widget->testAttribute(Qt::WA_ForceDisabled))
+                continue;
+            for (QWidget *inner : widget->findChildren<QWidget *>()) {
+                if (inner->isWindow() && inner->isEnabled())
+                    windows.append(inner);
+            }
+            widget->setEnabled(false);
+            held.disabled.append(widget);
+        }
+        for (QWidget *inner : windows)
+            inner->setEnabled(true);
+        if (m_held.size() == 1)
+            qApp->installEventFilter(this);
+    }
+
+    void release(QWidget *window, bool restoreFocus)
+    {
+        const auto found = m_held.find(window);
+        if (found == m_held.end() || --found->sheets > 0)
+            return;
+        const Held held = *found;
+        m_held.erase(found);
+        if (m_held.isEmpty())
+            qApp->removeEventFilter(this);
+        for (const QPointer<QWidget> &widget : held.disabled) {
+            if (widget)
+                widget->setEnabled(true);
+        }
+        if (restoreFocus && held.focus && held.focus->isEnabled())
+            held.focus->setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && !widget->isEnabled() && !widget->testAttribute(Qt::WA_ForceDisabled)
+            && liesInHeldWidget(widget))
+            widget->setEnabled(true);
+        return false;
+    }
+
+private:
+    [[nodiscard]] bool liesInHeldWidget(const QWidget *widget) const
+    {
+        for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+            const auto found = m_held.find(parent->window());
+            if (found != m_held.end() && found->disabled.contains(parent))
+                return true;
+        }
+        return false;
+    }
+
+    struct Held {
+        int sheets = 0;
+        QList<QPointer<QWidget>> disabled;
+        QPointer<QWidget> focus;
+    };
+    QHash<QWidget *, Held> m_held;
 };
-
-QHash<QWidget *, HeldWindow> &heldWindows()
-{
-    static QHash<QWidget *, HeldWindow> held;
-    return held;
-}
 
 } // namespace
 
@@ -61,31 +133,10 @@ void SheetDialog::holdBehind(bool hold, bool restoreFocus)
     if (hold == m_holding || !m_window)
         return;
     m_holding = hold;
-    QWidget *window = m_window;
-    const int over = window->property(kSheetsOverProperty).toInt() + (hold ? 1 : -1);
-    window->setProperty(kSheetsOverProperty, over);
-    if (hold && over == 1) {
-        HeldWindow held;
-        held.focus = window->focusWidget();
-        // The window's own widgets, not the windows it holds (this sheet among them); one already disabled stays
-        // as it is and is not enabled again after.
-        for (QObject *child : window->children()) {
-            auto *widget = qobject_cast<QWidget *>(child);
-            if (!widget || widget->isWindow() || widget->testAttribute(Qt::WA_ForceDisabled))
-                continue;
-            widget->setEnabled(false);
-            held.disabled.append(widget);
-        }
-        heldWindows().insert(window, held);
-    } else if (!hold && over == 0) {
-        const HeldWindow held = heldWindows().take(window);
-        for (const QPointer<QWidget> &widget : held.disabled) {
-            if (widget)
-                widget->setEnabled(true);
-        }
-        if (restoreFocus && held.focus && held.focus->isEnabled())
-            held.focus->setFocus(Qt::OtherFocusReason);
-    }
+    if (hold)
+        SheetHolds::instance().hold(m_window);
+    else
+        SheetHolds::instance().release(m_window, restoreFocus);
 }
 
 void SheetDialog::reject()

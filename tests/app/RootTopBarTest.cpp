@@ -40,6 +40,13 @@ struct TopBarShell : StoryboardFixture {
         ShellRequests::attach(*model);
         model->setRequiresWelcome(false);
         model->setShowsFirstFilmIntro(false);
+        // No service is connected in this shell: the connection sheet the program asks for (to reach the storyboard
+        // service) would lie over the bar and hold it, as a sheet holds what lies behind it. It is answered before
+        // the root's sheets hear of it.
+        QObject::connect(model.get(), &AppModel::welcomeChanged, model.get(), [held = model.get()] {
+            if (held->showingConnection())
+                held->setShowingConnection(false);
+        });
         root = std::make_unique<RootView>(model.get(), actions);
     }
     RootTopBar &bar() const { return *root->topBar(); }

@@ -3,7 +3,6 @@
 // pointer the sheet's modality already keeps from them), the sheet's own controls take it; once it closes they take
 // it again.
 #include "Tessary/app/MainWindow.h"
-#include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
@@ -12,16 +11,11 @@
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/ConfigurationSource.h"
-#include "Tessary/model/QAOverride.h"
-#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
-#include "tests/app/RuntimeFolder.h"
-#include "tests/model/ModelTestSupport.h"
-#include "tests/qaservice/QAService.h"
+#include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +24,6 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessary;
@@ -53,34 +46,10 @@ bool pressedThroughAccessibility(QAbstractButton &button)
 
 TEST(SheetHoldsWhatLiesBehindProgramService, TheFilmScreenBehindTheRenameSheetRefusesAScreenReadersPress)
 {
-    QAService qa;
-    qa.reset();
-    qa.seed();
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = [&qa](const char *name) -> std::optional<QString> {
-        const QByteArray variable(name);
-        if (variable == "VEMARIS_QA_ENDPOINT")
-            return qa.httpEndpoint().toString();
-        if (variable == "VEMARIS_QA_KEY_FILE")
-            return qa.keyFile();
-        if (variable == "VEMARIS_QA_NAME")
-            return qa.name();
-        return std::nullopt;
-    };
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
-    StoryChatLists *lists = StoryChatLists::of(model);
-    ASSERT_NE(lists, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
 
     // The Lighthouse Keeper on the film screen.
     auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
