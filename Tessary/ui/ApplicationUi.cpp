@@ -4,6 +4,8 @@
 
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/PopoverAccessibility.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/ui/UiResources.h"
 
@@ -22,6 +24,9 @@ void installApplicationUi(bool followDesktop)
         QApplication::setStyle(new TessaryStyle);
     QApplication::setPalette(paletteFor(Appearance::instance().colorScheme()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/BrandOrb.svg")));
+    // Before any control is asked for its accessible face, or a screen reader comes.
+    installPopoverAccessibility();
+    followAccessibilityForSheets();
     followInterfaceLanguage();
     if (followDesktop)
         Appearance::instance().followPortal(QDBusConnection::sessionBus());

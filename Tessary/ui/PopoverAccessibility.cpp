@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 
 namespace tessary {
 
@@ -118,8 +120,73 @@ public:
     }
 };
 
+// One of the program's tool buttons with a menu (the account's): a menu button, its menu its child while open.
+class ToolMenuButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ToolMenuButtonAccessible(QToolButton *button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+    {
+    }
+
+    [[nodiscard]] QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+    [[nodiscard]] bool menuOpen() const { return button()->menu() && button()->menu()->isVisible(); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        QString name = button()->accessibleName();
+        if (name.isEmpty())
+            name = button()->text();
+        if (name.isEmpty())
+            name = button()->toolTip();
+        return name;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = menuOpen();
+        state.collapsed = !menuOpen();
+        return state;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (menuOpen() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (menuOpen() && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(button()->menu());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && menuOpen() && child->object() == button()->menu())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled())
+            names << showMenuAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if ((name == pressAction() || name == showMenuAction()) && button()->isEnabled())
+            button()->showMenu();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 {
+    // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
+    if (className.startsWith(QLatin1String("tessary::"))) {
+        if (auto *button = qobject_cast<QToolButton *>(object); button && button->menu())
+            return new ToolMenuButtonAccessible(button);
+    }
     if (className == QLatin1String("tessary::Popover"))
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))

@@ -6,7 +6,8 @@ namespace tessary {
 // listed instead under the control it opened from, and its parent is that control. A PopoverMenu is a menu button to
 // a screen reader: named by its own name, else the text of its label, else its tooltip, else (a menu that only
 // serves the control it lies over, as a chip's) that control's name; expanded while open, with the popover as its
-// last child, and pressed or asked for its menu it opens. Installed once, by the first popover.
+// last child, and pressed or asked for its menu it opens. One of the program's own tool buttons with a menu (the
+// account's) is a menu button the same way, its menu its child while open. Installed once, with the program's interface (and by the first popover).
 void installPopoverAccessibility();
 
 } // namespace tessary

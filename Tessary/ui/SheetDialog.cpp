@@ -1,5 +1,6 @@
 #include "Tessary/ui/SheetDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHash>
 #include <QList>
@@ -9,10 +10,13 @@ namespace tessary {
 
 namespace {
 
-// What sheets hold: the widgets of each window with a sheet over it, disabled while one is shown. Disabling them
-// disables the windows they hold as well (a sheet opened over one of them, a question, a popover): each of those is
-// enabled again on its own, the ones there now at once and those shown later as they show.
-class SheetHolds final : public QObject {
+// What sheets hold: the widgets of each window with a sheet over it. The sheet's modality keeps the pointer and the
+// keys from them; a screen reader's actions reach a control without passing its window, and Qt's controls refuse
+// them only while disabled. So while accessibility is active (a screen reader is listening) the widgets behind a
+// shown sheet are disabled. That disables the windows they hold as well (a sheet opened over one of them, a
+// question, a popover): each of those is enabled again on its own, the ones there now at once and those shown later
+// as they show.
+class SheetHolds final : public QObject, public QAccessible::ActivationObserver {
 public:
     static SheetHolds &instance()
     {
@@ -22,9 +26,57 @@ public:
 
     void hold(QWidget *window)
     {
-        Held &held = m_held[window];
-        if (++held.sheets > 1)
+        if (++m_sheets[window] == 1 && m_active)
+            disableBehind(window);
+    }
+
+    void release(QWidget *window, bool restoreFocus)
+    {
+        const auto found = m_sheets.find(window);
+        if (found == m_sheets.end() || --*found > 0)
             return;
+        m_sheets.erase(found);
+        enableBehind(window, restoreFocus);
+    }
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active == m_active)
+            return;
+        m_active = active;
+        for (auto it = m_sheets.begin(); it != m_sheets.end(); ++it) {
+            if (active)
+                disableBehind(it.key());
+            else
+                enableBehind(it.key(), false);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && !widget->isEnabled() && !widget->testAttribute(Qt::WA_ForceDisabled)
+            && liesInHeldWidget(widget))
+            widget->setEnabled(true);
+        return false;
+    }
+
+private:
+    SheetHolds()
+        : m_active(QAccessible::isActive())
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~SheetHolds() override { QAccessible::removeActivationObserver(this); }
+
+    void disableBehind(QWidget *window)
+    {
+        if (m_held.contains(window))
+            return;
+        Held held;
         held.focus = window->focusWidget();
         QList<QWidget *> windows;
         // The window's own widgets, not the windows it holds (the sheet among them); one already disabled stays as
@@ -42,14 +94,15 @@ public:
         }
         for (QWidget *inner : windows)
             inner->setEnabled(true);
+        m_held.insert(window, held);
         if (m_held.size() == 1)
             qApp->installEventFilter(this);
     }
 
-    void release(QWidget *window, bool restoreFocus)
+    void enableBehind(QWidget *window, bool restoreFocus)
     {
         const auto found = m_held.find(window);
-        if (found == m_held.end() || --found->sheets > 0)
+        if (found == m_held.end())
             return;
         const Held held = *found;
         m_held.erase(found);
@@ -63,19 +116,6 @@ public:
             held.focus->setFocus(Qt::OtherFocusReason);
     }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow() && !widget->isEnabled() && !widget->testAttribute(Qt::WA_ForceDisabled)
-            && liesInHeldWidget(widget))
-            widget->setEnabled(true);
-        return false;
-    }
-
-private:
     [[nodiscard]] bool liesInHeldWidget(const QWidget *widget) const
     {
         for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
@@ -87,14 +127,21 @@ private:
     }
 
     struct Held {
-        int sheets = 0;
         QList<QPointer<QWidget>> disabled;
         QPointer<QWidget> focus;
     };
+    bool m_active;
+    // How many sheets are shown over each window, and what is disabled behind them.
+    QHash<QWidget *, int> m_sheets;
     QHash<QWidget *, Held> m_held;
 };
 
 } // namespace
+
+void followAccessibilityForSheets()
+{
+    (void)SheetHolds::instance();
+}
 
 SheetDialog::SheetDialog(QWidget *window, QWidget *view)
     : QDialog(window)

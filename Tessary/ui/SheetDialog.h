@@ -9,10 +9,10 @@ namespace tessary {
 
 // A sheet: a window-modal dialog over `window` hosting one view, which it takes. While the view's dynamic property
 // kRefusesDismissalProperty is true (work under way that must not be left), Escape and the window manager's close do
-// not close the sheet; done() still closes it. While a sheet is shown, what lies behind it (the window's own widgets)
-// is disabled: the modality keeps the pointer and the keys from it, and a screen reader's actions are refused too
-// (they reach a control without passing the window). The last sheet over a window to go enables it again, the
-// focus back where it was.
+// not close the sheet; done() still closes it. While a sheet is shown its modality keeps the pointer and the keys
+// from what lies behind it (the window's own widgets); while accessibility is active those are disabled too, so
+// that a screen reader's actions, which reach a control without passing its window, are refused. The last sheet
+// over a window to go enables it again, the focus back where it was.
 class SheetDialog final : public QDialog {
     Q_OBJECT
 
@@ -39,6 +39,9 @@ private:
     QPointer<QWidget> m_window;
     bool m_holding = false;
 };
+
+// Has sheets follow whether accessibility is active from now on (the program's interface does it once).
+void followAccessibilityForSheets();
 
 // Shows a sheet while a flag of a state object is true: when the flag turns true a SheetDialog opens over `window`
 // with a view made by `makeView`; any close of the sheet (its view's own button, Escape, the window manager) clears

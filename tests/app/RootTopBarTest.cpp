@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -40,13 +41,6 @@ struct TopBarShell : StoryboardFixture {
         ShellRequests::attach(*model);
         model->setRequiresWelcome(false);
         model->setShowsFirstFilmIntro(false);
-        // No service is connected in this shell: the connection sheet the program asks for (to reach the storyboard
-        // service) would lie over the bar and hold it, as a sheet holds what lies behind it. It is answered before
-        // the root's sheets hear of it.
-        QObject::connect(model.get(), &AppModel::welcomeChanged, model.get(), [held = model.get()] {
-            if (held->showingConnection())
-                held->setShowingConnection(false);
-        });
         root = std::make_unique<RootView>(model.get(), actions);
     }
     RootTopBar &bar() const { return *root->topBar(); }
@@ -207,6 +201,29 @@ TEST(RootTopBar, AccountMenuAndAvatar)
     EXPECT_TRUE(named);
     // The open menu, which the gallery of screens cannot show, on its contact sheet.
     saveUiScreenshot(*bar.accountMenu(), QStringLiteral("RootTopBar-accountMenu"));
+
+    // To a screen reader: a menu button named after the account, its menu its child while open, the items named.
+    QAccessibleInterface *account = QAccessible::queryAccessibleInterface(bar.accountButton());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(account->text(QAccessible::Name), QStringLiteral("Account: Boards"));
+    const int closedChildren = account->childCount();
+    bar.accountMenu()->popup(bar.accountButton()->mapToGlobal(QPoint(0, bar.accountButton()->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.accountMenu()));
+    EXPECT_TRUE(account->state().expanded);
+    ASSERT_EQ(account->childCount(), closedChildren + 1);
+    QAccessibleInterface *menu = account->child(closedChildren);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->object(), bar.accountMenu());
+    QStringList items;
+    for (int index = 0; index < menu->childCount(); ++index) {
+        if (menu->child(index)->role() == QAccessible::MenuItem)
+            items << menu->child(index)->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(items.contains(QStringLiteral("Boards"))) << items.join(u',').toStdString();
+    EXPECT_FALSE(items.contains(QString()));
+    bar.accountMenu()->close();
+    EXPECT_EQ(account->childCount(), closedChildren);
 
     // A destination of the menu opens it.
     for (QAction *action : bar.accountMenu()->actions()) {

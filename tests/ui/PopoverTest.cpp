@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -370,12 +371,15 @@ TEST(ChipButton, ItsMenuIsNamedAsTheChip)
     EXPECT_EQ(inner->text(QAccessible::Name), QStringLiteral("Model: Deep"));
 }
 
-// While a sheet is over a window, the window's widgets refuse a screen reader's press (the modality keeps the
-// pointer and keys from them); the last sheet to close gives them back, an already disabled one stays so, and the
-// focus goes back where it was.
+// While a sheet is over a window and a screen reader listens, the window's widgets refuse its press (the modality
+// keeps the pointer and keys from them); the last sheet to close gives them back, an already disabled one stays so,
+// and the focus goes back where it was; without a screen reader nothing behind is disabled.
 TEST(SheetDialog, WhatLiesBehindRefusesAScreenReaderUntilTheLastSheetCloses)
 {
     installApplicationUi(false);
+    // A screen reader listens (without one nothing is held: the modality keeps the pointer and keys already).
+    QAccessible::setActive(true);
+    const auto inactiveAfter = qScopeGuard([] { QAccessible::setActive(false); });
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *field = new QLineEdit;
@@ -423,4 +427,23 @@ TEST(SheetDialog, WhatLiesBehindRefusesAScreenReaderUntilTheLastSheetCloses)
     EXPECT_FALSE(button->isEnabled());
     delete third;
     EXPECT_TRUE(button->isEnabled());
+
+    // The screen reader going away gives them back with a sheet still open, and coming back holds them again.
+    auto *fourth = new SheetDialog(&window, nullptr);
+    fourth->open();
+    drainPopoverEvents();
+    EXPECT_FALSE(button->isEnabled());
+    QAccessible::setActive(false);
+    EXPECT_TRUE(button->isEnabled());
+    QAccessible::setActive(true);
+    EXPECT_FALSE(button->isEnabled());
+    fourth->reject();
+    drainPopoverEvents();
+    EXPECT_TRUE(button->isEnabled());
+    QAccessible::setActive(false);
+    auto *fifth = new SheetDialog(&window, nullptr);
+    fifth->open();
+    drainPopoverEvents();
+    EXPECT_TRUE(button->isEnabled()) << "no screen reader: nothing held";
+    fifth->reject();
 }

@@ -1,7 +1,7 @@
-// A sheet over the film screen, in the program as main() puts it together on the seeded stand-in: while the rename
-// sheet is open, the film screen's buttons and the top bar behind it refuse a screen reader's press (the keys and the
-// pointer the sheet's modality already keeps from them), the sheet's own controls take it; once it closes they take
-// it again.
+// A sheet over the film screen, in the program as main() puts it together on the seeded stand-in, with a screen
+// reader listening: while the rename sheet is open, the film screen's buttons and the top bar behind it refuse the
+// screen reader's press (the keys and the pointer the sheet's modality already keeps from them), the sheet's own
+// controls take it; once it closes they take it again.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootTopBar.h"
@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +49,10 @@ TEST(SheetHoldsWhatLiesBehindProgramService, TheFilmScreenBehindTheRenameSheetRe
 {
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
+    // A screen reader listens: what lies behind a sheet is held then (the modality keeps the pointer and keys from
+    // it in any case).
+    QAccessible::setActive(true);
+    const auto inactiveAfter = qScopeGuard([] { QAccessible::setActive(false); });
     AppModel &model = started.model();
     RootView &root = started.window().root();
 
