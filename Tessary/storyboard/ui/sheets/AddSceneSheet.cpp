@@ -257,6 +257,7 @@ void AddSceneSheet::rebuildLines()
         speaker->setCurrentIndex(int(speakers.indexOf(line.speaker)));
         auto *text = new QLineEdit(row);
         text->setPlaceholderText(own("Line"));
+        text->setAccessibleName(own("Line"));
         text->setText(line.text);
         auto *remove = new QToolButton(row);
         remove->setAutoRaise(true);
