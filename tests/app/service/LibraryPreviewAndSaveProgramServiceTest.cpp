@@ -2,6 +2,7 @@
 // rail's Preview while the window keeps answering (the picture is decoded off the main thread), and three pieces
 // chosen with Ctrl+click are saved together into Downloads, one of them unreachable: two files under free names and
 // the line "Saved 2 of 3" with the first failure.
+#include "Tessary/app/RootView.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/LibraryGridView.h"
