@@ -414,9 +414,10 @@ void SceneReferenceActionSheet::refresh()
         kind->setText(text("Kind"));
     if (auto *moment = findChild<QLabel *>(QStringLiteral("SceneReferenceActionSheet.timestampLabel")))
         moment->setText(text("Timestamp in seconds"));
-    if (m_source)
+    if (m_source) {
         m_source->setPlaceholderText(text("Video URL"));
         m_source->setAccessibleName(text("Video URL"));
+    }
     const std::optional<QString> error = m_state->shownError();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
