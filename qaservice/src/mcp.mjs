@@ -39,6 +39,13 @@ defineKnob('dropConfirmedReplies', {
     'this many of the next tools/call requests whose arguments carry confirm: true are carried out in full (and ' +
     'charged), then their connection is closed before any byte of the answer, head included (counts down)',
 });
+defineKnob('refuseConfirmedCalls', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description:
+    'this many of the next tools/call requests whose arguments carry confirm: true are refused without being ' +
+    'carried out or charged: their answer is an error result REQUEST_REFUSED (counts down)',
+});
 
 // Events kept per session for clients that resume an event stream (the SDK's EventStore interface), in the
 // order they were stored; the oldest go past a bound, keeping long runs small.
@@ -105,6 +112,15 @@ function closeFirstToolStream(transport) {
 
 function confirmsCharge(body) {
   return body?.method === 'tools/call' && body.params?.arguments?.confirm === true;
+}
+
+// Answers a tools/call with an error result of the service's own, the tool left alone.
+function refuseCall(res, body, sessionId) {
+  const refusal = { error: 'REQUEST_REFUSED', detail: 'The request was refused. Nothing was charged.' };
+  res
+    .status(200)
+    .set({ 'Content-Type': 'application/json', 'Mcp-Session-Id': sessionId })
+    .send(JSON.stringify({ jsonrpc: '2.0', id: body.id, result: { content: [{ type: 'text', text: JSON.stringify(refusal) }], isError: true } }));
 }
 
 // Lets the transport carry out the request as usual while nothing of its answer reaches the connection; once the
@@ -183,6 +199,11 @@ export class McpEndpoint {
       if (req.method === 'GET' && req.headers['last-event-id'] && knobs.endResumedStreams > 0) {
         knobs.endResumedStreams--;
         res.status(200).set({ 'Content-Type': 'text/event-stream', 'Mcp-Session-Id': sessionId }).end();
+        return;
+      }
+      if (req.method === 'POST' && knobs.refuseConfirmedCalls > 0 && confirmsCharge(parsedBody)) {
+        knobs.refuseConfirmedCalls--;
+        refuseCall(res, parsedBody, sessionId);
         return;
       }
       if (req.method === 'POST' && knobs.dropConfirmedReplies > 0 && confirmsCharge(parsedBody)) {

@@ -53,6 +53,25 @@ test('a call without confirm is never dropped', async () => {
   }
 });
 
+test('a refused confirmed call is answered with an error result and neither carried out nor charged', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, refuseConfirmedCalls: 1 });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
+  try {
+    const refused = await client.callTool({ name: 'generate_video', arguments: confirmed });
+    assert.equal(refused.isError, true);
+    assert.equal(JSON.parse(refused.content[0].text).error, 'REQUEST_REFUSED');
+    let state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.equal(state.totalCharges, 0);
+    assert.equal(Object.keys(state.jobs).length, 0, 'nothing was started');
+    const again = await client.callTool({ name: 'generate_video', arguments: confirmed });
+    assert.notEqual(again.isError, true, 'the knob counted down');
+    state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.equal(state.totalCharges, 1);
+  } finally {
+    await client.close();
+  }
+});
+
 test('an op_id sent again while its first call still works gets that call’s job', async () => {
   await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, generationDelayMs: 300 });
   const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
