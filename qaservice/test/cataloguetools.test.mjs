@@ -56,6 +56,10 @@ test('a changed price, a free tool, a missing price and a trend job', async () =
     const job = await call('run_trend', { slug: 'dance', photo_urls: ['https://media.vemaris.com/me.png'], resolution: '480p',
       confirm: true, expected_cost: 20, rights_confirmed: true, op_id: 'trend-1' });
     assert.equal(job.value.job_id, 'job-1');
+    const dearer = await call('run_trend', { slug: 'dance', photo_urls: ['https://media.vemaris.com/me.png'], resolution: '480p',
+      confirm: true, expected_cost: 12, rights_confirmed: true, op_id: 'trend-0' });
+    assert.equal(dearer.isError, true, 'a start at another price than the quality\'s starts nothing');
+    assert.equal((await controlRequest(stand.base, 'GET', '/__catalogue')).charges['trend-0'], undefined);
     assert.equal((await call('video_result', { job_id: 'job-1' })).value.media_id, 'media-job-1');
     assert.equal((await controlRequest(stand.base, 'POST', '/__catalogue', { runningPolls: -1 })).error, 'runningPolls must be a whole number');
   });

@@ -288,6 +288,8 @@ export function register(server, { state }) {
       }
       if (args.rights_confirmed !== true) return errorResult('RIGHTS_REQUIRED', 'Confirm the rights to the photos.');
       if (args.op_id !== undefined && cat.charges.has(args.op_id)) return text(cat.charges.get(args.op_id).answer);
+      // A start confirmed at another price than this quality's starts nothing.
+      if (args.expected_cost !== credits) return errorResult('PRICE_CHANGED', `The price is now ${credits} credits.`);
       const jobID = `job-${cat.jobs.size + 1}`;
       cat.jobs.set(jobID, { slug: trend.slug, polls: 0 });
       const answer = { job_id: jobID };
