@@ -125,6 +125,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     , m_busy(new QWidget(m_form))
     , m_progress(label(uiFont(12), m_busy, "TrendSheet.progress"))
     , m_start(new TessaryButton(ButtonKind::primary, m_form))
+    , m_makeAnother(new TessaryButton(ButtonKind::secondary, m_form))
     , m_done(new QWidget(this))
     , m_doneLayout(new QVBoxLayout(m_done))
 {
@@ -280,6 +281,16 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
             m_sheet->start();
     });
     form->addWidget(m_start);
+    // After a lost answer: a second, charged start only on purpose.
+    m_makeAnother->setObjectName(QStringLiteral("TrendSheet.makeAnother"));
+    m_makeAnother->setText(text("Make another · charged again"));
+    m_makeAnother->setAccessibleName(m_makeAnother->text());
+    m_makeAnother->hide();
+    connect(m_makeAnother, &QPushButton::clicked, this, [this] {
+        if (m_sheet)
+            m_sheet->makeAnother();
+    });
+    form->addWidget(m_makeAnother);
 
     m_done->setObjectName(QStringLiteral("TrendSheet.done"));
     m_doneLayout->setContentsMargins(0, 0, 0, 0);
@@ -332,8 +343,9 @@ void TrendSheet::redraw()
     m_rights->setEnabled(!running);
 
     const auto &failure = sheet.failure();
-    m_failure->setVisible(failure.has_value());
-    m_failure->setText(failure ? failure->message : QString());
+    const bool lost = sheet.lost();
+    m_failure->setVisible(lost || failure.has_value());
+    m_failure->setText(lost ? sheet.lostText() : failure ? failure->message : QString());
     const Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
     m_buy->setVisible(failure && failure->kind == GenerationFailure::Kind::credits && credits && hasPricingPage());
 
@@ -344,10 +356,15 @@ void TrendSheet::redraw()
         m_progress->setText(text("Making the video…"));
 
     QString face = text("Make it");
-    if (sheet.price())
+    if (lost)
+        face = text("Check again");
+    else if (sheet.price())
         face = mcp::fillFormat(text("Make it · %@ cr"), {formatCredits(*sheet.price(), language())});
     m_start->setText(face);
+    m_start->setAccessibleName(face);
     m_start->setEnabled(sheet.canStart());
+    m_makeAnother->setVisible(lost);
+    m_makeAnother->setEnabled(lost && !running);
 
     const auto &result = sheet.result();
     const bool done = result && result->sourceURL;

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] const std::vector<QAbstractButton *> &qualityChips() const { return m_chips; }
     [[nodiscard]] QCheckBox *rightsBox() const { return m_rights; }
     [[nodiscard]] TessaryButton *startButton() const { return m_start; }
+    // Shown after a lost answer: lets the lost start go and prices a new, charged one.
+    [[nodiscard]] TessaryButton *makeAnotherButton() const { return m_makeAnother; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
     [[nodiscard]] QLabel *progressLabel() const { return m_progress; }
     [[nodiscard]] QWidget *doneBlock() const { return m_done; }
@@ -70,6 +72,7 @@ private:
     QWidget *m_busy;
     QLabel *m_progress;
     TessaryButton *m_start;
+    TessaryButton *m_makeAnother;
     QWidget *m_done;
     QVBoxLayout *m_doneLayout;
     bool m_doneFilled = false;

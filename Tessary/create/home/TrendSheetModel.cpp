@@ -4,6 +4,8 @@
 #include "Tessary/generation/runs/AssetReuse.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -29,6 +31,7 @@ namespace {
 
 const char kStillWorking[] = "The tool is still working. It will finish on the server; check Activity later.";
 const char kStatusTool[] = "video_result";
+const char kRunTool[] = "run_trend";
 // The waits before a lost poll is asked again.
 constexpr std::chrono::seconds kPollRetryWaits[] = {std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
 
@@ -64,10 +67,35 @@ TrendSheetModel::TrendSheetModel(AppModel &model, AppTrend trend, QObject *paren
     , m_trend(std::move(trend))
     , m_photos(size_t(m_trend.photoLabels.size()))
     , m_resolution(m_trend.defaultResolution)
+    , m_paid(std::make_unique<PaidCall>(&model.savedWork(), QStringLiteral("trend"), m_trend.slug))
 {
+    connect(m_paid.get(), &PaidCall::changed, this, &TrendSheetModel::changed);
+    // A start of this trend whose answer was lost before comes back lost: Check again asks for it.
+    m_paid->pickUpKept();
 }
 
 TrendSheetModel::~TrendSheetModel() = default;
+
+bool TrendSheetModel::lost() const
+{
+    return m_paid->isLost();
+}
+
+QString TrendSheetModel::lostText() const
+{
+    return m_paid->lostText();
+}
+
+void TrendSheetModel::makeAnother()
+{
+    if (!m_paid->isLost() || m_running)
+        return;
+    m_paid->makeAnother();
+    // The lost start's quote went with it: the next start waits for a price of its own.
+    setQuoteState(std::nullopt, std::nullopt);
+    m_quotedKey.reset();
+    requoteWhenKeyChanged();
+}
 
 std::optional<QList<QUrl>> TrendSheetModel::readyPhotos() const
 {
@@ -83,7 +111,12 @@ std::optional<QList<QUrl>> TrendSheetModel::readyPhotos() const
 
 bool TrendSheetModel::canStart() const
 {
-    return readyPhotos() && m_rightsConfirmed && m_price && !m_quoting && !m_running && !m_result;
+    if (m_running || m_result || m_paid->isSending())
+        return false;
+    // A lost start is asked for again as it was sent, whatever the form shows now.
+    if (m_paid->isLost())
+        return true;
+    return readyPhotos() && m_rightsConfirmed && m_price && !m_quoting;
 }
 
 std::optional<QString> TrendSheetModel::quoteKey() const
@@ -155,6 +188,8 @@ void TrendSheetModel::requoteWhenKeyChanged()
     if (key == m_quotedKey)
         return;
     m_quotedKey = key;
+    // The price shown was for the photos and quality before: none is shown (nor sent) until the new one comes.
+    setQuoteState(std::nullopt, std::nullopt);
     m_quote.start([self = QPointer<TrendSheetModel>(this)](CancellationToken) -> QCoro::Task<> {
         if (self)
             co_await self->refreshQuote();
@@ -232,38 +267,88 @@ QCoro::Task<TrendProgress> TrendSheetModel::pollWithRetries(QString jobID)
 QCoro::Task<> TrendSheetModel::startRun()
 {
     QPointer<TrendSheetModel> self(this);
+    const bool lost = m_paid->isLost();
     const std::optional<QList<QUrl>> photos = readyPhotos();
-    const std::optional<QString> key = quoteKey();
-    if (!photos || !key || !m_price || !m_rightsConfirmed || m_running || !m_model)
+    if (m_running || m_paid->isSending() || !m_model)
         co_return;
-    CatalogueService *catalogue = CatalogueService::of(*m_model);
+    if (!lost && (!photos || !m_price || !m_rightsConfirmed))
+        co_return;
+    const QPointer<CatalogueService> catalogue = CatalogueService::of(*m_model);
     std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
     if (!catalogue || !sleeper)
         co_return;
-    // A start of these photos and this quality tried before carries that start's id: whether the service ran it
-    // or not, it never runs it twice.
-    std::optional<QString> opID = m_opID;
-    if (const auto started = m_startedOpIDs.find(*key); started != m_startedOpIDs.end())
-        opID = started->second;
-    else if (opID)
-        m_startedOpIDs[*key] = *opID;
-    const double price = *m_price;
     m_running = true;
     m_failure.reset();
     m_progress.reset();
     emit changed();
 
+    // The paid road: the receipt is written before the start goes out and kept until an answer is read; a lost
+    // start is sent again exactly as it was (its photos, quality, operation id and cost).
+    auto started = std::make_shared<std::optional<QString>>();
+    const PaidCall::Sender sender = [catalogue, started](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        if (!catalogue)
+            throw CancellationError();
+        auto running = catalogue->runTrend(receipt.arguments);
+        *started = co_await std::move(running);
+    };
+    PaidCallEnd end = PaidCallEnd::answered;
+    if (lost) {
+        auto checking = m_paid->checkAgain(sender);
+        end = co_await std::move(checking);
+    } else {
+        std::optional<QString> opID = m_opID;
+        if (!opID && catalogue->workspaceToolTakes(QString::fromLatin1(kRunTool), QStringLiteral("op_id")))
+            opID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_paid->setQuote({*m_price, opID});
+        ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QString::fromLatin1(kRunTool),
+            CatalogueService::trendRunArguments(m_trend.slug, *photos, m_resolution, *m_price, opID), m_model->now());
+        receipt.kind = CreationKind::video;
+        receipt.prompt = m_trend.title;
+        if (auto *projects = StoryboardProjects::of(*m_model)) {
+            if (const auto workspace = projects->currentStoryboardWorkspace()) {
+                receipt.providerID = workspace->providerId;
+                if (const MCPProvider *provider = m_model->provider(workspace->providerId))
+                    receipt.providerName = provider->name;
+            }
+        }
+        auto sending = m_paid->send(std::move(receipt), sender);
+        end = co_await std::move(sending);
+    }
+    if (!self)
+        co_return;
+    if (end != PaidCallEnd::answered || !*started) {
+        m_running = false;
+        if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
+            // It may have started and been charged: Check again asks for it under the same operation id.
+            emit changed();
+            co_return;
+        }
+        if (const std::exception_ptr failure = m_paid->lastFailure()) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const CancellationError &) {
+            } catch (...) {
+                m_failure = classifyFailure(std::current_exception());
+            }
+        }
+        // Refused for sure: nothing was charged, and the start is priced anew; the refusal stays in sight.
+        const std::optional<GenerationFailure> refusal = m_failure;
+        setQuoteState(std::nullopt, std::nullopt);
+        co_await refreshQuote();
+        if (self && !m_failure && refusal) {
+            m_failure = refusal;
+            emit changed();
+        }
+        co_return;
+    }
+    const QString jobID = **started;
+    // Charged: the quote is used up, and a new start of the same photos is a new run.
+    setQuoteState(std::nullopt, std::nullopt);
+
     std::optional<QUuid> pendingID;
     std::exception_ptr error;
     bool finished = false;
     try {
-        auto running = catalogue->runTrend(m_trend.slug, *photos, m_resolution, price, opID);
-        const QString jobID = co_await running;
-        if (!self)
-            co_return;
-        // Charged: the quote is used up, and a new start of the same photos is a new run.
-        m_startedOpIDs.erase(*key);
-        setQuoteState(std::nullopt, std::nullopt);
         if (GenerationRuns *runs = GenerationRuns::of(*m_model)) {
             PendingGeneration pending;
             pending.id = QUuid::createUuid();
@@ -324,19 +409,11 @@ QCoro::Task<> TrendSheetModel::startRun()
             runs->removePendingGeneration(*pendingID);
     }
     if (error) {
-        bool cancelled = false;
         try {
             std::rethrow_exception(error);
         } catch (const CancellationError &) {
-            cancelled = true;
         } catch (...) {
             m_failure = classifyFailure(std::current_exception());
-        }
-        if (!cancelled) {
-            // While still running, the quote routine clears the price: start waits for a new quote.
-            co_await refreshQuote();
-            if (!self)
-                co_return;
         }
     }
     m_running = false;

@@ -26,6 +26,7 @@ class QTemporaryDir;
 namespace tessary {
 
 class AppModel;
+class PaidCall;
 
 // What a paste or a drop on a photo slot gives: picture data, a local file, or nothing (text, anything else).
 struct SlotPaste {
@@ -40,8 +41,9 @@ struct SlotPaste {
 
 // What the trend sheet holds and does for one trend: a picture per photo slot, the quality, the rights box, the
 // quote for these photos and this quality, and the paid start that follows the job until its video is in the
-// library. The start carries the quoted price and the quote's operation id; a start of the same photos and quality
-// tried again after a failure carries the same id, so the service never charges twice. The started job is entered
+// library. The start goes through the program's paid road with the quoted price and the quote's operation id: a
+// start whose answer was lost is held (also across a quit, found again when the trend's sheet opens) and sent again
+// as it was by Check again; only "Make another" prices a new, charged start. The started job is entered
 // in the recovery queue, so a restart collects it; a lost poll is tried again (after 1, 2 and 4 s) before the
 // sheet lets go. The run is not the sheet's: closing the sheet leaves it going. Main thread only.
 class TrendSheetModel final : public QObject {
@@ -70,7 +72,14 @@ public:
 
     // Every slot's address in slot order when every slot has one; none otherwise.
     [[nodiscard]] std::optional<QList<QUrl>> readyPhotos() const;
+    // The start button may be pressed: priced with every slot filled and the rights box ticked, or a lost start to
+    // check again.
     [[nodiscard]] bool canStart() const;
+    // A start whose answer was lost is held: the start button checks again (the same operation id and cost).
+    [[nodiscard]] bool lost() const;
+    [[nodiscard]] QString lostText() const;
+    // Lets the lost start go (its receipt stays in Activity) and prices the form anew: the next start is charged.
+    void makeAnother();
     // "A|B@Q": the slots' addresses joined by "|", then "@" and the quality; none while a slot is empty.
     [[nodiscard]] std::optional<QString> quoteKey() const;
 
@@ -84,8 +93,8 @@ public:
     // Asks the price of the current photos and quality; clears it while a slot is empty, a result is shown or a
     // run is going.
     QCoro::Task<> refreshQuote();
-    // The start button: charges the quoted price, follows the job and keeps its video. Goes on after the sheet is
-    // closed.
+    // The start button: charges the quoted price (or checks again on a lost start), follows the job and keeps its
+    // video. Goes on after the sheet is closed.
     QCoro::Task<> startRun();
     // Starts startRun() as a task nobody awaits (the button's way).
     void start();
@@ -129,8 +138,7 @@ private:
     std::optional<GenerationFailure> m_failure;
     std::optional<GeneratedAsset> m_result;
     std::optional<QString> m_quotedKey;
-    // The operation id of every start tried, by quote key: a retry of the same photos and quality uses it again.
-    std::map<QString, QString> m_startedOpIDs;
+    std::unique_ptr<PaidCall> m_paid;
     std::unique_ptr<QTemporaryDir> m_pasted;
     TaskSlot m_quote;
     TaskSlot m_run;

@@ -658,12 +658,9 @@ QCoro::Task<CatalogueService::TrendQuote> CatalogueService::quoteTrend(QString s
     co_return quote;
 }
 
-QCoro::Task<QString> CatalogueService::runTrend(QString slug, QList<QUrl> photoURLs, QString resolution,
-    double expectedCost, std::optional<QString> opID)
+JSONValue::Object CatalogueService::trendRunArguments(const QString &slug, const QList<QUrl> &photoURLs,
+    const QString &resolution, double expectedCost, const std::optional<QString> &opID)
 {
-    QPointer<CatalogueService> self(this);
-    if (!m_projects || !m_projects->currentStoryboardWorkspace())
-        throw MCPClientError::invalidResponse();
     // The trend sheet asks the person to confirm the rights to the photos before it runs.
     JSONValue::Object arguments{{QStringLiteral("slug"), JSONValue(slug)},
         {QStringLiteral("photo_urls"), JSONValue(photoArray(photoURLs))}, {QStringLiteral("resolution"), JSONValue(resolution)},
@@ -671,6 +668,14 @@ QCoro::Task<QString> CatalogueService::runTrend(QString slug, QList<QUrl> photoU
         {QStringLiteral("rights_confirmed"), JSONValue(true)}};
     if (opID)
         arguments.emplace(QStringLiteral("op_id"), JSONValue(*opID));
+    return arguments;
+}
+
+QCoro::Task<QString> CatalogueService::runTrend(JSONValue::Object arguments)
+{
+    QPointer<CatalogueService> self(this);
+    if (!m_projects || !m_projects->currentStoryboardWorkspace())
+        throw MCPClientError::invalidResponse();
     std::optional<JSONValue::Object> answer;
     std::exception_ptr failure;
     try {

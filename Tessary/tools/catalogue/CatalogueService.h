@@ -149,9 +149,13 @@ public:
         bool operator==(const TrendQuote &) const = default;
     };
     QCoro::Task<TrendQuote> quoteTrend(QString slug, QList<QUrl> photoURLs, QString resolution);
-    // The job id. The balance is read again afterwards, whatever the outcome.
-    QCoro::Task<QString> runTrend(QString slug, QList<QUrl> photoURLs, QString resolution, double expectedCost,
-        std::optional<QString> opID);
+    // The confirmed start of a trend as it is sent (and kept in its receipt): the photos, the quality, the
+    // confirmation of the rights, the expected cost and the quote's operation id.
+    [[nodiscard]] static JSONValue::Object trendRunArguments(const QString &slug, const QList<QUrl> &photoURLs,
+        const QString &resolution, double expectedCost, const std::optional<QString> &opID);
+    // Sends `arguments` (trendRunArguments) as they are; the job id. The balance is read again afterwards, whatever
+    // the outcome.
+    QCoro::Task<QString> runTrend(JSONValue::Object arguments);
     QCoro::Task<TrendProgress> trendResult(QString jobID);
     // Puts the finished video first in the library, writes the library and posts the ready notice (when the
     // setting allows) even when the write failed. Never throws.

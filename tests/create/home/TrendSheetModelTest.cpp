@@ -4,6 +4,8 @@
 
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,11 @@ struct TrendFixture : CatalogueFixture {
             }
             if (failStarts > 0) {
                 --failStarts;
-                return textResult(QStringLiteral("The connection was lost."), true);
+                return textResult(QStringLiteral(R"({"error": "REQUEST_REFUSED"})"), true);
+            }
+            if (loseStarts > 0) {
+                --loseStarts;
+                throw MCPClientError::connectionLost(QStringLiteral("reset"));
             }
             return jsonResult(R"({"job_id": "job-7"})");
         };
@@ -71,14 +77,15 @@ struct TrendFixture : CatalogueFixture {
         ASSERT_TRUE(waitUntil([&] { return sheet.price().has_value() && !sheet.quoting(); }));
     }
 
-    // Moves the test clock on until the run ends.
-    bool runToTheEnd()
+    // Moves the test clock on until the run of `run` (the fixture's sheet when none) ends.
+    bool runToTheEnd(TrendSheetModel *run = nullptr)
     {
+        TrendSheetModel &running = run ? *run : sheet;
         for (int step = 0; step < 2000; ++step) {
             // Each wait of the run is registered before the clock moves past it.
-            if (!waitUntil([&] { return !sheet.running() || sleeper->pendingCount() > 0; }, std::chrono::seconds(5)))
+            if (!waitUntil([&] { return !running.running() || sleeper->pendingCount() > 0; }, std::chrono::seconds(5)))
                 return false;
-            if (!sheet.running())
+            if (!running.running())
                 return true;
             sleeper->advance(std::chrono::seconds(1));
         }
@@ -99,6 +106,7 @@ struct TrendFixture : CatalogueFixture {
     TrendSheetModel sheet;
     int quotes = 0;
     int failStarts = 0;
+    int loseStarts = 0;
     int lostPolls = 0;
     int pollsUntilReady = 0; // 0: never ready
 };
@@ -135,38 +143,79 @@ TEST(TrendSheetModel, AQuoteIsAskedOnlyWithEverySlotFilledAndAgainForAnotherKey)
     EXPECT_FALSE(f.sheet.canStart());
 }
 
-TEST(TrendSheetModel, TheStartCarriesThePriceAndOneOperationIdAcrossARetry)
+// How a start ends decides what the next press sends: a refusal prices anew (another operation id); a lost answer
+// keeps the start, and the start button (Check again) sends it again as it was, whatever the form shows now, also
+// from a sheet opened anew; "Make another" lets it go and prices a new start.
+TEST(TrendSheetModel, ALostStartIsSentAgainAsItWasAndARefusedOneIsPricedAnew)
 {
-    TrendFixture f;
-    f.fillAndConfirm();
-    f.failStarts = 1;
-    f.sheet.start();
-    ASSERT_TRUE(f.runToTheEnd());
-    ASSERT_TRUE(f.sheet.failure());
-    EXPECT_FALSE(f.sheet.price()) << "the start waits for a new quote";
-    EXPECT_FALSE(f.sheet.canStart());
+    enum class Then { refused, lostThenCheckAgain, lostThenSheetOpenedAnew, lostThenMakeAnother };
+    const struct {
+        const char *name;
+        Then then;
+        // The operation ids of the two confirmed starts.
+        const char *first;
+        const char *second;
+    } cases[] = {
+        {"refused", Then::refused, "OP-1", "OP-2"},
+        {"lost, then Check again", Then::lostThenCheckAgain, "OP-1", "OP-1"},
+        {"lost, then the sheet opened anew", Then::lostThenSheetOpenedAnew, "OP-1", "OP-1"},
+        {"lost, then Make another", Then::lostThenMakeAnother, "OP-1", "OP-2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrendFixture f;
+        f.fillAndConfirm();
+        if (c.then == Then::refused)
+            f.failStarts = 1;
+        else
+            f.loseStarts = 1;
+        f.sheet.start();
+        ASSERT_TRUE(f.runToTheEnd());
+        std::unique_ptr<TrendSheetModel> reopened;
+        TrendSheetModel *sheet = &f.sheet;
+        if (c.then == Then::refused) {
+            EXPECT_FALSE(f.sheet.lost());
+            ASSERT_TRUE(f.sheet.failure());
+            EXPECT_TRUE(f.model->savedWork().confirmedCallReceipts().empty()) << "refused for sure: no receipt kept";
+            ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 12.0 && !f.sheet.quoting(); }));
+        } else {
+            ASSERT_TRUE(f.sheet.lost());
+            EXPECT_EQ(f.sheet.lostText(), paidCallLostText());
+            EXPECT_TRUE(f.sheet.canStart());
+            EXPECT_EQ(f.model->savedWork().confirmedCallReceipts().size(), 1u);
+            if (c.then != Then::lostThenMakeAnother) {
+                // The form changed meanwhile: the lost start is still the one sent again.
+                f.sheet.setResolution(QStringLiteral("720p"));
+            }
+            if (c.then == Then::lostThenSheetOpenedAnew) {
+                reopened = std::make_unique<TrendSheetModel>(*f.model, twoPhotoTrend());
+                sheet = reopened.get();
+                EXPECT_TRUE(sheet->lost());
+                EXPECT_TRUE(sheet->canStart()) << "without its photos: the held start has them";
+            } else if (c.then == Then::lostThenMakeAnother) {
+                f.sheet.makeAnother();
+                EXPECT_FALSE(f.sheet.lost());
+                ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 12.0 && !f.sheet.quoting(); }));
+            }
+        }
+        f.pollsUntilReady = 2;
+        sheet->start();
+        ASSERT_TRUE(f.runToTheEnd(sheet));
+        ASSERT_TRUE(sheet->result());
+        EXPECT_FALSE(sheet->lost());
 
-    // A new quote of the same photos and quality (another operation id from the service); the retry keeps the first.
-    f.sheet.setResolution(QStringLiteral("720p"));
-    ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 20.0; }));
-    f.sheet.setResolution(QStringLiteral("480p"));
-    ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 12.0 && !f.sheet.quoting(); }));
-    EXPECT_NE(f.sheet.opID(), QStringLiteral("OP-1"));
-    f.pollsUntilReady = 2;
-    f.sheet.start();
-    ASSERT_TRUE(f.runToTheEnd());
-
-    const auto starts = f.starts();
-    ASSERT_EQ(starts.size(), 2u);
-    for (const auto &start : starts) {
-        EXPECT_EQ(start.at(QStringLiteral("op_id")), JSONValue("OP-1"));
-        EXPECT_EQ(start.at(QStringLiteral("expected_cost")), JSONValue(12));
-        EXPECT_EQ(start.at(QStringLiteral("confirm")), JSONValue(true));
+        const auto starts = f.starts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0].at(QStringLiteral("op_id")), JSONValue(c.first));
+        EXPECT_EQ(starts[1].at(QStringLiteral("op_id")), JSONValue(c.second));
+        for (const auto &start : starts) {
+            EXPECT_EQ(start.at(QStringLiteral("expected_cost")), JSONValue(12));
+            EXPECT_EQ(start.at(QStringLiteral("resolution")), JSONValue("480p"));
+            EXPECT_EQ(start.at(QStringLiteral("confirm")), JSONValue(true));
+        }
+        // After Make another the lost start's receipt stays kept for Activity; otherwise none is left.
+        EXPECT_EQ(f.model->savedWork().confirmedCallReceipts().size(), c.then == Then::lostThenMakeAnother ? 1u : 0u);
     }
-    ASSERT_TRUE(f.sheet.result());
-    EXPECT_EQ(f.sheet.result()->sourceURL, QUrl(QStringLiteral("https://media.vemaris.com/duet.mp4")));
-    EXPECT_EQ(f.model->library().assets().front().id, f.sheet.result()->id);
-    EXPECT_FALSE(f.sheet.failure());
 }
 
 TEST(TrendSheetModel, AJobIsFollowedThroughALostPollAndSitsInTheRecoveryQueueUntilItEnds)

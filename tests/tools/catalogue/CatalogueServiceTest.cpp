@@ -351,15 +351,16 @@ TEST(CatalogueService, TrendRunsSendTheRightsAndNameTheirJob)
     CatalogueFixture f;
     f.answer("run_trend", R"({"job_id": 12})");
     f.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
-    EXPECT_EQ(run(f.catalogue->runTrend(QStringLiteral("dance"), {QUrl("https://media.vemaris.com/me.png")},
-                  QStringLiteral("480p"), 20, QStringLiteral("op-7"))),
+    EXPECT_EQ(run(f.catalogue->runTrend(CatalogueService::trendRunArguments(QStringLiteral("dance"),
+                  {QUrl("https://media.vemaris.com/me.png")}, QStringLiteral("480p"), 20, QStringLiteral("op-7")))),
         QStringLiteral("12"));
     EXPECT_EQ(JSONValue(f.lastArguments("run_trend")).serialized(),
         QByteArray(R"({"confirm":true,"expected_cost":20,"op_id":"op-7","photo_urls":["https://media.vemaris.com/me.png"],)"
                    R"("resolution":"480p","rights_confirmed":true,"slug":"dance"})"));
     EXPECT_FALSE(f.projects->storyChatBalanceFetchedAt().has_value());
     f.answer("run_trend", R"({"job_id": ""})");
-    auto empty = f.start(f.catalogue->runTrend(QStringLiteral("dance"), {}, QStringLiteral("480p"), 20, std::nullopt));
+    auto empty = f.start(f.catalogue->runTrend(
+        CatalogueService::trendRunArguments(QStringLiteral("dance"), {}, QStringLiteral("480p"), 20, std::nullopt)));
     ASSERT_TRUE(waitUntil([&] { return empty->count == 1; }));
     EXPECT_EQ(errorText(*empty), QStringLiteral("The server answered without a result and without a ticket to wait on"));
     f.answer("video_result", R"({"status": "running", "progress": 40})");
