@@ -10,11 +10,12 @@
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
-#include "Tessary/mcp/CallAnswered.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -36,6 +37,8 @@ namespace tessary::GeneralChat {
 namespace {
 
 constexpr double kReadTimeout = ChatToolTimeouts::standard;
+// The paid road of a proposal's or a generation's run, one call per message.
+const char kProposalRoad[] = "chat.proposal";
 
 QString failureText(const std::exception_ptr &error)
 {
@@ -109,6 +112,7 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     parts.pendingDeleteID = [owner = QPointer<AppModel>(&model)]() -> std::optional<QString> {
         return owner ? owner->pendingChatDeleteID() : std::nullopt;
     };
+    parts.savedWork = &model.savedWork();
     parts.setPendingDeleteID = [owner = QPointer<AppModel>(&model)](std::optional<QString> id) {
         if (owner)
             owner->setPendingChatDeleteID(std::move(id));
@@ -767,9 +771,8 @@ QCoro::Task<> GeneralChatController::quoteRetry(QString messageID, JSONValue::Ob
     m_retryFailures.erase(messageID);
     emit threadChanged();
     // A run whose answer was lost is asked for again as it was sent: a new quote would start (and charge) it twice.
-    if (const auto kept = m_unansweredRuns.find(messageID); kept != m_unansweredRuns.end()) {
-        const RetryRun run = kept->second;
-        co_await runConfirmedRetry(run);
+    if (paidRun(messageID).isLost()) {
+        co_await runConfirmedRetry(RetryRun{QUuid::createUuid(), messageID, {}, 0});
         co_return;
     }
     JSONValue::Object reply;
@@ -815,27 +818,60 @@ QCoro::Task<> GeneralChatController::runConfirmedRetry(RetryRun run)
     }
 }
 
+PaidCall &GeneralChatController::paidRun(const QString &messageID)
+{
+    std::unique_ptr<PaidCall> &paid = m_paidRuns[messageID];
+    if (!paid) {
+        paid = std::make_unique<PaidCall>(m_services.savedWork.data(), QString::fromLatin1(kProposalRoad), messageID);
+        // A run of this message whose answer was lost before (also before a quit) is the one sent again.
+        paid->pickUpKept();
+    }
+    return *paid;
+}
+
+bool GeneralChatController::hasUnansweredRun(const QString &messageID) const
+{
+    if (const auto found = m_paidRuns.find(messageID); found != m_paidRuns.end())
+        return found->second->isLost();
+    return m_services.savedWork && m_services.savedWork->keptReceipt(QString::fromLatin1(kProposalRoad), messageID);
+}
+
 QCoro::Task<std::optional<QString>> GeneralChatController::sendConfirmedRun(RetryRun run)
 {
     const QPointer<GeneralChatController> self(this);
-    try {
-        (void)co_await m_services.callTool(QStringLiteral("chat_run_proposal"), confirmedRunArguments(run),
-            ChatToolTimeouts::confirmed);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || isCancellation(failure))
-            co_return std::nullopt;
-        if (serviceAnswered(failure)) {
-            m_unansweredRuns.erase(run.messageID);
-            co_return classifyFailure(failure).message;
-        }
-        m_unansweredRuns.insert_or_assign(run.messageID, run);
-        co_return QStringLiteral("The answer was lost on the way. The work may have started and been charged; "
-                                 "Retry asks for it again without paying twice.");
+    // The paid road: the receipt is written before the call goes out; a lost answer keeps it, and the next run of
+    // the message sends exactly that call again.
+    PaidCall &paid = paidRun(run.messageID);
+    const CallTool call = m_services.callTool;
+    const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        (void)co_await call(receipt.toolName, receipt.arguments, ChatToolTimeouts::confirmed);
+    };
+    PaidCallEnd end = PaidCallEnd::answered;
+    if (paid.isLost()) {
+        end = co_await paid.checkAgain(sender);
+    } else {
+        const auto opID = run.arguments.find(QStringLiteral("op_id"));
+        paid.setQuote({run.cost, opID == run.arguments.end() ? std::nullopt : opID->second.plainText()});
+        const QDateTime now = m_services.clock ? m_services.clock->currentDateTime() : QDateTime::currentDateTimeUtc();
+        ConfirmedCallReceipt receipt = paidCallReceipt(paid, QStringLiteral("chat_run_proposal"), confirmedRunArguments(run), now);
+        receipt.prompt = m_selected ? m_selected->title : QString();
+        end = co_await paid.send(std::move(receipt), sender);
     }
     if (!self)
         co_return std::nullopt;
-    m_unansweredRuns.erase(run.messageID);
+    switch (end) {
+    case PaidCallEnd::answered:
+        break;
+    case PaidCallEnd::lost:
+    case PaidCallEnd::mismatched:
+        co_return paid.lostText();
+    case PaidCallEnd::onItsWay:
+        co_return paidCallOnItsWayText();
+    case PaidCallEnd::refused:
+        if (!paid.lastFailure() || isCancellation(paid.lastFailure()))
+            co_return std::nullopt;
+        co_return classifyFailure(paid.lastFailure()).message;
+    }
     (void)co_await loadThread(CancellationToken());
     if (self && m_sending)
         co_await m_sending->followTurn();
@@ -904,9 +940,8 @@ QCoro::Task<std::optional<QString>> GeneralChatController::runProposal(QString m
             m_runningProposals.erase(messageID);
         return failure;
     };
-    if (const auto kept = m_unansweredRuns.find(messageID); kept != m_unansweredRuns.end()) {
-        const RetryRun run = kept->second;
-        std::optional<QString> failure = co_await sendConfirmedRun(run);
+    if (paidRun(messageID).isLost()) {
+        std::optional<QString> failure = co_await sendConfirmedRun(RetryRun{QUuid::createUuid(), messageID, {}, 0});
         co_return finish(std::move(failure));
     }
     JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(m_selected->id)},

@@ -35,6 +35,8 @@ class AppModel;
 class Clock;
 class Defaults;
 class FileChooser;
+class PaidCall;
+class SavedWork;
 class Sleeper;
 class ShellRequests;
 } // namespace tessary
@@ -107,6 +109,8 @@ public:
         MarkWriter setPendingDeleteID;
         // The pictures of a message (none: attaching shows that it is not possible).
         PictureUpload uploadPicture;
+        // Keeps the receipts of confirmed runs across a quit; none: they live in the controller only.
+        QPointer<SavedWork> savedWork;
     };
 
     explicit GeneralChatController(Services services, QObject *parent = nullptr);
@@ -271,7 +275,7 @@ public:
     QCoro::Task<> runConfirmedRetry(RetryRun run);
     // Whether the confirmed run filed under a message lost its answer: the next run of that message (Retry on its
     // frame, the card's Create) sends exactly that call again, under the same op_id, without a new quote.
-    [[nodiscard]] bool hasUnansweredRun(const QString &messageID) const { return m_unansweredRuns.contains(messageID); }
+    [[nodiscard]] bool hasUnansweredRun(const QString &messageID) const;
 
     // --- Running a proposal from its card: the quote, then the confirmed call with the quoted price and op_id, then
     // the thread read again and its turn followed. `shownPrice` is what the card showed and the person agreed to;
@@ -358,8 +362,10 @@ private:
     QCoro::Task<> searchAfterPause(CancellationToken token);
     QCoro::Task<> reloadAfterChange(QString chatID);
     void setError(const std::exception_ptr &failure, std::function<void()> retry);
-    // Sends a confirmed run; none when it went through, else the failure text (a lost answer keeps the run).
+    // Sends a confirmed run through the message's paid call (its lost run again, when one is held); none when it
+    // went through, else the failure text (a lost answer keeps the run).
     QCoro::Task<std::optional<QString>> sendConfirmedRun(RetryRun run);
+    [[nodiscard]] PaidCall &paidRun(const QString &messageID);
     [[nodiscard]] std::optional<QString> pendingDeleteID() const;
     void setPendingDeleteMark(std::optional<Summary> chat);
 
@@ -395,7 +401,8 @@ private:
     std::optional<Summary> m_renaming;
     std::optional<RetryRun> m_retrying;
     std::map<QString, QString> m_retryFailures;
-    std::map<QString, RetryRun> m_unansweredRuns;
+    // The paid call of each message's run (the program's paid road), made on first use.
+    std::map<QString, std::unique_ptr<PaidCall>> m_paidRuns;
     std::set<QString> m_runningProposals;
     std::map<QString, QString> m_proposalFailures;
     std::optional<ProposalRunRequest> m_askingProposal;

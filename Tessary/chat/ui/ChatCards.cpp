@@ -289,8 +289,12 @@ void ProposalCard::syncRun()
         return;
     const bool busy = m_chat && m_chat->runningProposal(m_messageID);
     const std::optional<double> price = this->price();
-    m_create->setText(price ? creditsText(text("Create · %@ cr"), *price, language()) : text("Price unknown"));
-    m_create->setEnabled(!busy && price.has_value());
+    // A run whose answer was lost: the button asks for that run again, without paying twice.
+    const bool lost = m_chat && m_chat->hasUnansweredRun(m_messageID);
+    m_create->setText(lost ? text("Check again")
+                           : price ? creditsText(text("Create · %@ cr"), *price, language()) : text("Price unknown"));
+    m_create->setAccessibleName(m_create->text());
+    m_create->setEnabled(!busy && (lost || price.has_value()));
     m_busy->setVisible(busy);
     const std::optional<QString> failure = m_chat ? m_chat->proposalFailure(m_messageID) : std::nullopt;
     m_failure->setText(failure.value_or(QString()));
@@ -301,7 +305,14 @@ void ProposalCard::requestRun()
 {
     const ProposalProvider *provider = currentProvider(m_proposal, m_choice);
     const std::optional<double> price = this->price();
-    if (!m_chat || !provider || !price || m_chat->runningProposal(m_messageID))
+    if (!m_chat || !provider || m_chat->runningProposal(m_messageID))
+        return;
+    // Check again: the lost run is sent as it was, nothing new is charged, so nothing is asked.
+    if (m_chat->hasUnansweredRun(m_messageID)) {
+        m_chat->requestRunProposal(m_messageID, provider->id, m_choice.aspect, m_choice.resolution, price);
+        return;
+    }
+    if (!price)
         return;
     const std::optional<double> balance = m_services.balance ? m_services.balance() : std::nullopt;
     const bool video = m_proposal.kind == u"video";

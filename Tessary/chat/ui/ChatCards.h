@@ -38,7 +38,8 @@ struct ChatCardServices {
 
 // A proposed generation in an answer. While it waits: its header and prompt, the engines (the recommended one as
 // "Auto · <name>") with their prices, the shape chips and a "More" menu for other shapes, the resolutions when
-// there are two or more, the last failure and "Create · <n> cr" (disabled without a price or while it runs).
+// there are two or more, the last failure and "Create · <n> cr" (disabled without a price or while it runs), or "Check
+// again" while a run whose answer was lost is held (it sends that run again, without asking).
 // Create runs at once when cheap against the balance or within a spend rule, else the chat asks for the price.
 // Settled, it is one line. The run and its failure are the chat's (they outlive the card).
 class ProposalCard final : public QWidget {
