@@ -1,0 +1,930 @@
+// Every paid road of the program pressed through its own widgets, from the root view of the program as main()
+// starts it on the seeded stand-in, in each way a confirmed call can end: answered, refused, and lost (its answer
+// dropped by the stand-in after the work was done and charged) then asked for again by Check again, by the paid
+// button pressed again, or let go by "Make another". The stand-in's ledger of each road says what was charged: once
+// per road and case (twice only after "Make another", none after a refusal), under the quote's operation id, the
+// same operation id sent again by Check again, and the price shown the expected cost sent.
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatCards.h"
+#include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/create/home/TrendSheet.h"
+#include "Tessary/create/home/TrendSheetModel.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateHomeView.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/music/creation/MusicLyricsSheet.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
+#include "Tessary/music/tracks/MusicActionSheet.h"
+#include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/storyboard/ui/production/ProductionSheets.h"
+#include "Tessary/storyboard/ui/production/ProductionState.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/settings/ActivityView.h"
+#include "Tessary/tools/catalogue/AllToolsView.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/catalogue/EffectsFeed.h"
+#include "Tessary/tools/runs/ToolRunModel.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "tests/app/service/SeededStreet.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestCATrustingNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <memory>
+#include <set>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How a confirmed call ends, and what the person does then.
+enum class Ending { answered, refused, lostThenCheckAgain, lostThenPressAgain, lostThenMakeAnother, lostThenRelaunch };
+
+const char *endingName(Ending ending)
+{
+    switch (ending) {
+    case Ending::answered:
+        return "answered";
+    case Ending::refused:
+        return "refused";
+    case Ending::lostThenCheckAgain:
+        return "lost, then Check again";
+    case Ending::lostThenPressAgain:
+        return "lost, then the paid button pressed again";
+    case Ending::lostThenMakeAnother:
+        return "lost, then Make another";
+    case Ending::lostThenRelaunch:
+        return "lost, then quit and relaunched";
+    }
+    return "?";
+}
+
+// One charge in a road's ledger on the stand-in.
+struct Charge {
+    QString opID;
+    double credits = 0;
+};
+
+// The credits a price text shows: its last "N cr".
+std::optional<double> creditsShown(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("(\\d+(?:\\.\\d+)?) cr\\b"));
+    std::optional<double> found;
+    for (auto match = number.globalMatch(text); match.hasNext();)
+        found = match.next().captured(1).toDouble();
+    return found;
+}
+
+// The program as main() starts it, on the seeded stand-in, in real time, its uploads answered from a picture.
+struct Program {
+    Program()
+    {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        picture = files.filePath(QStringLiteral("harbour.png"));
+        EXPECT_TRUE(image.save(picture));
+        chooser->standing = picture;
+        const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
+        // One application folder for both launches of a case that quits and starts again.
+        const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        started.prepare = [tls, chooser = chooser, bundle](AppEnvironment &environment) {
+            environment.appInfo.bundleId = bundle;
+            environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+            environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+            environment.fileChooser = chooser;
+        };
+    }
+
+    [[nodiscard]] AppModel &model() const { return started.model(); }
+    [[nodiscard]] RootView &root() const { return started.window().root(); }
+    [[nodiscard]] QAService &qa() { return started.qa; }
+    [[nodiscard]] QJsonObject shown(const char *path) const
+    {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QString::fromLatin1(path))).object();
+    }
+    // The sheet of type View shown over the window, or none.
+    template<typename View>
+    [[nodiscard]] View *shownSheet() const
+    {
+        for (SheetBinding *binding : root().sheets()) {
+            if (auto *view = binding->sheet() ? qobject_cast<View *>(binding->sheet()->view()) : nullptr) {
+                if (view->isVisible())
+                    return view;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir files;
+    QString picture;
+    std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
+    StartedProgramOnStandIn started;
+};
+
+// One paid road, driven through its widgets. open() reaches the priced paid button; the runner sets the stand-in's
+// knob for the case, presses, and reads the ledger.
+class Road {
+public:
+    virtual ~Road() = default;
+    // The tool the confirmed call goes to.
+    [[nodiscard]] virtual QLatin1String tool() const = 0;
+    // The stand-in's knobs the road needs, set before the program starts.
+    virtual void steer(QAService &) {}
+    // Reaches the road's view from the root view of the started program (fatal failures: call in
+    // ASSERT_NO_FATAL_FAILURE); after a relaunch, its view as it opens with nothing filled in.
+    virtual void reach(Program &program) = 0;
+    // Fills in what the road needs once reached and waits for the price on its paid button.
+    virtual void fill(Program &program) = 0;
+    // The price the paid button (or its question) shows now.
+    [[nodiscard]] virtual std::optional<double> priceShown() = 0;
+    // Presses the paid button and confirms whatever it asks.
+    virtual void press() = 0;
+    // The road took the answer in.
+    [[nodiscard]] virtual bool answered() = 0;
+    // The road shows the lost text and offers Check again in place of its paid button.
+    [[nodiscard]] virtual bool showsLost() = 0;
+    // After a refusal: the paid button is priced anew, nothing held.
+    [[nodiscard]] virtual bool pricedAgain() = 0;
+    virtual void checkAgain() = 0;
+    // The paid button as it shows now (Check again where it became that), pressed twice over.
+    virtual void pressPaidAgain() = 0;
+    // "Make another": the lost call let go, a new one priced and confirmed.
+    virtual void makeAnother() = 0;
+    // The road's ledger on the stand-in.
+    [[nodiscard]] virtual std::vector<Charge> charges() = 0;
+    // The kept receipts after the case: one (set aside, in Activity) after Make another, none otherwise.
+    [[nodiscard]] virtual bool checksKeptReceipts() const { return true; }
+    // Whether the confirmed call carries an operation id.
+    [[nodiscard]] virtual bool sendsOperationID() const { return true; }
+    // After a quit and a relaunch the program sends the kept call again by itself (the road takes the answer in);
+    // otherwise the road, reached again, shows it lost with Check again.
+    [[nodiscard]] virtual bool sentAgainAtLaunch() const { return false; }
+    // What the stand-in charges for a call confirmed at `shown` credits.
+    [[nodiscard]] virtual double charged(double shown) const { return shown; }
+    // Whether the road offers "Make another" after a lost answer.
+    [[nodiscard]] virtual bool offersMakeAnother() const { return true; }
+
+    Program *program = nullptr;
+};
+
+// --- Create: the image, video and music pages
+
+class CreateRoad final : public Road {
+public:
+    CreateRoad(AppTool page, const char *tool) : m_page(page), m_tool(tool) {}
+
+    QLatin1String tool() const override { return m_tool; }
+    void reach(Program &program) override
+    {
+        TessaryRemoteConfiguration document = program.model().configuration();
+        document.routing.polling.maxAttempts = 5;
+        document.routing.polling.fastAttempts = 5;
+        document.routing.polling.fastIntervalSeconds = 0.05;
+        document.routing.polling.steadyIntervalSeconds = 0.05;
+        program.model().setConfiguration(document);
+        program.root().navigator().open(m_page);
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *detail = program.root().detail();
+            m_controls = detail ? detail->findChild<CreateControls *>() : nullptr;
+            return m_controls && m_controls->isVisible();
+        }, 10s));
+    }
+    void fill(Program &program) override
+    {
+        m_controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+        ASSERT_TRUE(priced());
+        m_assetsBefore = program.model().library().assets().size();
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_controls->createButton()->text()); }
+    void press() override
+    {
+        m_controls->createButton()->click();
+        confirmSheet();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return program->model().library().assets().size() > m_assetsBefore
+                                   && program->model().savedWork().confirmedCallReceipts().size() <= m_keptAfter; },
+            40s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return m_controls->checkAgainButton()->isVisible() && m_controls->checkAgainButton()->isEnabled()
+                                   && m_controls->runLineLabel()->text().contains(QStringLiteral("was lost on the way")); },
+            30s);
+    }
+    bool pricedAgain() override
+    {
+        return priced() && program->model().savedWork().confirmedCallReceipts().empty()
+            && !m_controls->checkAgainButton()->isVisible();
+    }
+    void checkAgain() override { m_controls->checkAgainButton()->click(); }
+    void pressPaidAgain() override
+    {
+        // A second press asks first, Check again the default.
+        m_controls->createButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 5s));
+        m_controls->createButton()->click();
+        QMessageBox *question = m_controls->keptCallQuestion();
+        ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Check again"));
+        question->defaultButton()->click();
+    }
+    // A kept call of the Create pages is sent again once the program is connected after its launch.
+    bool sentAgainAtLaunch() const override { return true; }
+    void makeAnother() override
+    {
+        m_controls->createButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 5s));
+        QAbstractButton *another = m_controls->keptCallQuestion()->findChild<QAbstractButton *>(
+            QStringLiteral("CreateControls.keptCallQuestion.makeAnother"));
+        ASSERT_NE(another, nullptr);
+        m_keptAfter = 1;
+        another->click();
+        confirmSheet();
+    }
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        const QJsonObject ledger = program->shown("/__generation").value(QStringLiteral("charges")).toObject();
+        for (auto it = ledger.begin(); it != ledger.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
+                found.push_back({it.key(), entry.value(QStringLiteral("cost")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    bool priced() const
+    {
+        return waitUntil([&] {
+            const QString title = m_controls->createButton()->text();
+            return title.startsWith(QStringLiteral("Create · ")) && creditsShown(title) && m_controls->createButton()->isEnabled();
+        }, 20s);
+    }
+    void confirmSheet()
+    {
+        QuoteConfirmationView *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
+                if (view->isVisible())
+                    sheet = view;
+            }
+            return sheet != nullptr;
+        }, 20s));
+        sheet->confirm();
+    }
+
+    AppTool m_page;
+    QLatin1String m_tool;
+    CreateControls *m_controls = nullptr;
+    size_t m_assetsBefore = 0;
+    size_t m_keptAfter = 0;
+};
+
+// --- A tool's and an effect's run sheet
+
+// The catalogue's ledger (tools, effects and trends): each operation id charged once.
+std::vector<Charge> catalogueCharges(Program &program)
+{
+    std::vector<Charge> found;
+    const QJsonObject ledger = program.shown("/__catalogue").value(QStringLiteral("charges")).toObject();
+    for (auto it = ledger.begin(); it != ledger.end(); ++it)
+        found.push_back({it.key(), it.value().toObject().value(QStringLiteral("credits")).toDouble()});
+    return found;
+}
+
+class ToolSheetRoad : public Road {
+public:
+    bool answered() override
+    {
+        return waitUntil([&] { return (m_sheet->runModel().result().has_value() || m_sheet->runModel().failure().has_value())
+                                   && !m_sheet->runModel().running(); }, 40s)
+            && !m_sheet->runModel().failure();
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_sheet->runButton()->text()); }
+    void press() override { m_sheet->runButton()->click(); }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return m_sheet->runModel().hasLostRun() && !m_sheet->runModel().running(); }, 30s)
+            && m_sheet->runButton()->text() == QStringLiteral("Check again")
+            && m_sheet->statusLabel()->text() == paidCallLostText() && m_sheet->makeAnotherButton()->isVisible();
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] { return m_sheet->runButton()->isEnabled() && creditsShown(m_sheet->runButton()->text())
+                                   && !m_sheet->runModel().hasLostRun(); }, 20s);
+    }
+    void checkAgain() override { m_sheet->runButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_sheet->runButton()->click();
+        m_sheet->runButton()->click();
+    }
+    void makeAnother() override
+    {
+        m_sheet->makeAnotherButton()->click();
+        ASSERT_TRUE(pricedAgain());
+        m_sheet->runButton()->click();
+    }
+    std::vector<Charge> charges() override { return catalogueCharges(*program); }
+
+protected:
+    ToolRunSheet *m_sheet = nullptr;
+};
+
+// Upscale from All tools, its picture uploaded.
+class ToolRunRoad final : public ToolSheetRoad {
+public:
+    QLatin1String tool() const override { return QLatin1String("run_tool"); }
+    void reach(Program &program) override
+    {
+        program.root().navigator().open(AppTool::tools);
+        auto *view = qobject_cast<AllToolsView *>(program.root().detail());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !view->catalogueTiles().empty(); }, 20s));
+        for (AllToolsTile *tile : view->catalogueTiles()) {
+            if (tile->title() == u"Upscale")
+                tile->click();
+        }
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<ToolRunSheet>()) != nullptr; }));
+    }
+    void fill(Program &) override
+    {
+        run(m_sheet->chooseMedia(QStringLiteral("image_url")));
+        ASSERT_TRUE(waitUntil([&] { return m_sheet->runButton()->isEnabled(); }, 20s)) << m_sheet->runButton()->text().toStdString();
+    }
+};
+
+// A paid effect from the image page's effects feed.
+class EffectRunRoad final : public ToolSheetRoad {
+public:
+    QLatin1String tool() const override { return QLatin1String("run_effect"); }
+    void reach(Program &program) override
+    {
+        program.root().navigator().open(AppTool::image);
+        auto *screen = qobject_cast<CreateHomeView *>(program.root().detail());
+        ASSERT_NE(screen, nullptr);
+        auto *feed = screen->currentPage()->findChild<EffectsFeed *>();
+        ASSERT_NE(feed, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return feed->cards().size() >= 5u; }, 20s));
+        const std::vector<CatalogEffect> &effects = CatalogueService::of(program.model())->effects();
+        const auto chosen = std::find_if(effects.begin(), effects.end(), [](const CatalogEffect &each) { return each.slug == u"effect-3"; });
+        ASSERT_NE(chosen, effects.end());
+        for (QToolButton *card : feed->cards()) {
+            if (card->accessibleName() == chosen->name)
+                card->click();
+        }
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<ToolRunSheet>()) != nullptr; }));
+    }
+    void fill(Program &) override
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_sheet->runButton()->isEnabled(); }, 20s)) << m_sheet->runButton()->text().toStdString();
+    }
+};
+
+// --- A trend: two pictures of My work at 720p, the rights box ticked
+
+class TrendRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("run_trend"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__catalogue"), R"({"runningPolls":0})");
+    }
+    void reach(Program &program) override
+    {
+        CatalogueService *catalogue = CatalogueService::of(program.model());
+        run(catalogue->loadTrends());
+        ASSERT_TRUE(waitUntil([&] { return catalogue->trends().size() == 2; }, 20s));
+        catalogue->setShowingTrend(QStringLiteral("hug"));
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<TrendSheet>()) != nullptr; }));
+    }
+    void fill(Program &) override
+    {
+        for (int slot = 0; slot < 2; ++slot) {
+            GeneratedAsset picture;
+            picture.kind = MediaKind::image;
+            picture.sourceURL = QUrl(QStringLiteral("https://media.vemaris.com/photo-%1.png").arg(slot));
+            run(m_sheet->sheetModel()->pickFromMyWork(picture, slot));
+        }
+        m_sheet->qualityChips()[1]->click();
+        m_sheet->rightsBox()->click();
+        ASSERT_TRUE(pricedAgain());
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_sheet->startButton()->text()); }
+    void press() override { m_sheet->startButton()->click(); }
+    bool answered() override
+    {
+        return waitUntil([&] { return m_sheet->sheetModel()->result().has_value(); }, 40s) && m_sheet->doneBlock()->isVisible();
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return m_sheet->sheetModel()->lost() && !m_sheet->sheetModel()->running(); }, 30s)
+            && m_sheet->failureLabel()->text() == paidCallLostText() && m_sheet->startButton()->text() == QStringLiteral("Check again")
+            && m_sheet->makeAnotherButton()->isVisible();
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] { return m_sheet->startButton()->isEnabled() && creditsShown(m_sheet->startButton()->text())
+                                   && !m_sheet->sheetModel()->lost(); }, 20s);
+    }
+    void checkAgain() override { m_sheet->startButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_sheet->startButton()->click();
+        m_sheet->startButton()->click();
+    }
+    void makeAnother() override
+    {
+        m_sheet->makeAnotherButton()->click();
+        ASSERT_TRUE(pricedAgain());
+        m_sheet->startButton()->click();
+    }
+    std::vector<Charge> charges() override { return catalogueCharges(*program); }
+
+private:
+    TrendSheet *m_sheet = nullptr;
+};
+
+// --- Music: a track action and lyrics
+
+// The music ledger's charges of one kind: "charges" (track actions) or "paidStarts" (voices and lyrics).
+std::vector<Charge> musicCharges(Program &program, const char *kind)
+{
+    std::vector<Charge> found;
+    const QJsonObject ledger = program.shown("/__music").value(QString::fromLatin1(kind)).toObject();
+    for (auto it = ledger.begin(); it != ledger.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
+            found.push_back({it.key(), entry.value(QStringLiteral("credits")).toDouble()});
+    }
+    return found;
+}
+
+// An extension of the seeded song in its action sheet: Extend prices it, Confirm starts it.
+class MusicActionRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("music_action"); }
+    void steer(QAService &qa) override { qa.setScenario({{QStringLiteral("musicPendingPolls"), 1}}); }
+    void reach(Program &program) override
+    {
+        MusicOperations *music = MusicOperations::of(program.model());
+        ASSERT_NE(music, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return music->musicActionTool().has_value(); }, 20s));
+        run(ProviderConnections::of(program.model())->refreshRemoteLibrary());
+        std::optional<GeneratedAsset> song;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const GeneratedAsset &track : music->audioAssets()) {
+                if (track.remoteID == u"gen-seed-8")
+                    song = track;
+            }
+            return song.has_value();
+        }, 20s));
+        music->setShowingAction(MusicOperations::ShowingAction{*song, MusicTrackAction::extend, music->audioAssets()});
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<MusicActionSheet>()) != nullptr; }));
+    }
+    void fill(Program &) override
+    {
+        MusicActionFormValues values;
+        values.prompt = QStringLiteral("A longer ending with the fiddle");
+        m_sheet->setValues(values);
+        ASSERT_NO_FATAL_FAILURE(priceIt());
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_sheet->confirmButton()->text()); }
+    void press() override { m_sheet->confirmButton()->click(); }
+    bool answered() override
+    {
+        return waitUntil([&] { return stage() == MusicActionRun::Stage::Case::newTrack; }, 40s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return stage() == MusicActionRun::Stage::Case::lost; }, 30s)
+            && m_sheet->run()->stage().text == paidCallLostText() && m_sheet->confirmButton()->isVisible()
+            && m_sheet->confirmButton()->text() == QStringLiteral("Check again") && m_sheet->changeButton()->isVisible();
+    }
+    bool pricedAgain() override
+    {
+        // Refused: the sheet is back at its form, priced again by its price button.
+        if (!waitUntil([&] { return stage() == MusicActionRun::Stage::Case::failed && m_sheet->priceButton()->isEnabled(); }, 20s))
+            return false;
+        m_sheet->priceButton()->click();
+        return waitUntil([&] { return stage() == MusicActionRun::Stage::Case::quoted; }, 20s);
+    }
+    void checkAgain() override { m_sheet->confirmButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_sheet->confirmButton()->click();
+        m_sheet->confirmButton()->click();
+    }
+    void makeAnother() override
+    {
+        m_sheet->changeButton()->click();
+        ASSERT_NO_FATAL_FAILURE(priceIt());
+        m_sheet->confirmButton()->click();
+    }
+    std::vector<Charge> charges() override { return musicCharges(*program, "charges"); }
+
+private:
+    MusicActionRun::Stage::Case stage() const { return m_sheet->run()->stage().which; }
+    void priceIt()
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_sheet->priceButton()->isVisible() && m_sheet->priceButton()->isEnabled(); }, 10s));
+        m_sheet->priceButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return stage() == MusicActionRun::Stage::Case::quoted; }, 20s))
+            << m_sheet->run()->stage().text.toStdString();
+    }
+
+    MusicActionSheet *m_sheet = nullptr;
+};
+
+// The lyrics sheet: its button prices the idea, then confirms.
+class LyricsRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("music_lyrics"); }
+    void reach(Program &program) override
+    {
+        MusicOperations *music = MusicOperations::of(program.model());
+        ASSERT_TRUE(waitUntil([&] { return music->serviceHasTool(QStringLiteral("music_lyrics")); }, 20s));
+        music->setShowingLyrics(true);
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<MusicLyricsSheet>()) != nullptr; }));
+    }
+    void fill(Program &) override
+    {
+        m_sheet->ideaField()->setPlainText(QStringLiteral("The harbour at night"));
+        ASSERT_TRUE(m_sheet->actionButton()->isEnabled());
+        m_sheet->actionButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::quoted; }, 20s));
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_sheet->actionButton()->text()); }
+    void press() override { m_sheet->actionButton()->click(); }
+    bool answered() override { return waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::ready; }, 30s); }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::lost; }, 30s)
+            && run()->stage().text == paidCallLostText() && m_sheet->actionButton()->text() == QStringLiteral("Check again");
+    }
+    bool pricedAgain() override
+    {
+        if (!waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::failed && m_sheet->actionButton()->isEnabled(); }, 20s))
+            return false;
+        m_sheet->actionButton()->click();
+        return waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::quoted; }, 20s);
+    }
+    void checkAgain() override { m_sheet->actionButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_sheet->actionButton()->click();
+        m_sheet->actionButton()->click();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override { return musicCharges(*program, "paidStarts"); }
+
+private:
+    MusicLyricsRun *run() const { return MusicOperations::of(program->model())->lyricsRun(); }
+    MusicLyricsRun::Stage::Case stage() const { return run()->stage().which; }
+
+    MusicLyricsSheet *m_sheet = nullptr;
+};
+
+// --- The scene shoot sheet: "Shoot anyway" over the seeded film's first scene
+
+class SceneShootRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
+    // The stand-in's clip costs 12.5: the sheet shows and confirms 13 whole credits, and is charged the 12.5.
+    double charged(double) const override { return 12.5; }
+    void reach(Program &program) override
+    {
+        m_production = openStreet(program.started);
+        ASSERT_NE(m_production, nullptr);
+        const StoryboardScene scene = StoryboardProjects::of(program.model())->storyboardScenes().front();
+        m_production->state().editSheets([&](ProductionState::Sheets &sheets) {
+            sheets.shootSheet = ShootRequest{scene, ShootRequest::Mode::force};
+        });
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = shootSheet()) != nullptr; }));
+    }
+    void fill(Program &) override
+    {
+        ASSERT_TRUE(priced()) << m_sheet->failureLabel()->text().toStdString();
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_sheet->confirmButton()->text()); }
+    void press() override { m_sheet->confirmButton()->click(); }
+    bool answered() override { return waitUntil([&] { return shootSheet() == nullptr; }, 30s); }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return m_sheet->model().lost() && !m_sheet->model().running(); }, 30s)
+            && m_sheet->failureLabel()->text() == paidCallLostText() && m_sheet->confirmButton()->text() == QStringLiteral("Check again")
+            && m_sheet->priceButton()->isVisible();
+    }
+    bool pricedAgain() override
+    {
+        if (!waitUntil([&] { return !m_sheet->model().running() && !m_sheet->model().lost() && m_sheet->priceButton()->isEnabled(); }, 20s))
+            return false;
+        m_sheet->priceButton()->click();
+        return priced();
+    }
+    void checkAgain() override { m_sheet->confirmButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_sheet->confirmButton()->click();
+        m_sheet->confirmButton()->click();
+    }
+    void makeAnother() override
+    {
+        m_sheet->priceButton()->click();
+        ASSERT_TRUE(priced());
+        m_sheet->confirmButton()->click();
+    }
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        for (const QJsonValue &start : program->shown("/__scene-starts").value(QStringLiteral("starts")).toArray()) {
+            const QJsonObject entry = start.toObject();
+            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("charged")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    SceneShootSheet *shootSheet() const
+    {
+        SheetDialog *dialog = m_production->sheets().sheet(ProductionSheet::shoot);
+        return dialog ? dialog->findChild<SceneShootSheet *>() : nullptr;
+    }
+    bool priced() const
+    {
+        return waitUntil([&] { return m_sheet->confirmButton()->isVisible() && m_sheet->confirmButton()->isEnabled()
+                                   && creditsShown(m_sheet->confirmButton()->text()); }, 30s);
+    }
+
+    StoryboardProductionView *m_production = nullptr;
+    SceneShootSheet *m_sheet = nullptr;
+};
+
+// --- The general chat: a proposal card's Create in the seeded proposal chat
+
+class GeneralChatRoad final : public Road {
+    using GeneralChatController = GeneralChat::GeneralChatController;
+    using GeneralChatView = GeneralChat::GeneralChatView;
+    using ProposalCard = GeneralChat::ProposalCard;
+
+public:
+    QLatin1String tool() const override { return QLatin1String("chat_run_proposal"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), R"({"proposalChat":true})");
+    }
+    void reach(Program &program) override
+    {
+        program.root().navigator().open(AppTool::chat);
+        m_chat = GeneralChatController::of(program.model());
+        ASSERT_NE(m_chat, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return m_chat->loadedChats() && m_chat->selected() && !m_chat->loadingThread(); }, 30s));
+        const auto listed = std::find_if(m_chat->chats().begin(), m_chat->chats().end(),
+            [](const GeneralChat::Summary &each) { return each.id == u"chat-proposal"; });
+        ASSERT_NE(listed, m_chat->chats().end());
+        m_chat->requestOpen(*listed);
+        ASSERT_TRUE(waitUntil([&] { return !m_chat->loadingThread() && m_chat->messages().size() == 4; }, 30s));
+        m_view = program.root().detail()->findChild<GeneralChatView *>();
+        ASSERT_NE(m_view, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }, 10s));
+    }
+    void fill(Program &) override { ASSERT_TRUE(pricedAgain()); }
+    std::optional<double> priceShown() override { return creditsShown(card()->createButton()->text()); }
+    void press() override
+    {
+        card()->createButton()->click();
+        // Without a balance that makes the price small, the price question asks first.
+        ASSERT_TRUE(waitUntil([&] { return m_chat->askingProposal().has_value() || m_chat->runningProposal(kMessage); }, 10s));
+        if (!m_chat->askingProposal())
+            return;
+        QAbstractButton *confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            confirm = program->started.window().findChild<QAbstractButton *>(QStringLiteral("chat.proposalQuestion.create"));
+            return confirm && confirm->isVisible();
+        }, 10s));
+        confirm->click();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] {
+            const auto found = std::find_if(m_chat->messages().begin(), m_chat->messages().end(),
+                [](const GeneralChat::Message &each) { return each.id == kMessage; });
+            return found != m_chat->messages().end() && found->proposal && found->proposal->isSettled();
+        }, 30s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return m_chat->hasUnansweredRun(kMessage) && !m_chat->runningProposal(kMessage) && card()
+                                   && card()->failureLabel()->isVisible(); }, 30s)
+            && card()->failureLabel()->text() == paidCallLostText() && card()->createButton()->text() == QStringLiteral("Check again")
+            && card()->createButton()->isEnabled();
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] { return card() && !m_chat->runningProposal(kMessage) && !m_chat->hasUnansweredRun(kMessage)
+                                   && card()->createButton()->isEnabled() && creditsShown(card()->createButton()->text()); }, 20s);
+    }
+    void checkAgain() override { card()->createButton()->click(); }
+    void pressPaidAgain() override
+    {
+        card()->createButton()->click();
+        card()->createButton()->click();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        for (const QJsonValue &entry : program->shown("/__generalchat").value(QStringLiteral("runs")).toArray()) {
+            const QJsonObject runEntry = entry.toObject();
+            found.push_back({runEntry.value(QStringLiteral("op_id")).toString(), runEntry.value(QStringLiteral("expected_cost")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    static constexpr QLatin1String kMessage{"cp-m2"};
+    ProposalCard *card() const
+    {
+        QWidget *row = m_view ? m_view->threadView()->row(QString(kMessage)) : nullptr;
+        return row ? row->findChild<ProposalCard *>() : nullptr;
+    }
+
+    GeneralChatController *m_chat = nullptr;
+    GeneralChatView *m_view = nullptr;
+};
+
+struct RoadRow {
+    const char *name;
+    std::function<std::unique_ptr<Road>()> make;
+};
+
+// The confirmed calls of the road's tool, in the order they reached the stand-in.
+std::vector<QJsonObject> confirmedCalls(Program &program, QLatin1String tool)
+{
+    std::vector<QJsonObject> confirmed;
+    for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
+        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+            confirmed.push_back(arguments);
+    }
+    return confirmed;
+}
+
+// One road in one case, through its widgets; the figures checked from the stand-in.
+void runCase(const RoadRow &row, Ending ending)
+{
+    std::unique_ptr<Road> road = row.make();
+    if (ending == Ending::lostThenMakeAnother && !road->offersMakeAnother())
+        GTEST_SKIP() << "the road offers no Make another";
+    Program program;
+    road->program = &program;
+    const auto steer = [&](QAService &qa) { road->steer(qa); };
+    ASSERT_NO_FATAL_FAILURE(program.started.start(steer));
+    ASSERT_NO_FATAL_FAILURE(road->reach(program));
+    ASSERT_NO_FATAL_FAILURE(road->fill(program));
+    const std::optional<double> price = road->priceShown();
+    ASSERT_TRUE(price.has_value());
+    if (ending == Ending::refused)
+        program.qa().setScenario(QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}});
+    else if (ending != Ending::answered)
+        program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    ASSERT_NO_FATAL_FAILURE(road->press());
+
+    size_t expectedCharges = 1;
+    size_t expectedCalls = 1;
+    switch (ending) {
+    case Ending::answered:
+        EXPECT_TRUE(road->answered());
+        break;
+    case Ending::refused:
+        EXPECT_TRUE(road->pricedAgain()) << "a refusal prices anew";
+        expectedCharges = 0;
+        break;
+    case Ending::lostThenCheckAgain:
+    case Ending::lostThenPressAgain:
+    case Ending::lostThenMakeAnother:
+    case Ending::lostThenRelaunch:
+        ASSERT_TRUE(road->showsLost());
+        EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the lost call and charged it";
+        if (ending == Ending::lostThenRelaunch) {
+            // Quit and started again on the same folders: the road finds its lost call again.
+            EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
+            program.started.program.reset();
+            ASSERT_NO_FATAL_FAILURE(program.started.start(steer, false));
+            if (!road->sentAgainAtLaunch()) {
+                // The receipt was kept across the quit, and Activity lists it.
+                EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+                EXPECT_EQ(ActivityView(program.model()).cards(QStringLiteral("activity.keptCall")).size(), 1);
+            }
+            ASSERT_NO_FATAL_FAILURE(road->reach(program));
+            if (!road->sentAgainAtLaunch()) {
+                ASSERT_TRUE(road->showsLost()) << "the lost call is offered again after the relaunch";
+                road->checkAgain();
+            }
+        } else if (ending == Ending::lostThenCheckAgain)
+            road->checkAgain();
+        else if (ending == Ending::lostThenPressAgain)
+            ASSERT_NO_FATAL_FAILURE(road->pressPaidAgain());
+        else
+            ASSERT_NO_FATAL_FAILURE(road->makeAnother());
+        EXPECT_TRUE(road->answered());
+        expectedCalls = 2;
+        expectedCharges = ending == Ending::lostThenMakeAnother ? 2 : 1;
+        break;
+    }
+
+    const std::vector<QJsonObject> confirmed = confirmedCalls(program, road->tool());
+    ASSERT_EQ(confirmed.size(), expectedCalls);
+    EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)
+        << "the price shown is the expected cost sent";
+    std::set<QString> sentIDs;
+    for (const QJsonObject &call : confirmed)
+        sentIDs.insert(call.value(QStringLiteral("op_id")).toString());
+    if (road->sendsOperationID()) {
+        EXPECT_FALSE(sentIDs.count(QString())) << "every confirmed call carries an operation id";
+        EXPECT_EQ(sentIDs.size(), ending == Ending::lostThenMakeAnother ? 2u : 1u)
+            << "Check again sends the same operation id; Make another a new one";
+    }
+    const std::vector<Charge> charges = road->charges();
+    EXPECT_EQ(charges.size(), expectedCharges);
+    for (const Charge &charge : charges) {
+        EXPECT_EQ(charge.credits, road->charged(*price)) << charge.opID.toStdString();
+        if (road->sendsOperationID())
+            EXPECT_TRUE(sentIDs.count(charge.opID)) << "charged under an operation id sent: " << charge.opID.toStdString();
+    }
+    if (road->checksKeptReceipts()) {
+        EXPECT_TRUE(waitUntil([&] {
+            return program.model().savedWork().confirmedCallReceipts().size() == (ending == Ending::lostThenMakeAnother ? 1u : 0u);
+        }, 10s)) << program.model().savedWork().confirmedCallReceipts().size() << " receipts kept";
+    }
+}
+
+const std::vector<RoadRow> &roads()
+{
+    static const std::vector<RoadRow> rows{
+        {"Create image", [] { return std::make_unique<CreateRoad>(AppTool::image, "generate_image"); }},
+        {"Create video", [] { return std::make_unique<CreateRoad>(AppTool::video, "generate_video"); }},
+        {"Create music", [] { return std::make_unique<CreateRoad>(AppTool::music, "generate_music"); }},
+        {"a tool run", [] { return std::make_unique<ToolRunRoad>(); }},
+        {"an effect run", [] { return std::make_unique<EffectRunRoad>(); }},
+        {"a trend", [] { return std::make_unique<TrendRoad>(); }},
+        {"a music action", [] { return std::make_unique<MusicActionRoad>(); }},
+        {"lyrics", [] { return std::make_unique<LyricsRoad>(); }},
+        {"the scene shoot sheet", [] { return std::make_unique<SceneShootRoad>(); }},
+        {"a general chat paid send", [] { return std::make_unique<GeneralChatRoad>(); }},
+    };
+    return rows;
+}
+
+const Ending kEndings[] = {Ending::answered, Ending::refused, Ending::lostThenCheckAgain, Ending::lostThenPressAgain,
+    Ending::lostThenMakeAnother, Ending::lostThenRelaunch};
+
+} // namespace
+
+class PaidRoadsProgramService : public testing::TestWithParam<std::tuple<size_t, Ending>> {};
+
+TEST_P(PaidRoadsProgramService, ChargesOncePerConfirmedCallAndSendsTheShownPrice)
+{
+    const auto [index, ending] = GetParam();
+    const RoadRow &row = roads()[index];
+    SCOPED_TRACE(std::string(row.name) + ", " + endingName(ending));
+    runCase(row, ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsProgramService,
+    testing::Combine(testing::Range<size_t>(0, roads().size()), testing::ValuesIn(kEndings)),
+    [](const testing::TestParamInfo<std::tuple<size_t, Ending>> &info) {
+        QString name = QString::fromLatin1(roads()[std::get<0>(info.param)].name) + QStringLiteral(" ")
+            + QString::fromLatin1(endingName(std::get<1>(info.param)));
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+        return name.toStdString();
+    });
