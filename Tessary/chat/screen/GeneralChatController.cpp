@@ -906,7 +906,12 @@ void GeneralChatController::cancelProposal()
 std::optional<QString> GeneralChatController::proposalFailure(const QString &messageID) const
 {
     const auto found = m_proposalFailures.find(messageID);
-    return found == m_proposalFailures.end() ? std::nullopt : std::optional<QString>(found->second);
+    if (found != m_proposalFailures.end())
+        return found->second;
+    // A run lost before this launch: its receipt says so until it is checked again.
+    if (hasUnansweredRun(messageID))
+        return paidCallLostText();
+    return std::nullopt;
 }
 
 void GeneralChatController::requestRunProposal(const QString &messageID, const QString &provider,
@@ -1165,6 +1170,17 @@ void GeneralChatController::select(std::optional<Summary> chat)
 void GeneralChatController::setMessages(std::vector<Message> messages)
 {
     m_messages = std::move(messages);
+    // A proposal the thread shows settled was run by the service: a run of it whose answer was lost (also before a
+    // quit) is settled by this read, and nothing is sent again.
+    for (const Message &message : m_messages) {
+        if (message.proposal && message.proposal->isSettled() && hasUnansweredRun(message.id)) {
+            PaidCall &paid = paidRun(message.id);
+            if (paid.isLost()) {
+                paid.settle();
+                m_proposalFailures.erase(message.id);
+            }
+        }
+    }
     if (!m_selected)
         return;
     const auto keep = std::min<std::size_t>(m_messages.size(), kCachedMessages);

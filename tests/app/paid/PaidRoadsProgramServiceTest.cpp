@@ -113,8 +113,9 @@ struct Program {
         const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
         // One application folder for both launches of a case that quits and starts again.
         const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        started.prepare = [tls, chooser = chooser, bundle](AppEnvironment &environment) {
+        started.prepare = [tls, chooser = chooser, bundle, launch = launchTasks](AppEnvironment &environment) {
             environment.appInfo.bundleId = bundle;
+            environment.doNotStartLaunchTasks = !*launch;
             environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
             environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
             environment.fileChooser = chooser;
@@ -144,6 +145,8 @@ struct Program {
     QTemporaryDir files;
     QString picture;
     std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
+    // The test environment leaves out the launch tasks (the restore of saved work); a relaunch runs them.
+    std::shared_ptr<bool> launchTasks = std::make_shared<bool>(false);
     StartedProgramOnStandIn started;
 };
 
@@ -182,9 +185,11 @@ public:
     [[nodiscard]] virtual bool checksKeptReceipts() const { return true; }
     // Whether the confirmed call carries an operation id.
     [[nodiscard]] virtual bool sendsOperationID() const { return true; }
-    // After a quit and a relaunch the program sends the kept call again by itself (the road takes the answer in);
-    // otherwise the road, reached again, shows it lost with Check again.
-    [[nodiscard]] virtual bool sentAgainAtLaunch() const { return false; }
+    // After a quit and a relaunch the road settles the kept call by itself (it is sent again at launch, or a read
+    // shows what came of it); otherwise the road, reached again, shows it lost with Check again.
+    [[nodiscard]] virtual bool settledAtLaunch() const { return false; }
+    // The confirmed calls sent in all after a relaunch.
+    [[nodiscard]] virtual size_t confirmedCallsAfterRelaunch() const { return 2; }
     // What the stand-in charges for a call confirmed at `shown` credits.
     [[nodiscard]] virtual double charged(double shown) const { return shown; }
     // Whether the road offers "Make another" after a lost answer.
@@ -256,7 +261,7 @@ public:
         question->defaultButton()->click();
     }
     // A kept call of the Create pages is sent again once the program is connected after its launch.
-    bool sentAgainAtLaunch() const override { return true; }
+    bool settledAtLaunch() const override { return true; }
     void makeAnother() override
     {
         m_controls->createButton()->click();
@@ -712,7 +717,8 @@ public:
             [](const GeneralChat::Summary &each) { return each.id == u"chat-proposal"; });
         ASSERT_NE(listed, m_chat->chats().end());
         m_chat->requestOpen(*listed);
-        ASSERT_TRUE(waitUntil([&] { return !m_chat->loadingThread() && m_chat->messages().size() == 4; }, 30s));
+        // Four messages; a fifth (the picture) once the proposal ran.
+        ASSERT_TRUE(waitUntil([&] { return !m_chat->loadingThread() && m_chat->messages().size() >= 4; }, 30s));
         m_view = program.root().detail()->findChild<GeneralChatView *>();
         ASSERT_NE(m_view, nullptr);
         ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }, 10s));
@@ -761,6 +767,10 @@ public:
     }
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
+    // The thread read after the launch shows the proposal run by the service: the kept run is settled by that read,
+    // nothing is sent again.
+    bool settledAtLaunch() const override { return true; }
+    size_t confirmedCallsAfterRelaunch() const override { return 1; }
     std::vector<Charge> charges() override
     {
         std::vector<Charge> found;
@@ -839,14 +849,17 @@ void runCase(const RoadRow &row, Ending ending)
             // Quit and started again on the same folders: the road finds its lost call again.
             EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
             program.started.program.reset();
-            ASSERT_NO_FATAL_FAILURE(program.started.start(steer, false));
-            if (!road->sentAgainAtLaunch()) {
+            // Started as main() starts it, launch tasks and all: the saved work is restored.
+            *program.launchTasks = true;
+            // The stand-in as the first launch left it, steered already.
+            ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
+            if (!road->settledAtLaunch()) {
                 // The receipt was kept across the quit, and Activity lists it.
-                EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+                EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 10s));
                 EXPECT_EQ(ActivityView(program.model()).cards(QStringLiteral("activity.keptCall")).size(), 1);
             }
             ASSERT_NO_FATAL_FAILURE(road->reach(program));
-            if (!road->sentAgainAtLaunch()) {
+            if (!road->settledAtLaunch()) {
                 ASSERT_TRUE(road->showsLost()) << "the lost call is offered again after the relaunch";
                 road->checkAgain();
             }
@@ -857,7 +870,7 @@ void runCase(const RoadRow &row, Ending ending)
         else
             ASSERT_NO_FATAL_FAILURE(road->makeAnother());
         EXPECT_TRUE(road->answered());
-        expectedCalls = 2;
+        expectedCalls = ending == Ending::lostThenRelaunch ? road->confirmedCallsAfterRelaunch() : 2;
         expectedCharges = ending == Ending::lostThenMakeAnother ? 2 : 1;
         break;
     }
