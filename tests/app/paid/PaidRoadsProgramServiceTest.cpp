@@ -9,6 +9,10 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanPurchase.h"
+#include "Tessary/billing/PlansSheet.h"
+#include "Tessary/billing/PlansTab.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/ChatCards.h"
@@ -183,6 +187,12 @@ public:
     [[nodiscard]] virtual std::vector<Charge> charges() = 0;
     // The kept receipts after the case: one (set aside, in Activity) after Make another, none otherwise.
     [[nodiscard]] virtual bool checksKeptReceipts() const { return true; }
+    // Whether the confirmed call carries the price shown as its expected cost.
+    [[nodiscard]] virtual bool sendsExpectedCost() const { return true; }
+    // Whether a lost call's receipt stays until Check again (not when a read settles it at once).
+    [[nodiscard]] virtual bool keepsReceiptWhenLost() const { return true; }
+    // The confirmed calls sent in all after a lost answer and Check again or the paid button pressed again.
+    [[nodiscard]] virtual size_t confirmedCallsAfterLost() const { return 2; }
     // Whether the confirmed call carries an operation id.
     [[nodiscard]] virtual bool sendsOperationID() const { return true; }
     // After a quit and a relaunch the road settles the kept call by itself (it is sent again at launch, or a read
@@ -793,6 +803,86 @@ private:
     GeneralChatView *m_view = nullptr;
 };
 
+// --- The plan change: "Upgrade now" on the plans sheet, confirmed in its question. It has no operation id and no
+// expected cost on the wire: a lost answer is settled by reading the account, never by sending the change again.
+
+class PlanChangeRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("buy_subscription"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"activePlan":"basic","subscriptionOutcome":"confirm"})");
+    }
+    void reach(Program &program) override
+    {
+        Credits *credits = Credits::of(program.model());
+        ASSERT_NE(credits, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, 20s));
+        credits->showBuyCredits();
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<PlansSheet>()) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return m_sheet->purchase().offer().has_value() && !m_sheet->purchase().checking(); }, 20s));
+    }
+    void fill(Program &) override { ASSERT_TRUE(pricedAgain()); }
+    // The price is the plan's amount in money, shown on its card; nothing of it is sent.
+    std::optional<double> priceShown() override { return std::nullopt; }
+    bool sendsExpectedCost() const override { return false; }
+    bool sendsOperationID() const override { return false; }
+    void press() override
+    {
+        proButton()->click();
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = m_sheet->changeConfirmation()) != nullptr; }, 10s));
+        for (QAbstractButton *button : question->buttons()) {
+            if (question->buttonRole(button) == QMessageBox::AcceptRole)
+                button->click();
+        }
+    }
+    bool answered() override
+    {
+        const PlanPurchase &purchase = m_sheet->purchase();
+        // The change's success, or the account read showing the new plan in force.
+        return waitUntil([&] { return !purchase.working() && !purchase.checking()
+                                   && (purchase.done() || (purchase.offer() && purchase.offer()->currentPlanKey == u"pro")); }, 30s);
+    }
+    // Lost: the sheet reads the account, which shows the new plan in force; the old offer is not pressable again.
+    bool showsLost() override { return answered() && !proButton()->isEnabled(); }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] { return !m_sheet->purchase().working() && !m_sheet->purchase().checking() && proButton()
+                                   && proButton()->isEnabled(); }, 20s);
+    }
+    // Nothing is held to ask for again: the read settled it.
+    void checkAgain() override {}
+    void pressPaidAgain() override
+    {
+        proButton()->click();
+        proButton()->click();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    size_t confirmedCallsAfterLost() const override { return 1; }
+    bool keepsReceiptWhenLost() const override { return false; }
+    bool settledAtLaunch() const override { return true; }
+    size_t confirmedCallsAfterRelaunch() const override { return 1; }
+    std::vector<Charge> charges() override
+    {
+        const int applied = program->shown("/__purchases").value(QStringLiteral("changesApplied")).toInt();
+        return std::vector<Charge>(size_t(std::max(applied, 0)));
+    }
+
+private:
+    TessaryButton *proButton() const
+    {
+        for (const auto &row : m_sheet->plansTab()->planRows()) {
+            if (row.planID == u"pro")
+                return row.button;
+        }
+        return nullptr;
+    }
+
+    PlansSheet *m_sheet = nullptr;
+};
+
 struct RoadRow {
     const char *name;
     std::function<std::unique_ptr<Road>()> make;
@@ -822,7 +912,7 @@ void runCase(const RoadRow &row, Ending ending)
     ASSERT_NO_FATAL_FAILURE(road->reach(program));
     ASSERT_NO_FATAL_FAILURE(road->fill(program));
     const std::optional<double> price = road->priceShown();
-    ASSERT_TRUE(price.has_value());
+    ASSERT_TRUE(price.has_value() || !road->sendsExpectedCost());
     if (ending == Ending::refused)
         program.qa().setScenario(QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}});
     else if (ending != Ending::answered)
@@ -847,7 +937,8 @@ void runCase(const RoadRow &row, Ending ending)
         EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the lost call and charged it";
         if (ending == Ending::lostThenRelaunch) {
             // Quit and started again on the same folders: the road finds its lost call again.
-            EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
+            if (road->keepsReceiptWhenLost())
+                EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
             program.started.program.reset();
             // Started as main() starts it, launch tasks and all: the saved work is restored.
             *program.launchTasks = true;
@@ -870,15 +961,19 @@ void runCase(const RoadRow &row, Ending ending)
         else
             ASSERT_NO_FATAL_FAILURE(road->makeAnother());
         EXPECT_TRUE(road->answered());
-        expectedCalls = ending == Ending::lostThenRelaunch ? road->confirmedCallsAfterRelaunch() : 2;
+        expectedCalls = ending == Ending::lostThenRelaunch ? road->confirmedCallsAfterRelaunch()
+            : ending == Ending::lostThenMakeAnother        ? 2
+                                                           : road->confirmedCallsAfterLost();
         expectedCharges = ending == Ending::lostThenMakeAnother ? 2 : 1;
         break;
     }
 
     const std::vector<QJsonObject> confirmed = confirmedCalls(program, road->tool());
     ASSERT_EQ(confirmed.size(), expectedCalls);
-    EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)
-        << "the price shown is the expected cost sent";
+    if (road->sendsExpectedCost()) {
+        EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)
+            << "the price shown is the expected cost sent";
+    }
     std::set<QString> sentIDs;
     for (const QJsonObject &call : confirmed)
         sentIDs.insert(call.value(QStringLiteral("op_id")).toString());
@@ -890,7 +985,8 @@ void runCase(const RoadRow &row, Ending ending)
     const std::vector<Charge> charges = road->charges();
     EXPECT_EQ(charges.size(), expectedCharges);
     for (const Charge &charge : charges) {
-        EXPECT_EQ(charge.credits, road->charged(*price)) << charge.opID.toStdString();
+        if (price)
+            EXPECT_EQ(charge.credits, road->charged(*price)) << charge.opID.toStdString();
         if (road->sendsOperationID())
             EXPECT_TRUE(sentIDs.count(charge.opID)) << "charged under an operation id sent: " << charge.opID.toStdString();
     }
@@ -914,6 +1010,7 @@ const std::vector<RoadRow> &roads()
         {"lyrics", [] { return std::make_unique<LyricsRoad>(); }},
         {"the scene shoot sheet", [] { return std::make_unique<SceneShootRoad>(); }},
         {"a general chat paid send", [] { return std::make_unique<GeneralChatRoad>(); }},
+        {"a plan change", [] { return std::make_unique<PlanChangeRoad>(); }},
     };
     return rows;
 }
