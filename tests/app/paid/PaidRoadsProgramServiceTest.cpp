@@ -262,7 +262,9 @@ public:
     void checkAgain() override { m_controls->checkAgainButton()->click(); }
     void pressPaidAgain() override
     {
-        // A second press asks first, Check again the default.
+        // Priced again (the balance read after the charge dropped the price); a second press asks first, Check again
+        // the default.
+        ASSERT_TRUE(priced());
         m_controls->createButton()->click();
         ASSERT_TRUE(waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 5s));
         m_controls->createButton()->click();
@@ -274,6 +276,7 @@ public:
     bool settledAtLaunch() const override { return true; }
     void makeAnother() override
     {
+        ASSERT_TRUE(priced());
         m_controls->createButton()->click();
         ASSERT_TRUE(waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 5s));
         QAbstractButton *another = m_controls->keptCallQuestion()->findChild<QAbstractButton *>(
