@@ -262,11 +262,11 @@ public:
     void checkAgain() override { m_controls->checkAgainButton()->click(); }
     void pressPaidAgain() override
     {
-        // Priced again (the balance read after the charge dropped the price); a second press asks first, Check again
-        // the default.
-        ASSERT_TRUE(priced());
-        m_controls->createButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 5s));
+        // A second press asks first, Check again the default. The balance read after the charge drops the price
+        // and prices the page again, so the press comes when the price is on the button (again, should the drop
+        // come just after it: a press without the question sends nothing).
+        ASSERT_TRUE(askKeptCallQuestion());
+        // Pressed again while the question is open: nothing more is asked or sent.
         m_controls->createButton()->click();
         QMessageBox *question = m_controls->keptCallQuestion();
         ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Check again"));
@@ -276,9 +276,7 @@ public:
     bool settledAtLaunch() const override { return true; }
     void makeAnother() override
     {
-        ASSERT_TRUE(priced());
-        m_controls->createButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 5s));
+        ASSERT_TRUE(askKeptCallQuestion());
         QAbstractButton *another = m_controls->keptCallQuestion()->findChild<QAbstractButton *>(
             QStringLiteral("CreateControls.keptCallQuestion.makeAnother"));
         ASSERT_NE(another, nullptr);
@@ -299,6 +297,18 @@ public:
     }
 
 private:
+    // Presses Create, priced, until the kept-call question is up (at most three presses).
+    bool askKeptCallQuestion()
+    {
+        for (int press = 0; press < 3; ++press) {
+            if (!priced())
+                return false;
+            m_controls->createButton()->click();
+            if (waitUntil([&] { return m_controls->keptCallQuestion() != nullptr; }, 3s))
+                return true;
+        }
+        return false;
+    }
     bool priced() const
     {
         return waitUntil([&] {
