@@ -201,7 +201,11 @@ QCoro::Task<> TrendSheetModel::refreshQuote()
     QPointer<TrendSheetModel> self(this);
     const std::optional<QList<QUrl>> photos = readyPhotos();
     if (!photos || m_result || m_running) {
+        // A quote asked before for other photos or another quality is dropped when it comes back.
+        const bool wasQuoting = std::exchange(m_quoting, false);
         setQuoteState(std::nullopt, std::nullopt);
+        if (wasQuoting)
+            emit changed();
         co_return;
     }
     CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
@@ -211,6 +215,7 @@ QCoro::Task<> TrendSheetModel::refreshQuote()
     }
     m_quoting = true;
     emit changed();
+    const std::optional<QString> key = quoteKey();
     std::optional<CatalogueService::TrendQuote> quote;
     std::exception_ptr error;
     try {
@@ -220,6 +225,9 @@ QCoro::Task<> TrendSheetModel::refreshQuote()
         error = std::current_exception();
     }
     if (!self)
+        co_return;
+    // The photos or the quality changed meanwhile: this price is not theirs, and their own quote is on its way.
+    if (quoteKey() != key)
         co_return;
     if (quote) {
         m_price = quote->credits;
