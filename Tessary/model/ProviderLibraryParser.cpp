@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/data/StrictURLReader.h"
 
 #include <QCryptographicHash>
@@ -239,17 +240,7 @@ MediaKind kindOf(const std::optional<QString> &text)
 
 QString defaultTitle(MediaKind kind)
 {
-    switch (kind) {
-    case MediaKind::image:
-        return QStringLiteral("Image");
-    case MediaKind::video:
-        return QStringLiteral("Video");
-    case MediaKind::audio:
-        return QStringLiteral("Audio");
-    case MediaKind::unknown:
-        break;
-    }
-    return QStringLiteral("Creation");
+    return kind == MediaKind::unknown ? QStringLiteral("Creation") : mediaKindWord(kind);
 }
 
 // The distant past: what an item without a readable date is dated.

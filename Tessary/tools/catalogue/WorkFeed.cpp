@@ -1,5 +1,7 @@
 #include "Tessary/tools/catalogue/WorkFeed.h"
 
+#include "Tessary/generation/data/AssetTitles.h"
+
 #include <QLocale>
 #include <QSet>
 
@@ -129,17 +131,7 @@ QString relativeTime(const QDateTime &when, const QDateTime &now)
 
 QString Item::kindLabel() const
 {
-    switch (asset.kind) {
-    case MediaKind::image:
-        return QStringLiteral("Image");
-    case MediaKind::video:
-        return QStringLiteral("Video");
-    case MediaKind::audio:
-        return QStringLiteral("Audio");
-    case MediaKind::unknown:
-        return QStringLiteral("Work");
-    }
-    return QStringLiteral("Work");
+    return asset.kind == MediaKind::unknown ? QStringLiteral("Work") : mediaKindWord(asset.kind);
 }
 
 QString Item::subtitle(const QDateTime &now) const
