@@ -4,7 +4,7 @@
 // button pressed again, or let go by "Make another". The stand-in's ledger of each road says what was charged: once
 // per road and case (twice only after "Make another", none after a refusal), under the quote's operation id, the
 // same operation id sent again by Check again, and the price shown the expected cost sent.
-#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/paid/PaidRoads.h"
 
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
@@ -67,147 +67,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// How a confirmed call ends, and what the person does then.
-enum class Ending { answered, refused, lostThenCheckAgain, lostThenPressAgain, lostThenMakeAnother, lostThenRelaunch };
-
-const char *endingName(Ending ending)
-{
-    switch (ending) {
-    case Ending::answered:
-        return "answered";
-    case Ending::refused:
-        return "refused";
-    case Ending::lostThenCheckAgain:
-        return "lost, then Check again";
-    case Ending::lostThenPressAgain:
-        return "lost, then the paid button pressed again";
-    case Ending::lostThenMakeAnother:
-        return "lost, then Make another";
-    case Ending::lostThenRelaunch:
-        return "lost, then quit and relaunched";
-    }
-    return "?";
-}
-
-// One charge in a road's ledger on the stand-in.
-struct Charge {
-    QString opID;
-    double credits = 0;
-};
-
-// The credits a price text shows: its last "N cr".
-std::optional<double> creditsShown(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("(\\d+(?:\\.\\d+)?) cr\\b"));
-    std::optional<double> found;
-    for (auto match = number.globalMatch(text); match.hasNext();)
-        found = match.next().captured(1).toDouble();
-    return found;
-}
-
-// The program as main() starts it, on the seeded stand-in, in real time, its uploads answered from a picture.
-struct Program {
-    Program()
-    {
-        QImage image(32, 24, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        picture = files.filePath(QStringLiteral("harbour.png"));
-        EXPECT_TRUE(image.save(picture));
-        chooser->standing = picture;
-        const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-        // One application folder for both launches of a case that quits and starts again.
-        const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        started.prepare = [tls, chooser = chooser, bundle, launch = launchTasks](AppEnvironment &environment) {
-            environment.appInfo.bundleId = bundle;
-            environment.doNotStartLaunchTasks = !*launch;
-            environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-            environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-            environment.fileChooser = chooser;
-        };
-    }
-
-    [[nodiscard]] AppModel &model() const { return started.model(); }
-    [[nodiscard]] RootView &root() const { return started.window().root(); }
-    [[nodiscard]] QAService &qa() { return started.qa; }
-    [[nodiscard]] QJsonObject shown(const char *path) const
-    {
-        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QString::fromLatin1(path))).object();
-    }
-    // The sheet of type View shown over the window, or none.
-    template<typename View>
-    [[nodiscard]] View *shownSheet() const
-    {
-        for (SheetBinding *binding : root().sheets()) {
-            if (auto *view = binding->sheet() ? qobject_cast<View *>(binding->sheet()->view()) : nullptr) {
-                if (view->isVisible())
-                    return view;
-            }
-        }
-        return nullptr;
-    }
-
-    QTemporaryDir files;
-    QString picture;
-    std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
-    // The test environment leaves out the launch tasks (the restore of saved work); a relaunch runs them.
-    std::shared_ptr<bool> launchTasks = std::make_shared<bool>(false);
-    StartedProgramOnStandIn started;
-};
-
-// One paid road, driven through its widgets. open() reaches the priced paid button; the runner sets the stand-in's
-// knob for the case, presses, and reads the ledger.
-class Road {
-public:
-    virtual ~Road() = default;
-    // The tool the confirmed call goes to.
-    [[nodiscard]] virtual QLatin1String tool() const = 0;
-    // The stand-in's knobs the road needs, set before the program starts.
-    virtual void steer(QAService &) {}
-    // Reaches the road's view from the root view of the started program (fatal failures: call in
-    // ASSERT_NO_FATAL_FAILURE); after a relaunch, its view as it opens with nothing filled in.
-    virtual void reach(Program &program) = 0;
-    // Fills in what the road needs once reached and waits for the price on its paid button.
-    virtual void fill(Program &program) = 0;
-    // The price the paid button (or its question) shows now.
-    [[nodiscard]] virtual std::optional<double> priceShown() = 0;
-    // Presses the paid button and confirms whatever it asks.
-    virtual void press() = 0;
-    // The road took the answer in.
-    [[nodiscard]] virtual bool answered() = 0;
-    // The road shows the lost text and offers Check again in place of its paid button.
-    [[nodiscard]] virtual bool showsLost() = 0;
-    // After a refusal: the paid button is priced anew, nothing held.
-    [[nodiscard]] virtual bool pricedAgain() = 0;
-    virtual void checkAgain() = 0;
-    // The paid button as it shows now (Check again where it became that), pressed twice over.
-    virtual void pressPaidAgain() = 0;
-    // "Make another": the lost call let go, a new one priced and confirmed.
-    virtual void makeAnother() = 0;
-    // The road's ledger on the stand-in.
-    [[nodiscard]] virtual std::vector<Charge> charges() = 0;
-    // The kept receipts after the case: one (set aside, in Activity) after Make another, none otherwise.
-    [[nodiscard]] virtual bool checksKeptReceipts() const { return true; }
-    // Whether the confirmed call carries the price shown as its expected cost.
-    [[nodiscard]] virtual bool sendsExpectedCost() const { return true; }
-    // Whether a lost call's receipt stays until Check again (not when a read settles it at once).
-    [[nodiscard]] virtual bool keepsReceiptWhenLost() const { return true; }
-    // The confirmed calls sent in all after a lost answer and Check again or the paid button pressed again.
-    [[nodiscard]] virtual size_t confirmedCallsAfterLost() const { return 2; }
-    // Whether the confirmed call carries an operation id.
-    [[nodiscard]] virtual bool sendsOperationID() const { return true; }
-    // After a quit and a relaunch the road settles the kept call by itself (it is sent again at launch, or a read
-    // shows what came of it); otherwise the road, reached again, shows it lost with Check again.
-    [[nodiscard]] virtual bool settledAtLaunch() const { return false; }
-    // The confirmed calls sent in all after a relaunch.
-    [[nodiscard]] virtual size_t confirmedCallsAfterRelaunch() const { return 2; }
-    // What the stand-in charges for a call confirmed at `shown` credits.
-    [[nodiscard]] virtual double charged(double shown) const { return shown; }
-    // Whether the road offers "Make another" after a lost answer.
-    [[nodiscard]] virtual bool offersMakeAnother() const { return true; }
-
-    Program *program = nullptr;
-};
-
 // --- Create: the image, video and music pages
 
 class CreateRoad final : public Road {
@@ -215,7 +74,7 @@ public:
     CreateRoad(AppTool page, const char *tool) : m_page(page), m_tool(tool) {}
 
     QLatin1String tool() const override { return m_tool; }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         TessaryRemoteConfiguration document = program.model().configuration();
         document.routing.polling.maxAttempts = 5;
@@ -230,7 +89,7 @@ public:
             return m_controls && m_controls->isVisible();
         }, 10s));
     }
-    void fill(Program &program) override
+    void fill(RoadProgram &program) override
     {
         m_controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
         ASSERT_TRUE(priced());
@@ -339,7 +198,7 @@ private:
 // --- A tool's and an effect's run sheet
 
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
-std::vector<Charge> catalogueCharges(Program &program)
+std::vector<Charge> catalogueCharges(RoadProgram &program)
 {
     std::vector<Charge> found;
     const QJsonObject ledger = program.shown("/__catalogue").value(QStringLiteral("charges")).toObject();
@@ -391,7 +250,7 @@ protected:
 class ToolRunRoad final : public ToolSheetRoad {
 public:
     QLatin1String tool() const override { return QLatin1String("run_tool"); }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         program.root().navigator().open(AppTool::tools);
         auto *view = qobject_cast<AllToolsView *>(program.root().detail());
@@ -403,7 +262,7 @@ public:
         }
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<ToolRunSheet>()) != nullptr; }));
     }
-    void fill(Program &) override
+    void fill(RoadProgram &) override
     {
         run(m_sheet->chooseMedia(QStringLiteral("image_url")));
         ASSERT_TRUE(waitUntil([&] { return m_sheet->runButton()->isEnabled(); }, 20s)) << m_sheet->runButton()->text().toStdString();
@@ -414,7 +273,7 @@ public:
 class EffectRunRoad final : public ToolSheetRoad {
 public:
     QLatin1String tool() const override { return QLatin1String("run_effect"); }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         program.root().navigator().open(AppTool::image);
         auto *screen = qobject_cast<CreateHomeView *>(program.root().detail());
@@ -431,7 +290,7 @@ public:
         }
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<ToolRunSheet>()) != nullptr; }));
     }
-    void fill(Program &) override
+    void fill(RoadProgram &) override
     {
         ASSERT_TRUE(waitUntil([&] { return m_sheet->runButton()->isEnabled(); }, 20s)) << m_sheet->runButton()->text().toStdString();
     }
@@ -446,7 +305,7 @@ public:
     {
         (void)qa.controlRequest("POST", QStringLiteral("/__catalogue"), R"({"runningPolls":0})");
     }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         CatalogueService *catalogue = CatalogueService::of(program.model());
         run(catalogue->loadTrends());
@@ -454,7 +313,7 @@ public:
         catalogue->setShowingTrend(QStringLiteral("hug"));
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<TrendSheet>()) != nullptr; }));
     }
-    void fill(Program &) override
+    void fill(RoadProgram &) override
     {
         for (int slot = 0; slot < 2; ++slot) {
             GeneratedAsset picture;
@@ -504,7 +363,7 @@ private:
 // --- Music: a track action and lyrics
 
 // The music ledger's charges of one kind: "charges" (track actions) or "paidStarts" (voices and lyrics).
-std::vector<Charge> musicCharges(Program &program, const char *kind)
+std::vector<Charge> musicCharges(RoadProgram &program, const char *kind)
 {
     std::vector<Charge> found;
     const QJsonObject ledger = program.shown("/__music").value(QString::fromLatin1(kind)).toObject();
@@ -521,7 +380,7 @@ class MusicActionRoad final : public Road {
 public:
     QLatin1String tool() const override { return QLatin1String("music_action"); }
     void steer(QAService &qa) override { qa.setScenario({{QStringLiteral("musicPendingPolls"), 1}}); }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         MusicOperations *music = MusicOperations::of(program.model());
         ASSERT_NE(music, nullptr);
@@ -538,7 +397,7 @@ public:
         music->setShowingAction(MusicOperations::ShowingAction{*song, MusicTrackAction::extend, music->audioAssets()});
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<MusicActionSheet>()) != nullptr; }));
     }
-    void fill(Program &) override
+    void fill(RoadProgram &) override
     {
         MusicActionFormValues values;
         values.prompt = QStringLiteral("A longer ending with the fiddle");
@@ -596,14 +455,14 @@ private:
 class LyricsRoad final : public Road {
 public:
     QLatin1String tool() const override { return QLatin1String("music_lyrics"); }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         MusicOperations *music = MusicOperations::of(program.model());
         ASSERT_TRUE(waitUntil([&] { return music->serviceHasTool(QStringLiteral("music_lyrics")); }, 20s));
         music->setShowingLyrics(true);
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<MusicLyricsSheet>()) != nullptr; }));
     }
-    void fill(Program &) override
+    void fill(RoadProgram &) override
     {
         m_sheet->ideaField()->setPlainText(QStringLiteral("The harbour at night"));
         ASSERT_TRUE(m_sheet->actionButton()->isEnabled());
@@ -649,7 +508,7 @@ public:
     QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
     // The stand-in's clip costs 12.5: the sheet shows and confirms 13 whole credits, and is charged the 12.5.
     double charged(double) const override { return 12.5; }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         m_production = openStreet(program.started);
         ASSERT_NE(m_production, nullptr);
@@ -659,7 +518,7 @@ public:
         });
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = shootSheet()) != nullptr; }));
     }
-    void fill(Program &) override
+    void fill(RoadProgram &) override
     {
         ASSERT_TRUE(priced()) << m_sheet->failureLabel()->text().toStdString();
     }
@@ -730,7 +589,7 @@ public:
     {
         (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), R"({"proposalChat":true})");
     }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         program.root().navigator().open(AppTool::chat);
         m_chat = GeneralChatController::of(program.model());
@@ -746,7 +605,7 @@ public:
         ASSERT_NE(m_view, nullptr);
         ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }, 10s));
     }
-    void fill(Program &) override { ASSERT_TRUE(pricedAgain()); }
+    void fill(RoadProgram &) override { ASSERT_TRUE(pricedAgain()); }
     std::optional<double> priceShown() override { return creditsShown(card()->createButton()->text()); }
     void press() override
     {
@@ -826,7 +685,7 @@ public:
     {
         (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"activePlan":"basic","subscriptionOutcome":"confirm"})");
     }
-    void reach(Program &program) override
+    void reach(RoadProgram &program) override
     {
         Credits *credits = Credits::of(program.model());
         ASSERT_NE(credits, nullptr);
@@ -835,7 +694,7 @@ public:
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<PlansSheet>()) != nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return m_sheet->purchase().offer().has_value() && !m_sheet->purchase().checking(); }, 20s));
     }
-    void fill(Program &) override { ASSERT_TRUE(pricedAgain()); }
+    void fill(RoadProgram &) override { ASSERT_TRUE(pricedAgain()); }
     // The price is the plan's amount in money, shown on its card; nothing of it is sent.
     std::optional<double> priceShown() override { return std::nullopt; }
     bool sendsExpectedCost() const override { return false; }
@@ -896,120 +755,6 @@ private:
     PlansSheet *m_sheet = nullptr;
 };
 
-struct RoadRow {
-    const char *name;
-    std::function<std::unique_ptr<Road>()> make;
-};
-
-// The confirmed calls of the road's tool, in the order they reached the stand-in.
-std::vector<QJsonObject> confirmedCalls(Program &program, QLatin1String tool)
-{
-    std::vector<QJsonObject> confirmed;
-    for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
-        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
-            confirmed.push_back(arguments);
-    }
-    return confirmed;
-}
-
-// One road in one case, through its widgets; the figures checked from the stand-in.
-void runCase(const RoadRow &row, Ending ending)
-{
-    std::unique_ptr<Road> road = row.make();
-    if (ending == Ending::lostThenMakeAnother && !road->offersMakeAnother())
-        GTEST_SKIP() << "the road offers no Make another";
-    Program program;
-    road->program = &program;
-    const auto steer = [&](QAService &qa) { road->steer(qa); };
-    ASSERT_NO_FATAL_FAILURE(program.started.start(steer));
-    ASSERT_NO_FATAL_FAILURE(road->reach(program));
-    ASSERT_NO_FATAL_FAILURE(road->fill(program));
-    const std::optional<double> price = road->priceShown();
-    ASSERT_TRUE(price.has_value() || !road->sendsExpectedCost());
-    if (ending == Ending::refused)
-        program.qa().setScenario(QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}});
-    else if (ending != Ending::answered)
-        program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
-    ASSERT_NO_FATAL_FAILURE(road->press());
-
-    size_t expectedCharges = 1;
-    size_t expectedCalls = 1;
-    switch (ending) {
-    case Ending::answered:
-        EXPECT_TRUE(road->answered());
-        break;
-    case Ending::refused:
-        EXPECT_TRUE(road->pricedAgain()) << "a refusal prices anew";
-        expectedCharges = 0;
-        break;
-    case Ending::lostThenCheckAgain:
-    case Ending::lostThenPressAgain:
-    case Ending::lostThenMakeAnother:
-    case Ending::lostThenRelaunch:
-        ASSERT_TRUE(road->showsLost());
-        EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the lost call and charged it";
-        if (ending == Ending::lostThenRelaunch) {
-            // Quit and started again on the same folders: the road finds its lost call again.
-            if (road->keepsReceiptWhenLost())
-                EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
-            program.started.program.reset();
-            // Started as main() starts it, launch tasks and all: the saved work is restored.
-            *program.launchTasks = true;
-            // The stand-in as the first launch left it, steered already.
-            ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
-            if (!road->settledAtLaunch()) {
-                // The receipt was kept across the quit, and Activity lists it.
-                EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 10s));
-                EXPECT_EQ(ActivityView(program.model()).cards(QStringLiteral("activity.keptCall")).size(), 1);
-            }
-            ASSERT_NO_FATAL_FAILURE(road->reach(program));
-            if (!road->settledAtLaunch()) {
-                ASSERT_TRUE(road->showsLost()) << "the lost call is offered again after the relaunch";
-                road->checkAgain();
-            }
-        } else if (ending == Ending::lostThenCheckAgain)
-            road->checkAgain();
-        else if (ending == Ending::lostThenPressAgain)
-            ASSERT_NO_FATAL_FAILURE(road->pressPaidAgain());
-        else
-            ASSERT_NO_FATAL_FAILURE(road->makeAnother());
-        EXPECT_TRUE(road->answered());
-        expectedCalls = ending == Ending::lostThenRelaunch ? road->confirmedCallsAfterRelaunch()
-            : ending == Ending::lostThenMakeAnother        ? 2
-                                                           : road->confirmedCallsAfterLost();
-        expectedCharges = ending == Ending::lostThenMakeAnother ? 2 : 1;
-        break;
-    }
-
-    const std::vector<QJsonObject> confirmed = confirmedCalls(program, road->tool());
-    ASSERT_EQ(confirmed.size(), expectedCalls);
-    if (road->sendsExpectedCost()) {
-        EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)
-            << "the price shown is the expected cost sent";
-    }
-    std::set<QString> sentIDs;
-    for (const QJsonObject &call : confirmed)
-        sentIDs.insert(call.value(QStringLiteral("op_id")).toString());
-    if (road->sendsOperationID()) {
-        EXPECT_FALSE(sentIDs.count(QString())) << "every confirmed call carries an operation id";
-        EXPECT_EQ(sentIDs.size(), ending == Ending::lostThenMakeAnother ? 2u : 1u)
-            << "Check again sends the same operation id; Make another a new one";
-    }
-    const std::vector<Charge> charges = road->charges();
-    EXPECT_EQ(charges.size(), expectedCharges);
-    for (const Charge &charge : charges) {
-        if (price)
-            EXPECT_EQ(charge.credits, road->charged(*price)) << charge.opID.toStdString();
-        if (road->sendsOperationID())
-            EXPECT_TRUE(sentIDs.count(charge.opID)) << "charged under an operation id sent: " << charge.opID.toStdString();
-    }
-    if (road->checksKeptReceipts()) {
-        EXPECT_TRUE(waitUntil([&] {
-            return program.model().savedWork().confirmedCallReceipts().size() == (ending == Ending::lostThenMakeAnother ? 1u : 0u);
-        }, 10s)) << program.model().savedWork().confirmedCallReceipts().size() << " receipts kept";
-    }
-}
-
 const std::vector<RoadRow> &roads()
 {
     static const std::vector<RoadRow> rows{
@@ -1028,26 +773,6 @@ const std::vector<RoadRow> &roads()
     return rows;
 }
 
-const Ending kEndings[] = {Ending::answered, Ending::refused, Ending::lostThenCheckAgain, Ending::lostThenPressAgain,
-    Ending::lostThenMakeAnother, Ending::lostThenRelaunch};
-
 } // namespace
 
-class PaidRoadsProgramService : public testing::TestWithParam<std::tuple<size_t, Ending>> {};
-
-TEST_P(PaidRoadsProgramService, ChargesOncePerConfirmedCallAndSendsTheShownPrice)
-{
-    const auto [index, ending] = GetParam();
-    const RoadRow &row = roads()[index];
-    SCOPED_TRACE(std::string(row.name) + ", " + endingName(ending));
-    runCase(row, ending);
-}
-
-INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsProgramService,
-    testing::Combine(testing::Range<size_t>(0, roads().size()), testing::ValuesIn(kEndings)),
-    [](const testing::TestParamInfo<std::tuple<size_t, Ending>> &info) {
-        QString name = QString::fromLatin1(roads()[std::get<0>(info.param)].name) + QStringLiteral(" ")
-            + QString::fromLatin1(endingName(std::get<1>(info.param)));
-        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-        return name.toStdString();
-    });
+TESSARY_PAID_ROADS_TABLE(PaidRoadsProgramService, roads);

@@ -1,0 +1,161 @@
+#include "tests/app/paid/PaidRoads.h"
+
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/settings/ActivityView.h"
+
+#include <QJsonArray>
+
+#include <set>
+
+using namespace std::chrono_literals;
+
+namespace tessary::test {
+
+const char *endingName(Ending ending)
+{
+    switch (ending) {
+    case Ending::answered:
+        return "answered";
+    case Ending::refused:
+        return "refused";
+    case Ending::lostThenCheckAgain:
+        return "lost, then Check again";
+    case Ending::lostThenPressAgain:
+        return "lost, then the paid button pressed again";
+    case Ending::lostThenMakeAnother:
+        return "lost, then Make another";
+    case Ending::lostThenRelaunch:
+        return "lost, then quit and relaunched";
+    }
+    return "?";
+}
+
+std::optional<double> creditsShown(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("(\\d+(?:\\.\\d+)?) cr\\b"));
+    std::optional<double> found;
+    for (auto match = number.globalMatch(text); match.hasNext();)
+        found = match.next().captured(1).toDouble();
+    return found;
+}
+
+// The confirmed calls of the road's tool, in the order they reached the stand-in.
+static std::vector<QJsonObject> confirmedCalls(RoadProgram &program, QLatin1String tool)
+{
+    std::vector<QJsonObject> confirmed;
+    for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
+        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+            confirmed.push_back(arguments);
+    }
+    return confirmed;
+}
+
+// One road in one case, through its widgets; the figures checked from the stand-in.
+void runPaidRoadCase(const RoadRow &row, Ending ending)
+{
+    std::unique_ptr<Road> road = row.make();
+    if (ending == Ending::lostThenMakeAnother && !road->offersMakeAnother())
+        GTEST_SKIP() << "the road offers no Make another";
+    RoadProgram program;
+    road->program = &program;
+    const auto steer = [&](QAService &qa) { road->steer(qa); };
+    ASSERT_NO_FATAL_FAILURE(program.started.start(steer));
+    ASSERT_NO_FATAL_FAILURE(road->reach(program));
+    ASSERT_NO_FATAL_FAILURE(road->fill(program));
+    const std::optional<double> price = road->priceShown();
+    ASSERT_TRUE(price.has_value() || !road->sendsExpectedCost());
+    if (ending == Ending::refused)
+        program.qa().setScenario(QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}});
+    else if (ending != Ending::answered)
+        program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    ASSERT_NO_FATAL_FAILURE(road->press());
+
+    size_t expectedCharges = 1;
+    size_t expectedCalls = 1;
+    switch (ending) {
+    case Ending::answered:
+        EXPECT_TRUE(road->answered());
+        break;
+    case Ending::refused:
+        EXPECT_TRUE(road->pricedAgain()) << "a refusal prices anew";
+        expectedCharges = 0;
+        break;
+    case Ending::lostThenCheckAgain:
+    case Ending::lostThenPressAgain:
+    case Ending::lostThenMakeAnother:
+    case Ending::lostThenRelaunch:
+        ASSERT_TRUE(road->showsLost());
+        EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the lost call and charged it";
+        if (ending == Ending::lostThenRelaunch) {
+            // Quit and started again on the same folders: the road finds its lost call again.
+            if (road->keepsReceiptWhenLost())
+                EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
+            program.started.program.reset();
+            // Started as main() starts it, launch tasks and all: the saved work is restored.
+            *program.launchTasks = true;
+            // The stand-in as the first launch left it, steered already.
+            ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
+            if (!road->settledAtLaunch()) {
+                // The receipt was kept across the quit, and Activity lists it.
+                EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 10s));
+                EXPECT_EQ(ActivityView(program.model()).cards(QStringLiteral("activity.keptCall")).size(), 1);
+            }
+            ASSERT_NO_FATAL_FAILURE(road->reach(program));
+            if (!road->settledAtLaunch()) {
+                ASSERT_TRUE(road->showsLost()) << "the lost call is offered again after the relaunch";
+                road->checkAgain();
+            }
+        } else if (ending == Ending::lostThenCheckAgain)
+            road->checkAgain();
+        else if (ending == Ending::lostThenPressAgain)
+            ASSERT_NO_FATAL_FAILURE(road->pressPaidAgain());
+        else
+            ASSERT_NO_FATAL_FAILURE(road->makeAnother());
+        EXPECT_TRUE(road->answered());
+        expectedCalls = ending == Ending::lostThenRelaunch ? road->confirmedCallsAfterRelaunch()
+            : ending == Ending::lostThenMakeAnother        ? 2
+                                                           : road->confirmedCallsAfterLost();
+        expectedCharges = ending == Ending::lostThenMakeAnother ? 2 : 1;
+        break;
+    }
+
+    const std::vector<QJsonObject> confirmed = confirmedCalls(program, road->tool());
+    ASSERT_EQ(confirmed.size(), expectedCalls);
+    if (road->sendsExpectedCost()) {
+        EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)
+            << "the price shown is the expected cost sent";
+    }
+    std::set<QString> sentIDs;
+    for (const QJsonObject &call : confirmed)
+        sentIDs.insert(call.value(QStringLiteral("op_id")).toString());
+    if (road->sendsOperationID()) {
+        EXPECT_FALSE(sentIDs.count(QString())) << "every confirmed call carries an operation id";
+        EXPECT_EQ(sentIDs.size(), ending == Ending::lostThenMakeAnother ? 2u : 1u)
+            << "Check again sends the same operation id; Make another a new one";
+    }
+    const std::vector<Charge> charges = road->charges();
+    EXPECT_EQ(charges.size(), expectedCharges);
+    for (const Charge &charge : charges) {
+        if (price)
+            EXPECT_EQ(charge.credits, road->charged(*price)) << charge.opID.toStdString();
+        if (road->sendsOperationID())
+            EXPECT_TRUE(sentIDs.count(charge.opID)) << "charged under an operation id sent: " << charge.opID.toStdString();
+    }
+    if (road->checksKeptReceipts()) {
+        EXPECT_TRUE(waitUntil([&] {
+            return program.model().savedWork().confirmedCallReceipts().size() == (ending == Ending::lostThenMakeAnother ? 1u : 0u);
+        }, 10s)) << program.model().savedWork().confirmedCallReceipts().size() << " receipts kept";
+    }
+}
+
+const Ending kPaidRoadEndings[6] = {Ending::answered, Ending::refused, Ending::lostThenCheckAgain,
+    Ending::lostThenPressAgain, Ending::lostThenMakeAnother, Ending::lostThenRelaunch};
+
+std::string paidRoadCaseName(const RoadRow &row, Ending ending)
+{
+    QString name = QString::fromLatin1(row.name) + QStringLiteral(" ") + QString::fromLatin1(endingName(ending));
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return name.toStdString();
+}
+
+} // namespace tessary::test

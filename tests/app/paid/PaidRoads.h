@@ -1,0 +1,176 @@
+// What every row of the paid roads' table shares: the program on the seeded stand-in, a paid road driven through
+// its widgets, and the run of one road in one case with the figures checked from the stand-in's ledgers. Each table
+// file lists its roads and instantiates the cases with TESSARY_PAID_ROADS_TABLE.
+#pragma once
+
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestCATrustingNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace tessary::test {
+
+// How a confirmed call ends, and what the person does then.
+enum class Ending { answered, refused, lostThenCheckAgain, lostThenPressAgain, lostThenMakeAnother, lostThenRelaunch };
+
+const char *endingName(Ending ending);
+
+// One charge in a road's ledger on the stand-in.
+struct Charge {
+    QString opID;
+    double credits = 0;
+};
+
+// The credits a price text shows: its last "N cr".
+std::optional<double> creditsShown(const QString &text);
+
+// The program as main() starts it, on the seeded stand-in, in real time, its uploads answered from a picture.
+struct RoadProgram {
+    RoadProgram()
+    {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        picture = files.filePath(QStringLiteral("harbour.png"));
+        EXPECT_TRUE(image.save(picture));
+        chooser->standing = picture;
+        const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
+        // One application folder for both launches of a case that quits and starts again.
+        const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        started.prepare = [tls, chooser = chooser, bundle, launch = launchTasks](AppEnvironment &environment) {
+            environment.appInfo.bundleId = bundle;
+            environment.doNotStartLaunchTasks = !*launch;
+            environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+            environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+            environment.fileChooser = chooser;
+        };
+    }
+
+    [[nodiscard]] AppModel &model() const { return started.model(); }
+    [[nodiscard]] RootView &root() const { return started.window().root(); }
+    [[nodiscard]] QAService &qa() { return started.qa; }
+    [[nodiscard]] QJsonObject shown(const char *path) const
+    {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QString::fromLatin1(path))).object();
+    }
+    // The sheet of type View shown over the window, or none.
+    template<typename View>
+    [[nodiscard]] View *shownSheet() const
+    {
+        for (SheetBinding *binding : root().sheets()) {
+            if (auto *view = binding->sheet() ? qobject_cast<View *>(binding->sheet()->view()) : nullptr) {
+                if (view->isVisible())
+                    return view;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir files;
+    QString picture;
+    std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
+    // The test environment leaves out the launch tasks (the restore of saved work); a relaunch runs them.
+    std::shared_ptr<bool> launchTasks = std::make_shared<bool>(false);
+    StartedProgramOnStandIn started;
+};
+
+// One paid road, driven through its widgets. open() reaches the priced paid button; the runner sets the stand-in's
+// knob for the case, presses, and reads the ledger.
+class Road {
+public:
+    virtual ~Road() = default;
+    // The tool the confirmed call goes to.
+    [[nodiscard]] virtual QLatin1String tool() const = 0;
+    // The stand-in's knobs the road needs, set before the program starts.
+    virtual void steer(QAService &) {}
+    // Reaches the road's view from the root view of the started program (fatal failures: call in
+    // ASSERT_NO_FATAL_FAILURE); after a relaunch, its view as it opens with nothing filled in.
+    virtual void reach(RoadProgram &program) = 0;
+    // Fills in what the road needs once reached and waits for the price on its paid button.
+    virtual void fill(RoadProgram &program) = 0;
+    // The price the paid button (or its question) shows now.
+    [[nodiscard]] virtual std::optional<double> priceShown() = 0;
+    // Presses the paid button and confirms whatever it asks.
+    virtual void press() = 0;
+    // The road took the answer in.
+    [[nodiscard]] virtual bool answered() = 0;
+    // The road shows the lost text and offers Check again in place of its paid button.
+    [[nodiscard]] virtual bool showsLost() = 0;
+    // After a refusal: the paid button is priced anew, nothing held.
+    [[nodiscard]] virtual bool pricedAgain() = 0;
+    virtual void checkAgain() = 0;
+    // The paid button as it shows now (Check again where it became that), pressed twice over.
+    virtual void pressPaidAgain() = 0;
+    // "Make another": the lost call let go, a new one priced and confirmed.
+    virtual void makeAnother() = 0;
+    // The road's ledger on the stand-in.
+    [[nodiscard]] virtual std::vector<Charge> charges() = 0;
+    // The kept receipts after the case: one (set aside, in Activity) after Make another, none otherwise.
+    [[nodiscard]] virtual bool checksKeptReceipts() const { return true; }
+    // Whether the confirmed call carries the price shown as its expected cost.
+    [[nodiscard]] virtual bool sendsExpectedCost() const { return true; }
+    // Whether a lost call's receipt stays until Check again (not when a read settles it at once).
+    [[nodiscard]] virtual bool keepsReceiptWhenLost() const { return true; }
+    // The confirmed calls sent in all after a lost answer and Check again or the paid button pressed again.
+    [[nodiscard]] virtual size_t confirmedCallsAfterLost() const { return 2; }
+    // Whether the confirmed call carries an operation id.
+    [[nodiscard]] virtual bool sendsOperationID() const { return true; }
+    // After a quit and a relaunch the road settles the kept call by itself (it is sent again at launch, or a read
+    // shows what came of it); otherwise the road, reached again, shows it lost with Check again.
+    [[nodiscard]] virtual bool settledAtLaunch() const { return false; }
+    // The confirmed calls sent in all after a relaunch.
+    [[nodiscard]] virtual size_t confirmedCallsAfterRelaunch() const { return 2; }
+    // What the stand-in charges for a call confirmed at `shown` credits.
+    [[nodiscard]] virtual double charged(double shown) const { return shown; }
+    // Whether the road offers "Make another" after a lost answer.
+    [[nodiscard]] virtual bool offersMakeAnother() const { return true; }
+
+    RoadProgram *program = nullptr;
+};
+
+struct RoadRow {
+    const char *name;
+    std::function<std::unique_ptr<Road>()> make;
+};
+
+// One road in one case, through its widgets; the figures checked from the stand-in.
+void runPaidRoadCase(const RoadRow &row, Ending ending);
+
+// The endings every road is run through.
+extern const Ending kPaidRoadEndings[6];
+
+// The test name of a road's row in one ending, for the table's parameters.
+std::string paidRoadCaseName(const RoadRow &row, Ending ending);
+
+} // namespace tessary::test
+
+// The table of `rows()` (a function returning the file's roads) in every ending, as the test suite `Suite`.
+#define TESSARY_PAID_ROADS_TABLE(Suite, rows)                                                                          \
+    class Suite : public testing::TestWithParam<std::tuple<size_t, ::tessary::test::Ending>> {};                       \
+    TEST_P(Suite, ChargesOncePerConfirmedCallAndSendsTheShownPrice)                                                    \
+    {                                                                                                                  \
+        const auto [index, ending] = GetParam();                                                                       \
+        const ::tessary::test::RoadRow &row = rows()[index];                                                           \
+        SCOPED_TRACE(std::string(row.name) + ", " + ::tessary::test::endingName(ending));                              \
+        ::tessary::test::runPaidRoadCase(row, ending);                                                                 \
+    }                                                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Roads, Suite,                                                                             \
+        testing::Combine(testing::Range<size_t>(0, rows().size()), testing::ValuesIn(::tessary::test::kPaidRoadEndings)), \
+        [](const testing::TestParamInfo<std::tuple<size_t, ::tessary::test::Ending>> &info) {                         \
+            return ::tessary::test::paidRoadCaseName(rows()[std::get<0>(info.param)], std::get<1>(info.param));         \
+        })
