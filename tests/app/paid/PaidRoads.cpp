@@ -39,6 +39,15 @@ std::optional<double> creditsShown(const QString &text)
     return found;
 }
 
+std::vector<Charge> catalogueCharges(RoadProgram &program)
+{
+    std::vector<Charge> found;
+    const QJsonObject ledger = program.shown("/__catalogue").value(QStringLiteral("charges")).toObject();
+    for (auto it = ledger.begin(); it != ledger.end(); ++it)
+        found.push_back({it.key(), it.value().toObject().value(QStringLiteral("credits")).toDouble()});
+    return found;
+}
+
 // The confirmed calls of the road's tool, in the order they reached the stand-in.
 static std::vector<QJsonObject> confirmedCalls(RoadProgram &program, QLatin1String tool)
 {

@@ -7,7 +7,10 @@
 
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/tools/runs/ToolRunModel.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -141,6 +146,53 @@ public:
     [[nodiscard]] virtual bool offersMakeAnother() const { return true; }
 
     RoadProgram *program = nullptr;
+};
+
+// The catalogue's ledger (tools, effects and trends): each operation id charged once.
+std::vector<Charge> catalogueCharges(RoadProgram &program);
+
+// A tool's or an effect's run sheet (ToolRunSheet), however it was reached: its Run button, its lost text, Check
+// again in place of Run and Make another beside it; charged in the catalogue's ledger.
+class ToolSheetRoad : public Road {
+public:
+    bool answered() override
+    {
+        using namespace std::chrono_literals;
+        return waitUntil([&] { return (m_sheet->runModel().result().has_value() || m_sheet->runModel().failure().has_value())
+                                   && !m_sheet->runModel().running(); }, 40s)
+            && !m_sheet->runModel().failure();
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_sheet->runButton()->text()); }
+    void press() override { m_sheet->runButton()->click(); }
+    bool showsLost() override
+    {
+        using namespace std::chrono_literals;
+        return waitUntil([&] { return m_sheet->runModel().hasLostRun() && !m_sheet->runModel().running(); }, 30s)
+            && m_sheet->runButton()->text() == QStringLiteral("Check again")
+            && m_sheet->statusLabel()->text() == paidCallLostText() && m_sheet->makeAnotherButton()->isVisible();
+    }
+    bool pricedAgain() override
+    {
+        using namespace std::chrono_literals;
+        return waitUntil([&] { return m_sheet->runButton()->isEnabled() && creditsShown(m_sheet->runButton()->text())
+                                   && !m_sheet->runModel().hasLostRun(); }, 20s);
+    }
+    void checkAgain() override { m_sheet->runButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_sheet->runButton()->click();
+        m_sheet->runButton()->click();
+    }
+    void makeAnother() override
+    {
+        m_sheet->makeAnotherButton()->click();
+        ASSERT_TRUE(pricedAgain());
+        m_sheet->runButton()->click();
+    }
+    std::vector<Charge> charges() override { return catalogueCharges(*program); }
+
+protected:
+    ToolRunSheet *m_sheet = nullptr;
 };
 
 struct RoadRow {

@@ -197,55 +197,6 @@ private:
 
 // --- A tool's and an effect's run sheet
 
-// The catalogue's ledger (tools, effects and trends): each operation id charged once.
-std::vector<Charge> catalogueCharges(RoadProgram &program)
-{
-    std::vector<Charge> found;
-    const QJsonObject ledger = program.shown("/__catalogue").value(QStringLiteral("charges")).toObject();
-    for (auto it = ledger.begin(); it != ledger.end(); ++it)
-        found.push_back({it.key(), it.value().toObject().value(QStringLiteral("credits")).toDouble()});
-    return found;
-}
-
-class ToolSheetRoad : public Road {
-public:
-    bool answered() override
-    {
-        return waitUntil([&] { return (m_sheet->runModel().result().has_value() || m_sheet->runModel().failure().has_value())
-                                   && !m_sheet->runModel().running(); }, 40s)
-            && !m_sheet->runModel().failure();
-    }
-    std::optional<double> priceShown() override { return creditsShown(m_sheet->runButton()->text()); }
-    void press() override { m_sheet->runButton()->click(); }
-    bool showsLost() override
-    {
-        return waitUntil([&] { return m_sheet->runModel().hasLostRun() && !m_sheet->runModel().running(); }, 30s)
-            && m_sheet->runButton()->text() == QStringLiteral("Check again")
-            && m_sheet->statusLabel()->text() == paidCallLostText() && m_sheet->makeAnotherButton()->isVisible();
-    }
-    bool pricedAgain() override
-    {
-        return waitUntil([&] { return m_sheet->runButton()->isEnabled() && creditsShown(m_sheet->runButton()->text())
-                                   && !m_sheet->runModel().hasLostRun(); }, 20s);
-    }
-    void checkAgain() override { m_sheet->runButton()->click(); }
-    void pressPaidAgain() override
-    {
-        m_sheet->runButton()->click();
-        m_sheet->runButton()->click();
-    }
-    void makeAnother() override
-    {
-        m_sheet->makeAnotherButton()->click();
-        ASSERT_TRUE(pricedAgain());
-        m_sheet->runButton()->click();
-    }
-    std::vector<Charge> charges() override { return catalogueCharges(*program); }
-
-protected:
-    ToolRunSheet *m_sheet = nullptr;
-};
-
 // Upscale from All tools, its picture uploaded.
 class ToolRunRoad final : public ToolSheetRoad {
 public:
