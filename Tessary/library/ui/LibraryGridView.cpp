@@ -146,6 +146,11 @@ LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state,
     relayout();
 }
 
+PlayerEngine *LibraryGridView::hoverPlayer() const
+{
+    return m_player;
+}
+
 void LibraryGridView::setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore)
 {
     m_canLoadMore = std::move(canLoadMore);

@@ -65,7 +65,7 @@ public:
     [[nodiscard]] const std::optional<QUuid> &playingPiece() const { return m_playing; }
     // Where the shapes the loaded faces tell go (the program's shape cache when the grid was given no shapes).
     void setShapeLearning(std::function<void(const GeneratedAsset &asset, double ratio)> learn);
-    [[nodiscard]] PlayerEngine *hoverPlayer() const { return m_player; }
+    [[nodiscard]] PlayerEngine *hoverPlayer() const;
     [[nodiscard]] int hoveredIndex() const { return m_hovered; }
     // The piece whose clip plays, or -1.
     [[nodiscard]] int clipIndex() const { return m_clipIndex; }
