@@ -86,8 +86,9 @@ test('rename_project renames the film and its thread when its turn completes, on
   });
 });
 
-test('a priced create_film quotes first and makes one film per op_id; a free one makes it at once', async () => {
+test('a priced create_film quotes first and makes one film per op_id, charged once; a free one makes it at once', async () => {
   await controlRequest(base, 'POST', '/__storyboard', { createCost: 25 });
+  const balanceBefore = (await controlRequest(base, 'GET', '/__billing')).balance;
   await withClient(async (call) => {
     const quote = (await call('create_film', { op_id: 'film-handoff-m1', idea: 'Harbour' })).value;
     assert.deepEqual(quote, { confirm_required: true, cost_credits: 25, op_id: 'film-handoff-m1' });
@@ -100,6 +101,9 @@ test('a priced create_film quotes first and makes one film per op_id; a free one
   const shown = await controlRequest(base, 'GET', '/__storyboard');
   assert.equal(shown.creations.length, 1);
   assert.equal(shown.creations[0].expected_cost, 25);
+  // The repeat under the same op_id charged nothing.
+  assert.deepEqual(shown.creationCharges, [{ op_id: 'film-handoff-m1', charged: 25 }]);
+  assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 25);
 
   await controlRequest(base, 'POST', '/__storyboard', { createCost: null });
   await withClient(async (call) => {

@@ -8,6 +8,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/model/StateAssign.h"
@@ -571,66 +572,121 @@ void StoryboardProjects::setSelectedStoryboardSceneID(std::optional<QString> sce
 // --- Creation
 
 QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object arguments, QString operationID,
-    CreationConfirmation confirm)
+    CreationConfirmation confirm, PaidCall *paid)
 {
     QPointer<StoryboardProjects> self(this);
     const auto workspace = currentStoryboardWorkspace();
     if (!workspace)
         co_return false;
+    // Without a caller's paid call, one keyed by the operation id: a creation asked again under the same id finds
+    // its kept lost call.
+    std::unique_ptr<PaidCall> ownPaid;
+    if (!paid) {
+        ownPaid = std::make_unique<PaidCall>(&m_model->savedWork(), QStringLiteral("storyboard.create"), operationID);
+        ownPaid->pickUpKept();
+        paid = ownPaid.get();
+    }
+    QPointer<PaidCall> paidCall(paid);
     setStoryboardState(StoryboardWorkspaceState::loading(QStringLiteral("Creating your storyboard")));
+
+    // The confirmed call as its receipt holds it, sent as it is; the answer read here.
+    auto answer = std::make_shared<JSONValue::Object>();
+    const PaidCall::Sender sender = [self, workspace = *workspace, answer](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        if (!self)
+            throw CancellationError();
+        auto connecting = self->storyboardClient(workspace);
+        std::shared_ptr<MCPClient> client = co_await connecting;
+        if (!self)
+            throw CancellationError();
+        auto confirming = self->call(std::move(client), StoryboardToolCall{receipt.toolName, receipt.arguments});
+        const MCPCallResult confirmed = co_await confirming;
+        JSONValue::Object object = storyboardObject(confirmed);
+        checkPaidAnswer(object, receipt.operationID, std::nullopt);
+        // A film made without its id cannot be opened: the call stays held, so Check again asks for it.
+        if (!sj::text(object, u"storyboard_id").value_or(QString()).isEmpty())
+            *answer = std::move(object);
+        else
+            throw PaidAnswerMismatch(self->m_model->localized(QStringLiteral("Vemaris created the project without returning its id.")));
+    };
 
     QString id;
     bool writingStarted = false;
     std::exception_ptr error;
+    std::optional<QString> lostText;
     try {
-        auto connecting = storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return false;
-        StoryboardToolCall request{
-            storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film")),
-            creationArguments(std::move(arguments), operationID)};
-        auto calling = call(client, request);
-        const MCPCallResult result = co_await calling;
-        if (!self)
-            co_return false;
-        JSONValue::Object object = storyboardObject(result);
-        // A service that prices the creation has started nothing yet: the person (or a spend rule) decides, and
-        // the confirmed call carries the same op_id, so a repeat never makes a second film.
-        if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {
-            const JSONValue *cost = sj::member(object, u"cost_credits");
-            // The whole credits the question shows are the credits sent.
-            const std::optional<double> priced = cost ? priceCredits(*cost) : std::nullopt;
-            const std::optional<double> credits = priced ? expectedCostSent(*priced) : std::nullopt;
-            if (!credits)
-                throw failure(QStringLiteral("The server did not return a price"));
-            if (!confirm)
-                throw failure(QStringLiteral("The server requested payment. Nothing was confirmed."));
-            auto deciding = confirm(*credits);
-            const bool accepted = co_await deciding;
+        JSONValue::Object object;
+        if (paidCall && paidCall->isLost()) {
+            // Check again: the kept call as it was sent, nothing priced or asked anew.
+            const PaidCallEnd end = co_await paidCall->checkAgain(sender);
             if (!self)
                 co_return false;
-            if (!accepted) {
-                setStoryboardState(StoryboardWorkspaceState::idle());
+            if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched || end == PaidCallEnd::onItsWay)
+                lostText = paidCall ? paidCall->lostText() : paidCallLostText();
+            else if (end != PaidCallEnd::answered && paidCall && paidCall->lastFailure())
+                std::rethrow_exception(paidCall->lastFailure());
+            object = *answer;
+        } else {
+            auto connecting = storyboardClient(*workspace);
+            std::shared_ptr<MCPClient> client = co_await connecting;
+            if (!self)
                 co_return false;
+            StoryboardToolCall request{
+                storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film")),
+                creationArguments(std::move(arguments), operationID)};
+            auto calling = call(client, request);
+            const MCPCallResult result = co_await calling;
+            if (!self)
+                co_return false;
+            object = storyboardObject(result);
+            // A service that prices the creation has started nothing yet: the person (or a spend rule) decides, and
+            // the confirmed call carries the same op_id, so a repeat never makes a second film.
+            if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {
+                const JSONValue *cost = sj::member(object, u"cost_credits");
+                // The whole credits the question shows are the credits sent.
+                const std::optional<double> priced = cost ? priceCredits(*cost) : std::nullopt;
+                const std::optional<double> credits = priced ? expectedCostSent(*priced) : std::nullopt;
+                if (!credits)
+                    throw failure(QStringLiteral("The server did not return a price"));
+                if (!confirm)
+                    throw failure(QStringLiteral("The server requested payment. Nothing was confirmed."));
+                auto deciding = confirm(*credits);
+                const bool accepted = co_await deciding;
+                if (!self)
+                    co_return false;
+                if (!accepted || !paidCall) {
+                    setStoryboardState(StoryboardWorkspaceState::idle());
+                    co_return false;
+                }
+                JSONValue::Object confirmedArguments = request.arguments;
+                confirmedArguments[QStringLiteral("confirm")] = JSONValue(true);
+                confirmedArguments[QStringLiteral("expected_cost")] = JSONValue(*credits);
+                paidCall->setQuote({*credits, operationID});
+                ConfirmedCallReceipt receipt = paidCallReceipt(*paidCall, request.name, std::move(confirmedArguments),
+                    QDateTime::currentDateTimeUtc());
+                receipt.prompt = sj::text(receipt.arguments, u"title").value_or(QString());
+                const PaidCallEnd end = co_await paidCall->send(std::move(receipt), sender);
+                if (!self)
+                    co_return false;
+                if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched || end == PaidCallEnd::onItsWay)
+                    lostText = paidCall ? paidCall->lostText() : paidCallLostText();
+                else if (end != PaidCallEnd::answered && paidCall && paidCall->lastFailure())
+                    std::rethrow_exception(paidCall->lastFailure());
+                else if (end != PaidCallEnd::answered)
+                    throw failure(QStringLiteral("The server requested payment. Nothing was confirmed."));
+                object = *answer;
             }
-            request.arguments[QStringLiteral("confirm")] = JSONValue(true);
-            request.arguments[QStringLiteral("expected_cost")] = JSONValue(*credits);
-            auto confirming = call(std::move(client), std::move(request));
-            const MCPCallResult confirmed = co_await confirming;
-            if (!self)
-                co_return false;
-            object = storyboardObject(confirmed);
         }
-        // Plain number text: the id goes back to the server, and a grouped "12,345" would name another film. An
-        // empty id would open nothing, so it counts as missing.
-        const JSONValue *storyboardID = sj::member(object, u"storyboard_id");
-        const bool readable = storyboardID && (storyboardID->isString() || storyboardID->isNumber() || storyboardID->isBool());
-        const auto text = readable ? sj::text(*storyboardID) : std::nullopt;
-        if (!text || text->isEmpty())
-            throw failure(QStringLiteral("Vemaris created the project without returning its id."));
-        id = *text;
-        writingStarted = sj::flag(object, u"writing_started").value_or(false);
+        if (!lostText) {
+            // Plain number text: the id goes back to the server, and a grouped "12,345" would name another film. An
+            // empty id would open nothing, so it counts as missing.
+            const JSONValue *storyboardID = sj::member(object, u"storyboard_id");
+            const bool readable = storyboardID && (storyboardID->isString() || storyboardID->isNumber() || storyboardID->isBool());
+            const auto text = readable ? sj::text(*storyboardID) : std::nullopt;
+            if (!text || text->isEmpty())
+                throw failure(QStringLiteral("Vemaris created the project without returning its id."));
+            id = *text;
+            writingStarted = sj::flag(object, u"writing_started").value_or(false);
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -644,6 +700,11 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
         const QString text = connectionErrorText(error);
         setStoryboardState(StoryboardWorkspaceState::failed(text));
         showActivity(text);
+        co_return false;
+    }
+    if (lostText) {
+        // It may have made the film and been charged: the kept call is asked for again, never made anew.
+        setStoryboardState(StoryboardWorkspaceState::failed(*lostText));
         co_return false;
     }
 

@@ -34,6 +34,7 @@ namespace tessary {
 
 class AppModel;
 class MCPClient;
+class PaidCall;
 class ProviderConnections;
 
 // One storyboard tool call as the client gets it.
@@ -148,8 +149,11 @@ public:
     // confirmation first, `confirm` decides: the confirmed call repeats the arguments and the operation id with
     // "confirm" and those whole credits as "expected_cost"; a refusal ends it with the state idle and nothing more sent. An
     // answer asking for confirmation without a readable price, or one no `confirm` can decide, is a failure.
+    // The confirmed call goes through `paid` (road "storyboard.create"; none: one keyed by the operation id): its
+    // receipt is kept before it is sent, and a lost answer leaves it lost there, the state failed with its text. A
+    // lost call held by `paid` is sent again as it was (Check again), with no price asked and no question.
     QCoro::Task<bool> createStoryboard(JSONValue::Object arguments, QString operationID,
-        CreationConfirmation confirm = {});
+        CreationConfirmation confirm = {}, PaidCall *paid = nullptr);
     [[nodiscard]] const std::vector<StoryboardCreationOptionConfiguration> &serverStyles() const { return m_serverStyles; }
     [[nodiscard]] const std::map<QString, ScriptModelPrice> &scriptModelPrices() const { return m_scriptModelPrices; }
     // Reads the server's styles and script-model prices when it lists their tools. Never throws.

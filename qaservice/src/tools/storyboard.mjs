@@ -7,6 +7,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { ownMediaURL } from '../routes/media.mjs';
+import { spendCredits } from './billing.mjs';
 import { filmAgentStatus } from './directorruns.mjs';
 
 const PAGE_LIMIT = 50;
@@ -43,6 +44,8 @@ const workspace = {
   creations: [],
   // The credits create_film asks to confirm before it makes a film; null: it makes the film at once (free).
   createCost: null,
+  // Every priced creation charged, {op_id, charged}: each op_id once (a repeat names the film it made).
+  creationCharges: [],
   // How create_film writes a new film's script: null, the film is ready at once without scenes; else {scenes,
   // everyMs, fail, error}: the film is "writing" and gains one scene every everyMs until it has `scenes` (then "ready"
   // one interval later), or, with fail, turns "failed" without a scene after everyMs, its settings' metadata naming
@@ -66,6 +69,7 @@ function resetWorkspace() {
   workspace.createdByOperation = new Map();
   workspace.creations = [];
   workspace.createCost = null;
+  workspace.creationCharges = [];
   workspace.scriptWriting = null;
   workspace.nextId = 1000;
   workspace.settingWrites = [];
@@ -925,6 +929,10 @@ export function register(server, { state }) {
       const id = workspace.nextId++;
       workspace.createdByOperation.set(op_id, id);
       workspace.creations.push(args);
+      if (cost !== null) {
+        workspace.creationCharges.push({ op_id, charged: cost });
+        spendCredits(cost);
+      }
       const film = normalisedFilm({ storyboard_id: String(id), title: title ?? 'Untitled', output_mode: output_mode ?? 'video' }, 0);
       const writing = workspace.scriptWriting;
       if (writing !== null) {
@@ -1054,6 +1062,7 @@ export function storyboardRoutes() {
       settingWrites: workspace.settingWrites,
       creations: workspace.creations,
       createCost: workspace.createCost,
+      creationCharges: workspace.creationCharges,
       scriptWriting: workspace.scriptWriting,
       referencePictureReads: workspace.referencePictureReads,
       narrationTrack: workspace.narrationTrack,

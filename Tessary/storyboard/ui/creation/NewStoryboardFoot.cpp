@@ -2,6 +2,8 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
@@ -56,6 +58,16 @@ NewStoryboardFoot::NewStoryboardFoot(AppModel &model, NewStoryboardState &state,
     m_create->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_create, &QAbstractButton::clicked, this, &NewStoryboardFoot::askToWriteTheScript);
     column->addWidget(m_create);
+    m_makeAnother = new TessaryButton(ButtonKind::quiet, model.localized(QStringLiteral("Make another · charged again")), this);
+    m_makeAnother->setObjectName(QStringLiteral("newStoryboardMakeAnother"));
+    connect(m_makeAnother, &QAbstractButton::clicked, this, &NewStoryboardFoot::makeAnother);
+    column->addWidget(m_makeAnother, 0, Qt::AlignHCenter);
+
+    // The wizard's one priced creation; a lost one kept from before (a closed wizard, a quit) is held again.
+    m_paid = new PaidCall(&model.savedWork(), QStringLiteral("storyboard.create"), QStringLiteral("wizard"), this);
+    if (m_paid->pickUpKept())
+        m_localError = m_paid->lostText();
+    connect(m_paid, &PaidCall::changed, this, &NewStoryboardFoot::sync);
 
     const std::optional<StoryboardCreationConfiguration> &configuration = state.configuration();
     if (configuration && configuration->secondarySubmitLabel) {
@@ -86,6 +98,11 @@ void NewStoryboardFoot::askToWriteTheScript()
 {
     if (!m_state || !m_model || m_submitting || !m_create->isEnabled())
         return;
+    // Check again: the held call goes as it was, nothing new asked or charged.
+    if (m_paid->isLost()) {
+        submit(std::nullopt);
+        return;
+    }
     if (m_confirmation)
         m_confirmation->deleteLater();
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
@@ -135,7 +152,7 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
             if (!self)
                 co_return false;
             co_return co_await self->confirmQuote(credits);
-        });
+        }, m_paid);
         made = co_await creating;
     }
     if (!self)
@@ -156,10 +173,25 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
         emit created();
         co_return;
     }
-    m_localError = m_model ? m_model->localized(
-                       QStringLiteral("Vemaris could not create the storyboard. Check the connection and try again."))
-                           : QString();
+    if (m_paid->isLost())
+        m_localError = m_paid->lostText();
+    else
+        m_localError = m_model ? m_model->localized(
+                           QStringLiteral("Vemaris could not create the storyboard. Check the connection and try again."))
+                               : QString();
     sync();
+}
+
+void NewStoryboardFoot::makeAnother()
+{
+    if (!m_paid->isLost() || m_submitting)
+        return;
+    m_paid->makeAnother();
+    // A new creation under a new operation id.
+    m_operations.succeeded();
+    m_localError.reset();
+    sync();
+    askToWriteTheScript();
 }
 
 QCoro::Task<bool> NewStoryboardFoot::confirmQuote(double credits)
@@ -202,10 +234,15 @@ void NewStoryboardFoot::sync()
     const std::optional<ScriptModelPrice> price
         = projects ? chosenScriptModelPrice(m_state->answers(), projects->scriptModelPrices()) : std::nullopt;
     const QString label = configuration ? m_model->localized(configuration->submitLabel) : QString();
-    m_create->setText(creationSubmitTitle(label, price, m_submitting, language()));
-    m_create->setEnabled(!m_submitting && !m_state->isUploading() && canSubmitCreation(configuration, m_state->fields(), m_state->answers()));
+    const bool lost = m_paid->isLost();
+    m_create->setText(lost && !m_submitting ? m_model->localized(QStringLiteral("Check again"))
+                                            : creationSubmitTitle(label, price, m_submitting, language()));
+    m_create->setEnabled(!m_submitting
+        && (lost || (!m_state->isUploading() && canSubmitCreation(configuration, m_state->fields(), m_state->answers()))));
+    m_makeAnother->setVisible(lost);
+    m_makeAnother->setEnabled(!m_submitting);
     if (m_secondary)
-        m_secondary->setEnabled(!m_submitting && !m_state->isUploading());
+        m_secondary->setEnabled(!m_submitting && !m_state->isUploading() && !lost);
     m_error->setText(m_localError.value_or(QString()));
     m_error->setVisible(m_localError.has_value());
 }

@@ -15,12 +15,15 @@ namespace tessary {
 
 class AppModel;
 class NewStoryboardState;
+class PaidCall;
 class TessaryButton;
 
 // The wizard's foot: the error of the last creation, the create button with the script model's price (enabled once
 // the form may be sent), which asks "Write the script?" before anything is charged, and the free secondary way (a
 // project without a script) when the form offers one. A created film opens at its script review, and the draft
-// starts again from the defaults.
+// starts again from the defaults. A priced creation whose answer was lost stays held (also across a quit): the
+// create button becomes Check again (the same call, nothing asked or charged anew), with "Make another · charged
+// again" beside it.
 class NewStoryboardFoot final : public QWidget {
     Q_OBJECT
 
@@ -30,6 +33,9 @@ public:
     [[nodiscard]] TessaryButton *createButton() const { return m_create; }
     [[nodiscard]] TessaryButton *secondaryButton() const { return m_secondary; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
+    // Shown while a lost creation is held: lets it go and asks for a new, charged one.
+    [[nodiscard]] TessaryButton *makeAnotherButton() const { return m_makeAnother; }
+    [[nodiscard]] const PaidCall &paidCall() const { return *m_paid; }
     [[nodiscard]] bool isSubmitting() const { return m_submitting; }
     // The open "Write the script?" question, or none.
     [[nodiscard]] QMessageBox *confirmation() const { return m_confirmation; }
@@ -38,6 +44,8 @@ public:
     void askToWriteTheScript();
     // Sends the form (the secondary way with its extra arguments).
     void submit(std::optional<JSONValue::Object> extra);
+    // Lets the held lost creation go (its receipt stays in Activity) and asks for a new one.
+    void makeAnother();
 
 signals:
     // A film was made and opened.
@@ -53,6 +61,8 @@ private:
     QLabel *m_error = nullptr;
     TessaryButton *m_create = nullptr;
     TessaryButton *m_secondary = nullptr;
+    TessaryButton *m_makeAnother = nullptr;
+    PaidCall *m_paid = nullptr;
     QPointer<QMessageBox> m_confirmation;
     std::optional<QString> m_localError;
     bool m_submitting = false;
