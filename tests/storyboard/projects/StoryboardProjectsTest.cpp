@@ -4,6 +4,8 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -527,6 +529,76 @@ TEST(StoryboardCreation, APricedCreationIsDecidedFirstAndTheConfirmedCallRepeats
             EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::failed(QString::fromLatin1(each.failure)));
         else if (!each.created)
             EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::idle());
+    }
+}
+
+TEST(StoryboardCreation, TheConfirmedCreationGoesThroughThePaidCallAndALostOneIsAskedForAgainAsItWasSent)
+{
+    // How the confirmed call is answered the first time; a second call (Check again) is answered with the film.
+    struct Case {
+        const char *what;
+        std::function<MCPCallResult()> first;
+        PaidCall::State after;
+        // The state's failure after the first answer (none: created).
+        const char *failure;
+    };
+    const QString lost = paidCallLostText();
+    const Case cases[] = {
+        {"answered", [] { return jsonResult(R"({"storyboard_id": "new-9", "op_id": "OP-9"})"); }, PaidCall::State::unpriced, nullptr},
+        {"refused", [] { return textResult(QStringLiteral(R"({"error": "INSUFFICIENT_CREDITS"})"), true); },
+            PaidCall::State::unpriced, "Insufficient Credits"},
+        {"lost", []() -> MCPCallResult { throw MCPClientError::connectionLost(QStringLiteral("reset")); }, PaidCall::State::lost, ""},
+        {"no id", [] { return jsonResult(R"({"writing_started": true})"); }, PaidCall::State::lost,
+            "Vemaris created the project without returning its id."},
+        {"another operation", [] { return jsonResult(R"({"storyboard_id": "new-9", "op_id": "OP-1"})"); }, PaidCall::State::lost,
+            "The answer names another request than the one sent. Check again asks for the one sent."},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        StoryboardFixture fixture;
+        fixture.connectWorkspace();
+        int confirmed = 0;
+        fixture.server.handlers[QStringLiteral("create_film")] = [&](const StoryboardToolCall &call) {
+            if (!call.arguments.count(QStringLiteral("confirm")))
+                return jsonResult(R"({"confirm_required": true, "cost_credits": 30})");
+            return ++confirmed == 1 ? each.first() : jsonResult(R"({"storyboard_id": "new-9"})");
+        };
+        int asked = 0;
+        const StoryboardProjects::CreationConfirmation decide = [&](double) -> QCoro::Task<bool> {
+            ++asked;
+            co_return true;
+        };
+        PaidCall paid(&fixture.model->savedWork(), QStringLiteral("storyboard.create"), QStringLiteral("wizard"));
+        const auto values = *JSONValue::parse(R"({"idea": "Harbour"})").asObject();
+        const bool created = run(fixture.projects->createStoryboard(values, QStringLiteral("OP-9"), decide, &paid));
+        EXPECT_EQ(created, each.failure == nullptr);
+        EXPECT_EQ(paid.state(), each.after);
+        if (each.failure) {
+            const QString expected = *each.failure ? QString::fromLatin1(each.failure) : lost;
+            EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::failed(expected));
+        }
+        // Kept on disk while lost, under the wizard's key, with the confirmed call as it was sent.
+        const std::optional<ConfirmedCallReceipt> kept
+            = fixture.model->savedWork().keptReceipt(QStringLiteral("storyboard.create"), QStringLiteral("wizard"));
+        ASSERT_EQ(kept.has_value(), each.after == PaidCall::State::lost);
+        if (!kept)
+            continue;
+        EXPECT_EQ(kept->operationID, QStringLiteral("OP-9"));
+        EXPECT_EQ(kept->expectedCost, 30.0);
+        EXPECT_EQ(JSONValue(kept->arguments),
+            JSONValue::parse(R"({"idea": "Harbour", "op_id": "OP-9", "confirm": true, "expected_cost": 30})"));
+
+        // Check again: only the kept call goes again, nothing priced or asked; the film opens and the receipt goes.
+        const size_t before = fixture.server.calls.size();
+        EXPECT_TRUE(run(fixture.projects->createStoryboard(values, QStringLiteral("OP-other"), decide, &paid)));
+        EXPECT_EQ(asked, 1);
+        ASSERT_GT(fixture.server.calls.size(), before);
+        EXPECT_EQ(fixture.server.calls[before].name, QStringLiteral("create_film"));
+        EXPECT_EQ(JSONValue(fixture.server.calls[before].arguments), JSONValue(kept->arguments));
+        EXPECT_EQ(fixture.server.sent("create_film"), 3);
+        EXPECT_EQ(fixture.projects->selectedStoryboardID(), QStringLiteral("new-9"));
+        EXPECT_EQ(paid.state(), PaidCall::State::unpriced);
+        EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
     }
 }
 
