@@ -18,6 +18,7 @@
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
@@ -285,33 +286,84 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
     // However the start ends, cancelled included, a batch item it belongs to is free for the runner again, unless
     // its price is asked for once more or its render started (which completes the item).
     StoryboardBatchHold batchHold(model().savedWork(), target);
-    try {
-        if (!projects)
-            throw MCPClientError::invalidResponse();
+    const QString scene = QString::number(sceneNumber(target.scenePosition));
+    // One paid start per scene and kind: a start whose answer was lost is kept, and the next start of that scene
+    // (a press again, the batch runner's next try, after a quit too) sends it again as it was instead of a new one.
+    PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"),
+        target.storyboardID + u'|' + target.sceneUID + u'|' + storyboardMediaTypeText(target.mediaType));
+    const bool held = paid.pickUpKept();
+    auto answer = std::make_shared<JSONValue::Object>();
+    const PaidCall::Sender sender = [self, projects, workspace, answer](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        if (!self || !projects)
+            throw CancellationError();
         auto connecting = projects->storyboardClient(workspace);
         const std::shared_ptr<MCPClient> client = co_await std::move(connecting);
         if (!self || !projects)
-            co_return;
-        token.throwIfCancelled();
-        JSONValue::Object arguments = quote.arguments;
-        arguments[QStringLiteral("confirm")] = JSONValue(true);
-        if (quote.expectedCost)
-            arguments[QStringLiteral("expected_cost")] = JSONValue(*quote.expectedCost);
-        const QString scene = QString::number(sceneNumber(target.scenePosition));
-        model().setGenerationState(GenerationState::running(
-            model().localized(QStringLiteral("Starting scene %lld with the project engine")).replace(QLatin1String("%lld"), scene)));
+            throw CancellationError();
         // No cancellation: once sent, the call's answer is read whatever happens to the run.
-        auto calling = projects->callTool(client, StoryboardToolCall{quote.tool.name, arguments, std::nullopt}, {});
+        auto calling = projects->callTool(client, StoryboardToolCall{receipt.toolName, receipt.arguments, std::nullopt}, {});
         const MCPCallResult result = co_await std::move(calling);
-        if (!self || !projects)
-            co_return;
         if (result.isError)
             throw MCPClientError::transport(0, result.text());
-        const JSONValue::Object answer = storyboardObject(result);
-        const auto member = [&answer](const char *name) -> const JSONValue & {
+        JSONValue::Object object = storyboardObject(result);
+        checkPaidAnswer(object, receipt.operationID, std::nullopt);
+        // Neither started nor priced anew: no success of this start, so it stays kept and the answer is shown.
+        const auto started = object.find(QStringLiteral("started"));
+        const auto asked = object.find(QStringLiteral("confirm_required"));
+        if ((started == object.end() || started->second.asBool() != true) && (asked == object.end() || asked->second.asBool() != true))
+            throw PaidAnswerMismatch(result.text());
+        *answer = std::move(object);
+    };
+    try {
+        if (!projects)
+            throw MCPClientError::invalidResponse();
+        token.throwIfCancelled();
+        model().setGenerationState(GenerationState::running(
+            model().localized(QStringLiteral("Starting scene %lld with the project engine")).replace(QLatin1String("%lld"), scene)));
+        PaidCallEnd end = PaidCallEnd::onItsWay;
+        if (held && paid.isLost()) {
+            end = co_await paid.checkAgain(sender);
+        } else if (!held) {
+            JSONValue::Object arguments = quote.arguments;
+            arguments[QStringLiteral("confirm")] = JSONValue(true);
+            if (quote.expectedCost)
+                arguments[QStringLiteral("expected_cost")] = JSONValue(*quote.expectedCost);
+            const auto named = arguments.find(QStringLiteral("op_id"));
+            std::optional<QString> operationID = quote.operationID;
+            if (!operationID && named != arguments.end())
+                operationID = named->second.plainText();
+            paid.setQuote({quote.expectedCost.value_or(0), operationID});
+            ConfirmedCallReceipt receipt = paidCallReceipt(paid, quote.tool.name, std::move(arguments), model().now());
+            receipt.expectedCost = quote.expectedCost;
+            receipt.kind = target.mediaType == StoryboardMediaType::video ? CreationKind::video : CreationKind::image;
+            receipt.prompt = quote.message;
+            receipt.storyboardTarget = target;
+            end = co_await paid.send(std::move(receipt), sender);
+        }
+        if (!self || !projects)
+            co_return;
+        if (end == PaidCallEnd::onItsWay) {
+            if (!token.isCancelled()) {
+                model().setGenerationState(GenerationState::failed(paidCallOnItsWayText()));
+                model().setActivityText(paidCallOnItsWayText());
+            }
+            co_return;
+        }
+        if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
+            // It may have started and been charged: kept, and the next start of this scene asks for it again.
+            if (!token.isCancelled()) {
+                model().setGenerationState(GenerationState::failed(paid.lostText()));
+                model().setActivityText(paid.lostText());
+            }
+            co_return;
+        }
+        if (end != PaidCallEnd::answered)
+            std::rethrow_exception(paid.lastFailure() ? paid.lastFailure() : std::make_exception_ptr(MCPClientError::invalidResponse()));
+        const JSONValue::Object &reply = *answer;
+        const auto member = [&reply](const char *name) -> const JSONValue & {
             static const JSONValue none;
-            const auto found = answer.find(QString::fromLatin1(name));
-            return found == answer.end() ? none : found->second;
+            const auto found = reply.find(QString::fromLatin1(name));
+            return found == reply.end() ? none : found->second;
         };
         if (member("started").asBool() == true) {
             if (!token.isCancelled()) {
@@ -327,28 +379,24 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             co_await std::move(completing);
             co_return;
         }
-        if (member("confirm_required").asBool() == true) {
-            GenerationQuote again;
-            again.tool = quote.tool;
-            again.arguments = quote.arguments;
-            // A price the answer does not give stays the old one, or stays unknown: never 0.
-            again.expectedCost = priceNumber(member("cost_credits"));
-            if (!again.expectedCost)
-                again.expectedCost = quote.expectedCost;
-            const JSONValue &detail = member("detail");
-            const auto detailText = detail.asNumber() || detail.asBool() || detail.asString() ? detail.stringValue() : std::nullopt;
-            again.message = detailText ? *detailText : QStringLiteral("The project engine price changed.");
-            again.storyboardTarget = target;
-            again.shareOfBalance = decimalNumber(member("share_of_balance_pct"));
-            again.balanceCredits = decimalNumber(member("balance_credits"));
-            if (!token.isCancelled()) {
-                batchHold.handOver();
-                model().setGenerationState(GenerationState::needsConfirmation(std::move(again)));
-                model().setShowingQuote(true);
-            }
-            co_return;
+        GenerationQuote again;
+        again.tool = quote.tool;
+        again.arguments = quote.arguments;
+        // A price the answer does not give stays the old one, or stays unknown: never 0.
+        again.expectedCost = priceNumber(member("cost_credits"));
+        if (!again.expectedCost)
+            again.expectedCost = quote.expectedCost;
+        const JSONValue &detail = member("detail");
+        const auto detailText = detail.asNumber() || detail.asBool() || detail.asString() ? detail.stringValue() : std::nullopt;
+        again.message = detailText ? *detailText : QStringLiteral("The project engine price changed.");
+        again.storyboardTarget = target;
+        again.shareOfBalance = decimalNumber(member("share_of_balance_pct"));
+        again.balanceCredits = decimalNumber(member("balance_credits"));
+        if (!token.isCancelled()) {
+            batchHold.handOver();
+            model().setGenerationState(GenerationState::needsConfirmation(std::move(again)));
+            model().setShowingQuote(true);
         }
-        throw MCPClientError::transport(0, result.text());
     } catch (...) {
         if (self)
             failRun(std::current_exception(), std::nullopt, token);

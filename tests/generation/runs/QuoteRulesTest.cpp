@@ -4,6 +4,7 @@
 
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "tests/support/TestSupport.h"
 
@@ -291,6 +292,56 @@ TEST(QuoteRules, ProjectEngineSceneStart)
             EXPECT_EQ(state.text, testCase.text);
             EXPECT_TRUE(fixture.loads.empty());
         }
+    }
+}
+
+TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfTheSceneSendsItAgain)
+{
+    // The first start: lost, or answered with nothing this start can take (kept, its words shown). The scene's
+    // next start, priced anew under another op_id, sends the kept call as it was and charges nothing new.
+    const struct {
+        const char *name;
+        bool lost;
+        QString text;
+    } cases[] = {
+        {"lost", true, paidCallLostText()},
+        {"neither started nor priced", false, QStringLiteral(R"({"ok":true})")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        fixture.connectWorkspace({"start_scene_generation"});
+        int calls = 0;
+        fixture.server.handlers[QStringLiteral("start_scene_generation")] = [&](const StoryboardToolCall &) -> MCPCallResult {
+            if (++calls > 1)
+                return jsonResult(R"({"started":true})");
+            if (testCase.lost)
+                throw MCPClientError::connectionLost(QStringLiteral("reset"));
+            return jsonResult(R"({"ok":true})");
+        };
+        const auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);
+        const auto quoteUnder = [&](const char *operation) {
+            auto quote = fixture.quote(12);
+            quote.tool.name = QStringLiteral("start_scene_generation");
+            quote.arguments = {{QStringLiteral("scene_uid"), JSONValue(QStringLiteral("scene-1"))},
+                {QStringLiteral("op_id"), JSONValue(QString::fromLatin1(operation))}};
+            quote.storyboardTarget = target;
+            return quote;
+        };
+        run(fixture.runs->runConfirmedQuote(quoteUnder("OP-1")));
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(testCase.text));
+        const auto kept = fixture.model->savedWork().keptReceipt(QStringLiteral("scene.start"), QStringLiteral("sb-1|scene-1|video"));
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->operationID, QStringLiteral("OP-1"));
+        EXPECT_EQ(kept->expectedCost, 12.0);
+        EXPECT_EQ(kept->storyboardTarget, target);
+
+        run(fixture.runs->runConfirmedQuote(quoteUnder("OP-2")));
+        ASSERT_EQ(fixture.server.calls.size(), 2u);
+        EXPECT_EQ(fixture.server.calls[1].arguments, fixture.server.calls[0].arguments);
+        EXPECT_EQ(fixture.server.calls[1].arguments.at(QStringLiteral("op_id")), JSONValue(QStringLiteral("OP-1")));
+        EXPECT_EQ(fixture.model->generationState().which, GenerationState::Case::completed);
+        EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
     }
 }
 
