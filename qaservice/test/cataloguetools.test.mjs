@@ -65,6 +65,30 @@ test('a changed price, a free tool, a missing price and a trend job', async () =
   });
 });
 
+test('a free tool given a paid tariff is listed so, quoted, and charged once per op_id', async () => {
+  await withClient(async (call) => {
+    await controlRequest(stand.base, 'POST', '/__catalogue',
+      { tariffs: { text_to_speech: { kind: 'fixed', credits: 6 } }, prices: { text_to_speech: 6 } });
+    const listed = (await call('list_tools', {})).value.tools.find((tool) => tool.id === 'text_to_speech');
+    assert.deepEqual(listed.price, { kind: 'fixed', credits: 6 });
+    const quote = (await call('run_tool', { tool: 'text_to_speech', params: { text: 'Hello' } })).value;
+    assert.equal(quote.confirm_required, true);
+    assert.equal(quote.cost_credits, 6);
+    const args = { tool: 'text_to_speech', params: { text: 'Hello' }, confirm: true, expected_cost: 6, op_id: quote.op_id };
+    await call('run_tool', args);
+    await call('run_tool', args);
+    assert.deepEqual((await controlRequest(stand.base, 'GET', '/__catalogue')).charges,
+      { [quote.op_id]: { tool: 'text_to_speech', credits: 6 } });
+    assert.equal((await controlRequest(stand.base, 'POST', '/__catalogue', { tariffs: { text_to_speech: 6 } })).error,
+      'tariffs must map tool ids to tariffs');
+  });
+  stand.service.state.reset();
+  await withClient(async (call) => {
+    const free = (await call('list_tools', {})).value.tools.find((tool) => tool.id === 'text_to_speech');
+    assert.deepEqual(free.price, { kind: 'free' }, 'back to the catalogue\'s tariff on reset');
+  });
+});
+
 test('a trend job through a lost poll, or to a failure', async () => {
   await withClient(async (call) => {
     await controlRequest(stand.base, 'POST', '/__catalogue', { runningPolls: 1, transientFailureOnce: true });

@@ -12,7 +12,9 @@
 //                      ticket or trend job that still answer running), "transientFailureOnce": bool (the next
 //                      poll, tool_result or video_result, answers an error result), "trendFailure": text or null (a
 //                      trend job past its running polls reports failed with this text), "rightsInSchema": bool (run_tool declares rights_confirmed in sessions
-//                      opened from now on), "prices": {tool or effect: credits}}
+//                      opened from now on), "prices": {tool or effect: credits}, "tariffs": {tool id: tariff}
+//                      (the tariff list_tools shows for that tool and run_tool follows: a tool listed free is then
+//                      quoted and charged like any paid one)}
 //   GET  /__catalogue  {"charges": {op_id: {tool, credits}}, "calls": [{tool, args}], "deletedVoices": [...],
 //                       "balance": n}
 import { randomUUID } from 'node:crypto';
@@ -89,6 +91,8 @@ function resetCatalogue() {
   cat.rightsInSchema = true;
   // Credits by tool id or effect slug; any other costs 4.
   cat.prices = { image_upscale: 4, lip_sync: 30 };
+  // Tool id → the tariff listed in place of the catalogue's own.
+  cat.tariffs = {};
   // op_id → { tool, credits, answer }: each op_id is charged once; a repeat answers the first run's answer.
   cat.charges = new Map();
   // run id → { kind, polls, result }.
@@ -165,7 +169,7 @@ export function register(server, { state }) {
     { description: 'The catalogue of tools with their groups.', inputSchema: { group: z.string().optional(), query: z.string().optional() } },
     async (args) => {
       await record('list_tools', args);
-      let tools = TOOLS;
+      let tools = TOOLS.map((tool) => (cat.tariffs[tool.id] === undefined ? tool : { ...tool, price: cat.tariffs[tool.id] }));
       if (args.group) tools = tools.filter((tool) => tool.group === args.group);
       if (args.query) tools = tools.filter((tool) => tool.title.toLowerCase().includes(args.query.toLowerCase()));
       return text({ groups: GROUPS, tools });
@@ -206,7 +210,8 @@ export function register(server, { state }) {
       await record('run_tool', args);
       const tool = TOOLS.find((entry) => entry.id === args.tool);
       if (!tool) return errorResult('UNKNOWN_TOOL', `There is no tool ${args.tool}.`);
-      if (tool.price?.kind === 'free') return text(runAnswer(tool.id));
+      const tariff = cat.tariffs[tool.id] ?? tool.price;
+      if (tariff?.kind === 'free') return text(runAnswer(tool.id));
       if (args.confirm !== true) return text(quoteAnswer(tool.id, 'run_tool'));
       return paidRun(tool.id, args);
     },
@@ -347,6 +352,13 @@ export function catalogueRoutes() {
       if (body.runningPolls !== undefined) {
         if (!Number.isInteger(body.runningPolls) || body.runningPolls < 0) throw new SteeringRefusal('runningPolls must be a whole number');
         cat.runningPolls = body.runningPolls;
+      }
+      if (body.tariffs !== undefined) {
+        if (body.tariffs === null || typeof body.tariffs !== 'object'
+          || !Object.values(body.tariffs).every((tariff) => tariff !== null && typeof tariff === 'object')) {
+          throw new SteeringRefusal('tariffs must map tool ids to tariffs');
+        }
+        Object.assign(cat.tariffs, body.tariffs);
       }
       if (body.prices !== undefined) {
         if (body.prices === null || typeof body.prices !== 'object') throw new SteeringRefusal('prices must be an object');
