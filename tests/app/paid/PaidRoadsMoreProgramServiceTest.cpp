@@ -1,0 +1,220 @@
+// More paid roads of the program in the paid roads' table (the first roads are in PaidRoadsProgramServiceTest.cpp):
+// each pressed through its own widgets, from the root view of the program as main() starts it on the seeded
+// stand-in, in each way a confirmed call can end, the stand-in's ledger saying what was charged.
+#include "tests/app/paid/PaidRoads.h"
+
+#include "Tessary/app/CommandPalette.h"
+#include "Tessary/app/CommandPaletteView.h"
+#include "Tessary/ui/PalettePanel.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/create/screen/CreateHomeView.h"
+#include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicVoiceCreation.h"
+#include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/runs/ToolRunModel.h"
+#include "Tessary/tools/runs/ToolRunSheet.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// --- The viewer's Upscale: a picture of the library opened from the command palette, Upscale on its rail
+
+class MorePaidViewerUpscaleRoad final : public ToolSheetRoad {
+public:
+    QLatin1String tool() const override { return QLatin1String("run_tool"); }
+    void reach(RoadProgram &program) override
+    {
+        CatalogueService *catalogue = CatalogueService::of(program.model());
+        ASSERT_NE(catalogue, nullptr);
+        // The rail offers Upscale once the catalogue lists the tool.
+        ASSERT_TRUE(waitUntil([&] { return catalogue->catalogLoaded() && !catalogue->catalogTools().empty(); }, 20s));
+        std::optional<GeneratedAsset> picture;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const GeneratedAsset &asset : program.model().library().remoteLibraryAssets()) {
+                if (asset.kind == MediaKind::image && asset.sourceURL.has_value() && !asset.title.isEmpty()) {
+                    picture = asset;
+                    return true;
+                }
+            }
+            return false;
+        }, 20s));
+        // The palette, the picture's title (typed in whole: it may hold letters a key cannot type), Return: the
+        // viewer on that picture.
+        ShellRequests::of(program.model())->post(AppCommand::commandPalette);
+        ASSERT_TRUE(program.root().palettePanel().isShown());
+        auto *palette = qobject_cast<CommandPaletteView *>(program.root().palettePanel().palette());
+        ASSERT_NE(palette, nullptr);
+        palette->searchField()->setText(picture->title);
+        ASSERT_TRUE(waitUntil([&] {
+            return !palette->rows().empty() && palette->rows().front().kind == PaletteRow::Kind::asset
+                && std::get<GeneratedAsset>(palette->rows().front().item).id == picture->id;
+        })) << picture->title.toStdString();
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        AssetViewer *viewer = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (viewer = program.shownSheet<AssetViewer>()) != nullptr; }));
+        TessaryButton *upscale = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            upscale = viewer->railButton(QStringLiteral("upscale"));
+            return upscale && upscale->isVisible() && upscale->isEnabled();
+        }, 20s));
+        upscale->click();
+        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<ToolRunSheet>()) != nullptr; }));
+    }
+    void fill(RoadProgram &) override
+    {
+        // The picture's address is filled in by the viewer: nothing to upload.
+        ASSERT_TRUE(waitUntil([&] { return m_sheet->runButton()->isEnabled() && creditsShown(m_sheet->runButton()->text()); }, 20s))
+            << m_sheet->runButton()->text().toStdString();
+    }
+};
+
+// --- The Voice page's voice-over: the catalogue's text-to-speech tool inline on the page, given a paid tariff on
+// the stand-in (it lists it free)
+
+class MorePaidVoiceOverRoad final : public ToolSheetRoad {
+public:
+    QLatin1String tool() const override { return QLatin1String("run_tool"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__catalogue"),
+            R"({"tariffs":{"text_to_speech":{"kind":"fixed","credits":6}},"prices":{"text_to_speech":6}})");
+    }
+    void reach(RoadProgram &program) override
+    {
+        program.root().navigator().open(AppTool::speech);
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *detail = program.root().detail();
+            QWidget *host = detail ? detail->findChild<QWidget *>(QStringLiteral("CreateHomeView.voiceOver")) : nullptr;
+            m_sheet = host ? host->findChild<ToolRunSheet *>() : nullptr;
+            return m_sheet && m_sheet->isVisible();
+        }, 20s));
+    }
+    void fill(RoadProgram &) override
+    {
+        QWidget *row = m_sheet->fieldRow(QStringLiteral("text"));
+        ASSERT_NE(row, nullptr);
+        if (auto *lines = row->findChild<QPlainTextEdit *>())
+            lines->setPlainText(QStringLiteral("The harbour lights are on."));
+        else if (auto *line = row->findChild<QLineEdit *>())
+            line->setText(QStringLiteral("The harbour lights are on."));
+        else
+            FAIL() << "no text field";
+        ASSERT_TRUE(waitUntil([&] { return m_sheet->runButton()->isEnabled() && creditsShown(m_sheet->runButton()->text()); }, 20s))
+            << m_sheet->runButton()->text().toStdString();
+    }
+};
+
+// --- Music's new voice from a recording of the person's singing: uploaded, priced, confirmed
+
+class MorePaidVoiceCreationRoad final : public Road {
+    using Case = MusicVoiceCreation::Stage::Case;
+
+public:
+    QLatin1String tool() const override { return QLatin1String("music_voice_create"); }
+    void reach(RoadProgram &program) override
+    {
+        MusicOperations *music = MusicOperations::of(program.model());
+        ASSERT_NE(music, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return music->serviceHasTool(QStringLiteral("music_voice_create")); }, 20s));
+        music->setShowingVoiceCreation(MusicOperations::VoiceCreationRequest{});
+        ASSERT_TRUE(waitUntil([&] { return (m_view = program.shownSheet<MusicVoiceCreateView>()) != nullptr; }));
+    }
+    void fill(RoadProgram &program) override
+    {
+        const QString recording = program.files.filePath(QStringLiteral("singing.wav"));
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("RIFF") + QByteArray(64, '\0'));
+        file.close();
+        program.chooser->standing = recording;
+        auto *fromRecording = m_view->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreate.fromRecording"));
+        ASSERT_NE(fromRecording, nullptr);
+        fromRecording->click();
+        m_view->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreate.chooseRecording"))->click();
+        ASSERT_TRUE(waitUntil([&] { return m_view->creation()->form().recording.has_value(); }, 10s));
+        m_view->findChild<QLineEdit *>(QStringLiteral("MusicVoiceCreate.name"))->setText(QStringLiteral("Harbour tenor"));
+        m_view->findChild<QLineEdit *>(QStringLiteral("MusicVoiceCreate.description"))->setText(QStringLiteral("warm folk tenor"));
+        ASSERT_TRUE(m_view->mainButton()->isEnabled()) << m_view->mainButton()->toolTip().toStdString();
+        ASSERT_TRUE(pricedAgain()) << m_view->creation()->stage().text.toStdString();
+    }
+    std::optional<double> priceShown() override { return creditsShown(m_view->mainButton()->text()); }
+    void press() override { m_view->mainButton()->click(); }
+    bool answered() override
+    {
+        return waitUntil([&] { return stage() == Case::waiting || stage() == Case::ready; }, 30s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return stage() == Case::lost; }, 30s)
+            && m_view->creation()->stage().text == paidCallLostText() && m_view->mainButton()->text() == QStringLiteral("Check again")
+            && m_view->mainButton()->isEnabled();
+    }
+    bool pricedAgain() override
+    {
+        // Refused, the sheet is back at its form: "Check the price" prices it again (the recording stays uploaded).
+        if (!waitUntil([&] { return (stage() == Case::editing || stage() == Case::failed) && m_view->mainButton()->isEnabled(); }, 20s))
+            return false;
+        m_view->mainButton()->click();
+        return waitUntil([&] { return stage() == Case::quoted && creditsShown(m_view->mainButton()->text()); }, 20s);
+    }
+    void checkAgain() override { m_view->mainButton()->click(); }
+    void pressPaidAgain() override
+    {
+        m_view->mainButton()->click();
+        m_view->mainButton()->click();
+    }
+    // The sheet offers no other start while a lost one is held: Check again, or Cancel.
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        const QJsonObject ledger = program->shown("/__music").value(QStringLiteral("paidStarts")).toObject();
+        for (auto it = ledger.begin(); it != ledger.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            if (entry.value(QStringLiteral("kind")).toString() != u"voice")
+                continue;
+            for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
+                found.push_back({it.key(), entry.value(QStringLiteral("credits")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    Case stage() const { return m_view->creation()->stage().which; }
+
+    MusicVoiceCreateView *m_view = nullptr;
+};
+
+const std::vector<RoadRow> &morePaidRoads()
+{
+    static const std::vector<RoadRow> rows{
+        {"a voice creation", [] { return std::make_unique<MorePaidVoiceCreationRoad>(); }},
+        {"the viewer's Upscale", [] { return std::make_unique<MorePaidViewerUpscaleRoad>(); }},
+        {"the voice-over", [] { return std::make_unique<MorePaidVoiceOverRoad>(); }},
+    };
+    return rows;
+}
+
+} // namespace
+
+TESSARY_PAID_ROADS_TABLE(PaidRoadsMoreProgramService, morePaidRoads);
