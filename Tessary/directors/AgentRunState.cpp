@@ -2,7 +2,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
-#include "Tessary/platform/Defaults.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/DefaultsKey.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -33,21 +33,6 @@ bool mentions(const QString &description, const char *words)
     return description.contains(QLatin1String(words), Qt::CaseInsensitive);
 }
 
-// Whether the service answered the call, so that the start it was for is settled one way or the other; a lost
-// connection, a timeout or a cancellation leaves it open.
-bool serviceAnswered(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StoryChatRemoteError &) {
-        return true;
-    } catch (const MCPClientError &error) {
-        return error.errorCase() == MCPClientError::Case::rpc;
-    } catch (...) {
-        return false;
-    }
-}
-
 JSONValue::Object startArguments(const QString &storyboardID)
 {
     // A price request says "confirm": false out loud, so that no change on the service turns it into a run.
@@ -71,6 +56,35 @@ std::optional<qint64> truncatedWholeNumber(const JSONValue *value)
 
 AgentRunState::AgentRunState(QObject *parent) : QObject(parent) {}
 
+AgentRunState::~AgentRunState() = default;
+
+bool AgentRunState::hasLostStart() const
+{
+    return m_paid && m_paid->isLost();
+}
+
+PaidCall &AgentRunState::paidCallFor(const QString &storyboardID, const StartRepeat &repeat)
+{
+    const QString key = opIDKey(repeat.scope, storyboardID);
+    if (!m_paid || m_paid->roadKey() != key) {
+        m_paid = std::make_unique<PaidCall>(repeat.savedWork, QStringLiteral("agent.run"), key);
+        connect(m_paid.get(), &PaidCall::changed, this, &AgentRunState::changed);
+        m_paid->pickUpKept();
+    }
+    return *m_paid;
+}
+
+void AgentRunState::pickUpLostStart(const QString &storyboardID, const StartRepeat &repeat)
+{
+    if (m_starting)
+        return;
+    PaidCall &paid = paidCallFor(storyboardID, repeat);
+    if (paid.isLost()) {
+        m_error = paid.lostText();
+        emit changed();
+    }
+}
+
 void AgentRunState::reset()
 {
     m_identity = newUUIDText();
@@ -82,6 +96,9 @@ void AgentRunState::reset()
     m_phase = {};
     m_assigning = m_loading = m_quoting = m_starting = false;
     m_quotingOwner = m_startingOwner = m_assigningOwner = 0;
+    // Another film (or account): its start is found again by its own key. A call on its way still settles its
+    // receipt when its answer comes.
+    m_paid.reset();
     emit changed();
 }
 
@@ -173,6 +190,9 @@ void AgentRunState::applyStatus(const JSONValue::Object &reply)
     const std::optional<double> credits = numberIn(reply, "quote_total_credits");
     m_remainingCredits = credits && std::isfinite(*credits) && *credits >= 0 ? credits : std::nullopt;
     m_phase = phaseFrom(reply);
+    // A held lost start is settled by a status that shows the run going: the service took it.
+    if (m_paid && m_paid->isLost() && isRunning())
+        m_paid->settle();
 }
 
 void AgentRunState::setError(std::optional<QString> error)
@@ -192,6 +212,9 @@ QCoro::Task<> AgentRunState::refresh(QString storyboardID, WorkspaceToolCaller c
     co_await refreshing;
     if (self && m_identity == token) {
         m_loading = false;
+        // Still held after the read: the lost text stays, with Check again.
+        if (hasLostStart())
+            m_error = m_paid->lostText();
         emit changed();
     }
 }
@@ -376,44 +399,68 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
     m_starting = true;
     m_error.reset();
     m_quote.reset();
+    const StartRepeat road = repeat.value_or(StartRepeat{});
+    const QPointer<PaidCall> paid = &paidCallFor(storyboardID, road);
     emit changed();
 
-    JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
-        {QStringLiteral("action"), JSONValue("start")}, {QStringLiteral("confirm"), JSONValue(true)},
-        {QStringLiteral("expected_cost"), JSONValue(expected.total)}};
-    std::optional<QString> opKey;
-    if (repeat && repeat->defaults && repeat->declaresOpID) {
-        opKey = opIDKey(repeat->scope, storyboardID);
-        QString opID = repeat->defaults->value(*opKey).toString();
-        if (!parseUUID(opID)) {
-            opID = newUUIDText();
-            repeat->defaults->setValue(*opKey, opID);
+    // A start the service did not take (another price, an error result of its own) is refused for sure: nothing
+    // was charged.
+    const PaidCall::Sender sender = [callAction](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        JSONValue::Object reply;
+        try {
+            auto calling = callAction(receipt.toolName, receipt.arguments);
+            reply = co_await std::move(calling);
+        } catch (const StoryChatRemoteError &) {
+            throw PaidCallRefusal(actionFailureMessage(std::current_exception()));
         }
-        arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(opID));
+        if (!isTrue(reply, "started"))
+            throw PaidCallRefusal(mcp::clientText("The price changed and nothing was started. Check the new price."));
+        checkPaidAnswer(reply, receipt.operationID, receipt.expectedCost);
+    };
+    PaidCallEnd end = PaidCallEnd::refused;
+    if (paid->isLost()) {
+        auto checking = paid->checkAgain(sender);
+        end = co_await std::move(checking);
+    } else {
+        JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
+            {QStringLiteral("action"), JSONValue("start")}, {QStringLiteral("confirm"), JSONValue(true)},
+            {QStringLiteral("expected_cost"), JSONValue(expected.total)}};
+        std::optional<QString> opID;
+        if (road.declaresOpID) {
+            opID = newUUIDText();
+            arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(*opID));
+        }
+        paid->setQuote(PaidCallQuote{expected.total, opID});
+        auto sending = paid->send(
+            paidCallReceipt(*paid, QStringLiteral("agent_run"), std::move(arguments), QDateTime::currentDateTimeUtc()), sender);
+        end = co_await std::move(sending);
     }
-
-    std::optional<JSONValue::Object> reply;
-    std::exception_ptr failure;
-    try {
-        auto calling = callAction(QStringLiteral("agent_run"), std::move(arguments));
-        reply = co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Answered one way or the other: the next start is a new one. A lost reply keeps the id for the repeat.
-    if (opKey && (reply || serviceAnswered(failure)))
-        repeat->defaults->remove(*opKey);
     if (!self)
         co_return;
     if (m_startingOwner == owner)
         m_starting = false;
-    if (m_identity == token) {
-        if (reply && isTrue(*reply, "started"))
+    if (m_identity == token && paid) {
+        switch (end) {
+        case PaidCallEnd::answered:
             m_phase = {Phase::Kind::running, {}};
-        else if (reply)
-            m_error = mcp::clientText("The price changed and nothing was started. Check the new price.");
-        else
-            m_error = actionFailureMessage(failure);
+            break;
+        case PaidCallEnd::refused:
+            try {
+                std::rethrow_exception(paid->lastFailure());
+            } catch (const PaidCallRefusal &refusal) {
+                m_error = refusal.message();
+            } catch (...) {
+                m_error = actionFailureMessage(paid->lastFailure());
+            }
+            break;
+        case PaidCallEnd::lost:
+        case PaidCallEnd::mismatched:
+            m_error = paid->lostText();
+            break;
+        case PaidCallEnd::onItsWay:
+            m_error = paidCallOnItsWayText();
+            break;
+        }
     }
     emit changed();
 }

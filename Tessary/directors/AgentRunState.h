@@ -7,16 +7,20 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tessary {
 
-class Defaults;
+class PaidCall;
+class SavedWork;
 
 // What is behind "Shoot all" for one film: what is left to shoot, whether a director is assigned and whether a run
 // is going; assigning a director, asking for the price of a run and starting it at exactly the price the person
-// confirmed. It owns no connection: every operation gets the call-action function of the workspace that made it.
+// confirmed, through the program's paid call (a start whose answer was lost is held with its receipt until Check
+// again reads an answer, or a status read shows the run going). It owns no connection: every operation gets the
+// call-action function of the workspace that made it.
 // A token renewed by refresh() and reset() drops replies meant for an earlier film; each busy flag belongs to the
 // operation that set it, which clears it on every path. Main thread only.
 class AgentRunState final : public QObject {
@@ -43,16 +47,18 @@ public:
         bool operator==(const Quote &) const = default;
     };
 
-    // Where a start keeps its operation id until the service answers, so that a start repeated after a lost
-    // reply is the same start to the service.
+    // Where a start keeps its receipt (its arguments, operation id and expected cost) until the service answers, so
+    // that a start sent again after a lost reply is the same start to the service, also after a quit.
     struct StartRepeat {
-        Defaults *defaults = nullptr;
+        // Keeps the receipt across a quit; none: it lives only in this state.
+        SavedWork *savedWork = nullptr;
         QString scope;
         // Whether agent_run's input schema declares "op_id"; nothing is added when it does not.
         bool declaresOpID = false;
     };
 
     explicit AgentRunState(QObject *parent = nullptr);
+    ~AgentRunState() override;
 
     [[nodiscard]] const std::optional<qint64> &pendingScenes() const { return m_pendingScenes; }
     [[nodiscard]] const std::optional<double> &remainingCredits() const { return m_remainingCredits; }
@@ -64,6 +70,8 @@ public:
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] const std::optional<Quote> &quote() const { return m_quote; }
     [[nodiscard]] const std::optional<bool> &agentAssigned() const { return m_agentAssigned; }
+    // A start whose answer was lost is held: Shoot all sends it again as it was (Check again), unpriced.
+    [[nodiscard]] bool hasLostStart() const;
 
     // Back to the state at creation, with a new token: replies to earlier calls are dropped.
     void reset();
@@ -78,8 +86,13 @@ public:
     QCoro::Task<bool> pollStatus(QString storyboardID, WorkspaceToolCaller callAction);
     QCoro::Task<> assign(QString agentID, QString storyboardID, WorkspaceToolCaller callAction);
     QCoro::Task<> requestQuote(QString storyboardID, WorkspaceToolCaller callAction);
+    // Starts the run at `expected`; while a lost start of the film is held, sends that one again instead (the same
+    // arguments, operation id and expected cost), whatever `expected` says.
     QCoro::Task<> start(QString storyboardID, Quote expected, WorkspaceToolCaller callAction,
         std::optional<StartRepeat> repeat = std::nullopt);
+    // Finds the film's start lost before (the film opened again, the program started again): it is held, and its
+    // lost text shown, until Check again or a status read that shows the run going.
+    void pickUpLostStart(const QString &storyboardID, const StartRepeat &repeat);
 
     // The text shown for a failed call with this description.
     [[nodiscard]] static QString message(const QString &description);
@@ -87,7 +100,8 @@ public:
     [[nodiscard]] static std::optional<Quote> quoteFrom(const JSONValue::Object &reply);
     // A run status reply's phase.
     [[nodiscard]] static Phase phaseFrom(const JSONValue::Object &reply);
-    // "agent.run.op.<scope>.<storyboard id>", both through defaultsKeyPart.
+    // "agent.run.op.<scope>.<storyboard id>", both through defaultsKeyPart: the key of a film's start among the
+    // paid calls' receipts.
     [[nodiscard]] static QString opIDKey(const QString &scope, const QString &storyboardID);
     [[nodiscard]] static bool agentRunDeclaresOpID(const std::vector<MCPTool> &workspaceTools);
 
@@ -98,6 +112,8 @@ private:
     void applyStatus(const JSONValue::Object &reply);
     void setError(std::optional<QString> error);
     QCoro::Task<> runRefresh(QString storyboardID, WorkspaceToolCaller callAction);
+    // The paid call of the film's start under `repeat`, a kept lost start picked up when it is made.
+    PaidCall &paidCallFor(const QString &storyboardID, const StartRepeat &repeat);
 
     std::optional<qint64> m_pendingScenes;
     std::optional<double> m_remainingCredits;
@@ -109,6 +125,7 @@ private:
     std::optional<QString> m_error;
     std::optional<Quote> m_quote;
     std::optional<bool> m_agentAssigned;
+    std::unique_ptr<PaidCall> m_paid;
 
     QString m_identity;
     // The operation that owns each busy flag: only it clears the flag, whatever happened to the identity.

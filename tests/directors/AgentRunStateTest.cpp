@@ -2,7 +2,7 @@
 // dropped and every busy flag cleared by its own operation.
 #include "Tessary/directors/AgentRunState.h"
 #include "Tessary/mcp/MCPClientError.h"
-#include "Tessary/platform/Defaults.h"
+#include "Tessary/model/PaidCall.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -301,29 +301,77 @@ TEST(AgentRunState, ResetDropsTheReplyOfACallUnderWay)
     EXPECT_EQ(tools.count("film_status"), 0);
 }
 
-TEST(AgentRunState, ARepeatedStartAfterALostReplyKeepsItsOperationID)
+// A start whose reply was lost is held (its lost text shown, also after a status read that fails) and sent again as
+// it was: the same operation id and expected cost, whatever price is passed then. A status that shows the run going
+// settles it; an answer naming another operation id is no success and keeps it held.
+TEST(AgentRunState, AStartWhoseReplyIsLostIsHeldUntilAnAnswerOrAStatusShowsTheRunGoing)
 {
-    RunTools tools;
-    MemoryDefaults defaults;
-    AgentRunState state;
+    const QString film = QString::fromLatin1(kFilm);
     const AgentRunState::Quote quote{3, 120, {}, {}, {}};
-    const AgentRunState::StartRepeat repeat{&defaults, QStringLiteral("scope/a"), true};
-    const QString key = AgentRunState::opIDKey(QStringLiteral("scope/a"), QString::fromLatin1(kFilm));
-    EXPECT_FALSE(key.contains(u'/'));
+    const AgentRunState::Quote dearer{3, 999, {}, {}, {}};
+    const AgentRunState::StartRepeat repeat{nullptr, QStringLiteral("scope/a"), true};
+    EXPECT_FALSE(AgentRunState::opIDKey(QStringLiteral("scope/a"), film).contains(u'/'));
+    const auto lastStart = [](const RunTools &tools) { return tools.calls.back().second; };
+    const auto opIDOf = [](const JSONValue::Object &arguments) {
+        const auto found = arguments.find(QStringLiteral("op_id"));
+        return found == arguments.end() ? QString() : found->second.asString().value_or(QString());
+    };
 
-    tools.lose("agent_run:start");
-    run(state.start(QString::fromLatin1(kFilm), quote, tools.caller(), repeat));
-    const QString first = tools.calls.back().second[QStringLiteral("op_id")].asString().value_or(QString());
-    EXPECT_EQ(first, first.toUpper());
-    EXPECT_EQ(defaults.string(key), first);
+    enum class Then { checkAgain, statusShowsTheRunGoing, answerNamesAnotherRequest };
+    for (const Then then : {Then::checkAgain, Then::statusShowsTheRunGoing, Then::answerNamesAnotherRequest}) {
+        SCOPED_TRACE(int(then));
+        RunTools tools;
+        AgentRunState state;
+        tools.lose("agent_run:start");
+        run(state.start(film, quote, tools.caller(), repeat));
+        const QString first = opIDOf(lastStart(tools));
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first, first.toUpper());
+        EXPECT_TRUE(state.hasLostStart());
+        EXPECT_EQ(state.error(), paidCallLostText());
+        EXPECT_NE(state.phase().kind, AgentRunState::Phase::Kind::running);
 
-    tools.answers.clear();
-    tools.answer("agent_run:start", R"({"started": true})");
-    run(state.start(QString::fromLatin1(kFilm), quote, tools.caller(), repeat));
-    EXPECT_EQ(tools.calls.back().second[QStringLiteral("op_id")].asString(), first);
-    EXPECT_FALSE(defaults.contains(key));
+        // A status read that fails keeps it held, the lost text shown.
+        tools.answers.clear();
+        tools.fail("agent_run:status", "The server is not answering.");
+        run(state.refresh(film, tools.caller()));
+        EXPECT_TRUE(state.hasLostStart());
+        EXPECT_EQ(state.error(), paidCallLostText());
+
+        tools.answers.clear();
+        switch (then) {
+        case Then::checkAgain:
+            tools.answer("agent_run:start", R"({"started": true, "duplicate": true})");
+            run(state.start(film, dearer, tools.caller(), repeat));
+            EXPECT_EQ(opIDOf(lastStart(tools)), first);
+            EXPECT_EQ(lastStart(tools)[QStringLiteral("expected_cost")], JSONValue(120.0));
+            EXPECT_FALSE(state.hasLostStart());
+            EXPECT_EQ(state.phase().kind, AgentRunState::Phase::Kind::running);
+            EXPECT_EQ(state.error(), std::nullopt);
+            break;
+        case Then::statusShowsTheRunGoing:
+            tools.answer("agent_run:status", R"({"pending_scenes": 3, "run": {"status": "running"}})");
+            tools.answer("film_status", R"({"agent": {"assigned": true}})");
+            run(state.refresh(film, tools.caller()));
+            EXPECT_FALSE(state.hasLostStart());
+            EXPECT_EQ(state.error(), std::nullopt);
+            EXPECT_EQ(state.phase().kind, AgentRunState::Phase::Kind::running);
+            break;
+        case Then::answerNamesAnotherRequest:
+            tools.answer("agent_run:start", R"({"started": true, "op_id": "ANOTHER"})");
+            run(state.start(film, quote, tools.caller(), repeat));
+            EXPECT_EQ(opIDOf(lastStart(tools)), first);
+            EXPECT_TRUE(state.hasLostStart());
+            EXPECT_NE(state.error(), paidCallLostText());
+            EXPECT_NE(state.phase().kind, AgentRunState::Phase::Kind::running);
+            break;
+        }
+    }
 
     // Without op_id in the schema nothing is added.
-    run(state.start(QString::fromLatin1(kFilm), quote, tools.caller(), AgentRunState::StartRepeat{&defaults, QStringLiteral("s"), false}));
-    EXPECT_FALSE(tools.calls.back().second.contains(QStringLiteral("op_id")));
+    RunTools tools;
+    AgentRunState state;
+    tools.answer("agent_run:start", R"({"started": true})");
+    run(state.start(film, quote, tools.caller(), AgentRunState::StartRepeat{nullptr, QStringLiteral("s"), false}));
+    EXPECT_FALSE(lastStart(tools).contains(QStringLiteral("op_id")));
 }

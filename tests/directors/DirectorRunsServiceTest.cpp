@@ -2,7 +2,7 @@
 // reply is lost and the start repeated; a price request never starts anything; the Director's plan reads its film.
 #include "Tessary/directors/AgentRunState.h"
 #include "Tessary/directors/DirectorPlanState.h"
-#include "Tessary/platform/Defaults.h"
+#include "Tessary/model/PaidCall.h"
 #include "tests/storychat/StoryChatServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,13 +50,15 @@ TEST(DirectorRunsService, RefreshPriceAndStartMakeOneRunEvenWhenTheReplyIsLost)
 
     const bool declares = AgentRunState::agentRunDeclaresOpID(fixture.hub->workspaceTools());
     EXPECT_TRUE(declares);
-    Defaults &defaults = *fixture.environment.defaults;
-    const AgentRunState::StartRepeat repeat{&defaults, fixture.scope, declares};
-    fixture.steer("/__storychat-session", {{QStringLiteral("lostReplies"), QJsonObject{{QStringLiteral("agent_run"), 1}}}});
+    const AgentRunState::StartRepeat repeat{nullptr, fixture.scope, declares};
+    // The start is carried out and charged, its answer lost on the way (the connection closed before any of it).
+    fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
     const AgentRunState::Quote quote = *state.quote();
     run(state.start(film, quote, fixture.toolCaller(), repeat));
-    EXPECT_TRUE(state.error());
+    EXPECT_EQ(state.error(), paidCallLostText());
+    EXPECT_TRUE(state.hasLostStart());
     EXPECT_NE(state.phase().kind, AgentRunState::Phase::Kind::running);
+    // Check again: the same start.
     run(state.start(film, quote, fixture.toolCaller(), repeat));
     EXPECT_EQ(state.phase().kind, AgentRunState::Phase::Kind::running);
     EXPECT_EQ(state.error(), std::nullopt);
@@ -65,6 +67,7 @@ TEST(DirectorRunsService, RefreshPriceAndStartMakeOneRunEvenWhenTheReplyIsLost)
     EXPECT_EQ(shown[QStringLiteral("started")].toArray().size(), 1);
     EXPECT_EQ(shown[QStringLiteral("violations")].toArray().size(), 0);
     int confirmed = 0;
+    QSet<QString> opIDs;
     for (const QJsonValue call : shown[QStringLiteral("calls")].toArray()) {
         const QJsonObject arguments = call.toObject();
         if (arguments[QStringLiteral("action")] != QStringLiteral("start"))
@@ -73,10 +76,12 @@ TEST(DirectorRunsService, RefreshPriceAndStartMakeOneRunEvenWhenTheReplyIsLost)
         if (arguments[QStringLiteral("confirm")].toBool()) {
             ++confirmed;
             EXPECT_EQ(arguments[QStringLiteral("expected_cost")].toDouble(), 120);
+            opIDs.insert(arguments[QStringLiteral("op_id")].toString());
         }
     }
     EXPECT_EQ(confirmed, 2);
-    EXPECT_FALSE(defaults.contains(AgentRunState::opIDKey(fixture.scope, film)));
+    EXPECT_EQ(opIDs.size(), 1) << "Check again sends the same operation id";
+    EXPECT_FALSE(opIDs.contains(QString()));
 }
 
 TEST(DirectorRunsService, APriceThatChangedStartsNothingAndAssignmentRefreshes)

@@ -17,6 +17,7 @@
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatShootAll.h"
 #include "Tessary/ui/ShellRequests.h"
 
 namespace tessary {
@@ -270,6 +271,11 @@ QCoro::Task<> StoryChatDirectorCheck::refreshAgentRun()
     QPointer<StoryChatDirectorCheck> self(this);
     QPointer<AgentRunState> run(m_state->agentRun());
     const QString storyboardID = m_state->selected()->project.id;
+    // A start of this film lost before is held again (until the status read shows the run going).
+    if (const StoryChatShootAll *shootAll = StoryChatShootAll::of(*m_state)) {
+        if (const std::optional<AgentRunState::StartRepeat> repeat = shootAll->startRepeat())
+            run->pickUpLostStart(storyboardID, *repeat);
+    }
     try {
         co_await run->refresh(storyboardID, hubToolCaller(WorkspaceToolHub::of(*m_model), *scope));
     } catch (...) {

@@ -213,6 +213,11 @@ QCoro::Task<> StoryChatShootAll::requestShootAllQuote(bool afterPurchase)
         co_return;
     const QString film = state->selected()->project.id;
     QPointer<AgentRunState> run(state->agentRun());
+    if (run->hasLostStart()) {
+        // Check again: the start that was sent, as it was; nothing new is priced or charged.
+        co_await startShootAll(AgentRunState::Quote{});
+        co_return;
+    }
     co_await run->requestQuote(film, hubToolCaller(WorkspaceToolHub::of(state->model()), *scope));
     // A failure is the run's error, which the panel shows; a film opened meanwhile drops the price.
     if (!self || !state || !run || run->error() || !run->quote() || !state->selected()
@@ -270,10 +275,7 @@ QCoro::Task<> StoryChatShootAll::startShootAll(AgentRunState::Quote quote)
     if (!scope)
         co_return;
     WorkspaceToolHub *hub = WorkspaceToolHub::of(state->model());
-    AgentRunState::StartRepeat repeat;
-    repeat.defaults = state->model().environment().defaults.get();
-    repeat.scope = *scope;
-    repeat.declaresOpID = hub && AgentRunState::agentRunDeclaresOpID(hub->workspaceTools());
+    const std::optional<AgentRunState::StartRepeat> repeat = startRepeat();
     QPointer<AgentRunState> run(state->agentRun());
     const QString film = state->selected()->project.id;
     co_await run->start(film, quote, hubToolCaller(hub, *scope), repeat);
@@ -290,6 +292,21 @@ QCoro::Task<> StoryChatShootAll::startShootAll(AgentRunState::Quote quote)
     }
     if (auto *check = state->findChild<StoryChatDirectorCheck *>(QString(), Qt::FindDirectChildrenOnly))
         co_await check->refreshAgentRun();
+}
+
+std::optional<AgentRunState::StartRepeat> StoryChatShootAll::startRepeat() const
+{
+    if (!m_state)
+        return std::nullopt;
+    const std::optional<QString> scope = m_state->accountScope();
+    if (!scope)
+        return std::nullopt;
+    const WorkspaceToolHub *hub = WorkspaceToolHub::of(m_state->model());
+    AgentRunState::StartRepeat repeat;
+    repeat.savedWork = &m_state->model().savedWork();
+    repeat.scope = *scope;
+    repeat.declaresOpID = hub && AgentRunState::agentRunDeclaresOpID(hub->workspaceTools());
+    return repeat;
 }
 
 void StoryChatShootAll::buyCreditsForRun(const QString &error)

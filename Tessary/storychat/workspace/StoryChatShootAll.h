@@ -99,7 +99,8 @@ public:
     // Asks the person (the view's dialog). Empty: every question is answered Cancel.
     std::function<QCoro::Task<ShootAllChoice>(ShootAllQuestion question)> ask;
 
-    // Asks for the price and starts the run when a rule allows it, else asks. `afterPurchase`: always asks.
+    // Asks for the price and starts the run when a rule allows it, else asks. `afterPurchase`: always asks. While a
+    // start whose answer was lost is held, sends that start again instead (Check again: no price, no question).
     QCoro::Task<> requestShootAllQuote(bool afterPurchase = false);
     // Starts the run at the quote's price, then reads the film's run again.
     QCoro::Task<> startShootAll(AgentRunState::Quote quote);
@@ -108,6 +109,9 @@ public:
     void buyCreditsForRun(const QString &error);
     // Whether a question is open.
     [[nodiscard]] bool asking() const { return m_asking; }
+    // Where the open film's start keeps its receipt (the program's saved work, under the account's scope); none
+    // without a signed-in scope.
+    [[nodiscard]] std::optional<AgentRunState::StartRepeat> startRepeat() const;
 
 signals:
     void changed();

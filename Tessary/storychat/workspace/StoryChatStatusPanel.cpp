@@ -225,7 +225,10 @@ void StoryChatStatusPanel::refresh()
     } else if (m_step == FilmNextStep::shootAll) {
         m_next->setKind(ButtonKind::primary);
         const std::optional<QString> estimate = shootAllEstimate(run, language);
-        label = estimate ? localized("Shoot all") + QStringLiteral("  ") + *estimate : localized("Shoot all");
+        // A start whose answer was lost: the button asks for it again, without paying twice.
+        label = run.hasLostStart() ? localized("Check again")
+            : estimate             ? localized("Shoot all") + QStringLiteral("  ") + *estimate
+                                   : localized("Shoot all");
         symbol = QStringLiteral("play.fill");
         const std::optional<QString> block = run.blockReason();
         const StoryChatShootAll *shootAll = StoryChatShootAll::of(state);
