@@ -8,12 +8,17 @@
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/create/screen/CreateHomeView.h"
+#include "Tessary/directors/AgentRunState.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
+#include "Tessary/storychat/workspace/StoryChatShootAll.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/runs/ToolRunModel.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
@@ -24,7 +29,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -205,12 +212,110 @@ private:
     MusicVoiceCreateView *m_view = nullptr;
 };
 
+// --- Shoot all on the film screen: the seeded Night Ferry, four scenes left at 120 credits, its director assigned.
+// A lost start is settled by the status read that follows every start: the stand-in carried it out, so the run
+// shows going and Shoot all is not pressable again (a read that fails keeps the start held with Check again, which
+// the run state's unit tests show).
+
+class MorePaidShootAllRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("agent_run"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__billing"), R"({"balance":500})");
+        (void)qa.controlRequest("POST", QStringLiteral("/__director-runs"), QJsonDocument(QJsonObject{{QStringLiteral("films"),
+            QJsonObject{{QString::fromLatin1(kFerry), QJsonObject{{QStringLiteral("pending"), 4}, {QStringLiteral("price"), 120},
+                {QStringLiteral("share"), 24}, {QStringLiteral("assigned"), true}}}}}}).toJson());
+    }
+    void reach(RoadProgram &program) override
+    {
+        // The palette, the film's name, Return: the film screen on that film.
+        ShellRequests::of(program.model())->post(AppCommand::commandPalette);
+        ASSERT_TRUE(program.root().palettePanel().isShown());
+        auto *palette = qobject_cast<CommandPaletteView *>(program.root().palettePanel().palette());
+        ASSERT_NE(palette, nullptr);
+        palette->searchField()->setText(QStringLiteral("Night Ferry"));
+        ASSERT_TRUE(waitUntil([&] { return !palette->rows().empty() && palette->rows().front().kind == PaletteRow::Kind::film; }));
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] {
+            m_workspace = program.root().findChild<StoryChatWorkspaceView *>();
+            return m_workspace && m_workspace->isVisible();
+        }, 30s));
+        m_panel = m_workspace->statusPanel();
+        ASSERT_NE(m_panel, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            return state().selected() && state().agent() && run().pendingScenes().has_value() && !run().loading();
+        }, 30s));
+    }
+    void fill(RoadProgram &) override { ASSERT_TRUE(pricedAgain()) << m_panel->nextStepButton()->text().toStdString(); }
+    // The remaining price on the button, as the status read it.
+    std::optional<double> priceShown() override { return creditsShown(m_panel->nextStepButton()->text()); }
+    void press() override
+    {
+        m_panel->nextStepButton()->click();
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = m_panel->shootAllQuestion()) != nullptr; }, 30s));
+        QAbstractButton *shoot = nullptr;
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text().startsWith(u"Shoot for"))
+                shoot = button;
+        }
+        ASSERT_NE(shoot, nullptr);
+        EXPECT_EQ(creditsShown(shoot->text()), priceShown()) << "the question confirms the price on the button";
+        shoot->click();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return run().isRunning() && !run().starting() && !run().hasLostStart() && !run().error(); }, 30s);
+    }
+    // Lost: the status read after the start shows the run going; nothing is held and Shoot all is not pressable.
+    bool showsLost() override { return answered() && !m_panel->nextStepButton()->isEnabled(); }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] {
+            return !run().starting() && !run().hasLostStart() && m_panel->nextStepButton()->isEnabled()
+                && m_panel->nextStepButton()->text().startsWith(u"Shoot all") && creditsShown(m_panel->nextStepButton()->text());
+        }, 30s);
+    }
+    // Nothing is held to ask for again: the read settled it.
+    void checkAgain() override {}
+    void pressPaidAgain() override
+    {
+        m_panel->nextStepButton()->click();
+        m_panel->nextStepButton()->click();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    size_t confirmedCallsAfterLost() const override { return 1; }
+    bool keepsReceiptWhenLost() const override { return false; }
+    bool settledAtLaunch() const override { return true; }
+    size_t confirmedCallsAfterRelaunch() const override { return 1; }
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        for (const QJsonValue &started : program->shown("/__director-runs").value(QStringLiteral("started")).toArray()) {
+            const QJsonObject entry = started.toObject();
+            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("cost")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    static constexpr char kFerry[] = "6789a1c0f1e2d3c4b5a6978a";
+    StoryChatWorkspaceState &state() const { return m_workspace->state(); }
+    AgentRunState &run() const { return *state().agentRun(); }
+
+    StoryChatWorkspaceView *m_workspace = nullptr;
+    StoryChatStatusPanel *m_panel = nullptr;
+};
+
 const std::vector<RoadRow> &morePaidRoads()
 {
     static const std::vector<RoadRow> rows{
         {"a voice creation", [] { return std::make_unique<MorePaidVoiceCreationRoad>(); }},
         {"the viewer's Upscale", [] { return std::make_unique<MorePaidViewerUpscaleRoad>(); }},
         {"the voice-over", [] { return std::make_unique<MorePaidVoiceOverRoad>(); }},
+        {"Shoot all", [] { return std::make_unique<MorePaidShootAllRoad>(); }},
     };
     return rows;
 }
