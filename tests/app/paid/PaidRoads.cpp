@@ -48,6 +48,16 @@ std::vector<Charge> catalogueCharges(RoadProgram &program)
     return found;
 }
 
+std::vector<Charge> listedCharges(RoadProgram &program, const char *path, const char *list, const char *credits)
+{
+    std::vector<Charge> found;
+    for (const QJsonValue &each : program.shown(path).value(QString::fromLatin1(list)).toArray()) {
+        const QJsonObject entry = each.toObject();
+        found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QString::fromLatin1(credits)).toDouble()});
+    }
+    return found;
+}
+
 // The confirmed calls of the road's tool, in the order they reached the stand-in.
 static std::vector<QJsonObject> confirmedCalls(RoadProgram &program, QLatin1String tool)
 {

@@ -150,6 +150,9 @@ public:
 
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);
+// A ledger the stand-in lists as an array (`list` of what `path` shows), each entry naming its operation id under
+// "op_id" and its credits under `credits`.
+std::vector<Charge> listedCharges(RoadProgram &program, const char *path, const char *list, const char *credits);
 
 // A tool's or an effect's run sheet (ToolRunSheet), however it was reached: its Run button, its lost text, Check
 // again in place of Run and Make another beside it; charged in the catalogue's ledger.

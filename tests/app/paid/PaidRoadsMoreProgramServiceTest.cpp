@@ -290,15 +290,7 @@ public:
     bool keepsReceiptWhenLost() const override { return false; }
     bool settledAtLaunch() const override { return true; }
     size_t confirmedCallsAfterRelaunch() const override { return 1; }
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        for (const QJsonValue &started : program->shown("/__director-runs").value(QStringLiteral("started")).toArray()) {
-            const QJsonObject entry = started.toObject();
-            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("cost")).toDouble()});
-        }
-        return found;
-    }
+    std::vector<Charge> charges() override { return listedCharges(*program, "/__director-runs", "started", "cost"); }
 
 private:
     static constexpr char kFerry[] = "6789a1c0f1e2d3c4b5a6978a";

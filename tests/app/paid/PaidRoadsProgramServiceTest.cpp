@@ -501,15 +501,7 @@ public:
         ASSERT_TRUE(priced());
         m_sheet->confirmButton()->click();
     }
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        for (const QJsonValue &start : program->shown("/__scene-starts").value(QStringLiteral("starts")).toArray()) {
-            const QJsonObject entry = start.toObject();
-            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("charged")).toDouble()});
-        }
-        return found;
-    }
+    std::vector<Charge> charges() override { return listedCharges(*program, "/__scene-starts", "starts", "charged"); }
 
 private:
     SceneShootSheet *shootSheet() const
@@ -604,15 +596,7 @@ public:
     // nothing is sent again.
     bool settledAtLaunch() const override { return true; }
     size_t confirmedCallsAfterRelaunch() const override { return 1; }
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        for (const QJsonValue &entry : program->shown("/__generalchat").value(QStringLiteral("runs")).toArray()) {
-            const QJsonObject runEntry = entry.toObject();
-            found.push_back({runEntry.value(QStringLiteral("op_id")).toString(), runEntry.value(QStringLiteral("expected_cost")).toDouble()});
-        }
-        return found;
-    }
+    std::vector<Charge> charges() override { return listedCharges(*program, "/__generalchat", "runs", "expected_cost"); }
 
 private:
     static constexpr QLatin1String kMessage{"cp-m2"};
