@@ -1,5 +1,7 @@
 #include "Tessary/app/RootView.h"
 
+#include "Tessary/ui/SheetDialog.h"
+
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/RootBanners.h"
 #include "Tessary/app/RootTopBar.h"
@@ -618,8 +620,11 @@ void RootView::updateIntro()
     }
     m_intro = makeSlotView(ViewKind::firstFilmIntro, QStringLiteral("firstFilmIntro"), this);
     if (m_intro) {
-        m_intro->show();
+        // What the introduction covers takes neither Tab nor a screen reader's press; laid in place first, so that
+        // what lies over it (the palette) stays usable.
+        holdBesideWhileShown(m_intro);
         placeOverlays();
+        m_intro->show();
     }
 }
 

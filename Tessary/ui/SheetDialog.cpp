@@ -39,6 +39,27 @@ public:
         enableBehind(window, restoreFocus);
     }
 
+    // An overlay (a widget laid over its parent's other children, with no modality of its own) holds the children
+    // below it always, the keyboard's focus chain as much as a screen reader; those above it (raised after it) stay.
+    void holdBeside(QWidget *overlay)
+    {
+        QWidget *parent = overlay->parentWidget();
+        if (!parent || m_held.contains(overlay))
+            return;
+        QList<QWidget *> below;
+        for (QObject *child : parent->children()) {
+            if (child == overlay)
+                break;
+            if (auto *widget = qobject_cast<QWidget *>(child))
+                below.append(widget);
+        }
+        disable(overlay, parent->window()->focusWidget(), below);
+        if (!overlay->isAncestorOf(QApplication::focusWidget()))
+            overlay->setFocus(Qt::OtherFocusReason);
+    }
+
+    void releaseBeside(QWidget *overlay, bool restoreFocus) { enableBehind(overlay, restoreFocus); }
+
     void accessibilityActiveChanged(bool active) override
     {
         if (active == m_active)
@@ -74,16 +95,26 @@ private:
 
     void disableBehind(QWidget *window)
     {
-        if (m_held.contains(window))
+        QList<QWidget *> own;
+        for (QObject *child : window->children()) {
+            if (auto *widget = qobject_cast<QWidget *>(child))
+                own.append(widget);
+        }
+        disable(window, window->focusWidget(), own);
+    }
+
+    // Disables `widgets` for `key` (a window with sheets over it, or an overlay): not the windows among them or
+    // inside them (a sheet, a question, a popover), and one already disabled stays as it is and is not enabled
+    // again after.
+    void disable(QWidget *key, QWidget *focus, const QList<QWidget *> &widgets)
+    {
+        if (m_held.contains(key))
             return;
         Held held;
-        held.focus = window->focusWidget();
+        held.focus = focus;
         QList<QWidget *> windows;
-        // The window's own widgets, not the windows it holds (the sheet among them); one already disabled stays as
-        // it is and is not enabled again after.
-        for (QObject *child : window->children()) {
-            auto *widget = qobject_cast<QWidget *>(child);
-            if (!widget || widget->isWindow() || widget->testAttribute(Qt::WA_ForceDisabled))
+        for (QWidget *widget : widgets) {
+            if (widget->isWindow() || widget->testAttribute(Qt::WA_ForceDisabled))
                 continue;
             for (QWidget *inner : widget->findChildren<QWidget *>()) {
                 if (inner->isWindow() && inner->isEnabled())
@@ -94,7 +125,7 @@ private:
         }
         for (QWidget *inner : windows)
             inner->setEnabled(true);
-        m_held.insert(window, held);
+        m_held.insert(key, held);
         if (m_held.size() == 1)
             qApp->installEventFilter(this);
     }
@@ -119,9 +150,10 @@ private:
     [[nodiscard]] bool liesInHeldWidget(const QWidget *widget) const
     {
         for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-            const auto found = m_held.find(parent->window());
-            if (found != m_held.end() && found->disabled.contains(parent))
-                return true;
+            for (const Held &held : m_held) {
+                if (held.disabled.contains(parent))
+                    return true;
+            }
         }
         return false;
     }
@@ -131,7 +163,7 @@ private:
         QPointer<QWidget> focus;
     };
     bool m_active;
-    // How many sheets are shown over each window, and what is disabled behind them.
+    // How many sheets are shown over each window; what is disabled behind them and beside each shown overlay.
     QHash<QWidget *, int> m_sheets;
     QHash<QWidget *, Held> m_held;
 };
@@ -141,6 +173,43 @@ private:
 void followAccessibilityForSheets()
 {
     (void)SheetHolds::instance();
+}
+
+namespace {
+
+// Holds what lies beside its overlay while that is shown, and lets it go when the overlay hides or goes.
+class OverlayHold final : public QObject {
+public:
+    explicit OverlayHold(QWidget *overlay)
+        : QObject(overlay)
+        , m_overlay(overlay)
+    {
+        overlay->installEventFilter(this);
+        if (overlay->isVisible())
+            SheetHolds::instance().holdBeside(overlay);
+    }
+    ~OverlayHold() override { SheetHolds::instance().releaseBeside(m_overlay, true); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_overlay && event->type() == QEvent::Show)
+            SheetHolds::instance().holdBeside(m_overlay);
+        else if (watched == m_overlay && event->type() == QEvent::Hide)
+            SheetHolds::instance().releaseBeside(m_overlay, true);
+        return false;
+    }
+
+private:
+    QWidget *m_overlay;
+};
+
+} // namespace
+
+void holdBesideWhileShown(QWidget *overlay)
+{
+    if (overlay)
+        new OverlayHold(overlay);
 }
 
 SheetDialog::SheetDialog(QWidget *window, QWidget *view)

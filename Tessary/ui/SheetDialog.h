@@ -43,6 +43,11 @@ private:
 // Has sheets follow whether accessibility is active from now on (the program's interface does it once).
 void followAccessibilityForSheets();
 
+// An overlay laid over its parent's other children (an introduction over the whole window) has no modality: while it
+// is shown, the children below it are disabled, so that neither Tab nor a screen reader reaches what it covers, and
+// the focus comes into it; once it hides they are enabled again and the focus goes back.
+void holdBesideWhileShown(QWidget *overlay);
+
 // Shows a sheet while a flag of a state object is true: when the flag turns true a SheetDialog opens over `window`
 // with a view made by `makeView`; any close of the sheet (its view's own button, Escape, the window manager) clears
 // the flag; the flag turning false closes the sheet. The binding lives as long as `window`.

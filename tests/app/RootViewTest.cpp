@@ -273,11 +273,17 @@ TEST(RootView, AFirstSignInAsksOneThingAtATimeOverAnOpaqueIntroCard)
             image.pixelColor(card->geometry().center()));
     };
     EXPECT_EQ(cardOver(Qt::white), cardOver(Qt::black));
+    // What the introduction covers takes neither Tab nor a screen reader's press; the palette over it stays usable.
+    EXPECT_FALSE(root.screenArea()->isEnabled());
+    EXPECT_FALSE(root.topBar()->isEnabled());
+    EXPECT_TRUE(intro.isEnabled());
 
     auto *notNow = intro.findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.notNow"));
     ASSERT_NE(notNow, nullptr);
     notNow->click();
     EXPECT_EQ(root.firstFilmIntro(), nullptr);
+    EXPECT_TRUE(root.screenArea()->isEnabled());
+    EXPECT_TRUE(root.topBar()->isEnabled());
     ASSERT_NE(question.alert(), nullptr);
     EXPECT_TRUE(question.alert()->isVisible());
 

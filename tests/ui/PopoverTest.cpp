@@ -447,3 +447,53 @@ TEST(SheetDialog, WhatLiesBehindRefusesAScreenReaderUntilTheLastSheetCloses)
     EXPECT_TRUE(button->isEnabled()) << "no screen reader: nothing held";
     fifth->reject();
 }
+
+// An overlay laid over its parent's children holds those below it while shown, with or without a screen reader:
+// Tab and a screen reader's press reach nothing it covers, a window opened from a covered widget stays usable, what
+// lies over it stays usable, and once it hides (or goes) everything is back, the focus where it was.
+TEST(SheetDialog, AnOverlayHoldsWhatItCoversUntilItHidesOrGoes)
+{
+    installApplicationUi(false);
+    QWidget window;
+    window.resize(400, 300);
+    auto *field = new QLineEdit(&window);
+    auto *covered = new QPushButton(QStringLiteral("Continue"), &window);
+    covered->move(0, 40);
+    auto *question = new QWidget(covered, Qt::Window);
+    auto *overlay = new QWidget(&window);
+    overlay->setGeometry(window.rect());
+    auto *inside = new QPushButton(QStringLiteral("Not now"), overlay);
+    auto *over = new QPushButton(QStringLiteral("Palette"), &window);
+    overlay->hide();
+    holdBesideWhileShown(overlay);
+    over->raise();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    question->show();
+
+    overlay->show();
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(covered->isEnabled());
+    EXPECT_TRUE(question->isEnabled()) << "a window of a covered widget is not held";
+    EXPECT_TRUE(over->isEnabled()) << "what lies over the overlay is not held";
+    EXPECT_TRUE(inside->isEnabled());
+    EXPECT_TRUE(overlay->isAncestorOf(window.focusWidget()) || window.focusWidget() == overlay);
+    QSignalSpy clicks(covered, &QAbstractButton::clicked);
+    QAccessible::queryAccessibleInterface(covered)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(250);
+    EXPECT_TRUE(clicks.isEmpty());
+
+    overlay->hide();
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(covered->isEnabled());
+    EXPECT_EQ(window.focusWidget(), field);
+
+    overlay->show();
+    EXPECT_FALSE(covered->isEnabled());
+    delete overlay;
+    EXPECT_TRUE(covered->isEnabled()) << "an overlay deleted while shown lets go";
+    EXPECT_EQ(window.focusWidget(), field);
+    delete question;
+}
