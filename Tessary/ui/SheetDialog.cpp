@@ -76,12 +76,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow() && !widget->isEnabled() && !widget->testAttribute(Qt::WA_ForceDisabled)
-            && liesInHeldWidget(widget))
+        if (!widget->isWindow())
+            return false;
+        if (type == QEvent::Hide) {
+            releaseForQuestion(widget);
+            return false;
+        }
+        if (!widget->isEnabled() && !widget->testAttribute(Qt::WA_ForceDisabled) && liesInHeldWidget(widget))
             widget->setEnabled(true);
+        holdForQuestion(widget);
         return false;
     }
 
@@ -90,8 +97,32 @@ private:
         : m_active(QAccessible::isActive())
     {
         QAccessible::installActivationObserver(this);
+        qApp->installEventFilter(this);
     }
     ~SheetHolds() override { QAccessible::removeActivationObserver(this); }
+
+    // A question or any other window-modal window (not a sheet, which holds by itself) holds its window as a sheet
+    // does while it is shown.
+    void holdForQuestion(QWidget *question)
+    {
+        if (question->windowModality() == Qt::NonModal || qobject_cast<SheetDialog *>(question)
+            || !question->parentWidget() || m_questions.contains(question))
+            return;
+        QWidget *window = question->parentWidget()->window();
+        m_questions.insert(question, window);
+        connect(question, &QObject::destroyed, this, [this, question] { releaseForQuestion(question); });
+        hold(window);
+    }
+
+    void releaseForQuestion(QWidget *question)
+    {
+        const auto found = m_questions.find(question);
+        if (found == m_questions.end())
+            return;
+        QWidget *window = *found;
+        m_questions.erase(found);
+        release(window, true);
+    }
 
     void disableBehind(QWidget *window)
     {
@@ -126,8 +157,6 @@ private:
         for (QWidget *inner : windows)
             inner->setEnabled(true);
         m_held.insert(key, held);
-        if (m_held.size() == 1)
-            qApp->installEventFilter(this);
     }
 
     void enableBehind(QWidget *window, bool restoreFocus)
@@ -137,8 +166,6 @@ private:
             return;
         const Held held = *found;
         m_held.erase(found);
-        if (m_held.isEmpty())
-            qApp->removeEventFilter(this);
         for (const QPointer<QWidget> &widget : held.disabled) {
             if (widget)
                 widget->setEnabled(true);
@@ -163,8 +190,10 @@ private:
         QPointer<QWidget> focus;
     };
     bool m_active;
-    // How many sheets are shown over each window; what is disabled behind them and beside each shown overlay.
+    // How many sheets and questions are shown over each window; the window of each question shown; what is disabled
+    // behind them and beside each shown overlay.
     QHash<QWidget *, int> m_sheets;
+    QHash<QWidget *, QWidget *> m_questions;
     QHash<QWidget *, Held> m_held;
 };
 

@@ -40,7 +40,9 @@ private:
     bool m_holding = false;
 };
 
-// Has sheets follow whether accessibility is active from now on (the program's interface does it once).
+// Has sheets, and every other window-modal window (a question), follow whether accessibility is active from now on:
+// while one is shown over a window and a screen reader listens, the window's own widgets are held as a sheet holds
+// them (the program's interface does it once).
 void followAccessibilityForSheets();
 
 // An overlay laid over its parent's other children (an introduction over the whole window) has no modality: while it

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -446,6 +447,37 @@ TEST(SheetDialog, WhatLiesBehindRefusesAScreenReaderUntilTheLastSheetCloses)
     drainPopoverEvents();
     EXPECT_TRUE(button->isEnabled()) << "no screen reader: nothing held";
     fifth->reject();
+}
+
+// A question opened window-modal over a window (not a sheet) holds what lies behind it from a screen reader too,
+// until it is answered or deleted.
+TEST(SheetDialog, AQuestionOverAWindowHoldsWhatLiesBehindItFromAScreenReader)
+{
+    installApplicationUi(false);
+    QAccessible::setActive(true);
+    const auto inactiveAfter = qScopeGuard([] { QAccessible::setActive(false); });
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *button = new QPushButton(QStringLiteral("Continue"));
+    column->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Share?"), QStringLiteral("Share?"),
+        QMessageBox::Yes | QMessageBox::No, &window);
+    question->open();
+    drainPopoverEvents();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(question->isEnabled());
+    question->button(QMessageBox::No)->click();
+    drainPopoverEvents();
+    EXPECT_TRUE(button->isEnabled());
+
+    question->open();
+    drainPopoverEvents();
+    EXPECT_FALSE(button->isEnabled());
+    delete question;
+    EXPECT_TRUE(button->isEnabled()) << "a question deleted while shown lets go";
 }
 
 // An overlay laid over its parent's children holds those below it while shown, with or without a screen reader:

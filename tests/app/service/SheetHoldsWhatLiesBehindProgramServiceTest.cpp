@@ -6,6 +6,7 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/films/FilmListSection.h"
 #include "Tessary/films/FilmRows.h"
 #include "Tessary/films/RenameFilmSheet.h"
@@ -59,6 +60,10 @@ TEST(SheetHoldsWhatLiesBehindProgramService, TheFilmScreenBehindTheRenameSheetRe
     // The Lighthouse Keeper on the film screen.
     auto *panel = qobject_cast<StartSidePanel *>(root.sidebar());
     ASSERT_NE(panel, nullptr);
+    // The usage question a first start asks holds the window as well: answered first, as a person would.
+    if (root.consentQuestion().alert())
+        root.consentQuestion().declineButton()->click();
+    EXPECT_EQ(root.consentQuestion().alert(), nullptr);
     panel->filmsSection()->rows().front()->click();
     ASSERT_EQ(root.navigator().screen(), RootScreen::film());
     StoryChatWorkspaceView *workspace = nullptr;
