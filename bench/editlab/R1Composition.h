@@ -2,14 +2,15 @@
 
 // The picture side of composition R1, which the export and preview benchmarks measure: three clips joined by 1 s
 // dissolves, the first clip again as a muted half-size layer from 2 s to 8 s, and a picture title from 1 s to 8 s,
-// at 1080p30.
+// at 30 frames a second and `size` (1080p unless told).
 #include "Tessary/editlab/recipe/EditRecipe.h"
 
+#include <QSize>
 #include <QStringList>
 
 namespace tessary::bench {
 
-inline EditRecipe r1Pictures(const QStringList &clips, const QString &title)
+inline EditRecipe r1Pictures(const QStringList &clips, const QString &title, QSize size = QSize(1920, 1080))
 {
     EditRecipe recipe;
     for (const QString &file : clips) {
@@ -35,7 +36,7 @@ inline EditRecipe r1Pictures(const QStringList &clips, const QString &title)
     overlay.duration = 7;
     overlay.y = 0.8;
     recipe.overlays = QList<EditRecipe::Overlay>{overlay};
-    recipe.output = EditRecipe::Output{qint64(1920), qint64(1080), qint64(30), {}};
+    recipe.output = EditRecipe::Output{qint64(size.width()), qint64(size.height()), qint64(30), {}};
     return recipe;
 }
 

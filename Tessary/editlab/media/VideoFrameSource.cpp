@@ -39,10 +39,13 @@ struct VideoFrameSource::Private {
     Ticks currentTime = 0;
     Ticks pendingTime = 0;
     std::optional<VideoFrame> converted; // current, as a picture
-    SwsContext *scaler = nullptr;
-    QSize pictureSize;
+    DecodedPictureConverter converter;
+    OnDecoded onDecoded;
+    OnConverted onConverted;
+    // A seek came after the last frame told to onDecoded.
+    bool soughtSinceTold = true;
 
-    ~Private() { sws_freeContext(scaler); }
+    explicit Private(QSize pictureSize) : converter(pictureSize) {}
 
     Ticks timeOf(const AVFrame *frame) const
     {
@@ -94,11 +97,23 @@ struct VideoFrameSource::Private {
         avformat_seek_file(format.get(), streamIndex, std::numeric_limits<std::int64_t>::min(), stamp, stamp,
                            AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(decoder.get());
+        soughtSinceTold = true;
         draining = false;
         ended = false;
         current.reset();
         pending.reset();
         converted.reset();
+    }
+
+    void tell(const AVFrame *frame, Ticks time)
+    {
+        if (!onDecoded || frame->width <= 0 || frame->height <= 0)
+            return;
+        FramePointer shared(av_frame_clone(frame));
+        if (!shared)
+            return;
+        onDecoded(DecodedPicture{std::make_shared<const DecodedPlanes>(DecodedPlanes{std::move(shared)}), time},
+                  !std::exchange(soughtSinceTold, false));
     }
 
     void takePending()
@@ -112,52 +127,21 @@ struct VideoFrameSource::Private {
     {
         if (!current)
             return std::nullopt;
-        if (!converted)
+        if (!converted) {
             converted = convert(current.get(), currentTime);
+            if (converted && onConverted)
+                onConverted(*converted);
+        }
         return converted;
     }
 
-    std::optional<VideoFrame> convert(const AVFrame *frame, Ticks time)
-    {
-        if (frame->width <= 0 || frame->height <= 0 || frame->width > maximumPictureSide
-            || frame->height > maximumPictureSide)
-            return std::nullopt;
-        int width = frame->width;
-        const AVRational aspect = frame->sample_aspect_ratio;
-        if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den)
-            width = std::clamp(int(std::lround(double(width) * aspect.num / aspect.den)), 1, maximumPictureSide);
-        int height = frame->height;
-        int filter = SWS_BICUBIC;
-        if (pictureSize.isValid() && !pictureSize.isEmpty() && pictureSize != QSize(width, height)) {
-            width = std::min(pictureSize.width(), maximumPictureSide);
-            height = std::min(pictureSize.height(), maximumPictureSide);
-            filter = SWS_BILINEAR;
-        }
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
-                                      height, AV_PIX_FMT_RGBA, filter, nullptr, nullptr, nullptr);
-        if (scaler == nullptr)
-            return std::nullopt;
-        const int colorspace = colorspaceOf(*frame);
-        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        const int *coefficients = sws_getCoefficients(colorspace);
-        sws_setColorspaceDetails(scaler, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                 1 << 16, 1 << 16);
-        QImage image(width, height, QImage::Format_RGBA8888);
-        if (image.isNull())
-            return std::nullopt;
-        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
-            return std::nullopt;
-        return VideoFrame{std::move(image), time};
-    }
+    std::optional<VideoFrame> convert(const AVFrame *frame, Ticks time) { return converter.convert(*frame, time); }
 };
 
 VideoFrameSource::VideoFrameSource(const QString &path, int threadCount, QSize pictureSize)
-    : d(std::make_unique<Private>())
+    : d(std::make_unique<Private>(pictureSize))
 {
     d->path = path;
-    d->pictureSize = pictureSize;
     d->format = openMediaInput(path);
     d->streamIndex = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d->streamIndex < 0)
@@ -171,6 +155,65 @@ VideoFrameSource::VideoFrameSource(const QString &path, int threadCount, QSize p
 }
 
 VideoFrameSource::~VideoFrameSource() = default;
+
+void VideoFrameSource::setOnDecoded(OnDecoded onDecoded, OnConverted onConverted)
+{
+    d->onDecoded = std::move(onDecoded);
+    d->onConverted = std::move(onConverted);
+}
+
+QSize VideoFrameSource::pictureSize() const
+{
+    return d->converter.pictureSize();
+}
+
+DecodedPictureConverter::DecodedPictureConverter(QSize pictureSize) : m_pictureSize(pictureSize) {}
+
+DecodedPictureConverter::~DecodedPictureConverter()
+{
+    sws_freeContext(m_scaler);
+}
+
+std::optional<VideoFrame> DecodedPictureConverter::convert(const DecodedPicture &picture)
+{
+    if (!picture.planes || !picture.planes->frame)
+        return std::nullopt;
+    return convert(*picture.planes->frame, picture.time);
+}
+
+std::optional<VideoFrame> DecodedPictureConverter::convert(const AVFrame &frame, Ticks time)
+{
+    if (frame.width <= 0 || frame.height <= 0 || frame.width > maximumPictureSide || frame.height > maximumPictureSide)
+        return std::nullopt;
+    int width = frame.width;
+    const AVRational aspect = frame.sample_aspect_ratio;
+    if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den)
+        width = std::clamp(int(std::lround(double(width) * aspect.num / aspect.den)), 1, maximumPictureSide);
+    int height = frame.height;
+    int filter = SWS_BICUBIC;
+    if (m_pictureSize.isValid() && !m_pictureSize.isEmpty() && m_pictureSize != QSize(width, height)) {
+        width = std::min(m_pictureSize.width(), maximumPictureSide);
+        height = std::min(m_pictureSize.height(), maximumPictureSide);
+        filter = SWS_BILINEAR;
+    }
+    m_scaler = sws_getCachedContext(m_scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+                                    AV_PIX_FMT_RGBA, filter, nullptr, nullptr, nullptr);
+    if (m_scaler == nullptr)
+        return std::nullopt;
+    const int colorspace = colorspaceOf(frame);
+    const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const int *coefficients = sws_getCoefficients(colorspace);
+    sws_setColorspaceDetails(m_scaler, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                             1 << 16);
+    QImage image(width, height, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return std::nullopt;
+    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
+        return std::nullopt;
+    return VideoFrame{std::move(image), time};
+}
 
 void VideoFrameSource::moveTo(Ticks sourceTime)
 {
@@ -190,6 +233,7 @@ void VideoFrameSource::moveTo(Ticks sourceTime)
             break;
         d->pendingTime = d->timeOf(next.get());
         d->pending = std::move(next);
+        d->tell(d->pending.get(), d->pendingTime);
     }
     // Before the first frame (or a seek that landed after the target) the first decoded frame stands in.
     if (!d->current && d->pending)

@@ -6,9 +6,13 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+struct AVFrame;
+struct SwsContext;
 
 namespace tessary {
 
@@ -27,6 +31,24 @@ struct DecodedPicture {
 struct VideoFrame {
     QImage image;
     Ticks time = 0;
+};
+
+// Turns decoded planes into pictures as a VideoFrameSource with the same `pictureSize` does, pixel for pixel:
+// unrotated, at the natural size (its sample shape applied) or at `pictureSize` when given. Belongs to one thread.
+class DecodedPictureConverter final {
+public:
+    explicit DecodedPictureConverter(QSize pictureSize = {});
+    ~DecodedPictureConverter();
+    DecodedPictureConverter(const DecodedPictureConverter &) = delete;
+    DecodedPictureConverter &operator=(const DecodedPictureConverter &) = delete;
+
+    [[nodiscard]] std::optional<VideoFrame> convert(const DecodedPicture &picture);
+    [[nodiscard]] std::optional<VideoFrame> convert(const AVFrame &frame, Ticks time);
+    [[nodiscard]] QSize pictureSize() const { return m_pictureSize; }
+
+private:
+    QSize m_pictureSize;
+    SwsContext *m_scaler = nullptr;
 };
 
 // Decodes the first picture stream of a clip for frame-exact reads. Source time 0 is the stream's first frame,
@@ -57,6 +79,16 @@ public:
     // Where the clip's pictures end once decoding has run out of frames (the last frame's start plus its length, or
     // the stream's frame interval); none while frames remain. A clip cut short ends here before its probed length.
     [[nodiscard]] std::optional<Ticks> endOfPictures() const;
+
+    // Told of every frame frameAt and decodedAt decode from here on, those passed over on the way to a later one too,
+    // as the decoder's own planes, in the order decoded; `continues` is false for the first frame after a seek (the
+    // frames told before do not lead up to it). Then told of each of them frameAt converts, as converted. Called on
+    // the thread that reads. None: nobody is told.
+    using OnDecoded = std::function<void(const DecodedPicture &picture, bool continues)>;
+    using OnConverted = std::function<void(const VideoFrame &frame)>;
+    void setOnDecoded(OnDecoded onDecoded, OnConverted onConverted = {});
+    // The size pictures come at (empty: the natural size).
+    [[nodiscard]] QSize pictureSize() const;
 
 private:
     // Decodes up to the frame shown at the source time (see frameAt).

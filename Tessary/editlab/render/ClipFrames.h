@@ -6,6 +6,7 @@
 #include "Tessary/editlab/render/EditLabFramePlan.h"
 #include "Tessary/editlab/render/EditRenderer.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,7 +18,10 @@ namespace tessary::editlab {
 // The source frames a timeline's pictures show, for the export and the preview alike: the decoder of a clip is
 // opened when a frame first needs it and closed once time has passed its range, so a long film keeps only its
 // current clips open. The last frame decoded for each visual on screen is kept, so a frame can be drawn again (a
-// paused preview after a plan change) without decoding. Belongs to one thread at a time.
+// paused preview after a plan change) without decoding. A visual that shows a clip another visual of the same clip
+// showed a while before (a layer of the clip under it, later) takes the frames the other's decoder passed, kept
+// for it, instead of decoding the clip a second time; when they are not there (a seek, the kept ones over their
+// bound) it decodes on its own. Belongs to one thread at a time.
 class ClipFrames final {
 public:
     // `threadCount` is the decoders' (0: FFmpeg chooses). With `atVisualSize` the pictures come at each visual's
@@ -47,7 +51,43 @@ public:
     // Where a visual's clip is at timeline `time`, in the decoder's own time.
     [[nodiscard]] static Ticks sourceTimeOf(const EditRenderer::Visual &visual, Ticks time);
 
+    // The decoders open now.
+    [[nodiscard]] std::size_t openDecoders() const { return m_sources.size(); }
+    // The most bytes of pictures kept for the visuals that follow another's decoder, all of them together.
+    static constexpr std::size_t kFollowedBytes = std::size_t(256) << 20;
+
 private:
+    // A visual that shows the frames of its leader's clip `lag` later: what the leader's decoder passed within the
+    // follower's part of the clip, in the order decoded, converted at the follower's size for a preview, else as the
+    // decoder's planes.
+    struct Follower {
+        int leader = 0;
+        Ticks from = 0; // the follower's part of the clip, in the decoder's time
+        Ticks to = 0;
+        std::deque<VideoFrame> pictures;
+        std::deque<DecodedPicture> planes;
+        // The newest frame the leader's decoder passed since the kept ones began (within the part or not).
+        std::optional<Ticks> passed;
+        std::size_t bytes = 0;
+        // Over the bound once: the follower decodes on its own from then on.
+        bool givenUp = false;
+        std::unique_ptr<DecodedPictureConverter> converter;
+        // A preview follower at its leader's picture size takes the leader's own converted pictures; the newest
+        // frames decoded wait for them (the decoder reads one frame past the one it shows). A frame the leader passed
+        // over is converted here.
+        bool sharesPictures = false;
+        std::deque<DecodedPicture> waiting;
+    };
+    void takeDecoded(Follower &follower, const DecodedPicture &picture, bool continues);
+    void takeConverted(Follower &follower, const VideoFrame &frame);
+    void convertWaiting(Follower &follower, std::size_t keep);
+    template<typename Picture>
+    void keepFollowed(Follower &follower, Picture picture);
+    void forget(Follower &follower);
+    // The kept frame of `follower` shown at `sourceTime`, dropping the ones before it; none when not kept.
+    [[nodiscard]] std::optional<VideoFrame> followedPicture(Follower &follower, Ticks sourceTime);
+    [[nodiscard]] std::optional<DecodedPicture> followedPlanes(Follower &follower, Ticks sourceTime);
+
     [[nodiscard]] VideoFrameSource &sourceOf(const EditRenderer::Visual &visual);
     template<typename Take>
     void forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const;
@@ -61,6 +101,11 @@ private:
     // The newest frames decoded per visual, oldest first.
     std::map<int, std::deque<VideoFrame>> m_kept;
     QList<EditRenderer::ShortSource> m_short;
+    // By the follower's visual id; the followers of each leader.
+    std::map<int, Follower> m_followers;
+    std::map<int, std::vector<int>> m_followersOf;
+    // What all followers keep (leaders decode on threads of their own).
+    std::atomic<std::size_t> m_followedBytes{0};
     int m_threadCount = 0;
     bool m_atVisualSize = false;
     std::size_t m_keptPerVisual = 1;

@@ -44,11 +44,11 @@ QString made(const QDir &folder, const QString &name, const QStringList &argumen
     return path;
 }
 
-QString clip(const QDir &folder, const QString &name, int frequency)
+QString clip(const QDir &folder, const QString &name, int frequency, QSize size)
 {
     return made(folder, name,
                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-f"),
+                 QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=10").arg(size.width()).arg(size.height()), QStringLiteral("-f"),
                  QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=10").arg(frequency),
                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
@@ -154,27 +154,39 @@ int main(int argc, char **argv)
 {
     int rounds = 20;
     bool pinned = false;
+    bool large = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--pinned")
             pinned = true;
+        else if (QByteArray(argv[i]) == "--4k")
+            large = true;
         else
             rounds = std::max(3, QString::fromLocal8Bit(argv[i]).toInt());
     }
+    // 4096 × 2160 sources and film on four cores; 1080p on two.
+    const QSize size = large ? QSize(4096, 2160) : QSize(1920, 1080);
+    const int coreCount = large ? 4 : 2;
     // Before Qt counts the cores: its pools size themselves by the cores this process may use.
     if (pinned) {
         cpu_set_t cores;
         CPU_ZERO(&cores);
-        CPU_SET(0, &cores);
-        CPU_SET(1, &cores);
+        for (int core = 0; core < coreCount; ++core)
+            CPU_SET(core, &cores);
         sched_setaffinity(0, sizeof(cores), &cores);
     }
+    // The cores this process may use (`taskset -c` pins from outside as well as --pinned does).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    const int usable = CPU_COUNT(&allowed);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QDir folder(QStringLiteral(TESSARY_BENCH_MEDIA));
     folder.mkpath(QStringLiteral("."));
-    const QString clips[] = {clip(folder, QStringLiteral("preview-clip1.mp4"), 330),
-                             clip(folder, QStringLiteral("preview-clip2.mp4"), 440),
-                             clip(folder, QStringLiteral("preview-clip3.mp4"), 550)};
+    // The 1080p clips keep their first names (made once, kept between runs).
+    const QString stem = large ? QStringLiteral("preview-4k-clip%1.mp4") : QStringLiteral("preview-clip%1.mp4");
+    const QString clips[] = {clip(folder, stem.arg(1), 330, size), clip(folder, stem.arg(2), 440, size),
+                             clip(folder, stem.arg(3), 550, size)};
     const QString title = made(folder, QStringLiteral("r1-title.png"),
                                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                 QStringLiteral("color=c=yellow:size=600x120"), QStringLiteral("-frames:v"),
@@ -189,12 +201,12 @@ int main(int argc, char **argv)
     }
     const double floorSeconds = bench::median(floor);
 
-    // Exact seeks and paused redraws on one 1080p clip drawn at 720p.
+    // Exact seeks and paused redraws on one clip drawn at preview size.
     EditRecipe single;
     EditRecipe::Segment segment;
     segment.file = clips[0];
     single.segments.append(segment);
-    single.output = EditRecipe::Output{qint64(1920), qint64(1080), qint64(30), {}};
+    single.output = EditRecipe::Output{qint64(size.width()), qint64(size.height()), qint64(30), {}};
     std::vector<double> seeks;
     std::vector<double> redraws;
     {
@@ -222,7 +234,7 @@ int main(int argc, char **argv)
     const double redrawSeconds = bench::median(redraws);
 
     // Playback of R1.
-    const EditRecipe r1 = bench::r1Pictures({clips[0], clips[1], clips[2]}, title);
+    const EditRecipe r1 = bench::r1Pictures({clips[0], clips[1], clips[2]}, title, size);
     double drawnRate = 0;
     double shownRate = 0;
     double processorPerFrame = 0;
@@ -255,7 +267,8 @@ int main(int argc, char **argv)
         shownRate = double(shown) / wall / 30;
     }
 
-    std::printf("preview (%s, %d rounds, 1080p sources at 1280x720)\n", pinned ? "cores 0 and 1" : "all cores", rounds);
+    std::printf("preview (%d cores%s, %d rounds, %dx%d sources and film drawn at preview size)\n", usable,
+                pinned ? (large ? ": 0 to 3" : ": 0 and 1") : "", rounds, size.width(), size.height());
     std::printf("  decode floor (seek + decode, 1.5 s after a key frame)  %8.1f ms\n", floorSeconds * 1000);
     std::printf("  exact seek, call to frame in the sink                   %8.1f ms  %.2fx floor (target <= 1.25)\n",
                 seekSeconds * 1000, seekSeconds / floorSeconds);
@@ -263,7 +276,7 @@ int main(int argc, char **argv)
                 redrawSeconds * 1000, redrawSeconds / floorSeconds);
     std::printf("  R1 playback: frames drawn per film frame                %8.2fx (target >= 1.0)\n", drawnRate);
     std::printf("  R1 playback: frames reaching the sink per film frame    %8.2fx\n", shownRate);
-    std::printf("  R1 playback: processor time per frame drawn             %8.1f ms (2 cores: %.1f ms a frame keeps pace)\n",
-                processorPerFrame * 1000, 2000.0 / 30);
+    std::printf("  R1 playback: processor time per frame drawn             %8.1f ms (%d cores: %.1f ms a frame keeps pace)\n",
+                processorPerFrame * 1000, usable, usable * 1000.0 / 30);
     return 0;
 }

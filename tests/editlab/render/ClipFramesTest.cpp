@@ -1,5 +1,6 @@
 // The clips' frame reader shared by the export and the preview: kept frames found by their time (a preview that
-// decoded ahead still finds the frame at the playhead), and pictures decoded at a visual's smaller size.
+// decoded ahead still finds the frame at the playhead), pictures decoded at a visual's smaller size, and a layer of
+// the clip under it, later, shown from the frames the clip's one decoder passed.
 #include "Tessary/editlab/render/ClipFrames.h"
 
 #include "tests/editlab/support/TestMediaKit.h"
@@ -61,6 +62,107 @@ TEST(ClipFrames, KeptFramesAreFoundByTimeAndPicturesComeAtTheVisualSize)
     EXPECT_EQ(whole.at(rig.content, frameAt(5)).at(1).size(), QSize(64, 36));
     (void)whole.at(rig.content, frameAt(6));
     EXPECT_EQ(whole.kept(rig.content, frameAt(5) + 100), std::nullopt);
+}
+
+// The clip from 0 s to 3 s as the main picture and again as a layer from 1 s to 3 s showing its first 2 s: the layer
+// shows each frame 1 s after the main picture.
+struct LaggingLayerRig {
+    EditRenderer::Timeline timeline;
+    EditLabFramePlan::Content content;
+
+    LaggingLayerRig(const QString &clip, QSize size)
+    {
+        EditRenderer::Visual main;
+        main.id = 1;
+        main.file = clip;
+        main.range = TickRange{0, ticksFromSeconds(3)};
+        main.sourceRange = main.range;
+        main.size = size;
+        EditRenderer::Visual layer = main;
+        layer.id = 2;
+        layer.range = TickRange{ticksFromSeconds(1), ticksFromSeconds(2)};
+        layer.sourceRange = TickRange{0, ticksFromSeconds(2)};
+        timeline.segments = {main};
+        timeline.layers = {{0, layer}};
+        timeline.duration = main.range.duration;
+        EditLabFramePlan::Picture picture;
+        picture.visualId = 1;
+        picture.range = main.range;
+        content.main = {picture};
+        picture.visualId = 2;
+        picture.range = layer.range;
+        content.layers = {picture};
+    }
+};
+
+TEST(ClipFrames, ALayerOfTheClipUnderItShowsTheFramesItsOneDecoderPassedAsItsOwnDecoderWould)
+{
+    const QString clip = testmedia::codedFrames(30, 3.0, false);
+    ASSERT_FALSE(clip.isEmpty());
+    const QSize preview(32, 18);
+    struct Case {
+        const char *name;
+        QSize layerSize;
+    };
+    // The layer at the clip's picture size takes the main picture's own conversions; at another size its own.
+    for (const Case &which : {Case{"same size", preview}, Case{"smaller", QSize(16, 10)}}) {
+        SCOPED_TRACE(which.name);
+        LaggingLayerRig rig(clip, preview);
+        rig.timeline.layers.at(0).size = which.layerSize;
+        ClipFrames frames(rig.timeline, 2, true, 4, true);
+        VideoFrameSource reference(clip, 2, which.layerSize);
+        for (int index = 0; index < 90; ++index) {
+            const SourceFrames shown = frames.at(rig.content, frameAt(index));
+            ASSERT_EQ(testmedia::frameIndexOf(shown.at(1)), index);
+            if (index < 30) {
+                EXPECT_FALSE(shown.contains(2));
+                continue;
+            }
+            ASSERT_TRUE(shown.contains(2)) << index;
+            const std::optional<VideoFrame> own = reference.frameAt(frameAt(index - 30));
+            ASSERT_TRUE(own);
+            EXPECT_EQ(shown.at(2), own->image) << "frame " << index;
+            EXPECT_EQ(frames.openDecoders(), 1u) << "frame " << index;
+        }
+    }
+
+    // Started past the layer's start (a seek), the main picture's decoder never passed the layer's frames: the layer
+    // decodes on its own until the frames it wants are among those passed (from the key frame at 40 the seek to 45
+    // landed on), then lets its decoder go.
+    LaggingLayerRig rig(clip, preview);
+    ClipFrames frames(rig.timeline, 2, true, 4, true);
+    for (int index = 45; index < 90; ++index) {
+        const SourceFrames shown = frames.at(rig.content, frameAt(index));
+        EXPECT_EQ(testmedia::frameIndexOf(shown.at(1)), index);
+        EXPECT_EQ(testmedia::frameIndexOf(shown.at(2)), index - 30);
+        EXPECT_EQ(frames.openDecoders(), index < 70 ? 2u : 1u) << "frame " << index;
+    }
+    // Back to an earlier time: the layer's frames are not kept, its own decoder again.
+    EXPECT_EQ(testmedia::frameIndexOf(frames.at(rig.content, frameAt(50)).at(2)), 20);
+    EXPECT_EQ(frames.openDecoders(), 2u);
+}
+
+TEST(ClipFrames, TheExportsLayerOfTheClipUnderItTakesThePlanesTheOneDecoderPassed)
+{
+    const QString clip = testmedia::codedFrames(30, 3.0, false);
+    ASSERT_FALSE(clip.isEmpty());
+    LaggingLayerRig rig(clip, QSize(64, 36));
+    ClipFrames frames(rig.timeline);
+    DecodedPictureConverter converter;
+    for (int index = 0; index < 90; ++index) {
+        const std::optional<DecodedPicture> main = frames.decodedAt(1, frameAt(index));
+        ASSERT_TRUE(main);
+        EXPECT_EQ(testmedia::frameIndexOf(converter.convert(*main)->image), index);
+        if (index < 30)
+            continue;
+        const std::optional<DecodedPicture> layer = frames.decodedAt(2, frameAt(index));
+        ASSERT_TRUE(layer) << index;
+        EXPECT_EQ(layer->time, frameAt(index - 30));
+        EXPECT_EQ(testmedia::frameIndexOf(converter.convert(*layer)->image), index - 30);
+        EXPECT_EQ(frames.openDecoders(), 1u) << "frame " << index;
+    }
+    // A converted frame of the layer comes from the same planes.
+    EXPECT_EQ(testmedia::frameIndexOf(frames.at(rig.content, frameAt(89)).at(2)), 59);
 }
 
 } // namespace
