@@ -145,9 +145,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     int runs = 3;
+    // Another build of the command line measured in turn with this one (a build before a change).
+    QString other;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--pinned")
             pinned = true;
+        else if (QByteArray(argv[i]) == "--other" && i + 1 < argc)
+            other = QString::fromLocal8Bit(argv[++i]);
         else
             runs = std::max(3, QString::fromLocal8Bit(argv[i]).toInt());
     }
@@ -201,7 +205,7 @@ int main(int argc, char **argv)
                               QStringLiteral("error")};
 
     for (const bool loud : {false, true}) {
-        std::vector<double> ourWall, theirWall, ourCPU, theirCPU, measureWall, encodeWall;
+        std::vector<double> ourWall, theirWall, ourCPU, theirCPU, measureWall, encodeWall, otherWall, otherCPU;
         std::map<QString, std::vector<double>> stages;
         for (int i = 0; i < runs; ++i) {
             QFile::remove(ours);
@@ -211,6 +215,12 @@ int main(int argc, char **argv)
             ourCPU.push_back(our.cpu);
             for (const auto &[stage, start] : our.stageStarts)
                 stages[stage].push_back(start);
+            if (!other.isEmpty()) {
+                QFile::remove(ours);
+                const Run theOther = run(other, {loud ? loudProject : plainProject, QStringLiteral("--output"), ours});
+                otherWall.push_back(theOther.wall);
+                otherCPU.push_back(theOther.cpu);
+            }
 
             QStringList film = base + inputs +
                                QStringList{QStringLiteral("-filter_complex"),
@@ -265,6 +275,10 @@ int main(int argc, char **argv)
                     "  ratio  %.2f wall (target <= 1.10), %.2f CPU (target <= 0.80)\n",
                     ourMedian, median(ourCPU), theirMedian, median(theirCPU), ourMedian / theirMedian,
                     median(ourCPU) / median(theirCPU));
+        if (!other.isEmpty())
+            std::printf("  other  %.2f s wall, %.2f s CPU: %.2f wall, %.2f CPU (%s)\n", median(otherWall),
+                        median(otherCPU), median(otherWall) / theirMedian, median(otherCPU) / median(theirCPU),
+                        qPrintable(other));
         if (loud)
             std::printf("  ffmpeg passes: measuring the sound %.2f s wall, encoding the film %.2f s wall\n",
                         median(measureWall), median(encodeWall));
