@@ -5,6 +5,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <cmath>
 
@@ -115,8 +116,7 @@ bool PaidCall::pickUpKept()
     m_receipt = std::move(kept);
     m_quote = PaidCallQuote{m_receipt->expectedCost.value_or(0), m_receipt->operationID};
     m_lostText = paidCallLostText();
-    // Already on its way (sent again elsewhere): its answer settles it there.
-    setState(m_savedWork->sendingReceiptIDs().contains(m_receipt->id) ? State::sending : State::lost);
+    setState(paidReceiptOnItsWay(m_savedWork, m_receipt->id) ? State::sending : State::lost);
     return true;
 }
 
@@ -128,17 +128,11 @@ QCoro::Task<PaidCallEnd> PaidCall::send(ConfirmedCallReceipt receipt, Sender sen
         co_return PaidCallEnd::refused;
     receipt.road = m_road;
     receipt.roadKey = m_roadKey;
-    // On disk before anything is sent.
-    if (m_savedWork) {
-        try {
-            m_savedWork->keepReceipt(receipt);
-        } catch (const LocalStoreError &error) {
-            qCWarning(lcGeneration) << "a paid request was not sent: its receipt could not be written:" << error.message();
-            m_lastFailure = std::current_exception();
-            m_quote.reset();
-            setState(State::unpriced);
-            co_return PaidCallEnd::refused;
-        }
+    if (std::exception_ptr unwritten = keepPaidReceipt(m_savedWork, receipt)) {
+        m_lastFailure = std::move(unwritten);
+        m_quote.reset();
+        setState(State::unpriced);
+        co_return PaidCallEnd::refused;
     }
     m_receipt = std::move(receipt);
     co_return co_await sendHeld(std::move(sender));
@@ -156,27 +150,11 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
 QCoro::Task<PaidCallEnd> PaidCall::sendHeld(Sender sender)
 {
     QPointer<PaidCall> self(this);
-    // Kept in locals: the answer is read and the receipt settled even when the road is gone meanwhile.
-    const QPointer<SavedWork> savedWork = m_savedWork;
     const ConfirmedCallReceipt receipt = *m_receipt;
     m_lastFailure = nullptr;
     setState(State::sending);
-    if (savedWork)
-        savedWork->markSending(receipt.id, true);
-    std::exception_ptr failure;
-    try {
-        co_await sender(receipt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const PaidCallEnd end = paidCallEnd(failure);
-    if (savedWork) {
-        savedWork->markSending(receipt.id, false);
-        if (end == PaidCallEnd::answered || end == PaidCallEnd::refused)
-            savedWork->forgetReceipt(receipt.id);
-        // Whatever came of it, what it may have charged is read again.
-        savedWork->noteConfirmedCharge();
-    }
+    auto sending = sendPaidReceipt(m_savedWork, receipt, std::move(sender));
+    const auto [end, failure] = co_await std::move(sending);
     if (!self)
         co_return end;
     m_lastFailure = failure;
@@ -212,16 +190,8 @@ void PaidCall::makeAnother()
 {
     if (m_state != State::lost)
         return;
-    // The kept receipt stays (Activity offers it); this road no longer finds it as its own call.
-    if (m_savedWork && m_receipt) {
-        ConfirmedCallReceipt setAside = *m_receipt;
-        setAside.roadKey = m_roadKey + QStringLiteral("#") + setAside.id.toString(QUuid::WithoutBraces);
-        try {
-            m_savedWork->keepReceipt(setAside);
-        } catch (const LocalStoreError &error) {
-            qCWarning(lcGeneration) << "a lost paid request could not be set aside:" << error.message();
-        }
-    }
+    if (m_receipt)
+        setAsidePaidReceipt(m_savedWork, *m_receipt);
     m_receipt.reset();
     m_quote.reset();
     m_lostText.clear();
@@ -243,19 +213,108 @@ void PaidCall::settle()
 ConfirmedCallReceipt paidCallReceipt(const PaidCall &call, QString toolName, JSONValue::Object arguments,
     const QDateTime &now)
 {
-    ConfirmedCallReceipt receipt;
-    receipt.id = QUuid::createUuid();
-    receipt.createdAt = now;
+    ConfirmedCallReceipt receipt = call.quote()
+        ? newPaidReceipt(std::move(toolName), std::move(arguments), call.quote()->opID, call.quote()->cost, now)
+        : newPaidReceipt(std::move(toolName), std::move(arguments), std::nullopt, std::nullopt, now);
     receipt.providerName = QStringLiteral("Vemaris");
-    receipt.toolName = std::move(toolName);
-    receipt.arguments = std::move(arguments);
-    if (call.quote()) {
-        receipt.operationID = call.quote()->opID;
-        receipt.expectedCost = call.quote()->cost;
-    }
     receipt.road = call.road();
     receipt.roadKey = call.roadKey();
     return receipt;
+}
+
+ConfirmedCallReceipt newPaidReceipt(QString toolName, JSONValue::Object arguments, std::optional<QString> operationID,
+    std::optional<double> expectedCost, const QDateTime &now)
+{
+    ConfirmedCallReceipt receipt;
+    receipt.id = QUuid::createUuid();
+    receipt.createdAt = now;
+    receipt.toolName = std::move(toolName);
+    receipt.arguments = std::move(arguments);
+    receipt.operationID = std::move(operationID);
+    receipt.expectedCost = expectedCost;
+    return receipt;
+}
+
+std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne)
+{
+    if (quoted || !toolTakesOne)
+        return quoted;
+    return uuidText(QUuid::createUuid());
+}
+
+std::exception_ptr keepPaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    if (!savedWork)
+        return nullptr;
+    // On disk before anything is sent.
+    try {
+        savedWork->keepReceipt(receipt);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcGeneration) << "a paid request was not sent: its receipt could not be written:" << error.message();
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,
+    PaidCall::Sender sender)
+{
+    if (savedWork)
+        savedWork->markSending(receipt.id, true);
+    PaidCallOutcome outcome;
+    try {
+        co_await sender(receipt);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    outcome.end = paidCallEnd(outcome.failure);
+    if (savedWork) {
+        savedWork->markSending(receipt.id, false);
+        if (outcome.end == PaidCallEnd::answered || outcome.end == PaidCallEnd::refused)
+            savedWork->forgetReceipt(receipt.id);
+        // Whatever came of it, what it may have charged is read again.
+        savedWork->noteConfirmedCharge();
+    }
+    co_return outcome;
+}
+
+bool paidReceiptOnItsWay(const SavedWork *savedWork, const QUuid &receiptID)
+{
+    return savedWork && savedWork->sendingReceiptIDs().contains(receiptID);
+}
+
+namespace {
+
+QString setAsideSuffix(const ConfirmedCallReceipt &receipt)
+{
+    return QStringLiteral("#") + receipt.id.toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    if (!savedWork || isSetAsidePaidReceipt(receipt))
+        return;
+    ConfirmedCallReceipt setAside = receipt;
+    setAside.roadKey = receipt.roadKey.value_or(QString()) + setAsideSuffix(receipt);
+    try {
+        savedWork->keepReceipt(setAside);
+    } catch (const LocalStoreError &error) {
+        // Set aside for this run of the program; the next launch finds it as its road's call again.
+        qCWarning(lcGeneration) << "a lost paid request could not be set aside on disk:" << error.message();
+        std::vector<ConfirmedCallReceipt> receipts = savedWork->confirmedCallReceipts();
+        for (ConfirmedCallReceipt &kept : receipts) {
+            if (kept.id == receipt.id)
+                kept = setAside;
+        }
+        savedWork->setConfirmedCallReceipts(std::move(receipts));
+    }
+}
+
+bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt)
+{
+    return receipt.roadKey && receipt.roadKey->endsWith(setAsideSuffix(receipt));
 }
 
 } // namespace tessary

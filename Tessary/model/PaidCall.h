@@ -154,4 +154,41 @@ private:
 [[nodiscard]] ConfirmedCallReceipt paidCallReceipt(const PaidCall &call, QString toolName, JSONValue::Object arguments,
     const QDateTime &now);
 
+// The pieces of the paid call that a road holding many calls at once uses as they are (the Create screen, whose
+// calls are keyed by the work they make and whose receipts carry no road, so that every launch sends them again).
+// PaidCall is made of the same pieces.
+
+// A new receipt: a new id, the time, the tool and its arguments as sent, the operation id and the expected cost.
+[[nodiscard]] ConfirmedCallReceipt newPaidReceipt(QString toolName, JSONValue::Object arguments,
+    std::optional<QString> operationID, std::optional<double> expectedCost, const QDateTime &now);
+
+// The operation id a confirmed call is sent under: the quote's, else a new one when the tool takes one, else none.
+[[nodiscard]] std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne);
+
+// Writes a new call's receipt before anything is sent: none when it is on disk (or there is no store), else the
+// store's LocalStoreError (logged). A call whose receipt could not be written is not sent: nothing is charged.
+[[nodiscard]] std::exception_ptr keepPaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+
+// How one sending of a receipt ended, and what its sender threw (none after an answer).
+struct PaidCallOutcome {
+    PaidCallEnd end = PaidCallEnd::answered;
+    std::exception_ptr failure;
+};
+
+// Sends a receipt that is on disk: marked on its way while the sender runs, ended by paidCallEnd, forgotten once
+// answered or refused (kept when lost or mismatched), and the account's balance read again whatever came of it.
+// The receipt is settled even when the road that sent it is gone meanwhile. Never throws.
+[[nodiscard]] QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,
+    PaidCall::Sender sender);
+
+// The kept receipt's call is on its way now (sent again elsewhere): its answer settles it there.
+[[nodiscard]] bool paidReceiptOnItsWay(const SavedWork *savedWork, const QUuid &receiptID);
+
+// "Make another": the kept receipt stays (Activity offers it, a road without its own button sends it again), but
+// under a key of its own, so that its road no longer finds it as the call that holds the next one. Kept in memory
+// when the file cannot be written (logged).
+void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// Whether the receipt was set aside by "Make another".
+[[nodiscard]] bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt);
+
 } // namespace tessary

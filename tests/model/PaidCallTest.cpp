@@ -219,3 +219,37 @@ TEST(PaidCallOutcomes, AReceiptThatCannotBeWrittenSendsNothing)
     EXPECT_EQ(sent, 0);
     EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
 }
+
+TEST(PaidCallPieces, AnOperationIDIsTheQuotesElseANewOneWhereTheToolTakesOne)
+{
+    EXPECT_EQ(paidCallOperationID(QStringLiteral("op-q"), true), QStringLiteral("op-q"));
+    EXPECT_EQ(paidCallOperationID(QStringLiteral("op-q"), false), QStringLiteral("op-q"));
+    EXPECT_EQ(paidCallOperationID(std::nullopt, false), std::nullopt);
+    const std::optional<QString> made = paidCallOperationID(std::nullopt, true);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(QUuid::fromString(*made).isNull()) << made->toStdString();
+    EXPECT_EQ(*made, made->toUpper());
+    EXPECT_NE(paidCallOperationID(std::nullopt, true), made) << "a new one each time";
+}
+
+TEST(PaidCallPieces, MakeAnotherSetsTheLostCallAsideEvenWhenTheFileCannotBeWritten)
+{
+    PaidCallFixture fixture;
+    auto call = fixture.quotedCall();
+    ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
+                  [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+                      throw MCPClientError::connectionLost(QStringLiteral("reset"));
+                      co_return;
+                  })),
+        PaidCallEnd::lost);
+    const QString path = fixture.model->savedWork().confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    call->makeAnother();
+    const auto &kept = fixture.model->savedWork().confirmedCallReceipts();
+    ASSERT_EQ(kept.size(), 1u) << "still kept for Activity";
+    EXPECT_TRUE(isSetAsidePaidReceipt(kept.front()));
+    PaidCall reopened(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
+    EXPECT_FALSE(reopened.pickUpKept()) << "no longer the sheet's own call in this run of the program";
+    QDir(path).removeRecursively();
+}

@@ -304,9 +304,8 @@ QCoro::Task<> TrendSheetModel::startRun()
         auto checking = m_paid->checkAgain(sender);
         end = co_await std::move(checking);
     } else {
-        std::optional<QString> opID = m_opID;
-        if (!opID && catalogue->workspaceToolTakes(QString::fromLatin1(kRunTool), QStringLiteral("op_id")))
-            opID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const std::optional<QString> opID = paidCallOperationID(m_opID,
+            catalogue->workspaceToolTakes(QString::fromLatin1(kRunTool), QStringLiteral("op_id")));
         m_paid->setQuote({*m_price, opID});
         ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QString::fromLatin1(kRunTool),
             CatalogueService::trendRunArguments(m_trend.slug, *photos, m_resolution, *m_price, opID), m_model->now());

@@ -11,6 +11,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/SavedWork.h"
@@ -84,7 +85,7 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
     if (choice == KeptReceiptChoice::makeAnother) {
         // Set aside only what is kept now: a receipt kept later holds the next start again.
         while (const auto standing = standingReceipt(providerID, model().draft()))
-            m_setAsideReceipts.insert(standing->id);
+            setAsidePaidReceipt(&model().savedWork(), *standing);
     } else if (const auto standing = standingReceipt(providerID, model().draft())) {
         // The same paid work may already be under way: nothing is asked or sent until the person checks on it.
         if (m_runTask)

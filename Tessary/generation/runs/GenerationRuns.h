@@ -449,9 +449,6 @@ private:
     // `classifiedKind`: the kind a failure is classified and recorded as (none: not recorded).
     QCoro::Task<> sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
         std::optional<CreationKind> classifiedKind, CancellationToken token);
-    // Writes the receipt into the kept file before its call goes out; throws LocalStoreError (nothing is kept).
-    void keepReceipt(const ConfirmedCallReceipt &receipt);
-    void forgetReceipt(const QUuid &id);
     // Ends a failed run: idle for a cancellation, else the failure's text as the state and the activity line
     // (classified and recorded for a confirmed call of that kind). A stopped or replaced run changes nothing.
     void failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind, const CancellationToken &token);
@@ -470,6 +467,8 @@ private:
     void writeLibrary();
     // After a charge: the next reading of the balance asks the service.
     void forgetBalanceReading();
+    // The story chat's kept balance goes (the paid road has the account's balance read again itself).
+    void forgetStoryChatBalance();
     [[nodiscard]] CancellationToken beginRunTask();
     [[nodiscard]] std::optional<double> knownBalance(const GenerationQuote &quote) const;
 
@@ -497,8 +496,6 @@ private:
     // Tools that started work when asked for a price only: never asked for one again in this run of the program.
     QSet<QString> m_previewRefusedTools;
     std::optional<double> m_priceShownOnButton;
-    // Kept receipts the person chose to make another piece beside ("Make another"): they no longer hold a start.
-    QSet<QUuid> m_setAsideReceipts;
     // The number of the button's latest run, which m_priceShownOnButton belongs to.
     quint64 m_buttonRuns = 0;
     std::optional<StoryboardAttachmentTarget> m_queuedTarget;

@@ -79,8 +79,8 @@ std::optional<double> priceNumber(const JSONValue &value)
 void GenerationRuns::giveOperationID(GenerationQuote &quote) const
 {
     const QString &field = model().configuration().routing.confirmation.operationIDField;
-    if (!quote.operationID && !field.isEmpty() && schemaDeclaresProperty(quote.tool.inputSchema, field))
-        quote.operationID = uuidText(QUuid::createUuid());
+    quote.operationID = paidCallOperationID(quote.operationID,
+        !field.isEmpty() && schemaDeclaresProperty(quote.tool.inputSchema, field));
 }
 
 std::optional<double> GenerationRuns::knownBalance(const GenerationQuote &quote) const
@@ -204,8 +204,8 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     if (const auto standing = standingReceipt(providerID, draft, quote.tool.name, quote.storyboardTarget)) {
         if (!token.isCancelled()) {
             // Still on its way: said so, not lost (its answer settles it).
-            const bool travelling = model().savedWork().sendingReceiptIDs().contains(standing->id);
-            const QString text = travelling ? paidCallOnItsWayText() : lostAnswerText(standing->providerName);
+            const QString text = paidReceiptOnItsWay(&model().savedWork(), standing->id) ? paidCallOnItsWayText()
+                                                                                       : lostAnswerText(standing->providerName);
             model().setGenerationState(GenerationState::failed(text));
             model().setActivityText(text);
         }
@@ -222,27 +222,27 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
 
     // Written down before it goes out: an answer lost on the way (or a quit meanwhile) leaves the exact call to be
     // sent again under the same operation id. Without the receipt nothing is sent.
-    ConfirmedCallReceipt receipt;
-    receipt.id = QUuid::createUuid();
-    receipt.createdAt = model().now();
+    ConfirmedCallReceipt receipt = newPaidReceipt(quote.tool.name, arguments, quote.operationID, quote.expectedCost,
+        model().now());
     receipt.providerID = providerID;
     receipt.providerName = providerName;
-    receipt.toolName = quote.tool.name;
-    receipt.arguments = arguments;
-    receipt.operationID = quote.operationID;
-    receipt.expectedCost = quote.expectedCost;
     receipt.kind = draft.kind;
     receipt.prompt = draft.prompt;
     receipt.modelName = draft.model;
     if (isVisual(draft.kind))
         receipt.aspectRatio = draft.aspectRatio;
     receipt.storyboardTarget = quote.storyboardTarget;
-    try {
-        keepReceipt(receipt);
-    } catch (const LocalStoreError &error) {
+    if (const std::exception_ptr unwritten = keepPaidReceipt(&model().savedWork(), receipt)) {
+        QString reason;
+        try {
+            std::rethrow_exception(unwritten);
+        } catch (const LocalStoreError &error) {
+            reason = error.message();
+        } catch (...) {
+        }
         failRun(std::make_exception_ptr(MCPClientError::transport(0,
                     model().localized(QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: "))
-                        + error.message())),
+                        + reason)),
             std::nullopt, token);
         co_return;
     }
@@ -261,10 +261,15 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     co_await std::move(sending);
 }
 
-void GenerationRuns::forgetBalanceReading()
+void GenerationRuns::forgetStoryChatBalance()
 {
     if (auto *projects = StoryboardProjects::of(model()))
         projects->setStoryChatBalanceFetchedAt(std::nullopt);
+}
+
+void GenerationRuns::forgetBalanceReading()
+{
+    forgetStoryChatBalance();
     model().savedWork().noteConfirmedCharge();
 }
 

@@ -50,40 +50,30 @@ GenerationDraft draftOf(const ConfirmedCallReceipt &receipt)
 
 } // namespace
 
-void GenerationRuns::keepReceipt(const ConfirmedCallReceipt &receipt)
-{
-    model().savedWork().keepReceipt(receipt);
-}
-
-void GenerationRuns::forgetReceipt(const QUuid &id)
-{
-    model().savedWork().forgetReceipt(id);
-}
-
 QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
     std::optional<CreationKind> classifiedKind, CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
-    // While it is on its way, "Check again" leaves it alone: two answers would queue the same job twice.
-    model().savedWork().markSending(receipt.id, true);
-    std::optional<MCPCallResult> result;
-    std::exception_ptr failure;
-    try {
-        // No cancellation: once sent, the call's answer is read whatever happens to the run.
-        auto calling = context.client->callTool(receipt.toolName, receipt.arguments);
-        result = co_await std::move(calling);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Gone meanwhile (the program quits): the receipt stays for the next launch.
+    // On the paid road: while it is on its way "Check again" leaves it alone (two answers would queue the same job
+    // twice); any answer settles the receipt, a lost one keeps it.
+    auto result = std::make_shared<std::optional<MCPCallResult>>();
+    auto sending = sendPaidReceipt(&model().savedWork(), receipt,
+        [self, client = context.client, result](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+            // No cancellation: once sent, the call's answer is read whatever happens to the run.
+            auto calling = client->callTool(sent.toolName, sent.arguments);
+            *result = co_await std::move(calling);
+            // Gone meanwhile (the program quits): nothing takes the answer in, so the receipt stays for the next
+            // launch.
+            if (!self)
+                throw CancellationError();
+        });
+    const auto [end, failure] = co_await std::move(sending);
     if (!self)
         co_return;
-    model().savedWork().markSending(receipt.id, false);
-    const PaidCallEnd end = paidCallEnd(failure);
+    forgetStoryChatBalance();
     if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
                                 << runErrorText(failure);
-        forgetBalanceReading();
         if (classifiedKind && recordEvent) {
             const GenerationFailure classified = classifyFailure(failure);
             recordEvent(QStringLiteral("generation_failed"), {{QStringLiteral("kind"), rawValue(*classifiedKind)},
@@ -99,15 +89,13 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
         co_return;
     }
     // Any answer: the call is settled, whatever it says.
-    forgetReceipt(receipt.id);
-    forgetBalanceReading();
     try {
         if (failure)
             std::rethrow_exception(failure);
-        if (result->isError)
-            throw MCPClientError::transport(0, result->text());
+        if ((*result)->isError)
+            throw MCPClientError::transport(0, (*result)->text());
         const RoutingConfiguration &routing = model().configuration().routing;
-        if (auto again = ResultInspector::quote(*result, tool, receipt.arguments, routing)) {
+        if (auto again = ResultInspector::quote(**result, tool, receipt.arguments, routing)) {
             again->storyboardTarget = context.target;
             again->providerID = context.providerID;
             again->draft = context.draft;
@@ -120,7 +108,7 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
             }
             co_return;
         }
-        GenerationOutput output = model().library().assetStore().importToolResult(result->payload, context.draft.kind,
+        GenerationOutput output = model().library().assetStore().importToolResult((*result)->payload, context.draft.kind,
             context.providerName, context.draft.prompt, std::nullopt, routing.results, routing.media);
         auto handling = handleStartOutput(std::move(output), std::move(context), token);
         co_await std::move(handling);
@@ -167,11 +155,11 @@ std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &prov
 
 bool GenerationRuns::isCheckingAgain(const QUuid &providerID) const
 {
-    const auto &sending = model().savedWork().sendingReceiptIDs();
-    const auto &receipts = model().savedWork().confirmedCallReceipts();
+    const SavedWork &savedWork = model().savedWork();
+    const auto &receipts = savedWork.confirmedCallReceipts();
     return std::any_of(receipts.begin(), receipts.end(),
         [&](const ConfirmedCallReceipt &receipt) {
-            return receipt.providerID == providerID && !receipt.road && sending.contains(receipt.id);
+            return receipt.providerID == providerID && !receipt.road && paidReceiptOnItsWay(&savedWork, receipt.id);
         });
 }
 
@@ -180,7 +168,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
 {
     for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
         if (receipt.road || receipt.providerID != providerID || receipt.kind != draft.kind
-            || m_setAsideReceipts.contains(receipt.id))
+            || isSetAsidePaidReceipt(receipt))
             continue;
         if (receipt.prompt.trimmed() != draft.prompt.trimmed() || receipt.storyboardTarget != target)
             continue;
@@ -211,7 +199,7 @@ bool GenerationRuns::checkAgain()
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
         // A paid road's own receipt is checked again on its road.
-        if (receipt.road || savedWork.sendingReceiptIDs().contains(receipt.id))
+        if (receipt.road || paidReceiptOnItsWay(&savedWork, receipt.id))
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())

@@ -513,9 +513,10 @@ QCoro::Task<> ToolRunModel::run()
         }
         if (request.kind != ToolRunRequest::Kind::freeTool) {
             const CatalogEntryKind entry = m_source.isEffect() ? CatalogEntryKind::effect : CatalogEntryKind::tool;
-            if (!m_opID && m_calls->takesOperationID(entry)) {
-                m_opID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-                m_paid->setQuote({*m_price, m_opID});
+            if (!m_opID) {
+                m_opID = paidCallOperationID(std::nullopt, m_calls->takesOperationID(entry));
+                if (m_opID)
+                    m_paid->setQuote({*m_price, m_opID});
             }
             request.opID = m_opID;
             request.expectedCost = m_price;

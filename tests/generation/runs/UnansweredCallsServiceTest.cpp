@@ -5,6 +5,7 @@
 
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "tests/support/FileBytes.h"
 
@@ -168,8 +169,23 @@ TEST(UnansweredCallsService, AKeptCallHoldsANewPaidStartOfTheSameWorkUnlessAnoth
     runs.runs->confirmQuote();
     ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 2; }, seconds(20)));
     EXPECT_TRUE(waitUntil([&] { return totalCharges(runs) == 2; }, seconds(20)));
-    EXPECT_EQ(keptReceipts(runs).size(), 1u) << "the first call's receipt is still kept for Check again";
+    ASSERT_EQ(keptReceipts(runs).size(), 1u) << "the first call's receipt is still kept for Check again";
     EXPECT_NE(confirmedOperationIDs(runs)[0], confirmedOperationIDs(runs)[1]);
+    EXPECT_TRUE(isSetAsidePaidReceipt(keptReceipts(runs).front())) << "set aside on disk, not only in memory";
+
+    // The choice outlives a quit: the next launch sends the kept call again (its answer lost once more), and a new
+    // start of the same work is priced, not held by it.
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    relaunch(runs);
+    ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 3; }, seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().sendingReceiptIDs().isEmpty(); }, seconds(20)));
+    EXPECT_EQ(confirmedOperationIDs(runs)[2], confirmedOperationIDs(runs)[0]) << "sent again as it was";
+    ASSERT_EQ(keptReceipts(runs).size(), 1u);
+    runs.videoDraft();
+    runs.runs->startGeneration(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, seconds(20)))
+        << runs.model().generationState().text.toStdString();
+    EXPECT_EQ(totalCharges(runs), 2);
 }
 
 TEST(UnansweredCallsService, TheNextLaunchResendsAKeptCall)
