@@ -72,6 +72,23 @@ test('a refused confirmed call is answered with an error result and neither carr
   }
 });
 
+test('a misnamed answer names another op_id once; the op_id sent again is answered with its own job, charged once', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, misnameConfirmedReplies: 1 });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
+  try {
+    const misnamed = JSON.parse((await client.callTool({ name: 'generate_video', arguments: confirmed })).content[0].text);
+    assert.notEqual(misnamed.op_id, undefined);
+    assert.notEqual(misnamed.op_id, 'OP-LOST');
+    const again = JSON.parse((await client.callTool({ name: 'generate_video', arguments: confirmed })).content[0].text);
+    assert.equal(again.op_id, undefined, 'the knob counted down');
+    assert.equal(again.job_id, misnamed.job_id, 'the same work');
+    const state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.deepEqual(state.charges['OP-LOST'], { charges: 1, calls: 2, cost: 40 });
+  } finally {
+    await client.close();
+  }
+});
+
 test('an op_id sent again while its first call still works gets that call’s job', async () => {
   await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, generationDelayMs: 300 });
   const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');

@@ -185,7 +185,7 @@ public:
     [[nodiscard]] bool isCheckingAgain(const QUuid &providerID) const;
     // The kept receipt of the same work (the provider, the draft's kind and prompt, the tool when one is named, the
     // storyboard target) that still stands in the way of a new paid call: none when there is none, or when the
-    // person chose to make another piece after it was kept.
+    // person chose to make another piece after it was kept (the receipt is then set aside in the file).
     [[nodiscard]] std::optional<ConfirmedCallReceipt> standingReceipt(const QUuid &providerID,
         const GenerationDraft &draft, const QString &toolName = {},
         const std::optional<StoryboardAttachmentTarget> &target = std::nullopt) const;
@@ -444,8 +444,9 @@ private:
     // person stopped waiting after the call was sent) the answer is still taken in, but the state is left alone.
     QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
     QCoro::Task<> confirmedCall(GenerationQuote quote, CancellationToken token);
-    // Sends a kept call and reads the answer: a lost one keeps the receipt and says the work may have been charged;
-    // any answer forgets it and is taken in (a new price asks again, media and jobs go on as a start answer's).
+    // Sends a kept call on the paid road and reads the answer: a lost one keeps the receipt and says the work may
+    // have been charged; one naming another operation id or cost keeps it too and says what was wrong; any other
+    // answer forgets it and is taken in (a new price asks again, media and jobs go on as a start answer's).
     // `classifiedKind`: the kind a failure is classified and recorded as (none: not recorded).
     QCoro::Task<> sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
         std::optional<CreationKind> classifiedKind, CancellationToken token);

@@ -10,6 +10,7 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
@@ -36,6 +37,16 @@ const std::vector<MCPTool> &providerTools(const AppModel &model, const QUuid &pr
     return found == connections->serverInfo().end() ? none : found->second.tools;
 }
 
+// The members of an answer that is a JSON object; none for another answer (media, plain text).
+JSONValue::Object answerMembers(const MCPCallResult &result)
+{
+    try {
+        return storyboardObject(result);
+    } catch (const MCPClientError &) {
+        return {};
+    }
+}
+
 // The draft values a kept call's answer is taken in with.
 GenerationDraft draftOf(const ConfirmedCallReceipt &receipt)
 {
@@ -58,7 +69,7 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
     // twice); any answer settles the receipt, a lost one keeps it.
     auto result = std::make_shared<std::optional<MCPCallResult>>();
     auto sending = sendPaidReceipt(&model().savedWork(), receipt,
-        [self, client = context.client, result](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+        [self, client = context.client, result, tool](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
             // No cancellation: once sent, the call's answer is read whatever happens to the run.
             auto calling = client->callTool(sent.toolName, sent.arguments);
             *result = co_await std::move(calling);
@@ -66,6 +77,11 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
             // launch.
             if (!self)
                 throw CancellationError();
+            // An answer for another request or cost is no answer to this one (a new price is taken in as one).
+            const MCPCallResult &answer = **result;
+            if (!answer.isError
+                && !ResultInspector::quote(answer, tool, sent.arguments, self->model().configuration().routing))
+                checkPaidAnswer(answerMembers(answer), sent.operationID, sent.expectedCost);
         });
     const auto [end, failure] = co_await std::move(sending);
     if (!self)
@@ -79,7 +95,15 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
             recordEvent(QStringLiteral("generation_failed"), {{QStringLiteral("kind"), rawValue(*classifiedKind)},
                                                                {QStringLiteral("errorCode"), GenerationFailure::code(classified.kind)}});
         }
-        const QString text = lostAnswerText(receipt.providerName);
+        QString text = lostAnswerText(receipt.providerName);
+        if (end == PaidCallEnd::mismatched) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const PaidAnswerMismatch &mismatch) {
+                text = mismatch.message();
+            } catch (...) {
+            }
+        }
         // A stopped run leaves the state to whoever set it since, but the person still learns what happened.
         if (!token.isCancelled()) {
             model().setGenerationState(GenerationState::failed(text));

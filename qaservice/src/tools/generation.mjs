@@ -269,7 +269,7 @@ async function startGeneration(tool, args, state) {
   const opID = confirmed && typeof args.op_id === 'string' ? args.op_id : undefined;
   // The work of an op_id already taken: its answer, also while the first call still waits for it.
   const kept = opID === undefined ? undefined : state.generationAnswers.get(opID);
-  if (kept) return kept;
+  if (kept) return confirmed ? misnamed(kept, state) : kept;
   const delay = state.knobs.generationDelayMs;
   const answering = (async () => {
     if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
@@ -282,7 +282,16 @@ async function startGeneration(tool, args, state) {
       if (answer.isError && state.generationAnswers.get(opID) === answering) state.generationAnswers.delete(opID);
     });
   }
-  return answering;
+  return confirmed ? misnamed(answering, state) : answering;
+}
+
+// While misnameConfirmedReplies counts: a confirmed start's answer names another op_id than the one sent (the work
+// and its charge stay those of the op_id sent, whose next call is answered as it should be).
+async function misnamed(answering, state) {
+  const answer = await answering;
+  if (answer.isError || state.knobs.misnameConfirmedReplies <= 0) return answer;
+  state.knobs.misnameConfirmedReplies -= 1;
+  return textResult({ ...JSON.parse(answer.content[0].text), op_id: `op-${randomUUID()}` });
 }
 
 // The engine that made a finished track, named as the library lists it: the song engine with the version asked for
@@ -442,6 +451,11 @@ defineKnob('generationReply', {
   defaultValue: 'job',
   check: (value) => REPLIES.includes(value),
   description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+});
+defineKnob('misnameConfirmedReplies', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description: 'that many answers to a confirmed start name another op_id than the one sent (the work is that of the op_id sent); counts down',
 });
 defineKnob('generatedMediaBase', {
   defaultValue: '',

@@ -224,6 +224,28 @@ TEST(UnansweredCallsService, TheNextLaunchResendsAKeptCall)
     }
 }
 
+TEST(UnansweredCallsService, AnAnswerNamingAnotherRequestIsNotTakenInAndKeepsTheReceipt)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    const QString operationID = quotedVideo(runs);
+    ASSERT_FALSE(operationID.isEmpty());
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("misnameConfirmedReplies"), 1}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_EQ(runs.model().generationState().text,
+        QStringLiteral("The answer names another request than the one sent. Check again asks for the one sent."));
+    EXPECT_TRUE(runs.model().savedWork().pendingGenerations().empty()) << "its job is not followed";
+    EXPECT_TRUE(runs.model().library().assets().empty());
+    ASSERT_EQ(keptReceipts(runs).size(), 1u);
+    EXPECT_EQ(totalCharges(runs), 1);
+
+    // Check again: this time the answer is the call's own, and its one charge is followed to the end.
+    ASSERT_TRUE(runs.runs->checkAgain());
+    expectTrackedToTheEnd(runs);
+    EXPECT_EQ(confirmedOperationIDs(runs), QStringList(2, operationID));
+    EXPECT_EQ(totalCharges(runs), 1);
+}
+
 TEST(UnansweredCallsService, AnAnsweredRefusalIsNotKept)
 {
     // The service answered (here with an HTTP error): the call is settled, nothing is kept to be sent again.
