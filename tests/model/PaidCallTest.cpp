@@ -37,6 +37,16 @@ struct PaidCallFixture : ModelFixture {
     std::vector<ConfirmedCallReceipt> onDisk() { return model->savedWork().confirmedCallReceiptStore().load(); }
 };
 
+// Sends the call's confirmed call, whose answer is lost on the way.
+PaidCallEnd lostSend(PaidCall &call)
+{
+    return run(call.send(paidCallReceipt(call, QStringLiteral("run_tool"), kArguments, when()),
+        [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+            co_return;
+        }));
+}
+
 struct Case {
     const char *name;
     std::function<void()> answer; // throws what the call ended with; returns for an answer
@@ -176,12 +186,7 @@ TEST(PaidCallOutcomes, ALostCallIsFoundAgainAfterARelaunch)
     PaidCallFixture fixture;
     {
         auto call = fixture.quotedCall();
-        ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
-                      [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
-                          throw MCPClientError::connectionLost(QStringLiteral("reset"));
-                          co_return;
-                      })),
-            PaidCallEnd::lost);
+        ASSERT_EQ(lostSend(*call), PaidCallEnd::lost);
     }
     fixture.model.reset();
     fixture.model = fixture.makeModel();
@@ -236,12 +241,7 @@ TEST(PaidCallPieces, MakeAnotherSetsTheLostCallAsideEvenWhenTheFileCannotBeWritt
 {
     PaidCallFixture fixture;
     auto call = fixture.quotedCall();
-    ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
-                  [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
-                      throw MCPClientError::connectionLost(QStringLiteral("reset"));
-                      co_return;
-                  })),
-        PaidCallEnd::lost);
+    ASSERT_EQ(lostSend(*call), PaidCallEnd::lost);
     const QString path = fixture.model->savedWork().confirmedCallReceiptStore().fileURL();
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path));
