@@ -14,6 +14,8 @@ QtPlayerEngine::QtPlayerEngine(QObject *parent, Content content)
     m_player.setVideoSink(m_sink);
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtPlayerEngine::updatePlaying);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadingMedia && m_settingSource)
+            linkAudioOutputBeforeStart();
         updatePlaying();
         if (status == QMediaPlayer::EndOfMedia) {
             m_playRequested = false;
@@ -43,7 +45,9 @@ void QtPlayerEngine::setSource(const QUrl &source)
 {
     m_failed = false;
     m_playRequested = false;
+    m_settingSource = true;
     m_player.setSource(source);
+    m_settingSource = false;
     updatePlaying();
 }
 
@@ -114,6 +118,20 @@ void QtPlayerEngine::followAudioOutputs()
         m_player.setAudioOutput(nullptr);
         delete m_audio;
     }
+}
+
+void QtPlayerEngine::linkAudioOutputBeforeStart()
+{
+    // Left alone, the backend links the sound output into a new item's pipeline from that pipeline's own thread,
+    // as the decoder shows its first stream, and takes the output's state lock to start it. setSource seeks the
+    // pipeline right after starting it, from this thread, holding that lock while it waits for the decoder's
+    // thread: when the two meet, each waits for the other for ever. The backend reports "loading" once the new
+    // pipeline is built and before it starts; attached again there, the output is linked and started on this
+    // thread, and the pipeline's thread finds it in place. What plays and how loud stay as they were.
+    if (!m_audio)
+        return;
+    m_player.setAudioOutput(nullptr);
+    m_player.setAudioOutput(m_audio);
 }
 
 void QtPlayerEngine::reportUnreadableFrames()

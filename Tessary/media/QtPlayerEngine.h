@@ -49,6 +49,7 @@ public:
 private:
     void updatePlaying();
     void followAudioOutputs();
+    void linkAudioOutputBeforeStart();
     void reportFailure();
 
     QMediaPlayer m_player;
@@ -61,6 +62,7 @@ private:
     bool m_playRequested = false;
     bool m_playing = false;
     bool m_failed = false;
+    bool m_settingSource = false;
 };
 
 } // namespace tessary

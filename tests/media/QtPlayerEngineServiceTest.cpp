@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAudioOutput>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -131,6 +132,48 @@ TEST_F(QtPlayerEngineService, MissingClipFailsOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(m_engine.isPlaying());
+}
+
+// Tracks started, moved and let go while they still load, as a list of tracks does when its rows are pressed
+// quickly and its page closes: the program never stops answering, and a track replaced while it loads plays
+// through its own sound output at the level and mute it was given.
+TEST_F(QtPlayerEngineService, SoundTracksStartedWhileTheyLoadPlayAtTheirLevel)
+{
+    const QUrl track = localFixture(QStringLiteral("audio.mp3"));
+    const auto startMuted = [&track](QtPlayerEngine &engine) {
+        engine.setMuted(true);
+        engine.setVolume(0.25);
+        engine.setSource(track);
+        engine.play();
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        QtPlayerEngine engine(nullptr, QtPlayerEngine::Content::soundOnly);
+        startMuted(engine);
+        if (round % 2 == 1)
+            engine.setPosition(0.5);
+        QCoreApplication::processEvents();
+    }
+
+    QtPlayerEngine engine(nullptr, QtPlayerEngine::Content::soundOnly);
+    QAudioOutput *const output = engine.mediaPlayer().audioOutput();
+    ASSERT_NE(output, nullptr);
+    int failures = 0;
+    QObject::connect(&engine, &PlayerEngine::failed, &engine, [&failures] { ++failures; });
+    startMuted(engine);
+    engine.setSource(QUrl());
+    engine.setSource(track);
+    engine.play();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.isPlaying() && engine.position() > 0.3; },
+                                std::chrono::seconds(15)))
+        << "at " << engine.position() << " s";
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(engine.mediaPlayer().hasAudio());
+    EXPECT_EQ(engine.mediaPlayer().audioOutput(), output) << "the same output, linked again";
+    EXPECT_TRUE(output->isMuted());
+    EXPECT_FLOAT_EQ(output->volume(), 0.25F);
+    EXPECT_TRUE(engine.isMuted());
+    EXPECT_DOUBLE_EQ(engine.volume(), 0.25);
 }
 
 TEST_F(QtPlayerEngineService, FullPlayerShowsItsPosterUntilPlaybackRuns)
