@@ -7,6 +7,7 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -78,6 +79,14 @@ struct CreatePages {
                 found.push_back(arguments);
         }
         return found;
+    }
+    // The account's balance in the stand-in's ledger.
+    double ledgerBalance() const
+    {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__billing")))
+            .object()
+            .value(QStringLiteral("balance"))
+            .toDouble(-1);
     }
     int totalCharges() const
     {
@@ -189,6 +198,7 @@ TEST(CreateScreensRepairsProgramService, ALostPaidAnswerIsShownAndCheckedWithout
     controls->createButton()->click();
     QuoteConfirmationView *sheet = pages.sheet();
     ASSERT_NE(sheet, nullptr);
+    const size_t askedBeforeCharge = pages.calls("generate_image", false).size();
     sheet->confirm();
     ASSERT_TRUE(waitUntil([&] { return pages.model().savedWork().confirmedCallReceipts().size() == 1
                                     && pages.model().generationState().which == GenerationState::Case::failed; },
@@ -204,10 +214,19 @@ TEST(CreateScreensRepairsProgramService, ALostPaidAnswerIsShownAndCheckedWithout
     auto activity = std::make_unique<ActivityView>(pages.model());
     EXPECT_EQ(activity->cards(QStringLiteral("activity.keptCall")).size(), 1);
 
-    // A second press asks first; checking on it sends no new paid call. (The balance read after the confirmed
-    // charge prices the page again, and reading the stand-in's log lets that happen: the press comes once the
-    // price is back on the button.)
+    // A second press asks first; checking on it sends no new paid call. The balance read after the confirmed
+    // charge prices the page again: the press comes, as a person's would, once the balance shows the charge and the
+    // new price is on the button.
     const size_t confirmedBefore = pages.calls("generate_image", true).size();
+    Credits *credits = Credits::of(pages.model());
+    ASSERT_NE(credits, nullptr);
+    const double charged = pages.ledgerBalance();
+    ASSERT_TRUE(waitUntil([&] { return credits->storyChatBalance() == std::optional<double>(charged); },
+        std::chrono::seconds(20)))
+        << "the balance after the charge: " << charged;
+    ASSERT_TRUE(waitUntil([&] { return pages.calls("generate_image", false).size() > askedBeforeCharge; },
+        std::chrono::seconds(20)))
+        << "the page is priced again after the balance read";
     ASSERT_TRUE(pages.priced(controls));
     controls->createButton()->click();
     ASSERT_TRUE(waitUntil([&] { return controls->keptCallQuestion() != nullptr; }, std::chrono::seconds(5)));
