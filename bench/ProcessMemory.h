@@ -25,6 +25,17 @@ inline qint64 statusKilobytes(const char *name)
     return -1;
 }
 
+// The resident size (kB) of a process at rest. With STARTUP_BENCH_MAPS=<file> set, the process's map with each
+// mapping's resident size (/proc/self/smaps) is copied there too, to read where the memory is.
+inline qint64 restingResidentKilobytes()
+{
+    if (const QString copy = qEnvironmentVariable("STARTUP_BENCH_MAPS"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(QStringLiteral("/proc/self/smaps"), copy);
+    }
+    return statusKilobytes("VmRSS");
+}
+
 // Starts the peak (VmHWM) afresh at the current resident size.
 inline void resetPeak()
 {

@@ -1,9 +1,13 @@
 // The start-up benchmark's reference: a bare QMainWindow of the program's window size, in a process that links Qt
 // Widgets and nothing else, shown at once. It prints the ms from the process's start (STARTUP_BENCH_STARTED_NS) to
-// main() and to the window's first paint (of the window or any widget in it, as the program's is measured).
+// main() and to the window's first paint (of the window or any widget in it, as the program's is measured), and its
+// resident memory (kB) half a second after that paint, at rest.
+#include "bench/ProcessMemory.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -29,11 +33,14 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            const qint64 at = monotonicNanoseconds();
-            std::printf("%f %f 0 0\n", double(m_mainAt - m_started) / 1e6, double(at - m_started) / 1e6);
-            std::fflush(stdout);
-            std::_Exit(0);
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && m_paintAt == 0) {
+            m_paintAt = monotonicNanoseconds();
+            QTimer::singleShot(500, [this] {
+                std::printf("%f %f 0 0 %lld\n", double(m_mainAt - m_started) / 1e6, double(m_paintAt - m_started) / 1e6,
+                    static_cast<long long>(tessary::bench::restingResidentKilobytes()));
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -41,6 +48,7 @@ public:
 private:
     qint64 m_started;
     qint64 m_mainAt;
+    qint64 m_paintAt = 0;
 };
 
 } // namespace

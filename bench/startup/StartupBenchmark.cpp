@@ -15,6 +15,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "bench/BuiltInOnlySource.h"
+#include "bench/ProcessMemory.h"
 #include "bench/SignedInProgram.h"
 
 #include <QApplication>
@@ -106,8 +107,9 @@ public:
     qint64 at = 0;
 };
 
-// Prints: ms from the process's start to main(), to the first paint, to the whole library in the model, and the
-// longest event-loop gap (ms) from the first paint to half a second after the library is in.
+// Prints: ms from the process's start to main(), to the first paint, to the whole library in the model, the
+// longest event-loop gap (ms) from the first paint to half a second after the library is in, and the resident
+// memory (kB) then, at rest.
 int runRound(int argc, char *argv[], const QString &root, int assets, bool signedIn)
 {
     const qint64 started = qEnvironmentVariable(kStartedAt).toLongLong();
@@ -117,6 +119,7 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
     FirstPaint paint;
     qint64 libraryAt = 0;
     qint64 longestGap = 0;
+    qint64 residentKb = 0;
     {
         AppEnvironment environment = environmentOver(root);
         if (signedIn)
@@ -163,9 +166,11 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
             if (settledAt != 0 && limit.elapsed() - settledAt > 500)
                 break;
         }
+        residentKb = bench::restingResidentKilobytes();
     }
     const auto ms = [started](qint64 at) { return at == 0 ? -1.0 : double(at - started) / 1e6; };
-    std::printf("%f %f %f %f\n", ms(mainAt), ms(paint.at), ms(libraryAt), double(longestGap) / 1e6);
+    std::printf("%f %f %f %f %lld\n", ms(mainAt), ms(paint.at), ms(libraryAt), double(longestGap) / 1e6,
+        static_cast<long long>(residentKb));
     return 0;
 }
 
@@ -176,6 +181,7 @@ struct Round {
     double paintMs = 0;
     double libraryMs = 0;
     double gapMs = 0;
+    double residentMiB = 0;
 };
 
 double median(std::vector<double> values)
@@ -199,9 +205,10 @@ Round runProgram(const QString &program, const QStringList &arguments, const QSt
     if (!child.waitForFinished(120'000) || child.exitCode() != 0)
         qFatal("a start-up round did not finish");
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (fields.size() != 4)
+    if (fields.size() != 5)
         qFatal("a start-up round answered badly");
-    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(),
+        fields[4].toDouble() / 1024};
 }
 
 Round runInChild(const QString &root, int assets, bool signedIn, const QString &platform, const QString &display)
@@ -212,16 +219,20 @@ Round runInChild(const QString &root, int assets, bool signedIn, const QString &
         platform, display);
 }
 
-// The reference's first paint (ms from its process's start), the median of `rounds`.
-double barePaint(int rounds, const QString &platform, const QString &display)
+// The reference's first paint (ms from its process's start) and its resident memory at rest, medians of `rounds`.
+Round bareRound(int rounds, const QString &platform, const QString &display)
 {
-    std::vector<double> paints;
-    for (int i = 0; i < rounds; ++i)
-        paints.push_back(runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare"), {},
-            platform, display)
-                             .paintMs);
-    std::sort(paints.begin(), paints.end());
-    return paints[paints.size() / 2];
+    std::vector<double> paints, residents;
+    for (int i = 0; i < rounds; ++i) {
+        const Round round = runProgram(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare"), {}, platform, display);
+        paints.push_back(round.paintMs);
+        residents.push_back(round.residentMiB);
+    }
+    Round reference;
+    reference.paintMs = median(paints);
+    reference.residentMiB = median(residents);
+    return reference;
 }
 
 // A virtual X display of our own when none is set; none when Xvfb is missing.
@@ -272,10 +283,10 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STARTUP_BENCH_ROUNDS") ?: 5);
     VirtualDisplay display;
-    std::printf("%-9s %-9s %7s %7s %15s %17s %17s %22s %9s\n", "platform", "opens on", "assets", "rounds", "main() (ms)",
-                "first paint (ms)", "library in (ms)", "longest gap (ms)", "× bare");
+    std::printf("%-9s %-9s %7s %7s %15s %17s %17s %22s %9s %14s %9s\n", "platform", "opens on", "assets", "rounds",
+        "main() (ms)", "first paint (ms)", "library in (ms)", "longest gap (ms)", "× bare", "at rest (MiB)", "× bare");
     // The reference on each platform, measured again beside each row of the program's.
-    const auto bare = [&](const QString &platform) { return barePaint(rounds, platform, display.name()); };
+    const auto bare = [&](const QString &platform) { return bareRound(rounds, platform, display.name()); };
     for (const int assets : {0, 43000}) {
         QTemporaryDir root;
         if (assets > 0) {
@@ -291,25 +302,29 @@ int main(int argc, char *argv[])
                 continue;
             }
             for (const bool signedIn : {false, true}) {
-                std::vector<double> mains, paints, libraries, gaps;
+                std::vector<double> mains, paints, libraries, gaps, residents;
                 for (int i = 0; i < rounds; ++i) {
                     const Round round = runInChild(root.path(), assets, signedIn, platform, display.name());
                     mains.push_back(round.mainMs);
                     paints.push_back(round.paintMs);
                     libraries.push_back(round.libraryMs);
                     gaps.push_back(round.gapMs);
+                    residents.push_back(round.residentMiB);
                 }
-                const double reference = bare(platform);
-                std::printf("%-9s %-9s %7d %7d %15.1f %17.1f %17.1f %22.1f %9.2f\n", qPrintable(platform),
+                const Round reference = bare(platform);
+                std::printf("%-9s %-9s %7d %7d %15.1f %17.1f %17.1f %22.1f %9.2f %14.1f %9.2f\n", qPrintable(platform),
                     signedIn ? "main" : "welcome", assets, rounds, median(mains), median(paints), median(libraries),
-                    median(gaps), median(paints) / reference);
-                std::printf("%-9s %-9s %7s %7d %15s %17.1f\n", qPrintable(platform), "bare", "", rounds, "", reference);
+                    median(gaps), median(paints) / reference.paintMs, median(residents),
+                    median(residents) / reference.residentMiB);
+                std::printf("%-9s %-9s %7s %7d %15s %17.1f %17s %22s %9s %14.1f\n", qPrintable(platform), "bare", "",
+                    rounds, "", reference.paintMs, "", "", "", reference.residentMiB);
                 std::fflush(stdout);
             }
         }
     }
     std::printf("(medians; times from the start of the process; the longest gap is the longest the event loop was "
                 "held up from the first paint until half a second after the library is in; × bare: the first paint "
-                "against a bare QMainWindow's measured right after)\n");
+                "against a bare QMainWindow's measured right after; at rest: the resident memory half a second after the library "
+                "is in, the bare window's half a second after its first paint)\n");
     return 0;
 }
