@@ -30,8 +30,10 @@ inline qint64 statusKilobytes(const char *name)
 inline qint64 restingResidentKilobytes()
 {
     if (const QString copy = qEnvironmentVariable("STARTUP_BENCH_MAPS"); !copy.isEmpty()) {
-        QFile::remove(copy);
-        QFile::copy(QStringLiteral("/proc/self/smaps"), copy);
+        QFile map(QStringLiteral("/proc/self/smaps")); // read whole: the system gives it no size to copy by
+        QFile out(copy);
+        if (map.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(map.readAll());
     }
     return statusKilobytes("VmRSS");
 }
