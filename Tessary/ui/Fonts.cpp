@@ -3,6 +3,7 @@
 #include "Tessary/ui/UiResources.h"
 
 #include <QFontDatabase>
+#include <QResource>
 
 namespace tessary {
 
@@ -14,7 +15,13 @@ QStringList registerBundledFonts()
             "Inter-Bold.otf", "LeagueSpartan-ExtraBold.otf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
         QStringList registered;
         for (const char *file : files) {
-            const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QLatin1String(file));
+            // The bytes stored in the program itself, uncompressed, handed over as they lie: the font database and
+            // each face read them in place (file-backed pages) instead of copying the file into the heap twice.
+            const QResource resource(QStringLiteral(":/fonts/") + QLatin1String(file));
+            const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                      reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())))
+                : QFontDatabase::addApplicationFont(resource.fileName());
             if (id < 0)
                 continue;
             for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {

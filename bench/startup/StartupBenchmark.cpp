@@ -19,6 +19,8 @@
 #include "bench/SignedInProgram.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -116,6 +118,12 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
     const qint64 mainAt = monotonicNanoseconds();
     keepFreedMemoryForReuse(); // as main() does
     QApplication application(argc, argv);
+    // On X, the pointer to the screen's far corner, off the window: a virtual display starts with it in the middle,
+    // over a Home card, whose loop would then start playing (its player, the media stack) as the window maps, and
+    // the memory at rest would be a clip's.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            QCursor::setPos(screen, screen->geometry().bottomRight());
     FirstPaint paint;
     qint64 libraryAt = 0;
     qint64 longestGap = 0;
@@ -167,6 +175,13 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
                 break;
         }
         residentKb = bench::restingResidentKilobytes();
+        // Under a heap profiler (STARTUP_BENCH_EXIT_AT_REST=1, e.g. in massif), the round ends at rest: what is
+        // allocated then is what the program holds.
+        if (qEnvironmentVariableIntValue("STARTUP_BENCH_EXIT_AT_REST") != 0) {
+            std::printf("%lld\n", static_cast<long long>(residentKb));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
     }
     const auto ms = [started](qint64 at) { return at == 0 ? -1.0 : double(at - started) / 1e6; };
     std::printf("%f %f %f %f %lld\n", ms(mainAt), ms(paint.at), ms(libraryAt), double(longestGap) / 1e6,

@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QResource>
 
 using namespace tessary;
 
@@ -26,6 +27,13 @@ TEST(Fonts, BundledFacesAreRegisteredOnce)
     EXPECT_EQ(QFontInfo(uiFont(16)).pixelSize(), 16);
     EXPECT_TRUE(QFontInfo(monospaceFont(12)).fixedPitch());
     EXPECT_EQ(QFontInfo(bundledFont(kWordmarkFontFamily, 20, QFont::ExtraBold)).family(), QStringLiteral("League Spartan"));
+    // Stored as they are, so that they are read in place rather than unpacked into the heap.
+    for (const char *file : {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf",
+             "LeagueSpartan-ExtraBold.otf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"}) {
+        const QResource resource(QStringLiteral(":/fonts/") + QLatin1String(file));
+        EXPECT_TRUE(resource.isValid()) << file;
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << file;
+    }
 }
 
 TEST(VemarisWordmark, ScalesCompletelyWithItsHeight)
