@@ -46,6 +46,23 @@ if(TESSARY_SANITIZE)
   target_link_options(tessary_build_settings INTERFACE ${sanitizers})
 endif()
 
+# The program as it is shipped (static libraries, no sanitizers): each function in a section of its own, and the
+# functions that run from the process's start until its first window is at rest laid out together
+# (cmake/StartupOrder.txt, written by scripts/startup-order.sh). Left where the compiler put them, the start's code
+# is spread over most of the executable's text, and every page it touches maps its neighbours in with it: 13.5 MiB
+# of text resident at rest against 4.6 MiB with the order. Only lld reads an order; without it the program is
+# linked as before. Names the order holds that the program no longer has are passed over.
+if(NOT TESSARY_SHARED_LIBRARIES AND NOT TESSARY_SANITIZE)
+  find_program(TESSARY_ORDERING_LINKER ld.lld)
+  if(TESSARY_ORDERING_LINKER)
+    target_compile_options(tessary_build_settings INTERFACE -ffunction-sections)
+    target_link_options(tessary_build_settings INTERFACE -fuse-ld=lld
+      "LINKER:--symbol-ordering-file=${CMAKE_SOURCE_DIR}/cmake/StartupOrder.txt" "LINKER:--no-warn-symbol-ordering")
+  else()
+    message(STATUS "ld.lld not found: the program's start-up code is not laid out together")
+  endif()
+endif()
+
 # tessary_library(<name> [DEPS <targets>...] [EXCLUDE <subfolder>...])
 # One static library per folder of Tessary/: every .cpp/.h below the current folder, except the
 # subfolders named in EXCLUDE (which are libraries of their own).
