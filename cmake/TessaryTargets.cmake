@@ -49,8 +49,8 @@ endif()
 # The program as it is shipped (static libraries, no sanitizers): each function in a section of its own, and the
 # functions that run from the process's start until its first window is at rest laid out together
 # (cmake/StartupOrder.txt, written by scripts/startup-order.sh). Left where the compiler put them, the start's code
-# is spread over most of the executable's text, and every page it touches maps its neighbours in with it: 13.5 MiB
-# of text resident at rest against 4.6 MiB with the order. Only lld reads an order; without it the program is
+# is spread over most of the executable's text, and every page it touches maps its neighbours in with it: 11-13.5 MiB
+# of text resident at rest against 4.4-4.6 MiB with the order (the start-up benchmark's comment). Only lld reads an order; without it the program is
 # linked as before. Names the order holds that the program no longer has are passed over.
 if(NOT TESSARY_SHARED_LIBRARIES AND NOT TESSARY_SANITIZE)
   find_program(TESSARY_ORDERING_LINKER ld.lld)
