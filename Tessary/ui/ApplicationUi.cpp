@@ -4,6 +4,7 @@
 
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/PopoverAccessibility.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -26,6 +27,7 @@ void installApplicationUi(bool followDesktop)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/BrandOrb.svg")));
     // Before any control is asked for its accessible face, or a screen reader comes.
     installPopoverAccessibility();
+    installItemGridAccessibility();
     followAccessibilityForSheets();
     followInterfaceLanguage();
     if (followDesktop)

@@ -410,9 +410,34 @@ StudioView::StudioView(AppModel &model, std::function<void(const GeneratedAsset 
     heroRow->addWidget(m_side);
     stack->addWidget(m_hero);
     // The grid places its tiles itself (layoutGrid): it makes only those in view past a few hundred.
-    m_grid = new QWidget(m_content);
+    m_grid = new TileGrid(m_content);
     m_grid->setObjectName(QStringLiteral("StudioView.grid"));
+    m_grid->setAccessibleName(text(QStringLiteral("Gallery")));
     m_grid->hide();
+    {
+        const auto assetAt = [this](int index) -> const GeneratedAsset * {
+            return index >= 0 && std::size_t(index) < m_gridAssets.size() ? &m_gridAssets[std::size_t(index)] : nullptr;
+        };
+        TileGrid::Source source;
+        source.count = [this] { return int(m_gridAssets.size()); };
+        source.key = [assetAt](int index) { return assetAt(index) ? assetAt(index)->id.toString() : QString(); };
+        source.name = [assetAt](int index) { return assetAt(index) ? spokenName(*assetAt(index)) : QString(); };
+        source.description = [assetAt](int index) { return assetAt(index) ? assetAt(index)->providerName : QString(); };
+        source.rect = [this](int index) { return gridTileRect(std::size_t(index)); };
+        source.tile = [this](int index) -> QWidget * {
+            const auto found = m_gridTiles.find(std::size_t(index));
+            return found == m_gridTiles.end() ? nullptr : found->second;
+        };
+        source.selected = [this, assetAt](int index) {
+            return m_model && assetAt(index) && m_model->library().selectedAssetID() == assetAt(index)->id;
+        };
+        source.open = [this, assetAt](int index) {
+            if (const GeneratedAsset *asset = assetAt(index))
+                open(*asset);
+        };
+        source.ringRadius = kTileRadius;
+        m_grid->setSource(std::move(source));
+    }
     stack->addWidget(m_grid);
     stack->addStretch(1);
     m_scroll->setWidget(m_content);
@@ -702,6 +727,14 @@ void StudioView::rebuildGallery()
         sideColumn->addWidget(second, 1);
         m_heroFrames.append(first);
         m_heroFrames.append(second);
+        // Tab goes through the hero in the order it is drawn, then into the grid.
+        QWidget *previous = m_rendering ? static_cast<QWidget *>(m_rendering) : m_heroFrames.front();
+        for (GalleryFrame *each : std::as_const(m_heroFrames)) {
+            if (each != previous)
+                QWidget::setTabOrder(previous, each);
+            previous = each;
+        }
+        QWidget::setTabOrder(previous, m_grid);
         m_gridAssets = hero.grid;
         m_gridColumns = 0;
         m_grid->setVisible(!hero.grid.empty());
@@ -738,7 +771,6 @@ void StudioView::layoutGrid()
     const bool moved = columns != m_gridColumns || gridWidth != m_gridWidth;
     m_gridColumns = columns;
     m_gridWidth = gridWidth;
-    const int tileWidth = std::max(1, (gridWidth - (columns - 1) * kSpacing) / columns);
     // Tiles out of the window go; those in it are made once and placed.
     for (auto made = m_gridTiles.begin(); made != m_gridTiles.end();) {
         if (made->first < window.first || made->first >= window.end) {
@@ -762,6 +794,8 @@ void StudioView::layoutGrid()
                     self->open(asset);
             });
             tile->setMarked(studioIsSelected(asset, 3, selected, false));
+            // The grid takes the keyboard for its tiles.
+            tile->setFocusPolicy(Qt::NoFocus);
             // Two pieces of one title and kind (a song's two versions) are told apart by their place.
             tile->setAccessibleName(texts()(QStringLiteral("%1, %2 of %3"))
                                         .arg(spokenName(asset))
@@ -770,9 +804,7 @@ void StudioView::layoutGrid()
             found = m_gridTiles.emplace(index, tile).first;
         }
         if (fresh || moved) {
-            const int row = int(index) / columns;
-            const int column = int(index) % columns;
-            found->second->setGeometry(column * (tileWidth + kSpacing), row * (kGridTileHeight + kSpacing), tileWidth, kGridTileHeight);
+            found->second->setGeometry(gridTileRect(index));
         }
         if (fresh)
             found->second->show();
@@ -780,6 +812,17 @@ void StudioView::layoutGrid()
     m_gridFrames.clear();
     for (const auto &[index, tile] : m_gridTiles)
         m_gridFrames.append(tile);
+    m_grid->itemsChanged();
+}
+
+QRect StudioView::gridTileRect(std::size_t index) const
+{
+    if (index >= m_gridAssets.size() || m_gridColumns < 1)
+        return {};
+    const int tileWidth = std::max(1, (m_gridWidth - (m_gridColumns - 1) * kSpacing) / m_gridColumns);
+    const int row = int(index) / m_gridColumns;
+    const int column = int(index) % m_gridColumns;
+    return QRect(column * (tileWidth + kSpacing), row * (kGridTileHeight + kSpacing), tileWidth, kGridTileHeight);
 }
 
 void StudioView::open(const std::optional<GeneratedAsset> &asset)

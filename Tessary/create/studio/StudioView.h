@@ -4,6 +4,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/StyleLoopPlayer.h"
+#include "Tessary/ui/ItemGrid.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -110,7 +111,9 @@ private:
 // The single-generation studio: the toolbar (title, state word, the kinds, the provider pill, the generation
 // settings), the headline with the status line, the gallery of the library's newest pieces (a hero row with the
 // rendering tile while a run is under way, then a grid), the failure banner, and the composer docked at the foot.
-// Everything comes from the model; a tile selects its piece and opens it through `openAsset`.
+// Everything comes from the model; a tile selects its piece and opens it through `openAsset`. The grid is one stop of
+// the keyboard and a list to a screen reader (TileGrid) of all its pieces, made or not: the arrows move among them
+// (scrolling the one reached into view), Return opens it.
 class StudioView final : public QWidget {
     Q_OBJECT
 
@@ -133,6 +136,7 @@ public:
     [[nodiscard]] QList<GalleryFrame *> heroFrames() const { return m_heroFrames; }
     [[nodiscard]] RenderingGalleryFrame *renderingFrame() const { return m_rendering; }
     [[nodiscard]] QList<GalleryFrame *> gridFrames() const { return m_gridFrames; }
+    [[nodiscard]] TileGrid *grid() const { return m_grid; }
 
     // The players of the clips' hover loops (tests; none: the platform's).
     void setLoopEngine(StyleLoopPlayer::MakeEngine makeEngine);
@@ -147,6 +151,8 @@ protected:
 private:
     QWidget *buildToolbar();
     void layoutGrid();
+    // Where the grid's piece at `index` lies, made or not.
+    [[nodiscard]] QRect gridTileRect(std::size_t index) const;
     void scheduleRefresh();
     void refresh();
     void rebuildGallery();
@@ -169,7 +175,7 @@ private:
     StudioFilmEngineRow *m_filmRow = nullptr;
     QWidget *m_hero = nullptr;
     QWidget *m_side = nullptr;
-    QWidget *m_grid = nullptr;
+    TileGrid *m_grid = nullptr;
     QList<GalleryFrame *> m_heroFrames;
     RenderingGalleryFrame *m_rendering = nullptr;
     // The grid's pieces, the tiles made of them (by position) and the columns and width they were placed for.

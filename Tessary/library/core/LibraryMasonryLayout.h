@@ -65,13 +65,6 @@ public:
     // What the layout reads of a piece besides its shape, with `identity` the number of its key.
     [[nodiscard]] static PieceFacts factsOf(const GeneratedAsset &asset, std::uint32_t identity);
 
-    // Where an arrow key takes the keyboard from the card at `from`: the nearest card that way, one beside it in
-    // the next column (left, right) or above or below it in its own column (up, down) before any other; `first` and
-    // `last` are the list's ends. `from` itself when nothing lies that way, -1 for no cards; a `from` out of range
-    // starts at the first card.
-    enum class Step { left, right, up, down, first, last };
-    [[nodiscard]] static int neighbour(const Result &layout, int from, Step step);
-
 private:
     template<typename Pieces>
     [[nodiscard]] Result computeOf(const Pieces &items, qreal width, qreal tileWidth);

@@ -1,5 +1,6 @@
 #include "Tessary/library/ui/CreationGallery.h"
 
+#include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/library/core/CreationGalleryRules.h"
@@ -127,10 +128,11 @@ CreationGallery::CreationGallery(AppModel &model, CreationKind kind, Services se
     m_samples = empty.samples;
     column->addWidget(m_empty);
 
-    m_grid = new QWidget(this);
+    m_grid = new TileGrid(this);
     m_grid->setObjectName(QStringLiteral("create.gallery.grid"));
     m_masonry = new MasonryLayout(kMinimumColumn, kSpacing, m_grid);
     m_masonry->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSource(gridSource());
     column->addWidget(m_grid);
 
     m_more = new TessaryButton(ButtonKind::secondary, this);
@@ -178,6 +180,7 @@ void CreationGallery::retranslate()
 {
     const QString key = creationgallery::kindKey(m_kind);
     m_title->setText(text(workfeed::feedTitle(key)));
+    m_grid->setAccessibleName(m_title->text());
     m_seeAll->setText(text(QStringLiteral("See all in My work →")));
     m_emptyTitle->setText(text(workfeed::emptyText(key)));
     m_emptyHint->setText(text(QStringLiteral("What you make appears here. Try one of these:")));
@@ -323,6 +326,67 @@ CreationGalleryCell *CreationGallery::cell(const QUuid &id) const
     return found == m_cells.end() ? nullptr : found->second;
 }
 
+std::vector<QWidget *> CreationGallery::listedTiles() const
+{
+    std::vector<QWidget *> listed;
+    for (MagicTile *tile : runningTiles())
+        listed.push_back(tile);
+    for (CreationGalleryCell *each : cells())
+        listed.push_back(each);
+    return listed;
+}
+
+TileGrid::Source CreationGallery::gridSource()
+{
+    const auto tileAt = [this](int index) -> QWidget * {
+        const std::vector<QWidget *> listed = listedTiles();
+        return index >= 0 && std::size_t(index) < listed.size() ? listed[std::size_t(index)] : nullptr;
+    };
+    const auto cellAt = [tileAt](int index) { return qobject_cast<CreationGalleryCell *>(tileAt(index)); };
+    TileGrid::Source source;
+    source.count = [this] { return int(listedTiles().size()); };
+    source.key = [this, tileAt, cellAt](int index) -> QString {
+        if (CreationGalleryCell *cell = cellAt(index))
+            return QStringLiteral("piece ") + cell->item().asset.id.toString();
+        QWidget *tile = tileAt(index);
+        for (const auto &[id, running] : m_tiles) {
+            if (running == tile)
+                return QStringLiteral("run ") + id.toString();
+        }
+        return QString();
+    };
+    source.name = [tileAt, cellAt](int index) {
+        if (CreationGalleryCell *cell = cellAt(index))
+            return spokenName(cell->item().asset);
+        QWidget *tile = tileAt(index);
+        return tile ? tile->accessibleName() : QString();
+    };
+    source.description = [cellAt](int index) {
+        CreationGalleryCell *cell = cellAt(index);
+        return cell ? cell->item().asset.prompt : QString();
+    };
+    source.tile = tileAt;
+    source.selected = [this, cellAt](int index) {
+        CreationGalleryCell *cell = cellAt(index);
+        return cell && isSelected(cell->item().asset.id);
+    };
+    source.open = [this, cellAt](int index) {
+        if (CreationGalleryCell *cell = cellAt(index))
+            click(cell->item(), false);
+    };
+    source.menu = [cellAt](int index) {
+        if (CreationGalleryCell *cell = cellAt(index))
+            cell->showMenu(cell->mapToGlobal(cell->rect().center()));
+    };
+    source.hasMenu = [cellAt](int index) { return cellAt(index) != nullptr; };
+    source.toggle = [this, cellAt](int index) {
+        if (CreationGalleryCell *cell = cellAt(index))
+            toggleSelection(cell->item().asset);
+    };
+    source.ringRadius = kRadius;
+    return source;
+}
+
 std::vector<QWidget *> CreationGallery::tilesInOrder() const
 {
     std::vector<QWidget *> tiles;
@@ -414,6 +478,7 @@ void CreationGallery::rebuild()
         m_masonry->addWidget(placeholder);
     m_masonry->invalidate();
     m_grid->updateGeometry();
+    m_grid->itemsChanged();
     restyleCells();
     scheduleInView();
 }
@@ -535,7 +600,8 @@ CreationGalleryCell::CreationGalleryCell(CreationGallery &gallery, workfeed::Ite
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setFocusPolicy(Qt::StrongFocus);
+    // The grid takes the keyboard for its pieces.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_load.setPipeline(gallery.services().pipeline);
@@ -759,10 +825,6 @@ void CreationGalleryCell::paintEvent(QPaintEvent *)
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
-    if (hasFocus()) {
-        painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 2));
-        painter.drawPath(outline);
-    }
 }
 
 void CreationGalleryCell::enterEvent(QEnterEvent *event)
@@ -806,21 +868,6 @@ void CreationGalleryCell::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void CreationGalleryCell::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_gallery.click(m_item, event->modifiers().testFlag(Qt::ControlModifier));
-        return;
-    case Qt::Key_Space:
-        m_gallery.toggleSelection(m_item.asset);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
 }
 
 void CreationGalleryCell::contextMenuEvent(QContextMenuEvent *event)

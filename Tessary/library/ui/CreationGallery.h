@@ -5,6 +5,7 @@
 #include "Tessary/generation/data/PendingGeneration.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/tools/catalogue/WorkFeed.h"
+#include "Tessary/ui/ItemGrid.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -35,7 +36,9 @@ class MasonryLayout;
 // and 36 more per "Show more"; gray placeholders while the kind's library loads; an empty state with sample prompts
 // when there is nothing at all. A click opens a piece (a film's clips open the film), Ctrl+click or any click while
 // pieces are selected selects; each piece has a selection mark, the picture gallery a "Use as reference" button on
-// hover and in the piece's menu, which also holds its file actions. Pictures come through the image pipeline at
+// hover and in the piece's menu, which also holds its file actions. The grid is one stop of the keyboard and a list
+// to a screen reader (TileGrid): the running tiles, then the pieces, each named by its title and kind; the arrows
+// move among them, Return opens (as a click), Space selects, the menu key opens the piece's menu. Pictures come through the image pipeline at
 // 720 px, only for tiles near the visible part of the page (loads of tiles scrolled away are dropped).
 class CreationGallery final : public QWidget {
     Q_OBJECT
@@ -86,7 +89,7 @@ public:
     [[nodiscard]] QPushButton *showMoreButton() const { return m_more; }
     [[nodiscard]] QWidget *emptyState() const { return m_empty; }
     [[nodiscard]] const std::vector<QAbstractButton *> &sampleChips() const { return m_samples; }
-    [[nodiscard]] QWidget *grid() const { return m_grid; }
+    [[nodiscard]] TileGrid *grid() const { return m_grid; }
     [[nodiscard]] std::vector<MagicTile *> runningTiles() const;
     [[nodiscard]] std::vector<CreationGalleryCell *> cells() const;
     [[nodiscard]] CreationGalleryCell *cell(const QUuid &id) const;
@@ -116,6 +119,9 @@ protected:
 
 private:
     void rebuild();
+    // The grid's items: the running tiles, then the pieces' cells, in the order shown.
+    [[nodiscard]] std::vector<QWidget *> listedTiles() const;
+    [[nodiscard]] TileGrid::Source gridSource();
     void restyleCells();
     void loadLibrary();
     void followScrollArea();
@@ -140,7 +146,7 @@ private:
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyHint = nullptr;
     std::vector<QAbstractButton *> m_samples;
-    QWidget *m_grid = nullptr;
+    TileGrid *m_grid = nullptr;
     MasonryLayout *m_masonry = nullptr;
     QPushButton *m_more = nullptr;
     std::map<QUuid, MagicTile *> m_tiles;
@@ -191,7 +197,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

@@ -1,6 +1,6 @@
 #include "Tessary/library/ui/LibraryGridView.h"
 
-#include "Tessary/library/ui/LibraryGridAccessible.h"
+#include "Tessary/generation/data/AssetTitles.h"
 
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/PlayerEngine.h"
@@ -142,7 +142,7 @@ LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state,
     connect(&query, &LibraryQuery::visibleAssetsChanged, this, &LibraryGridView::scheduleRelayout);
     connect(&query, &LibraryQuery::viewStateChanged, this, &LibraryGridView::scheduleRelayout);
     connect(&state, &LibraryScreenState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
-    installLibraryGridAccessibility();
+    installItemGridAccessibility();
     relayout();
 }
 
@@ -417,12 +417,8 @@ void LibraryGridView::paintEvent(QPaintEvent *)
             paintCard(painter, asset, rect, true, cardFace(asset, rect.size(), viewport()->devicePixelRatioF()));
         else
             drawCardPicture(painter, asset, rect);
-        if (index == m_current && hasFocus()) {
-            painter.setPen(QPen(withOpacity(primaryColor(scheme), 0.8), 2));
-            painter.setBrush(Qt::NoBrush);
-            const qreal radius = asset.kind == MediaKind::audio ? kRowRadius : kCardRadius;
-            painter.drawPath(rounded(rect.adjusted(-3, -3, 3, 3), radius + 3));
-        }
+        if (index == m_current && hasFocus())
+            drawItemFocusRing(painter, rect, asset.kind == MediaKind::audio ? kRowRadius : kCardRadius, scheme);
         if (m_state && m_state->isSelected(assetKey(asset))) {
             const QRectF ring = hovered && !audio ? rect.translated(0, -2) : rect;
             painter.setPen(QPen(namedColor(NamedColor::appAccent, scheme), 3));
@@ -723,7 +719,7 @@ void LibraryGridView::setCurrentIndex(int index)
             bar->setValue(bar->value() + int(std::ceil(rect.bottom() - viewport()->height())));
     }
     viewport()->update();
-    announceCurrent();
+    announceCurrentItem();
 }
 
 void LibraryGridView::openPiece(int index)
@@ -768,34 +764,14 @@ bool LibraryGridView::isPieceSelected(int index) const
 
 void LibraryGridView::keyPressEvent(QKeyEvent *event)
 {
-    using Step = LibraryMasonryLayout::Step;
-    std::optional<Step> step;
-    switch (event->key()) {
-    case Qt::Key_Left: step = Step::left; break;
-    case Qt::Key_Right: step = Step::right; break;
-    case Qt::Key_Up: step = Step::up; break;
-    case Qt::Key_Down: step = Step::down; break;
-    case Qt::Key_Home: step = Step::first; break;
-    case Qt::Key_End: step = Step::last; break;
-    default: break;
-    }
-    if (step && event->modifiers() == Qt::NoModifier) {
-        const int to = LibraryMasonryLayout::neighbour(m_layout, m_current, *step);
-        if (to >= 0)
-            setCurrentIndex(to);
-        event->accept();
-        return;
-    }
+    // Return opens as a click with the same modifiers does (Ctrl or Shift select).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && piece(m_current)) {
         Q_EMIT pieceClicked(m_current, event->modifiers() & ~Qt::KeypadModifier);
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-        showPieceMenu(m_current);
-        event->accept();
+    if (handleItemGridKey(*this, *event))
         return;
-    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -809,7 +785,7 @@ void LibraryGridView::focusInEvent(QFocusEvent *event)
             setCurrentIndex(shown.empty() ? 0 : shown.front());
     }
     viewport()->update();
-    announceCurrent();
+    announceCurrentItem();
 }
 
 void LibraryGridView::focusOutEvent(QFocusEvent *event)
@@ -818,13 +794,28 @@ void LibraryGridView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
-void LibraryGridView::announceCurrent()
+QString LibraryGridView::itemKey(int index) const
 {
-    if (!hasFocus() || !piece(m_current) || !QAccessible::isActive())
-        return;
-    QAccessibleEvent focused(this, QAccessible::Focus);
-    focused.setChild(m_current);
-    QAccessible::updateAccessibility(&focused);
+    const GeneratedAsset *asset = piece(index);
+    return asset ? asset->id.toString() : QString();
+}
+
+QString LibraryGridView::itemName(int index) const
+{
+    const GeneratedAsset *asset = piece(index);
+    return asset ? spokenName(*asset) : QString();
+}
+
+QString LibraryGridView::itemDescription(int index) const
+{
+    const GeneratedAsset *asset = piece(index);
+    return asset ? asset->prompt : QString();
+}
+
+QRect LibraryGridView::itemRect(int index) const
+{
+    const QRect rect = pieceRect(index).toAlignedRect();
+    return rect.isEmpty() ? QRect() : rect.translated(viewport()->geometry().topLeft());
 }
 
 void LibraryGridView::changeEvent(QEvent *event)

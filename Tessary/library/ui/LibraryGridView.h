@@ -3,6 +3,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/library/core/LibraryMasonryLayout.h"
 #include "Tessary/library/ui/LibraryFaceCache.h"
+#include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/NamedColors.h"
 
 #include <QAbstractScrollArea>
@@ -36,7 +37,7 @@ class LibraryScreenState;
 // filters and scrolls; the loaded pictures themselves are let go once drawn or scrolled away. a sound is a row with a cover, its title and its length. A click on a piece is
 // reported with the modifiers of the click event; more pages are asked for once a piece among the last 24 comes
 // into view.
-class LibraryGridView final : public QAbstractScrollArea {
+class LibraryGridView final : public QAbstractScrollArea, public ItemGrid {
     Q_OBJECT
 
 public:
@@ -104,6 +105,19 @@ public:
     [[nodiscard]] int indexOfPiece(const QUuid &id) const;
     [[nodiscard]] bool isPieceSelected(int index) const;
 
+    // The grid as a list of items to the keyboard and a screen reader (ItemGrid): a piece, named by its title and
+    // kind, described by its prompt, where its card is drawn.
+    [[nodiscard]] int itemCount() const override { return int(m_layout.cards.size()); }
+    [[nodiscard]] QString itemKey(int index) const override;
+    [[nodiscard]] QString itemName(int index) const override;
+    [[nodiscard]] QString itemDescription(int index) const override;
+    [[nodiscard]] QRect itemRect(int index) const override;
+    [[nodiscard]] bool isItemSelected(int index) const override { return isPieceSelected(index); }
+    [[nodiscard]] int currentItem() const override { return m_current; }
+    void setCurrentItem(int index) override { setCurrentIndex(index); }
+    void openItem(int index) override { openPiece(index); }
+    void showItemMenu(int index) override { showPieceMenu(index); }
+
 signals:
     void pieceClicked(int index, Qt::KeyboardModifiers modifiers);
     void pieceContextMenu(int index, const QPoint &globalPosition);
@@ -127,8 +141,6 @@ protected:
 
 private:
     void scheduleRelayout();
-    // Tells a screen reader where the keyboard is, while the grid has the focus.
-    void announceCurrent();
     void setHovered(int index);
     void updateHoverClip();
     void updateScrollRange();

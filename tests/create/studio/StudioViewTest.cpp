@@ -9,8 +9,10 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/create/studio/ComposerTestSupport.h"
 #include "tests/media/support/FakePlayerEngine.h"
+#include "tests/ui/ItemGridChecks.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
 #include <QEnterEvent>
@@ -236,6 +238,46 @@ TEST(StudioViewWidget, TheRenderingTileTheBannerTheKindsAndATileOpeningItsPiece)
     EXPECT_TRUE(ShellRequests::of(*fixture.model)->showingProviderManager());
     studio.settingsButton()->click();
     EXPECT_TRUE(ShellRequests::of(*fixture.model)->showingGenerationSettings());
+}
+
+TEST(StudioViewWidget, TheGridIsOneListAndOneStopOfTheKeyboardOverEveryPieceMadeOrNot)
+{
+    ComposerFixture fixture;
+    ShellRequests::attach(*fixture.model);
+    std::vector<GeneratedAsset> opened;
+    StudioView studio(*fixture.model, [&opened](const GeneratedAsset &asset) { opened.push_back(asset); });
+    studio.resize(1200, 900);
+    studio.show();
+    studio.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&studio));
+    // Three pieces in the hero, eleven in the grid.
+    const std::vector<GeneratedAsset> assets = pieces(14);
+    fixture.model->library().setAssets(assets);
+    drain();
+    TileGrid *grid = studio.grid();
+    ASSERT_EQ(grid->itemCount(), 11);
+    for (GalleryFrame *tile : studio.gridFrames())
+        EXPECT_EQ(tile->focusPolicy(), Qt::NoFocus) << "the grid takes the keyboard, not each tile";
+
+    GridUnderTest under;
+    under.grid = grid;
+    under.before = studio.heroFrames().back();
+    // The grid holds the older pieces, each named by its title and kind.
+    for (int index = 0; index < grid->itemCount(); ++index) {
+        const auto found = std::find_if(assets.begin(), assets.end(),
+            [&](const GeneratedAsset &asset) { return asset.id.toString() == grid->itemKey(index); });
+        ASSERT_NE(found, assets.end());
+        under.names << QStringLiteral("%1, Image").arg(found->title);
+    }
+    under.opened = [&opened] {
+        QStringList keys;
+        for (const GeneratedAsset &asset : opened)
+            keys << asset.id.toString();
+        return keys;
+    };
+    under.hasMenus = false;
+    expectKeyboardAndTreeOfGrid(under);
+    EXPECT_EQ(fixture.model->library().selectedAssetID(), std::optional(opened.back().id)) << "opening selects as a click does";
 }
 
 TEST(StudioRules, TheGridMakesEveryTileBelowAFewHundredAndOnlyTheRowsInViewPastThem)

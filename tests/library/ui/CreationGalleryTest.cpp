@@ -11,9 +11,11 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/ui/MagicBackdrop.h"
 #include "tests/generation/runs/RunsTestSupport.h"
+#include "tests/ui/ItemGridChecks.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -145,6 +147,68 @@ TEST(CreationGalleryWidget, ShowMoreAppearsOnceTheFeedIsCutAndAddsTheNextPage)
     fixture.drain();
     EXPECT_EQ(fixture.gallery->cells().size(), 37u);
     EXPECT_FALSE(fixture.gallery->showMoreButton()->isVisible());
+}
+
+TEST(CreationGalleryWidget, TheGridIsOneListAndOneStopOfTheKeyboard)
+{
+    GalleryFixture fixture;
+    fixture.pieces(7);
+    fixture.gallery->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.gallery.get()));
+    TileGrid *grid = fixture.gallery->grid();
+    const std::vector<CreationGalleryCell *> cells = fixture.gallery->cells();
+    ASSERT_EQ(cells.size(), 7u);
+    for (CreationGalleryCell *cell : cells)
+        EXPECT_EQ(cell->focusPolicy(), Qt::NoFocus) << "the grid takes the keyboard, not each tile";
+
+    GridUnderTest under;
+    under.grid = grid;
+    under.before = fixture.gallery->seeAllButton();
+    for (CreationGalleryCell *cell : cells)
+        under.names << QStringLiteral("%1, Image").arg(cell->item().asset.title);
+    under.opened = [&fixture] {
+        QStringList keys;
+        for (const GeneratedAsset &asset : fixture.opened)
+            keys << QStringLiteral("piece ") + asset.id.toString();
+        return keys;
+    };
+    ShownMenus menus(QStringLiteral("create.gallery.menu"));
+    under.menus = [&menus] {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        return menus.count();
+    };
+    expectKeyboardAndTreeOfGrid(under);
+
+    // A piece's own controls are its item's.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid);
+    QAccessibleInterface *first = list->child(0);
+    QStringList controls;
+    for (int index = 0; index < first->childCount(); ++index)
+        controls << (first->child(index)->object() ? first->child(index)->object()->objectName() : QString());
+    EXPECT_TRUE(controls.contains(QStringLiteral("create.gallery.select"))) << controls.join(u',').toStdString();
+
+    // Space selects the keyboard's piece.
+    grid->setCurrentItem(2);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(fixture.gallery->selection(), std::vector<QUuid>{cells[2]->item().asset.id});
+
+    // A running tile comes first in the list, named as it is shown, and opens nothing; the keyboard keeps to its
+    // piece as the list grows and shrinks before it.
+    PendingGeneration pending = runsPendingJob(fixture.provider.id, CreationKind::image, "job-1");
+    fixture.model->savedWork().setPendingGenerations({pending});
+    fixture.drain();
+    ASSERT_EQ(list->childCount(), 8);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), fixture.gallery->runningTiles().front()->accessibleName());
+    EXPECT_FALSE(list->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_EQ(grid->currentItem(), 3);
+    const std::size_t opened = fixture.opened.size();
+    list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(fixture.opened.size(), opened);
+    fixture.model->savedWork().setPendingGenerations({});
+    fixture.drain();
+    EXPECT_EQ(grid->currentItem(), 2);
+    EXPECT_EQ(grid->itemKey(2), QStringLiteral("piece ") + cells[2]->item().asset.id.toString());
 }
 
 TEST(CreationGalleryWidget, ClicksOpenOrSelectAndReferencesFollowTheSelectionOrder)

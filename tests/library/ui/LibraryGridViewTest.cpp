@@ -202,14 +202,15 @@ TEST_F(LibraryGridViewTest, TheKeyboardMovesAmongTheCardsOpensThemAndOpensTheirM
     // Each arrow goes where the layout's rule says, Home and End to the ends (the last one scrolled into view).
     const auto press = [this](Qt::Key key) {
         const int from = grid->currentIndex();
-        const auto step = key == Qt::Key_Right ? LibraryMasonryLayout::Step::right
-            : key == Qt::Key_Down              ? LibraryMasonryLayout::Step::down
-            : key == Qt::Key_Left              ? LibraryMasonryLayout::Step::left
-            : key == Qt::Key_Up                ? LibraryMasonryLayout::Step::up
-            : key == Qt::Key_End               ? LibraryMasonryLayout::Step::last
-                                               : LibraryMasonryLayout::Step::first;
+        const auto step = key == Qt::Key_Right ? GridStep::right
+            : key == Qt::Key_Down              ? GridStep::down
+            : key == Qt::Key_Left              ? GridStep::left
+            : key == Qt::Key_Up                ? GridStep::up
+            : key == Qt::Key_End               ? GridStep::last
+                                               : GridStep::first;
+        const std::vector<QRectF> rects = grid->itemRects();
         QTest::keyClick(grid.get(), key);
-        EXPECT_EQ(grid->currentIndex(), LibraryMasonryLayout::neighbour(grid->layoutResult(), from, step)) << key;
+        EXPECT_EQ(grid->currentIndex(), gridNeighbour(rects, from, step)) << key;
         EXPECT_NE(grid->currentIndex(), from) << key;
     };
     press(Qt::Key_Right);
