@@ -1,5 +1,7 @@
 #include "tests/app/gallery/AccessibleNames.h"
 
+#include "Tessary/ui/ItemGrid.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QWidget>
@@ -82,10 +84,34 @@ AccessibleNameFault faultOf(QAccessibleInterface &node, QAccessibleInterface *pa
     return fault;
 }
 
+// A grid of pieces lists every piece it shows, each where it is drawn (its own tile, when it has one).
+void checkGrid(QAccessibleInterface &node, std::vector<AccessibleNameFault> &faults)
+{
+    auto *grid = node.object() && node.object()->isWidgetType() ? dynamic_cast<ItemGrid *>(node.object()) : nullptr;
+    if (!grid)
+        return;
+    const int shown = grid->itemCount();
+    int reachable = 0;
+    for (int index = 0; index < node.childCount(); ++index) {
+        QAccessibleInterface *item = node.child(index);
+        if (!item || !item->isValid())
+            continue;
+        ++reachable;
+        QWidget *tile = grid->itemWidget(index);
+        if (tile && tile->isVisible() && item->rect() != QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()))
+            faults.push_back(faultOf(*item, &node, QStringLiteral("item %1 is not where its tile is drawn").arg(index)));
+    }
+    if (reachable != shown || node.childCount() != shown) {
+        faults.push_back(faultOf(node, nullptr,
+            QStringLiteral("lists %1 reachable items of the %2 pieces it shows").arg(reachable).arg(shown)));
+    }
+}
+
 void walk(QAccessibleInterface &node, std::vector<AccessibleNameFault> &faults, int depth)
 {
     if (depth > 200)
         return;
+    checkGrid(node, faults);
     std::map<std::pair<int, QString>, std::vector<QAccessibleInterface *>> named;
     const int count = node.childCount();
     for (int index = 0; index < count; ++index) {

@@ -3,6 +3,7 @@
 // endpoint and sign-in pages): the sign-in sheet of a launch that finds no key for that service, the account's
 // deletion and the reports of a piece or a chat answer (offered only for that service), and the banner of a welcome
 // whose language could not be put in force by a restart.
+#include "Tessary/app/AppController.h"
 #include "Tessary/app/RootBanners.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/SettingsWindow.h"

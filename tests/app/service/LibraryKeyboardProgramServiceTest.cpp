@@ -2,24 +2,14 @@
 // keyboard from the search field into the grid, the arrows move it among the cards, Return opens the viewer on the
 // chosen piece, and the menu key opens the piece's menu; a screen reader finds every piece shown, named by its
 // title and kind.
-#include "Tessary/app/MainWindow.h"
-#include "Tessary/app/Program.h"
-#include "Tessary/app/RootView.h"
 #include "Tessary/generation/data/AssetTitles.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/LibraryGridView.h"
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
-#include "Tessary/model/AppModel.h"
-#include "Tessary/model/LibraryState.h"
-#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/ui/ShellRequests.h"
-#include "tests/app/RuntimeFolder.h"
-#include "tests/app/service/StandInLibraries.h"
-#include "tests/model/ModelTestSupport.h"
-#include "tests/qaservice/QAService.h"
-#include "tests/support/TestSupport.h"
+#include "tests/app/service/KeyboardProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -39,29 +27,11 @@ using namespace tessary::test;
 
 TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMenuKeyItsMenu)
 {
-    QAService qa;
-    qa.reset();
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(standInLibraries(qa));
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
+    KeyboardProgram keyboard;
+    ASSERT_TRUE(keyboard.start());
+    AppModel &model = keyboard.model();
     LibraryState &library = model.library();
-    ProviderConnections &connections = *ProviderConnections::of(model);
-    const QUuid main = QUuid::fromString(QString::fromLatin1(kStandInLibraryService));
-    connections.selectProvider(main);
-    MCPStoredCredential key;
-    key.secret = qa.key();
-    run(connections.connect(main, key, false));
-    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) >= 1 && !library.libraryIsLoading(); }));
-
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
-    RootView &root = program.window().root();
+    RootView &root = keyboard.root();
     ShellRequests::of(model)->requestTool(AppTool::library);
     LibraryScreen *screen = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (screen = qobject_cast<LibraryScreen *>(root.detail())) != nullptr; }));
@@ -70,11 +40,7 @@ TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMe
     // The screen shows on the turn of the event loop after it was placed.
     ASSERT_TRUE(waitUntil([&] { return grid->isVisible(); }));
     grid->relayout();
-    // The usage question, asked once the account is read, would take the keys: it is answered, the window active.
-    if (auto *consent = program.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")); consent && consent->isVisible())
-        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-    program.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    ASSERT_TRUE(keyboard.settle());
 
     // A screen reader finds every piece shown, each named by its title and kind.
     const LibraryPieces &pieces = screen->query().visibleAssets();
@@ -88,11 +54,7 @@ TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMe
 
     // From the search field, Tab goes on until the grid has the keyboard, on its first piece in view.
     QLineEdit *search = screen->toolbar()->searchField();
-    search->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(search->hasFocus());
-    for (int presses = 0; presses < 30 && !grid->hasFocus(); ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(grid->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    ASSERT_TRUE(KeyboardProgram::tabUntil(search, grid, 30)) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     EXPECT_EQ(grid->currentIndex(), grid->piecesInView().front());
 
     // The arrows move it, to the first picture or clip past the first card (a sound plays in the bar instead).
