@@ -19,6 +19,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -239,6 +241,41 @@ public:
             painter->drawPath(shape);
         }
         painter->restore();
+        // The keyboard's thumbnail while the strip has the focus.
+        if (option.state.testFlag(QStyle::State_HasFocus))
+            drawItemFocusRing(*painter, box, 6, scheme);
+    }
+};
+
+// While the strip has the focus, its arrows, Home, End and Return are its own (the viewer's arrows step the pieces
+// otherwise): they move its keyboard's thumbnail, and Return shows that piece.
+class StripKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool bare = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (bare) {
+                    event->accept();
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -385,13 +422,20 @@ AssetViewer::AssetViewer(AssetViewerServices services, Options options, QWidget 
     m_strip->setFixedHeight(kStripHeight);
     m_strip->setSpacing(0);
     m_strip->setFrameShape(QFrame::NoFrame);
-    m_strip->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the strip (a click leaves the keyboard where it was): the arrows move among its thumbnails, Return
+    // shows the piece (StripKeys).
+    m_strip->setFocusPolicy(Qt::TabFocus);
+    m_strip->installEventFilter(new StripKeys(m_strip));
     m_strip->viewport()->setAutoFillBackground(false);
     m_strip->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     // Rows scrolled away let their pictures and loads go.
     connect(m_strip->horizontalScrollBar(), &QScrollBar::valueChanged, this, &AssetViewer::trimStrip);
     connect(m_strip, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
+            setCurrent(m_stripModel->asset(index.row()));
+    });
+    connect(m_strip, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid() && m_strip->hasFocus())
             setCurrent(m_stripModel->asset(index.row()));
     });
     // Inset like the top bar (a scroll area's own margins do not move its viewport).
@@ -857,8 +901,11 @@ void AssetViewer::scrollStripToCurrent(bool animated)
 {
     Q_UNUSED(animated);
     const std::optional<int> row = m_stripModel->rowOf(m_state.current() ? std::optional(m_state.current()->id) : std::nullopt);
-    if (row)
+    if (row) {
+        // The keyboard's thumbnail is the shown piece's until the arrows move it.
+        m_strip->setCurrentIndex(m_stripModel->index(*row));
         m_strip->scrollTo(m_stripModel->index(*row), QAbstractItemView::PositionAtCenter);
+    }
 }
 
 void AssetViewer::showEvent(QShowEvent *event)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
@@ -179,6 +181,52 @@ TEST(AssetViewer, KeysStepAtBothEndsAndEscapeCloses)
     QTest::keyClick(&viewer, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(viewer.current().has_value());
+    fixture.sleeper->advance(1s);
+}
+
+TEST(AssetViewer, TabReachesTheStripWhoseArrowsMoveAmongTheThumbnailsAndReturnShowsThePiece)
+{
+    ViewerFixture fixture;
+    AssetViewer viewer(fixture.services(), {});
+    viewer.setAssets(pieces(5));
+    viewer.setCurrent(piece(2));
+    viewer.resize(1180, 780);
+    viewer.show();
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    turns();
+    QListView *strip = viewer.strip();
+    for (int presses = 0; presses < 30 && !strip->hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(strip->hasFocus());
+    EXPECT_EQ(strip->currentIndex().row(), 1) << "the keyboard starts on the shown piece";
+
+    // The arrows move the strip's keyboard, not the piece shown; Return shows the one reached.
+    const struct {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_End, 4}, {Qt::Key_Home, 0},
+        {Qt::Key_Right, 1}, {Qt::Key_Right, 2}};
+    for (const auto &each : steps) {
+        QTest::keyClick(strip, each.key);
+        EXPECT_EQ(strip->currentIndex().row(), each.row) << each.key;
+        EXPECT_EQ(viewer.current()->title, QStringLiteral("Piece 2")) << each.key;
+    }
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name), strip->model()->index(2, 0).data(Qt::AccessibleTextRole).toString());
+    QTest::keyClick(strip, Qt::Key_Return);
+    EXPECT_EQ(viewer.current()->title, QStringLiteral("Piece 3"));
+    EXPECT_EQ(viewer.counterLabel()->text(), QStringLiteral("3 / 5"));
+
+    // A thumbnail clicked leaves the keyboard where it was: elsewhere the arrows step the pieces again.
+    viewer.setFocus();
+    const QRect first = strip->visualRect(strip->model()->index(0, 0));
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(viewer.current()->title, QStringLiteral("Piece 1"));
+    EXPECT_FALSE(strip->hasFocus());
+    QTest::keyClick(&viewer, Qt::Key_Right);
+    EXPECT_EQ(viewer.current()->title, QStringLiteral("Piece 2"));
     fixture.sleeper->advance(1s);
 }
 
