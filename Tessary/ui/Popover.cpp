@@ -35,6 +35,8 @@ Popover::Popover(QWidget *anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     installPopoverAccessibility();
+    if (anchor)
+        followPopoverAnchor(anchor);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -66,8 +68,19 @@ void Popover::open()
         screenRect = QRect(anchorRect.topLeft() - QPoint(4000, 4000), QSize(8000, 8000));
     move(popoverPosition(anchorRect, size(), screenRect, kGap));
     show();
-    if (m_content)
-        m_content->setFocus(Qt::PopupFocusReason);
+    // The keyboard goes into the popover: onto its content, or the first control in it that takes Tab.
+    if (m_content) {
+        QWidget *first = m_content;
+        if (!(m_content->focusPolicy() & Qt::TabFocus)) {
+            for (QWidget *next = m_content->nextInFocusChain(); next && next != m_content; next = next->nextInFocusChain()) {
+                if (m_content->isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+                    first = next;
+                    break;
+                }
+            }
+        }
+        first->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void Popover::dismiss()

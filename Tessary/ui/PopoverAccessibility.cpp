@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolButton>
 
 namespace tessary {
@@ -180,6 +181,84 @@ public:
     }
 };
 
+// The open popover a widget anchors (a popover is a window of its anchor's), or none.
+Popover *openPopoverOf(const QWidget *anchor)
+{
+    for (QObject *child : anchor->children()) {
+        if (auto *popover = qobject_cast<Popover *>(child); popover && popover->isVisible())
+            return popover;
+    }
+    return nullptr;
+}
+
+// A button that opens a popover (the balance, the film picker, a chip): a menu button whose popover is its last
+// child while open, named by its own name, else its text, else its tooltip; checked as the button is.
+class PopoverAnchorAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverAnchorAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+    {
+    }
+
+    [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+    [[nodiscard]] Popover *open() const { return openPopoverOf(button()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        QString name = button()->accessibleName();
+        if (name.isEmpty())
+            name = QString(button()->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
+        if (name.isEmpty())
+            name = button()->toolTip();
+        return name;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = open() != nullptr;
+        state.collapsed = open() == nullptr;
+        state.pressed = button()->isDown();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
+        return state;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (open() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (Popover *popover = open(); popover && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(popover);
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (Popover *popover = open(); popover && child && child->object() == popover)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled())
+            names << pressAction() << showMenuAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+        else if (name == showMenuAction() && button()->isEnabled() && !open())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 {
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
@@ -195,6 +274,21 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 }
 
 } // namespace
+
+void followPopoverAnchor(QWidget *anchor)
+{
+    auto *button = qobject_cast<QAbstractButton *>(anchor);
+    // A PopoverMenu and a tool button with a menu already list what they open.
+    if (!button || qobject_cast<PopoverMenu *>(button) || (qobject_cast<QToolButton *>(button) && static_cast<QToolButton *>(button)->menu()))
+        return;
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
+    if (current && dynamic_cast<PopoverAnchorAccessible *>(current))
+        return;
+    // Qt's own face of the button is let go (it cannot list a popup window as its child) for one that does.
+    if (current)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessible::registerAccessibleInterface(new PopoverAnchorAccessible(button));
+}
 
 void installPopoverAccessibility()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace tessary {
 
 // Popovers on the accessibility tree. A popover is a popup window, which the application's tree leaves out: it is
@@ -9,5 +11,9 @@ namespace tessary {
 // last child, and pressed or asked for its menu it opens. One of the program's own tool buttons with a menu (the
 // account's) is a menu button the same way, its menu its child while open. Installed once, with the program's interface (and by the first popover).
 void installPopoverAccessibility();
+
+// Every other button a popover opens from (the balance, the film picker, a chip) is a menu button the same way, the
+// open popover its last child: its accessible face is made anew for it (a popover calls this for its anchor).
+void followPopoverAnchor(QWidget *anchor);
 
 } // namespace tessary

@@ -225,6 +225,24 @@ TEST(RootTopBar, AccountMenuAndAvatar)
     bar.accountMenu()->close();
     EXPECT_EQ(account->childCount(), closedChildren);
 
+    // The balance opens its popover, listed under it while open.
+    QAccessibleInterface *balance = QAccessible::queryAccessibleInterface(bar.balanceButton());
+    ASSERT_NE(balance, nullptr);
+    const int balanceChildren = balance->childCount();
+    // (Qt's own press of a button is a short animated click.)
+    balance->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    Popover *popover = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = bar.balanceButton()->findChild<Popover *>()) && popover->isVisible(); }));
+    balance = QAccessible::queryAccessibleInterface(bar.balanceButton());
+    EXPECT_EQ(balance->role(), QAccessible::ButtonMenu);
+    EXPECT_FALSE(balance->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(balance->state().expanded);
+    ASSERT_EQ(balance->childCount(), balanceChildren + 1);
+    EXPECT_EQ(balance->child(balanceChildren)->object(), popover);
+    EXPECT_EQ(balance->child(balanceChildren)->parent(), balance);
+    popover->dismiss();
+    EXPECT_EQ(balance->childCount(), balanceChildren);
+
     // A destination of the menu opens it.
     for (QAction *action : bar.accountMenu()->actions()) {
         if (action->objectName() == QLatin1String("account.go.tools"))

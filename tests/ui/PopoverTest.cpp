@@ -1,6 +1,7 @@
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
 
@@ -352,6 +353,69 @@ TEST(PopoverMenu, AScreenReaderOpensItAndTheKeyboardMovesAmongItsRows)
     EXPECT_FALSE(stage.menu->isOpen());
     EXPECT_EQ(chosen, QStringList{QStringLiteral("Rename")});
     EXPECT_EQ(button->childCount(), closedChildren);
+}
+
+// Any other button a popover opens from (the balance, the film picker): a menu button, the popover its last child
+// while open with the button its parent, and the keyboard in the popover's first field.
+TEST(Popover, ItsAnchorListsItWhileOpenAndTheKeyboardGoesIntoIt)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *anchor = new QPushButton(QStringLiteral("&Balance"), &window);
+    anchor->setCheckable(true);
+    anchor->move(20, 20);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Asked for before any popover exists: Qt's own face of the button.
+    QAccessibleInterface *before = QAccessible::queryAccessibleInterface(anchor);
+    ASSERT_NE(before, nullptr);
+    const int closedChildren = before->childCount();
+
+    auto *popover = new Popover(anchor);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *heading = new QLabel(QStringLiteral("Credits"), content);
+    auto *field = new QLineEdit(content);
+    column->addWidget(heading);
+    column->addWidget(field);
+    popover->setContent(content);
+    QObject::connect(anchor, &QPushButton::clicked, popover, [popover] {
+        if (!popover->isVisible())
+            popover->open();
+    });
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(anchor);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Balance"));
+    EXPECT_TRUE(button->state().hasPopup);
+    EXPECT_TRUE(button->state().checkable);
+    EXPECT_FALSE(button->state().expanded);
+    EXPECT_EQ(button->childCount(), closedChildren);
+
+    // A screen reader's press opens it; while open it is the button's last child, the button its parent.
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    drainPopoverEvents();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(button->state().expanded);
+    EXPECT_TRUE(button->state().checked);
+    ASSERT_EQ(button->childCount(), closedChildren + 1);
+    QAccessibleInterface *shown = button->child(closedChildren);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->object(), popover);
+    EXPECT_EQ(shown->parent(), button);
+    EXPECT_EQ(button->indexOfChild(shown), closedChildren);
+    EXPECT_TRUE(field->hasFocus()) << "the keyboard is in the popover's field";
+
+    // Closed, it is no longer listed; the same face serves the next opening.
+    QTest::keyClick(field, Qt::Key_Escape);
+    drainPopoverEvents();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(button->childCount(), closedChildren);
+    EXPECT_FALSE(button->state().expanded);
+    auto *again = new Popover(anchor);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(anchor), button);
+    delete again;
 }
 
 // A chip's menu lies over the chip and serves it: to a screen reader it has the chip's name.
