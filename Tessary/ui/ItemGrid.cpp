@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -510,6 +511,9 @@ bool TileGrid::event(QEvent *event)
 
 void TileGrid::keyPressEvent(QKeyEvent *event)
 {
+    // The tiles' places are settled before a step is reckoned from them.
+    if (layout())
+        layout()->activate();
     if (handleItemGridKey(*this, *event))
         return;
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_source.toggle && m_current >= 0

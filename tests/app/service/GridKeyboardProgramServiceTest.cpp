@@ -6,6 +6,7 @@
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/studio/StudioView.h"
 #include "Tessary/generation/data/AssetTitles.h"
+#include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/platform/Defaults.h"
@@ -55,11 +56,21 @@ TEST(GridKeyboardProgramService, CreateTabIntoTheGalleryArrowsAndReturnOpenTheVi
     ASSERT_TRUE(waitUntil([&] { return (screen = qobject_cast<CreateHomeView *>(root.detail())) != nullptr; }));
     CreationGallery *gallery = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (gallery = screen->gallery()) != nullptr && gallery->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return gallery->cells().size() >= 2; }, std::chrono::seconds(20)))
-        << gallery->cells().size();
+    TileGrid *grid = gallery->grid();
+    // The pieces read and laid out (the library's pages may still be coming in).
+    const LibrarySync *sync = LibrarySync::of(keyboard.model());
+    ASSERT_TRUE(waitUntil([&] {
+        if (gallery->cells().size() < 2 || keyboard.model().library().libraryIsLoading()
+            || (sync && !sync->libraryKindLoading().isEmpty()))
+            return false;
+        for (int index = 0; index < grid->itemCount(); ++index) {
+            if (grid->itemRect(index).isEmpty())
+                return false;
+        }
+        return true;
+    }, std::chrono::seconds(20))) << gallery->cells().size();
     ASSERT_TRUE(keyboard.settle());
 
-    TileGrid *grid = gallery->grid();
     QStringList names;
     for (CreationGalleryCell *cell : gallery->cells())
         names << spokenName(cell->item().asset);
