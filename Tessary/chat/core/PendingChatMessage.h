@@ -26,6 +26,8 @@ struct PendingChatMessage {
     std::optional<GenerationFailure::Kind> failureKind;
     std::optional<double> requiredCredits; // what a failure of the credits kind said was needed
     bool sent = false; // the service took it; only such a message is checked for delivery
+    // Its paid delivery's answer was lost: Retry reads Check again and sends the same call (op id and cost) again.
+    bool checkAgain = false;
     // When its delivery began and the ids of the thread's messages loaded then: what tells the service's copy of
     // this message from an earlier message with the same text. Neither known: its delivery cannot be told.
     std::optional<QDateTime> sentAt;

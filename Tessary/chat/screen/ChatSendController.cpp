@@ -10,6 +10,8 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelBrowsing.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -23,6 +25,8 @@ namespace tessary::GeneralChat {
 namespace {
 
 using namespace std::chrono_literals;
+
+const char kSendRoad[] = "chat.send";
 
 std::optional<double> price(const JSONValue::Object &result, QStringView key)
 {
@@ -216,6 +220,10 @@ ChatSendController::ChatSendController(GeneralChatController &chat, Services ser
     };
     // Every read of the thread registers the jobs its messages announce.
     connect(&m_chat, &GeneralChatController::threadChanged, this, &ChatSendController::trackChatJobs);
+    // A delivery lost before a quit comes back as its pending message once the saved work is read.
+    if (m_services.savedWork)
+        connect(m_services.savedWork.data(), &SavedWork::changed, this, &ChatSendController::pickUpLostDeliveries);
+    pickUpLostDeliveries();
 }
 
 ChatSendController::~ChatSendController()
@@ -272,6 +280,7 @@ ChatSendController *ChatSendController::install(GeneralChatController &chat, App
     services.toolAccepts = [owner](const QString &tool, const QString &property) {
         return serviceToolAccepts(owner, tool, property);
     };
+    services.savedWork = &model.savedWork();
     return new ChatSendController(chat, std::move(services), &chat);
 }
 
@@ -385,8 +394,8 @@ QCoro::Task<> ChatSendController::estimate(QUuid pendingID)
     const std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(pendingID);
     if (!arguments)
         co_return; // discarded meanwhile
-    // A repeat of a delivery whose outcome is unknown goes out again under the same op_id, unpriced again.
-    if (const auto held = m_deliveryOpIDs.find(pendingID); held != m_deliveryOpIDs.end() && m_ambiguous[pendingID]) {
+    // A delivery whose answer was lost goes out again as it was sent (op_id and expected cost), unpriced again.
+    if (paidSend(pendingID).isLost()) {
         co_await deliver(pendingID);
         co_return;
     }
@@ -479,15 +488,6 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
     if (!arguments)
         co_return;
     const std::optional<SendQuote> quote = m_chat.drafts().quote(pendingID);
-    // The op_id: the one a delivery of unknown outcome carried, else the service's, else a new one kept for repeats.
-    QString opID;
-    if (const auto held = m_deliveryOpIDs.find(pendingID); held != m_deliveryOpIDs.end())
-        opID = held->second;
-    else if (quote && quote->opID && !quote->opID->isEmpty())
-        opID = *quote->opID;
-    else
-        opID = uuidText(QUuid::createUuid());
-    m_deliveryOpIDs[pendingID] = opID;
     const std::optional<QString> chatID = text(*arguments, u"chat_id");
     if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
         // What tells the service's copy of this message from an earlier one of the same text.
@@ -501,23 +501,67 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
         }
     }
     m_chat.stream().resetFinishedDraft();
-    try {
-        (void)co_await m_chat.callTool(QStringLiteral("chat_send"), deliveryArguments(*arguments, quote, opID),
-            kDeliverTimeout);
-    } catch (...) {
+    // The paid road: the receipt is written before the delivery goes out; a lost answer keeps it, and Check again
+    // sends exactly that call again. The failure the chat shows is the call's own (its kind offers the way out); the
+    // chat's rule says which failures leave the outcome unknown.
+    PaidCall &paid = paidSend(pendingID);
+    const auto thrown = std::make_shared<std::exception_ptr>();
+    const auto call = [this, alive, thrown](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         if (alive.expired())
-            co_return;
-        const std::exception_ptr failure = std::current_exception();
-        m_ambiguous[pendingID] = isAmbiguousSendFailure(failure);
-        if (!m_ambiguous[pendingID])
-            m_deliveryOpIDs.erase(pendingID); // refused: the next try is priced and numbered anew
-        markFailed(pendingID, failure);
-        co_return;
+            throw MCPClientError::connectionLost(QStringLiteral("The chat closed."));
+        JSONValue::Object answer;
+        try {
+            answer = co_await m_chat.callTool(receipt.toolName, receipt.arguments, kDeliverTimeout);
+        } catch (...) {
+            *thrown = std::current_exception();
+            if (isAmbiguousSendFailure(*thrown))
+                throw;
+            throw PaidCallRefusal(classifyFailure(*thrown).message);
+        }
+        // An answer naming another request is no delivery of this one. Its charge is not checked: the price is a
+        // range from the quote's low.
+        checkPaidAnswer(answer, receipt.operationID, std::nullopt);
+    };
+    PaidCallEnd end = PaidCallEnd::answered;
+    if (paid.isLost()) {
+        end = co_await paid.checkAgain(call);
+    } else {
+        // The op_id: the service's, else one made here; kept on the receipt for Check again.
+        const QString opID = quote && quote->opID && !quote->opID->isEmpty() ? *quote->opID : uuidText(QUuid::createUuid());
+        paid.setQuote({quote && quote->low ? *quote->low : 0, opID});
+        ConfirmedCallReceipt receipt = paidCallReceipt(paid, QStringLiteral("chat_send"),
+            deliveryArguments(*arguments, quote, opID), m_chat.now());
+        receipt.expectedCost = quote ? quote->low : std::nullopt;
+        receipt.prompt = text(*arguments, u"content").value_or(QString());
+        end = co_await paid.send(std::move(receipt), call);
     }
     if (alive.expired())
         co_return;
-    m_deliveryOpIDs.erase(pendingID);
-    m_ambiguous.erase(pendingID);
+    switch (end) {
+    case PaidCallEnd::answered:
+        break;
+    case PaidCallEnd::onItsWay:
+        // Nothing was sent a second time: the call on its way settles it.
+        if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
+            pending->failure = paidCallOnItsWayText();
+            m_chat.drafts().updatePending(*pending);
+        }
+        co_return;
+    case PaidCallEnd::refused:
+        // Priced and numbered anew on the next try.
+        markFailed(pendingID, *thrown ? *thrown : paid.lastFailure());
+        co_return;
+    case PaidCallEnd::lost:
+    case PaidCallEnd::mismatched:
+        if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
+            pending->markFailed(*thrown ? classifyFailure(*thrown) : GenerationFailure{});
+            pending->failure = paid.lostText();
+            pending->checkAgain = true;
+            m_chat.drafts().updatePending(*pending);
+        }
+        co_return;
+    }
+    m_paidSends.erase(pendingID);
     const std::optional<QString> model = text(*arguments, u"model");
     if (m_services.recordEvent)
         m_services.recordEvent(QStringLiteral("chat_message_sent"), {{QStringLiteral("model"), model.value_or(QString())}});
@@ -557,6 +601,7 @@ void ChatSendController::markFailed(const QUuid &id, const std::exception_ptr &f
     pending->failure = classified.message;
     pending->failureKind = classified.kind;
     pending->requiredCredits = classified.required;
+    pending->checkAgain = false;
     m_chat.drafts().updatePending(*pending);
 }
 
@@ -579,8 +624,8 @@ void ChatSendController::discardPending(const QUuid &id)
             m_chat.setDraftText(pending->content);
     }
     m_tasks.cancel(id.toString());
-    m_deliveryOpIDs.erase(id);
-    m_ambiguous.erase(id);
+    // A lost delivery's receipt stays kept in Activity: the message may have been taken and charged.
+    letLostDeliveryGo(id);
     m_chat.drafts().removePending(id);
 }
 
@@ -591,8 +636,7 @@ void ChatSendController::sendWithoutBrowser(const QUuid &id)
             m_chat.drafts().setPendingArguments(id, std::move(*arguments));
     }
     // Other arguments: this is a new send, priced and numbered anew.
-    m_deliveryOpIDs.erase(id);
-    m_ambiguous.erase(id);
+    letLostDeliveryGo(id);
     retryPending(id);
 }
 
@@ -603,15 +647,74 @@ void ChatSendController::switchToFreeModel(const QUuid &id, const QString &model
         arguments->insert_or_assign(QStringLiteral("model"), JSONValue(modelID));
         m_chat.drafts().setPendingArguments(id, std::move(*arguments));
     }
-    m_deliveryOpIDs.erase(id);
-    m_ambiguous.erase(id);
+    letLostDeliveryGo(id);
     retryPending(id);
 }
 
 std::optional<QString> ChatSendController::deliveryOpID(const QUuid &id) const
 {
-    const auto found = m_deliveryOpIDs.find(id);
-    return found == m_deliveryOpIDs.end() ? std::nullopt : std::optional(found->second);
+    const auto found = m_paidSends.find(id);
+    if (found == m_paidSends.end() || !found->second->receipt())
+        return std::nullopt;
+    return found->second->receipt()->operationID;
+}
+
+PaidCall &ChatSendController::paidSend(const QUuid &id)
+{
+    std::unique_ptr<PaidCall> &paid = m_paidSends[id];
+    if (!paid) {
+        paid = std::make_unique<PaidCall>(m_services.savedWork.data(), QString::fromLatin1(kSendRoad),
+            id.toString(QUuid::WithoutBraces));
+        // A delivery of this message whose answer was lost before (also before a quit) is the one sent again.
+        paid->pickUpKept();
+    }
+    return *paid;
+}
+
+void ChatSendController::letLostDeliveryGo(const QUuid &id)
+{
+    const auto found = m_paidSends.find(id);
+    if (found == m_paidSends.end())
+        return;
+    if (found->second->isSending())
+        return; // its answer settles it
+    found->second->makeAnother();
+    m_paidSends.erase(found);
+    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id); pending && pending->checkAgain) {
+        pending->checkAgain = false;
+        m_chat.drafts().updatePending(*pending);
+    }
+}
+
+void ChatSendController::pickUpLostDeliveries()
+{
+    if (!m_services.savedWork)
+        return;
+    for (const ConfirmedCallReceipt &receipt : m_services.savedWork->confirmedCallReceipts()) {
+        if (receipt.road != QLatin1String(kSendRoad))
+            continue;
+        const QString key = receipt.roadKey.value_or(QString());
+        const QUuid id = key.contains(QLatin1Char('#')) ? QUuid() : QUuid::fromString(key);
+        if (id.isNull() || m_chat.drafts().pendingMessage(id))
+            continue; // set aside (another key), or its message is here
+        const JSONValue::Object &sent = receipt.arguments;
+        PendingChatMessage message;
+        message.id = id;
+        message.content = text(sent, u"content").value_or(QString());
+        if (const auto images = sent.find(QStringLiteral("image_urls")); images != sent.end() && images->second.asArray()) {
+            for (const JSONValue &image : *images->second.asArray()) {
+                if (const std::optional<QString> address = image.asString())
+                    message.images.push_back(QUrl(*address));
+            }
+        }
+        message.failure = paidCallLostText();
+        message.failureKind = GenerationFailure::Kind::disconnected;
+        message.checkAgain = true;
+        // Its arguments as they went (the chat they belong to shows it); Check again sends the receipt itself.
+        m_chat.drafts().addPending(message, sent);
+        m_chat.drafts().setQuote(id, SendQuote{receipt.expectedCost, std::nullopt, receipt.operationID});
+        paidSend(id);
+    }
 }
 
 QCoro::Task<> ChatSendController::followTurn()

@@ -22,6 +22,8 @@
 
 namespace tessary {
 class AppModel;
+class PaidCall;
+class SavedWork;
 class Sleeper;
 } // namespace tessary
 
@@ -85,8 +87,9 @@ enum class SendDecision { deliver, confirm, confirmWithoutPrice };
 [[nodiscard]] JSONValue::Object deliveryArguments(JSONValue::Object arguments, const std::optional<SendQuote> &quote,
     const QString &opID);
 
-// Whether the service may have done what a failed call asked (a time-out, a lost connection, an answer that could not
-// be read): a repeat must carry the same op_id. A refusal (an error result, a refused request) is definite.
+// Whether the service may have done what a failed delivery asked (a time-out, a lost connection, an answer that could
+// not be read, no answer or the server failing on its side): the paid call holds it for Check again under the same
+// op_id. A refusal (an error result, a refused request) is definite.
 [[nodiscard]] bool isAmbiguousSendFailure(const std::exception_ptr &failure);
 
 // The new chat's id in chat_create's answer: "chat_id", else "chat"."chat_id" (a text, a number, a flag in text form).
@@ -96,9 +99,12 @@ enum class SendDecision { deliver, confirm, confirmWithoutPrice };
 
 // Sends the general chat's messages: the pending bubble at once, the new chat made first when needed, the estimate,
 // the person's confirmation at kConfirmFrom credits or more (or without a price), the delivery once under its op_id,
-// the reloads and the following of the turn. Failures go on the pending message with their kind; Retry after a
-// failure whose outcome is unknown delivers again under the same op_id, after a refusal it estimates again. Owned by
-// the controller, whose `send` it fills; its tasks end with it. Main thread only.
+// the reloads and the following of the turn. The delivery is the program's paid call (road "chat.send", one per
+// pending message, keyed by its id): its receipt is written before it goes and kept until an answer or a refusal.
+// Failures go on the pending message with their kind; after a lost answer its Retry reads Check again and sends the
+// same call (op_id and expected cost) again, also after a quit (the pending message comes back from its receipt);
+// after a refusal it estimates again. Owned by the controller, whose `send` it fills; its tasks end with it. Main
+// thread only.
 class ChatSendController final : public QObject {
     Q_OBJECT
 
@@ -120,6 +126,8 @@ public:
         // Whether the service offers a chat tool, and whether its schema lists a property.
         std::function<bool(const QString &tool)> offersTool;
         std::function<bool(const QString &tool, const QString &property)> toolAccepts;
+        // Keeps the deliveries' receipts across a quit; none: they live only here.
+        QPointer<SavedWork> savedWork;
     };
 
     ChatSendController(GeneralChatController &chat, Services services, QObject *parent = nullptr);
@@ -160,8 +168,11 @@ public:
     // Registers the jobs the loaded messages announce.
     void trackChatJobs();
 
-    // The operation id a repeat of a pending message's delivery carries (kept after a failure whose outcome is unknown).
+    // The operation id a repeat of a pending message's delivery carries (held after a lost answer).
     [[nodiscard]] std::optional<QString> deliveryOpID(const QUuid &id) const;
+    // Puts back the pending messages whose delivery's answer was lost before (also before a quit), each failed with
+    // the lost text and Check again. Called when the saved work changes.
+    void pickUpLostDeliveries();
 
 private:
     QCoro::Task<> sendInNewChat(QUuid pendingID, QUuid draftID);
@@ -170,13 +181,14 @@ private:
     QCoro::Task<Summary> createChat();
     void markFailed(const QUuid &id, const std::exception_ptr &failure);
     void start(const QUuid &id, std::function<QCoro::Task<>()> work);
+    PaidCall &paidSend(const QUuid &id);
+    // The held paid call of a pending message lets its lost delivery go (kept in Activity): another send follows.
+    void letLostDeliveryGo(const QUuid &id);
 
     GeneralChatController &m_chat;
     Services m_services;
-    // The op_id of a delivery whose outcome is unknown, by pending message.
-    std::map<QUuid, QString> m_deliveryOpIDs;
-    // Whether the last failure of a pending message left its outcome unknown.
-    std::map<QUuid, bool> m_ambiguous;
+    // The paid call of each pending message's delivery.
+    std::map<QUuid, std::unique_ptr<PaidCall>> m_paidSends;
     std::optional<QUuid> m_withoutPrice;
     KeyedTaskSlots<QString> m_tasks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

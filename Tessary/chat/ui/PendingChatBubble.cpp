@@ -359,7 +359,7 @@ void PendingChatBubble::retranslate()
     if (m_note)
         m_note->setText(text("Other models come with a Vemaris subscription."));
     if (m_retry)
-        m_retry->setText(text("Retry"));
+        m_retry->setText(m_message.checkAgain ? text("Check again") : text("Retry"));
     if (m_discard)
         m_discard->setText(text("Discard"));
     updateGeometry();

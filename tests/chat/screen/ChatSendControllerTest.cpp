@@ -6,6 +6,7 @@
 
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/support/TestSupport.h"
@@ -43,6 +44,8 @@ struct SendFixture {
     JSONValue::Object estimate = object(R"({"cost_credits": 4, "op_id": "op-1"})");
     // Failures of the next confirmed sends, in order.
     std::deque<std::exception_ptr> deliveryFaults;
+    // Answers of the next confirmed sends that are not the usual one, in order.
+    std::deque<JSONValue::Object> deliveryAnswers;
     QString turnStatus = QStringLiteral("complete");
     int reads = 0;
     std::optional<std::function<void()>> beforeCreateAnswers;
@@ -80,6 +83,11 @@ struct SendFixture {
                     const std::exception_ptr fault = deliveryFaults.front();
                     deliveryFaults.pop_front();
                     std::rethrow_exception(fault);
+                }
+                if (!deliveryAnswers.empty()) {
+                    JSONValue::Object answer = deliveryAnswers.front();
+                    deliveryAnswers.pop_front();
+                    co_return answer;
                 }
                 co_return object(R"({"turn_id": "t1", "status": "running"})");
             }
@@ -270,6 +278,10 @@ TEST(ChatSendController, ALostAnswerIsRetriedUnderTheSameOpIdAndARefusalIsPriced
     ASSERT_EQ(fixture.sends(true).size(), 1u);
     const QString first = fixture.sends(true)[0].at(QStringLiteral("op_id")).asString().value_or(QString());
     EXPECT_EQ(first.size(), 36);
+    // Held by the paid road: the lost text, Check again, the op_id it carried.
+    EXPECT_EQ(drafts.pending()[0].failure, paidCallLostText());
+    EXPECT_TRUE(drafts.pending()[0].checkAgain);
+    EXPECT_EQ(fixture.sending->deliveryOpID(id), first);
 
     fixture.sending->retryPending(id);
     waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5));
@@ -283,6 +295,9 @@ TEST(ChatSendController, ALostAnswerIsRetriedUnderTheSameOpIdAndARefusalIsPriced
     fixture.type("Again");
     ASSERT_EQ(drafts.pending().size(), 1u);
     ASSERT_TRUE(drafts.pending()[0].failure);
+    EXPECT_EQ(drafts.pending()[0].failure, QStringLiteral("The price changed"));
+    EXPECT_FALSE(drafts.pending()[0].checkAgain);
+    EXPECT_FALSE(fixture.sending->deliveryOpID(drafts.pending()[0].id));
     fixture.estimate = object(R"({"cost_credits": 5, "op_id": "op-b"})");
     fixture.sending->retryPending(drafts.pending()[0].id);
     waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5));
@@ -291,6 +306,26 @@ TEST(ChatSendController, ALostAnswerIsRetriedUnderTheSameOpIdAndARefusalIsPriced
     EXPECT_EQ(fixture.sends(true)[3].at(QStringLiteral("op_id")).asString(), QStringLiteral("op-b"));
     EXPECT_EQ(fixture.sends(true)[3].at(QStringLiteral("expected_cost")).asNumber(), 5);
     EXPECT_EQ(fixture.sends(false).size(), 3u);
+}
+
+TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)
+{
+    SendFixture fixture;
+    fixture.estimate = object(R"({"cost_credits": 6, "op_id": "op-mine"})");
+    fixture.deliveryAnswers.push_back(object(R"({"turn_id": "t1", "op_id": "op-other"})"));
+    fixture.type("Hello there");
+    ChatDraftStore &drafts = fixture.controller->drafts();
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    EXPECT_TRUE(drafts.pending()[0].checkAgain);
+    ASSERT_TRUE(drafts.pending()[0].failure);
+    EXPECT_NE(drafts.pending()[0].failure, paidCallLostText()) << "it says what was wrong with the answer";
+    EXPECT_FALSE(fixture.controller->lastCost()) << "not taken in as a delivery";
+
+    fixture.sending->retryPending(drafts.pending()[0].id);
+    waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5));
+    ASSERT_EQ(fixture.sends(true).size(), 2u);
+    EXPECT_EQ(JSONValue(fixture.sends(true)[1]), JSONValue(fixture.sends(true)[0])) << "the same call again";
+    EXPECT_EQ(fixture.sends(false).size(), 1u);
 }
 
 TEST(ChatSendController, AStartedEstimateIsFollowedAndNeverDelivered)
