@@ -605,7 +605,7 @@ void ChatSendController::markFailed(const QUuid &id, const std::exception_ptr &f
     m_chat.drafts().updatePending(*pending);
 }
 
-void ChatSendController::retryPending(const QUuid &id)
+void ChatSendController::retryPending(QUuid id)
 {
     std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id);
     if (!pending)
@@ -616,7 +616,7 @@ void ChatSendController::retryPending(const QUuid &id)
     start(id, [this, id] { return estimate(id); });
 }
 
-void ChatSendController::discardPending(const QUuid &id)
+void ChatSendController::discardPending(QUuid id)
 {
     if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id)) {
         // Nothing typed is lost: the text goes back into an empty composer.
@@ -629,7 +629,7 @@ void ChatSendController::discardPending(const QUuid &id)
     m_chat.drafts().removePending(id);
 }
 
-void ChatSendController::sendWithoutBrowser(const QUuid &id)
+void ChatSendController::sendWithoutBrowser(QUuid id)
 {
     if (std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(id)) {
         if (arguments->erase(QStringLiteral("client_tools")) > 0)
@@ -640,7 +640,7 @@ void ChatSendController::sendWithoutBrowser(const QUuid &id)
     retryPending(id);
 }
 
-void ChatSendController::switchToFreeModel(const QUuid &id, const QString &modelID)
+void ChatSendController::switchToFreeModel(QUuid id, QString modelID)
 {
     m_chat.setModelID(modelID);
     if (std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(id)) {

@@ -156,11 +156,11 @@ public:
     void stopAnswer();
     QCoro::Task<> runStop();
 
-    // The recovery actions of a failed bubble.
-    void retryPending(const QUuid &id);
-    void discardPending(const QUuid &id);
-    void sendWithoutBrowser(const QUuid &id);
-    void switchToFreeModel(const QUuid &id, const QString &modelID);
+    // The recovery actions of a failed bubble (the id by value: the bubble that asks is gone once the message changes).
+    void retryPending(QUuid id);
+    void discardPending(QUuid id);
+    void sendWithoutBrowser(QUuid id);
+    void switchToFreeModel(QUuid id, QString modelID);
 
     // Re-reads the thread every 0.8 s (3 s while the stream is live) while the same chat is shown and its turn is under
     // way, at most kFollowPasses times.

@@ -7,6 +7,12 @@
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/app/RootNavigator.h"
+#include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/chat/ui/PendingChatBubble.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/directors/AgentRunState.h"
 #include "Tessary/library/ui/AssetViewer.h"
@@ -33,6 +39,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -301,6 +308,112 @@ private:
     StoryChatStatusPanel *m_panel = nullptr;
 };
 
+// --- The general chat's message send: a message written in the composer, its price asked in the send question
+
+class MorePaidChatSendRoad final : public Road {
+    using GeneralChatController = GeneralChat::GeneralChatController;
+    using GeneralChatView = GeneralChat::GeneralChatView;
+
+public:
+    QLatin1String tool() const override { return QLatin1String("chat_send"); }
+    void steer(QAService &qa) override
+    {
+        // A price from which the send question asks first.
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), R"({"chatEstimate":{"cost_credits":250}})");
+    }
+    void reach(RoadProgram &program) override
+    {
+        program.root().navigator().open(AppTool::chat);
+        m_chat = GeneralChatController::of(program.model());
+        ASSERT_NE(m_chat, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return m_chat->loadedChats() && m_chat->selected() && !m_chat->loadingThread(); }, 30s));
+        // After a relaunch, the chat the message went to.
+        if (m_chatID && m_chat->selected()->id != *m_chatID) {
+            const auto listed = std::find_if(m_chat->chats().begin(), m_chat->chats().end(),
+                [&](const GeneralChat::Summary &each) { return each.id == *m_chatID; });
+            ASSERT_NE(listed, m_chat->chats().end());
+            m_chat->requestOpen(*listed);
+            ASSERT_TRUE(waitUntil([&] { return !m_chat->loadingThread() && m_chat->selected()->id == *m_chatID; }, 30s));
+        }
+        m_chatID = m_chat->selected()->id;
+        m_view = program.root().detail()->findChild<GeneralChatView *>();
+        ASSERT_NE(m_view, nullptr);
+    }
+    void fill(RoadProgram &) override
+    {
+        m_view->composer()->field()->setPlainText(QStringLiteral("A film about the tide"));
+        ASSERT_TRUE(waitUntil([&] { return m_chat->sending()->canSend(); }, 20s));
+        QTest::keyClick(m_view->composer()->field(), Qt::Key_Return);
+        ASSERT_TRUE(questionShown());
+    }
+    std::optional<double> priceShown() override { return m_send ? creditsShown(m_send->text()) : std::nullopt; }
+    void press() override
+    {
+        ASSERT_TRUE(m_send);
+        m_send->click();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return m_chat->drafts().pending().empty(); }, 40s);
+    }
+    bool showsLost() override
+    {
+        PendingChatBubble *shown = nullptr;
+        return waitUntil([&] {
+            shown = bubble();
+            return shown && shown->message().checkAgain && shown->message().failure;
+        }, 30s)
+            && shown->findChild<QLabel *>(QStringLiteral("failure"))->text() == paidCallLostText()
+            && retry() && retry()->text() == QStringLiteral("Check again") && retry()->isEnabled();
+    }
+    bool pricedAgain() override
+    {
+        // Refused, the message shows its failure with Retry, which asks for the price again.
+        if (!waitUntil([&] { return bubble() && bubble()->message().failure && !bubble()->message().checkAgain && retry(); }, 20s))
+            return false;
+        if (retry()->text() != QStringLiteral("Retry"))
+            return false;
+        retry()->click();
+        return questionShown();
+    }
+    void checkAgain() override { retry()->click(); }
+    void pressPaidAgain() override
+    {
+        retry()->click();
+        // On its way, the message offers no button to press again.
+        if (QAbstractButton *again = retry())
+            again->click();
+    }
+    // A lost message offers Check again or Discard: nothing sends it anew.
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override { return listedCharges(*program, "/__generalchat", "sends", "expected_cost"); }
+
+private:
+    bool questionShown()
+    {
+        return waitUntil([&] {
+            m_send = program->started.window().findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+            return m_send && m_send->isVisible() && creditsShown(m_send->text());
+        }, 30s);
+    }
+    PendingChatBubble *bubble() const
+    {
+        const std::vector<PendingChatMessage> &pending = m_chat->drafts().pending();
+        return pending.empty() ? nullptr : m_view->threadView()->pendingBubble(pending.front().id);
+    }
+    QAbstractButton *retry() const
+    {
+        PendingChatBubble *shown = bubble();
+        return shown ? shown->findChild<QAbstractButton *>(QStringLiteral("retry")) : nullptr;
+    }
+
+    GeneralChatController *m_chat = nullptr;
+    GeneralChatView *m_view = nullptr;
+    QPointer<QAbstractButton> m_send;
+    std::optional<QString> m_chatID;
+};
+
 const std::vector<RoadRow> &morePaidRoads()
 {
     static const std::vector<RoadRow> rows{
@@ -308,6 +421,7 @@ const std::vector<RoadRow> &morePaidRoads()
         {"the viewer's Upscale", [] { return std::make_unique<MorePaidViewerUpscaleRoad>(); }},
         {"the voice-over", [] { return std::make_unique<MorePaidVoiceOverRoad>(); }},
         {"Shoot all", [] { return std::make_unique<MorePaidShootAllRoad>(); }},
+        {"a general chat message send", [] { return std::make_unique<MorePaidChatSendRoad>(); }},
     };
     return rows;
 }

@@ -185,6 +185,16 @@ TEST(PendingChatBubble, ShowsOnlyTheGivenActionsThatFitTheFailure)
             EXPECT_EQ(pressed, expected);
         }
     }
+
+    // A paid delivery whose answer was lost: the same button reads Check again and runs the same action.
+    std::map<QString, int> pressed;
+    PendingChatMessage lost = failedWith(cases[0].failure);
+    lost.checkAgain = true;
+    BubbleStage held(std::move(lost), allActions(pressed));
+    ASSERT_NE(held.button("retry"), nullptr);
+    EXPECT_EQ(held.button("retry")->text(), QStringLiteral("Check again"));
+    QTest::mouseClick(held.button("retry"), Qt::LeftButton);
+    EXPECT_EQ(pressed[QStringLiteral("retry")], 1);
 }
 
 TEST(PendingChatBubble, WithoutFailureAPlainBubbleAtFullOpacityWithItsPicturesAboveTheText)
