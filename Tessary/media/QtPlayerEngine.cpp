@@ -12,10 +12,15 @@ QtPlayerEngine::QtPlayerEngine(QObject *parent, Content content)
     : PlayerEngine(parent), m_sink(new QVideoSink(this)), m_content(content)
 {
     m_player.setVideoSink(m_sink);
+    m_loadWatch.setSingleShot(true);
+    m_loadWatch.setInterval(kLongestLocalLoad);
+    connect(&m_loadWatch, &QTimer::timeout, this, &QtPlayerEngine::giveUpStuckLoad);
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtPlayerEngine::updatePlaying);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::LoadingMedia && m_settingSource)
             linkAudioOutputBeforeStart();
+        if (status != QMediaPlayer::LoadingMedia)
+            m_loadWatch.stop();
         updatePlaying();
         if (status == QMediaPlayer::EndOfMedia) {
             m_playRequested = false;
@@ -45,6 +50,8 @@ void QtPlayerEngine::setSource(const QUrl &source)
 {
     m_failed = false;
     m_playRequested = false;
+    m_loadWatch.stop();
+    m_source = source;
     m_settingSource = true;
     m_player.setSource(source);
     m_settingSource = false;
@@ -55,6 +62,26 @@ void QtPlayerEngine::play()
 {
     m_playRequested = true;
     m_player.play();
+    watchLoad();
+}
+
+void QtPlayerEngine::watchLoad()
+{
+    if (m_loadWatch.isActive() || m_failed || !m_source.isLocalFile()
+        || m_player.mediaStatus() != QMediaPlayer::LoadingMedia)
+        return;
+    m_loadWatch.start();
+}
+
+void QtPlayerEngine::giveUpStuckLoad()
+{
+    m_loadWatch.stop();
+    if (m_failed || m_player.mediaStatus() != QMediaPlayer::LoadingMedia)
+        return;
+    // An empty source takes the pipeline down; the item stays this engine's, failed.
+    m_player.setSource(QUrl());
+    updatePlaying();
+    reportFailure();
 }
 
 void QtPlayerEngine::pause()
@@ -143,6 +170,7 @@ void QtPlayerEngine::reportUnreadableFrames()
 
 void QtPlayerEngine::reportFailure()
 {
+    m_loadWatch.stop();
     if (m_failed)
         return;
     m_failed = true;

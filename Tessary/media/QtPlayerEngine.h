@@ -5,6 +5,9 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -23,10 +26,16 @@ class QtPlayerEngine final : public PlayerEngine {
 public:
     enum class Content { picturesAndSound, soundOnly };
 
+    // A file on this machine that is still loading this long after it was asked to play never will: its decoder
+    // lost the failure on the way (GStreamer's decoder can drop a demuxer's error while it sets the demuxer up).
+    // A real clip is ready in well under a second, also on a busy machine. A source on the network has no bound:
+    // its load waits on the link and the server, and the network's own errors and stalls report it.
+    static constexpr std::chrono::milliseconds kLongestLocalLoad{10'000};
+
     explicit QtPlayerEngine(QObject *parent = nullptr, Content content = Content::picturesAndSound);
     ~QtPlayerEngine() override;
 
-    [[nodiscard]] QUrl source() const override { return m_player.source(); }
+    [[nodiscard]] QUrl source() const override { return m_source; }
     void setSource(const QUrl &source) override;
     void play() override;
     void pause() override;
@@ -45,14 +54,22 @@ public:
 
     [[nodiscard]] QMediaPlayer &mediaPlayer() { return m_player; }
     [[nodiscard]] bool hasAudioOutput() const { return m_audio != nullptr; }
+    // Armed while a local item that was asked to play loads; when it runs out, giveUpStuckLoad().
+    [[nodiscard]] const QTimer &loadWatch() const { return m_loadWatch; }
+    // An item still loading is reported as failed, like one the platform cannot play, and its pipeline let go;
+    // setSource() tries it again. Nothing happens once it has loaded.
+    void giveUpStuckLoad();
 
 private:
     void updatePlaying();
     void followAudioOutputs();
     void linkAudioOutputBeforeStart();
     void reportFailure();
+    void watchLoad();
 
     QMediaPlayer m_player;
+    QUrl m_source;
+    QTimer m_loadWatch;
     QVideoSink *m_sink;
     QMediaDevices m_devices;
     QPointer<QAudioOutput> m_audio;

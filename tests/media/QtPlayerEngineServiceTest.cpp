@@ -297,3 +297,47 @@ TEST_F(QtPlayerEngineService, BrokenClipShowsTheFailure)
     EXPECT_EQ(player.failureText(), QStringLiteral("This video can't be played."));
     EXPECT_FALSE(player.controller().isPlaying());
 }
+
+// A local clip whose decoder never reports its end of loading: the watch armed at play() gives it up as failed,
+// its pipeline let go, and the same clip set again plays. The watch is run by hand while the item is still loading
+// (the backend reports "loading" inside setSource, and nothing changes that before the event loop runs).
+TEST_F(QtPlayerEngineService, ALocalClipStillLoadingLongAfterPlayFailsOnce)
+{
+    int failures = 0;
+    QObject::connect(&m_engine, &PlayerEngine::failed, &m_engine, [&failures] { ++failures; });
+    const QUrl clip = localFixture(QStringLiteral("red-time.mp4"));
+    m_engine.setSource(clip);
+    EXPECT_FALSE(m_engine.loadWatch().isActive()) << "not asked to play yet";
+    m_engine.play();
+    ASSERT_EQ(m_engine.mediaPlayer().mediaStatus(), QMediaPlayer::LoadingMedia);
+    ASSERT_TRUE(m_engine.loadWatch().isActive());
+    EXPECT_EQ(m_engine.loadWatch().intervalAsDuration(), QtPlayerEngine::kLongestLocalLoad);
+
+    m_engine.giveUpStuckLoad();
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(m_engine.loadWatch().isActive());
+    EXPECT_EQ(m_engine.mediaPlayer().source(), QUrl()) << "the pipeline is let go";
+    EXPECT_EQ(m_engine.mediaPlayer().mediaStatus(), QMediaPlayer::NoMedia);
+    EXPECT_EQ(m_engine.source(), clip) << "the failed item is still the engine's";
+    EXPECT_FALSE(m_engine.isPlaying());
+    m_engine.giveUpStuckLoad();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures, 1) << "once per item";
+
+    // Set again, it loads: the watch stands down and running it changes nothing.
+    m_engine.setSource(clip);
+    m_engine.play();
+    ASSERT_TRUE(test::waitUntil([&] { return m_engine.isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(m_engine.loadWatch().isActive());
+    m_engine.giveUpStuckLoad();
+    EXPECT_TRUE(m_engine.isPlaying());
+    EXPECT_EQ(failures, 1);
+}
+
+// A clip over the network has no bound on its load: the link and the server set its pace.
+TEST_F(QtPlayerEngineService, AClipOverTheNetworkHasNoLoadBound)
+{
+    m_engine.setSource(fixture(QStringLiteral("red-time.mp4")));
+    m_engine.play();
+    EXPECT_FALSE(m_engine.loadWatch().isActive());
+}
