@@ -67,9 +67,10 @@ private:
     void reportFailure();
     void watchLoad();
 
+    // Before the player: the player's last signals, as it goes, may still reach the watch.
+    QTimer m_loadWatch;
     QMediaPlayer m_player;
     QUrl m_source;
-    QTimer m_loadWatch;
     QVideoSink *m_sink;
     QMediaDevices m_devices;
     QPointer<QAudioOutput> m_audio;
