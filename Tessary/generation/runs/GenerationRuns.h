@@ -169,6 +169,15 @@ public:
     void cancelStoryboardBatch();
     QCoro::Task<> startSceneWithProjectEngine(GenerationQuote quote, StoryboardAttachmentTarget target,
         WorkspaceConfiguration workspace, CancellationToken token = {});
+    // The key of a scene's project-engine start of one kind among the paid calls (road "scene.start").
+    [[nodiscard]] static QString sceneStartKey(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
+    // The scene's kept start of that kind, whose answer was lost; none when there is none.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> keptSceneStart(const QString &storyboardID, const QString &sceneUID,
+        StoryboardMediaType kind) const;
+    // Check again: sends the kept start as it was (nothing priced or asked); false when none is kept.
+    bool checkAgainSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
+    // Lets the kept start go (it stays in Activity), so that the scene's next start is priced and charged anew.
+    void makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
 
     // --- Confirmed calls whose answer was lost (UnansweredCalls.cpp). A confirmed call is written down (its
     // receipt, beside the recovery queue) before it is sent and forgotten once any answer to it is read; a call

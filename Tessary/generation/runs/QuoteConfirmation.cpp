@@ -295,7 +295,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
     // One paid start per scene and kind: a start whose answer was lost is kept, and the next start of that scene
     // (a press again, the batch runner's next try, after a quit too) sends it again as it was instead of a new one.
     PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"),
-        target.storyboardID + u'|' + target.sceneUID + u'|' + storyboardMediaTypeText(target.mediaType));
+        sceneStartKey(target.storyboardID, target.sceneUID, target.mediaType));
     const bool held = paid.pickUpKept();
     auto answer = std::make_shared<JSONValue::Object>();
     const PaidCall::Sender sender = [self, projects, workspace, answer](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
@@ -406,6 +406,48 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         if (self)
             failRun(std::current_exception(), std::nullopt, token);
     }
+}
+
+QString GenerationRuns::sceneStartKey(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
+{
+    return storyboardID + u'|' + sceneUID + u'|' + storyboardMediaTypeText(kind);
+}
+
+std::optional<ConfirmedCallReceipt> GenerationRuns::keptSceneStart(const QString &storyboardID, const QString &sceneUID,
+    StoryboardMediaType kind) const
+{
+    return model().savedWork().keptReceipt(QStringLiteral("scene.start"), sceneStartKey(storyboardID, sceneUID, kind));
+}
+
+bool GenerationRuns::checkAgainSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
+{
+    const std::optional<ConfirmedCallReceipt> kept = keptSceneStart(storyboardID, sceneUID, kind);
+    const auto *projects = StoryboardProjects::of(model());
+    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+    if (!kept || !kept->storyboardTarget || !workspace || model().savedWork().sendingReceiptIDs().contains(kept->id))
+        return false;
+    // The start takes the kept call as it is; the quote only names its tool and cost.
+    GenerationQuote quote;
+    quote.tool.name = kept->toolName;
+    quote.arguments = kept->arguments;
+    quote.expectedCost = kept->expectedCost;
+    quote.storyboardTarget = kept->storyboardTarget;
+    const CancellationToken token = beginRunTask();
+    [](QPointer<GenerationRuns> self, GenerationQuote quote, StoryboardAttachmentTarget target,
+        WorkspaceConfiguration workspace, CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto starting = self->startSceneWithProjectEngine(std::move(quote), std::move(target), std::move(workspace), token);
+        co_await std::move(starting);
+    }(QPointer<GenerationRuns>(this), std::move(quote), *kept->storyboardTarget, *workspace, token);
+    return true;
+}
+
+void GenerationRuns::makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
+{
+    PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"), sceneStartKey(storyboardID, sceneUID, kind));
+    if (paid.pickUpKept())
+        paid.makeAnother();
 }
 
 QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePrompt(

@@ -3,13 +3,18 @@
 // the stand-in's ledger of the road.
 #include "tests/app/paid/PaidRoads.h"
 
+#include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/NewStoryboardWizard.h"
+#include "tests/app/service/SeededStreet.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +144,119 @@ private:
     QPointer<QPushButton> m_confirm;
 };
 
+// --- A scene's clip on the project engine: the scene sheet's "Animate" / "Regenerate video", its price confirmed in
+// the quote confirmation (the road of the web scene card's buttons and of every batch item on the project engine)
+
+class StoryboardTableSceneStartRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
+    void reach(RoadProgram &program) override
+    {
+        // Reached a second time only after a quit and a relaunch.
+        m_relaunched = !m_sceneUID.isEmpty();
+        m_production = openStreet(program.started);
+        ASSERT_NE(m_production, nullptr);
+        StoryboardProjects *projects = StoryboardProjects::of(program.model());
+        // The first scene whose media are not being made; after a relaunch the same scene again.
+        std::optional<StoryboardScene> chosen;
+        for (const StoryboardScene &scene : projects->storyboardScenes()) {
+            const bool free = !projects->isSceneBusy(scene, StoryboardMediaType::image)
+                && !projects->isSceneBusy(scene, StoryboardMediaType::video);
+            if (!chosen && (m_sceneUID.isEmpty() ? free : scene.uid == m_sceneUID))
+                chosen = scene;
+        }
+        ASSERT_TRUE(chosen.has_value());
+        m_sceneUID = chosen->uid;
+        m_sheet = openSceneSheet(*m_production, *chosen);
+        ASSERT_NE(m_sheet, nullptr);
+        m_sheet->body().tabBar()->button(SceneInspectorTab::media)->click();
+    }
+    // The clip's button pressed: the engine's price is asked and its confirmation is up.
+    void fill(RoadProgram &) override { ASSERT_NO_FATAL_FAILURE(askForThePrice()); }
+    std::optional<double> priceShown() override { return m_quote ? m_quote->quotedCredits() : std::nullopt; }
+    void press() override
+    {
+        ASSERT_NE(m_quote, nullptr);
+        m_quote->confirm();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return program->model().generationState().which == GenerationState::Case::completed
+                                   && !kept(); }, 30s)
+            && !m_sheet->body().mediaPage()->makeAnotherButton(true)->isVisible();
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return kept() && animate()->text() == program->model().localized(QStringLiteral("Check again"))
+                                   && animate()->isEnabled() && m_sheet->body().mediaPage()->makeAnotherButton(true)->isVisible(); }, 30s)
+            && (m_relaunched || program->model().generationState() == GenerationState::failed(paidCallLostText()));
+    }
+    bool pricedAgain() override
+    {
+        if (!waitUntil([&] { return !kept() && animate()->isEnabled()
+                                   && animate()->text() != program->model().localized(QStringLiteral("Check again")); }, 20s))
+            return false;
+        askForThePrice();
+        return priceShown().has_value();
+    }
+    void checkAgain() override { animate()->click(); }
+    void pressPaidAgain() override
+    {
+        animate()->click();
+        animate()->click();
+    }
+    void makeAnother() override
+    {
+        m_sheet->body().mediaPage()->makeAnotherButton(true)->click();
+        ASSERT_TRUE(waitUntil([&] { return !kept() && animate()->isEnabled(); }, 20s));
+        ASSERT_NO_FATAL_FAILURE(askForThePrice());
+        m_quote->confirm();
+    }
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        for (const QJsonValue &start : program->shown("/__scene-starts").value(QStringLiteral("starts")).toArray()) {
+            const QJsonObject entry = start.toObject();
+            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("charged")).toDouble()});
+        }
+        return found;
+    }
+    // A kept start is offered again on the scene's sheet (Check again), not sent at launch.
+    [[nodiscard]] bool settledAtLaunch() const override { return false; }
+
+private:
+    TessaryButton *animate() const { return m_sheet->body().mediaPage()->regenerateButton(true); }
+    bool kept() const
+    {
+        const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
+        return film && GenerationRuns::of(program->model())->keptSceneStart(*film, m_sceneUID, StoryboardMediaType::video);
+    }
+    void askForThePrice()
+    {
+        ASSERT_TRUE(waitUntil([&] { return animate()->isEnabled(); }, 30s)) << animate()->text().toStdString();
+        animate()->click();
+        m_quote = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
+                if (view->isVisible())
+                    m_quote = view;
+            }
+            return m_quote != nullptr && m_quote->quotedCredits().has_value();
+        }, 30s)) << program->model().activityText().toStdString();
+    }
+
+    StoryboardProductionView *m_production = nullptr;
+    QPointer<SceneDetailDialog> m_sheet;
+    QPointer<QuoteConfirmationView> m_quote;
+    QString m_sceneUID;
+    bool m_relaunched = false;
+};
+
 const std::vector<RoadRow> &storyboardRoads()
 {
     static const std::vector<RoadRow> rows{
         {"storyboard creation", [] { return std::make_unique<StoryboardTableCreationRoad>(); }},
+        {"a scene clip on the project engine", [] { return std::make_unique<StoryboardTableSceneStartRoad>(); }},
     };
     return rows;
 }

@@ -110,19 +110,6 @@ TEST(SceneDetailProgramService, OpensASceneWithBothPricesAndDeletesItAfterConfir
 }
 
 
-namespace {
-
-SceneDetailDialog *openSceneSheet(StoryboardProductionView &production, const StoryboardScene &scene)
-{
-    production.state().editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
-    SheetDialog *dialog = production.sheets().sheet(ProductionSheet::scene);
-    auto *sheet = dialog ? dialog->findChild<SceneDetailDialog *>() : nullptr;
-    if (!sheet || !waitUntil([&] { return sheet->model().detailsLoaded(); }, std::chrono::seconds(30)))
-        return nullptr;
-    return sheet;
-}
-
-} // namespace
 
 TEST(SceneDetailProgramService, EditsSavedFromTheTabsAreWhatTheServiceHoldsAndTheClipStartsAfterItsPrice)
 {

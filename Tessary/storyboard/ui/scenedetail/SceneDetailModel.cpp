@@ -1,7 +1,10 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 
+#include "Tessary/generation/runs/GenerationRuns.h"
+
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -112,6 +115,21 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
         return std::nullopt;
     };
     services.generationBusy = [rendering] { return rendering && rendering->isGenerationBusy(); };
+    const QPointer<GenerationRuns> runs(GenerationRuns::of(model));
+    const QPointer<StoryboardProjects> openFilm(StoryboardProjects::of(model));
+    const auto filmID = [openFilm] { return openFilm ? openFilm->selectedStoryboardID().value_or(QString()) : QString(); };
+    services.startKept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return runs && runs->keptSceneStart(filmID(), scene.uid, kind).has_value();
+    };
+    services.checkAgainStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return runs && runs->checkAgainSceneStart(filmID(), scene.uid, kind);
+    };
+    services.makeAnotherStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        if (runs)
+            runs->makeAnotherSceneStart(filmID(), scene.uid, kind);
+    };
+    services.keptStarts = &model.savedWork();
+    services.generations = &model;
     services.sceneBusy = [projects](StoryboardScene scene, StoryboardMediaType kind) {
         return projects && projects->isSceneBusy(scene, kind);
     };
@@ -136,6 +154,10 @@ SceneDetailModel::SceneDetailModel(Setup setup, Services services, QObject *pare
     , m_tab(m_setup.tab)
     , m_imagePromptFromPreview(m_setup.scene.imagePrompt.isEmpty() && !m_setup.scene.promptPreview.isEmpty())
 {
+    if (m_services.keptStarts)
+        connect(m_services.keptStarts, &SavedWork::changed, this, &SceneDetailModel::changed);
+    if (m_services.generations)
+        connect(m_services.generations, &AppModel::generationChanged, this, &SceneDetailModel::changed);
 }
 
 void SceneDetailModel::appear()
@@ -500,8 +522,31 @@ SceneRegenerateBlock SceneDetailModel::regenerateBlock(bool video) const
         m_services.sceneBusy && m_services.sceneBusy(m_setup.scene, kind), m_saving || !m_loaded);
 }
 
+bool SceneDetailModel::startKept(bool video) const
+{
+    return m_services.startKept && m_services.startKept(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
+}
+
+bool SceneDetailModel::canCheckAgainStart(bool video) const
+{
+    return startKept(video) && !(m_services.generationBusy && m_services.generationBusy());
+}
+
+void SceneDetailModel::makeAnotherStart(bool video)
+{
+    if (m_services.makeAnotherStart)
+        m_services.makeAnotherStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    emit changed();
+}
+
 QCoro::Task<bool> SceneDetailModel::saveAndGenerate(bool video)
 {
+    // Check again: the kept start as it was sent, nothing saved or priced anew.
+    if (startKept(video)) {
+        if (!canCheckAgainStart(video) || !m_services.checkAgainStart)
+            co_return false;
+        co_return m_services.checkAgainStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    }
     const std::optional<GenerationSourceOption> source = video ? selectedVideoSource() : selectedImageSource();
     if (!source || regenerateBlock(video) != SceneRegenerateBlock::none || !m_services.saveScene)
         co_return false;

@@ -9,12 +9,15 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace tessary {
+
+class SavedWork;
 
 class AppModel;
 
@@ -69,6 +72,15 @@ public:
         std::function<QStringList()> videoInputModes;
         // The server's scene-edit tool takes cuts (the trim button shows).
         std::function<bool()> supportsClipTrimming;
+        // The scene's project-engine start of that kind whose answer was lost is kept; Check again sends it as it
+        // was (false: nothing kept); Make another lets it go, so the next start is priced and charged anew.
+        std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> startKept;
+        std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> checkAgainStart;
+        std::function<void(const StoryboardScene &scene, StoryboardMediaType kind)> makeAnotherStart;
+        // The saved work whose changes may change what is kept, and the model whose generation, once it ends, frees
+        // the buttons (none: nothing is watched).
+        QPointer<SavedWork> keptStarts;
+        QPointer<AppModel> generations;
 
         [[nodiscard]] static Services of(AppModel &model);
     };
@@ -142,7 +154,13 @@ public:
     QCoro::Task<bool> save();
     // Saves, then starts the frame (or the clip) of the scene as the server holds it now on the chosen source;
     // nothing starts when the save failed.
+    // A kept start of the frame (false) or clip: Check again sends it, nothing saved or priced.
     QCoro::Task<bool> saveAndGenerate(bool video);
+    [[nodiscard]] bool startKept(bool video) const;
+    // Check again may be pressed: a start is kept and no generation is on its way (the scene being made, a blank
+    // prompt or another source do not matter to the call as it was sent).
+    [[nodiscard]] bool canCheckAgainStart(bool video) const;
+    void makeAnotherStart(bool video);
     [[nodiscard]] SceneRegenerateBlock regenerateBlock(bool video) const;
     // Chooses a file and uploads it as the scene's frame, clip or voice track; one upload of a medium at a time,
     // and a file whose content is not of the medium's kind is refused before anything is sent.

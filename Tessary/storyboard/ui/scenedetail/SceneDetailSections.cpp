@@ -607,7 +607,11 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     connect(m_uploadImage, &QPushButton::clicked, this, [this] {
         [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->upload(StoryboardMediaType::image); }(&m_model);
     });
+    m_makeAnotherImage = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), frame);
+    m_makeAnotherImage->setObjectName(QStringLiteral("sceneMakeAnotherFrame"));
+    connect(m_makeAnotherImage, &QPushButton::clicked, this, [this] { m_model.makeAnotherStart(false); });
     frameButtons->addWidget(m_regenerateImage);
+    frameButtons->addWidget(m_makeAnotherImage);
     frameButtons->addWidget(m_uploadImage);
     frameButtons->addStretch(1);
     frameColumn->addLayout(frameButtons);
@@ -643,7 +647,11 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     connect(m_uploadVideo, &QPushButton::clicked, this, [this] {
         [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->upload(StoryboardMediaType::video); }(&m_model);
     });
+    m_makeAnotherVideo = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), motion);
+    m_makeAnotherVideo->setObjectName(QStringLiteral("sceneMakeAnotherVideo"));
+    connect(m_makeAnotherVideo, &QPushButton::clicked, this, [this] { m_model.makeAnotherStart(true); });
     motionButtons->addWidget(m_regenerateVideo);
+    motionButtons->addWidget(m_makeAnotherVideo);
     motionButtons->addWidget(m_uploadVideo);
     motionButtons->addStretch(1);
     motionColumn->addLayout(motionButtons);
@@ -713,10 +721,15 @@ void SceneMediaPage::sync()
         TessaryButton *button = video ? m_regenerateVideo : m_regenerateImage;
         const std::optional<double> cost = video ? m_model.videoCost() : m_model.imageCost();
         const bool loading = video ? m_model.videoPriceLoading() : m_model.imagePriceLoading();
-        button->setText(sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
+        // A start whose answer was lost is kept: the button asks for it again, charging nothing new.
+        const bool kept = m_model.startKept(video);
+        button->setText(kept ? sectionText("Check again") : sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
         const SceneRegenerateBlock block = m_model.regenerateBlock(video);
-        button->setEnabled(block == SceneRegenerateBlock::none);
-        button->setToolTip(blockTip(block));
+        button->setEnabled(kept ? m_model.canCheckAgainStart(video) : block == SceneRegenerateBlock::none);
+        button->setToolTip(kept ? QString() : blockTip(block));
+        TessaryButton *another = video ? m_makeAnotherVideo : m_makeAnotherImage;
+        another->setVisible(kept);
+        another->setEnabled(m_model.canCheckAgainStart(video));
     }
     m_uploadImage->setEnabled(!m_model.uploading(StoryboardMediaType::image));
     m_uploadVideo->setEnabled(!m_model.uploading(StoryboardMediaType::video));

@@ -123,6 +123,8 @@ public:
     [[nodiscard]] StoryboardSourcePicker *videoSourcePicker() const { return m_videoSource; }
     [[nodiscard]] TessaryButton *regenerateButton(bool video) const { return video ? m_regenerateVideo : m_regenerateImage; }
     [[nodiscard]] TessaryButton *uploadButton(bool video) const { return video ? m_uploadVideo : m_uploadImage; }
+    // Shown while the start of the frame (false) or clip is kept after a lost answer.
+    [[nodiscard]] TessaryButton *makeAnotherButton(bool video) const { return video ? m_makeAnotherVideo : m_makeAnotherImage; }
     // "Trim clip" ("Edit trim" once the scene has cuts); shown for a clip the server can store cuts of.
     [[nodiscard]] TessaryButton *trimButton() const { return m_trim; }
     [[nodiscard]] QSpinBox *durationField() const { return m_duration; }
@@ -145,6 +147,8 @@ private:
     StoryboardSourcePicker *m_videoSource;
     TessaryButton *m_regenerateImage;
     TessaryButton *m_regenerateVideo;
+    TessaryButton *m_makeAnotherImage;
+    TessaryButton *m_makeAnotherVideo;
     TessaryButton *m_uploadImage;
     TessaryButton *m_uploadVideo;
     TessaryButton *m_trim;
