@@ -129,7 +129,11 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
     EXPECT_EQ(shownOnFailure->first, QStringLiteral("Library sync needs attention"));
     EXPECT_TRUE(shownOnFailure->second.contains(QStringLiteral("Notes: The library is not available right now.")))
         << shownOnFailure->second.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !library.libraryIsLoading(); }));
+    // The refresh left the other source with its first page; its end in view, the grid asks for the further pages
+    // as the sync ends, page after page, until all eight pieces are back (the sound among them).
+    ASSERT_TRUE(waitUntil([&] { return !library.libraryIsLoading() && !library.libraryHasMore(); }))
+        << screen->query().visibleKeys().size() << " pieces shown";
+    EXPECT_EQ(screen->query().visibleKeys().size(), 8);
     EXPECT_TRUE(refresh->isEnabled());
 
     // Ctrl+A selects every visible piece, Delete removes them with one undo command.

@@ -139,6 +139,38 @@ TEST(LibrarySync, ARefreshReplacesEachProvidersPartByItsFirstPageAndKeepsTheOthe
     EXPECT_EQ(fixture.credits->storyChatBalance(), 42.0);
 }
 
+TEST(LibrarySync, AProviderWhosePageFailsKeepsItsPiecesInPlaceUntilItsNextReadablePageReplacesThem)
+{
+    LibrarySyncFixture fixture;
+    const QUuid boards = fixture.workspaceProvider();
+    const QUuid alpha = libraryID(kAlphaProvider);
+    fixture.connectBoards();
+    fixture.connectLibrary(alpha, {"list_alpha"});
+    fixture.storeWorkspaceKey();
+    LibraryState &library = fixture.model->library();
+    library.setLibraryAccountID(QStringLiteral("acct-1"));
+    // Three pages of Boards and two of Alpha from before.
+    library.setRemoteLibraryAssets({keptAsset(boards, "b-old-1"), keptAsset(alpha, "a-old-1"), keptAsset(boards, "b-old-2"),
+        keptAsset(alpha, "a-old-2"), keptAsset(boards, "b-old-3")});
+    library.applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("a-page-3"), true, 6, {}}, alpha);
+    fixture.answerJSON("list_generations", kBoardsPage);
+    fixture.answerJSON("account_profile", kBoardsProfile);
+    fixture.answerError("list_alpha", "Library offline");
+
+    fixture.refresh();
+    // Boards' part is its first page; Alpha's pieces and total stay, its next page waits for a readable one.
+    EXPECT_EQ(fixture.remoteIDs(), (QStringList{"a-old-1", "a-old-2", "b-1", "b-2"}));
+    EXPECT_EQ(library.librarySyncError(), QStringLiteral("Alpha: Library offline"));
+    EXPECT_EQ(library.libraryTotals().at(alpha), 6);
+    EXPECT_EQ(library.libraryProvidersWithMore(), QSet<QUuid>{boards});
+
+    fixture.answerJSON("list_alpha", kAlphaPage);
+    fixture.refresh();
+    EXPECT_EQ(fixture.remoteIDs(), (QStringList{"b-1", "b-2", "a-1"}));
+    EXPECT_EQ(library.librarySyncError(), std::nullopt);
+    EXPECT_EQ(library.libraryTotals().at(alpha), 1);
+}
+
 TEST(LibrarySync, PagingFactsFollowTheLastPageOfEachProvider)
 {
     struct Case {
