@@ -7,6 +7,8 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/media/CachedImageView.h"
@@ -494,6 +496,8 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
         connect(m_credits, &Credits::ratesChanged, this, refreshLater);
     }
     connect(m_quotes, &CreateQuotes::changed, this, refreshLater);
+    if (m_runs)
+        connect(&m_runs->improvement(), &PaidCall::changed, this, refreshLater);
     connect(&model.savedWork(), &SavedWork::changed, this, refreshLater);
     if (ProviderConnections *connections = ProviderConnections::of(model))
         connect(connections, &ProviderConnections::serverInfoChanged, this, refreshLater);
@@ -1242,19 +1246,41 @@ void CreateControls::takeRequests()
 void CreateControls::refreshImprove()
 {
     const GenerationDraft &draft = m_model->draft();
+    // A lost paid improvement: Check again where the button is, the lost text below the prompt.
+    const PaidCall *paid = m_runs ? &m_runs->improvement() : nullptr;
+    const bool lost = paid && paid->isLost() && !m_improving;
     m_improve->setVisible(offersImprove(m_page) && offersImprove(draft.kind) && !m_fieldsElsewhere);
-    m_improve->setEnabled(canImprove(draft, m_improving));
-    m_improve->setIcon(m_improving ? QIcon() : symbolIcon(QStringLiteral("sparkles")));
-    m_improve->setText(m_improving ? QStringLiteral("…") : QString());
+    m_improve->setEnabled(lost || canImprove(draft, m_improving));
+    m_improve->setToolButtonStyle(lost ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_improve->setIcon(m_improving || lost ? QIcon() : symbolIcon(QStringLiteral("sparkles")));
+    m_improve->setText(m_improving ? QStringLiteral("…") : lost ? text("Check again") : QString());
+    if (lost) {
+        m_improve->setFixedSize(m_improve->sizeHint().expandedTo(QSize(32, 32)));
+        if (m_improveNote->text() != paid->lostText()) {
+            m_improveNote->setText(paid->lostText());
+            m_improveNote->show();
+        }
+    } else {
+        m_improve->setFixedSize(32, 32);
+    }
 }
 
 QCoro::Task<> CreateControls::improvePrompt()
 {
-    if (!m_model || !m_runs || !canImprove(m_model->draft(), m_improving))
+    if (!m_model || !m_runs || m_improving)
+        co_return;
+    // Check again sends the held call as it was: its prompt is the one the improvement answers.
+    const PaidCall &paid = m_runs->improvement();
+    std::optional<QString> held;
+    if (paid.isLost() && paid.receipt()) {
+        const auto prompt = paid.receipt()->arguments.find(QStringLiteral("prompt"));
+        held = prompt == paid.receipt()->arguments.end() ? QString() : prompt->second.stringValue().value_or(QString());
+    }
+    if (!held && !canImprove(m_model->draft(), m_improving))
         co_return;
     QPointer<CreateControls> self(this);
     QPointer<AppModel> model = m_model;
-    const QString sent = m_model->draft().prompt;
+    const QString sent = held.value_or(m_model->draft().prompt);
     const QString mode = improveMode(m_model->draft());
     m_improving = true;
     m_improveNote->clear();
@@ -1275,8 +1301,9 @@ QCoro::Task<> CreateControls::improvePrompt()
         const auto [improved, credits] = co_await std::move(improving);
         if (!model)
             co_return;
-        // The person's own edits made meanwhile win over the improvement.
-        if (takesImprovement(sent, model->draft().prompt)) {
+        // The person's own edits made meanwhile win over the improvement; a checked-again one also fills a blank
+        // prompt (the page after a relaunch).
+        if (takesImprovement(sent, model->draft().prompt) || (held && model->draft().prompt.trimmed().isEmpty())) {
             editModelDraft(*model, [&improved](GenerationDraft &draft) { draft.prompt = improved; });
         }
         note = improvedNote(credits, billingview::interfaceLanguage(*model),
@@ -1308,9 +1335,13 @@ QCoro::Task<bool> CreateControls::askToPayImprovement(double credits)
     QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
     question->setDefaultButton(pay);
     question->setEscapeButton(cancel);
+    // The answer is taken when the question ends (closed without a button: no).
+    Completion<bool> answer;
+    connect(question, &QDialog::finished, question,
+        [answer, question, pay]() mutable { answer.complete(question && question->clickedButton() == pay); });
+    connect(question, &QObject::destroyed, [answer]() mutable { answer.complete(false); });
     question->open();
-    co_await qCoro(question.data(), &QDialog::finished);
-    co_return question && question->clickedButton() == pay;
+    co_return co_await answer.wait();
 }
 
 void performFailureAction(AppModel &model, FailureAction action)

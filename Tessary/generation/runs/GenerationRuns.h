@@ -41,6 +41,7 @@ namespace tessary {
 
 class AppModel;
 class MCPClient;
+class PaidCall;
 class StoryboardRendering;
 
 // What the runs need to know of the signed-in account's credits. The credits feature installs its own; until then
@@ -209,9 +210,13 @@ public:
     using ImprovementConfirmer = std::function<QCoro::Task<bool>(double credits)>;
     // A better prompt through the workspace's "enhance_prompt" ("video", "edit" or "image" mode) and the credits it
     // cost: free, or priced below 200 credits and then paid only under the mode's spend rule or after the confirmer
-    // said yes. Throws the refusal ("nothing was spent") or the call's error; the draft is never changed.
+    // said yes, through the paid call `improvement()`. While that holds a lost improvement, this is its Check again
+    // (the same call, operation id and expected cost; `prompt` and `mode` are not used). Throws the refusal
+    // ("nothing was spent"), the call's error, or the lost or travelling call's text; the draft is never changed.
     QCoro::Task<std::pair<QString, std::optional<double>>> improvePrompt(
         QString prompt, QString mode, ImprovementConfirmer confirmer);
+    // The prompt improvement's paid call: a lost one is held here and on disk (across a quit) until Check again.
+    [[nodiscard]] PaidCall &improvement();
 
     // --- Tracking and the recovery queue (GenerationTracking.cpp)
 
@@ -498,6 +503,7 @@ private:
     mutable std::optional<DraftQueries> m_draftQueries;
     std::shared_ptr<GenerationCreditsAccess> m_credits;
     std::shared_ptr<GenerationNotices> m_notices;
+    QPointer<PaidCall> m_improvement;
     struct PreviewPrice {
         QDateTime quotedAt;
         std::optional<double> credits;

@@ -450,48 +450,111 @@ void GenerationRuns::makeAnotherSceneStart(const QString &storyboardID, const QS
         paid.makeAnother();
 }
 
+PaidCall &GenerationRuns::improvement()
+{
+    if (!m_improvement)
+        m_improvement = new PaidCall(&model().savedWork(), QStringLiteral("create.improvePrompt"), QStringLiteral("prompt"), this);
+    // A lost improvement kept from before a quit is held again once the saved work is back.
+    (void)m_improvement->pickUpKept();
+    return *m_improvement;
+}
+
 QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePrompt(
     QString prompt, QString mode, ImprovementConfirmer confirmer)
 {
     QPointer<GenerationRuns> self(this);
     QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+    QPointer<PaidCall> paid = &improvement();
+    if (paid->isSending())
+        throw MCPClientError::transport(0, paidCallOnItsWayText());
     const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
     if (!workspace)
         throw MCPClientError::invalidResponse();
     auto connecting = projects->storyboardClient(*workspace);
     const std::shared_ptr<MCPClient> client = co_await std::move(connecting);
-    if (!self || !projects)
+    if (!self || !projects || !paid)
         throw CancellationError();
-    const QString tool = QStringLiteral("enhance_prompt");
-    JSONValue::Object arguments{{QStringLiteral("prompt"), JSONValue(prompt)}, {QStringLiteral("mode"), JSONValue(mode)}};
-    auto asking = projects->callTool(client, StoryboardToolCall{tool, arguments, 60.0}, {});
-    const MCPCallResult first = co_await std::move(asking);
-    if (!self || !projects)
-        throw CancellationError();
-    if (first.isError)
-        throw MCPClientError::transport(0, first.text());
-    JSONValue::Object answer = storyboardObject(first);
     const auto member = [](const JSONValue::Object &object, const char *name) -> const JSONValue & {
         static const JSONValue none;
         const auto found = object.find(QString::fromLatin1(name));
         return found == object.end() ? none : found->second;
     };
-    const auto improved = [&](const JSONValue::Object &object) {
+    const auto improved = [member](const JSONValue::Object &object) -> std::optional<QString> {
         const JSONValue &value = member(object, "enhanced_prompt");
         const auto text = value.asNumber() || value.asBool() || value.asString() ? value.stringValue() : std::nullopt;
         if (!text || text->isEmpty())
-            throw MCPClientError::transport(0, model().localized(QStringLiteral("The server returned no improved prompt.")));
+            return std::nullopt;
         return *text;
     };
-    if (member(answer, "confirm_required").asBool() != true) {
-        const QString text = improved(answer);
-        co_return std::make_pair(text, priceNumber(member(answer, "estimate_credits")));
+    const QString noImprovement = model().localized(QStringLiteral("The server returned no improved prompt."));
+    // The confirmed call, sent as its receipt holds it: an answer without the better prompt, or naming another
+    // operation or cost, is no success of it.
+    auto answer = std::make_shared<QString>();
+    const PaidCall::Sender sender = [self, projects, client, answer, improved, noImprovement](
+                                        const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        if (!self || !projects)
+            throw CancellationError();
+        auto paying = projects->callTool(client, StoryboardToolCall{receipt.toolName, receipt.arguments, 90.0}, {});
+        const MCPCallResult result = co_await std::move(paying);
+        if (result.isError)
+            throw PaidCallRefusal(result.text());
+        const JSONValue::Object object = storyboardObject(result);
+        checkPaidAnswer(object, receipt.operationID, receipt.expectedCost);
+        const std::optional<QString> text = improved(object);
+        if (!text)
+            throw PaidAnswerMismatch(noImprovement);
+        *answer = *text;
+    };
+    // What the person reads of how the paid call ended; the credits of an answered one.
+    const auto ended = [&](PaidCallEnd end, std::optional<double> cost) -> std::pair<QString, std::optional<double>> {
+        if (end == PaidCallEnd::answered)
+            return {*answer, cost};
+        if (end == PaidCallEnd::onItsWay)
+            throw MCPClientError::transport(0, paidCallOnItsWayText());
+        if (end == PaidCallEnd::refused) {
+            try {
+                if (paid->lastFailure())
+                    std::rethrow_exception(paid->lastFailure());
+            } catch (const PaidCallRefusal &refused) {
+                throw MCPClientError::transport(0, refused.message());
+            }
+            throw MCPClientError::invalidResponse();
+        }
+        throw MCPClientError::transport(0, paid->lostText());
+    };
+    if (paid->isLost()) {
+        const std::optional<double> cost = paid->receipt() ? paid->receipt()->expectedCost : std::nullopt;
+        auto checking = paid->checkAgain(sender);
+        const PaidCallEnd end = co_await std::move(checking);
+        if (!self || !paid)
+            throw CancellationError();
+        co_return ended(end, cost);
+    }
+
+    const QString tool = QStringLiteral("enhance_prompt");
+    JSONValue::Object arguments{{QStringLiteral("prompt"), JSONValue(prompt)}, {QStringLiteral("mode"), JSONValue(mode)}};
+    auto asking = projects->callTool(client, StoryboardToolCall{tool, arguments, 60.0}, {});
+    const MCPCallResult first = co_await std::move(asking);
+    if (!self || !projects || !paid)
+        throw CancellationError();
+    if (first.isError)
+        throw MCPClientError::transport(0, first.text());
+    JSONValue::Object quoted = storyboardObject(first);
+    if (member(quoted, "confirm_required").asBool() != true) {
+        const std::optional<QString> text = improved(quoted);
+        if (!text)
+            throw MCPClientError::transport(0, noImprovement);
+        co_return std::make_pair(*text, priceNumber(member(quoted, "estimate_credits")));
     }
 
     const QString refusal = model().localized(QStringLiteral("Improving the prompt costs more than usual; nothing was spent."));
-    const auto price = priceNumber(member(answer, "cost_credits"));
+    const auto price = priceNumber(member(quoted, "cost_credits"));
     if (!price || *price >= kImprovementLimit)
         throw MCPClientError::transport(0, refusal);
+    const JSONValue &quotedID = member(quoted, "op_id");
+    const auto operationID = quotedID.asNumber() || quotedID.asBool() || quotedID.asString() ? quotedID.plainText() : std::nullopt;
+    // The price asked about is the expected cost sent, under the quote's operation id.
+    paid->setQuote({*price, paidCallOperationID(operationID, true)});
     // Below the limit it is paid only under the person's rule for the kind, or after they said yes.
     const SpendKind kind = mode == QLatin1String("video") ? SpendKind::video : SpendKind::image;
     if (m_credits && m_credits->allowsWithoutAsking(kind, price, m_credits->balance())) {
@@ -501,48 +564,24 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
             throw MCPClientError::transport(0, refusal);
         auto confirming = confirmer(*price);
         const bool agreed = co_await std::move(confirming);
-        if (!self || !projects)
+        if (!self || !projects || !paid)
             throw CancellationError();
         if (!agreed)
             throw MCPClientError::transport(0, refusal);
     }
-    const JSONValue &quotedID = member(answer, "op_id");
-    const auto operationID = quotedID.asNumber() || quotedID.asBool() || quotedID.asString() ? quotedID.plainText() : std::nullopt;
+    if (!paid->canSend() || !paid->quote())
+        throw MCPClientError::transport(0, paid->isSending() ? paidCallOnItsWayText() : refusal);
     arguments[QStringLiteral("confirm")] = JSONValue(true);
-    arguments[QStringLiteral("expected_cost")] = JSONValue(*price);
-    arguments[QStringLiteral("op_id")] = JSONValue(operationID.value_or(uuidText(QUuid::createUuid())));
-    std::optional<MCPCallResult> confirmed;
-    std::exception_ptr failure;
-    try {
-        auto paying = projects->callTool(client, StoryboardToolCall{tool, arguments, 90.0}, {});
-        confirmed = co_await std::move(paying);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    arguments[QStringLiteral("expected_cost")] = JSONValue(paid->quote()->cost);
+    if (paid->quote()->opID)
+        arguments[QStringLiteral("op_id")] = JSONValue(*paid->quote()->opID);
+    ConfirmedCallReceipt receipt = paidCallReceipt(*paid, tool, std::move(arguments), QDateTime::currentDateTimeUtc());
+    const std::optional<double> cost = receipt.expectedCost;
+    auto sending = paid->send(std::move(receipt), sender);
+    const PaidCallEnd end = co_await std::move(sending);
+    if (!self || !paid)
         throw CancellationError();
-    forgetBalanceReading();
-    if (failure) {
-        // The paid call went out and no answer came back: it may have been charged, and it is not sent again.
-        bool answered = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CancellationError &) {
-            throw;
-        } catch (const MCPClientError &error) {
-            answered = error.errorCase() == MCPClientError::Case::rpc
-                || (error.errorCase() == MCPClientError::Case::transport && error.statusCode() != 0);
-        } catch (...) {
-        }
-        if (answered)
-            std::rethrow_exception(failure);
-        throw MCPClientError::transport(0, model().localized(QStringLiteral(
-            "The answer to the improvement was lost on the way. It may have been charged, so it was not sent again.")));
-    }
-    if (confirmed->isError)
-        throw MCPClientError::transport(0, confirmed->text());
-    const QString text = improved(storyboardObject(*confirmed));
-    co_return std::make_pair(text, price);
+    co_return ended(end, cost);
 }
 
 } // namespace tessary

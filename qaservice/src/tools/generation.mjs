@@ -206,7 +206,13 @@ function callStoryboardRunTool(name, args, state) {
     if (price === 0) return textResult({ enhanced_prompt: `${args.prompt}, in soft light`, estimate_credits: 0 });
     if (args.confirm !== true) return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
     recordWrite(state, name, args);
-    return textResult({ enhanced_prompt: `${args.prompt}, in soft light` });
+    // Charged once per op_id, at the cost the call confirmed; a repeated op_id is answered as the first time.
+    const opID = typeof args.op_id === 'string' ? args.op_id : '(none)';
+    const entry = state.improvementCharges.get(opID) ?? { charges: 0, calls: 0, credits: args.expected_cost ?? null };
+    entry.calls += 1;
+    entry.charges = 1;
+    state.improvementCharges.set(opID, entry);
+    return textResult({ enhanced_prompt: `${args.prompt}, in soft light`, op_id: args.op_id });
   }
   const applied = recordWrite(state, name, args);
   if (name === 'attach_scene_media') {
@@ -555,9 +561,11 @@ function ensureGenerationState(state) {
   state.generationRequoted = new Set();
   state.generationPreviews = [];
   state.storyboardWrites = new Map();
+  state.improvementCharges = new Map();
   state.onReset(() => {
     state.generationPreviews.length = 0;
     state.storyboardWrites.clear();
+    state.improvementCharges.clear();
     state.generationJobs.clear();
     state.generationCharges.clear();
     state.generationAnswers.clear();
@@ -566,7 +574,8 @@ function ensureGenerationState(state) {
 }
 
 // GET /__generation (loopback only): the charges of the paid start calls by op_id ({charges, calls, cost}), the
-// storyboard writes by tool and op_id ({tool, first, calls, applied}), the started jobs and the price checks
+// storyboard writes by tool and op_id ({tool, first, calls, applied}), the paid prompt improvements by op_id
+// ({charges, calls, credits}), the started jobs and the price checks
 // answered with a credit quote ({tool, arguments}). POST {} changes nothing.
 export function generationRoutes({ state }) {
   ensureGenerationState(state);
@@ -575,6 +584,7 @@ export function generationRoutes({ state }) {
       charges: Object.fromEntries(state.generationCharges),
       totalCharges: [...state.generationCharges.values()].reduce((sum, entry) => sum + entry.charges, 0),
       writes: Object.fromEntries(state.storyboardWrites),
+      improvements: Object.fromEntries(state.improvementCharges),
       jobs: Object.fromEntries([...state.generationJobs].map(([id, job]) => [id, { polls: job.polls ?? 0, tool: job.tool }])),
       previews: state.generationPreviews,
     }),

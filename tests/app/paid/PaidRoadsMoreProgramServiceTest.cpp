@@ -13,8 +13,10 @@
 #include "Tessary/chat/ui/GeneralChatComposer.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/chat/ui/PendingChatBubble.h"
+#include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/directors/AgentRunState.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/LibraryState.h"
@@ -40,6 +42,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -414,6 +417,98 @@ private:
     std::optional<QString> m_chatID;
 };
 
+// --- The Create page's Improve: the workspace's prompt improvement at a price it quotes, asked in its question;
+// Check again takes the Improve button's place when the answer was lost
+
+class MorePaidImprovementRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("enhance_prompt"); }
+    void steer(QAService &qa) override
+    {
+        qa.setScenario(QJsonObject{{QStringLiteral("storyboardRunTools"), true}, {QStringLiteral("enhancePrice"), 6}});
+    }
+    void reach(RoadProgram &program) override
+    {
+        program.root().navigator().open(AppTool::image);
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *detail = program.root().detail();
+            m_controls = detail ? detail->findChild<CreateControls *>() : nullptr;
+            return m_controls && m_controls->isVisible();
+        }, 10s));
+    }
+    void fill(RoadProgram &) override
+    {
+        m_controls->promptField()->setPlainText(QString::fromLatin1(kPrompt));
+        ASSERT_TRUE(pricedAgain()) << m_controls->improveNoteLabel()->text().toStdString();
+    }
+    // The price the question asks about.
+    std::optional<double> priceShown() override { return m_question ? creditsShown(m_question->text()) : std::nullopt; }
+    void press() override
+    {
+        ASSERT_NE(m_question, nullptr);
+        QAbstractButton *pay = m_question->defaultButton();
+        ASSERT_NE(pay, nullptr);
+        ASSERT_EQ(pay->text(), QStringLiteral("Improve"));
+        pay->click();
+    }
+    bool answered() override
+    {
+        const bool done = waitUntil([&] {
+            return program->model().draft().prompt == QString::fromLatin1(kPrompt) + QStringLiteral(", in soft light")
+                && !paid().isLost() && !paid().isSending() && improve()->isEnabled() && improve()->text().isEmpty();
+        }, 30s);
+        if (!done)
+            ADD_FAILURE() << "the prompt: " << program->model().draft().prompt.toStdString() << "; the note: "
+                          << m_controls->improveNoteLabel()->text().toStdString() << "; the button: " << improve()->text().toStdString();
+        return done;
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] { return paid().isLost() && improve()->isVisible() && improve()->isEnabled(); }, 30s)
+            && improve()->text() == QStringLiteral("Check again") && m_controls->improveNoteLabel()->isVisible()
+            && m_controls->improveNoteLabel()->text() == paidCallLostText();
+    }
+    // Improve is back as it was, nothing held; pressed, it asks the price anew.
+    bool pricedAgain() override
+    {
+        if (!waitUntil([&] { return !paid().isLost() && !paid().isSending() && improve()->isEnabled() && improve()->text().isEmpty(); }, 20s))
+            return false;
+        improve()->click();
+        return waitUntil([&] {
+            m_question = m_controls->findChild<QMessageBox *>(QStringLiteral("CreateControls.improveQuestion"));
+            return m_question && m_question->isVisible() && creditsShown(m_question->text()).has_value();
+        }, 20s);
+    }
+    void checkAgain() override { improve()->click(); }
+    void pressPaidAgain() override
+    {
+        improve()->click();
+        improve()->click();
+    }
+    // A lost improvement is held until Check again reads its answer: no other is started meanwhile.
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        const QJsonObject ledger = program->shown("/__generation").value(QStringLiteral("improvements")).toObject();
+        for (auto it = ledger.begin(); it != ledger.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
+                found.push_back({it.key(), entry.value(QStringLiteral("credits")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    static constexpr char kPrompt[] = "A lighthouse at dusk";
+    QToolButton *improve() const { return m_controls->improveButton(); }
+    PaidCall &paid() const { return GenerationRuns::of(program->model())->improvement(); }
+
+    CreateControls *m_controls = nullptr;
+    QPointer<QMessageBox> m_question;
+};
+
 const std::vector<RoadRow> &morePaidRoads()
 {
     static const std::vector<RoadRow> rows{
@@ -422,6 +517,7 @@ const std::vector<RoadRow> &morePaidRoads()
         {"the voice-over", [] { return std::make_unique<MorePaidVoiceOverRoad>(); }},
         {"Shoot all", [] { return std::make_unique<MorePaidShootAllRoad>(); }},
         {"a general chat message send", [] { return std::make_unique<MorePaidChatSendRoad>(); }},
+        {"a prompt improvement", [] { return std::make_unique<MorePaidImprovementRoad>(); }},
     };
     return rows;
 }
