@@ -505,8 +505,10 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
             throw PaidAnswerMismatch(noImprovement);
         *answer = *text;
     };
-    // What the person reads of how the paid call ended; the credits of an answered one.
+    // What the person reads of how the paid call ended; the credits of an answered one. Whatever it was, the story
+    // chat's balance is read again too.
     const auto ended = [&](PaidCallEnd end, std::optional<double> cost) -> std::pair<QString, std::optional<double>> {
+        forgetStoryChatBalance();
         if (end == PaidCallEnd::answered)
             return {*answer, cost};
         if (end == PaidCallEnd::onItsWay)

@@ -391,8 +391,7 @@ TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
         {"an empty improvement", R"({"enhanced_prompt":""})", false, std::nullopt,
             QStringLiteral("The server returned no improved prompt."), 1, 0},
         {"the paid answer lost", R"({"confirm_required":true,"cost_credits":150,"lose":true})", false, true,
-            QStringLiteral("The answer to the improvement was lost on the way. It may have been charged, so it was not sent again."),
-            2, 1},
+            paidCallLostText(), 2, 1},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -439,6 +438,70 @@ TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
         }
         EXPECT_EQ(fixture.credits->notices.size(), testCase.ruleAllows && testCase.calls == 2 ? 1u : 0u);
         EXPECT_EQ(asked, testCase.asks);
+    }
+}
+
+// A confirmed improvement through the paid call: how its answer ends it, and what Check again then sends.
+TEST(QuoteRules, APaidImprovementKeepsItsReceiptUntilAnAnswerAndChecksAgainUnderTheSameOperation)
+{
+    const struct {
+        const char *name;
+        const char *answer; // none: the line drops
+        bool refused;       // an error result
+        QString shown;
+        bool held;
+    } cases[] = {
+        {"answered", R"({"enhanced_prompt":"a fluffy cat","op_id":"op-7"})", false, QString(), false},
+        {"refused", nullptr, true, QStringLiteral("Not enough credits."), false},
+        {"lost", nullptr, false, paidCallLostText(), true},
+        {"another operation named", R"({"enhanced_prompt":"a fluffy cat","op_id":"op-8"})", false, QString(), true},
+        {"no improvement in the answer", R"({"op_id":"op-7"})", false,
+            QStringLiteral("The server returned no improved prompt."), true},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        fixture.connectWorkspace({"enhance_prompt"});
+        int confirmed = 0;
+        fixture.server.handlers[QStringLiteral("enhance_prompt")] = [&](const StoryboardToolCall &call) {
+            if (!call.arguments.count(QStringLiteral("confirm")))
+                return jsonResult(R"({"confirm_required":true,"cost_credits":150,"op_id":"op-7"})");
+            // The first confirmed call ends as the case says; Check again is answered.
+            if (confirmed++ > 0)
+                return jsonResult(R"({"enhanced_prompt":"a fluffy cat","op_id":"op-7"})");
+            if (testCase.refused)
+                return textResult(QStringLiteral("Not enough credits."), true);
+            if (!testCase.answer)
+                throw MCPClientError::connectionLost(QStringLiteral("the line dropped"));
+            return jsonResult(testCase.answer);
+        };
+        const GenerationRuns::ImprovementConfirmer yes = [](double) -> QCoro::Task<bool> { co_return true; };
+        const auto first = improve(fixture, yes);
+        if (testCase.shown.isEmpty() && !testCase.held) {
+            EXPECT_EQ(first, (std::variant<std::pair<QString, std::optional<double>>, QString>(
+                                 std::make_pair(QStringLiteral("a fluffy cat"), std::optional(150.0)))));
+        } else if (!testCase.shown.isEmpty()) {
+            EXPECT_EQ(first, (std::variant<std::pair<QString, std::optional<double>>, QString>(testCase.shown)));
+        } else {
+            EXPECT_TRUE(std::holds_alternative<QString>(first)) << "a mismatched answer is no improvement";
+        }
+        const std::vector<ConfirmedCallReceipt> &kept = fixture.model->savedWork().confirmedCallReceipts();
+        EXPECT_EQ(fixture.runs->improvement().isLost(), testCase.held);
+        ASSERT_EQ(kept.size(), testCase.held ? 1u : 0u);
+        if (!testCase.held) {
+            EXPECT_EQ(fixture.server.calls.size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(kept.front().operationID, QStringLiteral("op-7"));
+        EXPECT_EQ(kept.front().expectedCost, 150.0);
+        // Check again: the same call as sent, whatever the prompt is now; nothing priced or asked again.
+        const auto again = run(fixture.runs->improvePrompt(QStringLiteral("a dog"), QStringLiteral("video"), {}));
+        EXPECT_EQ(again, std::make_pair(QStringLiteral("a fluffy cat"), std::optional(150.0)));
+        ASSERT_EQ(fixture.server.calls.size(), 3u);
+        EXPECT_EQ(fixture.server.calls[2].arguments, fixture.server.calls[1].arguments);
+        EXPECT_EQ(fixture.server.calls[1].arguments.at(QStringLiteral("expected_cost")), JSONValue(150.0));
+        EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
+        EXPECT_FALSE(fixture.runs->improvement().isLost());
     }
 }
 
