@@ -21,6 +21,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -341,6 +342,8 @@ AssetViewer::AssetViewer(AssetViewerServices services, Options options, QWidget 
     setObjectName(QStringLiteral("asset.viewer"));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
+    // Laid over the screen it opened from: what it covers takes neither Tab nor a screen reader's press.
+    holdBesideWhileShown(this);
     if (!m_services.loadImage)
         m_services.loadImage = [](QUrl url, double maxPixel) { return ImagePipeline::shared().image(std::move(url), maxPixel); };
     const ColorScheme scheme = currentColorScheme();

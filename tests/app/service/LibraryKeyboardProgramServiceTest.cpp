@@ -78,9 +78,13 @@ TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMe
     EXPECT_TRUE(viewer->isVisible());
     ASSERT_TRUE(viewer->current().has_value());
     EXPECT_EQ(viewer->current()->id, chosen.id);
+    // The grid it covers takes neither Tab nor a screen reader's press while it is open.
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_TRUE(viewer->isEnabled());
     viewer->setFocus();
     QTest::keyClick(viewer, Qt::Key_Escape);
     ASSERT_EQ(screen->viewer(), nullptr);
+    EXPECT_TRUE(grid->isEnabled());
     EXPECT_TRUE(grid->hasFocus());
     EXPECT_EQ(grid->piece(grid->currentIndex())->id, chosen.id);
 
