@@ -11,6 +11,10 @@ bool serviceAnswered(const std::exception_ptr &failure)
     } catch (const MCPClientError &error) {
         switch (error.errorCase()) {
         case MCPClientError::Case::transport:
+            // A server failing on its side (a gateway that lost the reply, a service that broke mid-way) may have
+            // done the work: that is no answer. Every other status, and the program's own refusals (status 0, the
+            // words of an error result), is one.
+            return error.statusCode() < 500;
         case MCPClientError::Case::rpc:
         case MCPClientError::Case::unauthorized:
         case MCPClientError::Case::invalidEndpoint:
