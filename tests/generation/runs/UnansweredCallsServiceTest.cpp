@@ -248,10 +248,11 @@ TEST(UnansweredCallsService, AnAnswerNamingAnotherRequestIsNotTakenInAndKeepsThe
 
 TEST(UnansweredCallsService, AnAnsweredRefusalIsNotKept)
 {
-    // The service answered (here with an HTTP error): the call is settled, nothing is kept to be sent again.
+    // The service answered (here with an HTTP refusal): the call is settled, nothing is kept to be sent again. (A
+    // status of 500 or more is the server failing on its side, which may have done the work: that one is kept.)
     RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
     quotedVideo(runs);
-    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 500}});
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 400}});
     runs.runs->confirmQuote();
     ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
     runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 0}});
