@@ -1,5 +1,7 @@
 #include "Tessary/ui/ChipButton.h"
 
+#include "Tessary/ui/PopoverAccessibility.h"
+
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -80,6 +82,7 @@ void ChipButton::ensureMenu()
     connect(this, &QObject::objectNameChanged, m_menu, [this](const QString &name) {
         m_menu->setObjectName(name + QStringLiteral(".menu"));
     });
+    followChipMenu(this);
 }
 
 bool ChipButton::isMenuOpen() const

@@ -1,5 +1,6 @@
 #include "Tessary/ui/PopoverAccessibility.h"
 
+#include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 
@@ -25,8 +26,12 @@ public:
 
     QAccessibleInterface *parent() const override
     {
-        if (QWidget *anchor = popover()->anchor())
+        if (QWidget *anchor = popover()->anchor()) {
+            // A chip's menu lies over the chip and serves it: the chip is the popover's parent.
+            if (auto *menu = qobject_cast<PopoverMenu *>(anchor); menu && qobject_cast<ChipButton *>(menu->parentWidget()))
+                anchor = menu->parentWidget();
             return QAccessible::queryAccessibleInterface(anchor);
+        }
         return QAccessibleWidget::parent();
     }
     // A menu's rows make it a popup menu; anything else it shows is a dialog of its own.
@@ -118,6 +123,64 @@ public:
         } else {
             QAccessibleWidget::doAction(name);
         }
+    }
+};
+
+// A chip that is a menu (the chat's model, the engine chips): a menu button, its menu's popover its child while open.
+// The menu's own button lying over the chip is left off the tree: the chip is what a screen reader meets.
+class ChipMenuAccessible final : public QAccessibleWidget {
+public:
+    explicit ChipMenuAccessible(ChipButton *chip)
+        : QAccessibleWidget(chip, QAccessible::ButtonMenu)
+    {
+    }
+
+    [[nodiscard]] ChipButton *chip() const { return static_cast<ChipButton *>(widget()); }
+    [[nodiscard]] PopoverMenu *menu() const { return chip()->findChild<PopoverMenu *>(QString(), Qt::FindDirectChildrenOnly); }
+    [[nodiscard]] Popover *shown() const
+    {
+        PopoverMenu *own = menu();
+        return own && own->isOpen() ? own->popover() : nullptr;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = chip()->title();
+        return text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = shown() != nullptr;
+        state.collapsed = shown() == nullptr;
+        return state;
+    }
+    int childCount() const override { return shown() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        Popover *popover = shown();
+        return popover && index == 0 ? QAccessible::queryAccessibleInterface(popover) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        Popover *popover = shown();
+        return popover && child && child->object() == popover ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (chip()->isEnabled())
+            names << showMenuAction() << pressAction();
+        return names;
+    }
+    void doAction(const QString &name) override
+    {
+        if ((name == pressAction() || name == showMenuAction()) && chip()->isEnabled())
+            chip()->setMenuOpen(true);
     }
 };
 
@@ -262,6 +325,8 @@ public:
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 {
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
+    if (className == QLatin1String("tessary::ChipButton") && static_cast<ChipButton *>(object)->isMenu())
+        return new ChipMenuAccessible(static_cast<ChipButton *>(object));
     if (className.startsWith(QLatin1String("tessary::"))) {
         if (auto *button = qobject_cast<QToolButton *>(object); button && button->menu())
             return new ToolMenuButtonAccessible(button);
@@ -288,6 +353,19 @@ void followPopoverAnchor(QWidget *anchor)
     if (current)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
     QAccessible::registerAccessibleInterface(new PopoverAnchorAccessible(button));
+}
+
+void followChipMenu(ChipButton *chip)
+{
+    if (!chip || !chip->isMenu())
+        return;
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(chip);
+    if (current && dynamic_cast<ChipMenuAccessible *>(current))
+        return;
+    // A face made before the chip became a menu is let go for the menu button's.
+    if (current)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessible::registerAccessibleInterface(new ChipMenuAccessible(chip));
 }
 
 void installPopoverAccessibility()

@@ -4,6 +4,8 @@ class QWidget;
 
 namespace tessary {
 
+class ChipButton;
+
 // Popovers on the accessibility tree. A popover is a popup window, which the application's tree leaves out: it is
 // listed instead under the control it opened from, and its parent is that control. A PopoverMenu is a menu button to
 // a screen reader: named by its own name, else the text of its label, else its tooltip, else (a menu that only
@@ -15,5 +17,9 @@ void installPopoverAccessibility();
 // Every other button a popover opens from (the balance, the film picker, a chip) is a menu button the same way, the
 // open popover its last child: its accessible face is made anew for it (a popover calls this for its anchor).
 void followPopoverAnchor(QWidget *anchor);
+
+// A chip that is a menu is a menu button to a screen reader, its menu's popover its child while open (the menu's own
+// button over the chip left off the tree); the chip calls this as it becomes a menu.
+void followChipMenu(ChipButton *chip);
 
 } // namespace tessary

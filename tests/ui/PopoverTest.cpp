@@ -434,6 +434,27 @@ TEST(ChipButton, ItsMenuIsNamedAsTheChip)
     QAccessibleInterface *inner = QAccessible::queryAccessibleInterface(menu);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->text(QAccessible::Name), QStringLiteral("Model: Deep"));
+
+    // The chip itself is what a screen reader meets: a menu button whose popover is its child while open.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(chip);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Model: Deep"));
+    EXPECT_EQ(face->childCount(), 0);
+    EXPECT_FALSE(face->state().expanded);
+    face->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    drainPopoverEvents();
+    ASSERT_TRUE(chip->isMenuOpen());
+    EXPECT_TRUE(face->state().expanded);
+    ASSERT_EQ(face->childCount(), 1);
+    QAccessibleInterface *shown = face->child(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(shown->parent(), face);
+    EXPECT_EQ(face->indexOfChild(shown), 0);
+    chip->setMenuOpen(false);
+    drainPopoverEvents();
+    EXPECT_EQ(face->childCount(), 0);
 }
 
 // While a sheet is over a window and a screen reader listens, the window's widgets refuse its press (the modality
