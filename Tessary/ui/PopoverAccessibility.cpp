@@ -51,10 +51,46 @@ public:
     }
 };
 
-class PopoverMenuAccessible final : public QAccessibleWidget {
+// A control that opens a popup: a menu button, expanded while the popup is open and listing it as its last child
+// (after the control's own children, which a chip leaves out).
+class MenuButtonAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool open = openPopup() != nullptr;
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = open;
+        state.collapsed = !open;
+        return state;
+    }
+    int childCount() const override { return ownChildCount() + (openPopup() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (QObject *popup = openPopup(); popup && index == ownChildCount())
+            return QAccessible::queryAccessibleInterface(popup);
+        return index < ownChildCount() ? QAccessibleWidget::child(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (QObject *popup = openPopup(); popup && child && child->object() == popup)
+            return ownChildCount();
+        return ownChildCount() > 0 ? QAccessibleWidget::indexOfChild(child) : -1;
+    }
+
+protected:
+    // The popup while it is open, else none.
+    [[nodiscard]] virtual QObject *openPopup() const = 0;
+    [[nodiscard]] virtual int ownChildCount() const { return QAccessibleWidget::childCount(); }
+};
+
+class PopoverMenuAccessible final : public MenuButtonAccessible {
 public:
     explicit PopoverMenuAccessible(PopoverMenu *menu)
-        : QAccessibleWidget(menu, QAccessible::ButtonMenu)
+        : MenuButtonAccessible(menu, QAccessible::ButtonMenu)
     {
     }
 
@@ -84,28 +120,6 @@ public:
         }
         return name;
     }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = menu()->isOpen();
-        state.collapsed = !menu()->isOpen();
-        return state;
-    }
-    int childCount() const override { return QAccessibleWidget::childCount() + (menu()->isOpen() ? 1 : 0); }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (menu()->isOpen() && index == QAccessibleWidget::childCount())
-            return QAccessible::queryAccessibleInterface(menu()->popover());
-        return QAccessibleWidget::child(index);
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (child && menu()->isOpen() && child->object() == menu()->popover())
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
-    }
     QStringList actionNames() const override
     {
         QStringList names;
@@ -124,14 +138,17 @@ public:
             QAccessibleWidget::doAction(name);
         }
     }
+
+protected:
+    QObject *openPopup() const override { return menu()->isOpen() ? menu()->popover() : nullptr; }
 };
 
 // A chip that is a menu (the chat's model, the engine chips): a menu button, its menu's popover its child while open.
 // The menu's own button lying over the chip is left off the tree: the chip is what a screen reader meets.
-class ChipMenuAccessible final : public QAccessibleWidget {
+class ChipMenuAccessible final : public MenuButtonAccessible {
 public:
     explicit ChipMenuAccessible(ChipButton *chip)
-        : QAccessibleWidget(chip, QAccessible::ButtonMenu)
+        : MenuButtonAccessible(chip, QAccessible::ButtonMenu)
     {
     }
 
@@ -150,26 +167,6 @@ public:
             text = chip()->title();
         return text;
     }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = shown() != nullptr;
-        state.collapsed = shown() == nullptr;
-        return state;
-    }
-    int childCount() const override { return shown() ? 1 : 0; }
-    QAccessibleInterface *child(int index) const override
-    {
-        Popover *popover = shown();
-        return popover && index == 0 ? QAccessible::queryAccessibleInterface(popover) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        Popover *popover = shown();
-        return popover && child && child->object() == popover ? 0 : -1;
-    }
     QStringList actionNames() const override
     {
         QStringList names;
@@ -182,13 +179,17 @@ public:
         if ((name == pressAction() || name == showMenuAction()) && chip()->isEnabled())
             chip()->setMenuOpen(true);
     }
+
+protected:
+    QObject *openPopup() const override { return shown(); }
+    int ownChildCount() const override { return 0; }
 };
 
 // One of the program's tool buttons with a menu (the account's): a menu button, its menu its child while open.
-class ToolMenuButtonAccessible final : public QAccessibleWidget {
+class ToolMenuButtonAccessible final : public MenuButtonAccessible {
 public:
     explicit ToolMenuButtonAccessible(QToolButton *button)
-        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+        : MenuButtonAccessible(button, QAccessible::ButtonMenu)
     {
     }
 
@@ -206,28 +207,6 @@ public:
             name = button()->toolTip();
         return name;
     }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = menuOpen();
-        state.collapsed = !menuOpen();
-        return state;
-    }
-    int childCount() const override { return QAccessibleWidget::childCount() + (menuOpen() ? 1 : 0); }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (menuOpen() && index == QAccessibleWidget::childCount())
-            return QAccessible::queryAccessibleInterface(button()->menu());
-        return QAccessibleWidget::child(index);
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (child && menuOpen() && child->object() == button()->menu())
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
-    }
     QStringList actionNames() const override
     {
         QStringList names;
@@ -242,6 +221,9 @@ public:
         else
             QAccessibleWidget::doAction(name);
     }
+
+protected:
+    QObject *openPopup() const override { return menuOpen() ? button()->menu() : nullptr; }
 };
 
 // The open popover a widget anchors (a popover is a window of its anchor's), or none.
@@ -256,10 +238,10 @@ Popover *openPopoverOf(const QWidget *anchor)
 
 // A button that opens a popover (the balance, the film picker, a chip): a menu button whose popover is its last
 // child while open, named by its own name, else its text, else its tooltip; checked as the button is.
-class PopoverAnchorAccessible final : public QAccessibleWidget {
+class PopoverAnchorAccessible final : public MenuButtonAccessible {
 public:
     explicit PopoverAnchorAccessible(QAbstractButton *button)
-        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+        : MenuButtonAccessible(button, QAccessible::ButtonMenu)
     {
     }
 
@@ -279,30 +261,13 @@ public:
     }
     QAccessible::State state() const override
     {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = open() != nullptr;
-        state.collapsed = open() == nullptr;
+        QAccessible::State state = MenuButtonAccessible::state();
         state.pressed = button()->isDown();
         if (button()->isCheckable()) {
             state.checkable = true;
             state.checked = button()->isChecked();
         }
         return state;
-    }
-    int childCount() const override { return QAccessibleWidget::childCount() + (open() ? 1 : 0); }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (Popover *popover = open(); popover && index == QAccessibleWidget::childCount())
-            return QAccessible::queryAccessibleInterface(popover);
-        return QAccessibleWidget::child(index);
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (Popover *popover = open(); popover && child && child->object() == popover)
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
     }
     QStringList actionNames() const override
     {
@@ -320,6 +285,9 @@ public:
         else
             QAccessibleWidget::doAction(name);
     }
+
+protected:
+    QObject *openPopup() const override { return open(); }
 };
 
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)

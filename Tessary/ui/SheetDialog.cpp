@@ -101,17 +101,29 @@ private:
     }
     ~SheetHolds() override { QAccessible::removeActivationObserver(this); }
 
-    // A question or any other window-modal window (not a sheet, which holds by itself) holds its window as a sheet
-    // does while it is shown.
+    // A question or any other modal window (not a sheet, which holds by itself) holds its window as a sheet does
+    // while it is shown; one with no window of its own (modal to the whole program) holds every window shown.
     void holdForQuestion(QWidget *question)
     {
         if (question->windowModality() == Qt::NonModal || qobject_cast<SheetDialog *>(question)
-            || !question->parentWidget() || m_questions.contains(question))
+            || m_questions.contains(question))
             return;
-        QWidget *window = question->parentWidget()->window();
-        m_questions.insert(question, window);
+        QList<QWidget *> windows;
+        if (question->parentWidget() && question->windowModality() == Qt::WindowModal) {
+            windows.append(question->parentWidget()->window());
+        } else {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window != question && window->isVisible() && !window->isAncestorOf(question)
+                    && window->windowType() != Qt::Popup && window->windowModality() == Qt::NonModal)
+                    windows.append(window);
+            }
+            if (question->parentWidget())
+                windows.append(question->parentWidget()->window());
+        }
+        m_questions.insert(question, windows);
         connect(question, &QObject::destroyed, this, [this, question] { releaseForQuestion(question); });
-        hold(window);
+        for (QWidget *window : windows)
+            hold(window);
     }
 
     void releaseForQuestion(QWidget *question)
@@ -119,9 +131,10 @@ private:
         const auto found = m_questions.find(question);
         if (found == m_questions.end())
             return;
-        QWidget *window = *found;
+        const QList<QWidget *> windows = *found;
         m_questions.erase(found);
-        release(window, true);
+        for (QWidget *window : windows)
+            release(window, true);
     }
 
     void disableBehind(QWidget *window)
@@ -193,7 +206,7 @@ private:
     // How many sheets and questions are shown over each window; the window of each question shown; what is disabled
     // behind them and beside each shown overlay.
     QHash<QWidget *, int> m_sheets;
-    QHash<QWidget *, QWidget *> m_questions;
+    QHash<QWidget *, QList<QWidget *>> m_questions;
     QHash<QWidget *, Held> m_held;
 };
 

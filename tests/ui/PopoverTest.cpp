@@ -563,6 +563,19 @@ TEST(SheetDialog, AQuestionOverAWindowHoldsWhatLiesBehindItFromAScreenReader)
     EXPECT_FALSE(button->isEnabled());
     delete question;
     EXPECT_TRUE(button->isEnabled()) << "a question deleted while shown lets go";
+
+    // A question with no window of its own (no window was in front to ask over) is modal to the whole program: it
+    // holds every window shown.
+    auto *unparented = new QMessageBox(QMessageBox::Question, QStringLiteral("Open?"), QStringLiteral("Open?"),
+        QMessageBox::Yes | QMessageBox::No);
+    unparented->open();
+    drainPopoverEvents();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(unparented->isEnabled());
+    unparented->button(QMessageBox::No)->click();
+    drainPopoverEvents();
+    EXPECT_TRUE(button->isEnabled());
+    delete unparented;
 }
 
 // An overlay laid over its parent's children holds those below it while shown, with or without a screen reader:
