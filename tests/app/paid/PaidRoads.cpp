@@ -58,6 +58,21 @@ std::vector<Charge> listedCharges(RoadProgram &program, const char *path, const 
     return found;
 }
 
+std::vector<Charge> keyedCharges(RoadProgram &program, const char *path, const char *ledger, const char *credits,
+    const char *kind)
+{
+    std::vector<Charge> found;
+    const QJsonObject entries = program.shown(path).value(QString::fromLatin1(ledger)).toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        if (kind && entry.value(QStringLiteral("kind")).toString() != QLatin1String(kind))
+            continue;
+        for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
+            found.push_back({it.key(), entry.value(QString::fromLatin1(credits)).toDouble()});
+    }
+    return found;
+}
+
 // The confirmed calls of the road's tool, in the order they reached the stand-in.
 static std::vector<QJsonObject> confirmedCalls(RoadProgram &program, QLatin1String tool)
 {

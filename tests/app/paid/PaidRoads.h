@@ -153,6 +153,10 @@ std::vector<Charge> catalogueCharges(RoadProgram &program);
 // A ledger the stand-in lists as an array (`list` of what `path` shows), each entry naming its operation id under
 // "op_id" and its credits under `credits`.
 std::vector<Charge> listedCharges(RoadProgram &program, const char *path, const char *list, const char *credits);
+// A ledger the stand-in keeps by operation id (`ledger` of what `path` shows), each entry counting its "charges" and
+// naming its credits under `credits`; with `kind`, only the entries of that kind.
+std::vector<Charge> keyedCharges(RoadProgram &program, const char *path, const char *ledger, const char *credits,
+    const char *kind = nullptr);
 
 // A tool's or an effect's run sheet (ToolRunSheet), however it was reached: its Run button, its lost text, Check
 // again in place of Run and Make another beside it; charged in the catalogue's ledger.

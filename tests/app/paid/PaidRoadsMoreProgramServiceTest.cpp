@@ -202,19 +202,7 @@ public:
     // The sheet offers no other start while a lost one is held: Check again, or Cancel.
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        const QJsonObject ledger = program->shown("/__music").value(QStringLiteral("paidStarts")).toObject();
-        for (auto it = ledger.begin(); it != ledger.end(); ++it) {
-            const QJsonObject entry = it.value().toObject();
-            if (entry.value(QStringLiteral("kind")).toString() != u"voice")
-                continue;
-            for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
-                found.push_back({it.key(), entry.value(QStringLiteral("credits")).toDouble()});
-        }
-        return found;
-    }
+    std::vector<Charge> charges() override { return keyedCharges(*program, "/__music", "paidStarts", "credits", "voice"); }
 
 private:
     Case stage() const { return m_view->creation()->stage().which; }
@@ -488,17 +476,7 @@ public:
     // A lost improvement is held until Check again reads its answer: no other is started meanwhile.
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        const QJsonObject ledger = program->shown("/__generation").value(QStringLiteral("improvements")).toObject();
-        for (auto it = ledger.begin(); it != ledger.end(); ++it) {
-            const QJsonObject entry = it.value().toObject();
-            for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
-                found.push_back({it.key(), entry.value(QStringLiteral("credits")).toDouble()});
-        }
-        return found;
-    }
+    std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "improvements", "credits"); }
 
 private:
     static constexpr char kPrompt[] = "A lighthouse at dusk";

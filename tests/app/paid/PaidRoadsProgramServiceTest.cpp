@@ -143,17 +143,7 @@ public:
         another->click();
         confirmSheet();
     }
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        const QJsonObject ledger = program->shown("/__generation").value(QStringLiteral("charges")).toObject();
-        for (auto it = ledger.begin(); it != ledger.end(); ++it) {
-            const QJsonObject entry = it.value().toObject();
-            for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
-                found.push_back({it.key(), entry.value(QStringLiteral("cost")).toDouble()});
-        }
-        return found;
-    }
+    std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
 
 private:
     // Presses Create, priced, until the kept-call question is up (at most three presses).
@@ -316,14 +306,7 @@ private:
 // The music ledger's charges of one kind: "charges" (track actions) or "paidStarts" (voices and lyrics).
 std::vector<Charge> musicCharges(RoadProgram &program, const char *kind)
 {
-    std::vector<Charge> found;
-    const QJsonObject ledger = program.shown("/__music").value(QString::fromLatin1(kind)).toObject();
-    for (auto it = ledger.begin(); it != ledger.end(); ++it) {
-        const QJsonObject entry = it.value().toObject();
-        for (int each = 0; each < entry.value(QStringLiteral("charges")).toInt(); ++each)
-            found.push_back({it.key(), entry.value(QStringLiteral("credits")).toDouble()});
-    }
-    return found;
+    return keyedCharges(program, "/__music", kind, "credits");
 }
 
 // An extension of the seeded song in its action sheet: Extend prices it, Confirm starts it.
