@@ -613,6 +613,17 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
     bool writingStarted = false;
     std::exception_ptr error;
     std::optional<QString> lostText;
+    // How a sent or checked call ended: a lost (or still unsettled) one holds the lost text, a refusal is thrown;
+    // true when it ended with an answer or the lost text.
+    const auto settle = [&](PaidCallEnd end) {
+        if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched || end == PaidCallEnd::onItsWay) {
+            lostText = paidCall ? paidCall->lostText() : paidCallLostText();
+            return true;
+        }
+        if (end != PaidCallEnd::answered && paidCall && paidCall->lastFailure())
+            std::rethrow_exception(paidCall->lastFailure());
+        return end == PaidCallEnd::answered;
+    };
     try {
         JSONValue::Object object;
         if (paidCall && paidCall->isLost()) {
@@ -620,10 +631,7 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
             const PaidCallEnd end = co_await paidCall->checkAgain(sender);
             if (!self)
                 co_return false;
-            if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched || end == PaidCallEnd::onItsWay)
-                lostText = paidCall ? paidCall->lostText() : paidCallLostText();
-            else if (end != PaidCallEnd::answered && paidCall && paidCall->lastFailure())
-                std::rethrow_exception(paidCall->lastFailure());
+            (void)settle(end);
             object = *answer;
         } else {
             auto connecting = storyboardClient(*workspace);
@@ -667,11 +675,7 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
                 const PaidCallEnd end = co_await paidCall->send(std::move(receipt), sender);
                 if (!self)
                     co_return false;
-                if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched || end == PaidCallEnd::onItsWay)
-                    lostText = paidCall ? paidCall->lostText() : paidCallLostText();
-                else if (end != PaidCallEnd::answered && paidCall && paidCall->lastFailure())
-                    std::rethrow_exception(paidCall->lastFailure());
-                else if (end != PaidCallEnd::answered)
+                if (!settle(end))
                     throw failure(QStringLiteral("The server requested payment. Nothing was confirmed."));
                 object = *answer;
             }
