@@ -91,6 +91,12 @@ TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMe
     // The menu key opens the piece's menu by its card.
     QStringList entries;
     QSignalSpy asked(grid, &LibraryGridView::pieceContextMenu);
+    // Where the card was when its menu was asked for: the cards move when a face that has come tells its shape.
+    QRectF cardWhenAsked;
+    QObject::connect(grid, &LibraryGridView::pieceContextMenu, grid, [&](int index, QPoint) {
+        const QRectF card = grid->pieceRect(index);
+        cardWhenAsked = QRectF(grid->viewport()->mapToGlobal(card.topLeft()), card.size());
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -105,8 +111,7 @@ TEST(LibraryKeyboardProgramService, TabArrowsAndReturnOpenThePieceChosenAndTheMe
     ASSERT_TRUE(waitUntil([&] { return !entries.isEmpty(); }));
     poll.stop();
     EXPECT_TRUE(entries.contains(QStringLiteral("library.piece.open"))) << entries.join(u',').toStdString();
-    const QRectF card = grid->pieceRect(grid->currentIndex());
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0][0].toInt(), grid->currentIndex());
-    EXPECT_TRUE(QRectF(grid->viewport()->mapToGlobal(card.topLeft()), card.size()).contains(asked[0][1].toPoint()));
+    EXPECT_TRUE(cardWhenAsked.contains(asked[0][1].toPoint()));
 }
