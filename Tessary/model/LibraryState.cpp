@@ -306,6 +306,7 @@ void LibraryState::clearRemoteLibrary()
     m_libraryProvidersWithMore.clear();
     m_libraryHasMore = false;
     m_librarySyncError.reset();
+    m_refreshProblems.clear();
     ++m_remoteLibraryRevision;
 }
 
@@ -429,6 +430,7 @@ void LibraryState::beginLibraryRefresh()
     finishSnapshotNow();
     m_libraryIsLoading = true;
     m_librarySyncError.reset();
+    m_refreshProblems.clear();
     m_libraryCursors.clear();
     m_libraryProvidersWithMore.clear();
     ++m_remoteLibraryRevision;
@@ -455,6 +457,12 @@ void LibraryState::applyLibraryPage(const ProviderLibraryPage &page, const QUuid
 }
 
 void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems)
+{
+    m_refreshProblems = problems;
+    finishPages(succeeded, problems);
+}
+
+void LibraryState::finishPages(bool succeeded, const QStringList &problems)
 {
     finishSnapshotNow();
     if (succeeded)
@@ -581,11 +589,11 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
     if (m_libraryIsLoading || m_libraryProvidersWithMore.isEmpty())
         co_return;
     setLibraryIsLoading(true);
-    m_librarySyncError.reset();
     emit changed();
 
     QPointer<LibraryState> self(this);
-    QStringList problems;
+    // The refresh's own problems stay: a source it could not read is not asked here.
+    QStringList problems = m_refreshProblems;
     bool succeeded = false;
     // Pages fetched for one account are never shown to another: a switch meanwhile ends the load unapplied.
     const std::optional<QString> account = m_libraryAccountID;
@@ -648,7 +656,7 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
         applyLibraryPage(*page, providerID);
         succeeded = true;
     }
-    finishLibrarySync(succeeded, problems);
+    finishPages(succeeded, problems);
     setLibraryIsLoading(false);
 }
 

@@ -119,7 +119,8 @@ public:
     // provider has more. The page's assets are the caller's.
     void applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID);
     // Ends a library sync: the sync time on success, the problems (joined by new lines) as the sync error, and
-    // the library cache saved from the event loop.
+    // the library cache saved from the event loop. A refresh's problems stand until the next refresh: the further
+    // pages asked for after it never ask a source that failed again.
     void finishLibrarySync(bool succeeded, const QStringList &problems);
     // Writes the remote library cache of the account shown: the state is taken now, encoded and written on the
     // cache's own writer thread, after any save started before (the last one started is what the file holds).
@@ -155,6 +156,8 @@ signals:
     void changed();
 
 private:
+    // Ends a sync or a load of further pages with these problems as the sync error.
+    void finishPages(bool succeeded, const QStringList &problems);
     void sumTotals();
     // Puts both stores over the folder of `m_libraryAccountID` (the remote cache only for an account).
     void openAccountStores();
@@ -189,6 +192,8 @@ private:
     QSet<QUuid> m_libraryProvidersWithMore;
     bool m_libraryHasMore = false;
     std::optional<QString> m_librarySyncError;
+    // What the last refresh could not read, kept under the further pages' own problems.
+    QStringList m_refreshProblems;
     bool m_libraryIsLoading = false;
     quint64 m_remoteLibraryRevision = 0;
     // The assets of a snapshot being installed slice by slice, and how many of them are in already.

@@ -143,8 +143,9 @@ TEST(LibraryPages, ProvidersWithoutSettingsOrClientAreSkippedSilently)
 
     EXPECT_TRUE(fixture.calls.empty());
     EXPECT_FALSE(fixture.library().libraryIsLoading());
-    // Finished as a sync that did not succeed and had no problems; the providers keep their next pages.
-    EXPECT_EQ(fixture.library().librarySyncError(), std::nullopt);
+    // Finished as a sync that did not succeed and had no problems of its own (the refresh's stands); the providers
+    // keep their next pages.
+    EXPECT_EQ(fixture.library().librarySyncError(), QStringLiteral("Alpha: earlier"));
     EXPECT_EQ(fixture.library().libraryLastSyncedAt(), std::nullopt);
     EXPECT_TRUE(fixture.library().libraryHasMore());
     EXPECT_EQ(fixture.library().libraryProvidersWithMore().size(), 3);
@@ -265,4 +266,44 @@ TEST(LibraryPages, AnAccountSwitchDuringALoadDropsWhatItFetched)
     EXPECT_TRUE(fixture.library().remoteLibraryAssets().empty());
     EXPECT_EQ(fixture.library().libraryRemoteTotal(), 0);
     EXPECT_FALSE(fixture.library().libraryIsLoading());
+}
+
+TEST(LibraryPages, ARefreshsProblemStandsUnderTheFurtherPagesUntilTheNextRefresh)
+{
+    // Beta answered the refresh's first page and has more; Alpha could not be read. The further pages never ask
+    // Alpha, so what it said stands over them: the header must not go back to "Synced" while Alpha is unread.
+    PagesFixture fixture;
+    LibraryState &library = fixture.library();
+    library.beginLibraryRefresh();
+    fixture.hasMore(kPagesBeta, "b-2");
+    library.finishLibrarySync(true, {QStringLiteral("Alpha: The library is not available right now.")});
+    library.setLibraryIsLoading(false);
+    ASSERT_EQ(library.librarySyncError(), QStringLiteral("Alpha: The library is not available right now."));
+
+    struct Step {
+        const char *what;
+        MCPCallResult betaAnswer;
+        std::optional<QString> error;
+    };
+    const Step steps[] = {
+        {"Beta's next page fails too", pagesAnswer("Quota exceeded", true),
+            QStringLiteral("Alpha: The library is not available right now.\nBeta: Quota exceeded")},
+        {"Beta's page then comes, the last", pagesAnswer(R"({"items": [{"id": "b7"}], "more": false})"),
+            QStringLiteral("Alpha: The library is not available right now.")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        fixture.answers[QStringLiteral("list_beta")] = step.betaAnswer;
+        run(library.loadMoreLibrary());
+        EXPECT_EQ(library.librarySyncError(), step.error);
+        EXPECT_FALSE(library.libraryIsLoading());
+    }
+    EXPECT_EQ(pagesRemoteIDs(library), (std::vector<QString>{QStringLiteral("b7")}));
+    EXPECT_FALSE(library.libraryHasMore());
+
+    // A refresh that reads every source clears it.
+    library.beginLibraryRefresh();
+    EXPECT_EQ(library.librarySyncError(), std::nullopt);
+    library.finishLibrarySync(true, {});
+    EXPECT_EQ(library.librarySyncError(), std::nullopt);
 }

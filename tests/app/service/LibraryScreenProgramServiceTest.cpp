@@ -112,9 +112,8 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         << status->text().toStdString() << " visible " << status->isVisible() << " tip " << status->toolTip().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !screen->query().visibleKeys().isEmpty(); }));
 
-    // One source fails: the line needs attention, the problem is the tooltip, as plain text. (The grid's next
-    // page, asked for as the end of the list is in view, clears the problem again: the header is read as the
-    // failed sync ends.)
+    // One source fails: the line needs attention, the problem is the tooltip, as plain text; it stays so while the
+    // grid brings the other source's further pages, which do not ask the failed source again.
     // The grid has asked for every further page by then.
     ASSERT_TRUE(waitUntil([&] { return !library.libraryIsLoading() && !library.libraryHasMore() && refresh->isEnabled(); }));
     EXPECT_EQ(screen->query().visibleKeys().size(), 8);
@@ -135,6 +134,8 @@ TEST(LibraryScreenProgramService, CtrlNineOpensMyWorkWhichSyncsShowsProblemsAndH
         << screen->query().visibleKeys().size() << " pieces shown";
     EXPECT_EQ(screen->query().visibleKeys().size(), 8);
     EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("Library sync needs attention"));
+    EXPECT_TRUE(status->toolTip().contains(QStringLiteral("Notes: The library is not available right now.")));
 
     // Ctrl+A selects every visible piece, Delete removes them with one undo command.
     // A piece's context menu: Open (the viewer over the screen), Copy and Reuse prompt, the file actions, and Open original
