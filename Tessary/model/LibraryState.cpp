@@ -429,6 +429,7 @@ void LibraryState::beginLibraryRefresh()
 {
     finishSnapshotNow();
     m_libraryIsLoading = true;
+    ++m_libraryRefreshes;
     m_librarySyncError.reset();
     m_refreshProblems.clear();
     m_libraryCursors.clear();

@@ -70,6 +70,8 @@ public:
     [[nodiscard]] const QSet<QUuid> &libraryProvidersWithMore() const { return m_libraryProvidersWithMore; }
     [[nodiscard]] bool libraryHasMore() const { return m_libraryHasMore; }
     [[nodiscard]] const std::optional<QString> &librarySyncError() const { return m_librarySyncError; }
+    // How many refreshes have begun.
+    [[nodiscard]] quint64 libraryRefreshes() const { return m_libraryRefreshes; }
     // A refresh or a load of further pages is running; the one guard that keeps two library loads apart.
     [[nodiscard]] bool libraryIsLoading() const { return m_libraryIsLoading; }
     void setLibraryIsLoading(bool loading);
@@ -194,6 +196,7 @@ private:
     std::optional<QString> m_librarySyncError;
     // What the last refresh could not read, kept under the further pages' own problems.
     QStringList m_refreshProblems;
+    quint64 m_libraryRefreshes = 0;
     bool m_libraryIsLoading = false;
     quint64 m_remoteLibraryRevision = 0;
     // The assets of a snapshot being installed slice by slice, and how many of them are in already.

@@ -151,10 +151,12 @@ PlayerEngine *LibraryGridView::hoverPlayer() const
     return m_player;
 }
 
-void LibraryGridView::setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore)
+void LibraryGridView::setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore,
+    std::function<quint64()> refreshes)
 {
     m_canLoadMore = std::move(canLoadMore);
     m_loadMore = std::move(loadMore);
+    m_refreshes = std::move(refreshes);
     maybeAskForMore();
 }
 
@@ -380,7 +382,8 @@ void LibraryGridView::maybeAskForMore()
     if (!m_query || !m_loadMore || !isVisible())
         return;
     const qsizetype count = qsizetype(m_layout.cards.size());
-    if (count == 0 || m_pagedAtCount == count)
+    const quint64 refresh = m_refreshes ? m_refreshes() : 0;
+    if (count == 0 || (m_pagedAtCount == count && m_pagedAtRefresh == refresh))
         return;
     if (m_canLoadMore && !m_canLoadMore())
         return;
@@ -388,6 +391,7 @@ void LibraryGridView::maybeAskForMore()
     if (shown.empty() || shown.back() < count - kPagingLead)
         return;
     m_pagedAtCount = count;
+    m_pagedAtRefresh = refresh;
     m_loadMore();
 }
 

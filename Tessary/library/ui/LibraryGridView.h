@@ -72,7 +72,10 @@ public:
     [[nodiscard]] int clipIndex() const { return m_clipIndex; }
 
     // Whether more pages can be asked for now (the library has more and nothing loads), and the request itself.
-    void setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore);
+    // The grid asks once per length of the list (a page that failed is not asked for again and again) and once
+    // more after each refresh, which `refreshes` counts: a refresh may end at the length the grid last asked at.
+    void setPaging(std::function<bool()> canLoadMore, std::function<void()> loadMore,
+        std::function<quint64()> refreshes = {});
 
     // The index in the visible list of the piece under a point of the viewport, or -1.
     [[nodiscard]] int pieceAt(const QPoint &viewportPoint) const;
@@ -163,6 +166,8 @@ private:
     ImageLoader m_images;
     std::function<bool()> m_canLoadMore;
     std::function<void()> m_loadMore;
+    std::function<quint64()> m_refreshes;
+    quint64 m_pagedAtRefresh = 0;
     qsizetype m_pagedAtCount = -1;
     bool m_relayoutDue = false;
     int m_hovered = -1;

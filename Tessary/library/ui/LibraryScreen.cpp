@@ -240,7 +240,8 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
         [held = QPointer<AppModel>(&model)] {
             if (held)
                 held->library().loadMoreLibrary();
-        });
+        },
+        [held = QPointer<AppModel>(&model)] { return held ? held->library().libraryRefreshes() : 0; });
     m_content->addWidget(m_grid);
     m_content->addWidget(buildEmptyLibrary());
     m_content->addWidget(buildNoMatches());

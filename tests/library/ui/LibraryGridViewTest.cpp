@@ -334,6 +334,31 @@ TEST_F(LibraryGridViewTest, MorePagesAreAskedForOnceNearTheEndAndNotWhileLoading
     EXPECT_EQ(requests, 2);
 }
 
+TEST_F(LibraryGridViewTest, APageThatFailedIsAskedForAgainOnlyAfterARefresh)
+{
+    // The ask at the end fails: the list keeps its length and the library still has more.
+    quint64 refreshes = 0;
+    int requests = 0;
+    grid->setPaging([] { return true; }, [&] { ++requests; }, [&] { return refreshes; });
+    const auto toTheEnd = [&] {
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() - 1);
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        grid->relayout();
+        QCoreApplication::processEvents();
+    };
+    toTheEnd();
+    EXPECT_EQ(requests, 1);
+    // Not again and again against a source that fails.
+    toTheEnd();
+    toTheEnd();
+    EXPECT_EQ(requests, 1);
+    // A refresh that ends at the same length: the end in view asks once more.
+    ++refreshes;
+    toTheEnd();
+    toTheEnd();
+    EXPECT_EQ(requests, 2);
+}
+
 TEST(LibraryBadge, TextByKindAndLength)
 {
     struct Case {
