@@ -572,7 +572,7 @@ std::shared_ptr<AnalyticsQueue> Program::makeUsageQueue() const
     queue.defaults = (m_environment.standardDefaults ? m_environment.standardDefaults : m_environment.defaults).get();
     if (!queue.defaults)
         return noAnalyticsQueue();
-    queue.filePath = m_environment.appInfo.cacheDirectory() + QStringLiteral("/analytics/queue.json");
+    queue.filePath = m_environment.cacheFolder() + QStringLiteral("/analytics/queue.json");
     queue.appVersion = m_environment.appInfo.version.isEmpty() ? QStringLiteral("0") : m_environment.appInfo.version;
     queue.appBuild = m_environment.appInfo.build.isEmpty() ? QStringLiteral("0") : m_environment.appInfo.build;
     queue.sender = [services = QPointer<ChatServices>(ChatServices::of(*m_model))](
@@ -595,7 +595,7 @@ std::unique_ptr<SignedFeedUpdater> Program::makeUpdater()
     updates.currentVersion = m_environment.appInfo.version;
     updates.makeNetworkAccess = m_environment.makeNetworkAccess;
     updates.rewriteFeed = [site = m_environment.siteDomain](const QUrl &url) { return site ? site->rewrite(url) : url; };
-    updates.workFolder = m_environment.appInfo.cacheDirectory() + QStringLiteral("/updates");
+    updates.workFolder = m_environment.cacheFolder() + QStringLiteral("/updates");
     updates.downloadsFolder = m_environment.downloadsFolder;
     updates.showInFolder = [](const QString &path) {
         showInFolder(path, QDBusConnection::sessionBus(), [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });

@@ -33,6 +33,7 @@ AppEnvironment AppEnvironment::standard()
     AppEnvironment environment;
     environment.appInfo = AppInfo::current();
     environment.dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    environment.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     environment.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     auto standardStore = std::make_shared<SettingsDefaults>();
@@ -52,6 +53,11 @@ AppEnvironment AppEnvironment::standard()
     return environment;
 }
 
+QString AppEnvironment::cacheFolder() const
+{
+    return QDir(cacheRoot).filePath(appInfo.bundleId);
+}
+
 AppEnvironment AppEnvironment::forTests(const QString &root)
 {
     AppEnvironment environment;
@@ -60,6 +66,7 @@ AppEnvironment AppEnvironment::forTests(const QString &root)
     environment.appInfo.bundleId = QStringLiteral("com.vemaris.tessary.test-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     environment.dataRoot = folder.filePath(QStringLiteral("data"));
+    environment.cacheRoot = folder.filePath(QStringLiteral("cache"));
     environment.downloadsFolder = folder.filePath(QStringLiteral("downloads"));
     environment.moviesFolder = folder.filePath(QStringLiteral("movies"));
     QDir().mkpath(environment.dataRoot);

@@ -37,6 +37,10 @@ struct AppEnvironment {
     // The per-user data root ("Application Support"): the application's folder is `<dataRoot>/<bundle id>` and
     // an earlier build's data lay in `<dataRoot>/Tessary`.
     QString dataRoot;
+    // The per-user cache root: the application's cache folder is `<cacheRoot>/<bundle id>` (the usage queue, the
+    // updates' downloads). A test's lies in its own folder and goes with it.
+    QString cacheRoot;
+    [[nodiscard]] QString cacheFolder() const;
     // The person's Downloads folder, where a hand-over file of preferences may lie; empty when there is none.
     QString downloadsFolder;
     // The person's Movies folder, where the Studio first offers to keep its projects; empty when there is none.

@@ -68,11 +68,12 @@ TEST(FirstLaunchFoldersService, AFirstLaunchWithHomesTrendsLeavesNothingOfThePro
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(kept); }, std::chrono::seconds(20))) << kept.toStdString();
         ASSERT_TRUE(trends.startsWith(cacheRoot)) << trends.toStdString();
 
-        // The folders the program makes: the configuration (the settings files), its folder in the data folder and the
-        // cache root.
+        // The folders the program makes: the configuration (the settings files), its folder in the data folder, its
+        // cache folder (the usage queue) and the cache root.
         const QString configuration = standIn.folder.path();
         const AppEnvironment &environment = program.environment();
-        const QStringList roots{QDir(environment.dataRoot).filePath(environment.appInfo.bundleId), cacheRoot};
+        const QStringList roots{QDir(environment.dataRoot).filePath(environment.appInfo.bundleId),
+            environment.cacheFolder(), cacheRoot};
         std::vector<std::pair<QString, mode_t>> table;
         for (const QString &root : roots) {
             const auto below = modesBelow(root);

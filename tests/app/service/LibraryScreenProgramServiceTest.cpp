@@ -284,6 +284,10 @@ TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsO
         // Each its own media (the library keeps one piece a media address); the faces one picture under many names.
         asset.sourceURL = QUrl(QStringLiteral("https://media.example.test/cached/%1.mp4").arg(i));
         asset.thumbnailURL = QUrl(qa.httpBase().toString() + QStringLiteral("/media/grid/face.png?piece=%1").arg(i));
+        // Each says its size, the face's: the cards keep their places as the faces come, whatever shapes an
+        // earlier run left in the shared cache, so "near the view" is the same when a face is asked and when counted.
+        asset.pixelWidth = 64;
+        asset.pixelHeight = 80;
         snapshot.assets.push_back(std::move(asset));
     }
     snapshot.totals = {{elsewhere, 10000}};
