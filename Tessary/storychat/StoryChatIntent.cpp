@@ -79,6 +79,7 @@ JSONValue StoryChatIntent::toJSON() const
     json::put(object, "agentBound", agentBound);
     json::put(object, "model", model);
     json::put(object, "creativity", creativity);
+    json::putNumber(object, "messageCost", messageCost);
     if (imageIDs) {
         JSONValue::Array ids;
         for (const QString &imageID : *imageIDs)
@@ -120,6 +121,7 @@ StoryChatIntent StoryChatIntent::decode(const JSONValue &value)
     intent.agentBound = reader.optionalBoolean("agentBound");
     intent.model = reader.optionalString("model");
     intent.creativity = reader.optionalString("creativity");
+    intent.messageCost = reader.optionalNumber("messageCost");
     intent.imageIDs = reader.optionalStringList("imageIDs");
     intent.boardPictures = optionalRecordList<BoardPicture>(reader, "boardPictures");
     intent.boardPinned = reader.optionalBoolean("boardPinned");

@@ -55,6 +55,9 @@ struct StoryChatIntent {
     std::optional<bool> agentBound;
     std::optional<QString> model;
     std::optional<QString> creativity;
+    // The price the person confirmed for the message, sent as its expected cost (none: no price was given, or the
+    // service takes none).
+    std::optional<double> messageCost;
     std::optional<QStringList> imageIDs;
     std::optional<std::vector<BoardPicture>> boardPictures;
     std::optional<bool> boardPinned;

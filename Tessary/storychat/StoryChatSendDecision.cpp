@@ -28,4 +28,20 @@ QString directorSendLabel(std::optional<double> estimate, const QString &languag
         {formatCredits(*estimate, language)});
 }
 
+std::optional<double> directorMessageExpectedCost(std::optional<double> estimate,
+    const std::vector<MCPTool> &workspaceTools)
+{
+    if (!estimate)
+        return std::nullopt;
+    for (const MCPTool &tool : workspaceTools) {
+        if (tool.name != QLatin1String("storychat_send_message"))
+            continue;
+        const JSONValue *properties = tool.inputSchema.find("properties");
+        if (properties && properties->isObject() && properties->find("expected_cost"))
+            return estimate;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace tessary

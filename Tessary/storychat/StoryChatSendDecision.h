@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Tessary/mcp/MCPTool.h"
+
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessary {
 
@@ -24,5 +27,11 @@ struct DirectorSendDecision {
 // The label of the button that sends a priced message: "Send · ≈ 150 cr" (whole credits, grouped in `language`),
 // or "Send and pay with credits" without a price.
 [[nodiscard]] QString directorSendLabel(std::optional<double> estimate, const QString &language);
+
+// The expected cost a confirmed message to a director carries: the estimate the person saw or the rule allowed, when
+// the workspace's `storychat_send_message` declares expected_cost; none otherwise (a service that does not know the
+// member is sent none, and no price is never sent as 0).
+[[nodiscard]] std::optional<double> directorMessageExpectedCost(std::optional<double> estimate,
+    const std::vector<MCPTool> &workspaceTools);
 
 } // namespace tessary

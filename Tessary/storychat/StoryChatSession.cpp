@@ -2,6 +2,8 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/DefaultsKey.h"
 #include "Tessary/platform/TextForms.h"
@@ -18,6 +20,16 @@ namespace tessary {
 namespace {
 
 constexpr char kCreateAction[] = "create_storychat_project";
+constexpr char kSendTool[] = "storychat_send_message";
+
+// The message's answer was not taken: lost on the way, or naming another request. Its receipt stays held.
+class HeldMessage final : public std::runtime_error {
+public:
+    explicit HeldMessage(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
 
 QString text(const char *english)
 {
@@ -116,6 +128,164 @@ QString StoryChatSession::recordKey(const StoryChatIntent &intent) const
     return storageKey(intent.scope);
 }
 
+// MARK: - The paid message
+
+void StoryChatSession::setSavedWork(SavedWork *savedWork)
+{
+    if (m_savedWork == savedWork)
+        return;
+    if (m_savedWork)
+        disconnect(m_savedWork, nullptr, this, nullptr);
+    m_savedWork = savedWork;
+    if (m_savedWork)
+        connect(m_savedWork, &SavedWork::changed, this, &StoryChatSession::noteKeptMessage);
+    noteKeptMessage();
+}
+
+std::optional<ConfirmedCallReceipt> StoryChatSession::lostMessage() const
+{
+    return m_running ? std::nullopt : keptMessage();
+}
+
+std::optional<ConfirmedCallReceipt> StoryChatSession::keptMessage() const
+{
+    if (!m_pending || m_pending->messageTurnID)
+        return std::nullopt;
+    std::optional<ConfirmedCallReceipt> held;
+    if (m_savedWork)
+        held = m_savedWork->keptReceipt(QString::fromLatin1(kMessageRoad), m_pending->id);
+    else if (m_heldMessage && m_heldMessage->roadKey == m_pending->id)
+        held = m_heldMessage;
+    if (!held || paidReceiptOnItsWay(m_savedWork, held->id))
+        return std::nullopt;
+    return held;
+}
+
+bool StoryChatSession::messageOnItsWay() const
+{
+    return m_running && m_heldMessage && m_pending && m_heldMessage->roadKey == m_pending->id;
+}
+
+void StoryChatSession::noteKeptMessage()
+{
+    // A request restored before the saved work was read shows its lost message once the receipts are there.
+    if (!m_running && !m_error && lostMessage())
+        setError(paidCallLostText());
+    emit lostMessageChanged();
+}
+
+QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QString thread, WorkspaceToolCaller toolCaller)
+{
+    QPointer<StoryChatSession> self(this);
+    // Check again: the held call exactly as it went. Otherwise a new receipt, on disk before anything is sent.
+    std::optional<ConfirmedCallReceipt> receipt = keptMessage();
+    if (!receipt) {
+        JSONValue::Object sendArguments = arguments({{QStringLiteral("thread_id"), JSONValue(thread)},
+            {QStringLiteral("content"), JSONValue(asked.content)}, {QStringLiteral("confirm"), JSONValue(true)},
+            {QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".message"))}});
+        if (asked.model && !asked.model->isEmpty())
+            sendArguments.emplace(QStringLiteral("model"), JSONValue(*asked.model));
+        if (asked.creativity)
+            sendArguments.emplace(QStringLiteral("creativity"), JSONValue(*asked.creativity));
+        if (asked.imageIDs && !asked.imageIDs->isEmpty()) {
+            JSONValue::Array ids;
+            for (const QString &imageID : *asked.imageIDs)
+                ids.emplace_back(imageID);
+            sendArguments.emplace(QStringLiteral("uploaded_image_ids"), JSONValue(std::move(ids)));
+        }
+        if (asked.messageCost)
+            sendArguments.emplace(QStringLiteral("expected_cost"), JSONValue(*asked.messageCost));
+        receipt = newPaidReceipt(QString::fromLatin1(kSendTool), std::move(sendArguments),
+            asked.id + QStringLiteral(".message"), asked.messageCost, QDateTime::currentDateTimeUtc());
+        receipt->providerName = QStringLiteral("Vemaris");
+        receipt->road = QString::fromLatin1(kMessageRoad);
+        receipt->roadKey = asked.id;
+        receipt->prompt = asked.content;
+        if (std::exception_ptr unwritten = keepPaidReceipt(m_savedWork, *receipt)) {
+            m_messageRefused = true;
+            std::rethrow_exception(unwritten);
+        }
+    }
+    m_heldMessage = receipt;
+    emit lostMessageChanged();
+
+    const auto answer = std::make_shared<std::optional<QString>>();
+    const auto thrown = std::make_shared<std::exception_ptr>();
+    const PaidCall::Sender sender = [toolCaller, answer, thrown](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+        JSONValue::Object delivered;
+        try {
+            delivered = co_await toolCaller(sent.toolName, sent.arguments);
+        } catch (const StoryChatRemoteError &remote) {
+            // The service took this op_id before: its turn is this message's.
+            if (remote.code() == QLatin1String("DUPLICATE") && remote.turnID()) {
+                *answer = remote.turnID();
+                co_return;
+            }
+            *thrown = std::current_exception();
+            throw PaidCallRefusal(actionFailureMessage(*thrown));
+        } catch (...) {
+            *thrown = std::current_exception();
+            throw;
+        }
+        // Another request's answer is not this one's delivery. Its charge is not checked: a reply is charged from
+        // the estimate on, the work it does may cost more.
+        checkPaidAnswer(delivered, sent.operationID, std::nullopt);
+        std::optional<QString> turn = memberText(delivered, "turn_id");
+        if (!turn)
+            throw MCPClientError::invalidResponse();
+        *answer = std::move(turn);
+    };
+    auto sending = sendPaidReceipt(m_savedWork, *receipt, sender);
+    const PaidCallOutcome outcome = co_await std::move(sending);
+    if (!self)
+        throw CancellationError();
+    switch (outcome.end) {
+    case PaidCallEnd::answered:
+        m_heldMessage.reset();
+        emit lostMessageChanged();
+        co_return **answer;
+    case PaidCallEnd::refused:
+        m_heldMessage.reset();
+        m_messageRefused = true;
+        emit lostMessageChanged();
+        std::rethrow_exception(*thrown ? *thrown : outcome.failure);
+    case PaidCallEnd::lost:
+    case PaidCallEnd::onItsWay:
+        break;
+    case PaidCallEnd::mismatched:
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const PaidAnswerMismatch &mismatch) {
+            throw HeldMessage(mismatch.message());
+        } catch (...) {
+        }
+        break;
+    }
+    throw HeldMessage(paidCallLostText());
+}
+
+std::optional<StoryChatIntent> StoryChatSession::makeAnother()
+{
+    if (m_running)
+        return std::nullopt;
+    const std::optional<ConfirmedCallReceipt> held = lostMessage();
+    if (!held)
+        return std::nullopt;
+    setAsidePaidReceipt(m_savedWork, *held);
+    m_heldMessage.reset();
+    StoryChatIntent another = *m_pending;
+    removeRecord(*m_pending);
+    another.id = StoryChatIntent::freshID();
+    another.messageCost.reset();
+    setPending(std::nullopt);
+    setError(std::nullopt);
+    setStatus(QString());
+    setPartialText(QString());
+    setFailure(false, false, std::nullopt);
+    emit lostMessageChanged();
+    return another;
+}
+
 // MARK: - Storage
 
 void StoryChatSession::savePending()
@@ -207,7 +377,9 @@ void StoryChatSession::restoreSaved()
         emit completionChanged();
     }
     setFailure(false, false, std::nullopt);
+    m_messageRefused = false;
     setStatus(wasRestored ? text("Request saved. Resume checking its status.") : QString());
+    noteKeptMessage();
 }
 
 void StoryChatSession::submit(StoryChatIntent intent)
@@ -239,13 +411,14 @@ void StoryChatSession::dismissPending(bool force)
     setFailure(false, false, std::nullopt);
 }
 
-std::optional<StoryChatSession::Refused> StoryChatSession::withdrawRefusedForCredits()
+std::optional<StoryChatSession::Refused> StoryChatSession::withdrawRefused()
 {
-    if (m_running || !m_pending || m_pending->messageTurnID || !m_error)
+    if (m_running || !m_pending || m_pending->messageTurnID || !m_error || lostMessage())
         return std::nullopt;
     GenerationFailure failure = classifyFailureMessage(*m_error);
-    if (failure.kind != GenerationFailure::Kind::credits)
+    if (!m_messageRefused && failure.kind != GenerationFailure::Kind::credits)
         return std::nullopt;
+    m_messageRefused = false;
     std::optional<Refused> withdrawn = Refused{*m_pending, std::move(failure)};
     removeRecord(withdrawn->intent);
     setPending(std::nullopt);
@@ -258,12 +431,16 @@ std::optional<StoryChatSession::Refused> StoryChatSession::withdrawRefusedForCre
 
 QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
 {
+    // A second press while the message is on its way sends nothing; it says so.
+    if (messageOnItsWay())
+        setStatus(paidCallOnItsWayText());
     if (m_running || !m_pending || !hasScope(m_pending->scope))
         co_return;
     const StoryChatIntent intent = *m_pending;
     QPointer<StoryChatSession> self(this);
     setRunning(true);
     setError(std::nullopt);
+    m_messageRefused = false;
 
     std::exception_ptr failure;
     try {
@@ -284,6 +461,7 @@ QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
         }
     }
     setRunning(false);
+    emit lostMessageChanged();
     // A director chat that moved to another thread while this one ran takes up that thread's saved request now.
     if (m_records == Records::perThread && !m_pending && m_shownThread && m_shownThread != intent.threadID)
         restoreSaved();
@@ -464,23 +642,9 @@ QCoro::Task<> StoryChatSession::runRoad(StoryChatIntent intent, WorkspaceToolCal
     std::optional<QString> messageTurn = asked.messageTurnID;
     if (!messageTurn) {
         setStatus(text("Sending to director…"));
-        JSONValue::Object sendArguments = arguments({{QStringLiteral("thread_id"), JSONValue(*thread)},
-            {QStringLiteral("content"), JSONValue(asked.content)}, {QStringLiteral("confirm"), JSONValue(true)},
-            {QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".message"))}});
-        if (asked.model && !asked.model->isEmpty())
-            sendArguments.emplace(QStringLiteral("model"), JSONValue(*asked.model));
-        if (asked.creativity)
-            sendArguments.emplace(QStringLiteral("creativity"), JSONValue(*asked.creativity));
-        if (asked.imageIDs && !asked.imageIDs->isEmpty()) {
-            JSONValue::Array ids;
-            for (const QString &imageID : *asked.imageIDs)
-                ids.emplace_back(imageID);
-            sendArguments.emplace(QStringLiteral("uploaded_image_ids"), JSONValue(std::move(ids)));
-        }
-        auto sending = toolCaller(QStringLiteral("storychat_send_message"), std::move(sendArguments));
-        const JSONValue::Object sent = co_await sending;
+        auto delivering = deliverMessage(asked, *thread, toolCaller);
+        messageTurn = co_await delivering;
         alive();
-        messageTurn = requiredText(sent, "turn_id");
         progress.messageTurnID = messageTurn;
         updatePending(progress);
     }

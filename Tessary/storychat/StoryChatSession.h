@@ -1,12 +1,14 @@
 #pragma once
 
-#include "Tessary/storyboard/projects/ActionResultReader.h"
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storychat/StoryChatIntent.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 namespace tessary {
 
 class Defaults;
+class SavedWork;
 class Sleeper;
 
 // Carries one request of the person to a film's director from the moment it is accepted to the end of the
@@ -25,7 +28,11 @@ class Sleeper;
 // hands it requests and a tool caller built over the workspace tool hub. Main thread only.
 //
 // Money: the road sends with "confirm" true. Callers start it only after the person saw the message estimate or a
-// spend rule allowed the message.
+// spend rule allowed the message. The message is the road's one paid call: its receipt (the call as sent, under the
+// request's message op_id and the confirmed price as its expected cost) is written before it goes and kept until an
+// answer is read. A lost answer keeps it: the request stays with the lost text, and carrying it on (Check again)
+// sends that receipt as it was, also after a quit; Make another sets it aside and gives the request back to be priced
+// and confirmed as a new one. A sure refusal gives the request back to be priced anew.
 class StoryChatSession final : public QObject {
     Q_OBJECT
 
@@ -50,6 +57,16 @@ public:
     // Both must outlive the session.
     StoryChatSession(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
     StoryChatSession(Defaults &defaults, Sleeper &sleeper, Records records, QObject *parent = nullptr);
+
+    // The road of the paid message's receipts.
+    static constexpr char kMessageRoad[] = "storychat.message";
+    // The saved work that keeps the message's receipt across a quit (Activity lists it); none: it is held here only.
+    void setSavedWork(SavedWork *savedWork);
+    // The pending request's message whose answer was lost (also before a quit): the receipt Check again sends. None
+    // while it is on its way, once answered, or without a pending request whose message is still to be delivered.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> lostMessage() const;
+    // The pending request's message is on its way now.
+    [[nodiscard]] bool messageOnItsWay() const;
 
     [[nodiscard]] const std::optional<StoryChatIntent> &pending() const { return m_pending; }
     [[nodiscard]] bool running() const { return m_running; }
@@ -89,16 +106,20 @@ public:
     QCoro::Task<> perform(WorkspaceToolCaller toolCaller);
     // Drops a request whose turn ended in a terminal failure (with `force` also one that requires review).
     void dismissPending(bool force);
-    // A request given back by withdrawRefusedForCredits, with the refusal (its text and the amount it named).
+    // A request given back by withdrawRefused, with the refusal (its text and the amount it named).
     struct Refused {
         StoryChatIntent intent;
         GenerationFailure failure;
     };
-    // Gives back and forgets the pending request when the service refused its message for credits before the
-    // message had a turn (nothing of it ran): the caller prices it and asks again before handing it over once more,
-    // so a retry or a purchase never sends it on unasked. None while running, without such a refusal or once the
-    // message's turn exists.
-    [[nodiscard]] std::optional<Refused> withdrawRefusedForCredits();
+    // Gives back and forgets the pending request when the service refused its message for sure (for credits, a
+    // changed price, any error it answered) before the message had a turn: the caller prices it and asks again
+    // before handing it over once more, so a retry or a purchase never sends it on unasked. None while running,
+    // without such a refusal, while its message is held lost, or once the message's turn exists.
+    [[nodiscard]] std::optional<Refused> withdrawRefused();
+    // "Make another" over a lost message: its receipt is set aside (kept in Activity; it may have been charged) and
+    // the pending request is given back and forgotten under a new id, so that its message is priced, confirmed and
+    // sent as a new one. None while running or without a lost message.
+    [[nodiscard]] std::optional<StoryChatIntent> makeAnother();
     // Forgets the director's last answer (its notice was opened or closed).
     void dismissAnswered();
 
@@ -132,9 +153,18 @@ signals:
     // terminalFailure, requiresReview and lastErrorCode.
     void failureChanged();
     void warningChanged();
+    // lostMessage (the saved work's receipts changed, or the message was sent).
+    void lostMessageChanged();
 
 private:
     QCoro::Task<> runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller);
+    // Delivers the request's message on the paid road; its turn id. Throws the refusal, or the lost text while the
+    // receipt stays held.
+    QCoro::Task<QString> deliverMessage(StoryChatIntent asked, QString thread, WorkspaceToolCaller toolCaller);
+    // The pending request's message receipt held here or kept in the saved work, unless it is on its way.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> keptMessage() const;
+    // A lost message found among the saved receipts (after a launch's restore) shows as lost.
+    void noteKeptMessage();
     [[nodiscard]] bool hasScope(const QString &scope) const { return m_scope && *m_scope == scope; }
     void throwUnlessScope(const QString &scope) const;
     // The saved request under `key`, none when there is none or it cannot be read.
@@ -169,6 +199,11 @@ private:
     std::optional<QString> m_lastErrorCode;
     std::optional<QString> m_warning;
     std::optional<QString> m_scope;
+    QPointer<SavedWork> m_savedWork;
+    // The message's receipt while it is sent or held lost, for a session without saved work.
+    std::optional<ConfirmedCallReceipt> m_heldMessage;
+    // The last delivery of the message was refused for sure.
+    bool m_messageRefused = false;
 };
 
 } // namespace tessary

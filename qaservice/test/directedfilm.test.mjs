@@ -221,3 +221,28 @@ test("a new film's frames, its director's clips and its final film are made, eac
     assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36);
   });
 });
+
+test('a delivered message is charged its admission once per op_id, names its op_id, and a changed price is refused', async () => {
+  await withClient(async (call) => {
+    const { thread } = await makeFilm(call, BRIEF);
+    const balanceBefore = (await controlRequest(base, 'GET', '/__billing')).balance;
+    const message = { thread_id: thread, content: 'Add a gull', op_id: 'gull-1.message' };
+    const cost = (await call('storychat_send_message', message)).value.estimated_admission_credits;
+    assert.equal(cost, 4);
+
+    // Confirmed at another price: refused, nothing started or charged.
+    const refused = await call('storychat_send_message', { ...message, confirm: true, expected_cost: cost + 1 });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.value.error, 'PRICE_CHANGED');
+    assert.deepEqual((await controlRequest(base, 'GET', '/__storychat-session')).messages, {});
+
+    // At the price asked: one turn under the op_id, charged once however often it is sent.
+    const sent = (await call('storychat_send_message', { ...message, confirm: true, expected_cost: cost })).value;
+    assert.equal(sent.op_id, 'gull-1.message');
+    const again = (await call('storychat_send_message', { ...message, confirm: true, expected_cost: cost })).value;
+    assert.deepEqual([again.turn_id, again.op_id], [sent.turn_id, 'gull-1.message']);
+    const { credits, charges, calls } = (await controlRequest(base, 'GET', '/__storychat-session')).messages['gull-1.message'];
+    assert.deepEqual({ credits, charges, calls }, { credits: 4, charges: 1, calls: 2 });
+    assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 4);
+  });
+});

@@ -1,9 +1,11 @@
 // The story-chat request road, turn following and stop against a scripted tool caller.
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -800,4 +802,190 @@ TEST(StoryChatSession, RunnersOfEachKindOfWindowKeepOnlyTheirOwnSavedRequests)
     EXPECT_NE(StoryChatSession::threadStorageKey(QStringLiteral("a.b"), QStringLiteral("c")),
         StoryChatSession::threadStorageKey(QStringLiteral("a"), QStringLiteral("b.c")));
     EXPECT_NE(StoryChatSession::threadStorageKey(scope, QStringLiteral("th-plain")), filmKey);
+}
+
+// --- The message on the paid road
+
+namespace {
+
+// A session over a program's saved work, so that the message's receipt is kept as it is across a quit.
+struct PaidMessageFixture : ModelFixture {
+    PaidMessageFixture()
+        : sleeper(clock)
+    {
+        tools.always("storychat_turn_status", R"({"status":"completed","kind":"message","partial_text":"Done."})");
+    }
+
+    std::unique_ptr<StoryChatSession> session()
+    {
+        auto made = std::make_unique<StoryChatSession>(defaults, sleeper);
+        made->setSavedWork(&model->savedWork());
+        made->setScope(QString::fromLatin1(kScope));
+        return made;
+    }
+
+    static StoryChatIntent request()
+    {
+        StoryChatIntent made;
+        made.id = QStringLiteral("REQ");
+        made.scope = QString::fromLatin1(kScope);
+        made.content = QStringLiteral("Make it rain.");
+        made.threadID = QStringLiteral("th-1");
+        made.messageCost = 4;
+        return made;
+    }
+
+    [[nodiscard]] const std::vector<ConfirmedCallReceipt> &receipts() const { return model->savedWork().confirmedCallReceipts(); }
+    [[nodiscard]] std::vector<JSONValue::Object> deliveries() const
+    {
+        std::vector<JSONValue::Object> sent;
+        for (const ScriptedTools::Call &call : tools.calls) {
+            if (call.name == QLatin1String("storychat_send_message"))
+                sent.push_back(call.arguments);
+        }
+        return sent;
+    }
+
+    std::unique_ptr<AppModel> model = makeModel();
+    TestClock clock;
+    TestSleeper sleeper;
+    MemoryDefaults defaults;
+    ScriptedTools tools;
+};
+
+Answer lostOnTheWay()
+{
+    return [](const JSONValue::Object &) -> JSONValue::Object { throw MCPClientError::connectionLost(QStringLiteral("reset")); };
+}
+
+} // namespace
+
+TEST(StoryChatPaidMessage, TheReceiptIsWrittenFirstAndGoesWithAnAnswerOrASureRefusal)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> cost;
+        Answer answer;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"answered at the price shown", 4, [](const JSONValue::Object &) { return parsedObject(R"({"turn_id":42,"op_id":"REQ.message"})"); }, false},
+        // A request without a price (none given, or the service takes no expected cost; so are the records written
+        // before the price was kept): its receipt and its call carry none.
+        {"answered without a price", std::nullopt, [](const JSONValue::Object &) { return parsedObject(R"({"turn_id":42})"); }, false},
+        {"refused by an error result", 4, [](const JSONValue::Object &) -> JSONValue::Object {
+             throw StoryChatRemoteError(QStringLiteral("PRICE_CHANGED"), QStringLiteral("The price changed."), std::nullopt);
+         }, true},
+        {"refused for credits", 4, [](const JSONValue::Object &) -> JSONValue::Object {
+             throw StoryChatRemoteError(QStringLiteral("INSUFFICIENT_CREDITS"), QStringLiteral("Not enough credits: 60 credits are required."), std::nullopt);
+         }, true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        PaidMessageFixture fixture;
+        const std::unique_ptr<StoryChatSession> session = fixture.session();
+        std::optional<ConfirmedCallReceipt> keptWhenSent;
+        fixture.tools.then("storychat_send_message", [&](const JSONValue::Object &arguments) {
+            if (!fixture.receipts().empty())
+                keptWhenSent = fixture.receipts().front();
+            return each.answer(arguments);
+        });
+        StoryChatIntent request = PaidMessageFixture::request();
+        request.messageCost = each.cost;
+        session->submit(request);
+        run(session->perform(fixture.tools.caller()));
+
+        // On disk before the call went, exactly as it went.
+        ASSERT_TRUE(keptWhenSent);
+        ASSERT_EQ(fixture.deliveries().size(), 1u);
+        const JSONValue::Object sent = fixture.deliveries().front();
+        EXPECT_EQ(keptWhenSent->arguments, sent);
+        EXPECT_EQ(keptWhenSent->road, QString::fromLatin1(StoryChatSession::kMessageRoad));
+        EXPECT_EQ(keptWhenSent->roadKey, QStringLiteral("REQ"));
+        EXPECT_EQ(keptWhenSent->operationID, QStringLiteral("REQ.message"));
+        EXPECT_EQ(keptWhenSent->expectedCost, each.cost);
+        EXPECT_EQ(sent.at(QStringLiteral("op_id")), JSONValue("REQ.message"));
+        if (each.cost)
+            EXPECT_EQ(sent.at(QStringLiteral("expected_cost")), JSONValue(*each.cost));
+        else
+            EXPECT_EQ(sent.count(QStringLiteral("expected_cost")), 0u);
+
+        // Gone with the answer or the refusal: nothing is held.
+        EXPECT_TRUE(fixture.receipts().empty());
+        EXPECT_FALSE(session->lostMessage());
+        if (!each.refused) {
+            EXPECT_EQ(session->completedThreadID(), QStringLiteral("th-1"));
+            EXPECT_FALSE(session->pending());
+            continue;
+        }
+        // A refusal gives the request back to be priced anew; it is never carried on as it was.
+        const std::optional<StoryChatSession::Refused> refused = session->withdrawRefused();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->intent.content, request.content);
+        EXPECT_FALSE(session->pending());
+        EXPECT_FALSE(fixture.defaults.contains(StoryChatSession::storageKey(QString::fromLatin1(kScope))));
+    }
+}
+
+TEST(StoryChatPaidMessage, ALostAnswerKeepsTheReceiptForCheckAgainAlsoAfterAQuitAndMakeAnotherSetsItAside)
+{
+    enum class Then { checkAgain, quitAndCheckAgain, anotherRequestNamed, makeAnother };
+    for (const Then then : {Then::checkAgain, Then::quitAndCheckAgain, Then::anotherRequestNamed, Then::makeAnother}) {
+        SCOPED_TRACE(int(then));
+        PaidMessageFixture fixture;
+        std::unique_ptr<StoryChatSession> session = fixture.session();
+        if (then == Then::anotherRequestNamed)
+            fixture.tools.then("storychat_send_message", R"({"turn_id":7,"op_id":"OTHER.message"})");
+        else
+            fixture.tools.then("storychat_send_message", lostOnTheWay());
+        session->submit(PaidMessageFixture::request());
+        run(session->perform(fixture.tools.caller()));
+
+        // Held: the receipt stays, the request with it, and the session says what happened.
+        ASSERT_EQ(fixture.receipts().size(), 1u);
+        const ConfirmedCallReceipt kept = fixture.receipts().front();
+        ASSERT_TRUE(session->lostMessage());
+        EXPECT_EQ(session->lostMessage()->id, kept.id);
+        ASSERT_TRUE(session->pending());
+        EXPECT_FALSE(session->pending()->messageTurnID);
+        EXPECT_EQ(session->error(), then == Then::anotherRequestNamed
+                ? std::optional<QString>(QStringLiteral(
+                      "The answer names another request than the one sent. Check again asks for the one sent."))
+                : std::optional<QString>(paidCallLostText()));
+        EXPECT_FALSE(session->withdrawRefused()) << "a lost message is never priced anew by itself";
+
+        if (then == Then::makeAnother) {
+            const std::optional<StoryChatIntent> another = session->makeAnother();
+            ASSERT_TRUE(another);
+            EXPECT_NE(another->id, QStringLiteral("REQ"));
+            EXPECT_EQ(another->content, QStringLiteral("Make it rain."));
+            EXPECT_FALSE(another->messageCost) << "priced and confirmed anew";
+            EXPECT_FALSE(session->pending());
+            EXPECT_FALSE(session->lostMessage());
+            // The lost call stays kept in Activity, set aside: it may have been charged.
+            ASSERT_EQ(fixture.receipts().size(), 1u);
+            EXPECT_EQ(fixture.receipts().front().id, kept.id);
+            EXPECT_TRUE(isSetAsidePaidReceipt(fixture.receipts().front()));
+            EXPECT_EQ(fixture.deliveries().size(), 1u);
+            continue;
+        }
+        if (then == Then::quitAndCheckAgain) {
+            // A new session over the same records: the request and its lost message are back as they were.
+            session.reset();
+            session = fixture.session();
+            ASSERT_TRUE(session->pending());
+            ASSERT_TRUE(session->lostMessage());
+            EXPECT_EQ(session->lostMessage()->id, kept.id);
+            EXPECT_EQ(session->error(), paidCallLostText());
+        }
+        // Check again: the receipt as it went, answered now.
+        fixture.tools.then("storychat_send_message", R"({"turn_id":42,"op_id":"REQ.message"})");
+        run(session->perform(fixture.tools.caller()));
+        ASSERT_EQ(fixture.deliveries().size(), 2u);
+        EXPECT_EQ(fixture.deliveries()[1], fixture.deliveries()[0]);
+        EXPECT_EQ(fixture.deliveries()[1], kept.arguments);
+        EXPECT_TRUE(fixture.receipts().empty());
+        EXPECT_EQ(session->completedThreadID(), QStringLiteral("th-1"));
+        EXPECT_FALSE(session->pending());
+    }
 }

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
@@ -53,6 +54,7 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
 
     // Its saved requests are its threads' own, apart from the film screen's and from other windows' threads.
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, StoryChatSession::Records::perThread, this);
+    m_session->setSavedWork(&model.savedWork());
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
     // A priced choice names its price to a service that takes it, so that a changed price is refused, not charged.
     m_decisions->acceptsExpectedCost = [model = QPointer<AppModel>(&model)] {
@@ -419,7 +421,7 @@ QCoro::Task<> ChatScreenState::runSession(QString scope)
         co_return;
     // A message the service refused for credits before its turn comes back to the bubble: Retry prices it and asks
     // again, Discard gives the text back; it is never sent on unasked.
-    if (std::optional<StoryChatSession::Refused> refused = m_session->withdrawRefusedForCredits()) {
+    if (std::optional<StoryChatSession::Refused> refused = m_session->withdrawRefused()) {
         PendingChatMessage failed = PendingChatMessage::make(refused->intent.content);
         failed.markFailed(refused->failure);
         m_outgoingIntent = std::move(refused->intent);
@@ -931,6 +933,10 @@ QCoro::Task<> ChatScreenState::quoteAndSend(StoryChatIntent intent)
         co_return;
     }
     setEstimate(priced->credits);
+    // The price the person sees (or the rule allows) is the one the delivery names.
+    const WorkspaceToolHub *hub = WorkspaceToolHub::of(*m_model);
+    m_outgoingIntent->messageCost =
+        directorMessageExpectedCost(priced->credits, hub ? hub->workspaceTools() : std::vector<MCPTool>{});
     const Credits *credits = Credits::of(*m_model);
     const DirectorSendDecision decision = credits
         ? directorSendDecision(priced->credits, credits->spendRules(), credits->storyChatBalance(), AppLanguage::current())

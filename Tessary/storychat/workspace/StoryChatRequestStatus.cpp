@@ -5,6 +5,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
+#include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/platform/async/Completion.h"
@@ -56,6 +57,7 @@ RequestStatusParts RequestStatusParts::of(const StoryChatSession &session)
         parts.review = session.requiresReview();
         parts.close = session.terminalFailure();
         parts.resume = !session.terminalFailure();
+        parts.checkAgain = parts.resume && session.lostMessage().has_value();
     }
     return parts;
 }
@@ -107,6 +109,9 @@ StoryChatRequestStatus::StoryChatRequestStatus(StoryChatWorkspaceState &state, Q
     m_closeOrResume = new TessaryButton(ButtonKind::secondary, m_buttons);
     m_closeOrResume->setObjectName(QStringLiteral("requestStatus.closeOrResume"));
     buttons->addWidget(m_closeOrResume);
+    m_makeAnother = new TessaryButton(ButtonKind::quiet, m_buttons);
+    m_makeAnother->setObjectName(QStringLiteral("requestStatus.makeAnother"));
+    buttons->addWidget(m_makeAnother);
     buttons->addStretch(1);
     column->addWidget(m_buttons);
 
@@ -122,11 +127,16 @@ StoryChatRequestStatus::StoryChatRequestStatus(StoryChatWorkspaceState &state, Q
             QCoro::connect(self->openChatToReview(), self.data(), [] {});
     });
     connect(m_closeOrResume, &QPushButton::clicked, this, &StoryChatRequestStatus::closeOrResume);
+    connect(m_makeAnother, &QPushButton::clicked, this, [self] {
+        StoryChatSendRoad *road = self && self->m_state ? StoryChatSendRoad::of(*self->m_state) : nullptr;
+        if (road)
+            road->makeAnother();
+    });
 
     StoryChatSession *session = state.session();
     for (auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::runningChanged,
              &StoryChatSession::statusChanged, &StoryChatSession::partialTextChanged, &StoryChatSession::errorChanged,
-             &StoryChatSession::failureChanged, &StoryChatSession::warningChanged})
+             &StoryChatSession::failureChanged, &StoryChatSession::warningChanged, &StoryChatSession::lostMessageChanged})
         connect(session, signal, this, &StoryChatRequestStatus::refresh);
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &StoryChatRequestStatus::restyle);
     retranslate();
@@ -153,7 +163,11 @@ void StoryChatRequestStatus::refresh()
     m_buttons->setVisible(parts.review || parts.close || parts.resume);
     m_review->setVisible(parts.review);
     m_closeOrResume->setVisible(parts.close || parts.resume);
-    m_closeOrResume->setText(parts.close ? requestText("Close completed request") : requestText("Resume checking"));
+    m_closeOrResume->setText(parts.close ? requestText("Close completed request")
+            : parts.checkAgain           ? requestText("Check again")
+                                         : requestText("Resume checking"));
+    m_makeAnother->setVisible(parts.checkAgain);
+    m_makeAnother->setText(requestText("Make another · charged again"));
     setVisible(parts.shown || session.warning().has_value());
 }
 

@@ -15,7 +15,8 @@ class TessaryButton;
 
 // Which parts of the request status show for the session as it stands: the status line with its spinner while the
 // request runs and Stop once the service started a turn for it, and, when it does not run, "Open chat to review"
-// for a result to review and "Close completed request" (an ended request) or "Resume checking" (one to follow).
+// for a result to review and "Close completed request" (an ended request) or "Resume checking" (one to follow), which
+// reads "Check again" while the request's paid message is held lost, with "Make another" beside it.
 struct RequestStatusParts {
     bool shown = false;
     bool spinner = false;
@@ -23,6 +24,7 @@ struct RequestStatusParts {
     bool review = false;
     bool close = false;
     bool resume = false;
+    bool checkAgain = false;
     bool operator==(const RequestStatusParts &) const = default;
 
     [[nodiscard]] static RequestStatusParts of(const StoryChatSession &session);
@@ -44,6 +46,7 @@ public:
     [[nodiscard]] TessaryButton *stopButton() const { return m_stop; }
     [[nodiscard]] TessaryButton *reviewButton() const { return m_review; }
     [[nodiscard]] TessaryButton *closeOrResumeButton() const { return m_closeOrResume; }
+    [[nodiscard]] TessaryButton *makeAnotherButton() const { return m_makeAnother; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -67,6 +70,7 @@ private:
     QWidget *m_buttons;
     TessaryButton *m_review;
     TessaryButton *m_closeOrResume;
+    TessaryButton *m_makeAnother;
 };
 
 } // namespace tessary

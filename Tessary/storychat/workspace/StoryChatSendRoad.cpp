@@ -8,6 +8,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSendDecision.h"
@@ -148,6 +149,9 @@ QCoro::Task<> StoryChatSendRoad::quoteAndSubmit(StoryChatIntent intent, bool alw
     }
     Credits *credits = Credits::of(state->model());
     const QString language = AppLanguage::current();
+    // The price the person sees (or the rule allows) is the one the delivery names.
+    const WorkspaceToolHub *hub = WorkspaceToolHub::of(state->model());
+    intent.messageCost = directorMessageExpectedCost(estimate.credits, hub ? hub->workspaceTools() : std::vector<MCPTool>{});
     // Only a known price the person's rule covers goes without a question; no price is never taken as free.
     const DirectorSendDecision decision = credits
         ? directorSendDecision(estimate.credits, credits->spendRules(), credits->storyChatBalance(), language)
@@ -216,7 +220,7 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
     // The general-chat message the request was handed over from, told which film it became once it is made.
     const std::optional<ChatHandoffLink> handoff = session->pending() ? session->pending()->chatHandoff : std::nullopt;
     co_await session->perform(state->workspaceToolCaller(*scope));
-    if (!self || !state || state->accountScope() != scope || takeBackRefusedForCredits()
+    if (!self || !state || state->accountScope() != scope || takeBackRefused()
         || !session->completedThreadID())
         co_return;
     const QString completed = *session->completedThreadID();
@@ -280,6 +284,23 @@ void StoryChatSendRoad::priceKeptAgain(bool alwaysAsk)
     QCoro::connect(quoteAndSubmit(*m_quotingIntent, alwaysAsk), this, [] {});
 }
 
+void StoryChatSendRoad::makeAnother()
+{
+    StoryChatSession *session = m_state ? m_state->session() : nullptr;
+    std::optional<StoryChatIntent> another = session ? session->makeAnother() : std::nullopt;
+    if (!another)
+        return;
+    const std::optional<QString> thread = another->threadID;
+    m_quotingIntent = std::move(another);
+    m_state->setQuotingMessage(PendingChatMessage::make(m_quotingIntent->content), thread, StoryChatTextSource::composer);
+    if (m_lastSent) {
+        m_lastSent.reset();
+        emit lastSentChanged();
+    }
+    // A new message, charged again: always asked about.
+    priceKeptAgain(true);
+}
+
 void StoryChatSendRoad::buyCreditsForPending(const PendingChatMessage &message)
 {
     Credits *credits = m_state ? Credits::of(m_state->model()) : nullptr;
@@ -301,10 +322,10 @@ void StoryChatSendRoad::buyCreditsForPending(const PendingChatMessage &message)
     credits->showBuyCredits();
 }
 
-bool StoryChatSendRoad::takeBackRefusedForCredits()
+bool StoryChatSendRoad::takeBackRefused()
 {
     StoryChatSession *session = m_state ? m_state->session() : nullptr;
-    std::optional<StoryChatSession::Refused> refused = session ? session->withdrawRefusedForCredits() : std::nullopt;
+    std::optional<StoryChatSession::Refused> refused = session ? session->withdrawRefused() : std::nullopt;
     if (!refused)
         return false;
     PendingChatMessage message = PendingChatMessage::make(refused->intent.content);

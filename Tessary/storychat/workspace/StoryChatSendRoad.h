@@ -36,8 +36,9 @@ struct PaidSendQuestion {
 // once only under the person's rule for director messages (with its notice) and otherwise asked about, then handed
 // to the session and followed to its end, after which the film it finished in opens. A failed price or hand-over
 // stays on the pending bubble with Retry (the same request, so the same op_id) and, for credits, Buy credits. A
-// message the service refused for credits when it was delivered comes back from the session to the bubble the same
-// way, so it is priced and asked about again before it goes anywhere; after a purchase the question is always
+// message the service refused for sure when it was delivered (for credits, a changed price) comes back from the
+// session to the bubble the same way, so it is priced and asked about again before it goes anywhere; one whose answer
+// was lost stays with the session, whose Check again sends it as it went; after a purchase the question is always
 // shown, even under a rule. The bubble belongs to its film and account: opening another film or signing in another
 // account discards it, and a price or an answer that comes back for a discarded request is dropped. Fills the state's sendMessage and resumePendingRequest steps. A child of the state;
 // main thread only.
@@ -57,6 +58,9 @@ public:
     QCoro::Task<> quoteAndSubmit(StoryChatIntent intent, bool alwaysAsk = false);
     // The bubble's Retry: the kept request priced again, or the session's pending request carried on.
     void retryPending();
+    // Make another over the session's lost message: its receipt set aside, the request back in the bubble as a new
+    // one, priced and always asked about (it is charged again).
+    void makeAnother();
     // The bubble's Buy credits: the need (the failure's amount, else the balance + 1) and, after the purchase, the
     // kept request priced and asked about again (nothing when no request is kept by then).
     void buyCreditsForPending(const PendingChatMessage &message);
@@ -83,8 +87,8 @@ private:
     explicit StoryChatSendRoad(StoryChatWorkspaceState &state);
 
     void failQuoting(const std::exception_ptr &failure);
-    // Takes back into the bubble a request whose delivery the service refused for credits; whether it did.
-    bool takeBackRefusedForCredits();
+    // Takes back into the bubble a request whose delivery the service refused for sure; whether it did.
+    bool takeBackRefused();
     // The kept request, its failure cleared, priced and asked about again (`alwaysAsk` as quoteAndSubmit's).
     void priceKeptAgain(bool alwaysAsk);
     QCoro::Task<> submit(StoryChatIntent intent);

@@ -710,6 +710,9 @@ void StoryChatTranscriptView::refreshPending()
     if (const StoryChatSendRoad *road = StoryChatSendRoad::of(state); !message && road && road->lastSent() && thread
         && road->lastSent()->first == *thread)
         message = road->lastSent()->second;
+    // The session's request whose paid message was lost: its Retry is Check again (the same call, nothing new charged).
+    if (message && !state.quotingMessage() && message->failure && state.session()->lostMessage())
+        message->checkAgain = true;
     if (message != m_shownPending) {
         if (!m_shownPending || !message || m_shownPending->id != message->id)
             m_followEnd = true;

@@ -14,6 +14,7 @@
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 
@@ -38,6 +39,7 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
 
     m_navigationState = new StoryChatNavigationState(this);
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, this);
+    m_session->setSavedWork(&model.savedWork());
     m_compacting = new SceneFreeAction(*m_defaults, *m_sleeper, this);
     m_agentRun = new AgentRunState(this);
     m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);

@@ -7,6 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { spendCredits } from './billing.mjs';
 import { ownDirector, resolveStop } from './directors.mjs';
 import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
@@ -16,7 +17,8 @@ import { appendThreadMessages, compactChatThread, filmOfThread, registerWorkspac
 const session = {};
 
 function resetSession() {
-  // op_id → { turn, thread, content, calls } of storychat_send_message with confirm true.
+  // op_id → { turn, thread, content, calls, credits, charges } of storychat_send_message with confirm true: each op_id
+  // charged its admission once (charges 1), however often it is sent.
   session.messages = new Map();
   // op_id → { storyboard_id, image_url, label, calls } of add_board_reference.
   session.boardReferences = new Map();
@@ -142,15 +144,23 @@ export function creationSchema(action) {
   };
 }
 
-// The answer of storychat_send_message with confirm true: one message turn per op_id.
-export function sendMessage({ thread_id, content, op_id }) {
+// The answer of storychat_send_message with confirm true: one message turn per op_id, its admission (`credits`, the
+// estimate the message was priced at) charged once. A repeated op_id answers the same turn and charges nothing; an
+// expected_cost other than the admission is refused (PRICE_CHANGED) and charges nothing. The answer names the op_id.
+export function sendMessage({ thread_id, content, op_id, expected_cost }, estimate) {
+  // An estimate the tests made unreadable (not a number) is charged as nothing.
+  const credits = typeof estimate === 'number' && Number.isFinite(estimate) ? estimate : 0;
   const known = op_id === undefined ? undefined : session.messages.get(op_id);
   if (known) {
     known.calls += 1;
-    return text({ accepted: true, turn_id: known.turn });
+    return text({ accepted: true, turn_id: known.turn, op_id });
+  }
+  if (expected_cost !== undefined && expected_cost !== credits) {
+    return errorResult('PRICE_CHANGED', `The price changed: this message costs ${credits} credits now.`);
   }
   const turn = startTurn(scriptedAnswer, op_id ?? null);
-  if (op_id !== undefined) session.messages.set(op_id, { turn, thread: thread_id, content, calls: 1 });
+  if (op_id !== undefined) session.messages.set(op_id, { turn, thread: thread_id, content, calls: 1, credits, charges: 1 });
+  if (credits > 0) spendCredits(credits);
   const directed = isDirectedFilm(filmOfThread(thread_id));
   if (session.appendAnswers || directed) {
     const answer = [...session.messageScript].reverse().find((entry) => typeof entry.partial_text === 'string');
@@ -160,7 +170,7 @@ export function sendMessage({ thread_id, content, op_id }) {
     ]);
   }
   if (directed) writeDirectedScript(filmOfThread(thread_id));
-  return text({ accepted: true, turn_id: turn });
+  return text({ accepted: true, turn_id: turn, op_id: op_id ?? null });
 }
 
 export function register(server, { state }) {

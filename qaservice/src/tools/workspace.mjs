@@ -613,6 +613,7 @@ export function register(server, { state }) {
         creativity: z.string().optional(),
         uploaded_image_ids: z.array(z.string()).optional(),
         confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
       },
     },
     async (args) => {
@@ -629,7 +630,7 @@ export function register(server, { state }) {
       if (hub.messageCreditsShort !== null) {
         return errorResult('INSUFFICIENT_CREDITS', `Not enough credits: ${hub.messageCreditsShort} credits are required.`);
       }
-      return sendMessage(args);
+      return sendMessage(args, hub.estimateValue);
     },
   );
 

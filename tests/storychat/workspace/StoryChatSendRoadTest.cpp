@@ -27,8 +27,9 @@ using namespace tessary::test;
 
 namespace {
 
-// The film "th-a" open; storychat_send_message prices with `price` (a reply's JSON), and a delivery fails with
-// `refusal` (the road's follow-up is not what these cases look at).
+// The film "th-a" open; storychat_send_message prices with `price` (a reply's JSON), and a delivery is refused with
+// `refusal` when one is set, else taken under a turn whose status is never read, so that the request stays with the
+// session (the road's follow-up is not what these cases look at).
 struct SendRoadFixture : WorkspaceStepsFixture {
     SendRoadFixture()
     {
@@ -39,6 +40,8 @@ struct SendRoadFixture : WorkspaceStepsFixture {
             const JSONValue arguments(call.arguments);
             if (arguments["confirm"].asBool() == true) {
                 ++deliveries;
+                if (refusal.isEmpty())
+                    return textResult(QStringLiteral(R"({"turn_id": "t-1"})"));
                 return textResult(refusal, true);
             }
             opIDs << arguments["op_id"].asString().value_or(QString());
@@ -79,7 +82,7 @@ struct SendRoadFixture : WorkspaceStepsFixture {
     PaidSendChoice answer = PaidSendChoice::cancel;
     QString price = QStringLiteral(R"({"confirm_required": true, "estimated_admission_credits": 37})");
     bool priceFails = false;
-    QString refusal = QStringLiteral("The service is busy.");
+    QString refusal;
     QStringList opIDs;
     // The arguments of every price request.
     std::vector<JSONValue::Object> priced;
