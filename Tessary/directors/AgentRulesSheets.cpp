@@ -8,8 +8,10 @@
 #include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <QHBoxLayout>
@@ -77,6 +79,8 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
             };
             auto *conversation = new AgentTrainingConversation(agentID, name, defaults, sleeper,
                 accountScopeReader(*modelPointer), workspaceToolCall(*modelPointer), estimate);
+            // Its paid message's receipt is kept with the program's others (Activity, across a quit).
+            conversation->session().setSavedWork(&modelPointer->savedWork());
             auto *training = new AgentTrainingView(conversation);
             training->setAttribute(Qt::WA_DeleteOnClose);
             closeWhenAccountChanges(training, *modelPointer);

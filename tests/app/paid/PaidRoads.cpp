@@ -1,9 +1,15 @@
 #include "tests/app/paid/PaidRoads.h"
 
+#include "Tessary/app/CommandPalette.h"
+#include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+#include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/ShellRequests.h"
 
 #include <QJsonArray>
+#include <QTest>
 
 #include <set>
 
@@ -37,6 +43,21 @@ std::optional<double> creditsShown(const QString &text)
     for (auto match = number.globalMatch(text); match.hasNext();)
         found = match.next().captured(1).toDouble();
     return found;
+}
+
+void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWorkspaceView *&view)
+{
+    ShellRequests::of(program.model())->post(AppCommand::commandPalette);
+    ASSERT_TRUE(program.root().palettePanel().isShown());
+    auto *palette = qobject_cast<CommandPaletteView *>(program.root().palettePanel().palette());
+    ASSERT_NE(palette, nullptr);
+    palette->searchField()->setText(name);
+    ASSERT_TRUE(waitUntil([&] { return !palette->rows().empty() && palette->rows().front().kind == PaletteRow::Kind::film; }));
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        view = program.root().findChild<StoryChatWorkspaceView *>();
+        return view && view->isVisible();
+    }, 30s));
 }
 
 std::vector<Charge> catalogueCharges(RoadProgram &program)

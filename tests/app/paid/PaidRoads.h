@@ -29,6 +29,10 @@
 #include <tuple>
 #include <vector>
 
+namespace tessary {
+class StoryChatWorkspaceView;
+}
+
 namespace tessary::test {
 
 // How a confirmed call ends, and what the person does then.
@@ -147,6 +151,10 @@ public:
 
     RoadProgram *program = nullptr;
 };
+
+// The palette, a seeded film's name, Return: the film screen on that film (fatal failures: call in
+// ASSERT_NO_FATAL_FAILURE); its view in `view`.
+void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWorkspaceView *&view);
 
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);

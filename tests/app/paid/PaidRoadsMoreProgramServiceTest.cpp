@@ -227,18 +227,7 @@ public:
     }
     void reach(RoadProgram &program) override
     {
-        // The palette, the film's name, Return: the film screen on that film.
-        ShellRequests::of(program.model())->post(AppCommand::commandPalette);
-        ASSERT_TRUE(program.root().palettePanel().isShown());
-        auto *palette = qobject_cast<CommandPaletteView *>(program.root().palettePanel().palette());
-        ASSERT_NE(palette, nullptr);
-        palette->searchField()->setText(QStringLiteral("Night Ferry"));
-        ASSERT_TRUE(waitUntil([&] { return !palette->rows().empty() && palette->rows().front().kind == PaletteRow::Kind::film; }));
-        QTest::keyClick(palette->searchField(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] {
-            m_workspace = program.root().findChild<StoryChatWorkspaceView *>();
-            return m_workspace && m_workspace->isVisible();
-        }, 30s));
+        ASSERT_NO_FATAL_FAILURE(openFilmFromPalette(program, QStringLiteral("Night Ferry"), m_workspace));
         m_panel = m_workspace->statusPanel();
         ASSERT_NE(m_panel, nullptr);
         ASSERT_TRUE(waitUntil([&] {
