@@ -996,6 +996,9 @@ TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtFor
         QTest::mouseClick(send, Qt::LeftButton);
     };
     steer("/__workspace", {{QStringLiteral("messageCreditsShort"), 60}});
+    // The account short of what the refusal names, as it would be: the balance read again after the refused delivery
+    // does not cover the need, so nothing resumes before the purchase.
+    steer("/__billing", {{QStringLiteral("balance"), 10}});
 
     state.setMessageText(QStringLiteral("Add a gull over the harbour"));
     ASSERT_TRUE(state.send(state.messageText()));

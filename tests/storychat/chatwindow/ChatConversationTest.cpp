@@ -184,6 +184,9 @@ struct ChatDecisionTest : ChatConversationTest {
         reply("storychat_production_action", QStringLiteral(R"({"turn_id": "turn-1"})"));
         reply("storychat_turn_status", QStringLiteral(R"({"status": "completed"})"));
         reply("storychat_action_result", QStringLiteral(R"({"available": true, "content": "{\"success\": true, \"command\": \"Reshoot scene 2\"}"})"));
+        // The command's delivery to the director is answered without a turn (no answer it can take in), so the request
+        // stays with the session (a refused delivery would give it back to be priced anew).
+        reply("storychat_send_message", QStringLiteral(R"({"accepted": true})"));
     }
 
     // The thread open with its one decision card loaded.
