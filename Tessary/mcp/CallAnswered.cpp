@@ -1,6 +1,7 @@
 #include "Tessary/mcp/CallAnswered.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
 
 namespace tessary {
 
@@ -9,6 +10,9 @@ bool serviceAnswered(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const MCPClientError &error) {
+        // A storyboard answer that came but could not be read is no answer either, though it is said in words.
+        if (error == unreadableStoryboardResponse())
+            return false;
         switch (error.errorCase()) {
         case MCPClientError::Case::transport:
             // A server failing on its side (a gateway that lost the reply, a service that broke mid-way) may have

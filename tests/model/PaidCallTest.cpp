@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/PaidCall.h"
 
 #include "tests/support/TestSupport.h"
@@ -79,6 +80,7 @@ TEST(PaidCallOutcomes, EachAnswerEndsTheCallAsItSays)
             PaidCallEnd::lost},
         {"a lost connection", [] { throw MCPClientError::connectionLost(QStringLiteral("reset")); }, PaidCallEnd::lost},
         {"an unreadable answer", [] { throw MCPClientError::invalidResponse(); }, PaidCallEnd::lost},
+        {"an unreadable storyboard answer", [] { throw unreadableStoryboardResponse(); }, PaidCallEnd::lost},
         {"a stream ended before its result", [] { throw MCPClientError::missingResult(); }, PaidCallEnd::lost},
         {"a time-out", [] { throw std::runtime_error("timed out"); }, PaidCallEnd::lost},
         {"another op id", [&] { checkPaidAnswer(other, QStringLiteral("op-1"), 12); }, PaidCallEnd::mismatched},
