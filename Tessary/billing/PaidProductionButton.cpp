@@ -164,7 +164,7 @@ PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget
     , m_hub(WorkspaceToolHub::of(model))
     , m_setup(std::move(setup))
     , m_language(billingview::interfaceLanguage(model))
-    , m_operation(new ScenePaidAction(*model.environment().defaults, *model.environment().sleeper, this))
+    , m_operation(new ScenePaidAction(*model.environment().defaults, *model.environment().sleeper, &model.savedWork(), this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +182,10 @@ PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget
     row->addWidget(m_progress);
     row->addWidget(m_button, 1);
     layout->addLayout(row);
+    // Beside a lost request's Check again: let it go and price a new, charged one.
+    m_makeAnother = new TessaryButton(ButtonKind::quiet, text("Make another · charged again", m_language), this);
+    m_makeAnother->hide();
+    layout->addWidget(m_makeAnother);
 
     m_notNamedNote = captionNote(this, billingview::secondaryTextColor(), false);
     m_notNamedNote->setText(text(
@@ -199,6 +203,14 @@ PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget
         m_clickSlot.start([self](CancellationToken) -> QCoro::Task<> {
             if (self)
                 co_await self->press();
+        });
+    });
+    connect(m_makeAnother, &QPushButton::clicked, this, [this] {
+        m_operation->makeAnother();
+        QPointer<PaidProductionButton> self(this);
+        m_quoteSlot.start([self](CancellationToken) -> QCoro::Task<> {
+            if (self)
+                co_await self->refreshQuote();
         });
     });
     for (auto signal : {&ScenePaidAction::busyChanged, &ScenePaidAction::errorChanged, &ScenePaidAction::completeChanged,
@@ -234,6 +246,8 @@ SpendKind PaidProductionButton::spendKind() const
 
 QString PaidProductionButton::label() const
 {
+    if (m_operation->lost())
+        return text("Check again", m_language);
     return paidButtonLabel(m_setup.title, m_operation->price(), m_language);
 }
 
@@ -284,6 +298,7 @@ void PaidProductionButton::redraw()
     m_button->setEnabled(!working && price.kind != Kind::notNamed && scope().has_value());
     m_notNamedNote->setVisible(price.kind == Kind::notNamed);
     m_startedNote->setVisible(m_operation->complete());
+    m_makeAnother->setVisible(m_operation->lost() && !working);
     const std::optional<QString> error = m_failure ? m_failure : m_operation->error();
     m_errorNote->setText(error.value_or(QString()));
     m_errorNote->setVisible(error.has_value());
@@ -354,6 +369,11 @@ QCoro::Task<> PaidProductionButton::press()
     const auto credits = priceCredits();
     if (!credits)
         co_return;
+    if (m_operation->lost()) {
+        // Check again: the same request as confirmed, nothing new to confirm.
+        co_await run(*credits);
+        co_return;
+    }
     if (m_operation->pending()) {
         openDialog();
         co_return;

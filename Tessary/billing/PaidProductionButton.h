@@ -103,6 +103,8 @@ public:
     void confirmAndRemember(double credits);
 
     [[nodiscard]] TessaryButton *button() const { return m_button; }
+    // "Make another · charged again", shown while the action's request is lost.
+    [[nodiscard]] TessaryButton *makeAnotherButton() const { return m_makeAnother; }
     // The confirmation dialog while it is open.
     [[nodiscard]] QMessageBox *confirmationDialog() const { return m_dialog; }
     // The dialog's button of that title, if open.
@@ -138,6 +140,7 @@ private:
     bool m_hiddenForGood = false;
 
     TessaryButton *m_button;
+    TessaryButton *m_makeAnother;
     QProgressBar *m_progress;
     QLabel *m_notNamedNote;
     QLabel *m_startedNote;

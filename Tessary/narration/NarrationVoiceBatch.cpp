@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -50,6 +51,7 @@ NarrationVoiceBatch::NarrationVoiceBatch(AppModel &model, QObject *parent)
     , m_projects(StoryboardProjects::of(model))
     , m_defaults(model.environment().defaults)
     , m_sleeper(model.environment().sleeper)
+    , m_savedWork(&model.savedWork())
 {
 }
 
@@ -138,7 +140,7 @@ QCoro::Task<bool> NarrationVoiceBatch::prepare(std::vector<StoryboardScene> scen
 
     std::vector<Item> priced;
     for (const StoryboardScene &scene : scenes) {
-        auto action = std::make_shared<ScenePaidAction>(*m_defaults, *m_sleeper);
+        auto action = std::make_shared<ScenePaidAction>(*m_defaults, *m_sleeper, m_savedWork.data());
         const QString key = target(scene);
         co_await action->quote(kNarration, voiceParameters(scene), threadID, *scope, key, call);
         if (!self)

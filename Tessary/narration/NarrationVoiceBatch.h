@@ -15,6 +15,7 @@ namespace tessary {
 
 class AppModel;
 class Defaults;
+class SavedWork;
 class ScenePaidAction;
 class Sleeper;
 class StoryboardProjects;
@@ -83,6 +84,7 @@ private:
     // The runners refer to these; holding them keeps them alive as long as the runners.
     std::shared_ptr<Defaults> m_defaults;
     std::shared_ptr<Sleeper> m_sleeper;
+    QPointer<SavedWork> m_savedWork;
     std::vector<Item> m_items;
     bool m_busy = false;
     std::optional<QString> m_failure;

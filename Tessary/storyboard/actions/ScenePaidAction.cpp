@@ -3,6 +3,9 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/LocaleFormat.h"
@@ -10,11 +13,14 @@
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
 namespace tessary {
 
@@ -56,6 +62,206 @@ QString transportMessage(QString text)
 bool isDuplicate(const StoryChatRemoteError &error)
 {
     return error.code() == QLatin1String("DUPLICATE");
+}
+
+constexpr char kPaidRoad[] = "scene.paid";
+constexpr char kProductionTool[] = "storychat_production_action";
+
+// A turn that was not followed to its end (its status or its result could not be read, or it still ran after the
+// last status request): the request was taken, so its receipt stays and a check follows the same turn again.
+class TurnNotFollowed final : public std::runtime_error {
+public:
+    explicit TurnNotFollowed(QString message)
+        : std::runtime_error(message.toStdString())
+        , m_message(std::move(message))
+    {
+    }
+    [[nodiscard]] const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// What the answer to a confirmed request said, for the run to take in.
+struct PaidAnswer {
+    std::optional<double> newPrice;
+    std::optional<QString> turn;
+};
+
+// Why a held request's turn was not followed to its end; none for any other failure.
+std::optional<QString> followFailure(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TurnNotFollowed &notFollowed) {
+        return notFollowed.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool receiptNotWritten(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LocalStoreError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString refusalText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PaidCallRefusal &refusal) {
+        return refusal.message();
+    } catch (...) {
+    }
+    return actionFailureMessage(failure);
+}
+
+// What a kept receipt carries besides the call, for the action to show and take the answer in.
+JSONValue::Object receiptContext(const ScenePaidAction::Receipt &receipt)
+{
+    JSONValue::Object context{{QStringLiteral("credits"), JSONValue(receipt.credits)}};
+    if (receipt.estimate)
+        context.emplace(QStringLiteral("estimate"), JSONValue(*receipt.estimate));
+    if (receipt.unpriced)
+        context.emplace(QStringLiteral("unpriced"), JSONValue(*receipt.unpriced));
+    if (receipt.turn)
+        context.emplace(QStringLiteral("turn"), JSONValue(*receipt.turn));
+    return context;
+}
+
+// The action's receipt of a kept call; none when the call names no op_id, parameters or credits.
+std::optional<ScenePaidAction::Receipt> heldReceipt(const ConfirmedCallReceipt &kept)
+{
+    const auto parameters = kept.arguments.find(QStringLiteral("parameters"));
+    if (!kept.operationID || !kept.context || parameters == kept.arguments.end() || !parameters->second.isObject())
+        return std::nullopt;
+    const JSONValue::Object &context = *kept.context;
+    const std::optional<double> credits = priceNumber(member(context, "credits"));
+    if (!credits)
+        return std::nullopt;
+    ScenePaidAction::Receipt receipt{*kept.operationID, *parameters->second.asObject(), *credits, std::nullopt,
+        std::nullopt, true, std::nullopt};
+    if (const JSONValue *estimate = member(context, "estimate"))
+        receipt.estimate = estimate->asBool();
+    if (const JSONValue *unpriced = member(context, "unpriced"))
+        receipt.unpriced = unpriced->asBool();
+    if (const JSONValue *turn = member(context, "turn"))
+        receipt.turn = turn->plainText();
+    return receipt;
+}
+
+// The turn a kept call was answered with, as the saved work holds it now (the receipt is kept again with its turn
+// once the service named one).
+std::optional<QString> answeredTurn(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    const ConfirmedCallReceipt *current = &receipt;
+    if (savedWork) {
+        for (const ConfirmedCallReceipt &kept : savedWork->confirmedCallReceipts()) {
+            if (kept.id == receipt.id)
+                current = &kept;
+        }
+    }
+    const JSONValue *turn = current->context ? member(*current->context, "turn") : nullptr;
+    return turn ? turn->plainText() : std::nullopt;
+}
+
+// The confirmed request of a quoted receipt, exactly as sent.
+JSONValue::Object confirmedArguments(const QString &threadID, const QString &action,
+    const ScenePaidAction::Receipt &receipt)
+{
+    JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
+        {QStringLiteral("action"), JSONValue(action)}, {QStringLiteral("parameters"), JSONValue(receipt.parameters)},
+        {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("op_id"), JSONValue(receipt.id)}};
+    if (receipt.estimate != true && receipt.unpriced != true && ScenePaidAction::acceptsExpectedCost())
+        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(ScenePaidAction::sentCredits(receipt.credits)));
+    return arguments;
+}
+
+// The expected cost a receipt's confirmed request sends, if any.
+std::optional<double> sentExpectedCost(const ScenePaidAction::Receipt &receipt)
+{
+    if (receipt.estimate == true || receipt.unpriced == true || !ScenePaidAction::acceptsExpectedCost())
+        return std::nullopt;
+    return ScenePaidAction::sentCredits(receipt.credits);
+}
+
+// Sends one confirmed request (or, when the service answered it with a turn before, follows that turn) and reads
+// its answer to the end of the turn. Throws what the paid call ends with: a refusal (an error result, a turn that
+// failed or stopped), a mismatch (an answer that is no turn of this request), TurnNotFollowed, or the call's failure.
+QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCaller call, Sleeper *sleeper,
+    QPointer<SavedWork> savedWork, std::shared_ptr<PaidAnswer> answer)
+{
+    std::optional<QString> turn = answeredTurn(savedWork, receipt);
+    if (!turn) {
+        JSONValue::Object reply;
+        try {
+            auto sending = call(QString::fromLatin1(kProductionTool), receipt.arguments);
+            reply = co_await sending;
+        } catch (const StoryChatRemoteError &error) {
+            // The service already took this op_id: follow the turn it names. Without one the request can never be
+            // answered, so it ends rather than being sent again for ever.
+            if (!isDuplicate(error) || !error.turnID())
+                throw PaidCallRefusal(error.message());
+            turn = error.turnID();
+        }
+        if (!turn) {
+            checkPaidAnswer(reply, receipt.operationID, receipt.expectedCost);
+            const JSONValue *changed = member(reply, "price_changed");
+            const std::optional<double> newPrice =
+                changed && changed->asBool() == true ? priceNumber(member(reply, "estimated_credits")) : std::nullopt;
+            if (newPrice) {
+                // Nothing was started: the new price is confirmed under a new op_id.
+                answer->newPrice = newPrice;
+                co_return;
+            }
+            const JSONValue *named = member(reply, "turn_id");
+            turn = named ? named->plainText() : std::nullopt;
+            if (!turn)
+                throw PaidAnswerMismatch(MCPClientError::invalidResponse().message());
+        }
+        if (savedWork) {
+            // Kept with its turn: a check after a lost end follows the turn instead of asking again.
+            ConfirmedCallReceipt answered = receipt;
+            JSONValue::Object context = answered.context.value_or(JSONValue::Object{});
+            context.insert_or_assign(QStringLiteral("turn"), JSONValue(*turn));
+            answered.context = std::move(context);
+            try {
+                savedWork->keepReceipt(answered);
+            } catch (const LocalStoreError &error) {
+                qCWarning(lcStoryboard) << "The turn of a paid request could not be kept with its receipt:"
+                                        << error.message();
+            }
+        }
+    }
+    answer->turn = turn;
+    JSONValue::Object last;
+    try {
+        auto following = followTurnToEnd(*turn, call, sleeper, kPaidStatusRequests);
+        last = co_await following;
+    } catch (...) {
+        throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
+    }
+    if (const std::optional<QString> stop = turnStopText(last))
+        throw PaidCallRefusal(transportMessage(*stop));
+    JSONValue::Object result;
+    try {
+        auto reading = actionResult(*turn, call);
+        result = co_await reading;
+    } catch (...) {
+        throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
+    }
+    if (actionResultFailed(result))
+        throw PaidCallRefusal(transportMessage(actiontext::failed()));
 }
 
 } // namespace
@@ -104,10 +310,11 @@ std::optional<ScenePaidAction::Receipt> ScenePaidAction::Receipt::decoded(const 
     return receipt;
 }
 
-ScenePaidAction::ScenePaidAction(Defaults &defaults, Sleeper &sleeper, QObject *parent)
+ScenePaidAction::ScenePaidAction(Defaults &defaults, Sleeper &sleeper, SavedWork *savedWork, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_sleeper(sleeper)
+    , m_savedWork(savedWork)
 {
 }
 
@@ -178,17 +385,6 @@ QString ScenePaidAction::priceChangedText(double credits)
         {formatPrice(shownCredits(credits), AppLanguage::current())});
 }
 
-void ScenePaidAction::saveReceipt(const Receipt &receipt, const QString &key)
-{
-    const QByteArray data = receipt.encoded();
-    m_defaults.setValue(key, data);
-    // A confirmed op_id must be on disk before the service can charge it, or a crash after sending would lose it.
-    if (!m_defaults.sync())
-        throw std::runtime_error(actiontext::notSaved().toStdString());
-    m_receipt = receipt;
-    setPending(true);
-}
-
 QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameters, QString threadID, QString scope,
     QString key, WorkspaceToolCaller call)
 {
@@ -200,17 +396,19 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
     setError(std::nullopt);
     setComplete(false);
 
-    std::optional<Receipt> saved = Receipt::decoded(m_defaults.data(receiptKey(action, threadID, scope, key)));
-    if (saved && saved->confirmed) {
-        // A confirmed request that has not ended: show what it was confirmed at and let the run resume it.
-        const Price resumed = saved->unpriced == true ? Price::of(Price::Kind::unpriced)
-            : saved->estimate == true                 ? Price::estimated(saved->credits)
-                                                      : Price::exactly(saved->credits);
-        m_receipt = std::move(saved);
-        setPending(true);
-        setPrice(resumed);
+    m_lastQuote = QuoteRequest{action, parameters, threadID, scope, key, call};
+    const QString storedKey = receiptKey(action, threadID, scope, key);
+    usePaidCall(storedKey);
+    if (!takeUpStoredReceipt(storedKey, action, threadID)) {
+        setPrice(Price::unavailableBecause(actiontext::notSaved()));
         co_return;
     }
+    if (m_paid->isLost() || m_paid->pickUpKept()) {
+        // A confirmed request that has not ended: show what it was confirmed at and let the run check it again.
+        showHeld();
+        co_return;
+    }
+    setPending(false);
 
     setPrice(Price::of(Price::Kind::loading));
     QPointer<ScenePaidAction> self(this);
@@ -293,143 +491,178 @@ QCoro::Task<std::optional<JSONValue::Object>> ScenePaidAction::askForQuote(Works
     co_return answer;
 }
 
+bool ScenePaidAction::lost() const
+{
+    return m_paid && m_paid->isLost();
+}
+
+void ScenePaidAction::usePaidCall(const QString &storedKey)
+{
+    // Not busy, so a call on its way is one sent elsewhere and picked up here: it is looked up again.
+    if (m_paid && m_paid->roadKey() == storedKey && !m_paid->isSending())
+        return;
+    // Another request's call: the held one stays kept under its own key for the next quote of that key.
+    delete m_paid;
+    m_paid = new PaidCall(m_savedWork, QString::fromLatin1(kPaidRoad), storedKey, this);
+}
+
+bool ScenePaidAction::takeUpStoredReceipt(const QString &storedKey, const QString &action, const QString &threadID)
+{
+    const QByteArray data = m_defaults.data(storedKey);
+    if (data.isEmpty() || !m_savedWork)
+        return true;
+    const std::optional<Receipt> stored = Receipt::decoded(data);
+    if (!stored) {
+        // Left where it is, never sent: what it held cannot be read.
+        qCWarning(lcStoryboard) << "A paid receipt kept by an earlier version cannot be read; it is left in the settings.";
+        return true;
+    }
+    // An unconfirmed one was never sent.
+    if (!stored->confirmed)
+        return true;
+    ConfirmedCallReceipt kept = newPaidReceipt(QString::fromLatin1(kProductionTool),
+        confirmedArguments(threadID, action, *stored), stored->id, sentExpectedCost(*stored),
+        QDateTime::currentDateTimeUtc());
+    kept.providerName = QStringLiteral("Vemaris");
+    kept.road = QString::fromLatin1(kPaidRoad);
+    kept.roadKey = storedKey;
+    kept.context = receiptContext(*stored);
+    try {
+        m_savedWork->keepReceipt(kept);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcStoryboard) << "A paid receipt kept by an earlier version could not be moved:" << error.message();
+        return false;
+    }
+    m_defaults.remove(storedKey);
+    m_defaults.sync();
+    qCInfo(lcStoryboard) << "A paid request kept by an earlier version was moved into the kept receipts.";
+    return true;
+}
+
+void ScenePaidAction::showHeld()
+{
+    const ConfirmedCallReceipt &kept = *m_paid->receipt();
+    std::optional<Receipt> held = heldReceipt(kept);
+    if (!held) {
+        // Kept by this road without what it was confirmed at: its expected cost, else the price of an action
+        // priced only afterwards.
+        const auto parameters = kept.arguments.find(QStringLiteral("parameters"));
+        held = Receipt{kept.operationID.value_or(QString()),
+            parameters != kept.arguments.end() && parameters->second.isObject() ? *parameters->second.asObject()
+                                                                                : JSONValue::Object{},
+            kept.expectedCost.value_or(0), std::nullopt, kept.expectedCost ? std::nullopt : std::optional(true), true,
+            std::nullopt};
+    }
+    const Price resumed = held->unpriced == true ? Price::of(Price::Kind::unpriced)
+        : held->estimate == true                 ? Price::estimated(held->credits)
+                                                 : Price::exactly(held->credits);
+    m_receipt = std::move(held);
+    setPending(true);
+    setPrice(resumed);
+    setError(m_paid->isSending() ? paidCallOnItsWayText() : m_paid->lostText());
+}
+
 QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threadID, QString scope, QString key,
     WorkspaceToolCaller call)
 {
     // Other credits than the quoted ones (NaN included) were never confirmed by the person.
     if (!knownActions().contains(action) || m_busy || !m_receipt || !(m_receipt->credits == credits))
         co_return;
+    const QString storedKey = receiptKey(action, threadID, scope, key);
+    const bool pickedUp = m_paid && m_paid->roadKey() == storedKey && m_paid->isSending();
+    usePaidCall(storedKey);
+    if (pickedUp)
+        m_paid->pickUpKept();
     setBusy(true);
     setError(std::nullopt);
     setPriceChanged(false);
-    const QString storedKey = receiptKey(action, threadID, scope, key);
-    Receipt receipt = *m_receipt;
+    QPointer<ScenePaidAction> self(this);
+    auto answer = std::make_shared<PaidAnswer>();
+    PaidCall::Sender sender = [call, sleeper = &m_sleeper, savedWork = m_savedWork, answer](
+                                  const ConfirmedCallReceipt &receipt) {
+        return sendConfirmedAction(receipt, call, sleeper, savedWork, answer);
+    };
+    PaidCallEnd end = PaidCallEnd::refused;
+    if (m_paid->isLost() || m_paid->isSending()) {
+        auto checking = m_paid->checkAgain(std::move(sender));
+        end = co_await checking;
+    } else {
+        const Receipt &quoted = *m_receipt;
+        ConfirmedCallReceipt receipt = newPaidReceipt(QString::fromLatin1(kProductionTool),
+            confirmedArguments(threadID, action, quoted), quoted.id, sentExpectedCost(quoted),
+            QDateTime::currentDateTimeUtc());
+        receipt.providerName = QStringLiteral("Vemaris");
+        receipt.context = receiptContext(quoted);
+        m_paid->setQuote({quoted.credits, quoted.id});
+        setPending(true);
+        auto sending = m_paid->send(std::move(receipt), std::move(sender));
+        end = co_await sending;
+    }
+    if (!self)
+        co_return;
 
-    if (!receipt.turn) {
-        receipt.confirmed = true;
-        try {
-            saveReceipt(receipt, storedKey);
-        } catch (...) {
-            fail(actionFailureMessage(std::current_exception()));
-            co_return;
+    switch (end) {
+    case PaidCallEnd::answered:
+        setPending(false);
+        if (answer->newPrice) {
+            m_receipt = Receipt{newOperationID(), m_receipt->parameters, *answer->newPrice, std::nullopt, std::nullopt,
+                false, std::nullopt};
+            setPrice(Price::exactly(*answer->newPrice));
+            setPriceChanged(true);
+            setError(priceChangedText(*answer->newPrice));
+        } else {
+            // The request ended: the next one is quoted anew.
+            m_receipt.reset();
+            setComplete(true);
         }
-        JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
-            {QStringLiteral("action"), JSONValue(action)}, {QStringLiteral("parameters"), JSONValue(receipt.parameters)},
-            {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("op_id"), JSONValue(receipt.id)}};
-        if (receipt.estimate != true && receipt.unpriced != true && acceptsExpectedCost())
-            arguments.emplace(QStringLiteral("expected_cost"), JSONValue(sentCredits(receipt.credits)));
+        setBusy(false);
+        co_return;
+    case PaidCallEnd::lost:
+    case PaidCallEnd::mismatched:
+        // Held: a run checks it again.
+        if (answer->turn)
+            m_receipt->turn = answer->turn;
+        setPending(true);
+        fail(followFailure(m_paid->lastFailure()).value_or(m_paid->lostText()));
+        co_return;
+    case PaidCallEnd::onItsWay:
+        setPending(true);
+        fail(paidCallOnItsWayText());
+        co_return;
+    case PaidCallEnd::refused:
+        break;
+    }
 
-        QPointer<ScenePaidAction> self(this);
-        JSONValue::Object reply;
-        std::optional<QString> adoptedTurn;
-        std::optional<QString> failure;
-        bool forgetRequest = false;
-        try {
-            auto sending = call(QStringLiteral("storychat_production_action"), std::move(arguments));
-            reply = co_await sending;
-        } catch (const StoryChatRemoteError &error) {
-            // The service already took this op_id: follow the turn it names; without one the request can never be
-            // answered, so it is dropped rather than repeated (and resumed by every quote) for ever.
-            if (isDuplicate(error) && error.turnID())
-                adoptedTurn = error.turnID();
-            else
-                failure = error.message();
-            forgetRequest = isDuplicate(error) && !error.turnID();
-        } catch (...) {
-            failure = actionFailureMessage(std::current_exception());
-        }
+    setPending(false);
+    const std::exception_ptr failure = m_paid->lastFailure();
+    if (receiptNotWritten(failure)) {
+        // Nothing was sent: the quote stands and may be confirmed again.
+        fail(actiontext::notSaved());
+        co_return;
+    }
+    // Refused for sure: its op_id is spent, so the action is priced anew; the refusal stays in sight.
+    const QString refusal = refusalText(failure);
+    m_receipt.reset();
+    setBusy(false);
+    if (m_lastQuote) {
+        const QuoteRequest again = *m_lastQuote;
+        auto quoting = quote(again.action, again.parameters, again.threadID, again.scope, again.key, again.call);
+        co_await quoting;
         if (!self)
             co_return;
-        if (failure) {
-            if (forgetRequest)
-                endRequest(storedKey);
-            fail(*failure);
-            co_return;
-        }
-
-        if (!adoptedTurn) {
-            const JSONValue *changed = member(reply, "price_changed");
-            const std::optional<double> newPrice =
-                changed && changed->asBool() == true ? priceNumber(member(reply, "estimated_credits")) : std::nullopt;
-            if (newPrice) {
-                endRequest(storedKey);
-                m_receipt = Receipt{newOperationID(), receipt.parameters, *newPrice, std::nullopt, std::nullopt, false,
-                    std::nullopt};
-                setPrice(Price::exactly(*newPrice));
-                setPriceChanged(true);
-                setError(priceChangedText(*newPrice));
-                setBusy(false);
-                co_return;
-            }
-            const JSONValue *turn = member(reply, "turn_id");
-            adoptedTurn = turn ? turn->plainText() : std::nullopt;
-            if (!adoptedTurn) {
-                fail(MCPClientError::invalidResponse().message());
-                co_return;
-            }
-        }
-        receipt.turn = adoptedTurn;
-        try {
-            saveReceipt(receipt, storedKey);
-        } catch (...) {
-            fail(actionFailureMessage(std::current_exception()));
-            co_return;
-        }
     }
-
-    auto following = follow(std::move(receipt), storedKey, std::move(call));
-    co_await following;
+    setError(refusal);
 }
 
-QCoro::Task<> ScenePaidAction::follow(Receipt receipt, QString storedKey, WorkspaceToolCaller call)
+void ScenePaidAction::makeAnother()
 {
-    QPointer<ScenePaidAction> self(this);
-    const QString turn = *receipt.turn;
-    JSONValue::Object last;
-    try {
-        auto following = followTurnToEnd(turn, call, &m_sleeper, kPaidStatusRequests);
-        last = co_await following;
-    } catch (...) {
-        if (self)
-            self->fail(actionFailureMessage(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (const std::optional<QString> stop = turnStopText(last)) {
-        endRequest(storedKey);
-        fail(transportMessage(*stop));
-        co_return;
-    }
-
-    JSONValue::Object result;
-    try {
-        auto reading = actionResult(turn, call);
-        result = co_await reading;
-    } catch (...) {
-        if (self)
-            self->fail(actionFailureMessage(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (actionResultFailed(result)) {
-        endRequest(storedKey);
-        fail(transportMessage(actiontext::failed()));
-        co_return;
-    }
-    setComplete(true);
+    if (m_busy || !lost())
+        return;
+    m_paid->makeAnother();
+    m_receipt.reset();
     setPending(false);
-    m_defaults.remove(storedKey);
-    m_defaults.sync();
-    setBusy(false);
-}
-
-void ScenePaidAction::endRequest(const QString &storedKey)
-{
-    m_defaults.remove(storedKey);
-    m_defaults.sync();
-    setPending(false);
+    setError(std::nullopt);
+    setPrice(Price::of(Price::Kind::unknown));
 }
 
 void ScenePaidAction::fail(QString message)

@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -14,14 +15,21 @@
 namespace tessary {
 
 class Defaults;
+class PaidCall;
+class SavedWork;
 class Sleeper;
+struct ConfirmedCallReceipt;
 
 // One production action that costs credits: the quote asks the service for the price without starting anything
-// and keeps an unconfirmed receipt in memory; the confirmed run stores the receipt (confirmed, synced) before the
-// paid request, sends the quoted op_id with the confirmation, follows the turn and removes the stored receipt when
-// the request has ended. A stored confirmed receipt is picked up by the next quote under the same four parts, so a
-// restart resumes the request instead of paying for it twice. A plain object owned by its caller; the defaults and
-// the sleeper must outlive it. Main thread only.
+// and keeps an unconfirmed receipt in memory; the confirmed run goes through the program's paid call (road
+// "scene.paid", keyed by receiptKey): its receipt is written to the saved work's receipts before the paid request,
+// the quoted op_id goes with the confirmation, the turn is followed and the receipt goes once the request has
+// ended. A request whose answer (or whose turn's end) was lost stays held, on disk and in Activity: the next quote
+// under the same four parts picks it up, and a run then checks it again (the same op_id and expected cost, or the
+// turn it was answered with) instead of paying for it twice; makeAnother() lets it go for a new, charged request.
+// A refused request is priced anew. A receipt that earlier versions kept in the defaults is moved into the saved
+// work by the first quote that finds it. A plain object owned by its caller; the defaults, the sleeper and the saved
+// work must outlive it. Main thread only.
 class ScenePaidAction final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -73,7 +81,8 @@ public:
     // Asked before every paid request: whether the service takes "expected_cost".
     using ExpectedCostPredicate = std::function<bool()>;
 
-    ScenePaidAction(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
+    // `savedWork` keeps the receipts across a quit; none: only in memory (tests of the logic).
+    ScenePaidAction(Defaults &defaults, Sleeper &sleeper, SavedWork *savedWork, QObject *parent = nullptr);
 
     // The 13 actions the quote and the run accept, in their table order.
     [[nodiscard]] static const QStringList &knownActions();
@@ -93,7 +102,10 @@ public:
 
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool complete() const { return m_complete; }
+    // A confirmed request is held: lost (or its answer unreadable) or on its way.
     [[nodiscard]] bool pending() const { return m_pending; }
+    // The held request's answer was lost (or could not be taken): a run checks it again.
+    [[nodiscard]] bool lost() const;
     [[nodiscard]] bool priceChanged() const { return m_priceChanged; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] const Price &price() const { return m_price; }
@@ -107,15 +119,16 @@ public:
     QCoro::Task<> quote(QString action, JSONValue::Object parameters, QString threadID, QString scope, QString key,
         WorkspaceToolCaller call);
 
-    // Runs the quoted (or resumed) request once the person confirmed `credits`, which must equal the receipt's.
-    // Never fails: the outcome is in the properties and the stored receipt. Does nothing for an unknown action,
-    // while busy, without a receipt or for other credits.
+    // Runs the quoted request once the person confirmed `credits`, which must equal the receipt's; a held request
+    // is checked again instead (the same call, or the turn it was answered with). Never fails: the outcome is in
+    // the properties and the kept receipts; a refusal prices the action anew (the refusal stays the error). Does
+    // nothing for an unknown action, while busy, without a receipt or for other credits.
     QCoro::Task<> run(QString action, double credits, QString threadID, QString scope, QString key,
         WorkspaceToolCaller call);
 
-    // Stores the receipt and syncs the store (throws with the saving text when either fails, the encoder's error
-    // when it cannot be encoded), then makes it the object's receipt and marks the request pending.
-    void saveReceipt(const Receipt &receipt, const QString &key);
+    // "Make another": the held request is let go (its receipt stays kept in Activity) and the price is unknown
+    // until the next quote, which asks under a new op_id. Only while a held request is lost.
+    void makeAnother();
 
     // The whole credits a run sends as expected_cost for a price: rounded half away from zero.
     [[nodiscard]] static double sentCredits(double credits);
@@ -139,9 +152,21 @@ private:
     // with the failure's message (only while the quote is still the newest).
     QCoro::Task<std::optional<JSONValue::Object>> askForQuote(WorkspaceToolCaller call, QString tool,
         JSONValue::Object arguments, quint64 serial);
-    // How a run ends, once the request has been sent or resumed.
-    QCoro::Task<> follow(Receipt receipt, QString storedKey, WorkspaceToolCaller call);
-    void endRequest(const QString &storedKey);
+    struct QuoteRequest {
+        QString action;
+        JSONValue::Object parameters;
+        QString threadID;
+        QString scope;
+        QString key;
+        WorkspaceToolCaller call;
+    };
+    // The paid call of the stored key, made anew (and the held request picked up) when the key changes.
+    void usePaidCall(const QString &storedKey);
+    // Moves a confirmed receipt an earlier version kept in the defaults into the saved work; false when it is there
+    // and could not be moved (nothing may be sent then).
+    bool takeUpStoredReceipt(const QString &storedKey, const QString &action, const QString &threadID);
+    // Shows the held request of the paid call: its price, pending, and why it is held.
+    void showHeld();
     void fail(QString message);
 
     void setBusy(bool busy);
@@ -154,6 +179,10 @@ private:
 
     Defaults &m_defaults;
     Sleeper &m_sleeper;
+    QPointer<SavedWork> m_savedWork;
+    PaidCall *m_paid = nullptr;
+    // The last quote's request, asked again after a refusal.
+    std::optional<QuoteRequest> m_lastQuote;
     bool m_busy = false;
     std::optional<QString> m_error;
     bool m_complete = false;

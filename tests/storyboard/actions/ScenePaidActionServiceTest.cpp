@@ -1,6 +1,8 @@
 // Paid actions and scene preparation against the local stand-in through the workspace tool hub: a confirmed
-// request whose object went away is resumed by a new object under the same op_id and charged once; a changed price
-// asks again; a preparation is priced, started and charged once per scene.
+// request whose answer was lost is asked for again by a new object (a relaunch) under the same op_id and charged
+// once; one whose object went away is still carried to its end; a refused one is priced anew; a changed price asks
+// again; a preparation is priced, started and charged once per scene.
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/ScenePreparation.h"
@@ -69,21 +71,63 @@ JSONValue::Object filmParameters()
 
 } // namespace
 
-TEST(ScenePaidActionService, ARequestConfirmedBeforeItsObjectWentAwayIsResumedAndChargedOnce)
+TEST(ScenePaidActionService, ALostAnswerIsAskedForAgainAfterARelaunchUnderTheSameOperationAndChargedOnce)
 {
     PaidServiceFixture fixture;
     ASSERT_FALSE(fixture.scope.isEmpty());
     EXPECT_TRUE(ScenePaidAction::acceptsExpectedCost());
     Sleeper &sleeper = *fixture.model->environment().sleeper;
+    SavedWork &saved = fixture.model->savedWork();
 
-    auto *first = new ScenePaidAction(fixture.receipts, sleeper);
-    QPointer<ScenePaidAction> watched(first);
+    auto first = std::make_unique<ScenePaidAction>(fixture.receipts, sleeper, &saved);
     run(first->quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
     ASSERT_EQ(first->price(), ScenePaidAction::Price::exactly(25));
     const QString op = first->receipt()->id;
     EXPECT_EQ(fixture.toolCalls("storychat_production_action"), 1);
 
-    // The object goes away as soon as the paid request has been answered, before the turn is kept.
+    // The service carries it out and charges it, but its answer never arrives.
+    fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    run(first->run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    EXPECT_TRUE(first->lost());
+    EXPECT_EQ(first->error(), paidCallLostText());
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
+    EXPECT_EQ(saved.confirmedCallReceipts().front().operationID, op);
+    EXPECT_TRUE(fixture.receipts.keys().isEmpty()) << "nothing in the settings";
+    first.reset();
+
+    // After a "restart": the quote finds it without a call and the run sends the same op_id, which the service
+    // answers with the turn it already started.
+    ScenePaidAction second(fixture.receipts, sleeper, &saved);
+    run(second.quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    EXPECT_EQ(fixture.toolCalls("storychat_production_action"), 2);
+    EXPECT_EQ(fixture.toolCalls("storychat_action_schema"), 1);
+    EXPECT_TRUE(second.lost());
+    EXPECT_EQ(second.price(), ScenePaidAction::Price::exactly(25));
+    run(second.run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    EXPECT_EQ(second.error(), std::nullopt);
+    EXPECT_TRUE(second.complete());
+    EXPECT_FALSE(second.pending());
+    EXPECT_TRUE(saved.confirmedCallReceipts().empty());
+    EXPECT_EQ(fixture.toolCalls("storychat_production_action"), 3);
+
+    const QJsonObject state = fixture.paidState();
+    const QJsonObject ledger = state[QStringLiteral("ledger")].toObject();
+    EXPECT_EQ(ledger.keys(), QStringList{op});
+    EXPECT_EQ(ledger[op].toObject()[QStringLiteral("credits")].toDouble(), 25);
+    EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 95);
+}
+
+TEST(ScenePaidActionService, ARequestWhoseObjectWentAwayIsCarriedToItsEndAndARefusedOneIsPricedAnew)
+{
+    PaidServiceFixture fixture;
+    Sleeper &sleeper = *fixture.model->environment().sleeper;
+    SavedWork &saved = fixture.model->savedWork();
+
+    auto *first = new ScenePaidAction(fixture.receipts, sleeper, &saved);
+    QPointer<ScenePaidAction> watched(first);
+    run(first->quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    const QString op = first->receipt()->id;
+    // The object goes away as soon as the paid request has been answered, before its turn is followed.
     const WorkspaceToolCaller calling = fixture.caller();
     const WorkspaceToolCaller dropping = [calling, first](QString name, JSONValue::Object arguments)
         -> QCoro::Task<JSONValue::Object> {
@@ -96,40 +140,36 @@ TEST(ScenePaidActionService, ARequestConfirmedBeforeItsObjectWentAwayIsResumedAn
     };
     run(first->run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, dropping));
     EXPECT_TRUE(watched.isNull());
-    const QString storedKey = ScenePaidAction::receiptKey(kTranslate, kServiceThread, fixture.scope, kServiceKey);
-    const auto stored = ScenePaidAction::Receipt::decoded(fixture.receipts.data(storedKey));
-    ASSERT_TRUE(stored);
-    EXPECT_TRUE(stored->confirmed);
-    EXPECT_FALSE(stored->turn);
-    EXPECT_EQ(stored->id, op);
+    EXPECT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().empty(); }, std::chrono::seconds(20)))
+        << "its turn followed to the end, its receipt gone";
+    EXPECT_GE(fixture.toolCalls("storychat_action_result"), 1);
+    EXPECT_EQ(fixture.paidState()[QStringLiteral("ledger")].toObject().keys(), QStringList{op});
 
-    // After a "restart": the quote resumes without a call and the run sends the same op_id, which the service
-    // answers with the turn it already started.
-    ScenePaidAction second(fixture.receipts, sleeper);
+    // Refused by the service: nothing charged, nothing kept, a new price under a new op_id.
+    ScenePaidAction second(fixture.receipts, sleeper, &saved);
     run(second.quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
-    EXPECT_EQ(fixture.toolCalls("storychat_production_action"), 2);
-    EXPECT_EQ(fixture.toolCalls("storychat_action_schema"), 1);
-    EXPECT_TRUE(second.pending());
+    const QString refusedOp = second.receipt()->id;
+    fixture.service.setScenario(QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}});
+    run(second.run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    EXPECT_TRUE(second.error().has_value());
+    EXPECT_FALSE(second.pending());
+    EXPECT_TRUE(saved.confirmedCallReceipts().empty());
+    ASSERT_TRUE(second.receipt());
+    EXPECT_NE(second.receipt()->id, refusedOp);
     EXPECT_EQ(second.price(), ScenePaidAction::Price::exactly(25));
     run(second.run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
-    EXPECT_EQ(second.error(), std::nullopt);
     EXPECT_TRUE(second.complete());
-    EXPECT_FALSE(second.pending());
-    EXPECT_FALSE(fixture.receipts.contains(storedKey));
-    EXPECT_EQ(fixture.toolCalls("storychat_production_action"), 3);
-
     const QJsonObject state = fixture.paidState();
-    const QJsonObject ledger = state[QStringLiteral("ledger")].toObject();
-    EXPECT_EQ(ledger.keys(), QStringList{op});
-    EXPECT_EQ(ledger[op].toObject()[QStringLiteral("credits")].toDouble(), 25);
-    EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 95);
+    EXPECT_EQ(state[QStringLiteral("ledger")].toObject().size(), 2);
+    EXPECT_FALSE(state[QStringLiteral("ledger")].toObject().contains(refusedOp));
+    EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 70);
 }
 
 TEST(ScenePaidActionService, AChangedPriceIsConfirmedAgainUnderANewOperation)
 {
     PaidServiceFixture fixture;
     Sleeper &sleeper = *fixture.model->environment().sleeper;
-    ScenePaidAction paid(fixture.receipts, sleeper);
+    ScenePaidAction paid(fixture.receipts, sleeper, &fixture.model->savedWork());
     run(paid.quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
     const QString quoted = paid.receipt()->id;
 
@@ -138,7 +178,7 @@ TEST(ScenePaidActionService, AChangedPriceIsConfirmedAgainUnderANewOperation)
     EXPECT_TRUE(paid.priceChanged());
     EXPECT_EQ(paid.error(), QStringLiteral("The price changed to 60 cr. Confirm again to go on."));
     EXPECT_EQ(paid.price(), ScenePaidAction::Price::exactly(60));
-    EXPECT_TRUE(fixture.receipts.keys().isEmpty());
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
     EXPECT_TRUE(fixture.paidState()[QStringLiteral("ledger")].toObject().isEmpty());
 
     run(paid.run(kTranslate, 60, kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
@@ -154,7 +194,7 @@ TEST(ScenePaidActionService, AChangedPriceIsConfirmedAgainUnderANewOperation)
 TEST(ScenePaidActionService, AQuoteForAnAccountNoLongerSignedInAsksNothing)
 {
     PaidServiceFixture fixture;
-    ScenePaidAction paid(fixture.receipts, *fixture.model->environment().sleeper);
+    ScenePaidAction paid(fixture.receipts, *fixture.model->environment().sleeper, &fixture.model->savedWork());
     const WorkspaceToolCaller stale = [hub = fixture.hub](QString name, JSONValue::Object arguments) {
         return hub->callWorkspaceTool(std::move(name), std::move(arguments), QStringLiteral("another-account"));
     };
@@ -168,7 +208,7 @@ TEST(ScenePaidActionService, WithoutExpectedCostInTheSchemaTheRunSendsNone)
 {
     PaidServiceFixture fixture({{QStringLiteral("expectedCostInSchema"), false}});
     EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
-    ScenePaidAction paid(fixture.receipts, *fixture.model->environment().sleeper);
+    ScenePaidAction paid(fixture.receipts, *fixture.model->environment().sleeper, &fixture.model->savedWork());
     run(paid.quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
     // A price moved meanwhile goes unnoticed by a service that is not told what the person expects to pay.
     fixture.steer({{QStringLiteral("prices"), QJsonObject{{kTranslate, QJsonObject{{QStringLiteral("credits"), 30}}}}}});

@@ -1,20 +1,25 @@
-// The paid action against scripted tool answers: the quote's price forms and refusals, the resumed request, the
-// confirmed run with its receipt saved before sending, expected_cost, a changed price, the 60-poll limit and what
-// each way of ending does to the stored receipt.
+// The paid action against scripted tool answers: the quote's price forms and refusals, a receipt of an earlier
+// version taken up, the confirmed run with its receipt kept before sending, expected_cost, a changed price, the
+// 60-poll limit, what each way of ending does to the kept receipt (answered, refused and priced anew, lost and
+// checked again), Make another, and a request on its way elsewhere.
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/storyboard/actions/ScriptedActionTools.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -38,12 +43,33 @@ JSONValue::Object paidObject(const char *json)
     return *JSONValue::parse(json).asObject();
 }
 
+// The turn a kept receipt was answered with.
+std::optional<QString> contextTurn(const ConfirmedCallReceipt &receipt)
+{
+    if (!receipt.context)
+        return std::nullopt;
+    const auto turn = receipt.context->find(QStringLiteral("turn"));
+    return turn == receipt.context->end() ? std::nullopt : turn->second.plainText();
+}
+
 struct PaidActionFixture : ScriptedActionTools {
     PaidActionFixture()
     {
         answerDefaults();
         ScenePaidAction::setAcceptsExpectedCost([this] { return acceptsExpectedCost; });
         AppLanguage::setChosen(QStringLiteral("en"));
+        // Every change of the kept receipts goes into the call log: "receipts [<op_id>[:<turn>] ...]".
+        QObject::connect(&savedWork(), &SavedWork::changed, [this] {
+            QStringList kept;
+            for (const ConfirmedCallReceipt &receipt : savedWork().confirmedCallReceipts()) {
+                const std::optional<QString> turn = contextTurn(receipt);
+                kept << receipt.operationID.value_or(QString()) + (turn ? u':' + *turn : QString());
+            }
+            const QString line = QStringLiteral("receipts [") + kept.join(u' ') + u']';
+            if (line != m_lastReceipts)
+                log.append(line);
+            m_lastReceipts = line;
+        });
     }
     ~PaidActionFixture()
     {
@@ -87,20 +113,38 @@ struct PaidActionFixture : ScriptedActionTools {
     {
         return ScenePaidAction::receiptKey(action, kPaidThread, kPaidScope, kPaidKey);
     }
-    [[nodiscard]] std::optional<ScenePaidAction::Receipt> stored(const QString &action = kPaidAction) const
+    [[nodiscard]] SavedWork &savedWork() const { return model->savedWork(); }
+    // The kept receipt of the action's request, if any.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> kept(const QString &action = kPaidAction) const
     {
-        return ScenePaidAction::Receipt::decoded(defaults.data(storedKey(action)));
+        return savedWork().keptReceipt(QStringLiteral("scene.paid"), storedKey(action));
+    }
+    // The turn the kept receipt was answered with.
+    [[nodiscard]] std::optional<QString> keptTurn() const
+    {
+        const std::optional<ConfirmedCallReceipt> receipt = kept();
+        return receipt ? contextTurn(*receipt) : std::nullopt;
+    }
+    // The receipts file's place taken by a folder: it cannot be written.
+    void blockReceiptsFile() const
+    {
+        ASSERT_TRUE(QDir().mkpath(model->folders().accountFolder() + u'/' + QString::fromLatin1(kConfirmedCallReceiptsFileName)));
     }
 
     static JSONValue::Object language() { return {{QStringLiteral("language"), JSONValue("de")}}; }
 
+    ModelFixture models;
+    std::unique_ptr<AppModel> model = models.makeModel();
     LoggedDefaults defaults{log};
     TestClock clock;
     TestSleeper sleeper{clock};
-    ScenePaidAction paid{defaults, sleeper};
+    ScenePaidAction paid{defaults, sleeper, &model->savedWork()};
     bool acceptsExpectedCost = true;
     const char *quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 25})";
     QString result = QStringLiteral(R"({"success": true})");
+
+private:
+    QString m_lastReceipts = QStringLiteral("receipts []");
 };
 
 } // namespace
@@ -181,8 +225,9 @@ TEST(ScenePaidAction, QuoteReadsEachPriceForm)
             EXPECT_FALSE(receipt.confirmed);
             EXPECT_FALSE(receipt.turn);
         }
-        // The quote writes nothing to the defaults, ever.
+        // The quote writes nothing to the defaults or the kept receipts, ever.
         EXPECT_FALSE(fixture.log.contains(QStringLiteral("sync"))) << qPrintable(context);
+        EXPECT_TRUE(fixture.savedWork().confirmedCallReceipts().empty()) << qPrintable(context);
         EXPECT_FALSE(fixture.paid.pending());
     }
 }
@@ -231,27 +276,54 @@ TEST(ScenePaidAction, QuoteSendsThePriceRequestAndRefusesAsUnavailable)
     }
 }
 
-TEST(ScenePaidAction, QuoteResumesAStoredConfirmedRequestWithoutAsking)
+TEST(ScenePaidAction, AReceiptAnEarlierVersionKeptInTheSettingsIsTakenUpOnceAndResumedWithoutAsking)
 {
     struct Case {
         const char *stored;
         ScenePaidAction::Price price;
+        // The expected cost its confirmed request sends, and the turn it was answered with.
+        std::optional<double> expectedCost;
+        std::optional<QString> turn;
     };
     const std::vector<Case> cases{
-        {R"({"id":"OP","parameters":{},"credits":0,"unpriced":true,"confirmed":true})", ScenePaidAction::Price::of(Kind::unpriced)},
-        {R"({"id":"OP","parameters":{},"credits":40,"estimate":true,"confirmed":true,"turn":"5"})", ScenePaidAction::Price::estimated(40)},
-        {R"({"id":"OP","parameters":{},"credits":25,"confirmed":true})", ScenePaidAction::Price::exactly(25)},
+        {R"({"id":"OP","parameters":{},"credits":0,"unpriced":true,"confirmed":true})", ScenePaidAction::Price::of(Kind::unpriced),
+            std::nullopt, std::nullopt},
+        {R"({"id":"OP","parameters":{},"credits":40,"estimate":true,"confirmed":true,"turn":"5"})", ScenePaidAction::Price::estimated(40),
+            std::nullopt, QStringLiteral("5")},
+        {R"({"id":"OP","parameters":{},"credits":25,"confirmed":true})", ScenePaidAction::Price::exactly(25), 25, std::nullopt},
     };
     for (const Case &row : cases) {
         PaidActionFixture fixture;
         fixture.defaults.setValue(PaidActionFixture::storedKey(), QByteArray(row.stored));
         fixture.log.clear();
         fixture.quote();
-        EXPECT_TRUE(fixture.log.isEmpty()) << row.stored;
+        EXPECT_EQ(fixture.log, (QStringList{QStringLiteral("receipts [OP") + (row.turn ? u':' + *row.turn : QString()) + u']',
+                                   QStringLiteral("sync")}))
+            << "nothing asked: " << row.stored;
         EXPECT_EQ(fixture.paid.price(), row.price) << row.stored;
         EXPECT_TRUE(fixture.paid.pending());
+        EXPECT_TRUE(fixture.paid.lost()) << "held as a request whose answer was not read";
+        EXPECT_EQ(fixture.paid.error(), paidCallLostText());
         EXPECT_EQ(fixture.paid.receipt()->id, QStringLiteral("OP"));
         EXPECT_EQ(fixture.paid.usuallyUpTo(), std::nullopt);
+        // Moved: in the kept receipts (Activity lists it), out of the settings.
+        EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey())) << row.stored;
+        const std::optional<ConfirmedCallReceipt> kept = fixture.kept();
+        ASSERT_TRUE(kept) << row.stored;
+        EXPECT_EQ(kept->operationID, QStringLiteral("OP"));
+        EXPECT_EQ(kept->expectedCost, row.expectedCost) << row.stored;
+        EXPECT_EQ(contextTurn(*kept), row.turn) << row.stored;
+        JSONValue::Object sent{{QStringLiteral("thread_id"), JSONValue(kPaidThread)},
+            {QStringLiteral("action"), JSONValue(kPaidAction)}, {QStringLiteral("parameters"), JSONValue(JSONValue::Object{})},
+            {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("op_id"), JSONValue("OP")}};
+        if (row.expectedCost)
+            sent.emplace(QStringLiteral("expected_cost"), JSONValue(*row.expectedCost));
+        EXPECT_EQ(kept->arguments, sent) << row.stored;
+        // A second object finds it among the kept receipts, once.
+        ScenePaidAction again(fixture.defaults, fixture.sleeper, &fixture.savedWork());
+        run(again.quote(kPaidAction, PaidActionFixture::language(), kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+        EXPECT_EQ(again.price(), row.price) << row.stored;
+        EXPECT_EQ(fixture.savedWork().confirmedCallReceipts().size(), 1u) << row.stored;
     }
 
     // Unconfirmed or unreadable data is ignored and left where it is; so is a confirmed receipt whose credits are no
@@ -268,7 +340,19 @@ TEST(ScenePaidAction, QuoteResumesAStoredConfirmedRequestWithoutAsking)
         EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(25)) << data;
         EXPECT_EQ(fixture.defaults.data(PaidActionFixture::storedKey()), QByteArray(data)) << data;
         EXPECT_FALSE(fixture.paid.pending());
+        EXPECT_TRUE(fixture.savedWork().confirmedCallReceipts().empty()) << data;
     }
+
+    // When the kept receipts cannot be written it stays in the settings and nothing can be sent: no new price
+    // under another op_id.
+    PaidActionFixture blocked;
+    const QByteArray stored(R"({"id":"OP","parameters":{},"credits":25,"confirmed":true})");
+    blocked.defaults.setValue(PaidActionFixture::storedKey(), stored);
+    ASSERT_NO_FATAL_FAILURE(blocked.blockReceiptsFile());
+    blocked.quote();
+    EXPECT_EQ(blocked.paid.price(), ScenePaidAction::Price::unavailableBecause(actiontext::notSaved()));
+    EXPECT_EQ(blocked.calls(QStringLiteral("storychat_production_action")), 0);
+    EXPECT_EQ(blocked.defaults.data(PaidActionFixture::storedKey()), stored);
 }
 
 TEST(ScenePaidAction, ALateQuoteReplyChangesNothingSoTheRunSendsTheNewestQuote)
@@ -350,38 +434,49 @@ TEST(ScenePaidAction, QuoteIgnoresUnknownActionsAndCallsWhileRunning)
     EXPECT_TRUE(fixture.paid.complete());
 }
 
-TEST(ScenePaidAction, ConfirmedRunSavesTheReceiptBeforeSendingAndRemovesItAtTheEnd)
+TEST(ScenePaidAction, ConfirmedRunKeepsTheReceiptBeforeSendingAndLetsItGoAtTheEnd)
 {
     PaidActionFixture fixture;
     fixture.quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})";
     fixture.quote();
     const QString op = fixture.paid.receipt()->id;
+    // The receipt on disk when the confirmed request goes out holds it exactly as sent.
+    std::optional<ConfirmedCallReceipt> keptWhenSent;
+    fixture.answers[QStringLiteral("storychat_production_action")] = [&](const JSONValue::Object &arguments) {
+        if (arguments.at(QStringLiteral("confirm")).asBool() != true)
+            return paidObject(fixture.quoteReply);
+        keptWhenSent = fixture.kept();
+        EXPECT_TRUE(keptWhenSent && keptWhenSent->arguments == arguments);
+        return paidObject(R"({"turn_id": 42})");
+    };
     fixture.log.clear();
     fixture.confirm(12.5);
 
     EXPECT_EQ(fixture.log,
-        (QStringList{QStringLiteral(R"(save {"confirmed":true,"credits":12.5,"id":"%1","parameters":{"language":"de"}})").arg(op),
-            QStringLiteral("sync"),
+        (QStringList{QStringLiteral("receipts [%1]").arg(op),
             QStringLiteral(R"(storychat_production_action {"action":"translate_project","confirm":true,"expected_cost":13,"op_id":"%1","parameters":{"language":"de"},"thread_id":"th-7"})")
                 .arg(op),
-            QStringLiteral(R"(save {"confirmed":true,"credits":12.5,"id":"%1","parameters":{"language":"de"},"turn":"42"})").arg(op),
-            QStringLiteral("sync"), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"),
-            QStringLiteral(R"(storychat_action_result {"offset":0,"turn_id":"42"})"), QStringLiteral("sync")}));
+            QStringLiteral("receipts [%1:42]").arg(op), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"),
+            QStringLiteral(R"(storychat_action_result {"offset":0,"turn_id":"42"})"), QStringLiteral("receipts []")}));
+    ASSERT_TRUE(keptWhenSent);
+    EXPECT_EQ(keptWhenSent->operationID, op);
+    EXPECT_EQ(keptWhenSent->expectedCost, 13);
+    EXPECT_EQ(keptWhenSent->toolName, QStringLiteral("storychat_production_action"));
     EXPECT_TRUE(fixture.paid.complete());
     EXPECT_FALSE(fixture.paid.pending());
     EXPECT_FALSE(fixture.paid.busy());
     EXPECT_EQ(fixture.paid.error(), std::nullopt);
     EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
-    // The object keeps the request: another run with the same credits only polls the same turn.
-    EXPECT_EQ(fixture.paid.receipt()->turn, QStringLiteral("42"));
+    EXPECT_FALSE(fixture.log.contains(QStringLiteral("sync"))) << "the settings are not written";
+    // The request ended: another run sends nothing until the action is quoted anew.
     fixture.log.clear();
     fixture.confirm(12.5);
-    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
-    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 1);
+    EXPECT_TRUE(fixture.log.isEmpty());
 
     // A quote after success clears complete.
     fixture.quote();
     EXPECT_FALSE(fixture.paid.complete());
+    EXPECT_NE(fixture.paid.receipt()->id, op);
 }
 
 TEST(ScenePaidAction, RunGuardsChangeNothing)
@@ -461,7 +556,7 @@ TEST(ScenePaidAction, PriceChangeDropsTheRequestAndAsksAgain)
         return paidObject(R"({"price_changed": true, "estimated_credits": 1250, "turn_id": "9"})");
     };
     fixture.confirm(25);
-    EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
+    EXPECT_FALSE(fixture.kept());
     EXPECT_FALSE(fixture.paid.pending());
     EXPECT_TRUE(fixture.paid.priceChanged());
     EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(1250));
@@ -511,12 +606,11 @@ TEST(ScenePaidAction, RepliesThatAreNoPriceChangeAreReadForATurn)
         fixture.confirm(25);
         EXPECT_EQ(fixture.paid.error().value_or(QString()), row.error) << row.reply;
         if (row.error == unreadable) {
-            // Kept confirmed without a turn, to be sent again under the same op_id.
-            const auto stored = fixture.stored();
-            ASSERT_TRUE(stored) << row.reply;
-            EXPECT_TRUE(stored->confirmed);
-            EXPECT_FALSE(stored->turn);
+            // Kept without a turn, to be sent again under the same op_id.
+            ASSERT_TRUE(fixture.kept()) << row.reply;
+            EXPECT_FALSE(fixture.keptTurn());
             EXPECT_TRUE(fixture.paid.pending());
+            EXPECT_TRUE(fixture.paid.lost());
         }
     }
 }
@@ -532,7 +626,7 @@ TEST(ScenePaidAction, SixtyStatusRequestsThenTheNextRunPollsTheSameTurn)
     EXPECT_EQ(fixture.paid.error(), actiontext::stillProcessing());
     EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 60);
     EXPECT_EQ(fixture.sleeper.sleepCount(), 60);
-    EXPECT_EQ(fixture.stored()->turn, QStringLiteral("42"));
+    EXPECT_EQ(fixture.keptTurn(), QStringLiteral("42"));
     EXPECT_TRUE(fixture.paid.pending());
 
     fixture.log.clear();
@@ -542,62 +636,198 @@ TEST(ScenePaidAction, SixtyStatusRequestsThenTheNextRunPollsTheSameTurn)
 
     // A new object after a restart resumes it through the quote, and polls at once without a paid request.
     fixture.answerDefaults();
-    ScenePaidAction restarted(fixture.defaults, fixture.sleeper);
+    ScenePaidAction restarted(fixture.defaults, fixture.sleeper, &fixture.savedWork());
     fixture.log.clear();
     run(restarted.quote(kPaidAction, {}, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    EXPECT_TRUE(restarted.lost());
     run(restarted.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
     EXPECT_EQ(fixture.log.first(), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"));
     EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
     EXPECT_TRUE(restarted.complete());
-    EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
+    EXPECT_FALSE(fixture.kept());
 }
 
-TEST(ScenePaidAction, EachEndRemovesOrKeepsTheStoredReceipt)
+TEST(ScenePaidAction, EachEndLetsTheReceiptGoOrKeepsItForCheckAgain)
 {
+    enum class End { answered, refused, held };
     struct Case {
         const char *name;
         std::function<void(PaidActionFixture &)> arrange;
+        End end;
         QString error;
-        // none: removed; otherwise whether the kept receipt has its turn.
-        std::optional<bool> keptWithTurn;
+        // Held: whether the kept receipt has the turn, so that Check again follows it without asking again.
+        bool keptWithTurn = false;
     };
-    const QString failed = actiontext::failed();
+    const auto confirmedAnswer = [](const char *reply) {
+        return [reply](PaidActionFixture &f) {
+            f.answers[QStringLiteral("storychat_production_action")] = [&f, reply](const JSONValue::Object &arguments) {
+                return paidObject(arguments.at(QStringLiteral("confirm")).asBool() == true ? reply : f.quoteReply);
+            };
+        };
+    };
+    const auto confirmedThrows = [](std::exception_ptr failure) {
+        return [failure](PaidActionFixture &f) {
+            f.answers[QStringLiteral("storychat_production_action")] = [&f, failure](const JSONValue::Object &arguments) {
+                if (arguments.at(QStringLiteral("confirm")).asBool() == true)
+                    std::rethrow_exception(failure);
+                return paidObject(f.quoteReply);
+            };
+        };
+    };
+    const auto statusAnswer = [](const char *reply) {
+        return [reply](PaidActionFixture &f) {
+            f.answers[QStringLiteral("storychat_turn_status")] = [reply](const JSONValue::Object &) { return paidObject(reply); };
+        };
+    };
+    const StoryChatRemoteError refused(QStringLiteral("REQUEST_REFUSED"), QStringLiteral("Refused."), std::nullopt);
+    const StoryChatRemoteError noCredits(QStringLiteral("INSUFFICIENT_CREDITS"), QStringLiteral("Not enough credits."), std::nullopt);
     const std::vector<Case> cases{
-        {"success", [](PaidActionFixture &) {}, {}, std::nullopt},
-        {"result failed", [](PaidActionFixture &f) { f.result = QStringLiteral(R"({"errors": ["x"]})"); }, failed, std::nullopt},
-        {"stopped with error", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_turn_status")] = [](const JSONValue::Object &) { return paidObject(R"({"status": "failed", "error": " No takes. "})"); }; },
-            QStringLiteral("No takes."), std::nullopt},
-        {"other case", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_turn_status")] = [](const JSONValue::Object &) { return paidObject(R"({"status": "Completed"})"); }; },
-            actiontext::stopped(), std::nullopt},
-        {"production fails", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_production_action")] = std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Offline."))); },
-            QStringLiteral("Offline."), false},
-        {"unreadable reply", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_production_action")] = [](const JSONValue::Object &) { return JSONValue::Object{}; }; },
-            MCPClientError::invalidResponse().message(), false},
+        {"success", [](PaidActionFixture &) {}, End::answered, {}},
+        // Refused for sure: nothing to ask for again, the action is priced anew under a new op_id.
+        {"an error result", confirmedThrows(std::make_exception_ptr(refused)), End::refused, refused.message()},
+        {"not enough credits", confirmedThrows(std::make_exception_ptr(noCredits)), End::refused, noCredits.message()},
+        {"an error in the service's words", confirmedThrows(std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Offline.")))),
+            End::refused, QStringLiteral("Offline.")},
+        {"result failed", [](PaidActionFixture &f) { f.result = QStringLiteral(R"({"errors": ["x"]})"); }, End::refused, actiontext::failed()},
+        {"stopped with error", statusAnswer(R"({"status": "failed", "error": " No takes. "})"), End::refused, QStringLiteral("No takes.")},
+        {"other case", statusAnswer(R"({"status": "Completed"})"), End::refused, actiontext::stopped()},
+        // Lost: the service may have taken it; the receipt stays and Check again asks for it without paying twice.
+        {"connection lost", confirmedThrows(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")))),
+            End::held, paidCallLostText()},
+        {"a gateway that lost the reply", confirmedThrows(std::make_exception_ptr(MCPClientError::transport(502, QStringLiteral("Bad Gateway")))),
+            End::held, paidCallLostText()},
+        {"unreadable reply", confirmedAnswer("{}"), End::held, MCPClientError::invalidResponse().message()},
+        {"another op_id named", confirmedAnswer(R"({"turn_id": 42, "op_id": "ANOTHER"})"), End::held,
+            QStringLiteral("The answer names another request than the one sent. Check again asks for the one sent.")},
         {"status fails", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_turn_status")] = std::make_exception_ptr(CancellationError()); },
-            QString::fromUtf8(CancellationError().what()), true},
-        {"result read fails", [](PaidActionFixture &f) { f.result = QStringLiteral("not json"); }, {}, true},
+            End::held, QString::fromUtf8(CancellationError().what()), true},
+        {"result read fails", [](PaidActionFixture &f) { f.result = QStringLiteral("not json"); }, End::held, {}, true},
     };
     for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
         PaidActionFixture fixture;
         fixture.quote();
+        const QString op = fixture.paid.receipt()->id;
         row.arrange(fixture);
         fixture.confirm(25);
         if (!row.error.isEmpty())
-            EXPECT_EQ(fixture.paid.error(), row.error) << row.name;
-        else if (row.keptWithTurn)
-            EXPECT_TRUE(fixture.paid.error()) << row.name;
+            EXPECT_EQ(fixture.paid.error(), row.error);
         else
-            EXPECT_FALSE(fixture.paid.error()) << row.name;
-        EXPECT_EQ(fixture.paid.complete(), std::string_view(row.name) == "success") << row.name;
+            EXPECT_EQ(fixture.paid.error().has_value(), row.end != End::answered);
+        EXPECT_EQ(fixture.paid.complete(), row.end == End::answered);
         EXPECT_FALSE(fixture.paid.busy());
-        EXPECT_EQ(fixture.paid.pending(), row.keptWithTurn.has_value()) << row.name;
-        const auto stored = fixture.stored();
-        EXPECT_EQ(stored.has_value(), row.keptWithTurn.has_value()) << row.name;
-        if (stored && row.keptWithTurn) {
-            EXPECT_TRUE(stored->confirmed);
-            EXPECT_EQ(stored->turn.has_value(), *row.keptWithTurn) << row.name;
+        EXPECT_EQ(fixture.paid.pending(), row.end == End::held);
+        EXPECT_EQ(fixture.paid.lost(), row.end == End::held);
+        EXPECT_EQ(fixture.kept().has_value(), row.end == End::held);
+        EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
+
+        if (row.end == End::refused) {
+            // Priced anew at once: a new op_id, the refusal still in sight.
+            EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 3);
+            ASSERT_TRUE(fixture.paid.receipt());
+            const QString renewed = fixture.paid.receipt()->id;
+            EXPECT_NE(renewed, op);
+            EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(25));
+            fixture.answerDefaults();
+            fixture.thrown.clear();
+            fixture.result = QStringLiteral(R"({"success": true})");
+            fixture.confirm(25);
+            EXPECT_EQ(fixture.lastArguments(QStringLiteral("storychat_production_action"))["op_id"], JSONValue(renewed));
+            EXPECT_TRUE(fixture.paid.complete());
         }
+        if (row.end != End::held)
+            continue;
+        EXPECT_EQ(fixture.keptTurn().has_value(), row.keptWithTurn);
+        // Check again, the service answering now: the same request (or its turn), no price asked, nothing new.
+        fixture.answerDefaults();
+        fixture.thrown.clear();
+        fixture.result = QStringLiteral(R"({"success": true})");
+        fixture.log.clear();
+        fixture.confirm(25);
+        EXPECT_EQ(fixture.calls(QStringLiteral("storychat_action_schema")), 0);
+        if (row.keptWithTurn) {
+            EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
+        } else {
+            ASSERT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 1);
+            const JSONValue sent = fixture.lastArguments(QStringLiteral("storychat_production_action"));
+            EXPECT_EQ(sent["op_id"], JSONValue(op));
+            EXPECT_EQ(sent["expected_cost"], JSONValue(25));
+            EXPECT_EQ(sent["confirm"], JSONValue(true));
+        }
+        EXPECT_TRUE(fixture.paid.complete());
+        EXPECT_FALSE(fixture.paid.pending());
+        EXPECT_FALSE(fixture.kept());
     }
+}
+
+TEST(ScenePaidAction, MakeAnotherLetsTheLostRequestGoAndPricesANewOne)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    const QString lost = fixture.paid.receipt()->id;
+    fixture.thrown[QStringLiteral("storychat_production_action")] =
+        std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")));
+    fixture.confirm(25);
+    ASSERT_TRUE(fixture.paid.lost());
+    fixture.thrown.clear();
+
+    fixture.paid.makeAnother();
+    EXPECT_FALSE(fixture.paid.lost());
+    EXPECT_FALSE(fixture.paid.pending());
+    EXPECT_EQ(fixture.paid.error(), std::nullopt);
+    EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::of(Kind::unknown));
+    // Its receipt stays in Activity, no longer the one this action holds.
+    ASSERT_EQ(fixture.savedWork().confirmedCallReceipts().size(), 1u);
+    EXPECT_TRUE(isSetAsidePaidReceipt(fixture.savedWork().confirmedCallReceipts().front()));
+    EXPECT_FALSE(fixture.kept());
+
+    fixture.quote();
+    EXPECT_FALSE(fixture.paid.lost());
+    ASSERT_TRUE(fixture.paid.receipt());
+    const QString another = fixture.paid.receipt()->id;
+    EXPECT_NE(another, lost);
+    fixture.confirm(25);
+    EXPECT_TRUE(fixture.paid.complete());
+    EXPECT_EQ(fixture.lastArguments(QStringLiteral("storychat_production_action"))["op_id"], JSONValue(another));
+    EXPECT_EQ(fixture.savedWork().confirmedCallReceipts().size(), 1u) << "the set-aside one only";
+}
+
+TEST(ScenePaidAction, ARequestOnItsWayIsNotSentAgainFromAnotherButton)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    // The confirmed request waits until the test lets its answer through.
+    const auto held = std::make_shared<Completion<>>();
+    const WorkspaceToolCaller direct = fixture.caller();
+    const WorkspaceToolCaller holding = [direct, held](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+        const bool hold = name == QLatin1String("storychat_production_action");
+        auto asking = direct(std::move(name), std::move(arguments));
+        JSONValue::Object answer = co_await asking;
+        if (hold)
+            co_await held->wait();
+        co_return answer;
+    };
+    auto running = fixture.paid.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, holding);
+    ASSERT_TRUE(fixture.paid.busy());
+
+    ScenePaidAction other(fixture.defaults, fixture.sleeper, &fixture.savedWork());
+    run(other.quote(kPaidAction, PaidActionFixture::language(), kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    EXPECT_TRUE(other.pending());
+    EXPECT_FALSE(other.lost());
+    EXPECT_EQ(other.error(), paidCallOnItsWayText());
+    EXPECT_EQ(other.price(), ScenePaidAction::Price::exactly(25));
+    run(other.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    EXPECT_EQ(other.error(), paidCallOnItsWayText());
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 2) << "the quote and the one request";
+
+    held->complete();
+    run(std::move(running));
+    EXPECT_TRUE(fixture.paid.complete());
+    EXPECT_FALSE(fixture.kept());
+    // Once it ended, the other button prices anew.
+    run(other.quote(kPaidAction, PaidActionFixture::language(), kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    EXPECT_FALSE(other.pending());
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 3);
 }
 
 TEST(ScenePaidAction, DuplicateAnswers)
@@ -607,40 +837,47 @@ TEST(ScenePaidAction, DuplicateAnswers)
     withTurn.thrown[QStringLiteral("storychat_production_action")] =
         std::make_exception_ptr(StoryChatRemoteError(QStringLiteral("DUPLICATE"), {}, QStringLiteral("77")));
     withTurn.answers[QStringLiteral("storychat_turn_status")] = [&withTurn](const JSONValue::Object &) {
-        // The adopted turn is saved before it is polled.
-        EXPECT_EQ(withTurn.stored()->turn, QStringLiteral("77"));
+        // The adopted turn is kept with the receipt before it is polled.
+        EXPECT_EQ(withTurn.keptTurn(), QStringLiteral("77"));
         return paidObject(R"({"status": "completed"})");
     };
     withTurn.confirm(25);
     EXPECT_TRUE(withTurn.paid.complete());
     EXPECT_TRUE(withTurn.log.contains(QStringLiteral(R"(storychat_turn_status {"turn_id":"77"})")));
-    EXPECT_FALSE(withTurn.stored());
+    EXPECT_FALSE(withTurn.kept());
 
     PaidActionFixture without;
     without.quote();
+    const QString op = without.paid.receipt()->id;
     const StoryChatRemoteError duplicate(QStringLiteral("DUPLICATE"), {}, std::nullopt);
-    without.thrown[QStringLiteral("storychat_production_action")] = std::make_exception_ptr(duplicate);
+    without.answers[QStringLiteral("storychat_production_action")] = [&without, duplicate](const JSONValue::Object &arguments) {
+        if (arguments.at(QStringLiteral("confirm")).asBool() == true)
+            throw duplicate;
+        return paidObject(without.quoteReply);
+    };
     without.confirm(25);
     EXPECT_EQ(without.paid.error(), duplicate.message());
-    EXPECT_FALSE(without.stored());
+    EXPECT_FALSE(without.kept());
     EXPECT_FALSE(without.paid.pending());
     EXPECT_EQ(without.calls(QStringLiteral("storychat_turn_status")), 0);
-    // The next quote asks afresh instead of resuming a request the service cannot answer.
-    without.thrown.clear();
-    without.quote();
+    // Priced afresh instead of resuming a request the service cannot answer.
     EXPECT_EQ(without.calls(QStringLiteral("storychat_production_action")), 3);
+    EXPECT_NE(without.paid.receipt()->id, op);
 }
 
-TEST(ScenePaidAction, FailedSaveSendsNothing)
+TEST(ScenePaidAction, AReceiptThatCannotBeKeptSendsNothing)
 {
     PaidActionFixture fixture;
     fixture.quote();
-    fixture.defaults.failSync = true;
+    const QString op = fixture.paid.receipt()->id;
+    ASSERT_NO_FATAL_FAILURE(fixture.blockReceiptsFile());
     fixture.confirm(25);
     EXPECT_EQ(fixture.paid.error(), actiontext::notSaved());
     EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 1);
     EXPECT_FALSE(fixture.paid.pending());
     EXPECT_FALSE(fixture.paid.busy());
+    // Nothing was sent: the quote stands.
+    EXPECT_EQ(fixture.paid.receipt()->id, op);
 }
 
 TEST(ScenePaidAction, ReceiptRecordAndKeys)

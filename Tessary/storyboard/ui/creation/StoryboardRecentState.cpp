@@ -304,7 +304,7 @@ StoryboardTranslateState::StoryboardTranslateState(AppModel &model, StoryboardPr
     , m_sleeper(model.environment().sleeper)
 {
     if (m_defaults && m_sleeper) {
-        m_operation = new ScenePaidAction(*m_defaults, *m_sleeper, this);
+        m_operation = new ScenePaidAction(*m_defaults, *m_sleeper, &model.savedWork(), this);
         for (auto signal : {&ScenePaidAction::busyChanged, &ScenePaidAction::errorChanged,
                  &ScenePaidAction::completeChanged, &ScenePaidAction::currentPriceChanged,
                  &ScenePaidAction::usuallyUpToChanged})

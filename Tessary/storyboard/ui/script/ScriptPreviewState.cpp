@@ -75,7 +75,7 @@ ScriptPreviewState::ScriptPreviewState(AppModel &model, QString storyboardID, QO
 {
     if (m_defaults && m_sleeper) {
         m_sceneText = new SceneFreeAction(*m_defaults, *m_sleeper, this);
-        m_script = new ScenePaidAction(*m_defaults, *m_sleeper, this);
+        m_script = new ScenePaidAction(*m_defaults, *m_sleeper, &model.savedWork(), this);
     }
 }
 

@@ -115,7 +115,7 @@ BatchButtonController::BatchButtonController(AppModel &model, Setup setup, QObje
     , m_setup(std::move(setup))
     , m_defaults(model.environment().defaults)
     , m_sleeper(model.environment().sleeper)
-    , m_operation(new ScenePaidAction(*m_defaults, *m_sleeper, this))
+    , m_operation(new ScenePaidAction(*m_defaults, *m_sleeper, &model.savedWork(), this))
 {
     for (auto signal : {&ScenePaidAction::busyChanged, &ScenePaidAction::errorChanged,
              &ScenePaidAction::completeChanged, &ScenePaidAction::pendingChanged,

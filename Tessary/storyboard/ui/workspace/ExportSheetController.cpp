@@ -90,7 +90,7 @@ ExportSheetController::ExportSheetController(AppModel &model, StoryboardProject 
     , m_project(std::move(project))
     , m_defaults(model.environment().defaults)
     , m_sleeper(model.environment().sleeper)
-    , m_export(new ScenePaidAction(*m_defaults, *m_sleeper, this))
+    , m_export(new ScenePaidAction(*m_defaults, *m_sleeper, &model.savedWork(), this))
 {
     for (auto signal : {&ScenePaidAction::busyChanged, &ScenePaidAction::errorChanged,
              &ScenePaidAction::completeChanged, &ScenePaidAction::currentPriceChanged})
