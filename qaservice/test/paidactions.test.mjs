@@ -37,9 +37,10 @@ test('a paid action is priced without a charge and charged once for its op_id', 
 
     const run = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-1', expected_cost: 25 }));
     assert.ok(run.value.turn_id !== undefined);
+    assert.equal(run.value.op_id, 'OP-1', 'the answer names its op_id');
     const again = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-1', expected_cost: 25 }));
     assert.equal(again.isError, true);
-    assert.deepEqual(again.value, { error: 'DUPLICATE', detail: 'This op_id was already accepted.', turn_id: run.value.turn_id });
+    assert.deepEqual(again.value, { error: 'DUPLICATE', detail: 'This op_id was already accepted.', turn_id: run.value.turn_id, op_id: 'OP-1' });
 
     const state = await paidState();
     assert.deepEqual(Object.keys(state.ledger), ['OP-1']);
@@ -50,6 +51,31 @@ test('a paid action is priced without a charge and charged once for its op_id', 
     const moved = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-2', expected_cost: 20 }));
     assert.deepEqual(moved.value, { price_changed: true, estimated_credits: 25, detail: 'The price changed.' });
     assert.equal((await paidState()).balance, 95);
+  });
+});
+
+test('a confirmed paid action whose answer is dropped is charged once; refused, it is neither run nor charged', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', { dropConfirmedReplies: 1 });
+  await withClient(async (call) => {
+    await assert.rejects(call('storychat_production_action', production({ confirm: true, op_id: 'OP-LOST', expected_cost: 25 })));
+    let state = await paidState();
+    assert.deepEqual(Object.keys(state.ledger), ['OP-LOST'], 'carried out and charged');
+    const lostTurn = state.ledger['OP-LOST'].turn;
+    // Asked for again under its op_id: the turn it started, nothing charged again.
+    const again = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-LOST', expected_cost: 25 }));
+    assert.equal(again.isError, true);
+    assert.equal(String(again.value.turn_id), lostTurn);
+    assert.equal(again.value.op_id, 'OP-LOST');
+    state = await paidState();
+    assert.equal(state.balance, 95);
+
+    await controlRequest(stand.base, 'POST', '/__scenario', { refuseConfirmedCalls: 1 });
+    const refused = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-REFUSED', expected_cost: 25 }));
+    assert.equal(refused.isError, true);
+    assert.equal(refused.value.error, 'REQUEST_REFUSED');
+    state = await paidState();
+    assert.deepEqual(Object.keys(state.ledger), ['OP-LOST']);
+    assert.equal(state.balance, 95);
   });
 });
 

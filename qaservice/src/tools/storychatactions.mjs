@@ -1,5 +1,6 @@
 // The story-chat production actions: each new op_id starts one run as a turn of its thread (numbered turn ids),
-// a repeated op_id answers DUPLICATE (with the turn, or without when told), turns move queued → running →
+// each answer naming the op_id it was taken under, a repeated op_id answers DUPLICATE (with the turn, or without
+// when told), turns move queued → running →
 // completed over a set number of status polls or end as told, and a finished turn's result is served in pages by
 // storychat_action_result. Steered through POST /__storychat-actions (loopback only); back to defaults on /__reset.
 import { z } from 'zod';
@@ -98,6 +99,7 @@ export function register(server, { state }) {
       if (known) {
         const payload = { error: 'DUPLICATE', detail: 'This op_id was already accepted.' };
         if (actions.duplicateWithTurn) payload.turn_id = known.turn;
+        payload.op_id = op_id;
         return errorResult(payload);
       }
       const turn = actions.nextTurn++;
@@ -110,7 +112,8 @@ export function register(server, { state }) {
       setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
       if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn, parameters);
       loseReplyIfArmed('storychat_production_action');
-      return text({ turn_id: turn });
+      // The op_id the run was taken under, so that a client sees the answer is its request's.
+      return text(op_id === undefined ? { turn_id: turn } : { turn_id: turn, op_id });
     },
   );
 

@@ -3,6 +3,7 @@
 // the stand-in's ledger of the road.
 #include "tests/app/paid/PaidRoads.h"
 
+#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/ImagePipeline.h"
@@ -11,13 +12,18 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+#include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/NewStoryboardWizard.h"
 #include "tests/app/service/SeededStreet.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
@@ -252,11 +258,132 @@ private:
     bool m_relaunched = false;
 };
 
+// --- A scene paid action: the web scene card's clip tool "Extend forward", priced on its button (the stand-in's
+// 10 credits), confirmed in its question; the road of every paid production button of the storyboard
+
+class StoryboardTableScenePaidActionRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("storychat_production_action"); }
+    void reach(RoadProgram &program) override
+    {
+        StoryboardProductionView *production = openStreet(program.started);
+        ASSERT_NE(production, nullptr);
+        StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
+        ASSERT_TRUE(waitUntil([&] {
+            m_card = qobject_cast<StoryboardWebSceneCard *>(strip->card(QStringLiteral("scene-street-1")));
+            return m_card != nullptr;
+        }, 30s));
+        ASSERT_FALSE(m_card->clipToolsGroup()->isHidden());
+        m_card->clipToolsToggle()->click();
+        ASSERT_TRUE(waitUntil([&] { return forward() != nullptr; }, 30s));
+    }
+    // The price on the button, read from the service.
+    void fill(RoadProgram &) override
+    {
+        ASSERT_TRUE(waitUntil([&] { return forward() && forward()->priceCredits().has_value(); }, 30s));
+    }
+    std::optional<double> priceShown() override { return forward() ? creditsShown(forward()->button()->text()) : std::nullopt; }
+    // Pressed, and its question confirmed at the price it shows.
+    void press() override
+    {
+        PaidProductionButton *button = forward();
+        ASSERT_NE(button, nullptr);
+        m_pressed = button;
+        button->button()->click();
+        ASSERT_TRUE(waitUntil([&] { return button->confirmationDialog() != nullptr; }, 20s));
+        QAbstractButton *confirm = nullptr;
+        for (QAbstractButton *each : button->confirmationDialog()->buttons()) {
+            if (each->text().startsWith(QStringLiteral("Confirm")))
+                confirm = each;
+        }
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_EQ(creditsShown(confirm->text()), priceShown()) << "the question names the price on the button";
+        confirm->click();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] {
+            PaidProductionButton *button = forward();
+            if (held() || !button || button->operation().busy())
+                return false;
+            // The button pressed shows the run started; one made anew (its tool changed with the new clip) holds
+            // nothing.
+            return button == m_pressed ? button->operation().complete() && button->startedNote()->isVisible()
+                                       : !button->operation().pending();
+        }, 60s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            PaidProductionButton *button = forward();
+            return button && held() && button->operation().lost() && !button->operation().busy()
+                && button->button()->text() == QStringLiteral("Check again") && button->button()->isEnabled()
+                && button->errorNote()->text() == paidCallLostText() && button->makeAnotherButton()->isVisible();
+        }, 30s);
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] {
+            PaidProductionButton *button = forward();
+            return button && !held() && !button->operation().pending() && !button->operation().busy()
+                && button->priceCredits().has_value() && button->button()->isEnabled()
+                && button->button()->text() != QStringLiteral("Check again") && !button->makeAnotherButton()->isVisible();
+        }, 30s);
+    }
+    void checkAgain() override
+    {
+        m_pressed = forward();
+        forward()->button()->click();
+    }
+    void pressPaidAgain() override
+    {
+        m_pressed = forward();
+        forward()->button()->click();
+        forward()->button()->click();
+    }
+    void makeAnother() override
+    {
+        forward()->makeAnotherButton()->click();
+        ASSERT_TRUE(pricedAgain());
+        ASSERT_NO_FATAL_FAILURE(press());
+    }
+    // The stand-in's ledger of paid actions, each op_id charged once.
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        const QJsonObject ledger = program->shown("/__paid-actions").value(QStringLiteral("ledger")).toObject();
+        for (auto entry = ledger.begin(); entry != ledger.end(); ++entry)
+            found.push_back({entry.key(), entry.value().toObject().value(QStringLiteral("credits")).toDouble()});
+        return found;
+    }
+
+private:
+    PaidProductionButton *forward() const
+    {
+        SceneClipTools *tools = m_card ? m_card->clipTools() : nullptr;
+        return tools ? qobject_cast<PaidProductionButton *>(tools->toolView(QStringLiteral("scene-street-1:extend-forward")))
+                     : nullptr;
+    }
+    // The road's kept receipt, other than one set aside by Make another.
+    bool held() const
+    {
+        for (const ConfirmedCallReceipt &receipt : program->model().savedWork().confirmedCallReceipts()) {
+            if (receipt.road == QLatin1String("scene.paid") && !isSetAsidePaidReceipt(receipt))
+                return true;
+        }
+        return false;
+    }
+
+    QPointer<StoryboardWebSceneCard> m_card;
+    QPointer<PaidProductionButton> m_pressed;
+};
+
 const std::vector<RoadRow> &storyboardRoads()
 {
     static const std::vector<RoadRow> rows{
         {"storyboard creation", [] { return std::make_unique<StoryboardTableCreationRoad>(); }},
         {"a scene clip on the project engine", [] { return std::make_unique<StoryboardTableSceneStartRoad>(); }},
+        {"a scene paid action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }},
     };
     return rows;
 }
