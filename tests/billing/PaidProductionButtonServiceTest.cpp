@@ -5,6 +5,8 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -214,7 +216,7 @@ TEST(PaidProductionButtonService, PriceKindsOnTheButtonAndInTheDialog)
     EXPECT_FALSE(shown->confirmationDialog());
 }
 
-TEST(PaidProductionButtonService, APendingRequestAlwaysAsksAndResumesUnderItsOperation)
+TEST(PaidProductionButtonService, AKeptRequestReadsCheckAgainAndIsSentUnderItsOperationWithoutAQuestion)
 {
     PaidButtonFixture fixture;
     run(fixture.credits->refreshStoryChatBalance());
@@ -223,24 +225,30 @@ TEST(PaidProductionButtonService, APendingRequestAlwaysAsksAndResumesUnderItsOpe
     const QString scope = *fixture.hub->accountScope();
     const QString thread = run(button->ensureThread(scope));
 
-    // A confirmed request kept from an earlier run of the program.
+    // A confirmed request an earlier version of the program kept in the settings.
     ScenePaidAction::Receipt receipt;
     receipt.id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     receipt.parameters = {{QStringLiteral("storyboard_id"), JSONValue(kFilm)}};
     receipt.credits = 25;
     receipt.confirmed = true;
-    fixture.model->environment().defaults->setValue(
-        ScenePaidAction::receiptKey(QStringLiteral("translate_project"), thread, scope, QStringLiteral("film")),
-        receipt.encoded());
+    const QString key = ScenePaidAction::receiptKey(QStringLiteral("translate_project"), thread, scope, QStringLiteral("film"));
+    fixture.model->environment().defaults->setValue(key, receipt.encoded());
+
+    run(button->refreshQuote());
+    EXPECT_TRUE(button->operation().lost());
+    EXPECT_EQ(button->button()->text(), QStringLiteral("Check again"));
+    EXPECT_EQ(button->errorNote()->text(), paidCallLostText());
+    EXPECT_TRUE(button->makeAnotherButton()->isVisibleTo(button.get()));
+    EXPECT_FALSE(fixture.model->environment().defaults->contains(key)) << "moved into the kept receipts";
+    EXPECT_EQ(fixture.calls("storychat_production_action"), 0) << "nothing priced";
 
     run(button->press());
-    EXPECT_TRUE(button->operation().pending());
-    ASSERT_TRUE(button->confirmationDialog());
+    EXPECT_FALSE(button->confirmationDialog()) << "nothing new to confirm";
     EXPECT_FALSE(fixture.credits->spendNotice());
-    EXPECT_EQ(dialogTitles(*button), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Resume checking")}));
-    button->dialogButton(QStringLiteral("Resume checking"))->click();
     ASSERT_TRUE(waitUntil([&] { return fixture.started == 1; }));
     EXPECT_EQ(fixture.ledger().keys(), QStringList{receipt.id});
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
+    EXPECT_NE(button->button()->text(), QStringLiteral("Check again"));
 }
 
 TEST(PaidProductionButtonService, NothingIsAskedForAFilmThatIsNotOpen)

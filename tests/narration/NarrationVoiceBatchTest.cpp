@@ -2,6 +2,7 @@
 // hub: prices asked scene by scene and offered only when every scene has one, the run stopping at the first failure
 // with the film refreshed, a request resent under its op_id after a lost answer, and the voicing going on at once
 // only when the rule for narration voicing and the known balance allow the total.
+#include "Tessary/model/PaidCall.h"
 #include "tests/narration/NarrationVoiceFixture.h"
 
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
@@ -98,9 +99,9 @@ TEST(NarrationVoiceBatch, ARequestWhoseAnswerWasLostIsResentUnderItsOpIDAndCharg
     f.lost.insert(first);
     run(batch.run());
     EXPECT_EQ(batch.done(), 0);
-    EXPECT_EQ(batch.failure(), QStringLiteral("TIMEOUT: The answer was lost."));
+    EXPECT_EQ(batch.failure(), paidCallLostText());
 
-    // The next pricing picks up the confirmed request of the first scene and resends it under the same op_id.
+    // The next pricing picks up the kept request of the first scene and resends it under the same op_id.
     ASSERT_TRUE(run(batch.prepare(VoiceFixture::scenes(2), QStringLiteral("f1"))));
     EXPECT_EQ(batch.items()[0].action->receipt()->id, first);
     run(batch.run());

@@ -5,6 +5,7 @@
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
 #include "Tessary/billing/Credits.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/narration/NarrationVoiceBatch.h"
@@ -45,7 +46,12 @@ struct VoiceFixture : StoryboardFixture {
                 releases.push_back(release);
                 co_await release.wait();
             }
-            co_return server.answer(call);
+            MCPCallResult answer = server.answer(call);
+            if (dropAnswer) {
+                dropAnswer = false;
+                throw MCPClientError::connectionLost(QStringLiteral("the connection closed before the answer"));
+            }
+            co_return answer;
         };
 
         server.handlers[QStringLiteral("storychat_ensure_thread")] = [this](const StoryboardToolCall &call) {
@@ -86,8 +92,9 @@ struct VoiceFixture : StoryboardFixture {
                     QStringLiteral(R"({"error": "DUPLICATE", "turn_id": "%1"})").arg(taken->second), true);
             const QString turn = QStringLiteral("t-%1").arg(charged.size() + 1);
             charged[opID] = turn;
+            // Taken and charged; its answer never arrives.
             if (lost.remove(opID))
-                return textResult(QStringLiteral(R"({"error": "TIMEOUT", "detail": "The answer was lost."})"), true);
+                dropAnswer = true;
             return textResult(QStringLiteral(R"({"turn_id": "%1"})").arg(turn));
         };
         server.handlers[QStringLiteral("storychat_turn_status")] = [](const StoryboardToolCall &) {
@@ -136,6 +143,7 @@ struct VoiceFixture : StoryboardFixture {
     QSet<int> estimated;
     QSet<int> failing;
     QSet<QString> lost;
+    bool dropAnswer = false;
     std::vector<int> quoted;
     std::vector<Confirmed> confirmed;
     std::map<QString, QString> charged;

@@ -8,6 +8,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
@@ -199,7 +200,7 @@ std::optional<double> sentExpectedCost(const ScenePaidAction::Receipt &receipt)
 // its answer to the end of the turn. Throws what the paid call ends with: a refusal (an error result, a turn that
 // failed or stopped), a mismatch (an answer that is no turn of this request), TurnNotFollowed, or the call's failure.
 QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCaller call, Sleeper *sleeper,
-    QPointer<SavedWork> savedWork, std::shared_ptr<PaidAnswer> answer)
+    QPointer<SavedWork> savedWork, std::shared_ptr<PaidAnswer> answer, QPointer<QObject> road)
 {
     std::optional<QString> turn = answeredTurn(savedWork, receipt);
     if (!turn) {
@@ -244,9 +245,16 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
         }
     }
     answer->turn = turn;
+    // An action that went away (its view closed, the program quitting) stops following: the receipt stays with its
+    // turn for the next one to follow.
+    const WorkspaceToolCaller follow = [call, road](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+        if (!road)
+            throw CancellationError();
+        co_return co_await call(std::move(name), std::move(arguments));
+    };
     JSONValue::Object last;
     try {
-        auto following = followTurnToEnd(*turn, call, sleeper, kPaidStatusRequests);
+        auto following = followTurnToEnd(*turn, follow, sleeper, kPaidStatusRequests);
         last = co_await following;
     } catch (...) {
         throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
@@ -255,7 +263,7 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
         throw PaidCallRefusal(transportMessage(*stop));
     JSONValue::Object result;
     try {
-        auto reading = actionResult(*turn, call);
+        auto reading = actionResult(*turn, follow);
         result = co_await reading;
     } catch (...) {
         throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
@@ -578,9 +586,9 @@ QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threa
     setPriceChanged(false);
     QPointer<ScenePaidAction> self(this);
     auto answer = std::make_shared<PaidAnswer>();
-    PaidCall::Sender sender = [call, sleeper = &m_sleeper, savedWork = m_savedWork, answer](
-                                  const ConfirmedCallReceipt &receipt) {
-        return sendConfirmedAction(receipt, call, sleeper, savedWork, answer);
+    PaidCall::Sender sender = [call, sleeper = &m_sleeper, savedWork = m_savedWork, answer,
+                                  road = QPointer<QObject>(this)](const ConfirmedCallReceipt &receipt) {
+        return sendConfirmedAction(receipt, call, sleeper, savedWork, answer, road);
     };
     PaidCallEnd end = PaidCallEnd::refused;
     if (m_paid->isLost() || m_paid->isSending()) {

@@ -27,6 +27,7 @@ struct ConfirmedCallReceipt;
 // ended. A request whose answer (or whose turn's end) was lost stays held, on disk and in Activity: the next quote
 // under the same four parts picks it up, and a run then checks it again (the same op_id and expected cost, or the
 // turn it was answered with) instead of paying for it twice; makeAnother() lets it go for a new, charged request.
+// An action that goes away while its turn is followed stops following it; the receipt stays with the turn.
 // A refused request is priced anew. A receipt that earlier versions kept in the defaults is moved into the saved
 // work by the first quote that finds it. A plain object owned by its caller; the defaults, the sleeper and the saved
 // work must outlive it. Main thread only.

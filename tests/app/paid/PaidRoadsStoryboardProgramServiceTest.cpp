@@ -291,11 +291,8 @@ public:
         m_pressed = button;
         button->button()->click();
         ASSERT_TRUE(waitUntil([&] { return button->confirmationDialog() != nullptr; }, 20s));
-        QAbstractButton *confirm = nullptr;
-        for (QAbstractButton *each : button->confirmationDialog()->buttons()) {
-            if (each->text().startsWith(QStringLiteral("Confirm")))
-                confirm = each;
-        }
+        // "Confirm · <n> cr", not the one that also sets a spending rule.
+        QAbstractButton *confirm = button->dialogButton(button->confirmActions().front().title);
         ASSERT_NE(confirm, nullptr);
         ASSERT_EQ(creditsShown(confirm->text()), priceShown()) << "the question names the price on the button";
         confirm->click();

@@ -44,6 +44,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/ScenePaidReceipts.h"
 #include "tests/app/service/SeededStreet.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -608,7 +609,9 @@ TEST(ProductionStepsProgramService, TheExportStepAssemblesWhatIsShotWithoutNarra
     const QJsonObject charge = exports().at(0).toObject();
     EXPECT_EQ(charge.value(QStringLiteral("credits")).toDouble(), 20);
     EXPECT_EQ(charge.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("without_narration")), QJsonValue(true));
-    const QStringList receipts = model.environment().defaults->keys().filter(QStringLiteral("scene.paid."));
+    QStringList receipts;
+    for (const ConfirmedCallReceipt &receipt : scenePaidReceipts(model))
+        receipts << receipt.roadKey.value_or(QString());
     EXPECT_EQ(receipts.filter(QStringLiteral(".film.partial.silent.export_film")).size(), 1) << receipts.join(u' ').toStdString();
     ASSERT_TRUE(waitUntil([&] { return silent->startedNote()->isVisible(); }, std::chrono::seconds(30)));
     QTest::qWait(300);

@@ -6,6 +6,7 @@
 // The draw panel prices one proposal on its button, draws it once confirmed and stops waiting at the first check that
 // finds the picture on the board.
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/ScenePaidReceipts.h"
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/model/LibraryState.h"
@@ -117,7 +118,7 @@ TEST(ReferenceBatchProgramService, ThreeProposalsPricedAsOneTotalAreChargedOnceE
     // The storyboard was read again: the proposals are pictures on the board now.
     EXPECT_TRUE(stand.proposals().empty());
     EXPECT_EQ(stand.projects->storyboardReferenceBoard().cards.size(), 4u);
-    EXPECT_TRUE(stand.program->model()->environment().defaults->keys().filter(QStringLiteral("scene.paid.")).isEmpty());
+    EXPECT_TRUE(scenePaidReceipts(*stand.program->model()).empty());
 }
 
 TEST(ReferenceBatchProgramService, ABatchMadeAgainAfterARestartResumesWithoutASecondCharge)
@@ -131,16 +132,17 @@ TEST(ReferenceBatchProgramService, ABatchMadeAgainAfterARestartResumesWithoutASe
     auto running = first->run();
     // Quit only once the charge's answer is in the receipt (its turn): quitting while the answer is still on its way
     // makes the next start ask again with the same operation, which is sound but sends a second confirmed call.
-    Defaults &defaults = *stand.program->model()->environment().defaults;
+    AppModel &model = *stand.program->model();
     const auto answered = [&] {
-        const QStringList keys = defaults.keys().filter(QStringLiteral("scene.paid."));
-        return keys.size() == 1 && QJsonDocument::fromJson(defaults.data(keys.front())).object().contains(u"turn");
+        const std::vector<ConfirmedCallReceipt> kept = scenePaidReceipts(model);
+        return kept.size() == 1 && holdsTurn(kept.front());
     };
     ASSERT_TRUE(waitUntil([&] { return stand.ledger().size() == 1 && answered(); }, std::chrono::seconds(20)));
-    // The program quits: the batch goes; the confirmed receipt stays.
+    // The program quits: the batch goes and stops following; the confirmed receipt stays.
     delete first;
+    ASSERT_TRUE(waitUntil([&] { return model.savedWork().sendingReceiptIDs().isEmpty(); }, std::chrono::seconds(20)));
     const QString charged = stand.ledger().begin().key();
-    ASSERT_EQ(defaults.keys().filter(QStringLiteral("scene.paid.")).size(), 1);
+    ASSERT_EQ(scenePaidReceipts(model).size(), 1u);
 
     stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
     ReferenceSlotsBatch second(*stand.program->model());

@@ -3,6 +3,7 @@
 // by a quit resumes from its receipt without a second charge; an export started from the sheet goes on after the
 // sheet is closed at once, and the film then shows its final video.
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/ScenePaidReceipts.h"
 
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/platform/Defaults.h"
@@ -54,10 +55,7 @@ struct FilmOnStandIn : ProgramOnStandIn {
         }
         return count;
     }
-    [[nodiscard]] QStringList paidReceipts() const
-    {
-        return program->model()->environment().defaults->keys().filter(QStringLiteral("scene.paid."));
-    }
+    [[nodiscard]] std::vector<ConfirmedCallReceipt> paidReceipts() const { return scenePaidReceipts(*program->model()); }
 
     StoryboardProjects *projects = nullptr;
 };
@@ -102,7 +100,7 @@ TEST(StoryboardPaidProgramService, AConfirmedImageBatchIsChargedOnce)
     EXPECT_EQ(charge[QStringLiteral("credits")], 40);
     EXPECT_EQ(stand.shown("/__paid-actions")[QStringLiteral("balance")], 80);
     EXPECT_EQ(stand.confirmed("generate_all"), 1);
-    EXPECT_TRUE(stand.paidReceipts().isEmpty());
+    EXPECT_TRUE(stand.paidReceipts().empty());
 }
 
 TEST(StoryboardPaidProgramService, ABatchCutOffByAQuitResumesFromItsReceiptWithoutASecondCharge)
@@ -119,7 +117,10 @@ TEST(StoryboardPaidProgramService, ABatchCutOffByAQuitResumesFromItsReceiptWitho
 
     // The program quits: the button goes with its paid action; the confirmed receipt with its turn stays.
     delete first;
-    ASSERT_EQ(stand.paidReceipts().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return stand.program->model()->savedWork().sendingReceiptIDs().isEmpty(); },
+        std::chrono::seconds(20)));
+    ASSERT_EQ(stand.paidReceipts().size(), 1u);
+    EXPECT_TRUE(holdsTurn(stand.paidReceipts().front()));
     ASSERT_EQ(stand.ledger().size(), 1);
     const QString charged = stand.ledger().begin().key();
 
@@ -127,14 +128,14 @@ TEST(StoryboardPaidProgramService, ABatchCutOffByAQuitResumesFromItsReceiptWitho
     stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
     StoryboardBatchButton second(*stand.program->model(), batch("audio"));
     second.show();
-    // The stored request shows its confirmed price and is confirmed once more before it is followed.
+    // The kept request shows its confirmed price; pressed, its turn is followed: nothing is sent again.
     ASSERT_TRUE(waitUntil([&] { return second.controller().operation().pending(); }, std::chrono::seconds(20)));
     pressAndConfirm(second, QStringLiteral("Confirm · 40 cr"));
     ASSERT_TRUE(waitUntil([&] { return second.controller().operation().complete(); }, std::chrono::seconds(20)));
     EXPECT_EQ(stand.confirmed("generate_all"), 1);
     EXPECT_EQ(stand.ledger().keys(), QStringList{charged});
     EXPECT_EQ(stand.shown("/__paid-actions")[QStringLiteral("balance")], 80);
-    EXPECT_TRUE(stand.paidReceipts().isEmpty());
+    EXPECT_TRUE(stand.paidReceipts().empty());
 }
 
 TEST(StoryboardPaidProgramService, AnExportClosedAtOnceStillFinishesAndTheFilmShowsItsFinalVideo)
@@ -173,5 +174,5 @@ TEST(StoryboardPaidProgramService, AnExportClosedAtOnceStillFinishesAndTheFilmSh
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return controller.isNull();
     }));
-    EXPECT_TRUE(stand.paidReceipts().isEmpty());
+    EXPECT_TRUE(stand.paidReceipts().empty());
 }

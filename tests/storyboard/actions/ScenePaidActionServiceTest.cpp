@@ -1,6 +1,6 @@
 // Paid actions and scene preparation against the local stand-in through the workspace tool hub: a confirmed
 // request whose answer was lost is asked for again by a new object (a relaunch) under the same op_id and charged
-// once; one whose object went away is still carried to its end; a refused one is priced anew; a changed price asks
+// once; one whose object went away has its turn followed by the next; a refused one is priced anew; a changed price asks
 // again; a preparation is priced, started and charged once per scene.
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
@@ -117,7 +117,7 @@ TEST(ScenePaidActionService, ALostAnswerIsAskedForAgainAfterARelaunchUnderTheSam
     EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 95);
 }
 
-TEST(ScenePaidActionService, ARequestWhoseObjectWentAwayIsCarriedToItsEndAndARefusedOneIsPricedAnew)
+TEST(ScenePaidActionService, ARequestWhoseObjectWentAwayIsFollowedByTheNextAndARefusedOneIsPricedAnew)
 {
     PaidServiceFixture fixture;
     Sleeper &sleeper = *fixture.model->environment().sleeper;
@@ -140,9 +140,18 @@ TEST(ScenePaidActionService, ARequestWhoseObjectWentAwayIsCarriedToItsEndAndARef
     };
     run(first->run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, dropping));
     EXPECT_TRUE(watched.isNull());
-    EXPECT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().empty(); }, std::chrono::seconds(20)))
-        << "its turn followed to the end, its receipt gone";
-    EXPECT_GE(fixture.toolCalls("storychat_action_result"), 1);
+    ASSERT_TRUE(waitUntil([&] { return saved.sendingReceiptIDs().isEmpty(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u) << "kept with its turn";
+    EXPECT_EQ(fixture.toolCalls("storychat_turn_status"), 0);
+
+    // The next object follows that turn: no second request, one charge.
+    ScenePaidAction next(fixture.receipts, sleeper, &saved);
+    run(next.quote(kTranslate, filmParameters(), kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    EXPECT_TRUE(next.lost());
+    run(next.run(kTranslate, 25, kServiceThread, fixture.scope, kServiceKey, fixture.caller()));
+    EXPECT_TRUE(next.complete());
+    EXPECT_EQ(fixture.toolCalls("storychat_production_action"), 2) << "the quote and the one request";
+    EXPECT_TRUE(saved.confirmedCallReceipts().empty());
     EXPECT_EQ(fixture.paidState()[QStringLiteral("ledger")].toObject().keys(), QStringList{op});
 
     // Refused by the service: nothing charged, nothing kept, a new price under a new op_id.

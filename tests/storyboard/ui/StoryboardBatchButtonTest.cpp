@@ -6,6 +6,7 @@
 
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/workspace/BatchButtonController.h"
 #include "tests/support/TestSupport.h"
@@ -233,7 +234,7 @@ TEST(BatchButtonController, TheForceVariantSendsItsFlagUnderItsOwnReceipt)
     ASSERT_TRUE(waitUntil([&] { return f.inFlight == 1; }));
     EXPECT_EQ(f.requests("generate_all", true)[0]["parameters"],
         JSONValue::parse(R"({"generate_type": "images", "force": true})"));
-    EXPECT_TRUE(f.environment.defaults->contains(ScenePaidAction::receiptKey(QStringLiteral("generate_all"),
+    EXPECT_TRUE(f.model->savedWork().keptReceipt(QStringLiteral("scene.paid"), ScenePaidAction::receiptKey(QStringLiteral("generate_all"),
         QStringLiteral("th-9"), f.scope(), QStringLiteral("all.images.force"))));
     f.held.clear();
     f.releases.back().complete();
