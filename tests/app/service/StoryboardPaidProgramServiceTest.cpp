@@ -128,10 +128,13 @@ TEST(StoryboardPaidProgramService, ABatchCutOffByAQuitResumesFromItsReceiptWitho
     stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
     StoryboardBatchButton second(*stand.program->model(), batch("audio"));
     second.show();
-    // The kept request shows its confirmed price; pressed, its turn is followed: nothing is sent again.
-    ASSERT_TRUE(waitUntil([&] { return second.controller().operation().pending(); }, std::chrono::seconds(20)));
-    pressAndConfirm(second, QStringLiteral("Confirm · 40 cr"));
+    // The kept request reads Check again; pressed, its turn is followed without a question: nothing is sent again.
+    ASSERT_TRUE(waitUntil([&] { return second.controller().operation().lost(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(second.priceText(), QStringLiteral("· Check again"));
+    EXPECT_EQ(second.toolTip(), paidCallLostText());
+    second.click();
     ASSERT_TRUE(waitUntil([&] { return second.controller().operation().complete(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(second.dialogButton(QStringLiteral("Confirm · 40 cr")), nullptr) << "nothing new to confirm";
     EXPECT_EQ(stand.confirmed("generate_all"), 1);
     EXPECT_EQ(stand.ledger().keys(), QStringList{charged});
     EXPECT_EQ(stand.shown("/__paid-actions")[QStringLiteral("balance")], 80);

@@ -333,6 +333,48 @@ TEST(StoryboardExportSheetView, ReturnExportsEscapeCancelsAndTheExportGoesOnAfte
     EXPECT_EQ(f.loads.size(), 1u);
 }
 
+TEST(StoryboardPaidViews, AHeldRequestReadsCheckAgainAndGoesOutAsItWasWithoutAQuestion)
+{
+    darkPaidViews();
+    // The confirmed request's answer cannot be read: the service may have taken it, so it is held.
+    const QString unreadable = MCPClientError::invalidResponse().message();
+
+    PaidWorkspaceFixture batch;
+    batch.runReplies = {QStringLiteral("{}")};
+    StoryboardBatchButton button(*batch.model, batchSetup());
+    button.show();
+    ASSERT_TRUE(waitUntil([&] { return !button.priceText().isEmpty(); }));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return button.confirmationDialog() != nullptr; }));
+    button.dialogButton(QStringLiteral("Confirm · 13 cr"))->click();
+    ASSERT_TRUE(waitUntil([&] { return button.controller().operation().lost(); }));
+    EXPECT_EQ(button.priceText(), QStringLiteral("· Check again"));
+    EXPECT_EQ(button.toolTip(), unreadable);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return button.controller().operation().complete(); }));
+    EXPECT_EQ(button.confirmationDialog(), nullptr) << "nothing new to confirm";
+    ASSERT_EQ(batch.requests("generate_all", true).size(), 2u);
+    EXPECT_EQ(batch.requests("generate_all", true)[1]["op_id"], batch.requests("generate_all", true)[0]["op_id"]);
+    EXPECT_EQ(batch.requests("generate_all", true)[1], batch.requests("generate_all", true)[0]) << "sent as it was";
+
+    PaidWorkspaceFixture exporting;
+    exporting.runReplies = {QStringLiteral("{}")};
+    ExportSheetController controller(*exporting.model, film());
+    StoryboardExportSheet sheet(controller);
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.exportButton()->isEnabled(); }));
+    EXPECT_EQ(sheet.exportButton()->text(), QStringLiteral("Export Final Video"));
+    sheet.exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return controller.exportAction().lost() && sheet.exportButton()->isEnabled(); }));
+    EXPECT_EQ(sheet.exportButton()->text(), QStringLiteral("Check again"));
+    EXPECT_EQ(controller.shownError(), unreadable);
+    sheet.exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return controller.exportAction().complete(); }));
+    EXPECT_EQ(sheet.exportButton()->text(), QStringLiteral("Export Final Video"));
+    ASSERT_EQ(exporting.requests("export_film", true).size(), 2u);
+    EXPECT_EQ(exporting.requests("export_film", true)[1], exporting.requests("export_film", true)[0]) << "sent as it was";
+}
+
 TEST(StoryboardPaidViews, Pictures)
 {
     if (qEnvironmentVariableIsEmpty("TESSARY_UI_SCREENSHOTS"))

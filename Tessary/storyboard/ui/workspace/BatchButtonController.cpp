@@ -270,6 +270,12 @@ QCoro::Task<> BatchButtonController::start()
         if (!self)
             co_return;
     }
+    // Check again: the held request as it was confirmed, nothing new to confirm.
+    if (m_operation->lost()) {
+        if (const std::optional<double> credits = namedCredits())
+            co_await run(*credits);
+        co_return;
+    }
     if (namedCredits())
         setConfirming(true);
 }

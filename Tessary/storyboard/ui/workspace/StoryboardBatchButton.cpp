@@ -99,6 +99,8 @@ QColor StoryboardBatchButton::firstColor(const QColor &fallback) const
 
 QString StoryboardBatchButton::priceText() const
 {
+    if (m_controller->operation().lost())
+        return applicationText(QStringLiteral("· Check again"), m_controller->language());
     const auto credits = m_controller->namedCredits();
     return credits ? batchPriceSuffix(*credits, m_controller->language()) : QString();
 }

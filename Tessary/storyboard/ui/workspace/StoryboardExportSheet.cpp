@@ -289,6 +289,9 @@ void StoryboardExportSheet::redraw()
     m_spinner->setRunning(exporting.busy());
     m_export->setEnabled(controller.canExport());
     m_export->setShownOpacity(controller.exportOpacity());
+    // A held export whose answer was lost: the button sends it again as it was.
+    m_export->setText(applicationText(exporting.lost() ? QStringLiteral("Check again") : QStringLiteral("Export Final Video"),
+        language));
     updateGeometry();
 }
 
