@@ -174,6 +174,8 @@ void StoryChatStageRail::refresh()
     for (StoryChatStageRow *row : m_rows) {
         row->setProgress(stageProgress(inputs, row->stage()));
         row->setSelected(open && m_state->navigationState()->stage() == row->stage());
+        // Until the film is read a stage cannot be chosen: a press then would be lost.
+        row->setEnabled(m_state->selected().has_value());
     }
 }
 

@@ -407,3 +407,24 @@ TEST(StoryChatTranscript, WithoutAFilmTheBriefBeingPreparedShows)
     TranscriptFixture::settle();
     EXPECT_EQ(line->text(), u"0 min 0 s · 16:9");
 }
+
+TEST(StoryChatStageRail, AStageIsChosenOnlyOnceTheFilmIsReadAndThenGoesWhereThePressSays)
+{
+    // Pressed while the film is still being read, a stage row took the press and did nothing: the rows wait, greyed
+    // out to the keyboard and a screen reader, until there is a film to show a stage of.
+    TranscriptFixture fixture;
+    StoryChatStageRail rail(*fixture.state);
+    rail.show();
+    TranscriptFixture::settle();
+    auto *board = rail.findChild<QAbstractButton *>(QStringLiteral("stageRow.filmBoard"));
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(board->isEnabled());
+
+    fixture.state->navigationState()->open(QStringLiteral("th-a"), StoryChatStage::idea);
+    fixture.state->setSelected(WorkspaceStepsFixture::film(QStringLiteral("th-a"), QStringLiteral("sb-a")));
+    TranscriptFixture::settle();
+    ASSERT_TRUE(board->isEnabled());
+    QTest::mouseClick(board, Qt::LeftButton);
+    EXPECT_EQ(fixture.state->navigationState()->stage(), StoryChatStage::filmBoard);
+    EXPECT_EQ(fixture.state->storedStage(QStringLiteral("th-a")), StoryChatStage::filmBoard);
+}
