@@ -12,6 +12,8 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/storyboard/ui/PaidWorkspaceFixture.h"
+
+#include "Tessary/model/SavedWork.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,33 @@ TEST(ScriptPreviewBar, ConfirmSendsTheQuotedCostOnceAndCancelSendsNothing)
     // The receipt of the finished run is gone.
     const QString key = ScenePaidAction::receiptKey(QStringLiteral("regenerate_script"), QStringLiteral("th-9"),
         f.scope(), QStringLiteral("script"));
-    EXPECT_FALSE(f.model->environment().defaults->contains(key));
+    EXPECT_FALSE(f.model->savedWork().keptReceipt(QStringLiteral("scene.paid"), key));
     ScenePaidAction::setAcceptsExpectedCost({});
+}
+
+TEST(ScriptPreviewBar, AHeldRewriteReadsCheckAgainAndGoesOutAsItWasWithoutAQuestion)
+{
+    previewLook();
+    PaidWorkspaceFixture f;
+    f.quotes[QStringLiteral("regenerate_script")] = kScriptPrice;
+    // The confirmed request's answer cannot be read: the service may have taken it, so it is held.
+    f.runReplies = {QStringLiteral("{}")};
+    StoryboardScriptPreview preview(*f.model, reviewedFilm());
+    preview.resize(900, 700);
+    preview.show();
+    ASSERT_TRUE(waitUntil([&] { return preview.regenerateButton()->isEnabled(); }));
+    preview.regenerateButton()->click();
+    preview.dialogButton(QStringLiteral("Confirm · 1,500 cr"))->click();
+    ASSERT_TRUE(waitUntil([&] { return preview.confirmationDialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return preview.state().script()->lost() && preview.regenerateButton()->isEnabled(); }));
+    EXPECT_EQ(preview.regenerateButton()->text(), QStringLiteral("Check again"));
+    EXPECT_TRUE(preview.scriptError()->isVisible());
+
+    preview.regenerateButton()->click();
+    EXPECT_EQ(preview.confirmationDialog(), nullptr) << "nothing new to confirm";
+    ASSERT_TRUE(waitUntil([&] { return preview.state().script()->complete(); }));
+    const std::vector<JSONValue> runs = f.requests("regenerate_script", true);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1], runs[0]) << "sent as it was";
+    EXPECT_EQ(preview.regenerateButton()->text(), QStringLiteral("Regenerate Entire Script"));
 }

@@ -335,7 +335,8 @@ void StoryboardScriptPreview::redrawBar()
 {
     ScenePaidAction *script = m_state->script();
     const QString language = AppLanguage::current();
-    m_regenerate->setText(localText("Regenerate Entire Script"));
+    // A held request whose answer was lost: the button sends it again as it was.
+    m_regenerate->setText(script && script->lost() ? localText("Check again") : localText("Regenerate Entire Script"));
     const bool busy = script && script->busy();
     m_regenerate->setEnabled(script && scriptRegenerateCredits(*script).has_value() && !busy);
     m_regenerate->setToolTip(script ? scriptRegenerateHelp(*script, language) : QString());
@@ -355,6 +356,15 @@ void StoryboardScriptPreview::openConfirmation()
     const std::optional<double> credits = script ? scriptRegenerateCredits(*script) : std::nullopt;
     if (!credits || script->busy() || m_dialog)
         return;
+    const QPointer<ScriptPreviewState> held(m_state);
+    if (script->lost()) {
+        // Check again: nothing new to confirm.
+        m_script.start([held, amount = *credits](CancellationToken) -> QCoro::Task<> {
+            if (held)
+                co_await held->regenerateScript(amount);
+        });
+        return;
+    }
     auto *dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("scriptRegenerateConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
