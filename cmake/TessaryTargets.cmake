@@ -58,6 +58,9 @@ if(NOT TESSARY_SHARED_LIBRARIES AND NOT TESSARY_SANITIZE)
     target_compile_options(tessary_build_settings INTERFACE -ffunction-sections)
     target_link_options(tessary_build_settings INTERFACE -fuse-ld=lld
       "LINKER:--symbol-ordering-file=${CMAKE_SOURCE_DIR}/cmake/StartupOrder.txt" "LINKER:--no-warn-symbol-ordering")
+    # A new order relinks what reads it.
+    set_property(TARGET tessary_build_settings APPEND PROPERTY INTERFACE_LINK_DEPENDS
+      "${CMAKE_SOURCE_DIR}/cmake/StartupOrder.txt")
   else()
     message(STATUS "ld.lld not found: the program's start-up code is not laid out together")
   endif()

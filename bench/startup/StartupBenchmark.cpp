@@ -159,6 +159,12 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
         qint64 settledAt = 0;
         // Under a profiler (STARTUP_BENCH_UNTIL_PAINT=1, e.g. in callgrind), the round ends at the first paint.
         const bool untilPaint = qEnvironmentVariableIntValue("STARTUP_BENCH_UNTIL_PAINT") != 0;
+        // How long after the library is in the round waits before it counts as at rest: half a second, or longer
+        // under a profiler (STARTUP_BENCH_REST_MS), which runs the program many times slower while the network's
+        // answers and timers keep the clock's pace.
+        const qint64 restMs = qEnvironmentVariableIsSet("STARTUP_BENCH_REST_MS")
+            ? qEnvironmentVariableIntValue("STARTUP_BENCH_REST_MS")
+            : 500;
         while (limit.elapsed() < 60'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
             if (untilPaint && paint.at != 0) {
@@ -171,7 +177,7 @@ int runRound(int argc, char *argv[], const QString &root, int assets, bool signe
                 libraryAt = monotonicNanoseconds();
             if (libraryAt != 0 && settledAt == 0)
                 settledAt = limit.elapsed();
-            if (settledAt != 0 && limit.elapsed() - settledAt > 500)
+            if (settledAt != 0 && limit.elapsed() - settledAt > restMs)
                 break;
         }
         residentKb = bench::restingResidentKilobytes();
