@@ -53,17 +53,36 @@ endif()
 # of text resident at rest against 4.4-4.6 MiB with the order (the start-up benchmark's comment). Only lld reads an order; without it the program is
 # linked as before. Names the order holds that the program no longer has are passed over.
 if(NOT TESSARY_SHARED_LIBRARIES AND NOT TESSARY_SANITIZE)
-  find_program(TESSARY_ORDERING_LINKER ld.lld)
-  if(TESSARY_ORDERING_LINKER)
+  find_program(TESSARY_PROGRAM_LINKER NAMES ld.lld-16 ld.lld)
+  if(TESSARY_PROGRAM_LINKER)
     target_compile_options(tessary_build_settings INTERFACE -ffunction-sections)
-    target_link_options(tessary_build_settings INTERFACE -fuse-ld=lld
+    target_link_options(tessary_build_settings INTERFACE -fuse-ld=lld "--ld-path=${TESSARY_PROGRAM_LINKER}"
       "LINKER:--symbol-ordering-file=${CMAKE_SOURCE_DIR}/cmake/StartupOrder.txt" "LINKER:--no-warn-symbol-ordering")
+    # The relative relocations packed into a bitmap (lld 15 on, read by glibc 2.36 on): 22,000 of them took 0.5 MiB
+    # of the executable, all of it read, and resident, at every start.
+    execute_process(COMMAND "${TESSARY_PROGRAM_LINKER}" --version OUTPUT_VARIABLE lld_version ERROR_QUIET)
+    if(lld_version MATCHES "LLD ([0-9]+)" AND CMAKE_MATCH_1 GREATER_EQUAL 15)
+      target_link_options(tessary_build_settings INTERFACE "LINKER:-z,pack-relative-relocs")
+    else()
+      message(STATUS "${TESSARY_PROGRAM_LINKER} is older than lld 15: relative relocations are not packed")
+    endif()
     # A new order relinks what reads it.
     set_property(TARGET tessary_build_settings APPEND PROPERTY INTERFACE_LINK_DEPENDS
       "${CMAKE_SOURCE_DIR}/cmake/StartupOrder.txt")
   else()
     message(STATUS "ld.lld not found: the program's start-up code is not laid out together")
   endif()
+endif()
+
+# The libraries the start looks up most symbols in come first among those an executable needs: the dynamic loader
+# looks each symbol up through the needed libraries in their order, and left in the link's order Qt Core came
+# after sixteen others (the loader's share of a signed-in first paint 44.7 M instructions before, 36.5 M after).
+# Only what an executable uses is needed (as before); the order is all that changes.
+if(NOT TESSARY_SHARED_LIBRARIES AND NOT TESSARY_SANITIZE)
+  target_link_options(tessary_build_settings INTERFACE "LINKER:--push-state,--as-needed"
+    "$<TARGET_LINKER_FILE:Qt6::Core>" "$<TARGET_LINKER_FILE:Qt6::Gui>" -lc -lstdc++ -lcrypto
+    "$<TARGET_LINKER_FILE:Qt6::Widgets>" -licuuc "$<TARGET_LINKER_FILE:Qt6::Network>"
+    "$<TARGET_LINKER_FILE:Qt6::DBus>" "LINKER:--pop-state")
 endif()
 
 # tessary_library(<name> [DEPS <targets>...] [EXCLUDE <subfolder>...])
