@@ -3,7 +3,10 @@
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 
-#include <QNetworkInformation>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QNetworkInterface>
 
 #include <deque>
@@ -14,6 +17,17 @@ namespace {
 
 constexpr int kInterfacePollMilliseconds = 30'000;
 constexpr std::chrono::seconds kPeriodicCheckInterval{600};
+
+constexpr char kNetworkManagerService[] = "org.freedesktop.NetworkManager";
+constexpr char kNetworkManagerPath[] = "/org/freedesktop/NetworkManager";
+constexpr char kNetworkManagerInterface[] = "org.freedesktop.NetworkManager";
+constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
+// NetworkManager's states that tell (NMState).
+constexpr uint kNetworkManagerDisconnected = 20;
+constexpr uint kNetworkManagerDisconnecting = 30;
+constexpr uint kNetworkManagerConnectedLocal = 50;
+constexpr uint kNetworkManagerConnectedSite = 60;
+constexpr uint kNetworkManagerConnectedGlobal = 70;
 
 QString statusText(NetworkPath::Status status)
 {
@@ -34,6 +48,24 @@ QString NetworkPath::signature() const
     return statusText(status) + u'|' + sorted.join(u',');
 }
 
+NetworkPath::Status networkPathStatus(std::optional<uint> networkManagerState, bool anyInterfaceUp)
+{
+    if (networkManagerState) {
+        switch (*networkManagerState) {
+        case kNetworkManagerConnectedSite:
+        case kNetworkManagerConnectedGlobal:
+            return NetworkPath::Status::satisfied;
+        case kNetworkManagerDisconnected:
+        case kNetworkManagerDisconnecting:
+        case kNetworkManagerConnectedLocal:
+            return NetworkPath::Status::unsatisfied;
+        default:
+            break;
+        }
+    }
+    return anyInterfaceUp ? NetworkPath::Status::satisfied : NetworkPath::Status::unsatisfied;
+}
+
 SystemNetworkPathSource::SystemNetworkPathSource(QObject *parent)
     : NetworkPathSource(parent)
 {
@@ -41,7 +73,13 @@ SystemNetworkPathSource::SystemNetworkPathSource(QObject *parent)
     connect(&m_poll, &QTimer::timeout, this, &SystemNetworkPathSource::report);
 }
 
-NetworkPath SystemNetworkPathSource::currentPath()
+SystemNetworkPathSource::SystemNetworkPathSource(const QDBusConnection &bus, QObject *parent)
+    : SystemNetworkPathSource(parent)
+{
+    m_bus = bus;
+}
+
+NetworkPath SystemNetworkPathSource::currentPath() const
 {
     NetworkPath path;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
@@ -50,16 +88,7 @@ NetworkPath SystemNetworkPathSource::currentPath()
             && !flags.testFlag(QNetworkInterface::IsLoopBack))
             path.interfaces.append(interface.name());
     }
-    const QNetworkInformation *information = QNetworkInformation::instance();
-    if (information && information->reachability() != QNetworkInformation::Reachability::Unknown) {
-        const auto reachability = information->reachability();
-        path.status = reachability == QNetworkInformation::Reachability::Online
-                || reachability == QNetworkInformation::Reachability::Site
-            ? NetworkPath::Status::satisfied
-            : NetworkPath::Status::unsatisfied;
-    } else {
-        path.status = path.interfaces.isEmpty() ? NetworkPath::Status::unsatisfied : NetworkPath::Status::satisfied;
-    }
+    path.status = networkPathStatus(m_networkManagerState, !path.interfaces.isEmpty());
     return path;
 }
 
@@ -68,11 +97,15 @@ void SystemNetworkPathSource::start()
     if (m_running)
         return;
     m_running = true;
-    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
-        m_reachability = connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                                 &SystemNetworkPathSource::report);
+    // The system bus when the watch starts, not before: the first window does not wait for it.
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    if (m_bus->isConnected()) {
+        m_following = m_bus->connect(QString::fromLatin1(kNetworkManagerService), QString::fromLatin1(kNetworkManagerPath),
+            QString::fromLatin1(kPropertiesInterface), QStringLiteral("PropertiesChanged"), this,
+            SLOT(networkManagerPropertiesChanged(QString, QVariantMap, QStringList)));
+        readNetworkManagerState();
     }
-    // Interface changes are not announced by every backend: look at them now and then in any case.
     m_poll.start();
     report();
 }
@@ -81,7 +114,46 @@ void SystemNetworkPathSource::stop()
 {
     m_running = false;
     m_poll.stop();
-    disconnect(m_reachability);
+    if (m_following) {
+        m_bus->disconnect(QString::fromLatin1(kNetworkManagerService), QString::fromLatin1(kNetworkManagerPath),
+            QString::fromLatin1(kPropertiesInterface), QStringLiteral("PropertiesChanged"), this,
+            SLOT(networkManagerPropertiesChanged(QString, QVariantMap, QStringList)));
+        m_following = false;
+    }
+}
+
+void SystemNetworkPathSource::readNetworkManagerState()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(kNetworkManagerService),
+        QString::fromLatin1(kNetworkManagerPath), QString::fromLatin1(kPropertiesInterface), QStringLiteral("Get"));
+    get << QString::fromLatin1(kNetworkManagerInterface) << QStringLiteral("State");
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        // No NetworkManager on the bus: the interfaces alone decide, as before the answer.
+        if (reply.isError() || !m_running)
+            return;
+        bool isNumber = false;
+        const uint state = reply.value().variant().toUInt(&isNumber);
+        if (!isNumber)
+            return;
+        m_networkManagerState = state;
+        report();
+    });
+}
+
+void SystemNetworkPathSource::networkManagerPropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                                              const QStringList &)
+{
+    if (interface != QLatin1String(kNetworkManagerInterface) || !changed.contains(QStringLiteral("State")))
+        return;
+    bool isNumber = false;
+    const uint state = changed.value(QStringLiteral("State")).toUInt(&isNumber);
+    if (!isNumber || state == m_networkManagerState)
+        return;
+    m_networkManagerState = state;
+    report();
 }
 
 void SystemNetworkPathSource::report()

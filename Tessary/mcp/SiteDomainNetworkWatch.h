@@ -3,8 +3,10 @@
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/platform/async/Cancellation.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <QTimer>
 
 #include <optional>
@@ -38,24 +40,41 @@ Q_SIGNALS:
     void pathChanged(const tessary::NetworkPath &path);
 };
 
-// The system's path: reachability from QNetworkInformation and the interfaces that are up and running. Without a
-// network information backend (no NetworkManager, as in containers) it looks at the interfaces every 30 s.
+// NetworkManager's overall state as it gives it on the system bus (the "State" property of
+// org.freedesktop.NetworkManager): 0 unknown, 10 asleep, 20 disconnected, 30 disconnecting, 40 connecting,
+// 50 connected to the local link only, 60 to the site, 70 globally. The path's status from it and from whether any
+// interface is up: connected beyond the local link is usable, disconnected, disconnecting or local only is not;
+// without a state that tells (none known, asleep, connecting), any interface that is up and running is.
+[[nodiscard]] NetworkPath::Status networkPathStatus(std::optional<uint> networkManagerState, bool anyInterfaceUp);
+
+// The system's path: NetworkManager's state over the system bus (read when it starts, then followed) and the
+// interfaces that are up and running, looked at every 30 s as well (not every network announces them). Without
+// NetworkManager (as in containers) the interfaces alone decide.
 class SystemNetworkPathSource final : public NetworkPathSource {
     Q_OBJECT
 
 public:
     explicit SystemNetworkPathSource(QObject *parent = nullptr);
+    // NetworkManager asked on `bus` instead of the system bus (tests hand in a bus of their own).
+    explicit SystemNetworkPathSource(const QDBusConnection &bus, QObject *parent = nullptr);
     void start() override;
     void stop() override;
 
-    [[nodiscard]] static NetworkPath currentPath();
+    [[nodiscard]] NetworkPath currentPath() const;
+
+private Q_SLOTS:
+    void networkManagerPropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                         const QStringList &invalidated);
 
 private:
+    void readNetworkManagerState();
     void report();
 
+    std::optional<QDBusConnection> m_bus;
     QTimer m_poll;
     bool m_running = false;
-    QMetaObject::Connection m_reachability;
+    bool m_following = false;
+    std::optional<uint> m_networkManagerState;
 };
 
 // Follows the network path and, when it changes to a usable one, checks which site domain answers (the
