@@ -737,8 +737,12 @@ std::optional<PendingChatMessage> ChatScreenState::pendingMessage() const
     std::optional<QString> waiting = m_session->error();
     if (!waiting && !m_outgoing && m_session->pending() && !m_session->running() && !m_session->status().isEmpty())
         waiting = m_session->status();
-    return chatPendingMessage(m_outgoing, m_session->pending(), waiting, m_lastSent,
-        m_selected ? std::optional<QString>(m_selected->id) : std::nullopt, m_messages);
+    std::optional<PendingChatMessage> message = chatPendingMessage(m_outgoing, m_session->pending(), waiting,
+        m_lastSent, m_selected ? std::optional<QString>(m_selected->id) : std::nullopt, m_messages);
+    // The session's request whose paid message was lost: its Retry is Check again (the same call, nothing new charged).
+    if (message && !m_outgoing && message->failure && m_session->lostMessage())
+        message->checkAgain = true;
+    return message;
 }
 
 void ChatScreenState::setBeforeID(std::optional<QString> beforeID)

@@ -435,3 +435,66 @@ TEST(DirectorChatWindowProgramService, WithoutTheGeneralChatAFilmThreadOpensInIt
 }
 
 } // namespace
+
+// A paid message whose answer is lost on the way: the window's bubble says so and its Retry reads Check again, which
+// asks for the same message (the same op_id and cost) and is charged once.
+TEST(DirectorChatWindowProgramService, ALostPaidMessageIsCheckedAgainUnderItsOwnOpIDAndChargedOnce)
+{
+    StartedProgramOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start());
+    const auto steer = [&stand](const char *path, const QJsonObject &body) {
+        (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+    steer("/__storychat-session", QJsonObject{{"appendAnswers", true}});
+    steer("/__workspace", QJsonObject{{"estimateValue", 150},
+        {"filmThreads", QJsonArray{QJsonObject{{"thread_id", "th-chat-lost"}, {"storyboard_id", ""},
+            {"title", "Questions for Keeper"}, {"pageSize", 20},
+            {"messages", QJsonArray{QJsonObject{{"id", "cl-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}}}}});
+    AppController &shell = stand.program->controller();
+    shell.openChatWindow(QStringLiteral("th-chat-lost"));
+    QPointer<ChatWindow> window = shell.chatWindows().window(QStringLiteral("th-chat-lost"));
+    ASSERT_TRUE(window);
+    ChatScreen *screen = window->findChild<ChatScreen *>();
+    ASSERT_NE(screen, nullptr);
+    ChatComposer *composer = screen->composerPanel();
+    ASSERT_TRUE(waitUntil([&] { return screen->shownMessages().contains(QStringLiteral("Ask me anything.")); },
+        std::chrono::seconds(30)));
+
+    stand.qa.setScenario(QJsonObject{{"dropConfirmedReplies", 1}});
+    composer->field()->setPlainText(QStringLiteral("Make the storm louder."));
+    ASSERT_TRUE(waitUntil([composer] { return composer->sendButton()->isEnabled(); }, std::chrono::seconds(20)));
+    composer->sendButton()->click();
+    ASSERT_TRUE(waitUntil([composer] { return composer->confirmation() != nullptr; }, std::chrono::seconds(20)));
+    auto *send = composer->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmSend.send"));
+    ASSERT_NE(send, nullptr);
+    send->click();
+
+    // Lost: the bubble's button is Check again, and nothing else goes out meanwhile.
+    QAbstractButton *checkAgain = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        checkAgain = nullptr;
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>(QStringLiteral("retry")))
+            checkAgain = button->isVisible() ? button : checkAgain;
+        return checkAgain != nullptr;
+    }, std::chrono::seconds(30))) << screen->state()->error().value_or(QStringLiteral("no error")).toStdString();
+    EXPECT_EQ(checkAgain->text(), QStringLiteral("Check again"));
+    const auto messages = [&stand] {
+        return QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__storychat-session")))
+            .object()["messages"].toObject();
+    };
+    ASSERT_EQ(messages().size(), 1);
+    const QString opID = messages().begin().key();
+    EXPECT_EQ(messages().begin()->toObject()["calls"].toInt(), 1);
+
+    checkAgain->click();
+    ASSERT_TRUE(waitUntil([screen] {
+        return screen->shownMessages().contains(QStringLiteral("Here is the plan.  \nScene one opens on rain."));
+    }, std::chrono::seconds(40)));
+    const QJsonObject after = messages();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.begin().key(), opID);
+    EXPECT_EQ(after.begin()->toObject()["calls"].toInt(), 2);
+    EXPECT_EQ(after.begin()->toObject()["charges"].toInt(), 1);
+    EXPECT_EQ(after.begin()->toObject()["credits"].toDouble(), 150);
+    window->close();
+}
