@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -84,6 +86,12 @@ struct FakeCardBoard {
     QStringList rewrites;
     QStringList frameStops;
     std::optional<QString> rewriteFailure;
+    // The starts of the frame and the clip whose answer was lost, and what the card asked of them.
+    std::set<StoryboardMediaType> kept;
+    std::vector<StoryboardMediaType> checkedAgain;
+    std::vector<StoryboardMediaType> madeAnother;
+    std::vector<StoryboardMediaType> generated;
+    bool busyGeneration = false;
     TestClock clock;
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
 
@@ -172,6 +180,19 @@ struct FakeCardBoard {
             co_return cutFailure;
         };
         made.activityText = [this] { return activity; };
+        made.generationBusy = [this] { return busyGeneration; };
+        made.generate = [this](const StoryboardScene &, StoryboardMediaType kind, const GenerationSourceOption &) {
+            generated.push_back(kind);
+        };
+        made.startKept = [this](const StoryboardScene &, StoryboardMediaType kind) { return kept.count(kind) > 0; };
+        made.checkAgainStart = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            checkedAgain.push_back(kind);
+            return true;
+        };
+        made.makeAnotherStart = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            madeAnother.push_back(kind);
+            kept.erase(kind);
+        };
         made.sleeper = sleeper;
         return made;
     }
@@ -415,6 +436,27 @@ TEST(WebSceneCardRules, TheFirstGuardThatHoldsWinsAndTheHintNeverSaysBeingConfir
     StoryboardScene voiced = bare;
     voiced.sceneType = QStringLiteral("image_voiceover");
     EXPECT_EQ(generationHint(voiced, true, false, false, {}), std::nullopt);
+}
+
+TEST(WebSceneCardRules, AKeptStartIsCheckedAgainWhateverBlocksANewOneButNeverWhileAGenerationIsConfirmed)
+{
+    const std::optional<QString> blank = QStringLiteral("Please write an image prompt before generating");
+    struct Case {
+        const char *name;
+        bool kept;
+        std::optional<QString> block;
+        bool generationBusy;
+        WebCardStartButton button;
+    };
+    const Case cases[] = {
+        {"a new start, free", false, std::nullopt, false, {false, true}},
+        {"a new start, blocked", false, blank, false, {false, false}},
+        {"a new start while another is confirmed", false, std::nullopt, true, {false, false}},
+        {"kept: the call sent needs no prompt", true, blank, false, {true, true}},
+        {"kept, while another is confirmed", true, std::nullopt, true, {true, false}},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(webCardStartButton(each.kept, each.block, each.generationBusy), each.button) << each.name;
 }
 
 TEST(WebSceneCardRules, OnlyThisProgramsSceneDragOfAnotherKnownSceneIsTaken)
@@ -892,4 +934,40 @@ TEST(WebSceneCardState, TheFreeRewriteRunsOnceAtATimeAndAStoppedFrameSaysWhyItFa
     EXPECT_EQ(board.frameStops, QStringList{QStringLiteral("s1")});
     EXPECT_EQ(state.failure(), QStringLiteral("The frame could not be stopped."));
     EXPECT_EQ(state.busy(), std::nullopt);
+}
+
+// A kept clip start: the clip's button sends it again (never a new priced start), the frame's still starts anew, the
+// card says the answer was lost; Make another lets the kept start go and the next press is a new start.
+TEST(WebSceneCardState, AKeptStartIsCheckedAgainAndMakeAnotherLetsTheNextPressStartAnew)
+{
+    FakeCardBoard board;
+    board.kept.insert(StoryboardMediaType::video);
+    WebSceneCardState state(inputsOf(cardScene()), board.services());
+    EXPECT_TRUE(state.startKept(true));
+    EXPECT_FALSE(state.startKept(false));
+    EXPECT_EQ(state.lostText(), paidCallLostText());
+    EXPECT_EQ(state.startButton(true), (WebCardStartButton{true, true}));
+
+    state.generate(true);
+    state.generate(false);
+    EXPECT_EQ(board.checkedAgain, std::vector<StoryboardMediaType>{StoryboardMediaType::video});
+    EXPECT_EQ(board.generated, std::vector<StoryboardMediaType>{StoryboardMediaType::image});
+
+    // While a generation is being confirmed nothing is sent, nor let go.
+    board.busyGeneration = true;
+    state.generate(true);
+    state.makeAnother(true);
+    EXPECT_EQ(board.checkedAgain.size(), 1u);
+    EXPECT_TRUE(board.madeAnother.empty());
+    board.busyGeneration = false;
+
+    // Make another only for what is kept.
+    state.makeAnother(false);
+    EXPECT_TRUE(board.madeAnother.empty());
+    state.makeAnother(true);
+    EXPECT_EQ(board.madeAnother, std::vector<StoryboardMediaType>{StoryboardMediaType::video});
+    EXPECT_EQ(state.lostText(), std::nullopt);
+    state.generate(true);
+    EXPECT_EQ(board.checkedAgain.size(), 1u);
+    EXPECT_EQ(board.generated, (std::vector<StoryboardMediaType>{StoryboardMediaType::image, StoryboardMediaType::video}));
 }

@@ -507,15 +507,16 @@ void WebCardMediaArea::refresh()
     m_picture->setURL(m_shown == WebCardMedia::picture ? scene.imageURL : std::nullopt);
 
     m_drawBox->setVisible(m_shown == WebCardMedia::draw);
-    m_draw->setText(m_card.priceLabel("Generate", false));
-    const std::optional<QString> block = state.frameBlockReason();
-    m_draw->setEnabled(!block);
+    const WebCardStartButton frame = state.startButton(false);
+    m_draw->setText(m_card.startLabel("Generate", false));
+    m_draw->setEnabled(frame.enabled);
     m_draw->setToolTip(scene.imagePrompt.isEmpty() ? m_card.text("Please write an image prompt before generating")
                                                    : m_card.text("Draw this scene's frame"));
 
     m_failurePanel->setVisible(m_shown == WebCardMedia::failure);
     m_failurePanel->findChild<QLabel *>(QStringLiteral("failed"))->setText(m_card.text("Failed"));
-    m_retry->setText(m_card.priceLabel("Retry", false));
+    m_retry->setText(m_card.startLabel("Retry", false));
+    m_retry->setEnabled(frame.enabled);
     m_failurePanel->findChild<QLabel *>(QStringLiteral("info"))
         ->setToolTip(m_card.text("Generation was rejected by the AI model. Try editing the prompt, changing the source "
                                  "image, or switching to a different AI model."));
@@ -531,13 +532,14 @@ void WebCardMediaArea::refresh()
     m_animate->setVisible(animate);
     if (animate) {
         const bool retry = scene.videoStatus == QLatin1String("failed");
-        m_animate->setText(m_card.priceLabel(retry ? "Retry" : "Animate", true));
+        m_animate->setText(m_card.startLabel(retry ? "Retry" : "Animate", true));
         m_animate->setSymbol(retry ? QStringLiteral("arrow.clockwise") : QStringLiteral("video"));
         if (retry)
             m_animate->setFill(StoryboardPalette::red());
         else
             m_animate->setFill(StoryboardPalette::orange(), StoryboardPalette::coral());
-        m_animate->setEnabled(state.inputs().videoSource.has_value() && !state.generationBusy());
+        m_animate->setEnabled(state.startKept(true) ? state.startButton(true).enabled
+                                                    : state.inputs().videoSource.has_value() && !state.generationBusy());
     }
     place();
     update();
@@ -663,11 +665,12 @@ void WebCardFrameTile::refresh()
     m_spinner->setVisible(!picture && inFlight);
     m_button->setVisible(!picture && !inFlight);
     const QColor colour = failed ? StoryboardPalette::red() : m_kind == Kind::last ? StoryboardPalette::pink() : StoryboardPalette::blue();
-    m_button->setText(failed ? m_card.text("Failed") : m_card.text("Generate"));
+    const bool kept = m_kind == Kind::first && state.startKept(false);
+    m_button->setText(kept ? m_card.text("Check again") : failed ? m_card.text("Failed") : m_card.text("Generate"));
     m_button->setIcon(symbolIcon(failed ? QStringLiteral("arrow.clockwise") : QStringLiteral("sparkles"), colour));
     setTextColor(m_button, colour);
     const bool needsPrompt = m_kind == Kind::last && !failed && scene.lastFramePrompt.trimmed().isEmpty();
-    m_button->setEnabled(!needsPrompt);
+    m_button->setEnabled(kept ? state.startButton(false).enabled : !needsPrompt);
     m_button->setToolTip(needsPrompt ? m_card.text("Write the last frame prompt first") : QString());
 }
 
@@ -940,6 +943,19 @@ StoryboardWebSceneCard::StoryboardWebSceneCard(WebSceneCardState::Inputs inputs,
     m_hint->setFont(uiFont(10.5));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
+    // Beside a kept start's Check again: a new start, priced and charged anew.
+    auto *another = new QHBoxLayout;
+    another->setSpacing(8);
+    m_makeAnotherFrame = new TessaryButton(ButtonKind::quiet, this);
+    m_makeAnotherFrame->setObjectName(QStringLiteral("webSceneCard.makeAnotherFrame"));
+    m_makeAnotherClip = new TessaryButton(ButtonKind::quiet, this);
+    m_makeAnotherClip->setObjectName(QStringLiteral("webSceneCard.makeAnotherClip"));
+    another->addWidget(m_makeAnotherFrame);
+    another->addWidget(m_makeAnotherClip);
+    another->addStretch(1);
+    column->addLayout(another);
+    connect(m_makeAnotherFrame, &QAbstractButton::clicked, this, [this] { m_state->makeAnother(false); });
+    connect(m_makeAnotherClip, &QAbstractButton::clicked, this, [this] { m_state->makeAnother(true); });
 
     auto *uploads = new QHBoxLayout;
     uploads->setSpacing(8);
@@ -1011,6 +1027,11 @@ QString StoryboardWebSceneCard::priceLabel(const char *title, bool video) const
 {
     return webCardPriceLabel(text(title), m_state->shownPrice(video),
         m_media.language.isEmpty() ? AppLanguage::current() : m_media.language);
+}
+
+QString StoryboardWebSceneCard::startLabel(const char *title, bool video) const
+{
+    return m_state->startKept(video) ? text("Check again") : priceLabel(title, video);
 }
 
 void StoryboardWebSceneCard::setInputs(WebSceneCardState::Inputs inputs)
@@ -1738,11 +1759,12 @@ void StoryboardWebSceneCard::refreshActions()
         m_frameAction->setEnabled(state.busy() != QStringLiteral("stop-frame") && !generating);
     } else {
         const std::optional<QString> block = state.frameBlockReason();
+        const WebCardStartButton start = state.startButton(false);
         look(m_frameAction, scene.hasImage ? grey : StoryboardPalette::coral(), QStringLiteral("arrow.clockwise"));
-        m_frameAction->setText(priceLabel(scene.hasImage ? "Redraw" : "Image", false));
-        m_frameAction->setToolTip(block ? text(*block) : text("Draw the frame again"));
-        m_frameAction->setDimmedOpacity(block ? 0.35 : 0.45);
-        m_frameAction->setEnabled(!block && !generating);
+        m_frameAction->setText(startLabel(scene.hasImage ? "Redraw" : "Image", false));
+        m_frameAction->setToolTip(start.checkAgain ? QString() : block ? text(*block) : text("Draw the frame again"));
+        m_frameAction->setDimmedOpacity(block && !start.checkAgain ? 0.35 : 0.45);
+        m_frameAction->setEnabled(start.enabled);
     }
 
     m_clipAction->setVisible(scene.sceneType != QLatin1String("image_voiceover"));
@@ -1754,17 +1776,28 @@ void StoryboardWebSceneCard::refreshActions()
         m_clipAction->setEnabled(!generating);
     } else {
         const std::optional<QString> block = state.clipBlockReason();
+        const WebCardStartButton start = state.startButton(true);
         look(m_clipAction, scene.hasVideo ? grey : StoryboardPalette::orange(), QStringLiteral("arrow.clockwise"));
-        m_clipAction->setText(priceLabel(scene.hasVideo ? "Reshoot" : "Video", true));
-        m_clipAction->setToolTip(block ? text(*block)
-                                       : scene.hasVideo ? text("Shoot this scene again") : text("Shoot the clip"));
-        m_clipAction->setDimmedOpacity(block ? 0.35 : 0.45);
-        m_clipAction->setEnabled(!block && !generating);
+        m_clipAction->setText(startLabel(scene.hasVideo ? "Reshoot" : "Video", true));
+        m_clipAction->setToolTip(start.checkAgain ? QString()
+                : block                         ? text(*block)
+                : scene.hasVideo                ? text("Shoot this scene again")
+                                                : text("Shoot the clip"));
+        m_clipAction->setDimmedOpacity(block && !start.checkAgain ? 0.35 : 0.45);
+        m_clipAction->setEnabled(start.enabled);
     }
 
+    // A kept start says what became of it before any other hint.
+    const std::optional<QString> lost = state.lostText();
     const std::optional<QString> hint = state.generationHint();
-    m_hint->setVisible(hint.has_value());
-    m_hint->setText(hint ? text(*hint) : QString());
+    m_hint->setVisible(lost || hint);
+    m_hint->setText(lost ? *lost : hint ? text(*hint) : QString());
+    for (const bool video : {false, true}) {
+        TessaryButton *another = video ? m_makeAnotherClip : m_makeAnotherFrame;
+        another->setText(video ? text("Make another clip · charged again") : text("Make another frame · charged again"));
+        another->setVisible(state.startKept(video));
+        another->setEnabled(!generating);
+    }
     setTextColor(m_hint, secondaryColor(colorSchemeOf(this)));
 }
 

@@ -199,6 +199,8 @@ public:
     [[nodiscard]] QString text(const char *english) const;
     [[nodiscard]] QString text(const QString &english) const;
     [[nodiscard]] QString priceLabel(const char *title, bool video) const;
+    // The frame's (false) or clip's paid button title: "Check again" while a start of it is kept, else priced.
+    [[nodiscard]] QString startLabel(const char *title, bool video) const;
 
     // The pieces, for the views' tests.
     [[nodiscard]] WebCardDragHandle *dragHandle() const { return m_handle; }
@@ -249,6 +251,8 @@ public:
     [[nodiscard]] QAbstractButton *frameButton() const { return m_frameAction; }
     [[nodiscard]] QAbstractButton *clipButton() const { return m_clipAction; }
     [[nodiscard]] QLabel *hintLine() const { return m_hint; }
+    // "Make another · charged again" of the frame (false) or clip, shown while a start of it is kept.
+    [[nodiscard]] QAbstractButton *makeAnotherButton(bool video) const { return video ? m_makeAnotherClip : m_makeAnotherFrame; }
     // The prompts section: its header (folds and unfolds), the fields on show (their keys), a field's pencil, the
     // open editor with its Save.
     [[nodiscard]] QAbstractButton *promptsHeader() const { return m_promptsHeader; }
@@ -363,6 +367,8 @@ private:
     WebCardCapsule *m_frameAction;
     WebCardCapsule *m_clipAction;
     QLabel *m_hint;
+    TessaryButton *m_makeAnotherFrame;
+    TessaryButton *m_makeAnotherClip;
     QHBoxLayout *m_dotsRow;
     QList<QWidget *> m_dots;
     QAbstractButton *m_open;

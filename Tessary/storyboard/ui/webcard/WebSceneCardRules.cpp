@@ -265,6 +265,13 @@ std::optional<QString> generationHint(const StoryboardScene &scene, bool hasImag
     return std::nullopt;
 }
 
+WebCardStartButton webCardStartButton(bool kept, const std::optional<QString> &block, bool generationBusy)
+{
+    if (kept)
+        return {true, !generationBusy};
+    return {false, !block && !generationBusy};
+}
+
 std::optional<qint64> offerAfterWithdrawal(std::optional<qint64> current, qint64 seconds)
 {
     if (current == seconds)

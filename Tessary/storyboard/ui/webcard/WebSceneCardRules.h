@@ -114,6 +114,19 @@ enum class WebCardMedia { player, picture, progress, failure, draw };
 [[nodiscard]] std::optional<QString> generationHint(const StoryboardScene &scene, bool hasImageSource,
     bool hasVideoSource, bool generationBusy, WebCardBusy busy);
 
+// --- A start whose answer was lost
+
+// A paid button of the card (the frame's or the clip's). While the scene's project-engine start of that medium is
+// kept (its answer was lost) the button is Check again: the kept call goes again as it was sent, nothing priced or
+// asked, pressable whenever no generation is being confirmed (a blank prompt or a missing source do not matter to a
+// call already sent). Otherwise it is a new priced start, pressable when nothing blocks it.
+struct WebCardStartButton {
+    bool checkAgain = false;
+    bool enabled = false;
+    bool operator==(const WebCardStartButton &) const = default;
+};
+[[nodiscard]] WebCardStartButton webCardStartButton(bool kept, const std::optional<QString> &block, bool generationBusy);
+
 // --- The duration offer
 
 // What the offer holds once the wait of the offer of `seconds` is over: none when it still offers exactly that,

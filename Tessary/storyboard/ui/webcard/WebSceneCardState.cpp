@@ -1,5 +1,9 @@
 #include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
 
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
+
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
@@ -108,6 +112,19 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
         if (rendering)
             rendering->generateLastFrame(scene);
     };
+    const QPointer<GenerationRuns> runs(GenerationRuns::of(model));
+    const auto filmID = [projects] { return projects ? projects->selectedStoryboardID().value_or(QString()) : QString(); };
+    services.startKept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return runs && runs->keptSceneStart(filmID(), scene.uid, kind).has_value();
+    };
+    services.checkAgainStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return runs && runs->checkAgainSceneStart(filmID(), scene.uid, kind);
+    };
+    services.makeAnotherStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        if (runs)
+            runs->makeAnotherSceneStart(filmID(), scene.uid, kind);
+    };
+    services.keptStarts = &model.savedWork();
     services.moveStep = [editing](StoryboardScene scene, bool earlier) -> QCoro::Task<bool> {
         if (!editing)
             co_return false;
@@ -162,6 +179,17 @@ WebSceneCardState::WebSceneCardState(Inputs inputs, Services services, QObject *
     , m_inputs(std::move(inputs))
     , m_services(std::move(services))
 {
+    // A start kept or let go (here, on the scene's sheet, after a quit): the paid buttons follow.
+    if (m_services.keptStarts) {
+        m_kept = {startKept(false), startKept(true)};
+        connect(m_services.keptStarts, &SavedWork::changed, this, [this] {
+            const std::pair<bool, bool> kept{startKept(false), startKept(true)};
+            if (kept != m_kept) {
+                m_kept = kept;
+                emit changed();
+            }
+        });
+    }
 }
 
 WebSceneCardState::~WebSceneCardState()
@@ -359,8 +387,40 @@ StoryboardDurations WebSceneCardState::durations() const
     return durationChoices(m_inputs.scene, snapshot(), m_services.projectVideo ? m_services.projectVideo() : ProjectVideoSettings{});
 }
 
+bool WebSceneCardState::startKept(bool video) const
+{
+    return m_services.startKept
+        && m_services.startKept(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image);
+}
+
+WebCardStartButton WebSceneCardState::startButton(bool video) const
+{
+    return webCardStartButton(startKept(video), video ? clipBlockReason() : frameBlockReason(), generationBusy());
+}
+
+std::optional<QString> WebSceneCardState::lostText() const
+{
+    if (startKept(false) || startKept(true))
+        return paidCallLostText();
+    return std::nullopt;
+}
+
+void WebSceneCardState::makeAnother(bool video)
+{
+    if (!startKept(video) || generationBusy() || !m_services.makeAnotherStart)
+        return;
+    m_services.makeAnotherStart(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    emit changed();
+}
+
 void WebSceneCardState::generate(bool video)
 {
+    // Check again: the kept start as it was sent; the source chosen now, a new price or a question play no part.
+    if (startKept(video)) {
+        if (startButton(video).enabled && m_services.checkAgainStart)
+            m_services.checkAgainStart(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image);
+        return;
+    }
     const std::optional<GenerationSourceOption> &source = video ? m_inputs.videoSource : m_inputs.imageSource;
     if (!source || !m_services.generate)
         return;

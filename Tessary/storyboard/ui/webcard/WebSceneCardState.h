@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -25,6 +26,7 @@
 namespace tessary {
 
 class AppModel;
+class SavedWork;
 
 // What one web scene card holds besides what its layout gives it: hover, the prices it asked itself (on the first
 // hover for each price key, project engine only, the frame's before the clip's), the scene's detail object (read
@@ -61,6 +63,13 @@ public:
         std::function<bool()> generationBusy;
         std::function<void(const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &source)> generate;
         std::function<void(const StoryboardScene &scene)> generateLastFrame;
+        // The scene's project-engine start of that kind whose answer was lost is kept; Check again sends it as it was
+        // (false: nothing sent); Make another lets it go, so that the next start is priced and charged anew. The saved
+        // work whose changes may change what is kept (none: nothing watched).
+        std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> startKept;
+        std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> checkAgainStart;
+        std::function<void(const StoryboardScene &scene, StoryboardMediaType kind)> makeAnotherStart;
+        QPointer<SavedWork> keptStarts;
         // Moves the scene one place (the target read from the storyboard as it is now); false with the reason in the
         // activity text. Whether the server offers the move at all.
         std::function<QCoro::Task<bool>(StoryboardScene scene, bool earlier)> moveStep;
@@ -141,8 +150,17 @@ public:
     [[nodiscard]] std::optional<QString> failureReason() const;
     [[nodiscard]] std::vector<WebCardStatusDot> statusDots() const;
     [[nodiscard]] StoryboardDurations durations() const;
-    // Draws the frame (false) or shoots the clip (true) on the chosen source; nothing without one.
+    // Draws the frame (false) or shoots the clip (true) on the chosen source; nothing without one. While a start of
+    // that medium is kept, Check again instead: the kept call as it was sent, nothing priced or asked.
     void generate(bool video);
+    // A project-engine start of the frame (false) or clip whose answer was lost is kept.
+    [[nodiscard]] bool startKept(bool video) const;
+    // What the frame's (false) or clip's paid button offers now.
+    [[nodiscard]] WebCardStartButton startButton(bool video) const;
+    // The paid road's lost text while a start of either medium is kept; none otherwise.
+    [[nodiscard]] std::optional<QString> lostText() const;
+    // "Make another · charged again": the kept start of that medium is let go (kept in Activity), the button prices anew.
+    void makeAnother(bool video);
     // Makes this scene's last frame, or (linked) that of the scene it follows.
     void generateLastFrame(bool linked);
 
@@ -245,6 +263,8 @@ private:
     bool m_detailLoading = false;
     int m_detailReads = 0;
     std::optional<qint64> m_offerAll;
+    // Whether a start of the frame and of the clip was kept at the last look.
+    std::pair<bool, bool> m_kept;
     std::optional<QString> m_choosingVersion;
     bool m_editing = false;
     bool m_rewriting = false;
