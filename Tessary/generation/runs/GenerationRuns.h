@@ -158,7 +158,9 @@ public:
     [[nodiscard]] bool announcesReady() const { return m_announcesReady; }
 
     // A quote goes on without asking under a batch allowance or a spend rule; otherwise the confirmation opens.
-    // (A run from the start button also lets its own quote go on near the price the button showed.)
+    // (A run from the start button also lets its own quote go on near the price the button showed.) A project-engine
+    // start of a scene whose earlier start is kept asks nothing and spends no batch allowance: the kept call goes
+    // again as it was sent.
     void presentQuote(GenerationQuote quote);
     // Confirms the quote in the generation state (nothing otherwise) and makes the confirmed call.
     void confirmQuote();
@@ -170,6 +172,9 @@ public:
     void cancelStoryboardBatch();
     QCoro::Task<> startSceneWithProjectEngine(GenerationQuote quote, StoryboardAttachmentTarget target,
         WorkspaceConfiguration workspace, CancellationToken token = {});
+    // The open film's workspace and the target when the quote is a project-engine start of a scene's frame or clip.
+    [[nodiscard]] std::optional<std::pair<StoryboardAttachmentTarget, WorkspaceConfiguration>> projectEngineSceneStart(
+        const GenerationQuote &quote) const;
     // The key of a scene's project-engine start of one kind among the paid calls (road "scene.start").
     [[nodiscard]] static QString sceneStartKey(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
     // The scene's kept start of that kind, whose answer was lost; none when there is none.

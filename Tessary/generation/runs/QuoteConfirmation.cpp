@@ -99,6 +99,18 @@ void GenerationRuns::presentQuote(GenerationQuote quote)
 
 void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> button)
 {
+    // The scene's earlier start was lost and is kept: that call goes again as it was sent (its cost, its operation
+    // id), never under this price or behind its question, and a batch's allowance is not spent on it twice.
+    if (const auto start = projectEngineSceneStart(quote)) {
+        const StoryboardAttachmentTarget &target = start->first;
+        if (const auto kept = keptSceneStart(target.storyboardID, target.sceneUID, target.mediaType)) {
+            if (!checkAgainSceneStart(target.storyboardID, target.sceneUID, target.mediaType)) {
+                model().setGenerationState(GenerationState::failed(paidCallOnItsWayText()));
+                model().setActivityText(paidCallOnItsWayText());
+            }
+            return;
+        }
+    }
     giveOperationID(quote);
     const std::optional<double> cost = quote.expectedCost;
     model().setGenerationState(GenerationState::needsConfirmation(quote));
@@ -163,19 +175,12 @@ void GenerationRuns::confirmQuote()
 QCoro::Task<> GenerationRuns::runConfirmedQuote(GenerationQuote quote, CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
-    const auto *projects = StoryboardProjects::of(model());
-    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
-    const auto &target = quote.storyboardTarget;
-    if (target && (!target->destination || *target->destination == StoryboardAttachmentDestination::scene) && workspace) {
-        const auto role = workspace->tools.find(QStringLiteral("startSceneGeneration"));
-        const QString sceneStart = role != workspace->tools.end() ? role->second : QStringLiteral("start_scene_generation");
-        if (quote.tool.name == sceneStart) {
-            auto starting = startSceneWithProjectEngine(quote, *target, *workspace, token);
-            co_await std::move(starting);
-            if (self)
-                noteCharge(quote);
-            co_return;
-        }
+    if (const auto start = projectEngineSceneStart(quote)) {
+        auto starting = startSceneWithProjectEngine(quote, start->first, start->second, token);
+        co_await std::move(starting);
+        if (self)
+            noteCharge(quote);
+        co_return;
     }
     auto calling = confirmedCall(quote, token);
     co_await std::move(calling);
@@ -406,6 +411,21 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         if (self)
             failRun(std::current_exception(), std::nullopt, token);
     }
+}
+
+std::optional<std::pair<StoryboardAttachmentTarget, WorkspaceConfiguration>> GenerationRuns::projectEngineSceneStart(
+    const GenerationQuote &quote) const
+{
+    const auto *projects = StoryboardProjects::of(model());
+    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+    const auto &target = quote.storyboardTarget;
+    if (!target || (target->destination && *target->destination != StoryboardAttachmentDestination::scene) || !workspace)
+        return std::nullopt;
+    const auto role = workspace->tools.find(QStringLiteral("startSceneGeneration"));
+    const QString sceneStart = role != workspace->tools.end() ? role->second : QStringLiteral("start_scene_generation");
+    if (quote.tool.name != sceneStart)
+        return std::nullopt;
+    return std::pair{*target, *workspace};
 }
 
 QString GenerationRuns::sceneStartKey(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)

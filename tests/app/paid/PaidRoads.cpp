@@ -125,8 +125,9 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
         program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
     ASSERT_NO_FATAL_FAILURE(road->press());
 
-    size_t expectedCharges = 1;
-    size_t expectedCalls = 1;
+    const size_t perPress = road->callsPerPress();
+    size_t expectedCharges = perPress;
+    size_t expectedCalls = perPress;
     switch (ending) {
     case Ending::answered:
         EXPECT_TRUE(road->answered());
@@ -134,6 +135,7 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
     case Ending::refused:
         EXPECT_TRUE(road->pricedAgain()) << "a refusal prices anew";
         expectedCharges = 0;
+        expectedCalls = 1;
         break;
     case Ending::lostThenCheckAgain:
     case Ending::lostThenPressAgain:
@@ -170,22 +172,31 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
         expectedCalls = ending == Ending::lostThenRelaunch ? road->confirmedCallsAfterRelaunch()
             : ending == Ending::lostThenMakeAnother        ? 2
                                                            : road->confirmedCallsAfterLost();
-        expectedCharges = ending == Ending::lostThenMakeAnother ? 2 : 1;
+        expectedCharges = ending == Ending::lostThenMakeAnother ? perPress + 1 : perPress;
         break;
     }
 
     const std::vector<QJsonObject> confirmed = confirmedCalls(program, road->tool());
     ASSERT_EQ(confirmed.size(), expectedCalls);
-    if (road->sendsExpectedCost()) {
+    if (road->sendsExpectedCost() && perPress == 1) {
         EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)
             << "the price shown is the expected cost sent";
+    } else if (road->sendsExpectedCost() && ending != Ending::refused) {
+        // The first call under each of the press's operation ids: together they cost what was shown.
+        std::set<QString> priced;
+        double sent = 0;
+        for (const QJsonObject &call : confirmed) {
+            if (priced.size() < perPress && priced.insert(call.value(QStringLiteral("op_id")).toString()).second)
+                sent += call.value(QStringLiteral("expected_cost")).toDouble(-1);
+        }
+        EXPECT_EQ(sent, *price) << "the price shown is the sum of the expected costs sent";
     }
     std::set<QString> sentIDs;
     for (const QJsonObject &call : confirmed)
         sentIDs.insert(call.value(QStringLiteral("op_id")).toString());
     if (road->sendsOperationID()) {
         EXPECT_FALSE(sentIDs.count(QString())) << "every confirmed call carries an operation id";
-        EXPECT_EQ(sentIDs.size(), ending == Ending::lostThenMakeAnother ? 2u : 1u)
+        EXPECT_EQ(sentIDs.size(), ending == Ending::refused ? 1u : ending == Ending::lostThenMakeAnother ? perPress + 1 : perPress)
             << "Check again sends the same operation id; Make another a new one";
     }
     const std::vector<Charge> charges = road->charges();

@@ -148,6 +148,9 @@ public:
     [[nodiscard]] virtual double charged(double shown) const { return shown; }
     // Whether the road offers "Make another" after a lost answer.
     [[nodiscard]] virtual bool offersMakeAnother() const { return true; }
+    // The paid calls one press makes, each under its own operation id (a batch: one per item, the price shown their
+    // total). The first call's answer is the one lost or refused; a refused call stops the rest.
+    [[nodiscard]] virtual size_t callsPerPress() const { return 1; }
 
     RoadProgram *program = nullptr;
 };

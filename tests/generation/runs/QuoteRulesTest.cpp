@@ -345,6 +345,46 @@ TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfThe
     }
 }
 
+// A scene whose start was lost and is kept, priced again (a batch's next try of its item, a button pressed anew): no
+// question opens and the batch's approval stays whole for the items still to start; the kept call goes again as it
+// was (its op_id, its cost), never under the new price.
+TEST(QuoteRules, APricedStartOfASceneWhoseStartIsKeptAsksNothingAndSpendsNoneOfTheBatchApproval)
+{
+    QuoteFixture fixture;
+    fixture.connectWorkspace({"start_scene_generation"});
+    int calls = 0;
+    fixture.server.handlers[QStringLiteral("start_scene_generation")] = [&](const StoryboardToolCall &) -> MCPCallResult {
+        if (++calls > 1)
+            return jsonResult(R"({"started":true})");
+        throw MCPClientError::connectionLost(QStringLiteral("reset"));
+    };
+    const auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::image);
+    const auto quoteUnder = [&](const char *operation, double cost) {
+        auto quote = fixture.quote(cost);
+        quote.tool.name = QStringLiteral("start_scene_generation");
+        quote.arguments = {{QStringLiteral("scene_uid"), JSONValue(QStringLiteral("scene-1"))},
+            {QStringLiteral("op_id"), JSONValue(QString::fromLatin1(operation))}};
+        quote.storyboardTarget = target;
+        return quote;
+    };
+    run(fixture.runs->runConfirmedQuote(quoteUnder("OP-1", 4)));
+    ASSERT_TRUE(fixture.model->savedWork().keptReceipt(QStringLiteral("scene.start"), QStringLiteral("sb-1|scene-1|image")));
+
+    auto item = batchItem("sb-1", StoryboardBatchTargetKind::sceneImage, "scene-1");
+    fixture.model->savedWork().setStoryboardBatchItems({item, batchItem("sb-1", StoryboardBatchTargetKind::sceneImage, "scene-2")});
+    fixture.model->savedWork().setActiveStoryboardBatchItemID(item.id);
+    fixture.projects->setBatchApprovedCredits(4);
+    fixture.runs->presentQuote(quoteUnder("OP-2", 6));
+    EXPECT_FALSE(fixture.model->showingQuote());
+    ASSERT_TRUE(waitUntil([&] { return fixture.server.calls.size() == 2u
+                                    && fixture.model->generationState().which == GenerationState::Case::completed; }));
+    EXPECT_EQ(fixture.server.calls[1].arguments, fixture.server.calls[0].arguments);
+    EXPECT_EQ(fixture.server.calls[1].arguments.at(QStringLiteral("op_id")), JSONValue(QStringLiteral("OP-1")));
+    EXPECT_EQ(fixture.server.calls[1].arguments.at(QStringLiteral("expected_cost")), JSONValue(4.0));
+    EXPECT_EQ(fixture.projects->batchApprovedCredits(), 4.0) << "the other item's share is still approved";
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
+}
+
 namespace {
 
 // Runs an improvement to its end: the text and credits, or the failure's text.

@@ -1,3 +1,4 @@
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,22 @@ TEST(ProductionBatches, TheBatchControlsShowTheirPriceAndWhenTheyCanRun)
     EXPECT_EQ(resume.label, QStringLiteral("Continue batch"));
     EXPECT_EQ(resume.price, std::nullopt);
     EXPECT_FALSE(resume.disabled);
+    // Its next item a start whose answer was lost: Check again, the paid road's lost text beside it, pressable
+    // whatever the pricing says, only not while a generation is busy.
+    BatchPricingState kept = loading;
+    kept.batchQueued = true;
+    kept.nextItemKept = true;
+    const auto checkAgain = frameBatchAction(std::nullopt, kept, std::nullopt, english, locale);
+    EXPECT_EQ(checkAgain.label, QStringLiteral("Check again"));
+    EXPECT_EQ(checkAgain.hint, paidCallLostText());
+    EXPECT_EQ(checkAgain.price, std::nullopt);
+    EXPECT_FALSE(checkAgain.disabled);
+    EXPECT_EQ(videoBatchAction(84, kept, engine, english, locale).label, QStringLiteral("Check again"));
+    kept.generationBusy = true;
+    EXPECT_TRUE(frameBatchAction(std::nullopt, kept, engine, english, locale).disabled);
+    kept.batchQueued = false;
+    EXPECT_EQ(frameBatchAction(84, priced, engine, english, locale).label, QStringLiteral("Draw 2 missing frames"))
+        << "nothing queued: nothing to check";
     // The Video step's action: an empty batch does not disable it; a pass running or a busy generation does.
     drawn.batchQueued = false;
     const auto scenes = videoBatchAction(0, drawn, engine, english, locale);

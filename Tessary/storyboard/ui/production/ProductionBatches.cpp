@@ -3,6 +3,7 @@
 #include "Tessary/directors/DirectorPlanState.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/storyboard/ui/production/ProductionLabels.h"
 
@@ -174,6 +175,11 @@ StepSummaryBarModel::Action batchAction(const char *id, QString label, const cha
     action.hint = lookup(QString::fromUtf8(hint));
     action.disabled = batchBlocked(state, source, estimate);
     action.busy = state.generationBusy;
+    if (state.batchQueued && state.nextItemKept) {
+        action.label = lookup(QStringLiteral("Check again"));
+        action.hint = paidCallLostText();
+        action.disabled = state.generationBusy;
+    }
     return action;
 }
 

@@ -111,6 +111,8 @@ struct BatchPricingState {
     std::optional<QString> error;
     bool generationBusy = false;
     bool batchQueued = false;
+    // The queued batch's next item is a start whose answer was lost, kept to be asked for again.
+    bool nextItemKept = false;
 };
 // " · 84 cr." with the estimate in `locale`; without one " · calculating…" while a pass runs, " · price unavailable"
 // once a snapshot exists or the last pass failed, else " · calculating…" (the storyboard's price suffix).
@@ -119,7 +121,9 @@ struct BatchPricingState {
 // The batch is blocked: a generation is busy; or no source for the step, no estimate, or a pricing pass runs.
 [[nodiscard]] bool batchBlocked(const BatchPricingState &state, const std::optional<GenerationSourceOption> &source,
     std::optional<double> estimate);
-// The Frames step's "draw" and the Video step's "scenes" actions (their `run` left for the caller): "Continue batch"
+// The Frames step's "draw" and the Video step's "scenes" actions (their `run` left for the caller): "Check again"
+// without a price, the paid road's lost text as its hint and pressable whenever no generation is busy, while the
+// queued batch's next item is a kept start (the kept call goes again, nothing new is charged); "Continue batch"
 // without a price while a batch is queued; "Draw %lld missing frames" / "Every frame is drawn" (disabled) by the
 // priced batch's size, "Draw missing frames" without one; "Scene by scene" on the Video step, never disabled by an
 // empty batch.

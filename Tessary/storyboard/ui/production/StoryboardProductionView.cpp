@@ -1868,6 +1868,14 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
         facts.pricing.generationBusy = rendering->isGenerationBusy();
     }
     facts.pricing.batchQueued = facts.queuedBatchItems > 0;
+    if (const GenerationRuns *runs = GenerationRuns::of(model); runs && facts.queuedBatchItems > 0) {
+        const StoryboardBatchItem &next = model.savedWork().storyboardBatchItems().front();
+        if (next.targetKind == StoryboardBatchTargetKind::sceneImage || next.targetKind == StoryboardBatchTargetKind::sceneVideo) {
+            const StoryboardMediaType kind = next.targetKind == StoryboardBatchTargetKind::sceneVideo ? StoryboardMediaType::video
+                                                                                                   : StoryboardMediaType::image;
+            facts.pricing.nextItemKept = runs->keptSceneStart(next.storyboardID, next.targetUID, kind).has_value();
+        }
+    }
     facts.estimate = batchEstimate();
     facts.shootETA = m_state->batches().shootETA;
     if (const StoryboardProduction *production = StoryboardProduction::of(model)) {
