@@ -1,5 +1,6 @@
 // The web scene card as drawn offscreen over fake services and players: the hover ring, the Image/Video switch with
 // the trimmer, a failed frame's priced Retry, a refused upload on the failure line, and drops from outside refused.
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -87,6 +90,15 @@ struct CardFixture {
         services.generate = [this](const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &) {
             generated.emplace_back(scene.uid, kind);
         };
+        services.startKept = [this](const StoryboardScene &, StoryboardMediaType kind) { return kept.count(kind) > 0; };
+        services.checkAgainStart = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            checkedAgain.push_back(kind);
+            return true;
+        };
+        services.makeAnotherStart = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            madeAnother.push_back(kind);
+            kept.erase(kind);
+        };
         services.chooseFile = [this](QStringList) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
         services.uploadMedia = [this](StoryboardScene, QString path, StoryboardMediaType) -> QCoro::Task<bool> {
             uploads << path;
@@ -128,6 +140,10 @@ struct CardFixture {
     bool clipBusy = false;
     QStringList referenced;
     std::vector<std::pair<QString, StoryboardMediaType>> generated;
+    // The starts whose answer was lost, and what the card asked of them.
+    std::set<StoryboardMediaType> kept;
+    std::vector<StoryboardMediaType> checkedAgain;
+    std::vector<StoryboardMediaType> madeAnother;
     std::optional<QString> chosen;
     QStringList uploads;
     QStringList opened;
@@ -451,6 +467,46 @@ TEST(StoryboardWebSceneCard, TheActionRowFollowsTheGuardsAndTheWorkUnderWay)
     EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Stop"));
     EXPECT_EQ(card.clipButton()->toolTip(), QStringLiteral("Generation is already in progress and credits will be charged regardless."));
     EXPECT_EQ(card.textButton()->toolTip(), QStringLiteral("Rewrite this scene's text · free"));
+}
+
+// A clip start whose answer was lost: the action row's clip button and the Animate capsule read Check again (no
+// price, pressable even without a video engine now) and send the kept call; the lost text replaces the hint and Make
+// another sits beside them; once let go, the clip is priced again.
+TEST(StoryboardWebSceneCard, AKeptClipStartIsCheckedAgainFromTheCardWithMakeAnotherBeside)
+{
+    StoryboardScene framed = shotScene();
+    framed.hasVideo = false;
+    framed.videoURL.reset();
+    framed.videoStatus.clear();
+    CardFixture fixture(framed, [](WebSceneCardState::Inputs &inputs) { inputs.videoSource.reset(); });
+    fixture.kept.insert(StoryboardMediaType::video);
+    StoryboardWebSceneCard &card = *fixture.card;
+    card.setInputs(card.state().inputs());
+    EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Check again"));
+    EXPECT_TRUE(card.clipButton()->isEnabled());
+    EXPECT_EQ(card.mediaArea()->animateButton()->text(), QStringLiteral("Check again"));
+    EXPECT_TRUE(card.mediaArea()->animateButton()->isEnabled());
+    EXPECT_EQ(card.frameButton()->text(), QStringLiteral("Redraw \u00B7 4"));
+    EXPECT_EQ(card.hintLine()->text(), paidCallLostText());
+    EXPECT_TRUE(card.makeAnotherButton(true)->isVisible());
+    EXPECT_FALSE(card.makeAnotherButton(false)->isVisible());
+
+    card.clipButton()->click();
+    card.mediaArea()->animateButton()->click();
+    EXPECT_EQ(fixture.checkedAgain, (std::vector<StoryboardMediaType>{StoryboardMediaType::video, StoryboardMediaType::video}));
+    EXPECT_TRUE(fixture.generated.empty()) << "nothing priced";
+
+    card.makeAnotherButton(true)->click();
+    EXPECT_EQ(fixture.madeAnother, std::vector<StoryboardMediaType>{StoryboardMediaType::video});
+    WebSceneCardState::Inputs inputs = card.state().inputs();
+    inputs.videoSource = projectEngine();
+    card.setInputs(inputs);
+    EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Video \u00B7 30"));
+    EXPECT_FALSE(card.makeAnotherButton(true)->isVisible());
+    EXPECT_NE(card.hintLine()->text(), paidCallLostText());
+    card.clipButton()->click();
+    ASSERT_EQ(fixture.generated.size(), 1u);
+    EXPECT_EQ(fixture.generated[0].second, StoryboardMediaType::video);
 }
 
 TEST(StoryboardWebSceneCard, TheClipToolsGroupMakesItsToolsOnlyWhileOpenAndOffersTheEditWhileTheServerTakesIt)
