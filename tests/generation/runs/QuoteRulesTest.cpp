@@ -62,6 +62,17 @@ struct QuoteFixture : StoryboardFixture {
         return made;
     }
 
+    // A project-engine start of scene-1 of "sb-1" priced at `cost` under the operation id.
+    GenerationQuote sceneStartQuote(StoryboardMediaType kind, const char *operation, std::optional<double> cost)
+    {
+        GenerationQuote made = quote(cost);
+        made.tool.name = QStringLiteral("start_scene_generation");
+        made.arguments = {{QStringLiteral("scene_uid"), JSONValue(QStringLiteral("scene-1"))},
+            {QStringLiteral("op_id"), JSONValue(QString::fromLatin1(operation))}};
+        made.storyboardTarget = sceneTarget("sb-1", "scene-1", kind);
+        return made;
+    }
+
     // Whether the quote went on (the state left the confirmation) rather than opening the sheet.
     bool wentOn() const { return model->generationState().which != GenerationState::Case::needsConfirmation; }
 
@@ -320,14 +331,7 @@ TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfThe
             return jsonResult(R"({"ok":true})");
         };
         const auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);
-        const auto quoteUnder = [&](const char *operation) {
-            auto quote = fixture.quote(12);
-            quote.tool.name = QStringLiteral("start_scene_generation");
-            quote.arguments = {{QStringLiteral("scene_uid"), JSONValue(QStringLiteral("scene-1"))},
-                {QStringLiteral("op_id"), JSONValue(QString::fromLatin1(operation))}};
-            quote.storyboardTarget = target;
-            return quote;
-        };
+        const auto quoteUnder = [&](const char *operation) { return fixture.sceneStartQuote(StoryboardMediaType::video, operation, 12); };
         run(fixture.runs->runConfirmedQuote(quoteUnder("OP-1")));
         EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(testCase.text));
         const auto kept = fixture.model->savedWork().keptReceipt(QStringLiteral("scene.start"), QStringLiteral("sb-1|scene-1|video"));
@@ -358,14 +362,8 @@ TEST(QuoteRules, APricedStartOfASceneWhoseStartIsKeptAsksNothingAndSpendsNoneOfT
             return jsonResult(R"({"started":true})");
         throw MCPClientError::connectionLost(QStringLiteral("reset"));
     };
-    const auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::image);
     const auto quoteUnder = [&](const char *operation, double cost) {
-        auto quote = fixture.quote(cost);
-        quote.tool.name = QStringLiteral("start_scene_generation");
-        quote.arguments = {{QStringLiteral("scene_uid"), JSONValue(QStringLiteral("scene-1"))},
-            {QStringLiteral("op_id"), JSONValue(QString::fromLatin1(operation))}};
-        quote.storyboardTarget = target;
-        return quote;
+        return fixture.sceneStartQuote(StoryboardMediaType::image, operation, cost);
     };
     run(fixture.runs->runConfirmedQuote(quoteUnder("OP-1", 4)));
     ASSERT_TRUE(fixture.model->savedWork().keptReceipt(QStringLiteral("scene.start"), QStringLiteral("sb-1|scene-1|image")));

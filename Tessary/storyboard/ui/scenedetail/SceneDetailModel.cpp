@@ -1,6 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 
-#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/storyboard/ui/scenedetail/KeptSceneStarts.h"
 
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/model/AppModel.h"
@@ -115,19 +115,10 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
         return std::nullopt;
     };
     services.generationBusy = [rendering] { return rendering && rendering->isGenerationBusy(); };
-    const QPointer<GenerationRuns> runs(GenerationRuns::of(model));
-    const QPointer<StoryboardProjects> openFilm(StoryboardProjects::of(model));
-    const auto filmID = [openFilm] { return openFilm ? openFilm->selectedStoryboardID().value_or(QString()) : QString(); };
-    services.startKept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        return runs && runs->keptSceneStart(filmID(), scene.uid, kind).has_value();
-    };
-    services.checkAgainStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        return runs && runs->checkAgainSceneStart(filmID(), scene.uid, kind);
-    };
-    services.makeAnotherStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        if (runs)
-            runs->makeAnotherSceneStart(filmID(), scene.uid, kind);
-    };
+    KeptSceneStarts kept = KeptSceneStarts::of(model);
+    services.startKept = std::move(kept.kept);
+    services.checkAgainStart = std::move(kept.checkAgain);
+    services.makeAnotherStart = std::move(kept.makeAnother);
     services.keptStarts = &model.savedWork();
     services.generations = &model;
     services.sceneBusy = [projects](StoryboardScene scene, StoryboardMediaType kind) {

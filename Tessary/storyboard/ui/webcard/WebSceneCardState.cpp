@@ -1,6 +1,5 @@
 #include "Tessary/storyboard/ui/webcard/WebSceneCardState.h"
 
-#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 
@@ -13,6 +12,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/scenedetail/KeptSceneStarts.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 
@@ -112,18 +112,10 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
         if (rendering)
             rendering->generateLastFrame(scene);
     };
-    const QPointer<GenerationRuns> runs(GenerationRuns::of(model));
-    const auto filmID = [projects] { return projects ? projects->selectedStoryboardID().value_or(QString()) : QString(); };
-    services.startKept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        return runs && runs->keptSceneStart(filmID(), scene.uid, kind).has_value();
-    };
-    services.checkAgainStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        return runs && runs->checkAgainSceneStart(filmID(), scene.uid, kind);
-    };
-    services.makeAnotherStart = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        if (runs)
-            runs->makeAnotherSceneStart(filmID(), scene.uid, kind);
-    };
+    KeptSceneStarts kept = KeptSceneStarts::of(model);
+    services.startKept = std::move(kept.kept);
+    services.checkAgainStart = std::move(kept.checkAgain);
+    services.makeAnotherStart = std::move(kept.makeAnother);
     services.keptStarts = &model.savedWork();
     services.moveStep = [editing](StoryboardScene scene, bool earlier) -> QCoro::Task<bool> {
         if (!editing)

@@ -1,0 +1,30 @@
+#include "Tessary/storyboard/ui/scenedetail/KeptSceneStarts.h"
+
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+KeptSceneStarts KeptSceneStarts::of(AppModel &model)
+{
+    const QPointer<GenerationRuns> runs(GenerationRuns::of(model));
+    const QPointer<StoryboardProjects> projects(StoryboardProjects::of(model));
+    const auto filmID = [projects] { return projects ? projects->selectedStoryboardID().value_or(QString()) : QString(); };
+    KeptSceneStarts starts;
+    starts.kept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return runs && runs->keptSceneStart(filmID(), scene.uid, kind).has_value();
+    };
+    starts.checkAgain = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        return runs && runs->checkAgainSceneStart(filmID(), scene.uid, kind);
+    };
+    starts.makeAnother = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
+        if (runs)
+            runs->makeAnotherSceneStart(filmID(), scene.uid, kind);
+    };
+    return starts;
+}
+
+} // namespace tessary
