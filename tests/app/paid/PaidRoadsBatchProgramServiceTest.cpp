@@ -3,8 +3,6 @@
 // stand-in's ledger of scene starts saying what was charged.
 #include "tests/app/paid/PaidRoads.h"
 
-#include "Tessary/app/CommandPalette.h"
-#include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/PaidCall.h"
@@ -20,14 +18,11 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
-#include "Tessary/ui/PalettePanel.h"
-#include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/SeededStreet.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -67,19 +62,10 @@ public:
     {
         m_relaunched = m_reached;
         m_reached = true;
-        // The palette, the film's name, Return: the film screen on that film; then its Frames row.
-        ShellRequests::of(program.model())->post(AppCommand::commandPalette);
-        ASSERT_TRUE(program.root().palettePanel().isShown());
-        auto *palette = qobject_cast<CommandPaletteView *>(program.root().palettePanel().palette());
-        ASSERT_NE(palette, nullptr);
-        palette->searchField()->setText(QStringLiteral("The Orchard in Winter"));
-        ASSERT_TRUE(waitUntil([&] { return !palette->rows().empty() && palette->rows().front().kind == PaletteRow::Kind::film; }));
-        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        // The film screen on that film, from the palette; then its Frames row.
         StoryChatWorkspaceView *workspace = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            workspace = program.root().findChild<StoryChatWorkspaceView *>();
-            return workspace && workspace->isVisible() && !workspace->state().messages().empty() && !workspace->state().busy();
-        }, 30s));
+        ASSERT_NO_FATAL_FAILURE(openFilmFromPalette(program, QStringLiteral("The Orchard in Winter"), workspace));
+        ASSERT_TRUE(waitUntil([&] { return !workspace->state().messages().empty() && !workspace->state().busy(); }, 30s));
         StoryChatStageRow *frames = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
