@@ -22,6 +22,10 @@ namespace {
 // Decode errors in a row after which the stream is taken as unreadable from here on.
 constexpr int maximumDecodeErrors = 64;
 
+// Reading ahead seeks when the key frame before the target lies this far past the current frame: the frames
+// between cost more to decode than a seek and one decode.
+constexpr Ticks keyFrameSeekSaves = ticksPerSecond * 3 / 20;
+
 } // namespace
 
 struct VideoFrameSource::Private {
@@ -44,6 +48,8 @@ struct VideoFrameSource::Private {
     OnConverted onConverted;
     // A seek came after the last frame told to onDecoded.
     bool soughtSinceTold = true;
+    // The key frames' source times from the index, in order (the first key frame shows at source time 0).
+    std::vector<Ticks> keyFrames;
 
     explicit Private(QSize pictureSize) : converter(pictureSize) {}
 
@@ -152,6 +158,19 @@ VideoFrameSource::VideoFrameSource(const QString &path, int threadCount, QSize p
             d->format->streams[index]->discard = AVDISCARD_ALL;
     d->origin = streamOrigin(d->stream);
     d->decoder = openDecoder(d->stream, threadCount, path);
+    // The index holds decoding times; a key frame is shown a constant delay after it is decoded (the pictures that
+    // come before it in showing order), so the first one's stands for source time 0.
+    std::optional<std::int64_t> first;
+    for (int index = 0, count = avformat_index_get_entries_count(d->stream); index < count; ++index) {
+        const AVIndexEntry *entry = avformat_index_get_entry(d->stream, index);
+        if (entry == nullptr || !(entry->flags & AVINDEX_KEYFRAME) || entry->timestamp == AV_NOPTS_VALUE)
+            continue;
+        if (!first)
+            first = entry->timestamp;
+        const Ticks time = ticksFromStreamTime(entry->timestamp - *first, d->stream->time_base);
+        if (d->keyFrames.empty() || time > d->keyFrames.back())
+            d->keyFrames.push_back(time);
+    }
 }
 
 VideoFrameSource::~VideoFrameSource() = default;
@@ -215,12 +234,28 @@ std::optional<VideoFrame> DecodedPictureConverter::convert(const AVFrame &frame,
     return VideoFrame{std::move(image), time};
 }
 
+std::optional<Ticks> VideoFrameSource::keyFrameAtOrAfter(Ticks sourceTime) const
+{
+    const auto key = std::lower_bound(d->keyFrames.begin(), d->keyFrames.end(), sourceTime);
+    if (key == d->keyFrames.end())
+        return std::nullopt;
+    return *key;
+}
+
 void VideoFrameSource::moveTo(Ticks sourceTime)
 {
     constexpr Ticks seekAhead = 2 * ticksPerSecond;
     const bool started = d->current || d->pending;
-    if (!started || (d->current && sourceTime < d->currentTime)
-        || (d->current && sourceTime - d->currentTime > seekAhead))
+    bool seek = !started || (d->current && sourceTime < d->currentTime);
+    if (!seek && d->current) {
+        if (d->keyFrames.empty()) {
+            seek = sourceTime - d->currentTime > seekAhead;
+        } else {
+            const auto after = std::upper_bound(d->keyFrames.begin(), d->keyFrames.end(), sourceTime);
+            seek = after != d->keyFrames.begin() && *std::prev(after) - d->currentTime > keyFrameSeekSaves;
+        }
+    }
+    if (seek)
         d->seek(sourceTime);
     for (;;) {
         if (d->pending) {

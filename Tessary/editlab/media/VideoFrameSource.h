@@ -52,8 +52,9 @@ private:
 };
 
 // Decodes the first picture stream of a clip for frame-exact reads. Source time 0 is the stream's first frame,
-// wherever its timestamps start. Reading forward decodes on; going back, or more than 2 s ahead, seeks to the key
-// frame before the target first. Belongs to one thread. Export readers use thread count 0 (FFmpeg chooses),
+// wherever its timestamps start. Reading forward decodes on; going back seeks to the key frame before the target
+// first, and so does reading ahead when that key frame lies more than a few frames past the current one (without
+// key frames in the file's index: reading more than 2 s ahead). Belongs to one thread. Export readers use thread count 0 (FFmpeg chooses),
 // preview and grabbers 2.
 class VideoFrameSource final {
 public:
@@ -75,6 +76,10 @@ public:
     // Every frame that starts in [from, to), in the order shown, as the decoder's own planes: one stretch of the
     // clip held at once (the reversal walks a clip backwards this way). Seeks to the key frame before `from`.
     [[nodiscard]] std::vector<DecodedPicture> decodedIn(Ticks from, Ticks to);
+
+    // The first key frame at or after the source time, from the file's index; none past the last one or when the
+    // index lists none. A read there seeks and decodes that one frame.
+    [[nodiscard]] std::optional<Ticks> keyFrameAtOrAfter(Ticks sourceTime) const;
 
     // Where the clip's pictures end once decoding has run out of frames (the last frame's start plus its length, or
     // the stream's frame interval); none while frames remain. A clip cut short ends here before its probed length.

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/preview/PreviewSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tessary::editlab {
@@ -12,6 +13,18 @@ namespace {
 Ticks frameTime(qint64 index, int frameRate)
 {
     return Ticks(index) * ticksPerSecond / std::max(1, frameRate);
+}
+
+// The first frame that starts at or after `time`.
+qint64 frameAtOrAfter(Ticks time, int frameRate)
+{
+    const Ticks scaled = time * std::max(1, frameRate);
+    return qint64(scaled / ticksPerSecond + (scaled % ticksPerSecond > 0 ? 1 : 0));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -49,7 +62,6 @@ void PreviewRenderThread::play(qint64 first)
         m_playing = true;
         m_next = std::max<qint64>(0, first);
         m_due = m_next;
-        m_fellDue = 0;
         m_ahead.clear();
         ++m_generation;
     }
@@ -89,26 +101,32 @@ std::optional<PreviewRenderThread::Frame> PreviewRenderThread::takeDue(qint64 du
 }
 
 SourceFrames PreviewRenderThread::sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index,
-                                            qint64 following)
+                                            qint64 following, std::optional<double> &decodingPerFrame)
 {
     std::optional<SourceFrames> sources;
+    decodingPerFrame.reset();
     if (m_prefetch) {
         // A decode under way finishes before the reader is used again (it holds the reader's lock meanwhile).
-        std::optional<SourceFrames> ahead = m_prefetch->sources.get();
-        if (m_prefetch->session == session && m_prefetch->index == index)
-            sources = std::move(ahead);
+        Decoded ahead = m_prefetch->decoded.get();
+        if (m_prefetch->session == session && m_prefetch->index == index) {
+            sources = std::move(ahead.sources);
+            if (sources && index > m_prefetch->from)
+                decodingPerFrame = ahead.seconds * std::max(1, session->frameRate) / double(index - m_prefetch->from);
+        }
         m_prefetch.reset();
     }
     if (!sources)
         sources = session->sourcesAt(frameTime(index, session->frameRate), 0, false);
     const qint64 next = following;
     if (frameTime(next, session->frameRate) <= session->timeline.duration) {
-        m_prefetch = Prefetch{session, next, std::async(std::launch::async, [session, next] {
+        m_prefetch = Prefetch{session, next, index, std::async(std::launch::async, [session, next] {
+                                  const auto start = std::chrono::steady_clock::now();
                                   try {
-                                      return std::optional<SourceFrames>(
+                                      std::optional<SourceFrames> decoded(
                                           session->sourcesAt(frameTime(next, session->frameRate), 0, false));
+                                      return Decoded{std::move(decoded), secondsSince(start)};
                                   } catch (...) {
-                                      return std::optional<SourceFrames>();
+                                      return Decoded{};
                                   }
                               })};
     }
@@ -152,27 +170,45 @@ void PreviewRenderThread::run()
             guard.lock();
             continue;
         }
-        // Frames already late are skipped: playback keeps pace with the clock rather than with the drawing.
-        const qint64 index = std::max(m_next, m_due);
-        // Behind the film, the frame after this one is the one due when this one is drawn, not the next in line:
-        // decoding the next in line would be wasted.
-        const qint64 last = m_session->timeline.duration * std::max(1, m_session->frameRate) / ticksPerSecond;
-        m_next = std::max(index + 1, std::min(m_due + m_fellDue, last));
-        const qint64 following = m_next;
-        const qint64 dueBefore = m_due;
+        const qint64 ready = m_next;
+        const qint64 due = m_due;
         const quint64 generation = m_generation;
         guard.unlock();
+        const int rate = std::max(1, session->frameRate);
+        if (rate != m_paceRate) {
+            m_pace = PreviewPace(rate);
+            m_paceRate = rate;
+        }
+        const auto chosen = std::chrono::steady_clock::now();
+        const qint64 last = session->timeline.duration * rate / ticksPerSecond;
+        const PreviewPace::Step step = m_pace.next(ready, due, last, [&](qint64 frame) -> std::optional<qint64> {
+            const std::optional<Ticks> key = session->keyFrameAtOrAfter(frameTime(frame, rate));
+            if (!key)
+                return std::nullopt;
+            return frameAtOrAfter(*key, rate);
+        });
+        guard.lock();
+        if (generation != m_generation)
+            continue;
+        m_next = step.following;
+        guard.unlock();
         QImage image;
+        std::optional<PreviewPace::Took> took;
         try {
-            const SourceFrames sources = sourcesOf(session, index, following);
-            image = session->draw(frameTime(index, session->frameRate), sources);
+            std::optional<double> decodingPerFrame;
+            const SourceFrames sources = sourcesOf(session, step.draw, step.following, decodingPerFrame);
+            const auto sourced = std::chrono::steady_clock::now();
+            image = session->draw(frameTime(step.draw, rate), sources);
+            took = PreviewPace::Took{std::chrono::duration<double>(sourced - chosen).count() * rate,
+                                     secondsSince(sourced) * rate, decodingPerFrame};
         } catch (...) {
             image = QImage();
         }
+        if (took)
+            m_pace.drawn(step, *took);
         guard.lock();
-        m_fellDue = generation == m_generation ? std::max<qint64>(0, m_due - dueBefore) : 0;
         if (generation == m_generation && !image.isNull()) {
-            m_ahead.push_back({index, std::move(image)});
+            m_ahead.push_back({step.draw, std::move(image)});
             ++m_drawn;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/editlab/media/MediaTime.h"
+#include "Tessary/editlab/preview/PreviewPace.h"
 #include "Tessary/editlab/render/EditLabCompositor.h"
 
 #include <QImage>
@@ -19,7 +20,8 @@ namespace tessary::editlab {
 struct PreviewSession;
 
 // The preview's drawing thread. While playing it draws the frames after the playhead, at most four ahead, for the
-// GUI's clock to take when they are due, decoding the next frame's sources on a helper while it draws; while paused
+// GUI's clock to take when they are due, decoding the next frame's sources on a helper while it draws; behind the
+// film it keeps pace as PreviewPace says (a skip to a key frame when far behind); while paused
 // it draws single frames on request (a seek, a scrub, a redraw) and hands each to `onStill` on its own thread.
 class PreviewRenderThread final {
 public:
@@ -64,9 +66,11 @@ private:
 
     void run();
     // The sources of frame `index` of `session`: the ones decoded ahead when they match, else decoded now. Starts
-    // decoding those of frame `following`, the one to be drawn after it. Render thread only.
+    // decoding those of frame `following`, the one to be drawn after it. `decodingPerFrame` is what decoding ahead
+    // took per frame the decoder went on, in frames of the film, when the sources were decoded ahead. Render thread
+    // only.
     [[nodiscard]] SourceFrames sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index,
-                                         qint64 following);
+                                         qint64 following, std::optional<double> &decodingPerFrame);
 
     const std::function<void(Still)> m_onStill;
     mutable std::mutex m_mutex;
@@ -74,22 +78,29 @@ private:
     std::shared_ptr<PreviewSession> m_session;
     std::optional<StillRequest> m_still;
     bool m_playing = false;
+    // The frame decoded ahead, to be drawn next, and the one due on the GUI's clock.
     qint64 m_next = 0;
     qint64 m_due = 0;
-    // How many frames fell due while the last frame was drawn: a drawing slower than the film skips that many, and
-    // the frame decoded ahead is the one it skips to.
-    qint64 m_fellDue = 0;
     // Changes whenever the frames in progress would be stale: a frame drawn under an older one is dropped.
     quint64 m_generation = 0;
     std::deque<Frame> m_ahead;
     // The next frame's sources, being decoded (render thread only).
+    struct Decoded {
+        // None when the decode failed: the frame is decoded again, reporting its error.
+        std::optional<SourceFrames> sources;
+        double seconds = 0;
+    };
     struct Prefetch {
         std::shared_ptr<PreviewSession> session;
         qint64 index = 0;
-        // None when the decode failed: the frame is decoded again, reporting its error.
-        std::future<std::optional<SourceFrames>> sources;
+        // The frame drawn while it was decoded.
+        qint64 from = 0;
+        std::future<Decoded> decoded;
     };
     std::optional<Prefetch> m_prefetch;
+    // Render thread only, at the frame rate of the session last played.
+    PreviewPace m_pace;
+    int m_paceRate = 30;
     qint64 m_drawn = 0;
     bool m_quit = false;
     std::thread m_thread;

@@ -36,6 +36,10 @@ public:
             return std::move(*kept);
         return m_clips.at(content, time);
     }
+    std::optional<Ticks> keyFrameAtOrAfter(const EditLabFramePlan::Content &content, Ticks time) override
+    {
+        return m_clips.keyFrameAtOrAfter(content, time);
+    }
 
 private:
     ClipFrames m_clips;
@@ -233,6 +237,15 @@ SourceFrames PreviewSession::sourcesAt(Ticks time, Ticks tolerance, bool kept)
     if (!reader)
         return {};
     return kept ? reader->keptFrames(*content, time) : reader->frames(*content, time, tolerance);
+}
+
+std::optional<Ticks> PreviewSession::keyFrameAtOrAfter(Ticks time)
+{
+    const std::shared_ptr<const EditLabFramePlan::Content> content = plan->content();
+    const std::lock_guard guard(readerMutex);
+    if (!reader)
+        return std::nullopt;
+    return reader->keyFrameAtOrAfter(*content, time);
 }
 
 QImage PreviewSession::draw(Ticks time, const SourceFrames &sources) const

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tessary::editlab {
 
@@ -27,6 +28,13 @@ public:
                                               Ticks tolerance) = 0;
     // The frames last decoded for what is shown at `time`, decoding only those never decoded.
     [[nodiscard]] virtual SourceFrames keptFrames(const EditLabFramePlan::Content &content, Ticks time) = 0;
+    // The first time at or after `time` where reading the frames seeks and decodes one per clip; none when not known.
+    [[nodiscard]] virtual std::optional<Ticks> keyFrameAtOrAfter(const EditLabFramePlan::Content &content, Ticks time)
+    {
+        (void)content;
+        (void)time;
+        return std::nullopt;
+    }
 };
 
 // The picture services at preview size: values in pixels (the blur of an animation, the radii and cells of
@@ -89,6 +97,8 @@ struct PreviewSession {
     // The two halves of it, for a caller that decodes the next frame while it draws this one.
     [[nodiscard]] SourceFrames sourcesAt(Ticks time, Ticks tolerance, bool kept);
     [[nodiscard]] QImage draw(Ticks time, const SourceFrames &sources) const;
+    // The reader's, for the content at `time`.
+    [[nodiscard]] std::optional<Ticks> keyFrameAtOrAfter(Ticks time);
 };
 
 // The timeline with its pictures no larger than a preview of `preview` needs: each visual's size (and with it its

@@ -378,6 +378,29 @@ void ClipFrames::decode(std::vector<Wanted> &all) const
         std::rethrow_exception(failure);
 }
 
+std::optional<Ticks> ClipFrames::keyFrameAtOrAfter(const EditLabFramePlan::Content &content, Ticks time) const
+{
+    std::optional<Ticks> latest;
+    forEachShown(content, time, [&](const EditRenderer::Visual &visual) {
+        auto source = m_sources.find(visual.id);
+        if (const auto follower = m_followers.find(visual.id);
+            source == m_sources.end() && follower != m_followers.end())
+            source = m_sources.find(follower->second.leader);
+        if (source == m_sources.end())
+            return;
+        const std::optional<Ticks> key = source->second->keyFrameAtOrAfter(sourceTimeOf(visual, time));
+        if (!key)
+            return;
+        // The inverse of sourceTimeOf, rounded up so that the time shows the key frame, not the one before it.
+        const double fromStart = double(*key + visual.streamStart - visual.sourceRange.start) / visual.speed;
+        const Ticks at = std::max(time, visual.range.start + Ticks(std::ceil(fromStart)));
+        if (at > visual.range.end())
+            return;
+        latest = std::max(latest.value_or(at), at);
+    });
+    return latest;
+}
+
 std::optional<SourceFrames> ClipFrames::kept(const EditLabFramePlan::Content &content, Ticks time) const
 {
     SourceFrames frames;

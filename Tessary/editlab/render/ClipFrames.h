@@ -39,6 +39,11 @@ public:
     // time), decoding nothing; none when a visual on screen has no such frame.
     [[nodiscard]] std::optional<SourceFrames> kept(const EditLabFramePlan::Content &content, Ticks time) const;
 
+    // The first time at or after `time` where each clip on screen then whose decoder is open (a follower's: its
+    // leader's, the same file) shows a key frame of its own or later one: a read there seeks and decodes one frame
+    // per clip. None when no clip on screen has a key frame ahead within its range that its file's index lists.
+    [[nodiscard]] std::optional<Ticks> keyFrameAtOrAfter(const EditLabFramePlan::Content &content, Ticks time) const;
+
     // The frame of one visual at `time` as the decoder's own planes, for a frame that goes to the encoder as it is;
     // none when the visual is not a clip or nothing can be decoded there. Keeps no frame: a following `at` of the
     // same time converts the decoder's frame without decoding it again.

@@ -47,6 +47,73 @@ TEST(VideoFrameSource, SourceTimeZeroIsTheFirstFrameWhateverTheTimestamps)
     EXPECT_EQ(shownIndex(source, 1.0), 10);
 }
 
+// 30 frames a second for 4 s, a key frame every 30, with B-frames (a key frame is shown after it is decoded).
+QString keyedClip()
+{
+    return testmedia::codedFramesAs(
+        QSize(64, 36), 4,
+        {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+         QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-g"),
+         QStringLiteral("30"), QStringLiteral("-keyint_min"), QStringLiteral("30"), QStringLiteral("-sc_threshold"),
+         QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+}
+
+Ticks frameTime(int frame)
+{
+    return Ticks(frame) * ticksPerSecond / 30;
+}
+
+TEST(VideoFrameSource, KnowsItsKeyFramesAndSeeksAheadPastOneInsteadOfDecodingOn)
+{
+    const QString clip = keyedClip();
+    ASSERT_FALSE(clip.isEmpty());
+    VideoFrameSource source(clip, 2);
+    EXPECT_EQ(source.keyFrameAtOrAfter(0), frameTime(0));
+    EXPECT_EQ(source.keyFrameAtOrAfter(frameTime(1)), frameTime(30));
+    EXPECT_EQ(source.keyFrameAtOrAfter(frameTime(30)), frameTime(30));
+    EXPECT_EQ(source.keyFrameAtOrAfter(frameTime(91)), std::nullopt);
+
+    struct Told {
+        int frames = 0;
+        int seeks = 0;
+    } told;
+    source.setOnDecoded([&](const DecodedPicture &, bool continues) {
+        ++told.frames;
+        told.seeks += continues ? 0 : 1;
+    });
+    // From where the decoder is to a frame ahead: which frame shows, and whether it went there by a seek. Every
+    // target around a key frame is exact either way.
+    struct Case {
+        int from, to;
+        bool seeks;
+    };
+    const Case cases[] = {
+        {5, 31, true},   // past the key frame at 30: a seek and two frames, not 26
+        {5, 30, true},   // onto it
+        {5, 29, false},  // just before it: decoding on
+        {5, 28, false},
+        {27, 31, false}, // from just before the key frame: the frames between cost less than a seek
+        {29, 30, false}, // the next frame is a key frame: decoding on
+        {35, 62, true},  // the next group's key frame at 60 is far past the current frame
+        {5, 59, true},   // the frames just before a key frame, decoded before they are shown
+        {5, 58, true},
+        {62, 89, false}, // ahead within the group: on, though nearly a second
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        ASSERT_TRUE(source.frameAt(0));
+        ASSERT_EQ(testmedia::frameIndexOf(source.frameAt(frameTime(c.from))->image), c.from);
+        told = {};
+        const std::optional<VideoFrame> frame = source.frameAt(frameTime(c.to));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(testmedia::frameIndexOf(frame->image), c.to);
+        EXPECT_EQ(frame->time, frameTime(c.to));
+        EXPECT_EQ(told.seeks, c.seeks ? 1 : 0);
+        if (c.seeks && c.to % 30 < 5)
+            EXPECT_LE(told.frames, 4); // the key frame, those up to the target and the one read past it
+    }
+}
+
 TEST(FrameGrabber, ExactGrabDecodesOnAndTolerantGrabTakesTheKeyFrame)
 {
     const QString clip = testmedia::codedFrames(10, 3); // key frames at 0, 1, 2 s
