@@ -248,7 +248,9 @@ void VideoFrameSource::moveTo(Ticks sourceTime)
     const bool started = d->current || d->pending;
     bool seek = !started || (d->current && sourceTime < d->currentTime);
     if (!seek && d->current) {
-        if (d->keyFrames.empty()) {
+        // A file cut short lists key frames past its last picture: once decoding ran out, reading ahead seeks
+        // only as far as it would without them.
+        if (d->keyFrames.empty() || d->ended) {
             seek = sourceTime - d->currentTime > seekAhead;
         } else {
             const auto after = std::upper_bound(d->keyFrames.begin(), d->keyFrames.end(), sourceTime);

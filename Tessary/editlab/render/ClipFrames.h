@@ -39,9 +39,9 @@ public:
     // time), decoding nothing; none when a visual on screen has no such frame.
     [[nodiscard]] std::optional<SourceFrames> kept(const EditLabFramePlan::Content &content, Ticks time) const;
 
-    // The first time at or after `time` where each clip on screen then whose decoder is open (a follower's: its
-    // leader's, the same file) shows a key frame of its own or later one: a read there seeks and decodes one frame
-    // per clip. None when no clip on screen has a key frame ahead within its range that its file's index lists.
+    // The first time at or after `time` by which each clip on screen whose decoder is open (a follower's: its
+    // leader's, the same file) has reached its next key frame: a read there seeks past the frames before them
+    // instead of decoding them. None when no such clip has a key frame ahead within its range in its file's index.
     [[nodiscard]] std::optional<Ticks> keyFrameAtOrAfter(const EditLabFramePlan::Content &content, Ticks time) const;
 
     // The frame of one visual at `time` as the decoder's own planes, for a frame that goes to the encoder as it is;

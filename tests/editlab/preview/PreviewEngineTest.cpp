@@ -680,5 +680,39 @@ TEST(PreviewEngineRealFiles, AnExactSeekShowsTheFrameOfThatTime)
     EXPECT_EQ(testmedia::frameIndexOf(rig.engine->frameSink().frame().image), 45);
 }
 
+TEST(PreviewEngineRealFiles, PlaybackFarBehindSkipsToAKeyFrameInsteadOfDecodingItsWayThere)
+{
+    // A key frame every 10 frames; the clock jumps a second ahead, as under a stall: 30 frames behind, the preview
+    // skips to the key frame past the frame due and what a skip is guessed to take (40), drawing none in between.
+    const QString clip = testmedia::codedFrames(30, 3.0, false);
+    ASSERT_FALSE(clip.isEmpty());
+    EngineRig rig(false, true);
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = clip;
+    recipe.segments.append(segment);
+    recipe.output = EditRecipe::Output{64, 36, 30, std::nullopt};
+    rig.engine->rebuild(recipe, QStringLiteral("/"));
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->hasSession() && rig.engine->status().isEmpty(); }))
+        << rig.engine->status().toStdString();
+    QList<int> shown;
+    QObject::connect(&rig.engine->frameSink(), &PreviewFrameSink::frameChanged,
+                     [&] { shown.append(testmedia::frameIndexOf(rig.engine->frameSink().frame().image)); });
+    rig.engine->play();
+    rig.clock->advance(std::chrono::milliseconds(1000));
+    const qint64 drawn = rig.engine->framesDrawnAhead();
+    rig.engine->tick();
+    // One frame may have been in hand when the clock jumped; the next is the one skipped to.
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= drawn + 2; }));
+    rig.clock->advance(std::chrono::milliseconds(334));
+    ASSERT_TRUE(settleUntil([&] {
+        rig.engine->tick();
+        return !shown.isEmpty() && shown.last() >= 40;
+    }));
+    EXPECT_EQ(shown.last(), 40);
+    for (const int index : shown)
+        EXPECT_TRUE(index <= 4 || index == 40) << index;
+}
+
 } // namespace
 } // namespace tessary::editlab

@@ -165,5 +165,44 @@ TEST(ClipFrames, TheExportsLayerOfTheClipUnderItTakesThePlanesTheOneDecoderPasse
     EXPECT_EQ(testmedia::frameIndexOf(frames.at(rig.content, frameAt(89)).at(2)), 59);
 }
 
+TEST(ClipFrames, TheNextKeyFrameIsWhereEveryOpenClipOnScreenHasReachedItsOwn)
+{
+    // Key frames every 20 frames; the layer shows the clip 30 frames late, so its key frames fall between the main
+    // picture's on the timeline (its source frame 20 at timeline frame 50).
+    const QString clip = testmedia::codedFrames(30, 3.0, false, 20);
+    ASSERT_FALSE(clip.isEmpty());
+    LaggingLayerRig rig(clip, QSize(32, 18));
+    ClipFrames frames(rig.timeline, 2, true, 4, true);
+    EXPECT_EQ(frames.keyFrameAtOrAfter(rig.content, frameAt(45)), std::nullopt); // no decoder open yet
+    (void)frames.at(rig.content, frameAt(44));
+    struct Case {
+        int at;
+        std::optional<int> key;
+    };
+    const Case cases[] = {
+        {20, 20}, // the main picture alone, on a key frame
+        {21, 40},
+        {45, 60}, // the main picture's 60 is after the layer's 50
+        {62, 80}, // the layer's 70 before the main picture's 80
+        {81, 90}, // past the main picture's last key frame the layer's 60, at the end of both
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        const std::optional<Ticks> key = frames.keyFrameAtOrAfter(rig.content, frameAt(c.at));
+        ASSERT_EQ(key.has_value(), c.key.has_value());
+        if (key)
+            EXPECT_EQ(*key, frameAt(*c.key));
+    }
+
+    // At twice the speed the clip's frame 40 shows at timeline frame 20.
+    ClipFramesRig fast(clip, QSize(32, 18));
+    fast.timeline.segments[0].speed = 2;
+    fast.timeline.segments[0].range.duration = ticksFromSeconds(1.5);
+    fast.content.main[0].range = fast.timeline.segments[0].range;
+    ClipFrames fastFrames(fast.timeline, 2, true);
+    (void)fastFrames.at(fast.content, frameAt(3));
+    EXPECT_EQ(fastFrames.keyFrameAtOrAfter(fast.content, frameAt(11)), frameAt(20));
+}
+
 } // namespace
 } // namespace tessary::editlab
