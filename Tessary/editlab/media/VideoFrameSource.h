@@ -55,8 +55,7 @@ private:
 // wherever its timestamps start. Reading forward decodes on; going back seeks to the key frame before the target
 // first, and so does reading ahead when that key frame lies more than a few frames past the current one (without
 // key frames in the file's index, or once decoding ran out of frames: reading more than 2 s ahead). Belongs to one
-// thread. Export readers use thread count 0 (FFmpeg chooses),
-// preview and grabbers 2.
+// thread. Export readers use thread count 0 (FFmpeg chooses), preview and grabbers 2.
 class VideoFrameSource final {
 public:
     // Throws EditLabError::media when the file cannot be opened or has no picture. With `pictureSize` the pictures
