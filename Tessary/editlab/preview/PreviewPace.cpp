@@ -16,11 +16,17 @@ PreviewPace::Step PreviewPace::next(qint64 ready, qint64 due, qint64 last,
 {
     const qint64 behind = due - ready;
     if (behind > m_behindBound) {
-        // Decoding forward to the frame due would take about as long as the clock moves on meanwhile. At a key
-        // frame the decoder seeks and decodes one frame per clip; without one known it goes to the frame due.
+        // At a key frame the decoder seeks and decodes one frame per clip; without one known it goes to the frame
+        // due.
         const qint64 target = std::min(due + m_skipCost, last);
         const std::optional<qint64> key = keyFrameAtOrAfter ? keyFrameAtOrAfter(target) : std::nullopt;
         if (!key || *key > last)
+            return {due, due + 1, false};
+        // A decoder well ahead of the film catches up by going on to the frame due: the picture holds while it
+        // decodes `behind` frames, then trails by that much, and so on, behind × d ÷ (1 − d) frames in all. It
+        // skips when waiting for the key frame holds the picture less long than that.
+        const double d = m_decodingPerFrame;
+        if (d < 1 && double(behind) * d / (1 - d) < double(*key - due))
             return {due, due + 1, false};
         return {*key, *key + 1, true};
     }

@@ -41,6 +41,10 @@ struct ReaderLog {
     int keptReads = 0;
     int opened = 0;
     int closed = 0;
+    // With a key frame every `keyInterval` frames the reader says where they are and takes `perFrame` for each
+    // frame it decodes: on from the last one read, or from the key frame before the one asked for.
+    int keyInterval = 0;
+    std::chrono::milliseconds perFrame{0};
 
     void hold()
     {
@@ -87,6 +91,13 @@ public:
                 throw EditLabError::media(*m_log->failure);
             m_log->decoded.append({time, tolerance});
         }
+        if (m_log->keyInterval > 0) {
+            const qint64 frame = time * 30 / ticksPerSecond;
+            const qint64 key = frame / m_log->keyInterval * m_log->keyInterval;
+            const qint64 decoded = m_last >= 0 && frame >= m_last && key <= m_last ? frame - m_last : frame - key + 1;
+            m_last = frame;
+            QThread::msleep(std::uint64_t(m_log->perFrame.count() * decoded));
+        }
         SourceFrames frames;
         for (const EditRenderer::Visual &visual : m_timeline.segments) {
             if (time < visual.range.start || time > visual.range.end())
@@ -104,11 +115,19 @@ public:
         m_log->read([&] { return ++m_log->keptReads; });
         return m_kept;
     }
+    std::optional<Ticks> keyFrameAtOrAfter(const EditLabFramePlan::Content &, Ticks time) override
+    {
+        if (m_log->keyInterval <= 0)
+            return std::nullopt;
+        const Ticks interval = Ticks(m_log->keyInterval) * ticksPerSecond / 30;
+        return (time + interval - 1) / interval * interval;
+    }
 
 private:
     EditRenderer::Timeline m_timeline;
     std::shared_ptr<ReaderLog> m_log;
     SourceFrames m_kept;
+    qint64 m_last = -1;
 };
 
 // Clips of the given lengths, one after another, at an output size and 30 frames a second.
@@ -680,10 +699,40 @@ TEST(PreviewEngineRealFiles, AnExactSeekShowsTheFrameOfThatTime)
     EXPECT_EQ(testmedia::frameIndexOf(rig.engine->frameSink().frame().image), 45);
 }
 
-TEST(PreviewEngineRealFiles, PlaybackFarBehindSkipsToAKeyFrameInsteadOfDecodingItsWayThere)
+TEST(PreviewEnginePlayback, FarBehindWithDecodingAtTheFilmsPaceSkipsToAKeyFrame)
 {
-    // A key frame every 10 frames; the clock jumps a second ahead, as under a stall: 30 frames behind, the preview
-    // skips to the key frame past the frame due and what a skip is guessed to take (40), drawing none in between.
+    // Decoding a frame takes 50 ms (a frame lasts 33), a key frame every 10. The clock jumps a second ahead, as
+    // under a stall: 30 frames behind, the preview skips to the key frame past the frame due and what a skip is
+    // guessed to take (40), drawing none in between.
+    EngineRig rig;
+    rig.log->keyInterval = 10;
+    rig.log->perFrame = std::chrono::milliseconds(50);
+    ASSERT_TRUE(rig.ready(levelRecipe({3})));
+    QList<int> shown;
+    QObject::connect(&rig.engine->frameSink(), &PreviewFrameSink::frameChanged,
+                     [&] { shown.append(rig.shownIndex()); });
+    rig.engine->play();
+    // The frames ahead decoded, their decoding measured.
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= 3; }));
+    rig.clock->advance(std::chrono::milliseconds(1000));
+    const qint64 drawn = rig.engine->framesDrawnAhead();
+    rig.engine->tick();
+    // One frame may have been in hand when the clock jumped; the next is the one skipped to.
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= drawn + 2; }));
+    rig.clock->advance(std::chrono::milliseconds(334));
+    ASSERT_TRUE(settleUntil([&] {
+        rig.engine->tick();
+        return !shown.isEmpty() && shown.last() >= 40;
+    }));
+    EXPECT_EQ(shown.last(), 40);
+    for (const int index : shown)
+        EXPECT_TRUE(index <= 4 || index == 40) << index;
+}
+
+TEST(PreviewEngineRealFiles, FarBehindWithDecodingWellAheadOfTheFilmGoesOnToTheFrameDue)
+{
+    // The clips' own decoders on a small clip, far faster than the film: a second behind, the preview decodes on
+    // to the frame due (30) rather than waiting for the key frame at 40.
     const QString clip = testmedia::codedFrames(30, 3.0, false);
     ASSERT_FALSE(clip.isEmpty());
     EngineRig rig(false, true);
@@ -699,19 +748,15 @@ TEST(PreviewEngineRealFiles, PlaybackFarBehindSkipsToAKeyFrameInsteadOfDecodingI
     QObject::connect(&rig.engine->frameSink(), &PreviewFrameSink::frameChanged,
                      [&] { shown.append(testmedia::frameIndexOf(rig.engine->frameSink().frame().image)); });
     rig.engine->play();
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= 3; }));
     rig.clock->advance(std::chrono::milliseconds(1000));
-    const qint64 drawn = rig.engine->framesDrawnAhead();
-    rig.engine->tick();
-    // One frame may have been in hand when the clock jumped; the next is the one skipped to.
-    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= drawn + 2; }));
-    rig.clock->advance(std::chrono::milliseconds(334));
     ASSERT_TRUE(settleUntil([&] {
         rig.engine->tick();
-        return !shown.isEmpty() && shown.last() >= 40;
+        return !shown.isEmpty() && shown.last() >= 30;
     }));
-    EXPECT_EQ(shown.last(), 40);
+    EXPECT_EQ(shown.last(), 30);
     for (const int index : shown)
-        EXPECT_TRUE(index <= 4 || index == 40) << index;
+        EXPECT_TRUE(index <= 4 || index == 30) << index;
 }
 
 } // namespace

@@ -38,6 +38,8 @@ TEST(PreviewPace, EachStepDrawsWhatIsReadyUnlessFarBehind)
         {"a little behind, decoding at the film's pace: the next in line", 0.3, 0.95, 10, 16, true, {10, 11, false}},
         {"a little behind, drawing slower: the step the drawing hides", 1, 0.5, 10, 14, true, {10, 12, false}},
         {"far behind: the key frame past the due one and the skip's cost", 0.3, 0.95, 10, 17, true, {60, 61, true}},
+        {"far behind, decoding at half the film's time: the key frame", 0.3, 0.5, 10, 40, true, {60, 61, true}},
+        {"far behind, decoding well ahead of the film: on to the frame due", 0.3, 0.2, 10, 40, true, {40, 41, false}},
         {"far behind, past the last key frame: the due one", 0.3, 0.95, 250, 290, true, {290, 291, false}},
         {"far behind, no key frame known: the due one", 0.3, 0.95, 10, 40, false, {40, 41, false}},
         {"at the end: nothing follows", 0.3, 0.2, 299, 299, true, {299, 300, false}},
@@ -58,7 +60,7 @@ TEST(PreviewPace, EachStepDrawsWhatIsReadyUnlessFarBehind)
 TEST(PreviewPace, ASkipLearnsWhatItTookAndTheBoundFollowsTheFrameRate)
 {
     PreviewPace pace(30);
-    pace.drawn({60, 61, true}, {21.5, 1, std::nullopt});
+    pace.drawn({60, 61, true}, {21.5, 1, 0.95});
     EXPECT_EQ(pace.skipCost(), 23);
     EXPECT_EQ(pace.next(10, 40, 299, everyGroup()).draw, 120); // 40 + 23 is past 60
     pace.drawn({61, 62, false}, {40, 0.5, 0.9}); // no skip: the cost stays
@@ -106,11 +108,13 @@ struct Playback {
 
 // The render thread's loop on a simulated clock in frames: the sources of the frame drawn come from the one decoded
 // ahead (waiting for it) or are decoded then; the next frame's are decoded while this one is drawn; at most four
-// frames wait drawn ahead of the clock. The playback starts `behind` frames after the frame ready.
+// frames wait drawn ahead of the clock. The playback starts `behind` frames after the frame ready, as after a stall.
 Playback play(double decodeCost, double seekCost, double drawCost, qint64 behind, qint64 last = 299)
 {
     FakeDecoder decoder{decodeCost, seekCost};
     PreviewPace pace(30);
+    // Playback ran at those costs before the stall.
+    pace.drawn({}, {0, drawCost, decodeCost});
     Playback playback;
     decoder.readTo(0);
     decoder.seeks = 0;
@@ -184,6 +188,21 @@ TEST(PreviewPacePlayback, DecodingAtTheFilmsPaceFarBehindSkipsOnceThenDrawsEvery
     EXPECT_EQ(playback.decodes, 299 - landed + 1);
     for (std::size_t i = 0; i < playback.lateBy.size(); ++i)
         EXPECT_EQ(playback.lateBy.at(i), 0) << "frame " << playback.drawn.at(i);
+}
+
+TEST(PreviewPacePlayback, AStallWithDecodingWellAheadOfTheFilmDecodesOnInsteadOfSkipping)
+{
+    // 30 frames behind with decoding at 0.3 of a frame's time: going on to the frame due twice brings the picture
+    // back within the bound sooner than waiting for the key frame at 60; from there every frame is drawn.
+    const Playback playback = play(0.3, 3, 0.3, 30);
+    EXPECT_EQ(playback.skips, 0);
+    EXPECT_EQ(playback.seeks, 0);
+    ASSERT_FALSE(playback.drawn.empty());
+    EXPECT_EQ(playback.drawn.front(), 30);
+    ASSERT_GE(playback.drawn.size(), 3u);
+    EXPECT_TRUE(inOrderFrom(playback, playback.drawn.at(2), 299));
+    EXPECT_LE(playback.lateBy.at(2), 6);
+    EXPECT_EQ(playback.lateBy.back(), 0);
 }
 
 TEST(PreviewPacePlayback, ALittleBehindDrawsEveryFrameWithoutSeeking)
