@@ -12,9 +12,8 @@ namespace tessary::editlab {
 // the film's pace cannot catch up by decoding on: it skips once to the first frame where the pictures on screen start
 // at a key frame, at or after the frame due plus what the last skip took (a seek and one decode per clip), and draws
 // each frame from there on. A decoder well ahead of the film goes on to the frame due instead when that holds the
-// picture less long than waiting for the key frame would.
-// Otherwise it draws the frame decoded ahead, and decodes next the fewest frames past it that bring the picture back
-// to the clock by the time that one is drawn. When none does within `kLargestStep`, it takes the step whose decoding
+// picture less long than waiting for the key frame would. Within the bound it draws the frame decoded ahead, and
+// decodes next the fewest frames past it that bring the picture back to the clock by the time that one is drawn. When none does within `kLargestStep`, it takes the step whose decoding
 // just hides behind the drawing: a longer one would gain nothing per second and draw less often. Paused frames and
 // scrubs never come here; they are exact. Belongs to one thread.
 class PreviewPace final {
