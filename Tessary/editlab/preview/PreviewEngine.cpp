@@ -90,9 +90,12 @@ PreviewEngine::PreviewEngine(PreviewEngineEnvironment environment, QObject *pare
         m_environment.pictureOps = std::make_shared<NeutralPictureOps>();
     m_cutoutRelay->engine = this;
     // The render thread is joined before this object goes, so a queued call never outlives it.
-    m_render = std::make_unique<PreviewRenderThread>([this](PreviewRenderThread::Still still) {
-        QMetaObject::invokeMethod(this, [this, still = std::move(still)] { stillDrawn(still); }, Qt::QueuedConnection);
-    });
+    m_render = std::make_unique<PreviewRenderThread>(
+        [this](PreviewRenderThread::Still still) {
+            QMetaObject::invokeMethod(this, [this, still = std::move(still)] { stillDrawn(still); },
+                                      Qt::QueuedConnection);
+        },
+        m_environment.clock);
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(kTickInterval);
     connect(&m_ticker, &QTimer::timeout, this, &PreviewEngine::tick);

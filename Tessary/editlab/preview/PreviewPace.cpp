@@ -46,9 +46,14 @@ PreviewPace::Step PreviewPace::next(qint64 ready, qint64 due, qint64 last,
 
 void PreviewPace::drawn(const Step &step, const Took &took)
 {
-    m_drawing = std::max(0.0, took.drawing);
-    if (took.decodingPerFrame)
-        m_decodingPerFrame = std::max(0.0, *took.decodingPerFrame);
+    m_newestDrawing = (m_newestDrawing + 1) % kRemembered;
+    m_drawings[m_newestDrawing] = std::max(0.0, took.drawing);
+    m_drawing = *std::min_element(m_drawings.begin(), m_drawings.end());
+    if (took.decodingPerFrame) {
+        m_newestDecoding = (m_newestDecoding + 1) % kRemembered;
+        m_decodings[m_newestDecoding] = std::max(0.0, *took.decodingPerFrame);
+        m_decodingPerFrame = *std::min_element(m_decodings.begin(), m_decodings.end());
+    }
     if (step.skipped)
         m_skipCost = std::max<qint64>(1, qint64(std::ceil(took.awaiting + took.drawing)));
 }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -14,8 +15,9 @@ namespace tessary::editlab {
 // each frame from there on. A decoder well ahead of the film goes on to the frame due instead when that holds the
 // picture less long than waiting for the key frame would. Within the bound it draws the frame decoded ahead, and
 // decodes next the fewest frames past it that bring the picture back to the clock by the time that one is drawn. When none does within `kLargestStep`, it takes the step whose decoding
-// just hides behind the drawing: a longer one would gain nothing per second and draw less often. Paused frames and
-// scrubs never come here; they are exact. Belongs to one thread.
+// just hides behind the drawing: a longer one would gain nothing per second and draw less often. The costs it acts on
+// are the least of the last three steps' (none measured counts as nothing), so one stall neither widens the step nor
+// turns going on into a skip. Paused frames and scrubs never come here; they are exact. Belongs to one thread.
 class PreviewPace final {
 public:
     static constexpr qint64 kLargestStep = 4;
@@ -51,8 +53,15 @@ public:
     [[nodiscard]] qint64 skipCost() const { return m_skipCost; }
 
 private:
+    static constexpr std::size_t kRemembered = 3;
+
     qint64 m_behindBound = 6;
     qint64 m_skipCost = 10;
+    // The last steps' costs, newest at `m_newest…`; what is acted on is the least of each.
+    std::array<double, kRemembered> m_drawings{};
+    std::array<double, kRemembered> m_decodings{};
+    std::size_t m_newestDrawing = 0;
+    std::size_t m_newestDecoding = 0;
     double m_drawing = 0;
     double m_decodingPerFrame = 0;
 };

@@ -1,6 +1,7 @@
 #include "Tessary/editlab/preview/PreviewRenderThread.h"
 
 #include "Tessary/editlab/preview/PreviewSession.h"
+#include "Tessary/platform/async/Sleeper.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,15 +23,15 @@ qint64 frameAtOrAfter(Ticks time, int frameRate)
     return qint64(scaled / ticksPerSecond + (scaled % ticksPerSecond > 0 ? 1 : 0));
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
+double secondsSince(const Clock &clock, std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(clock.now() - start).count();
 }
 
 } // namespace
 
-PreviewRenderThread::PreviewRenderThread(std::function<void(Still)> onStill)
-    : m_onStill(std::move(onStill)), m_thread([this] { run(); })
+PreviewRenderThread::PreviewRenderThread(std::function<void(Still)> onStill, std::shared_ptr<const Clock> clock)
+    : m_onStill(std::move(onStill)), m_clock(std::move(clock)), m_thread([this] { run(); })
 {
 }
 
@@ -119,12 +120,12 @@ SourceFrames PreviewRenderThread::sourcesOf(const std::shared_ptr<PreviewSession
         sources = session->sourcesAt(frameTime(index, session->frameRate), 0, false);
     const qint64 next = following;
     if (frameTime(next, session->frameRate) <= session->timeline.duration) {
-        m_prefetch = Prefetch{session, next, index, std::async(std::launch::async, [session, next] {
-                                  const auto start = std::chrono::steady_clock::now();
+        m_prefetch = Prefetch{session, next, index, std::async(std::launch::async, [session, next, clock = m_clock] {
+                                  const auto start = clock->now();
                                   try {
                                       std::optional<SourceFrames> decoded(
                                           session->sourcesAt(frameTime(next, session->frameRate), 0, false));
-                                      return Decoded{std::move(decoded), secondsSince(start)};
+                                      return Decoded{std::move(decoded), secondsSince(*clock, start)};
                                   } catch (...) {
                                       return Decoded{};
                                   }
@@ -179,7 +180,7 @@ void PreviewRenderThread::run()
             m_pace = PreviewPace(rate);
             m_paceRate = rate;
         }
-        const auto chosen = std::chrono::steady_clock::now();
+        const auto chosen = m_clock->now();
         const qint64 last = session->timeline.duration * rate / ticksPerSecond;
         const PreviewPace::Step step = m_pace.next(ready, due, last, [&](qint64 frame) -> std::optional<qint64> {
             const std::optional<Ticks> key = session->keyFrameAtOrAfter(frameTime(frame, rate));
@@ -197,10 +198,10 @@ void PreviewRenderThread::run()
         try {
             std::optional<double> decodingPerFrame;
             const SourceFrames sources = sourcesOf(session, step.draw, step.following, decodingPerFrame);
-            const auto sourced = std::chrono::steady_clock::now();
+            const auto sourced = m_clock->now();
             image = session->draw(frameTime(step.draw, rate), sources);
             took = PreviewPace::Took{std::chrono::duration<double>(sourced - chosen).count() * rate,
-                                     secondsSince(sourced) * rate, decodingPerFrame};
+                                     secondsSince(*m_clock, sourced) * rate, decodingPerFrame};
         } catch (...) {
             image = QImage();
         }

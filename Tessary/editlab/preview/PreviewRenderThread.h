@@ -15,6 +15,10 @@
 #include <optional>
 #include <thread>
 
+namespace tessary {
+class Clock;
+}
+
 namespace tessary::editlab {
 
 struct PreviewSession;
@@ -39,7 +43,8 @@ public:
         QImage image;
     };
 
-    explicit PreviewRenderThread(std::function<void(Still)> onStill);
+    // What drawing and decoding take is measured on `clock`, the one playback keeps time by.
+    PreviewRenderThread(std::function<void(Still)> onStill, std::shared_ptr<const Clock> clock);
     ~PreviewRenderThread();
     PreviewRenderThread(const PreviewRenderThread &) = delete;
     PreviewRenderThread &operator=(const PreviewRenderThread &) = delete;
@@ -73,6 +78,7 @@ private:
                                          qint64 following, std::optional<double> &decodingPerFrame);
 
     const std::function<void(Still)> m_onStill;
+    const std::shared_ptr<const Clock> m_clock;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::shared_ptr<PreviewSession> m_session;

@@ -12,17 +12,17 @@ TestClock::TestClock(QDateTime start)
 std::chrono::steady_clock::time_point TestClock::now() const
 {
     // An arbitrary fixed origin: only differences of monotonic time mean anything.
-    return std::chrono::steady_clock::time_point(std::chrono::hours(24)) + m_elapsed;
+    return std::chrono::steady_clock::time_point(std::chrono::hours(24)) + elapsed();
 }
 
 QDateTime TestClock::currentDateTime() const
 {
-    return m_start.addMSecs(m_elapsed.count());
+    return m_start.addMSecs(elapsed().count());
 }
 
 void TestClock::advance(std::chrono::milliseconds by)
 {
-    m_elapsed += std::max(by, std::chrono::milliseconds::zero());
+    m_elapsed += std::max(by, std::chrono::milliseconds::zero()).count();
 }
 
 TestSleeper::TestSleeper(TestClock &clock, Mode mode)

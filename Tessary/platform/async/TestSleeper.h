@@ -5,12 +5,13 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
 namespace tessary {
 
-// A clock that only moves when told to: by advance() or by a TestSleeper's sleeps.
+// A clock that only moves when told to: by advance() or by a TestSleeper's sleeps. Read and moved from any thread.
 class TestClock final : public Clock {
 public:
     // Starts at 2026-01-01 00:00 UTC unless told otherwise.
@@ -21,11 +22,11 @@ public:
 
     void advance(std::chrono::milliseconds by);
     // How far the clock has moved since it was made.
-    [[nodiscard]] std::chrono::milliseconds elapsed() const { return m_elapsed; }
+    [[nodiscard]] std::chrono::milliseconds elapsed() const { return std::chrono::milliseconds(m_elapsed.load()); }
 
 private:
     QDateTime m_start;
-    std::chrono::milliseconds m_elapsed{0};
+    std::atomic<std::chrono::milliseconds::rep> m_elapsed{0};
 };
 
 // A sleeper for tests, driving a TestClock.

@@ -41,10 +41,11 @@ struct ReaderLog {
     int keptReads = 0;
     int opened = 0;
     int closed = 0;
-    // With a key frame every `keyInterval` frames the reader says where they are and takes `perFrame` for each
-    // frame it decodes: on from the last one read, or from the key frame before the one asked for.
+    // With a key frame every `keyInterval` frames the reader says where they are and moves `clock` on by
+    // `perFrame` for each frame it decodes: on from the last one read, or from the key frame before the one asked for.
     int keyInterval = 0;
     std::chrono::milliseconds perFrame{0};
+    std::shared_ptr<TestClock> clock;
 
     void hold()
     {
@@ -96,7 +97,8 @@ public:
             const qint64 key = frame / m_log->keyInterval * m_log->keyInterval;
             const qint64 decoded = m_last >= 0 && frame >= m_last && key <= m_last ? frame - m_last : frame - key + 1;
             m_last = frame;
-            QThread::msleep(std::uint64_t(m_log->perFrame.count() * decoded));
+            if (m_log->clock)
+                m_log->clock->advance(m_log->perFrame * decoded);
         }
         SourceFrames frames;
         for (const EditRenderer::Visual &visual : m_timeline.segments) {
@@ -701,32 +703,34 @@ TEST(PreviewEngineRealFiles, AnExactSeekShowsTheFrameOfThatTime)
 
 TEST(PreviewEnginePlayback, FarBehindWithDecodingAtTheFilmsPaceSkipsToAKeyFrame)
 {
-    // Decoding a frame takes 50 ms (a frame lasts 33), a key frame every 10. The clock jumps a second ahead, as
-    // under a stall: 30 frames behind, the preview skips to the key frame past the frame due and what a skip is
-    // guessed to take (40), drawing none in between.
+    // Decoding a frame takes 50 ms of the clock (a frame lasts 33), a key frame every 10. The clock jumps a second
+    // ahead, as under a stall: about 35 frames behind, the preview skips to the key frame past the frame due and
+    // what a skip is guessed to take (50), drawing none in between.
     EngineRig rig;
     rig.log->keyInterval = 10;
     rig.log->perFrame = std::chrono::milliseconds(50);
+    rig.log->clock = rig.clock;
     ASSERT_TRUE(rig.ready(levelRecipe({3})));
     QList<int> shown;
     QObject::connect(&rig.engine->frameSink(), &PreviewFrameSink::frameChanged,
                      [&] { shown.append(rig.shownIndex()); });
     rig.engine->play();
-    // The frames ahead decoded, their decoding measured.
-    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= 3; }));
+    // The four frames ahead drawn, their decoding measured.
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= 4; }));
     rig.clock->advance(std::chrono::milliseconds(1000));
     const qint64 drawn = rig.engine->framesDrawnAhead();
     rig.engine->tick();
-    // One frame may have been in hand when the clock jumped; the next is the one skipped to.
-    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= drawn + 2; }));
-    rig.clock->advance(std::chrono::milliseconds(334));
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->framesDrawnAhead() >= drawn + 1; }));
+    rig.clock->advance(std::chrono::milliseconds(500));
     ASSERT_TRUE(settleUntil([&] {
         rig.engine->tick();
-        return !shown.isEmpty() && shown.last() >= 40;
+        return !shown.isEmpty() && shown.last() >= 50;
     }));
-    EXPECT_EQ(shown.last(), 40);
     for (const int index : shown)
-        EXPECT_TRUE(index <= 4 || index == 40) << index;
+        EXPECT_TRUE(index <= 4 || index >= 50) << index;
+    const QList<std::pair<Ticks, Ticks>> decoded = rig.log->read([&] { return rig.log->decoded; });
+    for (const auto &[time, tolerance] : decoded)
+        EXPECT_FALSE(time > Ticks(4) * ticksPerSecond / 30 && time < Ticks(50) * ticksPerSecond / 30) << time;
 }
 
 TEST(PreviewEngineRealFiles, FarBehindWithDecodingWellAheadOfTheFilmGoesOnToTheFrameDue)

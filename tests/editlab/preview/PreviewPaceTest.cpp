@@ -49,7 +49,8 @@ TEST(PreviewPace, EachStepDrawsWhatIsReadyUnlessFarBehind)
         PreviewPace pace(30);
         ASSERT_EQ(pace.behindBound(), 6);
         ASSERT_EQ(pace.skipCost(), 10);
-        pace.drawn({}, {0, c.drawing, c.decodingPerFrame});
+        for (int i = 0; i < 3; ++i)
+            pace.drawn({}, {0, c.drawing, c.decodingPerFrame});
         const PreviewPace::Step step = pace.next(c.ready, c.due, 299, c.keysKnown ? everyGroup() : nullptr);
         EXPECT_EQ(step.draw, c.expected.draw);
         EXPECT_EQ(step.following, c.expected.following);
@@ -60,6 +61,8 @@ TEST(PreviewPace, EachStepDrawsWhatIsReadyUnlessFarBehind)
 TEST(PreviewPace, ASkipLearnsWhatItTookAndTheBoundFollowsTheFrameRate)
 {
     PreviewPace pace(30);
+    for (int i = 0; i < 2; ++i)
+        pace.drawn({}, {0, 0.5, 0.95});
     pace.drawn({60, 61, true}, {21.5, 1, 0.95});
     EXPECT_EQ(pace.skipCost(), 23);
     EXPECT_EQ(pace.next(10, 40, 299, everyGroup()).draw, 120); // 40 + 23 is past 60
@@ -69,6 +72,20 @@ TEST(PreviewPace, ASkipLearnsWhatItTookAndTheBoundFollowsTheFrameRate)
     EXPECT_EQ(PreviewPace(60).behindBound(), 12);
     EXPECT_EQ(PreviewPace(24).behindBound(), 5);
     EXPECT_EQ(PreviewPace(1).behindBound(), 3);
+}
+
+TEST(PreviewPace, OneStallNeitherWidensTheStepNorTurnsGoingOnIntoASkip)
+{
+    PreviewPace pace(30);
+    for (int i = 0; i < 3; ++i)
+        pace.drawn({}, {0, 0.3, 0.2});
+    pace.drawn({}, {30, 30, 30}); // a second lost in one step
+    EXPECT_EQ(pace.next(10, 10, 299, everyGroup()).following, 11);
+    EXPECT_FALSE(pace.next(10, 40, 299, everyGroup()).skipped);
+    // Slow three times over: it is the decoder's pace now.
+    for (int i = 0; i < 2; ++i)
+        pace.drawn({}, {1, 0.3, 1.2});
+    EXPECT_TRUE(pace.next(10, 40, 299, everyGroup()).skipped);
 }
 
 // A decoder reading forward frame by frame, or seeking to the key frame before a target when that saves decoding
@@ -114,7 +131,8 @@ Playback play(double decodeCost, double seekCost, double drawCost, qint64 behind
     FakeDecoder decoder{decodeCost, seekCost};
     PreviewPace pace(30);
     // Playback ran at those costs before the stall.
-    pace.drawn({}, {0, drawCost, decodeCost});
+    for (int i = 0; i < 3; ++i)
+        pace.drawn({}, {0, drawCost, decodeCost});
     Playback playback;
     decoder.readTo(0);
     decoder.seeks = 0;
