@@ -43,6 +43,34 @@ namespace {
 
 const QString kThread = QStringLiteral("th-seed-lighthouse");
 
+void steerStandIn(StartedProgramOnStandIn &stand, const char *path, const QJsonObject &body)
+{
+    (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+// A plain film thread of the stand-in (no storyboard, one message of the director's, the director's answers appended,
+// 150 credits a message) open in its own chat window; `members` adds to the thread. Null, with a failure, when the
+// window or its screen is not there. `settle` waits between the steering and the opening.
+ChatScreen *openPlainThreadWindow(StartedProgramOnStandIn &stand, const QString &thread, const QJsonObject &members,
+    QPointer<ChatWindow> &window, int settle = 0)
+{
+    steerStandIn(stand, "/__storychat-session", QJsonObject{{"appendAnswers", true}});
+    QJsonObject shown{{"thread_id", thread}, {"storyboard_id", ""}, {"title", "Questions for Keeper"}, {"pageSize", 20},
+        {"messages", QJsonArray{QJsonObject{{"id", "cp-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}};
+    for (auto member = members.begin(); member != members.end(); ++member)
+        shown.insert(member.key(), member.value());
+    steerStandIn(stand, "/__workspace", QJsonObject{{"estimateValue", 150}, {"filmThreads", QJsonArray{shown}}});
+    if (settle > 0)
+        QTest::qWait(settle);
+    AppController &shell = stand.program->controller();
+    shell.openChatWindow(thread);
+    window = shell.chatWindows().window(thread);
+    ChatScreen *screen = window ? window->findChild<ChatScreen *>() : nullptr;
+    if (!screen)
+        ADD_FAILURE() << "no chat window for " << thread.toStdString();
+    return screen;
+}
+
 TEST(DirectorChatWindowProgramService, AThreadsWindowShowsItsMessagesArchivesItAndIsBroughtBackForTheSameThread)
 {
     StartedProgramOnStandIn stand;
@@ -166,20 +194,9 @@ TEST(DirectorChatWindowProgramService, APricedMessageIsConfirmedDeliveredOnceAnd
 {
     StartedProgramOnStandIn stand;
     ASSERT_NO_FATAL_FAILURE(stand.start());
-    const auto steer = [&stand](const char *path, const QJsonObject &body) {
-        (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    };
-    steer("/__storychat-session", QJsonObject{{"appendAnswers", true}});
-    steer("/__workspace", QJsonObject{{"estimateValue", 150},
-        {"filmThreads", QJsonArray{QJsonObject{{"thread_id", "th-chat-plain"}, {"storyboard_id", ""},
-            {"title", "Questions for Keeper"}, {"pageSize", 20}, {"context_tokens", 12400}, {"context_heavy", true},
-            {"messages", QJsonArray{QJsonObject{{"id", "cp-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}}}}});
-    QTest::qWait(3500);
-    AppController &shell = stand.program->controller();
-    shell.openChatWindow(QStringLiteral("th-chat-plain"));
-    QPointer<ChatWindow> window = shell.chatWindows().window(QStringLiteral("th-chat-plain"));
-    ASSERT_TRUE(window);
-    ChatScreen *screen = window->findChild<ChatScreen *>();
+    QPointer<ChatWindow> window;
+    ChatScreen *screen = openPlainThreadWindow(stand, QStringLiteral("th-chat-plain"),
+        QJsonObject{{"context_tokens", 12400}, {"context_heavy", true}}, window, 3500);
     ASSERT_NE(screen, nullptr);
     ChatComposer *composer = screen->composerPanel();
     ASSERT_TRUE(waitUntil([composer] { return composer->contextMeter()->isVisible(); }, std::chrono::seconds(30)));
@@ -442,19 +459,8 @@ TEST(DirectorChatWindowProgramService, ALostPaidMessageIsCheckedAgainUnderItsOwn
 {
     StartedProgramOnStandIn stand;
     ASSERT_NO_FATAL_FAILURE(stand.start());
-    const auto steer = [&stand](const char *path, const QJsonObject &body) {
-        (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    };
-    steer("/__storychat-session", QJsonObject{{"appendAnswers", true}});
-    steer("/__workspace", QJsonObject{{"estimateValue", 150},
-        {"filmThreads", QJsonArray{QJsonObject{{"thread_id", "th-chat-lost"}, {"storyboard_id", ""},
-            {"title", "Questions for Keeper"}, {"pageSize", 20},
-            {"messages", QJsonArray{QJsonObject{{"id", "cl-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}}}}});
-    AppController &shell = stand.program->controller();
-    shell.openChatWindow(QStringLiteral("th-chat-lost"));
-    QPointer<ChatWindow> window = shell.chatWindows().window(QStringLiteral("th-chat-lost"));
-    ASSERT_TRUE(window);
-    ChatScreen *screen = window->findChild<ChatScreen *>();
+    QPointer<ChatWindow> window;
+    ChatScreen *screen = openPlainThreadWindow(stand, QStringLiteral("th-chat-lost"), {}, window);
     ASSERT_NE(screen, nullptr);
     ChatComposer *composer = screen->composerPanel();
     ASSERT_TRUE(waitUntil([&] { return screen->shownMessages().contains(QStringLiteral("Ask me anything.")); },
