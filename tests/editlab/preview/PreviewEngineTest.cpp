@@ -681,19 +681,26 @@ TEST(PreviewEnginePlayback, FramesArriveInOrderAtPreviewSizeAndTheEndPauses)
     EXPECT_DOUBLE_EQ(rig.engine->currentTime(), 1);
 }
 
-TEST(PreviewEngineRealFiles, AnExactSeekShowsTheFrameOfThatTime)
+// The engine on one clip of its own at 64 x 36, 30 frames a second, its session ready.
+testing::AssertionResult openOneClip(EngineRig &rig, const QString &clip)
 {
-    const QString clip = testmedia::codedFrames(30, 3.0, false);
-    ASSERT_FALSE(clip.isEmpty());
-    EngineRig rig(false, true);
     EditRecipe recipe;
     EditRecipe::Segment segment;
     segment.file = clip;
     recipe.segments.append(segment);
     recipe.output = EditRecipe::Output{64, 36, 30, std::nullopt};
     rig.engine->rebuild(recipe, QStringLiteral("/"));
-    ASSERT_TRUE(settleUntil([&] { return rig.engine->hasSession() && rig.engine->status().isEmpty(); }))
-        << rig.engine->status().toStdString();
+    if (!settleUntil([&] { return rig.engine->hasSession() && rig.engine->status().isEmpty(); }))
+        return testing::AssertionFailure() << rig.engine->status().toStdString();
+    return testing::AssertionSuccess();
+}
+
+TEST(PreviewEngineRealFiles, AnExactSeekShowsTheFrameOfThatTime)
+{
+    const QString clip = testmedia::codedFrames(30, 3.0, false);
+    ASSERT_FALSE(clip.isEmpty());
+    EngineRig rig(false, true);
+    ASSERT_TRUE(openOneClip(rig, clip));
     EXPECT_EQ(testmedia::frameIndexOf(rig.engine->frameSink().frame().image), 0);
     const quint64 shown = rig.serial();
     rig.engine->seek(1.5, 0);
@@ -740,14 +747,7 @@ TEST(PreviewEngineRealFiles, FarBehindWithDecodingWellAheadOfTheFilmGoesOnToTheF
     const QString clip = testmedia::codedFrames(30, 3.0, false);
     ASSERT_FALSE(clip.isEmpty());
     EngineRig rig(false, true);
-    EditRecipe recipe;
-    EditRecipe::Segment segment;
-    segment.file = clip;
-    recipe.segments.append(segment);
-    recipe.output = EditRecipe::Output{64, 36, 30, std::nullopt};
-    rig.engine->rebuild(recipe, QStringLiteral("/"));
-    ASSERT_TRUE(settleUntil([&] { return rig.engine->hasSession() && rig.engine->status().isEmpty(); }))
-        << rig.engine->status().toStdString();
+    ASSERT_TRUE(openOneClip(rig, clip));
     QList<int> shown;
     QObject::connect(&rig.engine->frameSink(), &PreviewFrameSink::frameChanged,
                      [&] { shown.append(testmedia::frameIndexOf(rig.engine->frameSink().frame().image)); });
