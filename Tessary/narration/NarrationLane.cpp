@@ -171,6 +171,8 @@ NarrationLane::NarrationLane(AppModel &model, NarrationState &state, StoryboardS
     m_lines = smallLabel(this);
     m_lines->setObjectName(QStringLiteral("NarrationLane.lines"));
     m_lines->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The lines are cut to the label's own width, which changes also when the header's other controls come and go.
+    m_lines->installEventFilter(this);
     header->addWidget(m_lines, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("NarrationLane.status"));
@@ -466,6 +468,13 @@ void NarrationLane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     elideLines();
+}
+
+bool NarrationLane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lines && event->type() == QEvent::Resize)
+        elideLines();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NarrationLane::elideLines()

@@ -234,7 +234,9 @@ TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWith
         return seen.join(QStringLiteral(" | ")).toStdString();
     }();
     NarrationLane *lane = sceneLane();
-    EXPECT_TRUE(lane->linesLabel()->text().startsWith(QStringLiteral("Every evening"))) << lane->linesLabel()->text().toStdString();
+    // The lines are cut to the label's width once the card is laid out.
+    EXPECT_TRUE(waitUntil([&] { return lane->linesLabel()->text().startsWith(QStringLiteral("Every evening")); }))
+        << lane->linesLabel()->text().toStdString();
     EXPECT_FALSE(lane->previewButton()->isVisible()) << "nothing to preview before the take";
 
     // The lane's paid button names the take's price; nothing is charged until the person confirms.
