@@ -1,8 +1,7 @@
 #include "Tessary/billing/AccountDeletion.h"
 
 #include "Tessary/billing/AccountReading.h"
-
-#include <QTextBoundaryFinder>
+#include "Tessary/platform/TextForms.h"
 
 namespace tessary {
 
@@ -13,22 +12,6 @@ constexpr qsizetype kReportDetailsLimit = 1000;
 std::optional<QString> termText(const JSONValue *value)
 {
     return value ? value->stringValue() : std::nullopt;
-}
-
-// The text's first `limit` grapheme clusters, so that no accent or emoji is cut in half.
-QString firstCharacters(const QString &text, qsizetype limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
 }
 
 } // namespace
@@ -64,7 +47,7 @@ JSONValue::Object reportContentArguments(const ReportTarget &target, const QStri
     arguments.insert_or_assign(key, JSONValue(target.id));
     const QString trimmed = details.trimmed();
     if (!trimmed.isEmpty())
-        arguments.insert_or_assign(QStringLiteral("details"), JSONValue(firstCharacters(trimmed, kReportDetailsLimit)));
+        arguments.insert_or_assign(QStringLiteral("details"), JSONValue(graphemePrefix(trimmed, kReportDetailsLimit)));
     return arguments;
 }
 

@@ -4,6 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Fonts.h"
@@ -56,14 +57,7 @@ QWidget *symbolRow(const QString &symbol, const QString &text, qreal px, QWidget
 
 QString trimmedOfBlanks(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedOfSpacesAndTabs(text);
 }
 
 bool deletionConfirms(const QString &typed, const std::optional<AccountDeletionTerms> &terms)

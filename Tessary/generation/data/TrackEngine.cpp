@@ -1,24 +1,10 @@
 #include "Tessary/generation/data/TrackEngine.h"
 
+#include "Tessary/mcp/TextTrimming.h"
+
 #include <QStringList>
 
 namespace tessary {
-
-namespace {
-
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 bool isServiceEngine(const QString &engine)
 {
@@ -29,7 +15,7 @@ MusicEngineParts musicEngineParts(const GeneratedAsset &track)
 {
     QStringList parts;
     for (const QString &piece : track.modelName.value_or(QString()).toLower().split(QStringLiteral(" \u00B7 "))) {
-        QString part = trimmedOfBlanks(piece);
+        QString part = trimmedOfSpacesAndTabs(piece);
         if (!part.isEmpty())
             parts.append(std::move(part));
     }

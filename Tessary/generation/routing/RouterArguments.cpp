@@ -1,6 +1,7 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/model/ModelInputs.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -35,18 +36,6 @@ std::optional<double> hundredths(std::optional<double> value)
     if (*value <= 0)
         return 0.0;
     return std::round(std::min(*value, 1.0) * 100.0) / 100.0;
-}
-
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 JSONValue valueArray(const std::vector<const UploadedReference *> &uploads)

@@ -1,5 +1,6 @@
 #include "Tessary/tools/connections/ConnectionsRules.h"
 
+#include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/tools/connections/MCPConfigImport.h"
 
 #include <QTextBoundaryFinder>
@@ -12,24 +13,11 @@ namespace {
 
 using Kind = MCPProvider::Authentication::Kind;
 
-// Blanks and tabs trimmed from both ends (line breaks stay).
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 std::vector<CatalogEntry> shownConnectors(const std::vector<CatalogEntry> &catalog, const QString &query)
 {
-    const QString wanted = trimmedBlanks(query);
+    const QString wanted = trimmedOfSpacesAndTabs(query);
     std::vector<CatalogEntry> shown;
     if (wanted.isEmpty()) {
         std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(shown), [](const CatalogEntry &entry) { return entry.canConnect(); });

@@ -1,6 +1,7 @@
 #include "Tessary/tools/connections/MCPConfigImport.h"
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/TextTrimming.h"
 
 #include <algorithm>
 #include <string>
@@ -30,18 +31,6 @@ std::optional<std::pair<QString, const JSONValue::Object *>> firstServer(const J
             first = std::pair(name, settings);
     }
     return first;
-}
-
-QString trimmedOfSpacesAndTabs(QString text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 Server::SignIn signInFrom(const JSONValue::Object &settings)

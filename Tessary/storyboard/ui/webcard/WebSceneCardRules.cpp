@@ -2,11 +2,11 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -386,19 +386,7 @@ QString chipDisplayForm(const QString &value)
 
 QString firstGraphemes(const QString &text, int limit)
 {
-    if (limit <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
+    return graphemePrefix(text, limit);
 }
 
 bool showsVoiceHints(const StoryboardScene &scene, const JSONValue::Object &projectMetadata,
