@@ -11,6 +11,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/MessageBoxButtons.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -461,13 +462,7 @@ void PaidProductionButton::chooseDialogAction(PaidConfirmAction::Role role)
 
 QAbstractButton *PaidProductionButton::dialogButton(const QString &title) const
 {
-    if (!m_dialog)
-        return nullptr;
-    for (QAbstractButton *button : m_dialog->buttons()) {
-        if (button->text() == title)
-            return button;
-    }
-    return nullptr;
+    return messageBoxButton(m_dialog, title);
 }
 
 } // namespace tessary

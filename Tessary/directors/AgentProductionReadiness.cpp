@@ -20,6 +20,7 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QCoroTask>
@@ -213,19 +214,9 @@ private:
 };
 
 // The status row's faint rounded background.
-class StatusRow final : public QWidget {
+class StatusRow final : public RoundedFill {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(primary(), 0.04));
-        painter.drawRoundedRect(QRectF(rect()), 11, 11);
-    }
+    explicit StatusRow(QWidget *parent) : RoundedFill([] { return faded(primary(), 0.04); }, 11, parent) {}
 };
 
 } // namespace

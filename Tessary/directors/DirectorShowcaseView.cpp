@@ -11,6 +11,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PromptSpotlight.h"
+#include "Tessary/ui/RoundedClip.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QGraphicsOpacityEffect>
@@ -101,18 +102,11 @@ QString shapeGlyph(double aspect)
 }
 
 // The media column's frame: rounded corners of 16 with a hairline, clipping what lies in it.
-class MediaFrame final : public QWidget {
+class MediaFrame final : public RoundedClip {
 public:
-    using QWidget::QWidget;
+    explicit MediaFrame(QWidget *parent) : RoundedClip(16, parent) {}
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 16, 16);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

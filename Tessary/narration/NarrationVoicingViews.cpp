@@ -7,6 +7,7 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/narration/NarrationVoiceBatch.h"
+#include "Tessary/ui/MessageBoxButtons.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -167,13 +168,7 @@ void NarrationVoiceButtons::openConfirmation()
 
 QAbstractButton *NarrationVoiceButtons::confirmationButton(const QString &title) const
 {
-    if (!m_dialog)
-        return nullptr;
-    for (QAbstractButton *button : m_dialog->buttons()) {
-        if (button->text() == title)
-            return button;
-    }
-    return nullptr;
+    return messageBoxButton(m_dialog, title);
 }
 
 void NarrationVoiceButtons::voice(bool remember)

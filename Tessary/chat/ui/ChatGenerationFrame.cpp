@@ -11,6 +11,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/MagicBackdrop.h"
+#include "Tessary/ui/RoundedClip.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
@@ -56,18 +57,11 @@ std::optional<QUrl> firstFetchable(const std::vector<QUrl> &urls)
 }
 
 // The box: clipped to rounded corners and outlined with a faint line of the primary colour.
-class MediaBox final : public QWidget {
+class MediaBox final : public RoundedClip {
 public:
-    using QWidget::QWidget;
+    explicit MediaBox(QWidget *parent) : RoundedClip(kCornerRadius, parent) {}
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
     void paintEvent(QPaintEvent *) override
     {
         // The outline is drawn by the frame above the contents (see Outline).

@@ -10,10 +10,13 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/HoverPaintedButton.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/SquareGridLayout.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,29 +64,22 @@ void setTextColor(QLabel *label, const QColor &color)
 }
 
 // The person's bubble: the primary colour at 7 % in a rounded rectangle of radius 18.
-class UserBubble final : public QWidget {
+class UserBubble final : public RoundedFill {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit UserBubble(QWidget *parent)
+        : RoundedFill([] { return withOpacity(primaryColor(currentColorScheme()), 0.07); }, 18, parent)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(primaryColor(currentColorScheme()), 0.07));
-        painter.drawRoundedRect(QRectF(rect()), 18, 18);
     }
 };
 
 // A starter: its picture (168 × 112, cropped, radius 11) over its text, on the primary colour at 5 %.
-class StarterCard final : public QAbstractButton {
+class StarterCard final : public HoverPaintedButton {
 public:
     static constexpr int kPictureWidth = 168;
     static constexpr int kPictureHeight = 112;
 
     StarterCard(const QString &text, std::optional<QUrl> picture, ImagePipeline *pipeline, QWidget *parent)
-        : QAbstractButton(parent), m_picture(picture)
+        : HoverPaintedButton(parent), m_picture(picture)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -136,18 +132,6 @@ protected:
         painter.setFont(font());
         const QRect textRect(8, pictureRect.bottom() + 9, kPictureWidth, height() - pictureRect.bottom() - 17);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
-    }
-
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:
@@ -303,10 +287,7 @@ ChatThreadView::ChatThreadView(GeneralChatController *controller, ChatThreadServ
     setObjectName(QStringLiteral("chat.thread"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makeVerticalScrollArea(this);
     outer->addWidget(m_scroll);
 
     // The column: at most 760 wide, centred.

@@ -4,6 +4,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/HoverPaintedButton.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
@@ -41,10 +42,10 @@ QPixmap statusDot(bool connected, const QWidget *widget)
 }
 
 // One row: the selection mark, the title and the second line (an empty row: its dot, wording and chevron).
-class PickerRow final : public QAbstractButton {
+class PickerRow final : public HoverPaintedButton {
 public:
     PickerRow(ModelPickerRow row, QWidget *parent)
-        : QAbstractButton(parent)
+        : HoverPaintedButton(parent)
         , m_row(std::move(row))
     {
         setObjectName(QStringLiteral("ModelPickerPopover.row"));
@@ -100,16 +101,6 @@ protected:
             painter.drawText(QRect(left, 8 + titleMetrics.height() + 3, width() - left - 17, height() - titleMetrics.height() - 19),
                 int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), m_row.hint);
         }
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:

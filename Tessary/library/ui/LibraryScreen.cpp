@@ -26,6 +26,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/HoverPaintedButton.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
@@ -69,10 +70,10 @@ QString showcaseSectionOf(AppTool tool)
 // A place to start from the empty library: a 150 × 100 poster area (the first poster of the destination's showcase
 // section, loaded once the tile shows; the surface colour until then or without one), outlined, over the
 // destination's symbol, its title and an arrow.
-class SuggestionTile final : public QAbstractButton {
+class SuggestionTile final : public HoverPaintedButton {
 public:
     SuggestionTile(AppTool tool, const QString &title, std::optional<QUrl> poster, QWidget *parent)
-        : QAbstractButton(parent), m_symbol(appToolSymbol(tool)), m_posterURL(std::move(poster))
+        : HoverPaintedButton(parent), m_symbol(appToolSymbol(tool)), m_posterURL(std::move(poster))
     {
         setObjectName(QStringLiteral("library.empty.suggestion.") + rawValue(tool));
         setProperty("posterURL", m_posterURL ? m_posterURL->toString() : QString());
@@ -109,16 +110,6 @@ protected:
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, text());
         const int after = 17 + painter.fontMetrics().horizontalAdvance(text()) + 5;
         symbolIcon(QStringLiteral("arrow.right"), secondaryColor(scheme)).paint(&painter, QRect(after, line.top() + 5, 9, 9));
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
     void showEvent(QShowEvent *event) override
     {

@@ -9,6 +9,7 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -68,19 +69,11 @@ QVBoxLayout *section(const char *title, QWidget *parent, QVBoxLayout *into)
 }
 
 // A capsule of the primary colour at 7 % behind its content.
-class Capsule final : public QWidget {
+class Capsule final : public RoundedFill {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit Capsule(QWidget *parent)
+        : RoundedFill([] { return faint(primaryColor(scheme()), 0.07f); }, RoundedFill::kCapsule, parent)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faint(primaryColor(scheme()), 0.07f));
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,10 +47,7 @@ ScriptStepScenes::ScriptStepScenes(AppModel &model, StoryboardProject project, Q
     setObjectName(QStringLiteral("scriptStepScenes"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makeVerticalScrollArea(this);
     auto *content = new QWidget(m_scroll);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 20, 24, 20);

@@ -16,6 +16,7 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -81,19 +82,11 @@ protected:
 };
 
 // A cast chip's capsule: amber at 10 %.
-class CastChip final : public QWidget {
+class CastChip final : public RoundedFill {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit CastChip(QWidget *parent)
+        : RoundedFill([] { return withAlpha(StoryboardPalette::honey(), 0.10f); }, RoundedFill::kCapsule, parent)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(StoryboardPalette::honey(), 0.10f));
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
 };
 

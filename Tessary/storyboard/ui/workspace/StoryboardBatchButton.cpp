@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/MessageBoxButtons.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -261,13 +262,7 @@ void StoryboardBatchButton::openDialog()
 
 QAbstractButton *StoryboardBatchButton::dialogButton(const QString &title) const
 {
-    if (!m_dialog)
-        return nullptr;
-    for (QAbstractButton *button : m_dialog->buttons()) {
-        if (button->text() == title)
-            return button;
-    }
-    return nullptr;
+    return messageBoxButton(m_dialog, title);
 }
 
 } // namespace tessary
