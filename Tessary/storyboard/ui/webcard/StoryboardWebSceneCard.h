@@ -303,6 +303,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The card's sections, laid into its column in this order by the constructor.
+    void buildHeader(QVBoxLayout *column);
+    void buildMedia(QVBoxLayout *column);
+    void buildChips(QVBoxLayout *column);
+    void buildClipTools(QVBoxLayout *column);
+    void buildDialogue(QVBoxLayout *column);
+    void buildActions(QVBoxLayout *column);
+    void buildPrompts(QVBoxLayout *column);
     void refresh();
     void refreshHeader();
     void refreshCast();
