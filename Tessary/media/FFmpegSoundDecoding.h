@@ -4,7 +4,46 @@
 // engine's). Only their sources include this (it pulls in FFmpeg's headers).
 #include "Tessary/media/FFmpegHandles.h"
 
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
 namespace tessary::ffmpeg {
+
+// The form of decoded sound a reader's resampler was made for: its channel layout (the default one for the frame's
+// channel count, at least one, where the frame names none), its rate and its sample format.
+struct SoundInputForm {
+    AVChannelLayout layout{};
+    int rate = 0;
+    int format = -1;
+
+    SoundInputForm() = default;
+    SoundInputForm(const SoundInputForm &) = delete;
+    SoundInputForm &operator=(const SoundInputForm &) = delete;
+    ~SoundInputForm() { av_channel_layout_uninit(&layout); }
+
+    // Takes up the form of `decoded`; false when it is the form already held (a resampler made for it still serves).
+    bool takeUp(const AVFrame *decoded)
+    {
+        AVChannelLayout decodedLayout{};
+        if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoded->ch_layout.nb_channels <= 0)
+            av_channel_layout_default(&decodedLayout, std::max(decoded->ch_layout.nb_channels, 1));
+        else
+            av_channel_layout_copy(&decodedLayout, &decoded->ch_layout);
+        if (rate == decoded->sample_rate && format == decoded->format
+            && av_channel_layout_compare(&decodedLayout, &layout) == 0) {
+            av_channel_layout_uninit(&decodedLayout);
+            return false;
+        }
+        av_channel_layout_uninit(&layout);
+        layout = decodedLayout;
+        rate = decoded->sample_rate;
+        format = decoded->format;
+        return true;
+    }
+};
 
 // Where the decoding of one stream stands: the file's end was read and the decoder is being drained; the decoder
 // gave its last frame.

@@ -37,13 +37,9 @@ struct SpeechSoundReader::Private {
     ffmpeg::FramePointer frame{av_frame_alloc()};
     std::unique_ptr<SwrContext, ResamplerCloser> resampler;
     int streamIndex = -1;
-    AVChannelLayout inputLayout{};
-    int inputRate = 0;
-    int inputFormat = -1;
+    ffmpeg::SoundInputForm input;
     ffmpeg::SoundDecoding decoding;
     bool flushed = false;
-
-    ~Private() { av_channel_layout_uninit(&inputLayout); }
 
     [[nodiscard]] TranscriberError unreadable(const QString &reason) const
     {
@@ -53,26 +49,14 @@ struct SpeechSoundReader::Private {
     // A resampler from the decoded frame's rate, layout and format; a stream that changes them midway gets a new one.
     void prepareResampler(const AVFrame *decoded)
     {
-        AVChannelLayout layout{};
-        if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoded->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&layout, std::max(decoded->ch_layout.nb_channels, 1));
-        else
-            av_channel_layout_copy(&layout, &decoded->ch_layout);
-        if (resampler && inputRate == decoded->sample_rate && inputFormat == decoded->format
-            && av_channel_layout_compare(&layout, &inputLayout) == 0) {
-            av_channel_layout_uninit(&layout);
+        if (!input.takeUp(decoded) && resampler)
             return;
-        }
         resampler.reset();
-        av_channel_layout_uninit(&inputLayout);
-        inputLayout = layout;
-        inputRate = decoded->sample_rate;
-        inputFormat = decoded->format;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         SwrContext *made = nullptr;
-        if (inputRate <= 0
-            || swr_alloc_set_opts2(&made, &mono, AV_SAMPLE_FMT_S16, kSampleRate, &inputLayout,
-                                   AVSampleFormat(inputFormat), inputRate, 0, nullptr)
+        if (input.rate <= 0
+            || swr_alloc_set_opts2(&made, &mono, AV_SAMPLE_FMT_S16, kSampleRate, &input.layout,
+                                   AVSampleFormat(input.format), input.rate, 0, nullptr)
                 < 0)
             throw unreadable(QStringLiteral("its sound has a form that cannot be converted."));
         resampler.reset(made);

@@ -543,6 +543,9 @@ private:
     // Keeps access to files about to be added and gives a project without a file its file, named after the
     // first one's folder (the files are added whether or not that is declined).
     QCoro::Task<> giveFileForMedia(QList<QString> files);
+    // The files of one kind among `files` (in their order) after giveFileForMedia; none when there are none or the
+    // document went meanwhile.
+    QCoro::Task<QList<QString>> takeMediaFiles(QList<QString> files, bool (*isOfKind)(QStringView));
     [[nodiscard]] MediaLengths mediaLengths() const;
     // Where an item other than a segment lies on the timeline: its start and end.
     [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;

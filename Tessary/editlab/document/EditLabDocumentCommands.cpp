@@ -75,14 +75,22 @@ QCoro::Task<> EditLabDocument::giveFileForMedia(QList<QString> files)
     co_await ensureSaved(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
 }
 
-QCoro::Task<> EditLabDocument::importMedia(QList<QString> files)
+QCoro::Task<QList<QString>> EditLabDocument::takeMediaFiles(QList<QString> files, bool (*isOfKind)(QStringView))
 {
-    const QList<QString> kept = filesOfKind(files, isUsableMedia);
+    const QList<QString> kept = filesOfKind(files, isOfKind);
     if (kept.isEmpty())
-        co_return;
+        co_return kept;
     QPointer<EditLabDocument> self(this);
     co_await giveFileForMedia(kept);
     if (!self)
+        co_return QList<QString>();
+    co_return kept;
+}
+
+QCoro::Task<> EditLabDocument::importMedia(QList<QString> files)
+{
+    const QList<QString> kept = co_await takeMediaFiles(files, isUsableMedia);
+    if (kept.isEmpty())
         co_return;
     addMediaPaths(kept);
     for (const QString &file : kept)
@@ -130,12 +138,8 @@ void EditLabDocument::addLayers(const QString &file, std::optional<qint64> track
 
 QCoro::Task<> EditLabDocument::insertClips(QList<QString> files, std::optional<qsizetype> index)
 {
-    const QList<QString> kept = filesOfKind(files, isMoviePath);
+    const QList<QString> kept = co_await takeMediaFiles(files, isMoviePath);
     if (kept.isEmpty())
-        co_return;
-    QPointer<EditLabDocument> self(this);
-    co_await giveFileForMedia(kept);
-    if (!self)
         co_return;
     const qsizetype formerCount = m_recipe.segments.size();
     insertClipSegments(kept, index);

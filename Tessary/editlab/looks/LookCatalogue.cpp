@@ -8,42 +8,10 @@ namespace tessary::editlab {
 
 namespace {
 
-// One preset: the fields a row does not name stay absent.
-struct Fields {
-    std::optional<double> exposure;
-    std::optional<double> contrast;
-    std::optional<double> saturation;
-    std::optional<double> warmth;
-    std::optional<double> tint;
-    std::optional<double> brightness;
-    std::optional<double> highlights;
-    std::optional<double> shadows;
-    std::optional<double> hue;
-    std::optional<double> fade;
-    std::optional<double> vignette;
-    std::optional<double> sharpen;
-    std::optional<double> grain;
-    std::optional<QString> style;
-};
-
-EditLabLook::Preset made(const char *id, const char *name, const Fields &fields)
+// One preset: the look's controls a row names (in the look's order), the others absent; its preset is its id.
+EditLabLook::Preset made(const char *id, const char *name, EditRecipe::Look look)
 {
-    EditRecipe::Look look;
     look.preset = QString::fromUtf8(id);
-    look.exposure = fields.exposure;
-    look.contrast = fields.contrast;
-    look.saturation = fields.saturation;
-    look.warmth = fields.warmth;
-    look.tint = fields.tint;
-    look.brightness = fields.brightness;
-    look.highlights = fields.highlights;
-    look.shadows = fields.shadows;
-    look.hue = fields.hue;
-    look.fade = fields.fade;
-    look.vignette = fields.vignette;
-    look.sharpen = fields.sharpen;
-    look.grain = fields.grain;
-    look.style = fields.style;
     return {QString::fromUtf8(id), QString::fromUtf8(name), std::move(look)};
 }
 

@@ -38,42 +38,24 @@ struct AudioReader::Private {
     PacketPointer packet{av_packet_alloc()};
     FramePointer frame{av_frame_alloc()};
     SwrContext *resampler = nullptr;
-    AVChannelLayout inputLayout{};
-    int inputRate = 0;
-    int inputFormat = -1;
+    ffmpeg::SoundInputForm input;
     ffmpeg::SoundDecoding decoding;
     bool flushed = false;
 
-    ~Private()
-    {
-        swr_free(&resampler);
-        av_channel_layout_uninit(&inputLayout);
-    }
+    ~Private() { swr_free(&resampler); }
 
     void prepareResampler(const AVFrame *decoded)
     {
-        AVChannelLayout layout{};
-        if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoded->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&layout, std::max(decoded->ch_layout.nb_channels, 1));
-        else
-            av_channel_layout_copy(&layout, &decoded->ch_layout);
-        if (resampler != nullptr && inputRate == decoded->sample_rate && inputFormat == decoded->format
-            && av_channel_layout_compare(&layout, &inputLayout) == 0) {
-            av_channel_layout_uninit(&layout);
+        if (!input.takeUp(decoded) && resampler != nullptr)
             return;
-        }
         swr_free(&resampler);
-        av_channel_layout_uninit(&inputLayout);
-        inputLayout = layout;
-        inputRate = decoded->sample_rate;
-        inputFormat = decoded->format;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (inputRate <= 0
-            || swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, sampleRate, &inputLayout,
-                                   AVSampleFormat(inputFormat), inputRate, 0, nullptr)
+        if (input.rate <= 0
+            || swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, sampleRate, &input.layout,
+                                   AVSampleFormat(input.format), input.rate, 0, nullptr)
                 < 0)
             throw notRead();
-        if (inputLayout.nb_channels == 1) {
+        if (input.layout.nb_channels == 1) {
             // One matrix row per output channel, one column per input channel.
             const double unity[2] = {1.0, 1.0};
             if (swr_set_matrix(resampler, unity, 1) < 0)

@@ -16,15 +16,6 @@ namespace tessary {
 
 using namespace media;
 
-namespace {
-
-EditLabError notWritten(int code)
-{
-    return EditLabError::exportError(QStringLiteral("The file could not be written: %1").arg(ffmpegErrorText(code)));
-}
-
-} // namespace
-
 struct CafWriter::Private {
     AVFormatContext *context = nullptr;
     AVStream *stream = nullptr;
@@ -47,16 +38,16 @@ struct CafWriter::Private {
 CafWriter::CafWriter(const QString &path, int sampleRate, int channels) : d(new Private)
 {
     if (sampleRate <= 0 || channels <= 0)
-        throw notWritten(AVERROR(EINVAL));
+        throw fileNotWritten(AVERROR(EINVAL));
     d->channels = channels;
     const QByteArray local = QFile::encodeName(path);
     if (const int result = avformat_alloc_output_context2(&d->context, nullptr, "caf", local.constData()); result < 0)
-        throw notWritten(result);
+        throw fileNotWritten(result);
     if (!d->packet)
-        throw notWritten(AVERROR(ENOMEM));
+        throw fileNotWritten(AVERROR(ENOMEM));
     d->stream = avformat_new_stream(d->context, nullptr);
     if (d->stream == nullptr)
-        throw notWritten(AVERROR(ENOMEM));
+        throw fileNotWritten(AVERROR(ENOMEM));
     AVCodecParameters *parameters = d->stream->codecpar;
     parameters->codec_type = AVMEDIA_TYPE_AUDIO;
     parameters->codec_id = AV_CODEC_ID_PCM_S16LE;
@@ -69,10 +60,10 @@ CafWriter::CafWriter(const QString &path, int sampleRate, int channels) : d(new 
     // Replaced, not written over: a longer earlier file would otherwise keep its tail.
     QFile::remove(path);
     if (const int result = avio_open(&d->context->pb, local.constData(), AVIO_FLAG_WRITE); result < 0)
-        throw notWritten(result);
+        throw fileNotWritten(result);
     d->opened = true;
     if (const int result = avformat_write_header(d->context, nullptr); result < 0)
-        throw notWritten(result);
+        throw fileNotWritten(result);
 }
 
 CafWriter::~CafWriter() = default;
@@ -82,13 +73,13 @@ void CafWriter::write(const qint16 *samples, std::size_t frames)
     if (frames == 0)
         return;
     if (d->finished)
-        throw notWritten(AVERROR(EINVAL));
+        throw fileNotWritten(AVERROR(EINVAL));
     const std::size_t bytes = frames * std::size_t(d->channels) * sizeof(qint16);
     if (bytes > std::size_t(INT_MAX))
-        throw notWritten(AVERROR(EINVAL));
+        throw fileNotWritten(AVERROR(EINVAL));
     AVPacket *packet = d->packet.get();
     if (const int result = av_new_packet(packet, int(bytes)); result < 0)
-        throw notWritten(result);
+        throw fileNotWritten(result);
     std::memcpy(packet->data, samples, bytes);
     packet->stream_index = d->stream->index;
     packet->pts = d->written;
@@ -98,10 +89,10 @@ void CafWriter::write(const qint16 *samples, std::size_t frames)
     const int result = av_write_frame(d->context, packet);
     av_packet_unref(packet);
     if (result < 0)
-        throw notWritten(result);
+        throw fileNotWritten(result);
     // The packets go straight to the file; a full disk shows here rather than at the end.
     if (d->context->pb->error < 0)
-        throw notWritten(d->context->pb->error);
+        throw fileNotWritten(d->context->pb->error);
     d->written += std::int64_t(frames);
 }
 
@@ -118,9 +109,9 @@ void CafWriter::finish()
     const int trailer = av_write_trailer(d->context);
     const int closed = avio_closep(&d->context->pb);
     if (trailer < 0)
-        throw notWritten(trailer);
+        throw fileNotWritten(trailer);
     if (closed < 0)
-        throw notWritten(closed);
+        throw fileNotWritten(closed);
 }
 
 } // namespace tessary

@@ -66,6 +66,11 @@ QString ffmpegErrorText(int code)
     return ffmpeg::errorText(code);
 }
 
+EditLabError fileNotWritten(int code)
+{
+    return EditLabError::exportError(QStringLiteral("The file could not be written: %1").arg(ffmpegErrorText(code)));
+}
+
 int colorspaceOf(const AVFrame &frame)
 {
     if (frame.colorspace == AVCOL_SPC_UNSPECIFIED || frame.colorspace == AVCOL_SPC_RESERVED)

@@ -10,6 +10,10 @@
 
 #include "Tessary/media/FFmpegHandles.h"
 
+namespace tessary {
+class EditLabError;
+}
+
 namespace tessary::media {
 
 using ffmpeg::FormatPointer;
@@ -21,6 +25,8 @@ using ffmpeg::PacketPointer;
 inline constexpr int maximumPictureSide = 16384;
 
 [[nodiscard]] QString ffmpegErrorText(int code);
+// The export error of an output file FFmpeg could not write (`code` is its error): "The file could not be written: …".
+[[nodiscard]] EditLabError fileNotWritten(int code);
 
 // Sends FFmpeg's (and its encoders') log lines to the "tessary.ffmpeg" category instead of stderr: its warnings and
 // errors as info, the rest as debug, neither shown unless the category is switched on (the command line's

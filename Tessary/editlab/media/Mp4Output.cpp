@@ -15,23 +15,14 @@ extern "C" {
 
 namespace tessary::media {
 
-namespace {
-
-EditLabError notWritten(int code)
-{
-    return EditLabError::exportError(QStringLiteral("The file could not be written: %1").arg(ffmpegErrorText(code)));
-}
-
-} // namespace
-
 Mp4Output::Mp4Output(const QString &path) : m_path(path), m_packet(av_packet_alloc()), m_soundFrame(av_frame_alloc())
 {
     routeFFmpegLog();
     const QByteArray local = QFile::encodeName(path);
     if (const int result = avformat_alloc_output_context2(&m_context, nullptr, "mp4", local.constData()); result < 0)
-        throw notWritten(result);
+        throw fileNotWritten(result);
     if (!m_packet || !m_soundFrame)
-        throw notWritten(AVERROR(ENOMEM));
+        throw fileNotWritten(AVERROR(ENOMEM));
 }
 
 Mp4Output::~Mp4Output()
@@ -48,7 +39,7 @@ Mp4Output::~Mp4Output()
 
 void Mp4Output::fail(int code) const
 {
-    throw notWritten(code);
+    throw fileNotWritten(code);
 }
 
 void Mp4Output::addEncodedPicture(int width, int height, int frameRate)

@@ -97,24 +97,45 @@ inline void blendPixel(Blend blend, const float *source, float *canvas)
     canvas[3] = as + ab - as * ab;
 }
 
+// A sample position along one axis of a pixel grid whose pixel centres lie on whole numbers: the pixel at or before
+// it and the weight of the pixel after it.
+struct SampleAxis {
+    int first = 0;
+    float weight = 0;
+};
+
+inline SampleAxis sampleAxis(double position)
+{
+    const double first = std::floor(position);
+    return {int(first), float(position - first)};
+}
+
+// The four pixels a bilinear sample reads (left and right of the upper row, then of the lower) and their weights.
+struct BilinearTaps {
+    float weights[4];
+    int xs[4];
+    int ys[4];
+};
+
+inline BilinearTaps bilinearTaps(SampleAxis column, SampleAxis row)
+{
+    const float wx = column.weight;
+    const float wy = row.weight;
+    return {{(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy},
+            {column.first, column.first + 1, column.first, column.first + 1},
+            {row.first, row.first, row.first + 1, row.first + 1}};
+}
+
 // The premultiplied pixel of `image` at a point of its own pixel grid (pixel centres at .5), bilinear, transparent
 // outside. A point on a pixel centre gives that pixel exactly.
 inline void sampleBilinear(const WorkImage &image, double x, double y, float *out)
 {
-    const double px = x - 0.5 - image.extent.left();
-    const double py = y - 0.5 - image.extent.top();
-    const double fx = std::floor(px);
-    const double fy = std::floor(py);
-    const int x0 = int(fx);
-    const int y0 = int(fy);
-    const float wx = float(px - fx);
-    const float wy = float(py - fy);
+    const BilinearTaps taps =
+        bilinearTaps(sampleAxis(x - 0.5 - image.extent.left()), sampleAxis(y - 0.5 - image.extent.top()));
+    const auto &[weights, xs, ys] = taps;
     const int width = image.extent.width();
     const int height = image.extent.height();
     out[0] = out[1] = out[2] = out[3] = 0;
-    const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-    const int xs[4] = {x0, x0 + 1, x0, x0 + 1};
-    const int ys[4] = {y0, y0, y0 + 1, y0 + 1};
     for (int k = 0; k < 4; ++k) {
         if (weights[k] == 0 || xs[k] < 0 || ys[k] < 0 || xs[k] >= width || ys[k] >= height)
             continue;
@@ -177,21 +198,12 @@ void drawOver(const float *in, float *out, std::size_t pixels, float opacity, co
 }
 
 // Where one output column or row samples the source: the first of the two pixels and the weight of the second.
-struct SampleAxis {
-    int first = 0;
-    float weight = 0;
-};
-
 // A picture only scaled and moved (the half-size layer, a title off the pixel grid), drawn over: the general loop's
 // sampling and arithmetic, step for step, with each column's and each row's sample position worked out once instead
 // of once a pixel.
 void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, float opacity, WorkImage &target)
 {
-    const auto axis = [](double position, int origin) {
-        const double p = position - 0.5 - origin;
-        const double f = std::floor(p);
-        return SampleAxis{int(f), float(p - f)};
-    };
+    const auto axis = [](double position, int origin) { return sampleAxis(position - 0.5 - origin); };
     // As the general loop: the row's start mapped, then stepped along by the inverse's first column.
     const double startX = inverse.map(QPointF(box.left() + 0.5, box.top() + 0.5)).x();
     std::vector<SampleAxis> columns(std::size_t(std::max(0, box.width())));
@@ -207,10 +219,9 @@ void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, f
                                        ys[2] >= 0 && ys[2] < height, ys[3] >= 0 && ys[3] < height};
             float *out = target.at(box.left(), y);
             for (const SampleAxis &column : columns) {
-                const float wx = column.weight;
-                const float wy = row.weight;
-                const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-                const int xs[4] = {column.first, column.first + 1, column.first, column.first + 1};
+                const BilinearTaps taps = bilinearTaps(column, row);
+                const auto &weights = taps.weights;
+                const auto &xs = taps.xs;
                 float pixel[4] = {0, 0, 0, 0};
 #if defined(__SSE2__)
                 // The four channels at once, each lane the scalar sum in the same order.
@@ -740,17 +751,8 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
             uchar *line = result.scanLine(y);
             for (int x = box.left(); x <= box.right(); ++x) {
                 const QPointF at = inverse.map(QPointF(x + 0.5, y + 0.5));
-                const double px = at.x() - 0.5;
-                const double py = at.y() - 0.5;
-                const double fx = std::floor(px);
-                const double fy = std::floor(py);
-                const int x0 = int(fx);
-                const int y0 = int(fy);
-                const float wx = float(px - fx);
-                const float wy = float(py - fy);
-                const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-                const int xs[4] = {x0, x0 + 1, x0, x0 + 1};
-                const int ys[4] = {y0, y0, y0 + 1, y0 + 1};
+                const BilinearTaps taps = bilinearTaps(sampleAxis(at.x() - 0.5), sampleAxis(at.y() - 0.5));
+                const auto &[weights, xs, ys] = taps;
                 float pixel[4] = {0, 0, 0, 0};
                 for (int k = 0; k < 4; ++k) {
                     if (weights[k] == 0 || xs[k] < 0 || ys[k] < 0 || xs[k] >= width || ys[k] >= height)
