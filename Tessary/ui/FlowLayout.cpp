@@ -50,46 +50,10 @@ FlowLayout::FlowLayout(int spacing, QWidget *parent)
 }
 
 FlowLayout::FlowLayout(int spacing, FlowLineAlignment alignment, QWidget *parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , m_alignment(alignment)
 {
     setSpacing(spacing);
-}
-
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem *FlowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem *FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
-QList<QLayoutItem *> FlowLayout::visibleItems() const
-{
-    QList<QLayoutItem *> visible;
-    for (QLayoutItem *item : m_items) {
-        if (!item->isEmpty())
-            visible.append(item);
-    }
-    return visible;
 }
 
 std::vector<QSize> FlowLayout::itemSizes(const QList<QLayoutItem *> &items) const

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "Tessary/ui/ItemListLayout.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -28,20 +29,14 @@ enum class FlowLineAlignment { top, centre };
 
 // FlowRow: a layout that wraps its items at their size hints onto as many lines as the width needs (chips, pills,
 // tags), with one spacing between items and between lines. Its height follows its width.
-class FlowLayout final : public QLayout {
+class FlowLayout final : public ItemListLayout {
     Q_OBJECT
 
 public:
     explicit FlowLayout(int spacing, QWidget *parent = nullptr);
     FlowLayout(int spacing, FlowLineAlignment alignment, QWidget *parent = nullptr);
-    ~FlowLayout() override;
 
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     // One line of every item.
     [[nodiscard]] QSize sizeHint() const override;
@@ -50,10 +45,8 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
-    [[nodiscard]] QList<QLayoutItem *> visibleItems() const;
     [[nodiscard]] std::vector<QSize> itemSizes(const QList<QLayoutItem *> &items) const;
 
-    QList<QLayoutItem *> m_items;
     FlowLineAlignment m_alignment = FlowLineAlignment::top;
 };
 

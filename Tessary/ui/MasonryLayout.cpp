@@ -56,46 +56,10 @@ MasonryArrangement masonryArrange(const std::vector<qreal> &heights, qreal width
 }
 
 MasonryLayout::MasonryLayout(qreal minimumColumnWidth, qreal spacing, QWidget *parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , m_minimumColumnWidth(minimumColumnWidth)
     , m_spacing(spacing)
 {
-}
-
-MasonryLayout::~MasonryLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void MasonryLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem *MasonryLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem *MasonryLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
-QList<QLayoutItem *> MasonryLayout::visibleItems() const
-{
-    QList<QLayoutItem *> visible;
-    for (QLayoutItem *item : m_items) {
-        if (!item->isEmpty())
-            visible.append(item);
-    }
-    return visible;
 }
 
 MasonryArrangement MasonryLayout::arrangement(qreal width) const

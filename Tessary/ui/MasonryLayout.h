@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "Tessary/ui/ItemListLayout.h"
+
 #include <QList>
 #include <QRectF>
 
@@ -37,22 +38,15 @@ struct MasonryArrangement {
 // A layout of tiles in shortest-first columns. Each tile is given the column width and its height for that width
 // (heightForWidth when it has one, else its size hint's height). Without a width to go by it measures itself
 // 3 × the minimum column width wide. Nothing is cached: every pass arranges afresh.
-class MasonryLayout final : public QLayout {
+class MasonryLayout final : public ItemListLayout {
     Q_OBJECT
 
 public:
     explicit MasonryLayout(qreal minimumColumnWidth, qreal spacing, QWidget *parent = nullptr);
-    ~MasonryLayout() override;
-
     [[nodiscard]] qreal minimumColumnWidth() const { return m_minimumColumnWidth; }
     [[nodiscard]] qreal tileSpacing() const { return m_spacing; }
 
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
@@ -62,11 +56,8 @@ public:
     [[nodiscard]] MasonryArrangement arrangement(qreal width) const;
 
 private:
-    [[nodiscard]] QList<QLayoutItem *> visibleItems() const;
-
     qreal m_minimumColumnWidth;
     qreal m_spacing;
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace tessary

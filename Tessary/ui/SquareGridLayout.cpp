@@ -16,39 +16,18 @@ SquareGridColumns squareGridColumns(int width, int minimumColumn, int spacing)
 }
 
 SquareGridLayout::SquareGridLayout(int minimumColumn, int spacing, QWidget *parent)
-    : QLayout(parent), m_minimumColumn(minimumColumn)
+    : ItemListLayout(parent), m_minimumColumn(minimumColumn)
 {
     setSpacing(spacing);
     setContentsMargins(0, 0, 0, 0);
 }
 
-SquareGridLayout::~SquareGridLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void SquareGridLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *SquareGridLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem *SquareGridLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
 int SquareGridLayout::heightForWidth(int width) const
 {
-    if (m_items.isEmpty())
+    if (items().isEmpty())
         return 0;
     const SquareGridColumns columns = squareGridColumns(width, m_minimumColumn, spacing());
-    const int lines = int((m_items.size() + columns.count - 1) / columns.count);
+    const int lines = int((items().size() + columns.count - 1) / columns.count);
     return lines * columns.side + (lines - 1) * spacing();
 }
 
@@ -60,17 +39,18 @@ QSize SquareGridLayout::sizeHint() const
 
 QSize SquareGridLayout::minimumSize() const
 {
-    return {m_minimumColumn, m_items.isEmpty() ? 0 : m_minimumColumn};
+    return {m_minimumColumn, items().isEmpty() ? 0 : m_minimumColumn};
 }
 
 void SquareGridLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const SquareGridColumns columns = squareGridColumns(rect.width(), m_minimumColumn, spacing());
-    for (int index = 0; index < m_items.size(); ++index) {
+    const QList<QLayoutItem *> &placed = items();
+    for (int index = 0; index < placed.size(); ++index) {
         const int column = index % columns.count;
         const int line = index / columns.count;
-        m_items[index]->setGeometry(QRect(rect.x() + column * (columns.side + spacing()),
+        placed[index]->setGeometry(QRect(rect.x() + column * (columns.side + spacing()),
             rect.y() + line * (columns.side + spacing()), columns.side, columns.side));
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "Tessary/ui/ItemListLayout.h"
 
 namespace tessary {
 
@@ -16,19 +15,13 @@ struct SquareGridColumns {
 
 // A grid of square cells in reading order: as many columns as fit at their least width, the width shared out
 // between them, each cell as high as it is wide. Its height follows its width.
-class SquareGridLayout final : public QLayout {
+class SquareGridLayout final : public ItemListLayout {
     Q_OBJECT
 
 public:
     SquareGridLayout(int minimumColumn, int spacing, QWidget *parent = nullptr);
-    ~SquareGridLayout() override;
 
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
@@ -36,7 +29,6 @@ public:
 
 private:
     int m_minimumColumn;
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace tessary

@@ -27,45 +27,17 @@ std::vector<std::vector<int>> labFlowLines(const std::vector<int> &widths, std::
 }
 
 LabFlow::LabFlow(int spacing, QWidget *parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
 {
     setSpacing(spacing);
     setContentsMargins(0, 0, 0, 0);
 }
 
-LabFlow::~LabFlow()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void LabFlow::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem *LabFlow::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem *LabFlow::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
 std::vector<QSize> LabFlow::itemSizes() const
 {
     std::vector<QSize> sizes;
-    for (const QLayoutItem *item : m_items) {
-        if (!item->isEmpty())
-            sizes.push_back(item->sizeHint());
-    }
+    for (const QLayoutItem *item : visibleItems())
+        sizes.push_back(item->sizeHint());
     return sizes;
 }
 
@@ -98,14 +70,10 @@ void LabFlow::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const QRect area = contentsRect();
-    std::vector<QLayoutItem *> visible;
-    for (QLayoutItem *item : m_items) {
-        if (!item->isEmpty())
-            visible.push_back(item);
-    }
+    const QList<QLayoutItem *> visible = visibleItems();
     const FlowArrangement arrangement = flowArrange(itemSizes(), area.width(), spacing());
-    for (std::size_t index = 0; index < visible.size(); ++index)
-        visible[index]->setGeometry(arrangement.frames[index].translated(area.topLeft()));
+    for (qsizetype index = 0; index < visible.size(); ++index)
+        visible[index]->setGeometry(arrangement.frames[std::size_t(index)].translated(area.topLeft()));
 }
 
 } // namespace tessary::editstudio

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "Tessary/ui/ItemListLayout.h"
 
 #include <optional>
 #include <vector>
@@ -20,19 +19,13 @@ inline constexpr int kLabFlowOpenWidth = 280;
 // The layout of lab chips: items at their own sizes, wrapped onto lines as labFlowLines says, with `spacing` between
 // items and between lines. It claims the whole width it is given (kLabFlowOpenWidth when asked for its size);
 // items are never shrunk or stretched.
-class LabFlow final : public QLayout {
+class LabFlow final : public ItemListLayout {
     Q_OBJECT
 
 public:
     explicit LabFlow(int spacing, QWidget *parent = nullptr);
-    ~LabFlow() override;
 
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
@@ -41,8 +34,6 @@ public:
 private:
     [[nodiscard]] std::vector<QSize> itemSizes() const;
     [[nodiscard]] int contentHeight(int width) const;
-
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace tessary::editstudio

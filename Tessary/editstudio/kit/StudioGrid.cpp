@@ -33,46 +33,18 @@ StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int wid
 }
 
 StudioGrid::StudioGrid(int minimum, QWidget *parent, StudioGridSpacing spacing)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , m_minimum(minimum)
     , m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-StudioGrid::~StudioGrid()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void StudioGrid::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem *StudioGrid::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem *StudioGrid::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
 std::vector<QSize> StudioGrid::cellSizes(int width, std::vector<QLayoutItem *> *visible) const
 {
     std::vector<QSize> sizes;
     std::vector<QLayoutItem *> items;
-    for (QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
+    for (QLayoutItem *item : visibleItems()) {
         sizes.push_back(item->sizeHint());
         items.push_back(item);
     }

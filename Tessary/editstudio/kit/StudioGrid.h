@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "Tessary/ui/ItemListLayout.h"
+
 #include <QList>
 #include <QRect>
 
@@ -37,21 +38,15 @@ struct StudioGridSpacing {
 
 // The Studio's grid of tiles as a layout over studioGridArrange. Its height follows its width, and so does a cell's
 // whose height follows its width; asked for its size it offers one column.
-class StudioGrid final : public QLayout {
+class StudioGrid final : public ItemListLayout {
     Q_OBJECT
 
 public:
     explicit StudioGrid(int minimum, QWidget *parent = nullptr, StudioGridSpacing spacing = {});
-    ~StudioGrid() override;
 
     [[nodiscard]] int minimumColumnWidth() const { return m_minimum; }
 
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
@@ -63,7 +58,6 @@ private:
 
     int m_minimum;
     StudioGridSpacing m_spacing;
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace tessary::editstudio
