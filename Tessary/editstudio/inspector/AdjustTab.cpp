@@ -74,15 +74,9 @@ QString matchedLine(const Look &look)
 
 AdjustTab::AdjustTab(EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
                      QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
-    , m_bindings(bindings)
-    , m_target(target)
+    : PagedInspectorTab(document, bindings, target, QStringLiteral("studio.inspector.adjust"), 0, parent)
 {
-    setObjectName(QStringLiteral("studio.inspector.adjust"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = column();
     if (!document.isValid(target))
         return;
     if (target.kind() == EditLabSelection::Kind::adjustment)
@@ -97,18 +91,6 @@ AdjustTab::AdjustTab(EditLabDocument &document, InspectorBindings &bindings, con
                                  0, this);
     layout->addSpacing(12);
     layout->addWidget(m_pages);
-}
-
-const QString &AdjustTab::page() const
-{
-    static const QString none;
-    return m_pages ? m_pages->page() : none;
-}
-
-void AdjustTab::setPage(const QString &page)
-{
-    if (m_pages)
-        m_pages->setPage(page);
 }
 
 namespace {

@@ -1,19 +1,9 @@
 #pragma once
 
-#include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
-
-#include <QPointer>
-#include <QWidget>
-
-namespace tessary::editlab {
-class EditLabDocument;
-}
+#include "Tessary/editstudio/inspector/PagedInspectorTab.h"
 
 namespace tessary::editstudio {
-
-class InspectorBindings;
-class InspectorPages;
 
 // The look the Adjust tab shows for a clip, layer or adjustment: its own, or the empty look (also for an index that
 // names nothing and every other item).
@@ -26,26 +16,18 @@ class InspectorPages;
 // brightness, contrast, highlights, shadows, fade) and Style (vignette, sharpen, grain, the photo style; the film's
 // LUT). Each slider writes under "look-<its label>", at rest it stores nothing; each block's reset clears its section.
 // Empty while the target names no item. Main thread.
-class AdjustTab final : public QWidget {
+class AdjustTab final : public PagedInspectorTab {
     Q_OBJECT
 
 public:
     AdjustTab(editlab::EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
               QWidget *parent = nullptr);
 
-    [[nodiscard]] const QString &page() const;
-    void setPage(const QString &page);
-
 private:
     QWidget *colourPage();
     QWidget *lightPage();
     QWidget *stylePage();
     QWidget *filterItemBlock();
-
-    QPointer<editlab::EditLabDocument> m_document;
-    InspectorBindings &m_bindings;
-    EditLabSelection m_target;
-    InspectorPages *m_pages = nullptr;
 };
 
 } // namespace tessary::editstudio

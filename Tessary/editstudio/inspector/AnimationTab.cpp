@@ -109,35 +109,17 @@ double chosenAnimationDuration(const std::optional<Animation> &current, const QS
 
 AnimationTab::AnimationTab(EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
                            QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
-    , m_bindings(bindings)
-    , m_target(target)
+    : PagedInspectorTab(document, bindings, target, QStringLiteral("studio.inspector.animation"), 12, parent)
 {
-    setObjectName(QStringLiteral("studio.inspector.animation"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = column();
     if (!document.isValid(target))
         return;
-    m_phases = new InspectorPages({{QStringLiteral("in"), QStringLiteral("In")},
-                                   {QStringLiteral("out"), QStringLiteral("Out")},
-                                   {QStringLiteral("loop"), QStringLiteral("Loop")}},
-                                  QStringLiteral("in"), QStringLiteral("studio.inspector.animation."),
-                                  [this](const QString &phase) { return phasePage(phase); }, 12, this);
-    layout->addWidget(m_phases);
-}
-
-const QString &AnimationTab::phase() const
-{
-    static const QString none;
-    return m_phases ? m_phases->page() : none;
-}
-
-void AnimationTab::setPhase(const QString &phase)
-{
-    if (m_phases)
-        m_phases->setPage(phase);
+    m_pages = new InspectorPages({{QStringLiteral("in"), QStringLiteral("In")},
+                                  {QStringLiteral("out"), QStringLiteral("Out")},
+                                  {QStringLiteral("loop"), QStringLiteral("Loop")}},
+                                 QStringLiteral("in"), QStringLiteral("studio.inspector.animation."),
+                                 [this](const QString &phase) { return phasePage(phase); }, 12, this);
+    layout->addWidget(m_pages);
 }
 
 QWidget *AnimationTab::phasePage(const QString &phase)

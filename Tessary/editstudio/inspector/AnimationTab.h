@@ -1,22 +1,12 @@
 #pragma once
 
 #include "Tessary/editlab/looks/EditLabEffects.h"
-#include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "Tessary/editstudio/inspector/PagedInspectorTab.h"
 
 #include <optional>
 
-namespace tessary::editlab {
-class EditLabDocument;
-}
-
 namespace tessary::editstudio {
-
-class InspectorBindings;
-class InspectorPages;
 
 // The animations a phase offers ("in", "out", "loop"), in the tab's order; any other phase offers the loops.
 [[nodiscard]] const QList<editlab::EditLabEffects::Entry> &animationChoices(const QString &phase);
@@ -30,23 +20,19 @@ class InspectorPages;
 // the phase after "None", the apply-to-all button of the item's family and, while the phase has an animation, its
 // length. A tile press is one step and plays the stretch of the film that shows the animation. Empty while the
 // target names no item. Main thread.
-class AnimationTab final : public QWidget {
+class AnimationTab final : public PagedInspectorTab {
     Q_OBJECT
 
 public:
     AnimationTab(editlab::EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
                  QWidget *parent = nullptr);
 
-    [[nodiscard]] const QString &phase() const;
-    void setPhase(const QString &phase);
+    // The phase shown: the tab's page.
+    [[nodiscard]] const QString &phase() const { return page(); }
+    void setPhase(const QString &phase) { setPage(phase); }
 
 private:
     QWidget *phasePage(const QString &phase);
-
-    QPointer<editlab::EditLabDocument> m_document;
-    InspectorBindings &m_bindings;
-    EditLabSelection m_target;
-    InspectorPages *m_phases = nullptr;
 };
 
 } // namespace tessary::editstudio

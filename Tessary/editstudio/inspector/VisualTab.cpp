@@ -44,15 +44,9 @@ const StudioSlider::Format degrees = [](double value) { return degreesText(value
 
 VisualTab::VisualTab(EditLabDocument &document, InspectorBindings &bindings, const EditLabSelection &target,
                      QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
-    , m_bindings(bindings)
-    , m_target(target)
+    : PagedInspectorTab(document, bindings, target, QStringLiteral("studio.inspector.video"), 12, parent)
 {
-    setObjectName(QStringLiteral("studio.inspector.video"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = column();
     if (!document.isValid(target))
         return;
     m_pages = new InspectorPages({{QStringLiteral("basic"), QStringLiteral("Basic")},
@@ -68,18 +62,6 @@ VisualTab::VisualTab(EditLabDocument &document, InspectorBindings &bindings, con
                                  },
                                  0, this);
     layout->addWidget(m_pages);
-}
-
-const QString &VisualTab::page() const
-{
-    static const QString none;
-    return m_pages ? m_pages->page() : none;
-}
-
-void VisualTab::setPage(const QString &page)
-{
-    if (m_pages)
-        m_pages->setPage(page);
 }
 
 QWidget *VisualTab::basicPage()
