@@ -128,6 +128,15 @@ std::vector<StudioChoiceItem> groups(const QList<EditLabEffects::Category> &cata
     return items;
 }
 
+// The rail of the look presets' groups.
+std::vector<StudioChoiceItem> lookGroups()
+{
+    std::vector<StudioChoiceItem> items;
+    for (const editlab::LookCatalogue::Group &group : editlab::LookCatalogue::presets())
+        items.push_back({group.name, group.name});
+    return items;
+}
+
 QList<EditLabEffects::Entry> entriesOf(const QList<EditLabEffects::Category> &catalogue, const QString &group)
 {
     for (const EditLabEffects::Category &category : catalogue) {
@@ -156,19 +165,6 @@ void startDocumentLUTChoice(EditLabDocument &document)
     }(&document);
 }
 
-// Puts `grid` where `current` is (at the column's end when there is none yet).
-void replaceGrid(QVBoxLayout *column, QWidget *&current, QWidget *grid)
-{
-    if (current) {
-        delete column->replaceWidget(current, grid);
-        current->hide();
-        current->deleteLater();
-    } else {
-        column->addWidget(grid);
-    }
-    current = grid;
-}
-
 } // namespace
 
 std::optional<qsizetype> transitionTargetCut(const EditLabDocument &document)
@@ -187,26 +183,16 @@ void makeStudioItemDraggable(StudioTile *tile, const editlab::EditStudioDragItem
 }
 
 EffectsPanel::EffectsPanel(EditLabDocument &document, QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
+    : RailPanel(document, groups(EditLabEffects::effects()), QStringLiteral("studio.library.effects"), parent)
 {
-    setObjectName(QStringLiteral("studio.library.effects"));
-    const PanelFrame frame = panelFrame(this, groups(EditLabEffects::effects()), QStringLiteral("studio.library.effects.body"));
-    m_rail = frame.rail;
-    m_column = frame.column;
     m_column->addWidget(
         helpLine(QStringLiteral("Click to put the effect on its own track at the playhead; it works on everything under it."),
                  this));
-    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showGroup(value.toString()); });
-    m_rail->setSelected(QStringLiteral("Basic"));
-    showGroup(QStringLiteral("Basic"));
-    m_column->addStretch(1);
+    openOn(QStringLiteral("Basic"));
 }
 
-void EffectsPanel::showGroup(const QString &group)
+QWidget *EffectsPanel::makeGroup(const QString &group)
 {
-    if (!m_document)
-        return;
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("studio.library.effects.grid"));
     new StudioGrid(kTileMinimum, grid);
@@ -221,35 +207,24 @@ void EffectsPanel::showGroup(const QString &group)
         makeStudioItemDraggable(tile, {editlab::EditStudioDragItem::Effect{entry.id}});
         grid->layout()->addWidget(tile);
     }
-    replaceGrid(m_column, m_grid, grid);
+    return grid;
 }
 
 TransitionsPanel::TransitionsPanel(EditLabDocument &document, QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
+    : RailPanel(document, groups(EditLabEffects::transitions()), QStringLiteral("studio.library.transitions"), parent)
 {
-    setObjectName(QStringLiteral("studio.library.transitions"));
-    const PanelFrame frame =
-        panelFrame(this, groups(EditLabEffects::transitions()), QStringLiteral("studio.library.transitions.body"));
-    m_rail = frame.rail;
-    m_column = frame.column;
     m_help = helpLine(QString(), this);
     m_help->setObjectName(QStringLiteral("studio.library.transitions.help"));
     m_column->addWidget(m_help);
-    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showGroup(value.toString()); });
-    m_rail->setSelected(QStringLiteral("Basic"));
-    showGroup(QStringLiteral("Basic"));
-    m_column->addStretch(1);
+    openOn(QStringLiteral("Basic"));
     for (const auto signal : {&EditLabDocument::recipeChanged, &EditLabDocument::selectionChanged,
                               &EditLabDocument::previewChanged, &EditLabDocument::mediaFactsChanged})
         connect(&document, signal, this, &TransitionsPanel::refresh);
     refresh();
 }
 
-void TransitionsPanel::showGroup(const QString &group)
+QWidget *TransitionsPanel::makeGroup(const QString &group)
 {
-    if (!m_document)
-        return;
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("studio.library.transitions.grid"));
     new StudioGrid(kTileMinimum, grid);
@@ -268,8 +243,8 @@ void TransitionsPanel::showGroup(const QString &group)
         grid->layout()->addWidget(tile);
         m_tiles.append({tile, entry.id});
     }
-    replaceGrid(m_column, m_grid, grid);
     refresh();
+    return grid;
 }
 
 void TransitionsPanel::refresh()
@@ -322,32 +297,19 @@ void applyFilterPreset(EditLabDocument &document, const editlab::EditLabLook::Pr
 }
 
 FiltersPanel::FiltersPanel(EditLabDocument &document, QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
+    : RailPanel(document, lookGroups(), QStringLiteral("studio.library.filters"), parent)
 {
-    setObjectName(QStringLiteral("studio.library.filters"));
-    std::vector<StudioChoiceItem> items;
-    for (const editlab::LookCatalogue::Group &group : editlab::LookCatalogue::presets())
-        items.push_back({group.name, group.name});
-    const PanelFrame frame = panelFrame(this, std::move(items), QStringLiteral("studio.library.filters.body"));
-    m_rail = frame.rail;
-    m_column = frame.column;
     m_help = helpLine(QString(), this);
     m_help->setObjectName(QStringLiteral("studio.library.filters.help"));
     m_column->addWidget(m_help);
-    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showGroup(value.toString()); });
-    m_rail->setSelected(QStringLiteral("Life"));
-    showGroup(QStringLiteral("Life"));
-    m_column->addStretch(1);
+    openOn(QStringLiteral("Life"));
     connect(&document, &EditLabDocument::selectionChanged, this,
             [this] { m_help->setText(m_document ? filterHint(m_document->selection()) : QString()); });
     m_help->setText(filterHint(document.selection()));
 }
 
-void FiltersPanel::showGroup(const QString &group)
+QWidget *FiltersPanel::makeGroup(const QString &group)
 {
-    if (!m_document)
-        return;
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("studio.library.filters.grid"));
     new StudioGrid(kTileMinimum, grid);
@@ -367,7 +329,7 @@ void FiltersPanel::showGroup(const QString &group)
         }
         break;
     }
-    replaceGrid(m_column, m_grid, grid);
+    return grid;
 }
 
 AdjustmentPanel::AdjustmentPanel(EditLabDocument &document, QWidget *parent)
@@ -498,29 +460,19 @@ QStringList stickerSymbols(const QString &page)
 }
 
 StickersPanel::StickersPanel(EditLabDocument &document, QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
+    : RailPanel(document,
+                {{QStringLiteral("emoji"), QStringLiteral("Emoji")},
+                 {QStringLiteral("shapes"), QStringLiteral("Shapes")},
+                 {QStringLiteral("arrows"), QStringLiteral("Arrows")},
+                 {QStringLiteral("social"), QStringLiteral("Social")},
+                 {QStringLiteral("signs"), QStringLiteral("Signs")}},
+                QStringLiteral("studio.library.stickers"), parent)
 {
-    setObjectName(QStringLiteral("studio.library.stickers"));
-    const PanelFrame frame = panelFrame(this,
-                                        {{QStringLiteral("emoji"), QStringLiteral("Emoji")},
-                                         {QStringLiteral("shapes"), QStringLiteral("Shapes")},
-                                         {QStringLiteral("arrows"), QStringLiteral("Arrows")},
-                                         {QStringLiteral("social"), QStringLiteral("Social")},
-                                         {QStringLiteral("signs"), QStringLiteral("Signs")}},
-                                        QStringLiteral("studio.library.stickers.body"));
-    m_rail = frame.rail;
-    m_column = frame.column;
-    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showPage(value.toString()); });
-    m_rail->setSelected(QStringLiteral("emoji"));
-    showPage(QStringLiteral("emoji"));
-    m_column->addStretch(1);
+    openOn(QStringLiteral("emoji"));
 }
 
-void StickersPanel::showPage(const QString &page)
+QWidget *StickersPanel::makeGroup(const QString &page)
 {
-    if (!m_document)
-        return;
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("studio.library.stickers.grid"));
     new StudioGrid(58, grid);
@@ -548,7 +500,7 @@ void StickersPanel::showPage(const QString &page)
         for (const QString &symbol : stickerSymbols(page))
             addTile(symbol, std::nullopt);
     }
-    replaceGrid(m_column, m_grid, grid);
+    return grid;
 }
 
 } // namespace tessary::editstudio

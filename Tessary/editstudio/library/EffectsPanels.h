@@ -3,22 +3,14 @@
 #include "Tessary/editlab/document/EditStudioDrag.h"
 #include "Tessary/editlab/recipe/EditLabLook.h"
 #include "Tessary/editlab/recipe/EditLabSelection.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "Tessary/editstudio/library/RailPanel.h"
 
 #include <optional>
 
 class QLabel;
-class QVBoxLayout;
-
-namespace tessary::editlab {
-class EditLabDocument;
-}
 
 namespace tessary::editstudio {
 
-class StudioRail;
 class StudioTile;
 
 // The cut a transition tile goes on: the selected transition's or the selected clip's (the cut after it) while a clip
@@ -34,42 +26,30 @@ void makeStudioItemDraggable(StudioTile *tile, const editlab::EditStudioDragItem
 // each tile showing its effect on the picture at the playhead (its symbol until there is one). A click puts the
 // effect on a track of its own at the playhead for 3 s; a tile dragged onto the timeline goes where it is dropped.
 // Main thread.
-class EffectsPanel final : public QWidget {
+class EffectsPanel final : public RailPanel {
     Q_OBJECT
 
 public:
     explicit EffectsPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 
-    [[nodiscard]] StudioRail *rail() const { return m_rail; }
-    void showGroup(const QString &group);
-
 private:
-    QPointer<editlab::EditLabDocument> m_document;
-    StudioRail *m_rail;
-    QVBoxLayout *m_column;
-    QWidget *m_grid = nullptr;
+    [[nodiscard]] QWidget *makeGroup(const QString &group) override;
 };
 
 // The library's Transitions panel: the catalogue's groups on a rail and their transitions as tiles. A click sets the
 // transition on the target cut (`transitionTargetCut`), which the help line names by its two clips; the tile of the
 // transition already there is marked. A tile dragged onto the timeline goes to the cut nearest the drop. Main thread.
-class TransitionsPanel final : public QWidget {
+class TransitionsPanel final : public RailPanel {
     Q_OBJECT
 
 public:
     explicit TransitionsPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 
-    [[nodiscard]] StudioRail *rail() const { return m_rail; }
-    void showGroup(const QString &group);
-
 private:
+    [[nodiscard]] QWidget *makeGroup(const QString &group) override;
     void refresh();
 
-    QPointer<editlab::EditLabDocument> m_document;
-    StudioRail *m_rail;
-    QVBoxLayout *m_column;
     QLabel *m_help = nullptr;
-    QWidget *m_grid = nullptr;
     QList<std::pair<StudioTile *, QString>> m_tiles;
 };
 
@@ -82,21 +62,16 @@ void applyFilterPreset(editlab::EditLabDocument &document, const editlab::EditLa
 // The library's Filters panel: the look presets' groups on a rail ("Life" first) and their tiles, each showing its
 // look on the frame at the playhead; the help line says what a click does (`applyFilterPreset`). A tile dragged onto
 // the timeline goes where it is dropped. Main thread.
-class FiltersPanel final : public QWidget {
+class FiltersPanel final : public RailPanel {
     Q_OBJECT
 
 public:
     explicit FiltersPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 
-    [[nodiscard]] StudioRail *rail() const { return m_rail; }
-    void showGroup(const QString &group);
-
 private:
-    QPointer<editlab::EditLabDocument> m_document;
-    StudioRail *m_rail;
-    QVBoxLayout *m_column;
+    [[nodiscard]] QWidget *makeGroup(const QString &group) override;
+
     QLabel *m_help = nullptr;
-    QWidget *m_grid = nullptr;
 };
 
 // The library's Adjustment panel: "Custom adjustment" (a neutral 3 s filter item at the playhead, also dragged),
@@ -115,20 +90,16 @@ public:
 
 // The library's Stickers panel: the rail of pages (Emoji first) and their tiles; a click puts the sticker over the film
 // at the playhead for 3 s, popping in; a tile dragged onto the timeline goes where it is dropped. Main thread.
-class StickersPanel final : public QWidget {
+class StickersPanel final : public RailPanel {
     Q_OBJECT
 
 public:
     explicit StickersPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 
-    [[nodiscard]] StudioRail *rail() const { return m_rail; }
-    void showPage(const QString &page);
+    void showPage(const QString &page) { showGroup(page); }
 
 private:
-    QPointer<editlab::EditLabDocument> m_document;
-    StudioRail *m_rail;
-    QVBoxLayout *m_column;
-    QWidget *m_grid = nullptr;
+    [[nodiscard]] QWidget *makeGroup(const QString &page) override;
 };
 
 } // namespace tessary::editstudio

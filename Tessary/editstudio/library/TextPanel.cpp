@@ -153,27 +153,17 @@ void TextStylePreview::paintEvent(QPaintEvent *)
 }
 
 TextPanel::TextPanel(editlab::EditLabDocument &document, QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
+    : RailPanel(document,
+                {{QStringLiteral("add"), QStringLiteral("Add text")},
+                 {QStringLiteral("templates"), QStringLiteral("Text templates")},
+                 {QStringLiteral("captions"), QStringLiteral("Auto captions")}},
+                QStringLiteral("studio.library.text"), parent)
 {
-    setObjectName(QStringLiteral("studio.library.text"));
-    const PanelFrame frame = panelFrame(this,
-                                        {{QStringLiteral("add"), QStringLiteral("Add text")},
-                                         {QStringLiteral("templates"), QStringLiteral("Text templates")},
-                                         {QStringLiteral("captions"), QStringLiteral("Auto captions")}},
-                                        QStringLiteral("studio.library.text.body"));
-    m_rail = frame.rail;
-    m_column = frame.column;
-    connect(m_rail, &StudioRail::selectedChanged, this, [this](const QVariant &value) { showPage(value.toString()); });
-    m_rail->setSelected(QStringLiteral("add"));
-    showPage(QStringLiteral("add"));
-    m_column->addStretch(1);
+    openOn(QStringLiteral("add"));
 }
 
-void TextPanel::showPage(const QString &page)
+QWidget *TextPanel::makeGroup(const QString &page)
 {
-    if (!m_document)
-        return;
     QWidget *shown = nullptr;
     if (page == u"captions") {
         shown = new CaptionsPanel(*m_document);
@@ -194,14 +184,7 @@ void TextPanel::showPage(const QString &page)
             shown->layout()->addWidget(tile);
         }
     }
-    if (m_page) {
-        delete m_column->replaceWidget(m_page, shown);
-        m_page->hide();
-        m_page->deleteLater();
-    } else {
-        m_column->insertWidget(0, shown);
-    }
-    m_page = shown;
+    return shown;
 }
 
 } // namespace tessary::editstudio

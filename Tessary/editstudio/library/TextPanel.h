@@ -1,21 +1,14 @@
 #pragma once
 
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/editstudio/library/RailPanel.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
-class QVBoxLayout;
-
-namespace tessary::editlab {
-class EditLabDocument;
-}
-
 namespace tessary::editstudio {
-
-class StudioRail;
 
 // One style of a new title: the tile's caption and the look the title gets (3 s from 0, no fade, centred unless the
 // style says otherwise).
@@ -49,20 +42,16 @@ private:
 // animations) and "Auto captions" (the Captions panel). A style's tile puts a title in that style at the playhead
 // (the document snaps it to the frame and finds it a free title track, and selects it); dragged onto the timeline it
 // goes where it is dropped. Opens on "Add text" each time it is shown anew. Main thread.
-class TextPanel final : public QWidget {
+class TextPanel final : public RailPanel {
     Q_OBJECT
 
 public:
     explicit TextPanel(editlab::EditLabDocument &document, QWidget *parent = nullptr);
 
-    [[nodiscard]] StudioRail *rail() const { return m_rail; }
-    void showPage(const QString &page);
+    void showPage(const QString &page) { showGroup(page); }
 
 private:
-    QPointer<editlab::EditLabDocument> m_document;
-    StudioRail *m_rail;
-    QVBoxLayout *m_column;
-    QWidget *m_page = nullptr;
+    [[nodiscard]] QWidget *makeGroup(const QString &page) override;
 };
 
 } // namespace tessary::editstudio
