@@ -50,7 +50,7 @@ FlowLayout::FlowLayout(int spacing, QWidget *parent)
 }
 
 FlowLayout::FlowLayout(int spacing, FlowLineAlignment alignment, QWidget *parent)
-    : ItemListLayout(parent)
+    : ItemListLayout(Qt::Orientations(), parent)
     , m_alignment(alignment)
 {
     setSpacing(spacing);

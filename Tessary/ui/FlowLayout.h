@@ -36,7 +36,6 @@ public:
     explicit FlowLayout(int spacing, QWidget *parent = nullptr);
     FlowLayout(int spacing, FlowLineAlignment alignment, QWidget *parent = nullptr);
 
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
     [[nodiscard]] int heightForWidth(int width) const override;
     // One line of every item.
     [[nodiscard]] QSize sizeHint() const override;

@@ -2,8 +2,9 @@
 
 namespace tessary {
 
-ItemListLayout::ItemListLayout(QWidget *parent)
+ItemListLayout::ItemListLayout(Qt::Orientations expanding, QWidget *parent)
     : QLayout(parent)
+    , m_expanding(expanding)
 {
 }
 

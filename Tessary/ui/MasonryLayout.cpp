@@ -56,7 +56,7 @@ MasonryArrangement masonryArrange(const std::vector<qreal> &heights, qreal width
 }
 
 MasonryLayout::MasonryLayout(qreal minimumColumnWidth, qreal spacing, QWidget *parent)
-    : ItemListLayout(parent)
+    : ItemListLayout(Qt::Orientations(), parent)
     , m_minimumColumnWidth(minimumColumnWidth)
     , m_spacing(spacing)
 {

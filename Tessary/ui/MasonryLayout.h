@@ -46,7 +46,6 @@ public:
     [[nodiscard]] qreal minimumColumnWidth() const { return m_minimumColumnWidth; }
     [[nodiscard]] qreal tileSpacing() const { return m_spacing; }
 
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;

@@ -16,7 +16,7 @@ SquareGridColumns squareGridColumns(int width, int minimumColumn, int spacing)
 }
 
 SquareGridLayout::SquareGridLayout(int minimumColumn, int spacing, QWidget *parent)
-    : ItemListLayout(parent), m_minimumColumn(minimumColumn)
+    : ItemListLayout(Qt::Horizontal, parent), m_minimumColumn(minimumColumn)
 {
     setSpacing(spacing);
     setContentsMargins(0, 0, 0, 0);

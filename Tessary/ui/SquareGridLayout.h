@@ -21,7 +21,6 @@ class SquareGridLayout final : public ItemListLayout {
 public:
     SquareGridLayout(int minimumColumn, int spacing, QWidget *parent = nullptr);
 
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;

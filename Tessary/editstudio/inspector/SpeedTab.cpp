@@ -53,10 +53,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(hasFocus() ? QPen(studioColor(StudioColor::accentCoral, this, 0.6), 1) : Qt::NoPen);
-        painter.setBrush(m_current ? studioColor(StudioColor::accentCoral, this, 0.25)
-                                   : studioColor(StudioColor::wellFill, this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        drawStudioButtonShape(painter, *this,
+                              m_current ? studioColor(StudioColor::accentCoral, this, 0.25)
+                                        : studioColor(StudioColor::wellFill, this),
+                              height() / 2.0);
         painter.setFont(uiFont(11, QFont::Medium));
         painter.setPen(studioColor(StudioColor::strongText, this));
         painter.drawText(rect(), Qt::AlignCenter, text());

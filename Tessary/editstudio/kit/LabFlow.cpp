@@ -27,7 +27,7 @@ std::vector<std::vector<int>> labFlowLines(const std::vector<int> &widths, std::
 }
 
 LabFlow::LabFlow(int spacing, QWidget *parent)
-    : ItemListLayout(parent)
+    : ItemListLayout(Qt::Horizontal, parent)
 {
     setSpacing(spacing);
     setContentsMargins(0, 0, 0, 0);

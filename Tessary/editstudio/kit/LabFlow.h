@@ -25,7 +25,6 @@ class LabFlow final : public ItemListLayout {
 public:
     explicit LabFlow(int spacing, QWidget *parent = nullptr);
 
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;

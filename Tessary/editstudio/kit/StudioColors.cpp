@@ -44,6 +44,13 @@ void drawStudioSymbol(QPainter &painter, const QRectF &frame, const QString &nam
     painter.drawPixmap(target, glyph, QRectF(glyph.rect()));
 }
 
+void drawStudioButtonShape(QPainter &painter, const QWidget &button, const QColor &fill, qreal radius)
+{
+    painter.setPen(button.hasFocus() ? QPen(studioColor(StudioColor::accentCoral, &button, 0.6), 1) : Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
 void setStudioTextColor(QLabel *label, const QColor &color)
 {
     QPalette palette = label->palette();

@@ -54,4 +54,8 @@ void setStudioTextColor(QLabel *label, const QColor &color);
 // Draws the symbol `name` at `px` in `color`, centred in `frame`.
 void drawStudioSymbol(QPainter &painter, const QRectF &frame, const QString &name, qreal px, const QColor &color);
 
+// A Studio button's rounded shape filled with `fill`, half a pixel inside its edge, and ringed in coral at 60 % while
+// it has the focus. Leaves the painter's pen and brush set as drawn.
+void drawStudioButtonShape(QPainter &painter, const QWidget &button, const QColor &fill, qreal radius);
+
 } // namespace tessary::editstudio

@@ -33,7 +33,7 @@ StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int wid
 }
 
 StudioGrid::StudioGrid(int minimum, QWidget *parent, StudioGridSpacing spacing)
-    : ItemListLayout(parent)
+    : ItemListLayout(Qt::Horizontal, parent)
     , m_minimum(minimum)
     , m_spacing(spacing)
 {

@@ -46,7 +46,6 @@ public:
 
     [[nodiscard]] int minimumColumnWidth() const { return m_minimum; }
 
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;

@@ -106,9 +106,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(hasFocus() ? QPen(studioColor(StudioColor::accentCoral, this, 0.6), 1) : Qt::NoPen);
-        painter.setBrush(studioColor(StudioColor::wellFill, this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16.5, 16.5);
+        drawStudioButtonShape(painter, *this, studioColor(StudioColor::wellFill, this), 16.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_recording ? namedColor(NamedColor::studioRed) : studioColor(StudioColor::accentCoral, this));
         painter.drawEllipse(QRectF(16, (height() - 12) / 2.0, 12, 12));
