@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionRules.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include <QPointer>
@@ -280,10 +281,7 @@ QCoro::Task<std::optional<QString>> attachCardMember(StoryboardScene scene, QStr
     try {
         co_await references->assignSceneReferences(std::move(scene), std::move(value), character, add);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (isCancellation(error))
-            co_return std::nullopt;
-        co_return actionFailureMessage(error);
+        co_return actionFailureText(std::current_exception());
     }
     co_return std::nullopt;
 }
@@ -296,11 +294,8 @@ QCoro::Task<std::optional<QString>> loadCardReferences(StoryboardScene scene, Ap
     try {
         (void)co_await references->loadSceneReferences(std::move(scene));
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
         // A load given up because the card went away or the project changed is no failure.
-        if (isCancellation(error))
-            co_return std::nullopt;
-        co_return actionFailureMessage(error);
+        co_return actionFailureText(std::current_exception());
     }
     co_return std::nullopt;
 }

@@ -34,6 +34,15 @@ SceneFileChoice sceneFileChoice(AppModel &model)
     };
 }
 
+QCoro::Task<std::optional<QString>> chooseUploadFile(const SceneFileChoice &choose, StoryboardMediaType kind)
+{
+    try {
+        co_return co_await choose(sceneUploadFileTypes(kind));
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
 SceneMediaUpload sceneMediaUpload(AppModel &model)
 {
     return [editing = QPointer<StoryboardEditing>(StoryboardEditing::of(model))](
@@ -563,12 +572,7 @@ QCoro::Task<std::optional<QString>> SceneDetailModel::chooseFileOf(StoryboardMed
     const QPointer<SceneDetailModel> self(this);
     m_uploadRefusal.reset();
     emit changed();
-    std::optional<QString> file;
-    try {
-        file = co_await m_services.chooseFile(sceneUploadFileTypes(kind));
-    } catch (...) {
-        file.reset();
-    }
+    const std::optional<QString> file = co_await chooseUploadFile(m_services.chooseFile, kind);
     if (!self || !file)
         co_return std::nullopt;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(*file, QMimeDatabase::MatchContent);

@@ -28,6 +28,9 @@ using SceneFileChoice = std::function<QCoro::Task<std::optional<QString>>(QStrin
 using SceneMediaUpload = std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)>;
 [[nodiscard]] SceneFileChoice sceneFileChoice(AppModel &model);
 [[nodiscard]] SceneMediaUpload sceneMediaUpload(AppModel &model);
+// The file chosen through `choose` for an upload of `kind`, offered the upload's file types; none when the person
+// chose none or the choice failed.
+[[nodiscard]] QCoro::Task<std::optional<QString>> chooseUploadFile(const SceneFileChoice &choose, StoryboardMediaType kind);
 
 // The state of the editor of one scene, shared by its sheet and its embedded form: the edits (read-only until the
 // scene was re-read, so nothing typed is overwritten by the refreshed values), the chosen sources (settled against

@@ -1,10 +1,20 @@
 #include "Tessary/storyboard/ui/scenereview/SceneActionRules.h"
 
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+
 #include <QUrl>
 
 #include <cmath>
 
 namespace tessary {
+
+std::optional<QString> actionFailureText(const std::exception_ptr &error)
+{
+    if (isCancellation(error))
+        return std::nullopt;
+    return actionFailureMessage(error);
+}
 
 namespace {
 

@@ -6,12 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
 // The decisions of the scene action sheets and the board references switch, without a screen: what a schema answer
 // offers, what the film's documents say, which scene is still the one a sheet was opened for, and what is sent.
 namespace tessary {
+
+// The message a failed step shows; none for a cancellation, which is no failure.
+[[nodiscard]] std::optional<QString> actionFailureText(const std::exception_ptr &error);
 
 // The free actions and tools of the sheets.
 inline constexpr char kSelectSceneTakeAction[] = "select_scene_take";

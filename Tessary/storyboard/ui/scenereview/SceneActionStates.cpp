@@ -23,14 +23,6 @@ namespace {
 const QString kSchemaTool = QStringLiteral("storychat_action_schema");
 const QString kEnsureTool = QStringLiteral("storychat_ensure_thread");
 
-// The message a failed step shows; none for a cancellation, which is no failure.
-std::optional<QString> failureText(const std::exception_ptr &error)
-{
-    if (isCancellation(error))
-        return std::nullopt;
-    return actionFailureMessage(error);
-}
-
 SceneFreeAction *makeOperation(SceneActionServices &services, QObject *owner)
 {
     if (!services.defaults)
@@ -217,7 +209,7 @@ QCoro::Task<> SceneTakeAction::confirm()
                 m_thread = thread;
         }
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = actionFailureText(std::current_exception());
         if (!self)
             co_return;
         if (failure)
@@ -329,7 +321,7 @@ QCoro::Task<> SceneBoardReferences::load(CancellationToken cancellation)
         const ProductionReader reader(call, m_services.bootClock);
         settings = co_await reader.read(QStringLiteral("project_settings"), thread, {}, cancellation);
     } catch (...) {
-        const std::optional<QString> failure = failureText(std::current_exception());
+        const std::optional<QString> failure = actionFailureText(std::current_exception());
         if (!self)
             co_return;
         if (failure)
@@ -498,7 +490,7 @@ QCoro::Task<> SceneReferenceAction::load(CancellationToken cancellation)
         m_supported = true;
         Q_EMIT changed();
     } catch (...) {
-        const std::optional<QString> failure = failureText(std::current_exception());
+        const std::optional<QString> failure = actionFailureText(std::current_exception());
         if (self && failure)
             setError(*failure);
         else if (self)
@@ -579,7 +571,7 @@ QCoro::Task<> SceneReferenceAction::saveFrame(QString projectID, QString frameUR
         co_await callService(m_services, QString::fromLatin1(kCreateReferenceAction), std::move(arguments), *m_scope);
         done = true;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = actionFailureText(std::current_exception());
     }
     if (!self)
         co_return;

@@ -137,16 +137,16 @@ PreparationSection SceneAgentReport::preparationSection() const
 
 QString SceneAgentReport::readKey() const
 {
-    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
-    const std::optional<QString> storyboard = m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+    const std::optional<QString> scope = accountScope();
+    const std::optional<QString> storyboard = selectedStoryboard();
     const QString clip = m_scene.videoURL ? m_scene.videoURL->toString(QUrl::FullyEncoded) : QString();
     return QStringList{keyPart(scope), keyPart(storyboard), m_scene.uid, clip}.join(u'/');
 }
 
 QString SceneAgentReport::quoteKey() const
 {
-    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
-    const std::optional<QString> storyboard = m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+    const std::optional<QString> scope = accountScope();
+    const std::optional<QString> storyboard = selectedStoryboard();
     return QStringList{keyPart(scope), keyPart(storyboard), m_scene.uid,
         m_scene.hasVideo ? QStringLiteral("true") : QStringLiteral("false")}
         .join(u'/');
@@ -194,10 +194,10 @@ void SceneAgentReport::refresh()
 
 QCoro::Task<> SceneAgentReport::load(CancellationToken cancellation)
 {
-    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    const std::optional<QString> scope = accountScope();
     if (!scope)
         co_return;
-    const std::optional<QString> storyboard = m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+    const std::optional<QString> storyboard = selectedStoryboard();
     if (!storyboard)
         co_return;
     QPointer<SceneAgentReport> self(this);
@@ -223,7 +223,7 @@ QCoro::Task<> SceneAgentReport::load(CancellationToken cancellation)
         co_return;
     --m_readsRunning;
     m_loading = m_readsRunning > 0;
-    const std::optional<QString> now = m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+    const std::optional<QString> now = selectedStoryboard();
     if (failure) {
         if (!cancellation.isCancelled() && !isCancellation(failure))
             m_failure = reportFailure(failure);
@@ -243,8 +243,8 @@ QCoro::Task<> SceneAgentReport::quotePreparation()
         m_preparation->reset();
         co_return;
     }
-    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
-    const std::optional<QString> storyboard = m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+    const std::optional<QString> scope = accountScope();
+    const std::optional<QString> storyboard = selectedStoryboard();
     if (!scope || !storyboard) {
         m_preparation->reset();
         co_return;
@@ -263,10 +263,10 @@ void SceneAgentReport::confirmPreparation(double expectedCost)
 
 QCoro::Task<> SceneAgentReport::startPreparation(double expectedCost)
 {
-    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    const std::optional<QString> scope = accountScope();
     if (!scope)
         co_return;
-    const std::optional<QString> storyboard = m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+    const std::optional<QString> storyboard = selectedStoryboard();
     if (!storyboard)
         co_return;
     QPointer<SceneAgentReport> self(this);
@@ -275,6 +275,16 @@ QCoro::Task<> SceneAgentReport::startPreparation(double expectedCost)
         co_return;
     // Whatever came of the start, the report shows what the agent has done since.
     co_await load(m_lifetime.token());
+}
+
+std::optional<QString> SceneAgentReport::accountScope() const
+{
+    return m_services.accountScope ? m_services.accountScope() : std::nullopt;
+}
+
+std::optional<QString> SceneAgentReport::selectedStoryboard() const
+{
+    return m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
 }
 
 std::function<QCoro::Task<JSONValue::Object>(QString, JSONValue::Object)> SceneAgentReport::toolCaller(QString scope) const

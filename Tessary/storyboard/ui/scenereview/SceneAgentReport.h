@@ -108,6 +108,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The account scope and the storyboard on show the report works in; none while unknown.
+    [[nodiscard]] std::optional<QString> accountScope() const;
+    [[nodiscard]] std::optional<QString> selectedStoryboard() const;
     [[nodiscard]] std::function<QCoro::Task<JSONValue::Object>(QString, JSONValue::Object)> toolCaller(QString scope) const;
     void startKeyedWork();
     void askRedoPrice();

@@ -45,6 +45,15 @@ void discard(QWidget *widget)
     widget->deleteLater();
 }
 
+void discardRow(QLayout *row)
+{
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            discard(widget);
+        delete item;
+    }
+}
+
 // A plain symbol button of the header.
 QToolButton *symbolButton(const QString &symbol, QWidget *parent)
 {

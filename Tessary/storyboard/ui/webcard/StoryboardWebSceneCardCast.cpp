@@ -20,7 +20,7 @@
 namespace tessary {
 
 using webscenecard::atOpacity;
-using webscenecard::discard;
+using webscenecard::discardRow;
 
 namespace {
 
@@ -122,11 +122,7 @@ void StoryboardWebSceneCard::refreshCast()
     const QString signature = made.join(QChar(0x1F));
     if (signature != m_castMade) {
         m_castMade = signature;
-        while (QLayoutItem *item = m_castRow->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                discard(widget);
-            delete item;
-        }
+        discardRow(m_castRow);
         m_avatars.clear();
         m_narrator = nullptr;
         m_addCharacter = nullptr;

@@ -18,7 +18,7 @@
 namespace tessary {
 
 using webscenecard::atOpacity;
-using webscenecard::discard;
+using webscenecard::discardRow;
 
 void StoryboardWebSceneCard::buildChips(QVBoxLayout *column)
 {
@@ -53,11 +53,7 @@ void StoryboardWebSceneCard::refreshChips()
     auto *row = static_cast<QHBoxLayout *>(m_chipsRow->layout());
     if (signature != m_chipsMade) {
         m_chipsMade = signature;
-        while (QLayoutItem *item = row->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                discard(widget);
-            delete item;
-        }
+        discardRow(row);
         const QColor violet = StoryboardPalette::violet();
         for (const char *key : kWebCardChipKeys) {
             const QString name = QString::fromLatin1(key);

@@ -19,6 +19,7 @@ namespace tessary {
 
 using webscenecard::atOpacity;
 using webscenecard::discard;
+using webscenecard::discardRow;
 using webscenecard::symbolButton;
 
 void StoryboardWebSceneCard::buildDialogue(QVBoxLayout *column)
@@ -131,11 +132,7 @@ void StoryboardWebSceneCard::refreshDialogue()
     if (signature == m_linesMade)
         return;
     m_linesMade = signature;
-    while (QLayoutItem *item = m_lines->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            discard(widget);
-        delete item;
-    }
+    discardRow(m_lines);
     m_lineRows.clear();
     for (const StoryboardDialogueLine &line : scene.dialogue) {
         const bool narrator = isNarratorLine(line);

@@ -22,7 +22,7 @@
 namespace tessary {
 
 using webscenecard::atOpacity;
-using webscenecard::discard;
+using webscenecard::discardRow;
 
 namespace {
 
@@ -435,11 +435,7 @@ void StoryboardWebSceneCard::refreshVersions()
     if (signature == m_versionsMade)
         return;
     m_versionsMade = signature;
-    while (QLayoutItem *item = m_versionChipsRow->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            discard(widget);
-        delete item;
-    }
+    discardRow(m_versionChipsRow);
     m_versionChips.clear();
     const QColor currentFill = clip ? StoryboardPalette::orange() : StoryboardPalette::coral();
     for (const SceneVersion &version : versions) {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 
+class QLayout;
 class QPainter;
 class QToolButton;
 class QWidget;
@@ -15,6 +16,8 @@ namespace tessary::webscenecard {
 void drawSymbol(QPainter &painter, const QWidget *widget, const QString &name, const QColor &color, const QRectF &box);
 // Hides a widget of a row made again and deletes it once the events under way are over.
 void discard(QWidget *widget);
+// Empties a row made again, discarding its widgets.
+void discardRow(QLayout *row);
 [[nodiscard]] QToolButton *symbolButton(const QString &symbol, QWidget *parent);
 
 } // namespace tessary::webscenecard

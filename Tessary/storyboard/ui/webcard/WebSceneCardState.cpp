@@ -317,12 +317,7 @@ QCoro::Task<> WebSceneCardState::loadDetail()
     const std::shared_ptr<bool> alive = m_alive;
     m_detailLoading = true;
     ++m_detailReads;
-    std::optional<JSONValue::Object> detail;
-    try {
-        detail = co_await m_services.sceneDetails(m_inputs.scene, false);
-    } catch (...) {
-        detail.reset();
-    }
+    std::optional<JSONValue::Object> detail = co_await readDetail(false);
     if (!*alive)
         co_return;
     m_detailLoading = false;
@@ -474,12 +469,7 @@ QCoro::Task<> WebSceneCardState::upload(StoryboardMediaType kind)
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = QStringLiteral("upload");
     emit changed();
-    std::optional<QString> file;
-    try {
-        file = co_await m_services.chooseFile(sceneUploadFileTypes(kind));
-    } catch (...) {
-        file.reset();
-    }
+    const std::optional<QString> file = co_await chooseUploadFile(m_services.chooseFile, kind);
     if (!*alive)
         co_return;
     m_busy.reset();
@@ -608,19 +598,14 @@ QCoro::Task<> WebSceneCardState::commitDuration(QString text)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     setBusy(QStringLiteral("duration"));
-    std::optional<QString> failure;
     // (The patch made outside the awaited expression: GCC mishandles literals inside it.)
     JSONValue::Object patch{{QStringLiteral("duration"), JSONValue(double(seconds))}};
-    try {
-        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
-    } catch (...) {
-        failure = thrownText(std::current_exception());
-    }
+    const std::optional<QString> failure = co_await sendEdit(std::move(patch));
     if (!*alive)
         co_return;
     setBusy(std::nullopt);
     if (failure) {
-        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+        setFailure(*failure);
         co_return;
     }
     if (m_services.scenes && m_services.scenes().size() >= 2) {
@@ -697,24 +682,14 @@ QCoro::Task<> WebSceneCardState::setChip(QString key, QString value)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     setBusy(key);
-    std::optional<QString> failure;
     JSONValue::Object patch{{key, JSONValue(value)}};
-    try {
-        failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
-    } catch (...) {
-        failure = thrownText(std::current_exception());
-    }
+    const std::optional<QString> failure = co_await sendEdit(std::move(patch));
     if (!*alive)
         co_return;
     if (failure) {
-        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+        setFailure(*failure);
     } else if (m_services.sceneDetails) {
-        std::optional<JSONValue::Object> detail;
-        try {
-            detail = co_await m_services.sceneDetails(m_inputs.scene, true);
-        } catch (...) {
-            detail.reset();
-        }
+        std::optional<JSONValue::Object> detail = co_await readDetail(true);
         if (!*alive)
             co_return;
         m_detail = std::move(detail);
@@ -755,11 +730,7 @@ QCoro::Task<> WebSceneCardState::chooseVersion(QString url, bool clip)
         m_failure = failure->isEmpty() ? std::nullopt : failure;
     std::optional<JSONValue::Object> detail;
     if (m_services.sceneDetails) {
-        try {
-            detail = co_await m_services.sceneDetails(m_inputs.scene, true);
-        } catch (...) {
-            detail.reset();
-        }
+        detail = co_await readDetail(true);
         if (!*alive)
             co_return;
     }
@@ -786,18 +757,35 @@ QCoro::Task<bool> WebSceneCardState::savePatch(QString busyKey, JSONValue::Objec
         co_return false;
     const std::shared_ptr<bool> alive = m_alive;
     setBusy(busyKey);
+    const std::optional<QString> failure = co_await sendEdit(std::move(patch));
+    if (!*alive)
+        co_return false;
+    if (failure)
+        setFailure(*failure);
+    setBusy(std::nullopt);
+    co_return !failure.has_value();
+}
+
+QCoro::Task<std::optional<QString>> WebSceneCardState::sendEdit(JSONValue::Object patch)
+{
     std::optional<QString> failure;
     try {
         failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
     } catch (...) {
         failure = thrownText(std::current_exception());
     }
-    if (!*alive)
-        co_return false;
-    if (failure)
-        setFailure(failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
-    setBusy(std::nullopt);
-    co_return !failure.has_value();
+    if (failure && failure->isEmpty())
+        failure = mcp::clientText("The scene was not saved.");
+    co_return failure;
+}
+
+QCoro::Task<std::optional<JSONValue::Object>> WebSceneCardState::readDetail(bool refresh)
+{
+    try {
+        co_return co_await m_services.sceneDetails(m_inputs.scene, refresh);
+    } catch (...) {
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> WebSceneCardState::savePrompt(QString key, QString text)
@@ -844,16 +832,11 @@ QCoro::Task<> WebSceneCardState::saveSceneEdits(JSONValue::Object patch)
     }
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<QString> failure = mcp::clientText("The scene was not saved.");
-    if (m_services.editScene) {
-        try {
-            failure = co_await m_services.editScene(m_inputs.scene, std::move(patch));
-        } catch (...) {
-            failure = thrownText(std::current_exception());
-        }
-    }
+    if (m_services.editScene)
+        failure = co_await sendEdit(std::move(patch));
     if (failure) {
         // The editor stays open with the person's changes and shows why.
-        throw MCPClientError::transport(0, failure->isEmpty() ? mcp::clientText("The scene was not saved.") : *failure);
+        throw MCPClientError::transport(0, *failure);
     }
     if (*alive)
         setEditing(false);

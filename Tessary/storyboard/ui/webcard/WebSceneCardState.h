@@ -246,6 +246,10 @@ private:
     // One scene edit of the card under `busyKey`: refused while other card work runs; a refusal on the failure line
     // ("The scene was not saved." when it names nothing). True when saved.
     QCoro::Task<bool> savePatch(QString busyKey, JSONValue::Object patch);
+    // Sends one edit of the scene: none once saved, else why not ("The scene was not saved." when it names nothing).
+    QCoro::Task<std::optional<QString>> sendEdit(JSONValue::Object patch);
+    // The scene's detail as the server gives it (`refresh`: read anew); none where the read fails.
+    QCoro::Task<std::optional<JSONValue::Object>> readDetail(bool refresh);
     QCoro::Task<> withdrawAfterWait(qint64 seconds);
     void setBusy(std::optional<QString> busy);
     [[nodiscard]] std::optional<StoryboardProjectSnapshot> snapshot() const;
