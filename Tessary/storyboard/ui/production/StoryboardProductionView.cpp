@@ -1,6 +1,5 @@
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/directors/DirectorTools.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -8,11 +7,11 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
-#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/production/FilmDocuments.h"
 #include "Tessary/storyboard/ui/production/ProductionFailures.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/providerbar/EngineSwitchDialogs.h"
@@ -22,7 +21,6 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/sheets/NarratorSettings.h"
-#include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/WindowMetrics.h"
 
@@ -322,25 +320,12 @@ QCoro::Task<> StoryboardProductionView::loadScriptFailureReason()
     if (!scope)
         co_return;
     const QString film = m_project.id;
-    const ScopedToolCall call = workspaceToolCall(*m_model);
-    const std::shared_ptr<const Clock> clock = m_model->environment().bootClock
-        ? std::static_pointer_cast<const Clock>(m_model->environment().bootClock)
-        : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>());
     // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(film)}};
     const QString resource = QStringLiteral("project_settings");
     JSONValue document;
     try {
-        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, *scope);
-        // A thread id of another kind than text, a number or a Boolean ends the read here.
-        const QString thread = ensuredThreadID(answer);
-        const ProductionReader reader(
-            [call, scope = *scope](QString name, JSONValue::Object arguments) {
-                return call(std::move(name), std::move(arguments), scope);
-            },
-            clock);
-        document = co_await reader.read(resource, thread);
+        document = co_await readFilmDocument(workspaceToolCall(*m_model), *scope, film, resource,
+            m_model->environment().bootClock);
     } catch (...) {
         // No thread or no document: the card keeps the text it has.
         co_return;

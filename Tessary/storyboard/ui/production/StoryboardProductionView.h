@@ -365,6 +365,11 @@ private:
     [[nodiscard]] SceneToolInputs filmToolInputs(const ProductionInputs &inputs) const;
     [[nodiscard]] SceneToolInputs sceneToolInputs(const StoryboardScene &scene, const ProductionInputs &inputs,
         SceneToolInputs film) const;
+    // The inspector panels' own actions: the inspector hidden (the View menu's switch), and another subject of a
+    // panel's list shown in it.
+    [[nodiscard]] std::function<void()> hideInspectorAction();
+    [[nodiscard]] std::function<void(const QString &)> inspectAction(
+        std::optional<QString> ProductionState::Inspector::*subject);
     [[nodiscard]] bool syncCharacterInspector(const QString &characterID, const ProductionInputs &inputs);
     [[nodiscard]] bool syncReferenceInspector(const QString &cardID, const StoryboardReferenceBoard &board);
     [[nodiscard]] bool syncSlotInspector(const QString &slotID, const StoryboardReferenceBoard &board);

@@ -32,6 +32,29 @@ void StoryboardProductionView::inspectScene(const StoryboardScene &scene)
         requests->setInspectorVisible(true);
 }
 
+std::function<void()> StoryboardProductionView::hideInspectorAction()
+{
+    return [self = QPointer<StoryboardProductionView>(this)] {
+        if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
+            requests->setInspectorVisible(false);
+    };
+}
+
+std::function<void(const QString &)> StoryboardProductionView::inspectAction(
+    std::optional<QString> ProductionState::Inspector::*subject)
+{
+    return [self = QPointer<StoryboardProductionView>(this), subject](const QString &id) {
+        if (!self)
+            return;
+        ProductionState::Inspector inspector = self->m_state->inspector();
+        inspector.*subject = id;
+        // Another character shows from its first view.
+        if (subject == &ProductionState::Inspector::inspectedCharacterID)
+            inspector.characterView = 0;
+        self->m_state->setInspector(std::move(inspector));
+    };
+}
+
 void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view)
 {
     const InspectorPlacement placement = inspectorPlacement(inputs, view);
@@ -105,18 +128,8 @@ bool StoryboardProductionView::syncCharacterInspector(const QString &characterID
             if (self)
                 self->m_state->editSources([&key](ProductionState::Sources &sources) { sources.imageSourceID = key; });
         };
-        actions.hide = [self] {
-            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
-                requests->setInspectorVisible(false);
-        };
-        actions.inspect = [self](const QString &id) {
-            if (!self)
-                return;
-            ProductionState::Inspector inspector = self->m_state->inspector();
-            inspector.inspectedCharacterID = id;
-            inspector.characterView = 0;
-            self->m_state->setInspector(std::move(inspector));
-        };
+        actions.hide = hideInspectorAction();
+        actions.inspect = inspectAction(&ProductionState::Inspector::inspectedCharacterID);
         actions.chooseView = [self](int view) {
             if (!self)
                 return;
@@ -150,13 +163,7 @@ bool StoryboardProductionView::syncReferenceInspector(const QString &cardID, con
     if (!m_referenceInspector) {
         const QPointer<StoryboardProductionView> self(this);
         ReferenceCardInspector::Actions actions;
-        actions.inspect = [self](const QString &id) {
-            if (!self)
-                return;
-            ProductionState::Inspector inspector = self->m_state->inspector();
-            inspector.inspectedReferenceID = id;
-            self->m_state->setInspector(std::move(inspector));
-        };
+        actions.inspect = inspectAction(&ProductionState::Inspector::inspectedReferenceID);
         actions.edit = [self](const StoryboardReferenceCard &shown) {
             if (self)
                 self->m_state->editSheets([&shown](ProductionState::Sheets &sheets) { sheets.presentedReference = shown; });
@@ -172,10 +179,7 @@ bool StoryboardProductionView::syncReferenceInspector(const QString &cardID, con
                 Q_UNUSED(replacing);
             }
         };
-        actions.hide = [self] {
-            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
-                requests->setInspectorVisible(false);
-        };
+        actions.hide = hideInspectorAction();
         m_referenceInspector = new ReferenceCardInspector(m_model, std::move(actions), m_inspector);
     }
     m_referenceInspector->setCard(*card, board.cards, m_project.id,
@@ -194,13 +198,7 @@ bool StoryboardProductionView::syncSlotInspector(const QString &slotID, const St
     if (!m_slotInspector) {
         const QPointer<StoryboardProductionView> self(this);
         ReferenceSlotInspector::Actions actions;
-        actions.inspect = [self](const QString &id) {
-            if (!self)
-                return;
-            ProductionState::Inspector inspector = self->m_state->inspector();
-            inspector.inspectedReferenceID = id;
-            self->m_state->setInspector(std::move(inspector));
-        };
+        actions.inspect = inspectAction(&ProductionState::Inspector::inspectedReferenceID);
         // The references step's own road: the chooser, a picture by its content, the upload, then the slot filled.
         actions.upload = [self](const StoryboardReferenceSlot &shown) {
             if (self && self->m_referenceStep) {
@@ -208,10 +206,7 @@ bool StoryboardProductionView::syncSlotInspector(const QString &slotID, const St
                 Q_UNUSED(upload);
             }
         };
-        actions.hide = [self] {
-            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
-                requests->setInspectorVisible(false);
-        };
+        actions.hide = hideInspectorAction();
         m_slotInspector = new ReferenceSlotInspector(m_model, std::move(actions), m_inspector);
     }
     m_slotInspector->setSlot(*slot, board.referenceSlots, m_project.id);
@@ -261,13 +256,7 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
     if (!m_sceneInspector) {
         const QPointer<StoryboardProductionView> self(this);
         SceneInspector::Actions actions;
-        actions.inspect = [self](const QString &id) {
-            if (!self)
-                return;
-            ProductionState::Inspector inspector = self->m_state->inspector();
-            inspector.inspectedSceneID = id;
-            self->m_state->setInspector(std::move(inspector));
-        };
+        actions.inspect = inspectAction(&ProductionState::Inspector::inspectedSceneID);
         actions.openDetails = [self](const StoryboardScene &shown) {
             if (self)
                 self->openSceneDetails(shown);
@@ -276,10 +265,7 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
             if (self)
                 self->m_state->editSheets([&character](ProductionState::Sheets &sheets) { sheets.presentedCharacter = character; });
         };
-        actions.hide = [self] {
-            if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
-                requests->setInspectorVisible(false);
-        };
+        actions.hide = hideInspectorAction();
         actions.tool = [self](SceneToolButton::Id id, const StoryboardScene &shown) {
             if (self)
                 self->runSceneTool(id, shown);
@@ -366,10 +352,7 @@ void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInp
                 if (self)
                     self->goToStage(step);
             },
-            [self] {
-                if (ShellRequests *requests = self && self->m_model ? ShellRequests::of(*self->m_model) : nullptr)
-                    requests->setInspectorVisible(false);
-            },
+            hideInspectorAction(),
             [self] {
                 const StoryboardProjects *projects = self && self->m_model ? StoryboardProjects::of(*self->m_model) : nullptr;
                 if (const auto finished = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)

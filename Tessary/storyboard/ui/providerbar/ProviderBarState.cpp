@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/production/FilmDocuments.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarEngineRules.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarRules.h"
@@ -342,24 +343,10 @@ QCoro::Task<> ProviderBarState::loadMetadata()
     const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
     if (!scope || !m_services.callTool)
         co_return;
-    const auto call = m_services.callTool;
-    const std::shared_ptr<const Clock> clock
-        = m_services.clock ? m_services.clock : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>());
-    // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(project)}};
     const QString resource = QString::fromLatin1(kSettingsResource);
     JSONValue document;
     try {
-        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, *scope);
-        // A number is taken in its plain form: the id goes back to the service.
-        const QString thread = ensuredThreadID(answer);
-        const ProductionReader reader(
-            [call, scope = *scope](QString name, JSONValue::Object arguments) {
-                return call(std::move(name), std::move(arguments), scope);
-            },
-            clock);
-        document = co_await reader.read(resource, thread);
+        document = co_await readFilmDocument(m_services.callTool, *scope, project, resource, m_services.clock);
     } catch (...) {
         // No thread or no document: the last metadata stays, and nothing is said.
         co_return;
