@@ -3,9 +3,11 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tessary::billingview {
@@ -44,6 +46,18 @@ void setTextColor(QWidget *widget, const QColor &color)
 QColor secondaryTextColor()
 {
     return secondaryColor(Appearance::instance().colorScheme());
+}
+
+QPushButton *closeButton(const QString &name, QWidget *parent)
+{
+    auto *close = new QPushButton(parent);
+    close->setFlat(true);
+    close->setIcon(symbolIcon(QStringLiteral("xmark")));
+    close->setIconSize(QSize(12, 12));
+    close->setAccessibleName(name);
+    close->setToolTip(name);
+    close->setCursor(Qt::PointingHandCursor);
+    return close;
 }
 
 QWidget *smallSpinner(QWidget *parent)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The small drawing vocabulary the credit views share.
@@ -29,6 +30,9 @@ QLabel *label(const QString &text, qreal px, QWidget *parent, int weight = -1, b
 void setTextColor(QWidget *widget, const QColor &color);
 // The secondary label colour of the appearance in use.
 [[nodiscard]] QColor secondaryTextColor();
+
+// The close button of a credit sheet: a flat cross that `name` names to a screen reader and in its tooltip.
+QPushButton *closeButton(const QString &name, QWidget *parent);
 
 // The small busy indicator of the credit views: an endless 16 px progress bar without text.
 QWidget *smallSpinner(QWidget *parent);

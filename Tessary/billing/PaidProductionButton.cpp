@@ -49,6 +49,16 @@ QLabel *captionNote(QWidget *parent, const QColor &color, bool selectable)
     return note;
 }
 
+// A caller of the hub's workspace tools for the account `scope` names; a call made once the hub is gone throws.
+WorkspaceToolCaller workspaceToolCaller(QPointer<WorkspaceToolHub> hub, QString scope)
+{
+    return [hub, scope](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+        if (!hub)
+            throw MCPClientError::invalidResponse();
+        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), scope);
+    };
+}
+
 } // namespace
 
 std::optional<double> paidPriceCredits(const ScenePaidAction::Price &price)
@@ -349,13 +359,7 @@ QCoro::Task<> PaidProductionButton::refreshQuote()
     }
     if (!self || !m_hub)
         co_return;
-    QPointer<WorkspaceToolHub> hub = m_hub;
-    const QString callScope = *scope;
-    WorkspaceToolCaller call = [hub, callScope](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
-        if (!hub)
-            throw MCPClientError::invalidResponse();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), callScope);
-    };
+    WorkspaceToolCaller call = workspaceToolCaller(m_hub, *scope);
     co_await m_operation->quote(m_setup.action, m_setup.parameters, threadID, *scope, m_setup.target, std::move(call));
 }
 
@@ -392,13 +396,7 @@ QCoro::Task<> PaidProductionButton::run(double credits)
     if (!scope || !m_thread || !filmIsOpen() || !m_hub)
         co_return;
     QPointer<PaidProductionButton> self(this);
-    QPointer<WorkspaceToolHub> hub = m_hub;
-    const QString callScope = *scope;
-    WorkspaceToolCaller call = [hub, callScope](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
-        if (!hub)
-            throw MCPClientError::invalidResponse();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), callScope);
-    };
+    WorkspaceToolCaller call = workspaceToolCaller(m_hub, *scope);
     co_await m_operation->run(m_setup.action, credits, *m_thread, *scope, m_setup.target, std::move(call));
     if (!self || !m_operation->complete())
         co_return;

@@ -496,11 +496,9 @@ QCoro::Task<> PlanPurchase::awaitPlanChange(CancellationToken token)
     const std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
     QPointer<Credits> credits = m_credits;
     for (int check = 1; check <= kWaitChecks; ++check) {
-        try {
-            co_await (sleeper ? *sleeper : systemSleeper()).sleepFor(kWaitInterval, token);
-        } catch (const CancellationError &) {
+        auto pausing = pauseBeforeCheck(sleeper, kWaitInterval, token);
+        if (!co_await pausing)
             co_return;
-        }
         if (!self || !credits || token.isCancelled())
             co_return;
         // Also refreshes the balance, which lets the model resume a paused step whose credits are now covered.

@@ -70,13 +70,7 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
     titles->addWidget(m_balance);
     header->addLayout(titles);
     header->addStretch(1);
-    m_close = new QPushButton(this);
-    m_close->setFlat(true);
-    m_close->setIcon(symbolIcon(QStringLiteral("xmark")));
-    m_close->setIconSize(QSize(12, 12));
-    m_close->setAccessibleName(text("Close"));
-    m_close->setToolTip(text("Close"));
-    m_close->setCursor(Qt::PointingHandCursor);
+    m_close = billingview::closeButton(text("Close"), this);
     header->addWidget(m_close, 0, Qt::AlignTop);
     layout->addLayout(header);
 

@@ -13,6 +13,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +27,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(uiFont(px, weight));
-    label->setWordWrap(true);
-    return label;
+    return wrappedLabel(text, uiFont(px, weight), parent);
 }
 
 // The current plan's panel: mint at 8 % behind rounded corners.

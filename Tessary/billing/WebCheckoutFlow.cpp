@@ -15,6 +15,17 @@ WebCheckoutFlow::WebCheckoutFlow(AppModel &model, bool dropsPausedStep, QObject 
 {
 }
 
+QCoro::Task<bool> WebCheckoutFlow::pauseBeforeCheck(
+    std::shared_ptr<Sleeper> sleeper, std::chrono::milliseconds interval, CancellationToken token)
+{
+    try {
+        co_await (sleeper ? *sleeper : systemSleeper()).sleepFor(interval, token);
+    } catch (const CancellationError &) {
+        co_return false;
+    }
+    co_return true;
+}
+
 WebCheckoutFlow::~WebCheckoutFlow()
 {
     close();

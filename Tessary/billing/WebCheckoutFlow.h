@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QCoroTask>
@@ -41,6 +42,10 @@ protected:
     virtual void restartWait() = 0;
     // Starts load() again, replacing a read under way.
     void reload();
+    // The wait's pause before its next check: `interval` on `sleeper` (the system's without one); false once `token`
+    // is cancelled.
+    [[nodiscard]] static QCoro::Task<bool> pauseBeforeCheck(
+        std::shared_ptr<Sleeper> sleeper, std::chrono::milliseconds interval, CancellationToken token);
 
     QPointer<AppModel> m_model;
     QPointer<Credits> m_credits;

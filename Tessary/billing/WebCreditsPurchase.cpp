@@ -163,11 +163,9 @@ QCoro::Task<> WebCreditsPurchase::awaitCredits(CancellationToken token)
     QPointer<Credits> credits = m_credits;
     m_checks = 0;
     for (int check = 1; check <= kWaitChecks; ++check) {
-        try {
-            co_await (sleeper ? *sleeper : systemSleeper()).sleepFor(kWaitInterval, token);
-        } catch (const CancellationError &) {
+        auto pausing = pauseBeforeCheck(sleeper, kWaitInterval, token);
+        if (!co_await pausing)
             co_return;
-        }
         if (!self || !credits || token.isCancelled() || self->m_closed)
             co_return;
         self->m_checks = check;

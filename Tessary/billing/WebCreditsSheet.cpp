@@ -194,13 +194,7 @@ WebCreditsSheet::WebCreditsSheet(AppModel &model, bool embedded, QWidget *parent
         m_title = textLabel(text("Buy credits"), 17, this, QFont::DemiBold);
         header->addWidget(m_title);
         header->addStretch(1);
-        m_close = new QPushButton(this);
-        m_close->setFlat(true);
-        m_close->setIcon(symbolIcon(QStringLiteral("xmark")));
-        m_close->setIconSize(QSize(12, 12));
-        m_close->setAccessibleName(text("Close"));
-        m_close->setToolTip(text("Close"));
-        m_close->setCursor(Qt::PointingHandCursor);
+        m_close = billingview::closeButton(text("Close"), this);
         header->addWidget(m_close, 0, Qt::AlignVCenter);
         layout->addLayout(header);
     }

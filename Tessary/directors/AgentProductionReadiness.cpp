@@ -18,6 +18,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FirstThatFits.h"
 #include "Tessary/ui/FlowLayout.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/RoundedFill.h"
@@ -88,18 +89,6 @@ void tint(QLabel *target, const QColor &color)
     QPalette palette = target->palette();
     palette.setColor(QPalette::WindowText, color);
     target->setPalette(palette);
-}
-
-// Later, not now: a mark whose click opened a scene may be what is being rebuilt.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // A small busy indicator: an indeterminate bar kept to a few points.
@@ -178,7 +167,7 @@ private:
         if (columns == m_columns && m_layout->count() == int(m_tiles.size()))
             return;
         m_columns = columns;
-        clearLayout(m_layout);
+        emptyLayout(m_layout);
         for (int index = 0; index < int(m_tiles.size()); ++index)
             m_layout->addWidget(new EstimateTileView(m_tiles[index], this), index / columns, index % columns);
         for (int column = 0; column < columns; ++column)
@@ -585,7 +574,7 @@ void AgentProductionReadiness::refreshPipeline()
     const std::optional<StoryboardScene> next = nextScene(scenes);
     m_pipelineCount->setText(mcp::fillFormat(mcp::clientText("%lld scenes · click a mark to open that scene"), {QString::number(scenes.size())}));
 
-    clearLayout(m_marksRow->layout());
+    emptyLayout(m_marksRow->layout());
     const QColor text = primary();
     for (std::size_t index = 0; index < scenes.size(); ++index) {
         const StoryboardScene &scene = scenes[index];
@@ -601,7 +590,7 @@ void AgentProductionReadiness::refreshPipeline()
         m_marksRow->layout()->addWidget(mark);
     }
 
-    clearLayout(m_legendLayout);
+    emptyLayout(m_legendLayout);
     for (const auto &[state, count] : legendCounts(states)) {
         auto *item = new QWidget(m_legend);
         auto *row = new QHBoxLayout(item);

@@ -613,10 +613,8 @@ QCoro::Task<> DirectorBriefView::uploadProductPhoto(QString path)
     } else {
         try {
             uploaded = co_await editing->uploadReferencePicture(path);
-        } catch (const MCPClientError &error) {
-            failure = error.message();
         } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
+            failure = MCPClientError::messageOf(error);
         }
     }
     if (!self)

@@ -9,10 +9,12 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/RoundedClip.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -63,15 +65,7 @@ QFont showcaseFont(qreal pixels, QFont::Weight weight = QFont::Normal)
 
 QLabel *textLabel(const QString &text, qreal pixels, QFont::Weight weight, QWidget *parent, bool secondary = false)
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(showcaseFont(pixels, weight));
-    label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        label->setPalette(palette);
-    }
-    return label;
+    return wrappedLabel(text, showcaseFont(pixels, weight), parent, secondary);
 }
 
 QString shapeName(double aspect)
@@ -639,14 +633,8 @@ void DirectorShowcaseView::rebuildCard(bool fade)
 
 void DirectorShowcaseView::rebuildStrip()
 {
-    while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
-        // Later: the chip being clicked is among them.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // Later: the chip being clicked is among them.
+    emptyLayout(m_stripLayout);
     m_stripChips.clear();
     m_divider = nullptr;
     const std::optional<int> divider = firstOwnIndex(m_agents);

@@ -119,16 +119,8 @@ DirectorsHomeView::DirectorsHomeView(AppModel &model, bool embedded, ProjectCrea
     connect(m_scope, &AccountScopeWatch::scopeChanged, this, [this] {
         closeSheets();
         rebuild();
-        if (m_shownOnce) {
-            QPointer<DirectorsHomeView> self(this);
-            [](QPointer<DirectorsHomeView> self, QPointer<DirectorsHome> home) -> QCoro::Task<> {
-                if (!home)
-                    co_return;
-                co_await home->load(false);
-                if (self)
-                    self->takeDirectorRequest();
-            }(self, m_home);
-        }
+        if (m_shownOnce)
+            loadThenTakeRequest();
     });
     rebuild();
 }
@@ -146,14 +138,7 @@ void DirectorsHomeView::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    QPointer<DirectorsHomeView> self(this);
-    [](QPointer<DirectorsHomeView> self, QPointer<DirectorsHome> home) -> QCoro::Task<> {
-        if (!home)
-            co_return;
-        co_await home->load(false);
-        if (self)
-            self->takeDirectorRequest();
-    }(self, m_home);
+    loadThenTakeRequest();
 }
 
 bool DirectorsHomeView::eventFilter(QObject *watched, QEvent *event)
@@ -163,6 +148,18 @@ bool DirectorsHomeView::eventFilter(QObject *watched, QEvent *event)
         && !m_home->catalogue().loading())
         loadInBackground(true);
     return QWidget::eventFilter(watched, event);
+}
+
+void DirectorsHomeView::loadThenTakeRequest()
+{
+    QPointer<DirectorsHomeView> self(this);
+    [](QPointer<DirectorsHomeView> self, QPointer<DirectorsHome> home) -> QCoro::Task<> {
+        if (!home)
+            co_return;
+        co_await home->load(false);
+        if (self)
+            self->takeDirectorRequest();
+    }(self, m_home);
 }
 
 void DirectorsHomeView::loadInBackground(bool reconnect)

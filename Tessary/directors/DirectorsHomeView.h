@@ -53,6 +53,8 @@ private:
     void select(std::optional<DirectorSelection> selection);
     void openCreateSheet();
     void loadInBackground(bool reconnect);
+    // Loads the directors, then takes a director request that came meanwhile.
+    void loadThenTakeRequest();
     void closeSheets();
 
     QPointer<AppModel> m_model;

@@ -164,6 +164,13 @@ QString MCPClientError::message() const
     return {};
 }
 
+QString MCPClientError::messageOf(const std::exception &error)
+{
+    if (const auto *client = dynamic_cast<const MCPClientError *>(&error))
+        return client->message();
+    return QString::fromUtf8(error.what());
+}
+
 const char *MCPClientError::what() const noexcept
 {
     return m_what.constData();

@@ -72,6 +72,8 @@ public:
 
     // The message shown to the person.
     [[nodiscard]] QString message() const;
+    // The message a caught failure shows: this error's message, any other error's own text.
+    [[nodiscard]] static QString messageOf(const std::exception &error);
     [[nodiscard]] const char *what() const noexcept override;
 
     bool operator==(const MCPClientError &other) const

@@ -24,6 +24,23 @@ constexpr int kTimeoutsBeforeCheck = 3;
 SiteDomain *g_sharedForTesting = nullptr;
 #endif
 
+// Which of the two domains answered a probe.
+struct Answers {
+    bool international = false;
+    bool regional = false;
+};
+
+// Both domains probed at once; the answer waits for both.
+QCoro::Task<Answers> probeBoth(SiteDomain::Probe probe, SiteDomain::Domains domains)
+{
+    auto international = probe(domains.international);
+    auto regional = probe(domains.regional);
+    Answers answers;
+    answers.international = co_await international;
+    answers.regional = co_await regional;
+    co_return answers;
+}
+
 } // namespace
 
 SiteDomain::Domains SiteDomain::builtInDomains()
@@ -158,17 +175,14 @@ QCoro::Task<void> SiteDomain::chooseReachable(Probe probe)
 {
     const QPointer<SiteDomain> self(this);
     const Domains domains = m_domains;
-    // Both probes run at once; the decision waits for both.
-    auto international = probe(domains.international);
-    auto regional = probe(domains.regional);
-    const bool internationalAnswers = co_await international;
-    const bool regionalAnswers = co_await regional;
+    auto probing = probeBoth(std::move(probe), domains);
+    const Answers answers = co_await probing;
     // Torn down while the probes ran: nothing is left to move.
     if (!self)
         co_return;
-    if (internationalAnswers)
+    if (answers.international)
         set(domains.international);
-    else if (regionalAnswers)
+    else if (answers.regional)
         set(domains.regional);
 }
 
@@ -194,13 +208,11 @@ QCoro::Task<bool> SiteDomain::noteTimeout(std::optional<QString> host, Probe pro
     }
     const QPointer<SiteDomain> self(this);
     const Domains domains = m_domains;
-    auto international = probe(domains.international);
-    auto regional = probe(domains.regional);
-    const bool internationalAnswers = co_await international;
-    const bool regionalAnswers = co_await regional;
+    auto probing = probeBoth(std::move(probe), domains);
+    const Answers answers = co_await probing;
     if (!self)
         co_return false;
-    if (!internationalAnswers && regionalAnswers) {
+    if (!answers.international && answers.regional) {
         set(domains.regional);
         co_return true;
     }

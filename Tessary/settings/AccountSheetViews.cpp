@@ -11,6 +11,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -27,10 +28,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(uiFont(px, weight));
-    label->setWordWrap(true);
-    return label;
+    return wrappedLabel(text, uiFont(px, weight), parent);
 }
 
 // A row of a symbol and a text, the symbol drawn in `tint` (the text's own colour without one).

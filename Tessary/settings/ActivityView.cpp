@@ -9,7 +9,9 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,15 +26,7 @@ namespace {
 
 QLabel *textLabel(const QString &content, qreal px, QFont::Weight weight, QWidget *parent, bool secondary = false)
 {
-    auto *label = new QLabel(content, parent);
-    label->setFont(uiFont(px, weight));
-    label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        label->setPalette(palette);
-    }
-    return label;
+    return wrappedLabel(content, uiFont(px, weight), parent, secondary);
 }
 
 QFrame *cardFrame(const QString &name, QWidget *parent)
@@ -209,13 +203,7 @@ void ActivityView::rebuild()
     AppModel &model = *m_model;
     m_title->setText(text(QStringLiteral("Activity")));
     m_detail->setText(text(activityHeaderDetail(model)));
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_cards);
     const GenerationState &state = model.generationState();
     if (showsCurrentGeneration(state))
         m_cards->addWidget(workCard(QStringLiteral("activity.current"), text(state.text),

@@ -20,6 +20,7 @@
 #include "Tessary/ui/SettingsLanguageRow.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,15 +48,7 @@ QString appText(const AppModel *model, const char *key)
 
 QLabel *textLabel(const QString &content, qreal px, QFont::Weight weight, QWidget *parent, bool secondary = false)
 {
-    auto *label = new QLabel(content, parent);
-    label->setFont(uiFont(px, weight));
-    label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        label->setPalette(palette);
-    }
-    return label;
+    return wrappedLabel(content, uiFont(px, weight), parent, secondary);
 }
 
 QLabel *problemLabel(QWidget *parent)

@@ -129,6 +129,19 @@ TEST(MCPClientError, FixedTextsComeFromTheApplicationTables)
     EXPECT_EQ(MCPClientError::unauthorized().message(), utf8("This key was not accepted."));
 }
 
+TEST(MCPClientError, MessageOfACaughtFailureIsTheClientsMessageOrTheErrorsText)
+{
+    mcp::setClientTextLookup([](const QString &key) -> std::optional<QString> {
+        if (key == QLatin1String(mcp::texts::kUnauthorized))
+            return utf8("Dieser Schlüssel wurde nicht akzeptiert.");
+        return std::nullopt;
+    });
+    const MCPClientError client = MCPClientError::unauthorized();
+    EXPECT_EQ(MCPClientError::messageOf(client), utf8("Dieser Schlüssel wurde nicht akzeptiert."));
+    EXPECT_EQ(MCPClientError::messageOf(std::runtime_error("Die Datei fehlt.")), utf8("Die Datei fehlt."));
+    mcp::setClientTextLookup({});
+}
+
 TEST(MCPTexts, FillFormatTakesArgumentsInOrderOrByPosition)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -292,13 +293,7 @@ void MusicInspoLibraryPicker::follow()
 void MusicInspoLibraryPicker::rebuild()
 {
     m_shown = m_candidates;
-    while (QLayoutItem *item = m_tiles->takeAt(0)) {
-        if (QWidget *tile = item->widget()) {
-            tile->hide();
-            tile->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_tiles);
     for (size_t index = 0; index < m_candidates.size(); ++index) {
         const GeneratedAsset &asset = m_candidates[index];
         const bool tooLong = isTooLongForInspo(asset);

@@ -9,6 +9,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QFontDatabase>
@@ -43,10 +44,8 @@ qsizetype graphemeCount(const QString &text)
 
 QLabel *textLabel(const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    QLabel *label = wrappedLabel(QString(), font, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
     return label;
 }
 

@@ -488,10 +488,8 @@ QCoro::Task<> MusicOperations::finishUpload(QUuid id, QString file, MusicInspo::
     try {
         auto uploading = uploadInspiration(std::move(file), uploadKind(kind));
         hosted = co_await std::move(uploading);
-    } catch (const MCPClientError &error) {
-        failure = error.message();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = MCPClientError::messageOf(error);
     }
     if (!self)
         co_return;

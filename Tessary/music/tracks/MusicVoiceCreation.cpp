@@ -12,6 +12,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -49,10 +50,8 @@ std::vector<GeneratedAsset> eligibleTracks(const MusicOperations &music)
 
 QLabel *textLabel(const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    QLabel *label = wrappedLabel(QString(), font, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
     return label;
 }
 

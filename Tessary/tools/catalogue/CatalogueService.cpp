@@ -390,32 +390,38 @@ QCoro::Task<ToolQuote> CatalogueService::quoteTool(QString tool, JSONValue::Obje
     return quoteEntry(CatalogEntryKind::tool, std::move(tool), std::move(params));
 }
 
-QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Object arguments)
+QCoro::Task<JSONValue::Object> CatalogueService::spendingCall(ServiceCall call)
 {
     QPointer<CatalogueService> self(this);
-    if (!m_projects || !m_projects->currentStoryboardWorkspace())
-        throw MCPClientError::invalidResponse();
-    const auto sentOpID = arguments.find(QStringLiteral("op_id"));
-    const std::optional<QString> opID = sentOpID == arguments.end() ? std::nullopt : sentOpID->second.asString();
-    const auto sentCost = arguments.find(QStringLiteral("expected_cost"));
-    const std::optional<double> expectedCost = sentCost == arguments.end() ? std::nullopt : sentCost->second.doubleValue();
     std::optional<JSONValue::Object> answer;
     std::exception_ptr failure;
     try {
-        auto calling = callService({std::move(tool), std::move(arguments), catalogue::kRunSeconds, false});
+        auto calling = callService(std::move(call));
         answer = co_await calling;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         throw CancellationError();
-    // Whatever came of it, the balance may have moved.
     forgetBalanceReading();
     if (failure)
         std::rethrow_exception(failure);
+    co_return std::move(*answer);
+}
+
+QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Object arguments)
+{
+    if (!m_projects || !m_projects->currentStoryboardWorkspace())
+        throw MCPClientError::invalidResponse();
+    const auto sentOpID = arguments.find(QStringLiteral("op_id"));
+    const std::optional<QString> opID = sentOpID == arguments.end() ? std::nullopt : sentOpID->second.asString();
+    const auto sentCost = arguments.find(QStringLiteral("expected_cost"));
+    const std::optional<double> expectedCost = sentCost == arguments.end() ? std::nullopt : sentCost->second.doubleValue();
+    auto calling = spendingCall({std::move(tool), std::move(arguments), catalogue::kRunSeconds, false});
+    const JSONValue::Object answer = co_await calling;
     // An answer for another request or cost is no answer to this one.
-    checkPaidAnswer(*answer, opID, expectedCost);
-    co_return toolOutcome(*answer, std::nullopt, std::nullopt);
+    checkPaidAnswer(answer, opID, expectedCost);
+    co_return toolOutcome(answer, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<ToolOutcome> CatalogueService::runEffect(QString slug, JSONValue::Object params, double expectedCost,
@@ -673,23 +679,11 @@ JSONValue::Object CatalogueService::trendRunArguments(const QString &slug, const
 
 QCoro::Task<QString> CatalogueService::runTrend(JSONValue::Object arguments)
 {
-    QPointer<CatalogueService> self(this);
     if (!m_projects || !m_projects->currentStoryboardWorkspace())
         throw MCPClientError::invalidResponse();
-    std::optional<JSONValue::Object> answer;
-    std::exception_ptr failure;
-    try {
-        auto calling = callService({QString::fromLatin1(catalogue::kRunTrend), std::move(arguments), catalogue::kRunSeconds, false});
-        answer = co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        throw CancellationError();
-    forgetBalanceReading();
-    if (failure)
-        std::rethrow_exception(failure);
-    const std::optional<QString> jobID = catalogText(JSONValue(*answer)[u"job_id"]);
+    auto calling = spendingCall({QString::fromLatin1(catalogue::kRunTrend), std::move(arguments), catalogue::kRunSeconds, false});
+    const JSONValue::Object answer = co_await calling;
+    const std::optional<QString> jobID = catalogText(JSONValue(answer)[u"job_id"]);
     if (!jobID || jobID->isEmpty())
         throw MCPClientError::transport(0, mcp::clientText(catalogue::kNoOutcome));
     co_return *jobID;

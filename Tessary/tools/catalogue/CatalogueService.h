@@ -197,6 +197,9 @@ private:
     // One service call: the workspace's client, the call raced against its limit, the account checked again, an
     // error answer raised, the answer read as an object.
     QCoro::Task<JSONValue::Object> callService(ServiceCall call);
+    // A service call that may spend credits: whatever comes of it, the balance reading is forgotten (the balance may
+    // have moved). Throws CancellationError when the service went away meanwhile.
+    QCoro::Task<JSONValue::Object> spendingCall(ServiceCall call);
     QCoro::Task<ToolQuote> quoteEntry(CatalogEntryKind kind, QString id, JSONValue::Object params);
     QCoro::Task<ToolOutcome> paidRun(QString tool, JSONValue::Object arguments);
     [[nodiscard]] std::vector<MCPTool> workspaceTools() const;

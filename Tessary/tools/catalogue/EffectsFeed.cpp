@@ -6,6 +6,7 @@
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ScrollGuard.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -165,13 +166,7 @@ void EffectsFeed::rebuild()
 {
     preview(nullptr);
     m_trailing = nullptr;
-    while (QLayoutItem *item = m_row->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_row);
     CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
     const std::vector<CatalogEffect> effects = catalogue ? catalogue->effects() : std::vector<CatalogEffect>{};
     m_shown = effects;

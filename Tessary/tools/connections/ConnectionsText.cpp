@@ -4,6 +4,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QLabel>
 
@@ -11,15 +12,8 @@ namespace tessary::connectionsui {
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight, bool secondary)
 {
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
+    QLabel *made = wrappedLabel(content, uiFont(px, weight), parent, secondary);
     made->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
     return made;
 }
 

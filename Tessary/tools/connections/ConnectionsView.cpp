@@ -17,6 +17,7 @@
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -51,17 +52,6 @@ QToolButton *linkButton(const QString &text, QWidget *parent)
     link->setCursor(Qt::PointingHandCursor);
     setInk(link, namedColor(NamedColor::appAccent, Appearance::instance().colorScheme()));
     return link;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 constexpr int kCardColumnMinimum = 220;
@@ -144,7 +134,7 @@ void ConnectorsDiscover::rebuild()
 {
     Connections *owner = m_model ? Connections::of(*m_model) : nullptr;
     m_shown = connections::shownConnectors(owner ? owner->connectorsCatalog() : connectorsCatalogDefault().entries, m_search->text());
-    clearLayout(m_grid);
+    emptyLayout(m_grid);
     m_cards.clear();
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const int columns = std::max(1, (std::max(width(), 560) + 10) / (kCardColumnMinimum + 10));
@@ -231,7 +221,7 @@ void ConnectorsDiscover::refreshCards()
             continue;
         shownCard->setProperty("control", int(control));
         auto *trailing = shownCard->findChild<QWidget *>(QStringLiteral("ConnectorsDiscover.trailing"));
-        clearLayout(trailing->layout());
+        emptyLayout(trailing->layout());
         auto *column = static_cast<QVBoxLayout *>(trailing->layout());
         switch (control) {
         case connections::CardControl::none:
@@ -289,10 +279,8 @@ QCoro::Task<> ConnectorsDiscover::connectEntry(connections::CatalogEntry entry)
         co_await services->connectCatalogEntry(entry, signIn->token());
     } catch (const CancellationError &) {
         cancelled = true;
-    } catch (const MCPClientError &error) {
-        failure = error.message();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = MCPClientError::messageOf(error);
     }
     if (!self)
         co_return;
@@ -467,8 +455,8 @@ void ConnectionsView::rebuild()
         ids.push_back(provider.id);
     if (ids != m_shownProviders) {
         m_shownProviders = ids;
-        clearLayout(m_builtIn);
-        clearLayout(m_yoursList);
+        emptyLayout(m_builtIn);
+        emptyLayout(m_yoursList);
         for (const MCPProvider &provider : m_model->providers()) {
             auto *row = new ProviderRow(*m_model, provider, widget());
             (provider.isBuiltIn ? m_builtIn : m_yoursList)->addWidget(row);

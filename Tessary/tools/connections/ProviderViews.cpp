@@ -697,10 +697,8 @@ QCoro::Task<> AddProviderView::testAndAdd()
     try {
         // The probe and the connection run on the event loop; the form stays responsive.
         co_await services->saveProvider(form.name, form.address(), form.authentication(), form.credentialToSave());
-    } catch (const MCPClientError &error) {
-        failure = error.message();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = MCPClientError::messageOf(error);
     }
     if (!self)
         co_return;

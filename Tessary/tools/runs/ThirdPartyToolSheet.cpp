@@ -11,9 +11,11 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,15 +48,8 @@ constexpr int kSheetHeight = 560;
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
 {
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
+    QLabel *made = wrappedLabel(content, uiFont(px, weight), parent, secondary);
     made->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
     return made;
 }
 
@@ -858,13 +853,7 @@ QCoro::Task<> ThirdPartyToolSheet::run()
 
 void ThirdPartyToolSheet::rebuildResults()
 {
-    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_resultsLayout);
     m_outputBox = nullptr;
     m_failureLabel = nullptr;
     const ColorScheme scheme = Appearance::instance().colorScheme();

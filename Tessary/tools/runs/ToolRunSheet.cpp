@@ -14,9 +14,11 @@
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,15 +58,7 @@ constexpr int kSliderSteps = 1000;
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
 {
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
-    return made;
+    return wrappedLabel(content, uiFont(px, weight), parent, secondary);
 }
 
 void setInk(QWidget *widget, const QColor &color)
@@ -355,13 +349,7 @@ void ToolRunSheet::rebuildFields()
     m_shownFields = names;
     m_syncs.clear();
     m_rows.clear();
-    while (QLayoutItem *item = m_fields->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_fields);
     for (const ToolFormField &field : shown) {
         QWidget *row = fieldView(field);
         m_rows[field.name] = row;
@@ -891,13 +879,7 @@ void ToolRunSheet::rebuildResults()
     m_shownResult = key;
     m_copy = m_saveText = m_saveSubtitles = nullptr;
     m_failure = nullptr;
-    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_resultsLayout);
     const ColorScheme scheme = Appearance::instance().colorScheme();
     QWidget *host = m_results;
     if (const std::optional<QUrl> &url = m_run->result()) {

@@ -373,10 +373,8 @@ QCoro::Task<> NewStoryboardUploadSection::upload(QString path)
     std::optional<QString> failure;
     try {
         remote = co_await m_services.upload(path, m_field);
-    } catch (const MCPClientError &error) {
-        failure = error.message();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = MCPClientError::messageOf(error);
     }
     if (!self)
         co_return;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QLabel;
+class QWidget;
+
+namespace tessary {
+
+// A label whose text wraps, in `font`; in the secondary colour of the appearance in use when `secondary`.
+[[nodiscard]] QLabel *wrappedLabel(const QString &text, const QFont &font, QWidget *parent, bool secondary = false);
+
+} // namespace tessary
