@@ -586,35 +586,8 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     auto *frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(0, 0, 0, 0);
     frameColumn->setSpacing(6);
-    m_imagePrompt = new LabeledTextEditor(sectionText("Image prompt"), editorHeight, frame);
-    m_imagePrompt->setObjectName(QStringLiteral("sceneImagePrompt"));
-    m_imagePrompt->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_imagePrompt, &LabeledTextEditor::textEdited, this, [this](const QString &text) { m_model.setImagePrompt(text); });
-    frameColumn->addWidget(m_imagePrompt);
-    m_imageSource = new StoryboardSourcePicker(QStringLiteral("Image model"), QStringLiteral("photo"), frame);
-    m_imageSource->setSources(model.imageSources());
-    connect(m_imageSource, &StoryboardSourcePicker::selectionChanged, this,
-        [this](const QString &id) { m_model.setImageSourceID(id); });
-    frameColumn->addWidget(m_imageSource);
-    auto *frameButtons = new QHBoxLayout;
-    frameButtons->setSpacing(9);
-    m_regenerateImage = actionButton(ButtonKind::primary, QString(), QStringLiteral("wand.and.stars"), frame);
-    m_regenerateImage->setObjectName(QStringLiteral("sceneRegenerateFrame"));
-    connect(m_regenerateImage, &QPushButton::clicked, this,
-        [this] { [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->saveAndGenerate(false); }(&m_model); });
-    m_uploadImage = actionButton(ButtonKind::secondary, sectionText("Upload image"), QStringLiteral("square.and.arrow.up"), frame);
-    m_uploadImage->setObjectName(QStringLiteral("sceneUploadImage"));
-    connect(m_uploadImage, &QPushButton::clicked, this, [this] {
-        [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->upload(StoryboardMediaType::image); }(&m_model);
-    });
-    m_makeAnotherImage = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), frame);
-    m_makeAnotherImage->setObjectName(QStringLiteral("sceneMakeAnotherFrame"));
-    connect(m_makeAnotherImage, &QPushButton::clicked, this, [this] { m_model.makeAnotherStart(false); });
-    frameButtons->addWidget(m_regenerateImage);
-    frameButtons->addWidget(m_makeAnotherImage);
-    frameButtons->addWidget(m_uploadImage);
-    frameButtons->addStretch(1);
-    frameColumn->addLayout(frameButtons);
+    addPromptAndSource(false, editorHeight, frameColumn, frame);
+    addStartButtons(false, frameColumn, frame);
     m_frameVersions = new SceneVersionStrip(model, false, frame);
     frameColumn->addWidget(m_frameVersions);
     column->addWidget(tabSection(QStringLiteral("Frame"), frame, this));
@@ -624,37 +597,10 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
     auto *motionColumn = new QVBoxLayout(motion);
     motionColumn->setContentsMargins(0, 0, 0, 0);
     motionColumn->setSpacing(6);
-    m_videoPrompt = new LabeledTextEditor(sectionText("Video prompt"), editorHeight, motion);
-    m_videoPrompt->setObjectName(QStringLiteral("sceneVideoPrompt"));
-    m_videoPrompt->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_videoPrompt, &LabeledTextEditor::textEdited, this, [this](const QString &text) { m_model.setVideoPrompt(text); });
-    motionColumn->addWidget(m_videoPrompt);
-    m_videoSource = new StoryboardSourcePicker(QStringLiteral("Video model"), QStringLiteral("play.rectangle"), motion);
-    m_videoSource->setSources(model.videoSources());
-    connect(m_videoSource, &StoryboardSourcePicker::selectionChanged, this,
-        [this](const QString &id) { m_model.setVideoSourceID(id); });
-    motionColumn->addWidget(m_videoSource);
+    addPromptAndSource(true, editorHeight, motionColumn, motion);
     m_inputs = new SceneModelInputsView(model, motion);
     motionColumn->addWidget(m_inputs);
-    auto *motionButtons = new QHBoxLayout;
-    motionButtons->setSpacing(9);
-    m_regenerateVideo = actionButton(ButtonKind::primary, QString(), QStringLiteral("play.fill"), motion);
-    m_regenerateVideo->setObjectName(QStringLiteral("sceneRegenerateVideo"));
-    connect(m_regenerateVideo, &QPushButton::clicked, this,
-        [this] { [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->saveAndGenerate(true); }(&m_model); });
-    m_uploadVideo = actionButton(ButtonKind::secondary, sectionText("Upload video"), QStringLiteral("square.and.arrow.up"), motion);
-    m_uploadVideo->setObjectName(QStringLiteral("sceneUploadVideo"));
-    connect(m_uploadVideo, &QPushButton::clicked, this, [this] {
-        [](SceneDetailModel *model) -> QCoro::Task<> { co_await model->upload(StoryboardMediaType::video); }(&m_model);
-    });
-    m_makeAnotherVideo = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), motion);
-    m_makeAnotherVideo->setObjectName(QStringLiteral("sceneMakeAnotherVideo"));
-    connect(m_makeAnotherVideo, &QPushButton::clicked, this, [this] { m_model.makeAnotherStart(true); });
-    motionButtons->addWidget(m_regenerateVideo);
-    motionButtons->addWidget(m_makeAnotherVideo);
-    motionButtons->addWidget(m_uploadVideo);
-    motionButtons->addStretch(1);
-    motionColumn->addLayout(motionButtons);
+    addStartButtons(true, motionColumn, motion);
     m_trim = actionButton(ButtonKind::secondary,
         sectionText(model.scene().cuts.empty() ? "Trim clip" : "Edit trim"), QStringLiteral("scissors"), motion);
     m_trim->setObjectName(QStringLiteral("sceneTrimClip"));
@@ -704,6 +650,55 @@ SceneMediaPage::SceneMediaPage(SceneDetailModel &model, QWidget *parent)
 
     connect(&m_model, &SceneDetailModel::changed, this, &SceneMediaPage::sync);
     sync();
+}
+
+void SceneMediaPage::addPromptAndSource(bool video, int editorHeight, QVBoxLayout *column, QWidget *parent)
+{
+    LabeledTextEditor *&prompt = video ? m_videoPrompt : m_imagePrompt;
+    prompt = new LabeledTextEditor(video ? sectionText("Video prompt") : sectionText("Image prompt"), editorHeight, parent);
+    prompt->setObjectName(video ? QStringLiteral("sceneVideoPrompt") : QStringLiteral("sceneImagePrompt"));
+    prompt->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto setPrompt = video ? &SceneDetailModel::setVideoPrompt : &SceneDetailModel::setImagePrompt;
+    connect(prompt, &LabeledTextEditor::textEdited, this, [this, setPrompt](const QString &text) { (m_model.*setPrompt)(text); });
+    column->addWidget(prompt);
+    StoryboardSourcePicker *&source = video ? m_videoSource : m_imageSource;
+    source = video ? new StoryboardSourcePicker(QStringLiteral("Video model"), QStringLiteral("play.rectangle"), parent)
+                   : new StoryboardSourcePicker(QStringLiteral("Image model"), QStringLiteral("photo"), parent);
+    source->setSources(video ? m_model.videoSources() : m_model.imageSources());
+    const auto setSource = video ? &SceneDetailModel::setVideoSourceID : &SceneDetailModel::setImageSourceID;
+    connect(source, &StoryboardSourcePicker::selectionChanged, this,
+        [this, setSource](const QString &id) { (m_model.*setSource)(id); });
+    column->addWidget(source);
+}
+
+void SceneMediaPage::addStartButtons(bool video, QVBoxLayout *column, QWidget *parent)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(9);
+    TessaryButton *&regenerate = video ? m_regenerateVideo : m_regenerateImage;
+    regenerate = actionButton(ButtonKind::primary, QString(),
+        video ? QStringLiteral("play.fill") : QStringLiteral("wand.and.stars"), parent);
+    regenerate->setObjectName(video ? QStringLiteral("sceneRegenerateVideo") : QStringLiteral("sceneRegenerateFrame"));
+    connect(regenerate, &QPushButton::clicked, this, [this, video] {
+        [](SceneDetailModel *model, bool clip) -> QCoro::Task<> { co_await model->saveAndGenerate(clip); }(&m_model, video);
+    });
+    TessaryButton *&upload = video ? m_uploadVideo : m_uploadImage;
+    upload = actionButton(ButtonKind::secondary, video ? sectionText("Upload video") : sectionText("Upload image"),
+        QStringLiteral("square.and.arrow.up"), parent);
+    upload->setObjectName(video ? QStringLiteral("sceneUploadVideo") : QStringLiteral("sceneUploadImage"));
+    const StoryboardMediaType kind = video ? StoryboardMediaType::video : StoryboardMediaType::image;
+    connect(upload, &QPushButton::clicked, this, [this, kind] {
+        [](SceneDetailModel *model, StoryboardMediaType media) -> QCoro::Task<> { co_await model->upload(media); }(&m_model, kind);
+    });
+    TessaryButton *&another = video ? m_makeAnotherVideo : m_makeAnotherImage;
+    another = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), parent);
+    another->setObjectName(video ? QStringLiteral("sceneMakeAnotherVideo") : QStringLiteral("sceneMakeAnotherFrame"));
+    connect(another, &QPushButton::clicked, this, [this, video] { m_model.makeAnotherStart(video); });
+    buttons->addWidget(regenerate);
+    buttons->addWidget(another);
+    buttons->addWidget(upload);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
 }
 
 void SceneMediaPage::sync()

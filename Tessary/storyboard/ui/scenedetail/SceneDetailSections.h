@@ -138,6 +138,10 @@ Q_SIGNALS:
     void trimRequested();
 
 private:
+    // The frame's (false) or the clip's prompt and source picker, then its buttons: regenerate, make another
+    // (charged again) and upload; into `column` of `parent`.
+    void addPromptAndSource(bool video, int editorHeight, QVBoxLayout *column, QWidget *parent);
+    void addStartButtons(bool video, QVBoxLayout *column, QWidget *parent);
     void sync();
 
     SceneDetailModel &m_model;

@@ -194,11 +194,8 @@ void SceneAgentReport::refresh()
 
 QCoro::Task<> SceneAgentReport::load(CancellationToken cancellation)
 {
-    const std::optional<QString> scope = accountScope();
-    if (!scope)
-        co_return;
-    const std::optional<QString> storyboard = selectedStoryboard();
-    if (!storyboard)
+    const std::optional<Workplace> place = workplace();
+    if (!place)
         co_return;
     QPointer<SceneAgentReport> self(this);
     const QString uid = m_scene.uid;
@@ -211,10 +208,10 @@ QCoro::Task<> SceneAgentReport::load(CancellationToken cancellation)
     std::optional<JSONValue::Object> reply;
     std::exception_ptr failure;
     try {
-        JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(*storyboard)},
+        JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(place->storyboard)},
             {QStringLiteral("detail"), JSONValue(QStringLiteral("full"))},
             {QStringLiteral("scene"), JSONValue(JSONValue::Object{{QStringLiteral("uid"), JSONValue(uid)}})}};
-        auto reading = m_services.callTool(kReadScenes, std::move(arguments), *scope);
+        auto reading = m_services.callTool(kReadScenes, std::move(arguments), place->scope);
         reply = co_await reading;
     } catch (...) {
         failure = std::current_exception();
@@ -227,7 +224,7 @@ QCoro::Task<> SceneAgentReport::load(CancellationToken cancellation)
     if (failure) {
         if (!cancellation.isCancelled() && !isCancellation(failure))
             m_failure = reportFailure(failure);
-    } else if (!cancellation.isCancelled() && now == storyboard && reply && uid == m_scene.uid) {
+    } else if (!cancellation.isCancelled() && now == place->storyboard && reply && uid == m_scene.uid) {
         m_details = sceneDetail(*reply, uid);
     }
     Q_EMIT changed();
@@ -243,14 +240,13 @@ QCoro::Task<> SceneAgentReport::quotePreparation()
         m_preparation->reset();
         co_return;
     }
-    const std::optional<QString> scope = accountScope();
-    const std::optional<QString> storyboard = selectedStoryboard();
-    if (!scope || !storyboard) {
+    const std::optional<Workplace> place = workplace();
+    if (!place) {
         m_preparation->reset();
         co_return;
     }
     const std::vector<MCPTool> tools = m_services.workspaceTools ? m_services.workspaceTools() : std::vector<MCPTool>{};
-    co_await m_preparation->quote(*storyboard, m_scene.uid, tools, toolCaller(*scope));
+    co_await m_preparation->quote(place->storyboard, m_scene.uid, tools, toolCaller(place->scope));
 }
 
 void SceneAgentReport::confirmPreparation(double expectedCost)
@@ -263,14 +259,11 @@ void SceneAgentReport::confirmPreparation(double expectedCost)
 
 QCoro::Task<> SceneAgentReport::startPreparation(double expectedCost)
 {
-    const std::optional<QString> scope = accountScope();
-    if (!scope)
-        co_return;
-    const std::optional<QString> storyboard = selectedStoryboard();
-    if (!storyboard)
+    const std::optional<Workplace> place = workplace();
+    if (!place)
         co_return;
     QPointer<SceneAgentReport> self(this);
-    co_await m_preparation->start(*storyboard, m_scene.uid, expectedCost, toolCaller(*scope));
+    co_await m_preparation->start(place->storyboard, m_scene.uid, expectedCost, toolCaller(place->scope));
     if (!self)
         co_return;
     // Whatever came of the start, the report shows what the agent has done since.
@@ -285,6 +278,17 @@ std::optional<QString> SceneAgentReport::accountScope() const
 std::optional<QString> SceneAgentReport::selectedStoryboard() const
 {
     return m_services.selectedStoryboardID ? m_services.selectedStoryboardID() : std::nullopt;
+}
+
+std::optional<SceneAgentReport::Workplace> SceneAgentReport::workplace() const
+{
+    std::optional<QString> scope = accountScope();
+    if (!scope)
+        return std::nullopt;
+    std::optional<QString> storyboard = selectedStoryboard();
+    if (!storyboard)
+        return std::nullopt;
+    return Workplace{std::move(*scope), std::move(*storyboard)};
 }
 
 std::function<QCoro::Task<JSONValue::Object>(QString, JSONValue::Object)> SceneAgentReport::toolCaller(QString scope) const

@@ -111,6 +111,12 @@ private:
     // The account scope and the storyboard on show the report works in; none while unknown.
     [[nodiscard]] std::optional<QString> accountScope() const;
     [[nodiscard]] std::optional<QString> selectedStoryboard() const;
+    // Both of them, the place a read or a start of the report goes to.
+    struct Workplace {
+        QString scope;
+        QString storyboard;
+    };
+    [[nodiscard]] std::optional<Workplace> workplace() const;
     [[nodiscard]] std::function<QCoro::Task<JSONValue::Object>(QString, JSONValue::Object)> toolCaller(QString scope) const;
     void startKeyedWork();
     void askRedoPrice();

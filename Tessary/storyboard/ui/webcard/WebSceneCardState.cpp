@@ -656,19 +656,10 @@ QCoro::Task<> WebSceneCardState::setCastMember(QString name, bool add)
 {
     if (m_busy || !m_services.assignCast)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    setBusy(QStringLiteral("cast"));
-    std::optional<QString> failure;
-    try {
-        co_await m_services.assignCast(m_inputs.scene, std::move(name), add);
-    } catch (...) {
-        failure = thrownText(std::current_exception());
-    }
-    if (!*alive)
-        co_return;
-    if (failure)
-        setFailure(*failure);
-    setBusy(std::nullopt);
+    co_await runBusy(QStringLiteral("cast"), [this, name = std::move(name), add]() -> QCoro::Task<std::optional<QString>> {
+        co_await m_services.assignCast(m_inputs.scene, name, add);
+        co_return std::nullopt;
+    });
 }
 
 std::map<QString, QStringList> WebSceneCardState::cinematography() const
@@ -868,11 +859,16 @@ QCoro::Task<> WebSceneCardState::stopFrame()
 {
     if (m_busy || !m_services.stopFrame)
         co_return;
+    co_await runBusy(QStringLiteral("stop-frame"), [this] { return m_services.stopFrame(m_inputs.scene); });
+}
+
+QCoro::Task<> WebSceneCardState::runBusy(QString busyKey, std::function<QCoro::Task<std::optional<QString>>()> work)
+{
     const std::shared_ptr<bool> alive = m_alive;
-    setBusy(QStringLiteral("stop-frame"));
+    setBusy(std::move(busyKey));
     std::optional<QString> failure;
     try {
-        failure = co_await m_services.stopFrame(m_inputs.scene);
+        failure = co_await work();
     } catch (...) {
         failure = thrownText(std::current_exception());
     }

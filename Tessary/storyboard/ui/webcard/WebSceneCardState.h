@@ -246,6 +246,9 @@ private:
     // One scene edit of the card under `busyKey`: refused while other card work runs; a refusal on the failure line
     // ("The scene was not saved." when it names nothing). True when saved.
     QCoro::Task<bool> savePatch(QString busyKey, JSONValue::Object patch);
+    // One piece of card work under `busyKey` (the caller refuses it while other card work runs): what it fails with,
+    // or throws, on the failure line.
+    QCoro::Task<> runBusy(QString busyKey, std::function<QCoro::Task<std::optional<QString>>()> work);
     // Sends one edit of the scene: none once saved, else why not ("The scene was not saved." when it names nothing).
     QCoro::Task<std::optional<QString>> sendEdit(JSONValue::Object patch);
     // The scene's detail as the server gives it (`refresh`: read anew); none where the read fails.
