@@ -1,0 +1,182 @@
+#include "Tessary/create/screen/CreateControls.h"
+
+#include "Tessary/create/screen/CreateControlsParts.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QToolButton>
+
+#include <qcorosignal.h>
+
+namespace tessary {
+
+using namespace createcontrols;
+
+QList<QWidget *> CreateControls::attachmentChips() const
+{
+    QList<QWidget *> chips;
+    for (int index = 0; index < m_stripRow->count(); ++index) {
+        QWidget *widget = m_stripRow->itemAt(index)->widget();
+        if (widget && widget->objectName() == u"CreateControls.attachment")
+            chips.append(widget);
+    }
+    return chips;
+}
+
+ReferenceRole CreateControls::attachRole() const
+{
+    // A clip engine that starts from a first frame takes the picture as that frame.
+    if (m_model->draft().kind == CreationKind::video && m_runs) {
+        if (const auto capabilities = m_runs->selectedToolCapabilities()) {
+            const auto roles = referenceRoles(*capabilities);
+            if (std::find(roles.begin(), roles.end(), ReferenceRole::firstFrame) != roles.end())
+                return ReferenceRole::firstFrame;
+        }
+    }
+    return ReferenceRole::reference;
+}
+
+void CreateControls::attachFiles(const QList<QUrl> &urls)
+{
+    if (!m_model || !m_runs)
+        return;
+    const AttachSplit split = splitAttachments(urls, m_model->draft().kind);
+    for (const QUrl &url : split.accepted)
+        m_runs->attachReferences({url}, attachRole());
+    const QString refused = refusedAttachmentsText(split.refused, m_model->draft().kind,
+        [this](const QString &key) { return m_model->localized(key); });
+    m_attachProblem->setText(refused);
+    m_attachProblem->setVisible(!refused.isEmpty());
+    scheduleRefresh();
+}
+
+QCoro::Task<> CreateControls::chooseAttachments()
+{
+    if (!m_model || m_choosing || !m_model->environment().fileChooser)
+        co_return;
+    QPointer<CreateControls> self(this);
+    m_choosing = true;
+    FileChooserRequest request;
+    request.message = text(m_model->draft().kind == CreationKind::video ? "Pictures or clips to start from" : "Pictures to start from");
+    request.fileTypes = createAttachFileTypes(m_model->draft().kind);
+    const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
+    std::optional<QStringList> chosen;
+    try {
+        auto choosing = chooser->openFiles(request);
+        chosen = co_await std::move(choosing);
+    } catch (const std::exception &) {
+        // A panel that fails changes nothing.
+    }
+    if (!self)
+        co_return;
+    m_choosing = false;
+    if (!chosen)
+        co_return;
+    QList<QUrl> urls;
+    for (const QString &path : *chosen)
+        urls.append(QUrl::fromLocalFile(path));
+    attachFiles(urls);
+}
+
+void CreateControls::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data && data->hasUrls() && !m_fieldsElsewhere) {
+        event->acceptProposedAction();
+        return;
+    }
+    QWidget::dragEnterEvent(event);
+}
+
+void CreateControls::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data || !data->hasUrls()) {
+        QWidget::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    attachFiles(data->urls());
+}
+
+void CreateControls::refreshAttachments()
+{
+    const GenerationDraft &draft = m_model->draft();
+    const std::optional<qint64> limit = draft.kind == CreationKind::image ? m_runs->referenceImageLimit() : std::nullopt;
+    const AttachButtonState button = attachButtonState(draft.kind, limit, draft.references.size());
+    const bool panelShows = m_videoInputsElsewhere && showsInputsStrip(draft.kind, m_runs->selectedToolCapabilities());
+    m_attach->setVisible(!m_fieldsElsewhere && !panelShows);
+    m_attach->setEnabled(!button.full);
+    m_attach->setToolTip(text(button.help.toUtf8().constData()).replace(QLatin1String("%lld"), QString::number(limit.value_or(0))));
+    if (limit) {
+        m_attachCounter->setText(QStringLiteral("%1/%2").arg(draft.references.size()).arg(*limit));
+        m_attachCounter->setToolTip(text("This engine takes up to %lld reference pictures.").replace(QLatin1String("%lld"), QString::number(*limit)));
+    }
+    m_attachCounter->setVisible(limit.has_value());
+    std::vector<QUuid> ids;
+    for (const ReferenceAsset &reference : draft.references)
+        ids.push_back(reference.id);
+    m_strip->setVisible(!draft.references.empty() && !m_fieldsElsewhere && !panelShows);
+    if (ids == m_shownReferences)
+        return;
+    m_shownReferences = ids;
+    for (QWidget *chip : attachmentChips())
+        delete chip;
+    const ColorScheme scheme = colorSchemeOf(this);
+    int at = 1; // after the counter
+    for (const ReferenceAsset &reference : draft.references) {
+        auto *chip = new QWidget(m_strip);
+        chip->setObjectName(QStringLiteral("CreateControls.attachment"));
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setFixedHeight(38);
+        chip->setStyleSheet(QStringLiteral("#CreateControls\\.attachment { background: %1; border-radius: 10px; }")
+                                .arg(withOpacity(primaryColor(scheme), 0.06).name(QColor::HexArgb)));
+        chip->setToolTip(reference.label.isEmpty() ? reference.url.fileName() : reference.label);
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(4, 4, 9, 4);
+        row->setSpacing(6);
+        auto *thumbnail = new CachedImageView(96, chip);
+        thumbnail->setFixedSize(30, 30);
+        auto *placeholder = new QLabel(thumbnail);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setPixmap(symbolIcon(reference.role == ReferenceRole::firstFrame ? QStringLiteral("photo.badge.arrow.down")
+                                                                                      : QStringLiteral("photo"),
+            SymbolTone::secondary)
+                                   .pixmap(12, 12));
+        thumbnail->setPlaceholder(placeholder);
+        thumbnail->setURL(reference.url);
+        row->addWidget(thumbnail);
+        if (reference.role == ReferenceRole::firstFrame) {
+            QLabel *tag = smallLabel(11, chip);
+            tag->setText(text("First frame"));
+            row->addWidget(tag);
+        }
+        auto *remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("CreateControls.attachment.remove"));
+        remove->setAutoRaise(true);
+        remove->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
+        remove->setIconSize(QSize(8, 8));
+        remove->setToolTip(text("Remove the attachment"));
+        remove->setAccessibleName(text("Remove the attachment"));
+        connect(remove, &QToolButton::clicked, this, [this, id = reference.id] {
+            editDraft([&id](GenerationDraft &draft) {
+                std::erase_if(draft.references, [&id](const ReferenceAsset &each) { return each.id == id; });
+            });
+        });
+        row->addWidget(remove);
+        m_stripRow->insertWidget(at++, chip);
+    }
+}
+
+} // namespace tessary
