@@ -1,12 +1,15 @@
 #include "Tessary/config/ManagedProviderConfiguration.h"
 
 #include "Tessary/config/CustomHeaderRule.h"
+#include "Tessary/config/RecordFields.h"
 #include "Tessary/config/ServiceDomains.h"
 #include "Tessary/config/TextRules.h"
 
 #include <array>
 
 namespace tessary {
+
+using recordfields::field;
 
 namespace {
 
@@ -69,19 +72,20 @@ std::optional<MCPProviderRole> providerRoleFromRawValue(QStringView text)
     return std::nullopt;
 }
 
+constexpr std::tuple kProviderLibraryArgumentFields{
+    field(u"cursor", &ProviderLibraryArgumentConfiguration::cursor),
+    field(u"limit", &ProviderLibraryArgumentConfiguration::limit),
+    field(u"kind", &ProviderLibraryArgumentConfiguration::kind),
+    field(u"query", &ProviderLibraryArgumentConfiguration::query)};
+
 ProviderLibraryArgumentConfiguration ProviderLibraryArgumentConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.optionalString(u"cursor"), r.optionalString(u"limit"), r.optionalString(u"kind"), r.optionalString(u"query")};
+    return recordfields::read<ProviderLibraryArgumentConfiguration>(json, path, kProviderLibraryArgumentFields);
 }
 
 JSONValue ProviderLibraryArgumentConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .setOptional(QStringLiteral("cursor"), cursor)
-        .setOptional(QStringLiteral("limit"), limit)
-        .setOptional(QStringLiteral("kind"), kind)
-        .setOptional(QStringLiteral("query"), query);
+    return recordfields::write(*this, kProviderLibraryArgumentFields);
 }
 
 ProviderLibraryResultConfiguration ProviderLibraryResultConfiguration::fromJSON(const JSONValue &json, const QString &path)
@@ -113,28 +117,22 @@ bool ProviderLibraryResultConfiguration::isValid() const
     return true;
 }
 
+constexpr std::tuple kProviderLibraryFields{
+    field(u"enabled", &ProviderLibraryConfiguration::enabled),
+    field(u"profileTool", &ProviderLibraryConfiguration::profileTool),
+    field(u"listTool", &ProviderLibraryConfiguration::listTool),
+    field(u"pageSize", &ProviderLibraryConfiguration::pageSize),
+    field(u"arguments", &ProviderLibraryConfiguration::arguments),
+    field(u"result", &ProviderLibraryConfiguration::result)};
+
 ProviderLibraryConfiguration ProviderLibraryConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    ProviderLibraryConfiguration c;
-    c.enabled = r.boolean(u"enabled");
-    c.profileTool = r.optionalString(u"profileTool");
-    c.listTool = r.string(u"listTool");
-    c.pageSize = r.integer(u"pageSize");
-    c.arguments = r.record(u"arguments", &ProviderLibraryArgumentConfiguration::fromJSON);
-    c.result = r.record(u"result", &ProviderLibraryResultConfiguration::fromJSON);
-    return c;
+    return recordfields::read<ProviderLibraryConfiguration>(json, path, kProviderLibraryFields);
 }
 
 JSONValue ProviderLibraryConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("enabled"), enabled)
-        .setOptional(QStringLiteral("profileTool"), profileTool)
-        .set(QStringLiteral("listTool"), listTool)
-        .set(QStringLiteral("pageSize"), pageSize)
-        .set(QStringLiteral("arguments"), arguments.toJSON())
-        .set(QStringLiteral("result"), result.toJSON());
+    return recordfields::write(*this, kProviderLibraryFields);
 }
 
 bool ProviderLibraryConfiguration::isValid() const

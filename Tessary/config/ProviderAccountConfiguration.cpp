@@ -1,128 +1,107 @@
 #include "Tessary/config/ProviderAccountConfiguration.h"
 
+#include "Tessary/config/RecordFields.h"
+
 namespace tessary {
+
+using recordfields::field;
+
+constexpr std::tuple kOAuthExchangeFields{
+    field(u"endpoint", &OAuthExchangeConfiguration::endpoint),
+    field(u"codeField", &OAuthExchangeConfiguration::codeField),
+    field(u"verifierField", &OAuthExchangeConfiguration::verifierField),
+    field(u"stateField", &OAuthExchangeConfiguration::stateField),
+    field(u"credentialKeys", &OAuthExchangeConfiguration::credentialKeys),
+    field(u"errorKeys", &OAuthExchangeConfiguration::errorKeys)};
 
 OAuthExchangeConfiguration OAuthExchangeConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.url(u"endpoint"), r.string(u"codeField"), r.string(u"verifierField"), r.string(u"stateField"),
-        r.stringArray(u"credentialKeys"), r.stringArray(u"errorKeys")};
+    return recordfields::read<OAuthExchangeConfiguration>(json, path, kOAuthExchangeFields);
 }
 
 JSONValue OAuthExchangeConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("endpoint"), endpoint)
-        .set(QStringLiteral("codeField"), codeField)
-        .set(QStringLiteral("verifierField"), verifierField)
-        .set(QStringLiteral("stateField"), stateField)
-        .set(QStringLiteral("credentialKeys"), credentialKeys)
-        .set(QStringLiteral("errorKeys"), errorKeys);
+    return recordfields::write(*this, kOAuthExchangeFields);
 }
+
+constexpr std::tuple kNativeOAuthFields{
+    field(u"authorizationURL", &NativeOAuthConfiguration::authorizationURL),
+    field(u"callbackURL", &NativeOAuthConfiguration::callbackURL),
+    field(u"callbackScheme", &NativeOAuthConfiguration::callbackScheme),
+    field(u"stateParameter", &NativeOAuthConfiguration::stateParameter),
+    field(u"statePayload", &NativeOAuthConfiguration::statePayload),
+    field(u"maxStateBytes", &NativeOAuthConfiguration::maxStateBytes),
+    field(u"credentialKeys", &NativeOAuthConfiguration::credentialKeys),
+    field(u"codeKeys", &NativeOAuthConfiguration::codeKeys),
+    field(u"errorKeys", &NativeOAuthConfiguration::errorKeys),
+    field(u"exchange", &NativeOAuthConfiguration::exchange)};
 
 NativeOAuthConfiguration NativeOAuthConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    NativeOAuthConfiguration c;
-    c.authorizationURL = r.url(u"authorizationURL");
-    c.callbackURL = r.url(u"callbackURL");
-    c.callbackScheme = r.string(u"callbackScheme");
-    c.stateParameter = r.string(u"stateParameter");
-    c.statePayload = r.value(u"statePayload");
-    c.maxStateBytes = r.optionalInteger(u"maxStateBytes");
-    c.credentialKeys = r.stringArray(u"credentialKeys");
-    c.codeKeys = r.optionalStringArray(u"codeKeys");
-    c.errorKeys = r.stringArray(u"errorKeys");
-    c.exchange = r.optionalRecord(u"exchange", &OAuthExchangeConfiguration::fromJSON);
-    return c;
+    return recordfields::read<NativeOAuthConfiguration>(json, path, kNativeOAuthFields);
 }
 
 JSONValue NativeOAuthConfiguration::toJSON() const
 {
-    ObjectWriter w;
-    w.set(QStringLiteral("authorizationURL"), authorizationURL)
-        .set(QStringLiteral("callbackURL"), callbackURL)
-        .set(QStringLiteral("callbackScheme"), callbackScheme)
-        .set(QStringLiteral("stateParameter"), stateParameter)
-        .set(QStringLiteral("statePayload"), statePayload)
-        .setOptional(QStringLiteral("maxStateBytes"), maxStateBytes)
-        .set(QStringLiteral("credentialKeys"), credentialKeys)
-        .setOptional(QStringLiteral("codeKeys"), codeKeys)
-        .set(QStringLiteral("errorKeys"), errorKeys);
-    if (exchange)
-        w.set(QStringLiteral("exchange"), exchange->toJSON());
-    return w;
+    return recordfields::write(*this, kNativeOAuthFields);
 }
+
+constexpr std::tuple kPasswordLoginFields{
+    field(u"endpoint", &PasswordLoginConfiguration::endpoint),
+    field(u"emailField", &PasswordLoginConfiguration::emailField),
+    field(u"passwordField", &PasswordLoginConfiguration::passwordField),
+    field(u"additionalFields", &PasswordLoginConfiguration::additionalFields),
+    field(u"credentialKeys", &PasswordLoginConfiguration::credentialKeys),
+    field(u"errorKeys", &PasswordLoginConfiguration::errorKeys)};
 
 PasswordLoginConfiguration PasswordLoginConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.url(u"endpoint"), r.string(u"emailField"), r.string(u"passwordField"), r.value(u"additionalFields"),
-        r.stringArray(u"credentialKeys"), r.stringArray(u"errorKeys")};
+    return recordfields::read<PasswordLoginConfiguration>(json, path, kPasswordLoginFields);
 }
 
 JSONValue PasswordLoginConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("endpoint"), endpoint)
-        .set(QStringLiteral("emailField"), emailField)
-        .set(QStringLiteral("passwordField"), passwordField)
-        .set(QStringLiteral("additionalFields"), additionalFields)
-        .set(QStringLiteral("credentialKeys"), credentialKeys)
-        .set(QStringLiteral("errorKeys"), errorKeys);
+    return recordfields::write(*this, kPasswordLoginFields);
 }
+
+constexpr std::tuple kAPIKeyProvisioningFields{
+    field(u"endpoint", &APIKeyProvisioningConfiguration::endpoint),
+    field(u"query", &APIKeyProvisioningConfiguration::query),
+    field(u"variables", &APIKeyProvisioningConfiguration::variables),
+    field(u"authorizationHeader", &APIKeyProvisioningConfiguration::authorizationHeader),
+    field(u"authorizationPrefix", &APIKeyProvisioningConfiguration::authorizationPrefix),
+    field(u"cookieName", &APIKeyProvisioningConfiguration::cookieName),
+    field(u"rawKeyPath", &APIKeyProvisioningConfiguration::rawKeyPath),
+    field(u"errorsPath", &APIKeyProvisioningConfiguration::errorsPath)};
 
 APIKeyProvisioningConfiguration APIKeyProvisioningConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.url(u"endpoint"), r.string(u"query"), r.value(u"variables"), r.string(u"authorizationHeader"),
-        r.string(u"authorizationPrefix"), r.optionalString(u"cookieName"), r.stringArray(u"rawKeyPath"),
-        r.stringArray(u"errorsPath")};
+    return recordfields::read<APIKeyProvisioningConfiguration>(json, path, kAPIKeyProvisioningFields);
 }
 
 JSONValue APIKeyProvisioningConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("endpoint"), endpoint)
-        .set(QStringLiteral("query"), query)
-        .set(QStringLiteral("variables"), variables)
-        .set(QStringLiteral("authorizationHeader"), authorizationHeader)
-        .set(QStringLiteral("authorizationPrefix"), authorizationPrefix)
-        .setOptional(QStringLiteral("cookieName"), cookieName)
-        .set(QStringLiteral("rawKeyPath"), rawKeyPath)
-        .set(QStringLiteral("errorsPath"), errorsPath);
+    return recordfields::write(*this, kAPIKeyProvisioningFields);
 }
+
+constexpr std::tuple kProviderAccountFields{
+    field(u"title", &ProviderAccountConfiguration::title),
+    field(u"instructions", &ProviderAccountConfiguration::instructions),
+    field(u"signInURL", &ProviderAccountConfiguration::signInURL),
+    field(u"keyManagementURL", &ProviderAccountConfiguration::keyManagementURL),
+    field(u"keyHelpLabel", &ProviderAccountConfiguration::keyHelpLabel),
+    field(u"nativeOAuth", &ProviderAccountConfiguration::nativeOAuth),
+    field(u"passwordLogin", &ProviderAccountConfiguration::passwordLogin),
+    field(u"apiKeyProvisioning", &ProviderAccountConfiguration::apiKeyProvisioning)};
 
 ProviderAccountConfiguration ProviderAccountConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    ProviderAccountConfiguration c;
-    c.title = r.string(u"title");
-    c.instructions = r.string(u"instructions");
-    c.signInURL = r.url(u"signInURL");
-    c.keyManagementURL = r.url(u"keyManagementURL");
-    c.keyHelpLabel = r.string(u"keyHelpLabel");
-    c.nativeOAuth = r.optionalRecord(u"nativeOAuth", &NativeOAuthConfiguration::fromJSON);
-    c.passwordLogin = r.optionalRecord(u"passwordLogin", &PasswordLoginConfiguration::fromJSON);
-    c.apiKeyProvisioning = r.optionalRecord(u"apiKeyProvisioning", &APIKeyProvisioningConfiguration::fromJSON);
-    return c;
+    return recordfields::read<ProviderAccountConfiguration>(json, path, kProviderAccountFields);
 }
 
 JSONValue ProviderAccountConfiguration::toJSON() const
 {
-    ObjectWriter w;
-    w.set(QStringLiteral("title"), title)
-        .set(QStringLiteral("instructions"), instructions)
-        .set(QStringLiteral("signInURL"), signInURL)
-        .set(QStringLiteral("keyManagementURL"), keyManagementURL)
-        .set(QStringLiteral("keyHelpLabel"), keyHelpLabel);
-    if (nativeOAuth)
-        w.set(QStringLiteral("nativeOAuth"), nativeOAuth->toJSON());
-    if (passwordLogin)
-        w.set(QStringLiteral("passwordLogin"), passwordLogin->toJSON());
-    if (apiKeyProvisioning)
-        w.set(QStringLiteral("apiKeyProvisioning"), apiKeyProvisioning->toJSON());
-    return w;
+    return recordfields::write(*this, kProviderAccountFields);
 }
 
 } // namespace tessary

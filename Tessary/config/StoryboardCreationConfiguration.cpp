@@ -1,10 +1,13 @@
 #include "Tessary/config/StoryboardCreationConfiguration.h"
 
+#include "Tessary/config/RecordFields.h"
 #include "Tessary/config/TextRules.h"
 
 #include <array>
 
 namespace tessary {
+
+using recordfields::field;
 
 namespace {
 
@@ -47,24 +50,24 @@ std::optional<StoryboardCreationFieldType> storyboardCreationFieldTypeFromRawVal
     return std::nullopt;
 }
 
+constexpr std::tuple kStoryboardCreationOptionFields{
+    field(u"id", &StoryboardCreationOptionConfiguration::id),
+    field(u"label", &StoryboardCreationOptionConfiguration::label),
+    field(u"detail", &StoryboardCreationOptionConfiguration::detail),
+    field(u"symbol", &StoryboardCreationOptionConfiguration::symbol),
+    field(u"thumbnailURL", &StoryboardCreationOptionConfiguration::thumbnailURL),
+    field(u"videoURL", &StoryboardCreationOptionConfiguration::videoURL),
+    field(u"orientation", &StoryboardCreationOptionConfiguration::orientation),
+    field(u"value", &StoryboardCreationOptionConfiguration::value)};
+
 StoryboardCreationOptionConfiguration StoryboardCreationOptionConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"id"), r.string(u"label"), r.optionalString(u"detail"), r.optionalString(u"symbol"),
-        r.optionalURL(u"thumbnailURL"), r.optionalURL(u"videoURL"), r.optionalString(u"orientation"), r.value(u"value")};
+    return recordfields::read<StoryboardCreationOptionConfiguration>(json, path, kStoryboardCreationOptionFields);
 }
 
 JSONValue StoryboardCreationOptionConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("label"), label)
-        .setOptional(QStringLiteral("detail"), detail)
-        .setOptional(QStringLiteral("symbol"), symbol)
-        .setOptional(QStringLiteral("thumbnailURL"), thumbnailURL)
-        .setOptional(QStringLiteral("videoURL"), videoURL)
-        .setOptional(QStringLiteral("orientation"), orientation)
-        .set(QStringLiteral("value"), value);
+    return recordfields::write(*this, kStoryboardCreationOptionFields);
 }
 
 bool StoryboardCreationOptionConfiguration::isValid() const
@@ -76,22 +79,22 @@ bool StoryboardCreationOptionConfiguration::isValid() const
     return !orientation || *orientation == u"portrait" || *orientation == u"landscape" || *orientation == u"square";
 }
 
+constexpr std::tuple kStoryboardCreationUploadFields{
+    field(u"kind", &StoryboardCreationUploadConfiguration::kind),
+    field(u"maximumBytes", &StoryboardCreationUploadConfiguration::maximumBytes),
+    field(u"allowedExtensions", &StoryboardCreationUploadConfiguration::allowedExtensions),
+    field(u"allowedMIMETypes", &StoryboardCreationUploadConfiguration::allowedMIMETypes),
+    field(u"emptyTitle", &StoryboardCreationUploadConfiguration::emptyTitle),
+    field(u"emptySubtitle", &StoryboardCreationUploadConfiguration::emptySubtitle)};
+
 StoryboardCreationUploadConfiguration StoryboardCreationUploadConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"kind"), r.integer(u"maximumBytes"), r.stringArray(u"allowedExtensions"),
-        r.stringArray(u"allowedMIMETypes"), r.string(u"emptyTitle"), r.string(u"emptySubtitle")};
+    return recordfields::read<StoryboardCreationUploadConfiguration>(json, path, kStoryboardCreationUploadFields);
 }
 
 JSONValue StoryboardCreationUploadConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("kind"), kind)
-        .set(QStringLiteral("maximumBytes"), maximumBytes)
-        .set(QStringLiteral("allowedExtensions"), allowedExtensions)
-        .set(QStringLiteral("allowedMIMETypes"), allowedMIMETypes)
-        .set(QStringLiteral("emptyTitle"), emptyTitle)
-        .set(QStringLiteral("emptySubtitle"), emptySubtitle);
+    return recordfields::write(*this, kStoryboardCreationUploadFields);
 }
 
 bool StoryboardCreationUploadConfiguration::isValid() const
@@ -115,15 +118,18 @@ bool StoryboardCreationUploadConfiguration::isValid() const
     return hasLength(emptyTitle, 1, 160) && atMostCharacters(emptySubtitle, 400);
 }
 
+constexpr std::tuple kStoryboardCreationVisibilityFields{
+    field(u"field", &StoryboardCreationVisibilityConfiguration::field),
+    field(u"equals", &StoryboardCreationVisibilityConfiguration::equals)};
+
 StoryboardCreationVisibilityConfiguration StoryboardCreationVisibilityConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"field"), r.value(u"equals")};
+    return recordfields::read<StoryboardCreationVisibilityConfiguration>(json, path, kStoryboardCreationVisibilityFields);
 }
 
 JSONValue StoryboardCreationVisibilityConfiguration::toJSON() const
 {
-    return ObjectWriter().set(QStringLiteral("field"), field).set(QStringLiteral("equals"), equals);
+    return recordfields::write(*this, kStoryboardCreationVisibilityFields);
 }
 
 StoryboardCreationFieldConfiguration StoryboardCreationFieldConfiguration::fromJSON(const JSONValue &json, const QString &path)
@@ -225,21 +231,21 @@ bool StoryboardCreationFieldConfiguration::isValid(const QSet<QString> &fieldIds
     return false;
 }
 
+constexpr std::tuple kStoryboardCreationStepFields{
+    field(u"id", &StoryboardCreationStepConfiguration::id),
+    field(u"title", &StoryboardCreationStepConfiguration::title),
+    field(u"subtitle", &StoryboardCreationStepConfiguration::subtitle),
+    field(u"symbol", &StoryboardCreationStepConfiguration::symbol),
+    field(u"fields", &StoryboardCreationStepConfiguration::fields)};
+
 StoryboardCreationStepConfiguration StoryboardCreationStepConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"id"), r.string(u"title"), r.string(u"subtitle"), r.string(u"symbol"),
-        r.array(u"fields", &StoryboardCreationFieldConfiguration::fromJSON)};
+    return recordfields::read<StoryboardCreationStepConfiguration>(json, path, kStoryboardCreationStepFields);
 }
 
 JSONValue StoryboardCreationStepConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("title"), title)
-        .set(QStringLiteral("subtitle"), subtitle)
-        .set(QStringLiteral("symbol"), symbol)
-        .setArray(QStringLiteral("fields"), fields, [](const auto &field) { return field.toJSON(); });
+    return recordfields::write(*this, kStoryboardCreationStepFields);
 }
 
 StoryboardCreationConfiguration StoryboardCreationConfiguration::fromJSON(const JSONValue &json, const QString &path)

@@ -1,5 +1,7 @@
 #include "Tessary/config/StudioUIConfiguration.h"
+
 #include "Tessary/config/ConfigurationResources.h"
+#include "Tessary/config/RecordFields.h"
 
 #include <QFile>
 #include <QLocale>
@@ -7,6 +9,8 @@
 #include <algorithm>
 
 namespace tessary {
+
+using recordfields::field;
 
 namespace {
 
@@ -199,18 +203,19 @@ double ShowcaseItem::ratio() const
     return 1;
 }
 
+constexpr std::tuple kDurationRangeFields{
+    field(u"minimum", &DurationRangeConfiguration::minimum),
+    field(u"maximum", &DurationRangeConfiguration::maximum),
+    field(u"defaultValue", &DurationRangeConfiguration::defaultValue)};
+
 DurationRangeConfiguration DurationRangeConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.integer(u"minimum"), r.integer(u"maximum"), r.integer(u"defaultValue")};
+    return recordfields::read<DurationRangeConfiguration>(json, path, kDurationRangeFields);
 }
 
 JSONValue DurationRangeConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("minimum"), minimum)
-        .set(QStringLiteral("maximum"), maximum)
-        .set(QStringLiteral("defaultValue"), defaultValue);
+    return recordfields::write(*this, kDurationRangeFields);
 }
 
 std::optional<ConfigurationURL> decodeHTTPSURL(const JSONValue::Object *object, QStringView key)
@@ -383,20 +388,20 @@ std::vector<ShowcaseItem> showcaseItems(const QString &revision, const StudioUIC
     return ShowcaseItem::items(section, last->sections ? &*last->sections : nullptr, language);
 }
 
+constexpr std::tuple kFeatureFields{
+    field(u"customProviders", &FeatureConfiguration::customProviders),
+    field(u"referenceImages", &FeatureConfiguration::referenceImages),
+    field(u"videoFirstLastFrames", &FeatureConfiguration::videoFirstLastFrames),
+    field(u"creditConfirmation", &FeatureConfiguration::creditConfirmation)};
+
 FeatureConfiguration FeatureConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.boolean(u"customProviders"), r.boolean(u"referenceImages"), r.boolean(u"videoFirstLastFrames"),
-        r.boolean(u"creditConfirmation")};
+    return recordfields::read<FeatureConfiguration>(json, path, kFeatureFields);
 }
 
 JSONValue FeatureConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("customProviders"), customProviders)
-        .set(QStringLiteral("referenceImages"), referenceImages)
-        .set(QStringLiteral("videoFirstLastFrames"), videoFirstLastFrames)
-        .set(QStringLiteral("creditConfirmation"), creditConfirmation);
+    return recordfields::write(*this, kFeatureFields);
 }
 
 } // namespace tessary

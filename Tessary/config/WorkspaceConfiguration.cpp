@@ -1,17 +1,14 @@
 #include "Tessary/config/WorkspaceConfiguration.h"
 
+#include "Tessary/config/RecordFields.h"
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/config/TextRules.h"
 
 namespace tessary {
 
-namespace {
+using recordfields::field;
 
-template<typename T>
-auto toJSONOf()
-{
-    return [](const T &value) { return value.toJSON(); };
-}
+namespace {
 
 bool isStoryChatModelIdCharacter(QChar c)
 {
@@ -66,41 +63,49 @@ bool StoryChatOptionsConfiguration::isValid() const
     return true;
 }
 
+constexpr std::tuple kWorkspaceStageFields{
+    field(u"id", &WorkspaceStageConfiguration::id),
+    field(u"label", &WorkspaceStageConfiguration::label),
+    field(u"symbol", &WorkspaceStageConfiguration::symbol)};
+
 WorkspaceStageConfiguration WorkspaceStageConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"id"), r.string(u"label"), r.string(u"symbol")};
+    return recordfields::read<WorkspaceStageConfiguration>(json, path, kWorkspaceStageFields);
 }
 
 JSONValue WorkspaceStageConfiguration::toJSON() const
 {
-    return ObjectWriter().set(QStringLiteral("id"), id).set(QStringLiteral("label"), label).set(QStringLiteral("symbol"), symbol);
+    return recordfields::write(*this, kWorkspaceStageFields);
 }
+
+constexpr std::tuple kStoryboardVoiceChoiceFields{
+    field(u"id", &StoryboardVoiceChoiceConfiguration::id),
+    field(u"label", &StoryboardVoiceChoiceConfiguration::label)};
 
 StoryboardVoiceChoiceConfiguration StoryboardVoiceChoiceConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"id"), r.string(u"label")};
+    return recordfields::read<StoryboardVoiceChoiceConfiguration>(json, path, kStoryboardVoiceChoiceFields);
 }
 
 JSONValue StoryboardVoiceChoiceConfiguration::toJSON() const
 {
-    return ObjectWriter().set(QStringLiteral("id"), id).set(QStringLiteral("label"), label);
+    return recordfields::write(*this, kStoryboardVoiceChoiceFields);
 }
+
+constexpr std::tuple kStoryboardPresetVoiceFields{
+    field(u"id", &StoryboardPresetVoiceConfiguration::id),
+    field(u"name", &StoryboardPresetVoiceConfiguration::name),
+    field(u"detail", &StoryboardPresetVoiceConfiguration::detail),
+    field(u"previewURL", &StoryboardPresetVoiceConfiguration::previewURL)};
 
 StoryboardPresetVoiceConfiguration StoryboardPresetVoiceConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.string(u"id"), r.string(u"name"), r.optionalString(u"detail"), r.optionalURL(u"previewURL")};
+    return recordfields::read<StoryboardPresetVoiceConfiguration>(json, path, kStoryboardPresetVoiceFields);
 }
 
 JSONValue StoryboardPresetVoiceConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("name"), name)
-        .setOptional(QStringLiteral("detail"), detail)
-        .setOptional(QStringLiteral("previewURL"), previewURL);
+    return recordfields::write(*this, kStoryboardPresetVoiceFields);
 }
 
 bool StoryboardPresetVoiceConfiguration::isValid() const
@@ -109,30 +114,23 @@ bool StoryboardPresetVoiceConfiguration::isValid() const
         && (!previewURL || isHTTPSWithHost(*previewURL));
 }
 
+constexpr std::tuple kStoryboardVoiceProviderFields{
+    field(u"id", &StoryboardVoiceProviderConfiguration::id),
+    field(u"label", &StoryboardVoiceProviderConfiguration::label),
+    field(u"kind", &StoryboardVoiceProviderConfiguration::kind),
+    field(u"catalogToolRole", &StoryboardVoiceProviderConfiguration::catalogToolRole),
+    field(u"languages", &StoryboardVoiceProviderConfiguration::languages),
+    field(u"genders", &StoryboardVoiceProviderConfiguration::genders),
+    field(u"voices", &StoryboardVoiceProviderConfiguration::voices)};
+
 StoryboardVoiceProviderConfiguration StoryboardVoiceProviderConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    StoryboardVoiceProviderConfiguration p;
-    p.id = r.string(u"id");
-    p.label = r.string(u"label");
-    p.kind = r.string(u"kind");
-    p.catalogToolRole = r.optionalString(u"catalogToolRole");
-    p.languages = r.optionalArray(u"languages", &StoryboardVoiceChoiceConfiguration::fromJSON);
-    p.genders = r.optionalArray(u"genders", &StoryboardVoiceChoiceConfiguration::fromJSON);
-    p.voices = r.optionalArray(u"voices", &StoryboardPresetVoiceConfiguration::fromJSON);
-    return p;
+    return recordfields::read<StoryboardVoiceProviderConfiguration>(json, path, kStoryboardVoiceProviderFields);
 }
 
 JSONValue StoryboardVoiceProviderConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("label"), label)
-        .set(QStringLiteral("kind"), kind)
-        .setOptional(QStringLiteral("catalogToolRole"), catalogToolRole)
-        .setOptionalArray(QStringLiteral("languages"), languages, toJSONOf<StoryboardVoiceChoiceConfiguration>())
-        .setOptionalArray(QStringLiteral("genders"), genders, toJSONOf<StoryboardVoiceChoiceConfiguration>())
-        .setOptionalArray(QStringLiteral("voices"), voices, toJSONOf<StoryboardPresetVoiceConfiguration>());
+    return recordfields::write(*this, kStoryboardVoiceProviderFields);
 }
 
 bool StoryboardVoiceProviderConfiguration::isValid() const
@@ -156,19 +154,19 @@ bool StoryboardVoiceProviderConfiguration::isValid() const
     return true;
 }
 
+constexpr std::tuple kStoryboardVoiceFields{
+    field(u"version", &StoryboardVoiceConfiguration::version),
+    field(u"synthesisModes", &StoryboardVoiceConfiguration::synthesisModes),
+    field(u"providers", &StoryboardVoiceConfiguration::providers)};
+
 StoryboardVoiceConfiguration StoryboardVoiceConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    return {r.integer(u"version"), r.stringArray(u"synthesisModes"),
-        r.array(u"providers", &StoryboardVoiceProviderConfiguration::fromJSON)};
+    return recordfields::read<StoryboardVoiceConfiguration>(json, path, kStoryboardVoiceFields);
 }
 
 JSONValue StoryboardVoiceConfiguration::toJSON() const
 {
-    return ObjectWriter()
-        .set(QStringLiteral("version"), version)
-        .set(QStringLiteral("synthesisModes"), synthesisModes)
-        .setArray(QStringLiteral("providers"), providers, toJSONOf<StoryboardVoiceProviderConfiguration>());
+    return recordfields::write(*this, kStoryboardVoiceFields);
 }
 
 bool StoryboardVoiceConfiguration::isValid() const
@@ -245,44 +243,28 @@ const StoryboardVoiceConfiguration &StoryboardVoiceConfiguration::builtIn()
     return configuration;
 }
 
+constexpr std::tuple kWorkspaceFields{
+    field(u"storyChat", &WorkspaceConfiguration::storyChat),
+    field(u"id", &WorkspaceConfiguration::id),
+    field(u"kind", &WorkspaceConfiguration::kind),
+    field(u"title", &WorkspaceConfiguration::title),
+    field(u"providerId", &WorkspaceConfiguration::providerId),
+    field(u"enabled", &WorkspaceConfiguration::enabled),
+    field(u"requiredTools", &WorkspaceConfiguration::requiredTools),
+    field(u"tools", &WorkspaceConfiguration::tools),
+    field(u"projectURLTemplates", &WorkspaceConfiguration::projectURLTemplates),
+    field(u"voice", &WorkspaceConfiguration::voice),
+    field(u"stages", &WorkspaceConfiguration::stages),
+    field(u"creation", &WorkspaceConfiguration::creation)};
+
 WorkspaceConfiguration WorkspaceConfiguration::fromJSON(const JSONValue &json, const QString &path)
 {
-    const StrictReader r(json, path);
-    WorkspaceConfiguration w;
-    w.storyChat = r.optionalRecord(u"storyChat", &StoryChatOptionsConfiguration::fromJSON);
-    w.id = r.string(u"id");
-    w.kind = r.string(u"kind");
-    w.title = r.string(u"title");
-    w.providerId = r.uuid(u"providerId");
-    w.enabled = r.boolean(u"enabled");
-    w.requiredTools = r.stringArray(u"requiredTools");
-    w.tools = r.stringMap(u"tools");
-    w.projectURLTemplates = r.optionalStringMap(u"projectURLTemplates");
-    w.voice = r.optionalRecord(u"voice", &StoryboardVoiceConfiguration::fromJSON);
-    w.stages = r.array(u"stages", &WorkspaceStageConfiguration::fromJSON);
-    w.creation = r.optionalRecord(u"creation", &StoryboardCreationConfiguration::fromJSON);
-    return w;
+    return recordfields::read<WorkspaceConfiguration>(json, path, kWorkspaceFields);
 }
 
 JSONValue WorkspaceConfiguration::toJSON() const
 {
-    ObjectWriter w;
-    if (storyChat)
-        w.set(QStringLiteral("storyChat"), storyChat->toJSON());
-    w.set(QStringLiteral("id"), id)
-        .set(QStringLiteral("kind"), kind)
-        .set(QStringLiteral("title"), title)
-        .set(QStringLiteral("providerId"), providerId)
-        .set(QStringLiteral("enabled"), enabled)
-        .set(QStringLiteral("requiredTools"), requiredTools)
-        .set(QStringLiteral("tools"), tools)
-        .setOptional(QStringLiteral("projectURLTemplates"), projectURLTemplates)
-        .setArray(QStringLiteral("stages"), stages, toJSONOf<WorkspaceStageConfiguration>());
-    if (voice)
-        w.set(QStringLiteral("voice"), voice->toJSON());
-    if (creation)
-        w.set(QStringLiteral("creation"), creation->toJSON());
-    return w;
+    return recordfields::write(*this, kWorkspaceFields);
 }
 
 bool WorkspaceConfiguration::isValid(const QSet<QUuid> &providerIds) const

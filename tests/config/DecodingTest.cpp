@@ -114,6 +114,17 @@ TEST(DocumentDecoding, EncodingRoundTripsAndLeavesAbsentMembersOut)
     EXPECT_EQ(TessaryRemoteConfiguration::fromJSON(encoded), configuration);
 }
 
+// The shipped document holds the sections the small one lacks (account sign-in, the library, a workspace with its
+// creation steps): it reads back equal from its own encoding.
+TEST(DocumentDecoding, ShippedDocumentReadsBackEqualFromItsEncoding)
+{
+    QFile shipped(sourcePath(QStringLiteral("Resources/tessary-config-v1.json")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const auto configuration = TessaryRemoteConfiguration::fromJSON(JSONValue::parse(shipped.readAll()));
+    ASSERT_TRUE(configuration.providers.front().account.has_value());
+    EXPECT_EQ(TessaryRemoteConfiguration::fromJSON(configuration.toJSON()), configuration);
+}
+
 TEST(DocumentDecoding, MatchRulesKeyedInLowerCaseGiveNoKindAnyRules)
 {
     const auto document = withValue(minimalDocument(), QStringLiteral("routing.matchRules"),
