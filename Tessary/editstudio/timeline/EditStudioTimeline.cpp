@@ -6,6 +6,7 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/kit/StudioTool.h"
+#include "Tessary/editstudio/timeline/EditStudioTimelineParts.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 #include "Tessary/platform/Defaults.h"
@@ -22,9 +23,7 @@
 
 namespace tessary::editstudio {
 
-using editlab::EditLabDocument;
-using Kind = TimelineLayout::Kind;
-namespace rules = timeline;
+using namespace timelineparts;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditStudioDrag.h"
+#include "Tessary/editstudio/timeline/EditStudioTimelineParts.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 
 #include <QDragEnterEvent>
@@ -9,9 +10,7 @@
 
 namespace tessary::editstudio {
 
-using editlab::EditLabDocument;
-using Kind = TimelineLayout::Kind;
-namespace rules = timeline;
+using namespace timelineparts;
 
 void TimelineCanvas::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -16,9 +16,6 @@
 
 namespace tessary::editstudio {
 
-using editlab::EditLabDocument;
-using Kind = TimelineLayout::Kind;
-namespace rules = timeline;
 using namespace timelineparts;
 
 void TimelineCanvas::mousePressEvent(QMouseEvent *event)

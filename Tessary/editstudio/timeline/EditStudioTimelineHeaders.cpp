@@ -12,9 +12,6 @@
 
 namespace tessary::editstudio {
 
-using editlab::EditLabDocument;
-using Kind = TimelineLayout::Kind;
-namespace rules = timeline;
 using namespace timelineparts;
 
 // ---- The track headers ----
