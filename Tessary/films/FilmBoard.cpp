@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatEnvironment.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 
 namespace tessary {
@@ -46,12 +47,8 @@ FilmBoard::FilmBoard(AppModel &model, QString storyboardID, QObject *parent)
     m_bootClock = environment.bootClock ? environment.bootClock : environment.clock;
     if (!m_bootClock)
         m_bootClock = std::make_shared<SystemClock>();
-    m_defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
-    if (!m_defaults)
-        m_defaults = std::make_shared<MemoryDefaults>();
-    m_sleeper = environment.sleeper;
-    if (!m_sleeper)
-        m_sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    m_defaults = environmentStandardDefaults(environment);
+    m_sleeper = environmentSleeper(environment);
     m_operation = new SceneFreeAction(*m_defaults, *m_sleeper, this);
     for (const auto signal : {&SceneFreeAction::busyChanged, &SceneFreeAction::errorChanged})
         connect(m_operation, signal, this, &FilmBoard::changed);

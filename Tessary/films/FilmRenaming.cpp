@@ -8,6 +8,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatEnvironment.h"
 #include "Tessary/storychat/StoryChatLists.h"
 
 namespace tessary {
@@ -35,12 +36,8 @@ FilmRenaming::FilmRenaming(AppModel &model, StoryChatConversation film, QObject 
     , m_film(std::move(film))
 {
     const AppEnvironment &environment = model.environment();
-    m_defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
-    if (!m_defaults)
-        m_defaults = std::make_shared<MemoryDefaults>();
-    m_sleeper = environment.sleeper;
-    if (!m_sleeper)
-        m_sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    m_defaults = environmentStandardDefaults(environment);
+    m_sleeper = environmentSleeper(environment);
     m_operation = new SceneFreeAction(*m_defaults, *m_sleeper, this);
     for (const auto signal : {&SceneFreeAction::busyChanged, &SceneFreeAction::errorChanged})
         connect(m_operation, signal, this, &FilmRenaming::changed);

@@ -123,6 +123,22 @@ QCoro::Task<QUrl> FinalFilmSharing::prepareLocalFile()
     co_return file;
 }
 
+QCoro::Task<std::optional<QUrl>> FinalFilmSharing::readyLocalFile()
+{
+    QPointer<FinalFilmSharing> self(this);
+    QUrl file;
+    try {
+        file = co_await prepareLocalFile();
+    } catch (...) {
+        if (self)
+            end(mediaFileFailureText(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return file;
+}
+
 QCoro::Task<bool> FinalFilmSharing::saveCopy()
 {
     if (!m_services.chooser || !begin(Action::saveCopy))
@@ -141,11 +157,12 @@ QCoro::Task<bool> FinalFilmSharing::saveCopy()
         end(std::nullopt);
         co_return false;
     }
+    const std::optional<QUrl> file = co_await readyLocalFile();
+    if (!file)
+        co_return false;
     try {
         GeneratedAsset local = asked;
-        local.localURL = co_await prepareLocalFile();
-        if (!self)
-            co_return false;
+        local.localURL = *file;
         auto copying = AssetFileActions::saveCopy(std::move(local), *destination);
         co_await std::move(copying);
     } catch (...) {
@@ -166,16 +183,10 @@ QCoro::Task<bool> FinalFilmSharing::saveForReels()
         co_return false;
     QPointer<FinalFilmSharing> self(this);
     const GeneratedAsset asked = film();
-    QUrl source;
-    try {
-        source = co_await prepareLocalFile();
-    } catch (...) {
-        if (self)
-            end(mediaFileFailureText(std::current_exception()));
+    const std::optional<QUrl> ready = co_await readyLocalFile();
+    if (!ready)
         co_return false;
-    }
-    if (!self)
-        co_return false;
+    const QUrl source = *ready;
     const QString folder = m_services.downloadsFolder ? m_services.downloadsFolder() : QDir::homePath();
     QFuture<std::pair<QString, QString>> copying = QtConcurrent::run(
         [path = source.toLocalFile(), folder, name = reelsFileName(asked)] { return copyUnderFreeName(path, folder, name); });
@@ -212,18 +223,10 @@ QCoro::Task<bool> FinalFilmSharing::onLocalFile(Action action, std::function<voi
 {
     if (!begin(action))
         co_return false;
-    QPointer<FinalFilmSharing> self(this);
-    QUrl file;
-    try {
-        file = co_await prepareLocalFile();
-    } catch (...) {
-        if (self)
-            end(mediaFileFailureText(std::current_exception()));
+    const std::optional<QUrl> file = co_await readyLocalFile();
+    if (!file)
         co_return false;
-    }
-    if (!self)
-        co_return false;
-    act(file.toLocalFile());
+    act(file->toLocalFile());
     end(std::nullopt);
     co_return true;
 }

@@ -80,6 +80,8 @@ signals:
 private:
     // The local file, made once; throws as Services::localFile does.
     QCoro::Task<QUrl> prepareLocalFile();
+    // The local file, made ready; none when that failed (the failure ends the action) or the sharing went meanwhile.
+    QCoro::Task<std::optional<QUrl>> readyLocalFile();
     // Runs `action` as `act` on the film's local file, once it is there.
     QCoro::Task<bool> onLocalFile(Action action, std::function<void(const QString &path)> act);
     [[nodiscard]] bool begin(Action action);

@@ -17,6 +17,7 @@
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
+#include "Tessary/storychat/StoryChatEnvironment.h"
 #include "Tessary/storychat/StoryChatSendDecision.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -42,15 +43,9 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
         m_initialThreadID.reset();
     const AppEnvironment &environment = model.environment();
     // The program's one store: the pins, the session's saved request and the receipts are shared with every window.
-    m_defaults = environment.defaults;
-    if (!m_defaults)
-        m_defaults = std::make_shared<MemoryDefaults>();
-    m_sleeper = environment.sleeper;
-    if (!m_sleeper)
-        m_sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-    m_bootClock = environment.bootClock;
-    if (!m_bootClock)
-        m_bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+    m_defaults = environmentDefaults(environment);
+    m_sleeper = environmentSleeper(environment);
+    m_bootClock = environmentBootClock(environment);
 
     // Its saved requests are its threads' own, apart from the film screen's and from other windows' threads.
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, StoryChatSession::Records::perThread, this);

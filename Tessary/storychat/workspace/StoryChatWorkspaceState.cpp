@@ -13,6 +13,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatEnvironment.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -27,15 +28,9 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
 {
     const AppEnvironment &environment = model.environment();
     // The one store every feature of the program writes to (the brief hand-over, spend rules and directors too).
-    m_defaults = environment.defaults;
-    if (!m_defaults)
-        m_defaults = std::make_shared<MemoryDefaults>();
-    m_sleeper = environment.sleeper;
-    if (!m_sleeper)
-        m_sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-    m_bootClock = environment.bootClock;
-    if (!m_bootClock)
-        m_bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+    m_defaults = environmentDefaults(environment);
+    m_sleeper = environmentSleeper(environment);
+    m_bootClock = environmentBootClock(environment);
 
     m_navigationState = new StoryChatNavigationState(this);
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, this);
