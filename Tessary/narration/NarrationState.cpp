@@ -230,7 +230,7 @@ QCoro::Task<> NarrationState::saveSettings(JSONValue::Object values, QString nam
     co_await runAction(std::move(values), busyKey);
     // The scenes change with the switch.
     if (self && switches)
-        co_await refreshStoryboards();
+        co_await refreshStoryboardsAfterNarration(m_projects);
 }
 
 QCoro::Task<bool> NarrationState::filmAction(QString name)
@@ -240,7 +240,7 @@ QCoro::Task<bool> NarrationState::filmAction(QString name)
     const QString busyKey = QStringLiteral("film.") + name;
     const bool completed = co_await runAction(std::move(arguments), busyKey);
     if (self)
-        co_await refreshStoryboards();
+        co_await refreshStoryboardsAfterNarration(m_projects);
     co_return completed;
 }
 
@@ -284,18 +284,6 @@ void NarrationState::noteCharge()
     // The confirmed voicing charged the account: the balance is read again like after any paid call.
     if (m_model)
         m_model->savedWork().noteConfirmedCharge();
-}
-
-QCoro::Task<> NarrationState::refreshStoryboards()
-{
-    const QPointer<StoryboardProjects> projects = m_projects;
-    if (!projects)
-        co_return;
-    try {
-        co_await projects->refreshStoryboards();
-    } catch (...) {
-        // The reload reports its own failures; none of them belongs to the narration call.
-    }
 }
 
 } // namespace tessary

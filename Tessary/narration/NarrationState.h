@@ -106,7 +106,6 @@ private:
     [[nodiscard]] std::optional<QString> accountScope() const;
     // The thread of the film for the scope; throws what the call throws (invalidResponse without an id).
     QCoro::Task<QString> ensureThread(QString storyboardID, QString scope);
-    QCoro::Task<> refreshStoryboards();
     SceneFreeAction &runnerFor(const QString &busyKey);
     void setError(std::optional<QString> error);
 

@@ -193,22 +193,21 @@ QCoro::Task<> NarrationVoiceBatch::run()
     }
     m_items.clear();
     Q_EMIT changed();
-    co_await refreshStoryboards();
+    co_await refreshStoryboardsAfterNarration(m_projects);
     if (!self)
         co_return;
     m_busy = false;
     Q_EMIT changed();
 }
 
-QCoro::Task<> NarrationVoiceBatch::refreshStoryboards()
+QCoro::Task<> refreshStoryboardsAfterNarration(QPointer<StoryboardProjects> projects)
 {
-    const QPointer<StoryboardProjects> projects = m_projects;
     if (!projects)
         co_return;
     try {
         co_await projects->refreshStoryboards();
     } catch (...) {
-        // The reload reports its own failures; none of them belongs to the voicing.
+        // The reload reports its own failures; none of them belongs to the narration call.
     }
 }
 

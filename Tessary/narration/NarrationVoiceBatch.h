@@ -21,6 +21,10 @@ class Sleeper;
 class StoryboardProjects;
 class WorkspaceToolHub;
 
+// Reads the films again after a narration call. The reload reports its own failures; none of them belongs to the
+// call, so none comes out of here.
+QCoro::Task<> refreshStoryboardsAfterNarration(QPointer<StoryboardProjects> projects);
+
 // The voicing of several scenes of one film at prices the person has seen. The pricing asks the service for the
 // price of each scene's take, one scene after the other, and offers the batch only when every scene has one (an
 // estimate counts at its amount); the run then voices the priced scenes one after the other, each as the paid
@@ -77,7 +81,6 @@ Q_SIGNALS:
 private:
     [[nodiscard]] std::optional<QString> accountScope() const;
     void stopPricing(std::optional<QString> failure);
-    QCoro::Task<> refreshStoryboards();
 
     QPointer<WorkspaceToolHub> m_hub;
     QPointer<StoryboardProjects> m_projects;
