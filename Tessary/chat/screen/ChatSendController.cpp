@@ -445,27 +445,30 @@ QCoro::Task<> ChatSendController::estimate(QUuid pendingID)
     }
 }
 
-void ChatSendController::confirmSend()
+std::optional<QUuid> ChatSendController::endConfirmation()
 {
     const std::optional<QUuid> id = m_chat.drafts().confirmingID();
     m_chat.drafts().setConfirmingSend(false);
     if (!id)
-        return;
+        return std::nullopt;
     m_chat.drafts().setConfirmingID(std::nullopt);
     m_withoutPrice.reset();
+    return id;
+}
+
+void ChatSendController::confirmSend()
+{
+    const std::optional<QUuid> id = endConfirmation();
+    if (!id)
+        return;
     const QUuid pendingID = *id;
     start(pendingID, [this, pendingID] { return deliver(pendingID); });
 }
 
 void ChatSendController::cancelConfirmation()
 {
-    const std::optional<QUuid> id = m_chat.drafts().confirmingID();
-    m_chat.drafts().setConfirmingSend(false);
-    if (!id)
-        return;
-    m_chat.drafts().setConfirmingID(std::nullopt);
-    m_withoutPrice.reset();
-    discardPending(*id);
+    if (const std::optional<QUuid> id = endConfirmation())
+        discardPending(*id);
 }
 
 QString ChatSendController::confirmLabel(const std::function<QString(const QString &)> &localized) const

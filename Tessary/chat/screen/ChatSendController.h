@@ -175,6 +175,9 @@ public:
     void pickUpLostDeliveries();
 
 private:
+    // Closes the price question: the message it asked about, none when it asked about none (nothing else changes
+    // then).
+    std::optional<QUuid> endConfirmation();
     QCoro::Task<> sendInNewChat(QUuid pendingID, QUuid draftID);
     QCoro::Task<> estimate(QUuid pendingID);
     QCoro::Task<> deliver(QUuid pendingID);
