@@ -286,6 +286,15 @@ void StoryChatLists::keepStoryChatThreadSnapshot(const QString &scope, const QSt
     m_threadSnapshots.insert_or_assign(threadID, std::move(snapshot));
 }
 
+std::optional<StoryChatConversation> StoryChatLists::storyChatFilm(const QString &threadID) const
+{
+    for (const StoryChatConversation &each : m_storyChatFilms) {
+        if (each.id == threadID)
+            return each;
+    }
+    return std::nullopt;
+}
+
 void StoryChatLists::clearStoryChatFilms()
 {
     m_threadSnapshots.clear();

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] bool chatThreadsLoading() const { return m_chatThreadsLoading; }
     [[nodiscard]] const std::vector<ChatThread> &archivedChatThreads() const { return m_archivedChatThreads; }
     [[nodiscard]] const std::vector<StoryChatConversation> &storyChatFilms() const { return m_storyChatFilms; }
+    // The listed film of `threadID`; none when the list does not hold it.
+    [[nodiscard]] std::optional<StoryChatConversation> storyChatFilm(const QString &threadID) const;
     [[nodiscard]] std::optional<qint64> storyChatFilmsNextOffset() const { return m_storyChatFilmsNextOffset; }
     [[nodiscard]] bool storyChatFilmsLoading() const { return m_storyChatFilmsLoading; }
     // Whether a first page of films was read for this account (an empty list then means no films).

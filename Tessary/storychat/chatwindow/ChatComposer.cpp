@@ -7,12 +7,14 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/storychat/ideas/IdeaSettingChoices.h"
 #include "Tessary/storychat/ideas/SettingCapsule.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
@@ -40,16 +42,11 @@ namespace tessary {
 
 namespace {
 
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
-
+// The film screen's text colour, on a button's label too.
 void setTextColour(QWidget *label, const QColor &colour)
 {
+    setStoryChatTextColour(label, colour);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
     palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
 }
@@ -216,10 +213,11 @@ void ChatComposer::changeEvent(QEvent *event)
         if (event->type() != QEvent::LanguageChange)
             return;
     }
-    m_field->setAccessibleName(localized("Write to the director"));
-    m_field->setPlaceholderText(localized("Message the director"));
-    m_compact->setText(localized("Compact"));
-    m_compact->setToolTip(localized("Folds the older messages into a summary. Free; the conversation itself stays."));
+    m_field->setAccessibleName(storyChatText("Write to the director"));
+    m_field->setPlaceholderText(storyChatText("Message the director"));
+    m_compact->setText(storyChatText("Compact"));
+    m_compact->setToolTip(
+        storyChatText("Folds the older messages into a summary. Free; the conversation itself stays."));
     m_manner->setChoices(creativityChoices());
     refresh();
 }
@@ -276,7 +274,7 @@ void ChatComposer::refresh()
     m_menus->setVisible(!film);
     if (!film) {
         m_manner->refresh();
-        QString label = localized("Model");
+        QString label = storyChatText("Model");
         if (const StoryChatLists *lists = m_state->lists()) {
             for (const ChatModelOption &option : lists->chatModels()) {
                 if (lists->selectedChatModel() == option.id)
@@ -296,7 +294,7 @@ void ChatComposer::fillModelMenu(QMenu &menu)
 {
     const StoryChatLists *lists = m_state ? m_state->lists() : nullptr;
     if (!lists || lists->chatModels().empty()) {
-        menu.addAction(localized("The service chooses"))->setEnabled(false);
+        menu.addAction(storyChatText("The service chooses"))->setEnabled(false);
         return;
     }
     for (const ChatModelOption &option : lists->chatModels()) {
@@ -347,7 +345,7 @@ void ChatComposer::rebuildChips()
         remove->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
         remove->setIconSize(QSize(8, 8));
         remove->setFixedSize(18, 18);
-        remove->setAccessibleName(localized("Remove the attachment"));
+        remove->setAccessibleName(storyChatText("Remove the attachment"));
         const QUuid id = attachment.id;
         QPointer<ChatScreenState> state(m_state);
         connect(remove, &QPushButton::clicked, this, [state, id] {
@@ -413,15 +411,16 @@ void ChatComposer::syncConfirmation()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(12);
-    auto *title = new QLabel(localized("Send this message?"), form);
+    auto *title = new QLabel(storyChatText("Send this message?"), form);
     title->setFont(uiFont(15, QFont::DemiBold));
     column->addWidget(title);
-    auto *message = new QLabel(localized("The director answers with credits at Vemaris rates. Nothing is spent until you confirm."), form);
+    auto *message = new QLabel(
+        storyChatText("The director answers with credits at Vemaris rates. Nothing is spent until you confirm."), form);
     message->setWordWrap(true);
     message->setFont(uiFont(12));
     column->addWidget(message);
     auto *buttons = new QHBoxLayout;
-    auto *cancel = new TessaryButton(ButtonKind::secondary, localized("Cancel"), form);
+    auto *cancel = new TessaryButton(ButtonKind::secondary, storyChatText("Cancel"), form);
     cancel->setObjectName(QStringLiteral("chatScreen.confirmSend.cancel"));
     auto *send = new TessaryButton(ButtonKind::primary, m_state->confirmationLabel(), form);
     send->setObjectName(QStringLiteral("chatScreen.confirmSend.send"));

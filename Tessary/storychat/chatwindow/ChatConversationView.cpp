@@ -13,8 +13,10 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatDock.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
@@ -42,19 +44,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
-
-void setTextColour(QWidget *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    label->setPalette(palette);
-}
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -233,9 +222,9 @@ void ChatPictureButton::mouseMoveEvent(QMouseEvent *event)
 void ChatPictureButton::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *open = menu.addAction(localized("Preview"));
+    QAction *open = menu.addAction(storyChatText("Preview"));
     connect(open, &QAction::triggered, this, [this] { QCoro::connect(openPreview(), this, [] {}); });
-    QAction *save = menu.addAction(localized("Save a Copy…"));
+    QAction *save = menu.addAction(storyChatText("Save a Copy…"));
     save->setEnabled(bool(m_services.save));
     connect(save, &QAction::triggered, this, [this] {
         if (m_services.save)
@@ -389,10 +378,10 @@ void ChatConversationView::changeEvent(QEvent *event)
         if (event->type() != QEvent::LanguageChange)
             return;
     }
-    m_film->setText(localized("Open the film"));
-    m_retry->setText(localized("Retry"));
-    m_earlier->setText(localized("Earlier messages"));
-    m_emptyLine->setText(localized("No messages in this chat yet."));
+    m_film->setText(storyChatText("Open the film"));
+    m_retry->setText(storyChatText("Retry"));
+    m_earlier->setText(storyChatText("Earlier messages"));
+    m_emptyLine->setText(storyChatText("No messages in this chat yet."));
     rebuildRows();
 }
 
@@ -410,10 +399,10 @@ void ChatConversationView::applyColors()
         linePalette.setColor(QPalette::Window, namedColor(NamedColor::railLine, scheme));
         line->setPalette(linePalette);
     }
-    setTextColour(m_title, primaryColor(scheme));
-    setTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
-    setTextColour(m_emptyLine, secondaryColor(scheme));
-    setTextColour(m_decisionsError, namedColor(NamedColor::appCoral, scheme));
+    setStoryChatTextColour(m_title, primaryColor(scheme));
+    setStoryChatTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
+    setStoryChatTextColour(m_emptyLine, secondaryColor(scheme));
+    setStoryChatTextColour(m_decisionsError, namedColor(NamedColor::appCoral, scheme));
     rebuildRows();
 }
 
@@ -501,9 +490,9 @@ QWidget *ChatConversationView::messageRow(const StoryChatMessage &message)
     column->setContentsMargins(13, 13, 13, 13);
     column->setSpacing(5);
     const ColorScheme scheme = currentColorScheme();
-    QLabel *author = textLabel(mine ? localized("You") : localized("Director"), 10, panel, QFont::DemiBold);
+    QLabel *author = textLabel(mine ? storyChatText("You") : storyChatText("Director"), 10, panel, QFont::DemiBold);
     author->setObjectName(QStringLiteral("chatScreen.author"));
-    setTextColour(author, secondaryColor(scheme));
+    setStoryChatTextColour(author, secondaryColor(scheme));
     column->addWidget(author);
     if (!message.uploadedImages.empty()) {
         auto *pictures = new QHBoxLayout;
@@ -518,7 +507,7 @@ QWidget *ChatConversationView::messageRow(const StoryChatMessage &message)
         body->setObjectName(QStringLiteral("chatScreen.body"));
         body->setProperty("source", message.content);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setTextColour(body, primaryColor(scheme));
+        setStoryChatTextColour(body, primaryColor(scheme));
         column->addWidget(body);
     } else {
         auto *body = new MarkdownView(promptBlockServices(m_state->model()), panel);
@@ -529,7 +518,7 @@ QWidget *ChatConversationView::messageRow(const StoryChatMessage &message)
         column->addWidget(body);
     }
     if (message.nextOffset) {
-        auto *rest = new TessaryButton(ButtonKind::quiet, localized("Read the rest"), panel);
+        auto *rest = new TessaryButton(ButtonKind::quiet, storyChatText("Read the rest"), panel);
         rest->setObjectName(QStringLiteral("chatScreen.readRest"));
         rest->setEnabled(!m_state->busy());
         const QString id = message.id;
@@ -558,22 +547,23 @@ QWidget *ChatConversationView::decisionCard(const DirectorDecisions::Card &card)
     if (std::optional<QImage> picture = symbolPicture(QStringLiteral("hand.raised"), namedColor(NamedColor::appCoral, scheme), 13))
         glyph->setPixmap(QPixmap::fromImage(*picture));
     header->addWidget(glyph);
-    QLabel *title = textLabel(card.title.isEmpty() ? localized("The director is waiting for your decision") : card.title,
-        13, frame, QFont::DemiBold);
+    QLabel *title = textLabel(
+        card.title.isEmpty() ? storyChatText("The director is waiting for your decision") : card.title, 13, frame,
+        QFont::DemiBold);
     title->setObjectName(QStringLiteral("chatScreen.decisionTitle"));
-    setTextColour(title, primaryColor(scheme));
+    setStoryChatTextColour(title, primaryColor(scheme));
     header->addWidget(title, 1);
     if (card.scene) {
-        auto *scene = new QLabel(mcp::fillFormat(localized("Scene %lld"), {QString::number(*card.scene)}), frame);
+        auto *scene = new QLabel(mcp::fillFormat(storyChatText("Scene %lld"), {QString::number(*card.scene)}), frame);
         scene->setFont(monospaceFont(11));
-        setTextColour(scene, secondaryColor(scheme));
+        setStoryChatTextColour(scene, secondaryColor(scheme));
         header->addWidget(scene);
     }
     column->addLayout(header);
     if (!card.text.isEmpty()) {
         QLabel *text = textLabel(card.text, 13, frame);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColour(text, primaryColor(scheme));
+        setStoryChatTextColour(text, primaryColor(scheme));
         column->addWidget(text);
     }
     auto *choices = new QWidget(frame);
@@ -591,9 +581,9 @@ QWidget *ChatConversationView::decisionCard(const DirectorDecisions::Card &card)
         });
         flow->addWidget(button);
     }
-    auto *nothing = new StoryChatDecisionCapsule(localized("Do nothing"), QString(), false, true, choices);
+    auto *nothing = new StoryChatDecisionCapsule(storyChatText("Do nothing"), QString(), false, true, choices);
     nothing->setObjectName(QStringLiteral("chatScreen.doNothing"));
-    nothing->setToolTip(localized("Free. Dismisses the stop; nothing is sent to the director."));
+    nothing->setToolTip(storyChatText("Free. Dismisses the stop; nothing is sent to the director."));
     nothing->setEnabled(!anyBusy);
     connect(nothing, &QPushButton::clicked, this, [this, card] {
         if (m_state)
@@ -655,7 +645,7 @@ void ChatConversationView::rebuildTail()
                 partial->setObjectName(QStringLiteral("chatScreen.partial"));
                 partial->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 partial->setContentsMargins(13, 13, 13, 13);
-                setTextColour(partial, primaryColor(scheme));
+                setStoryChatTextColour(partial, primaryColor(scheme));
                 m_tail->addWidget(partial);
             }
         }
@@ -665,11 +655,11 @@ void ChatConversationView::rebuildTail()
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(9);
-        m_status = textLabel(session->status().isEmpty() ? localized("Thinking…") : session->status(), 11, line);
+        m_status = textLabel(session->status().isEmpty() ? storyChatText("Thinking…") : session->status(), 11, line);
         m_status->setObjectName(QStringLiteral("chatScreen.status"));
-        setTextColour(m_status, secondaryColor(scheme));
+        setStoryChatTextColour(m_status, secondaryColor(scheme));
         row->addWidget(m_status, 1);
-        m_stop = new TessaryButton(ButtonKind::quiet, localized("Stop"), line);
+        m_stop = new TessaryButton(ButtonKind::quiet, storyChatText("Stop"), line);
         m_stop->setObjectName(QStringLiteral("chatScreen.stop"));
         QPointer<ChatScreenState> state(m_state);
         connect(m_stop, &QPushButton::clicked, this, [state] {
@@ -703,12 +693,12 @@ void ChatConversationView::syncConfirmation()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
-    QLabel *title = textLabel(localized("Choose this option?"), 15, form, QFont::DemiBold);
+    QLabel *title = textLabel(storyChatText("Choose this option?"), 15, form, QFont::DemiBold);
     column->addWidget(title);
     auto *buttons = new QHBoxLayout;
     auto *choose = new TessaryButton(ButtonKind::primary, decisionConfirmationLabel(option, AppLanguage::current()), form);
     choose->setObjectName(QStringLiteral("chatScreen.confirmDecision.choose"));
-    auto *cancel = new TessaryButton(ButtonKind::secondary, localized("Cancel"), form);
+    auto *cancel = new TessaryButton(ButtonKind::secondary, storyChatText("Cancel"), form);
     cancel->setObjectName(QStringLiteral("chatScreen.confirmDecision.cancel"));
     buttons->addWidget(cancel);
     buttons->addStretch(1);

@@ -5,10 +5,12 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/chatwindow/ChatComposer.h"
 #include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreenRules.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -40,16 +42,11 @@ namespace tessary {
 
 namespace {
 
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
-
+// The film screen's text colour, and a field's placeholder in it at 60 %.
 void setTextColour(QWidget *label, const QColor &colour)
 {
+    setStoryChatTextColour(label, colour);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
     palette.setColor(QPalette::PlaceholderText, withOpacity(colour, 0.6));
     label->setPalette(palette);
 }
@@ -130,7 +127,7 @@ ChatThreadRow::ChatThreadRow(ChatThread thread, bool open, bool pinned, std::fun
     setText(m_thread.displayTitle());
     setAccessibleName(m_thread.displayTitle());
     if (m_thread.filmID)
-        setToolTip(localized("This chat belongs to a film"));
+        setToolTip(storyChatText("This chat belongs to a film"));
     setFixedHeight(m_thread.lastMessage ? 42 : 32);
 }
 
@@ -343,7 +340,7 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPict
 
 QString ChatScreen::text(const char *key) const
 {
-    return localized(key);
+    return storyChatText(key);
 }
 
 void ChatScreen::changeEvent(QEvent *event)

@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/ideas/IdeaSettingChoices.h"
 #include "Tessary/storychat/ideas/SettingCapsule.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaRules.h"
@@ -33,11 +34,6 @@ namespace {
 
 // The aspect column (three chips) beside a language column of at least 100 px, with the spacing between them.
 constexpr int kSideBySideWidth = 3 * IdeaRatioChip::kSide + 2 * 6 + 20 + 100;
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 ColorScheme scheme()
 {
@@ -90,7 +86,7 @@ IdeaRatioChip::IdeaRatioChip(QString ratio, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setText(m_ratio);
-    setAccessibleName(localized("Format %1").arg(m_ratio));
+    setAccessibleName(storyChatText("Format %1").arg(m_ratio));
     setToolTip(m_ratio);
 }
 
@@ -101,7 +97,7 @@ void IdeaRatioChip::setLook(bool selected, bool locked, bool takesPresses)
     m_selected = selected;
     m_locked = locked;
     m_takesPresses = takesPresses && !locked;
-    setToolTip(m_locked ? localized("Locked: the film already has frames") : m_ratio);
+    setToolTip(m_locked ? storyChatText("Locked: the film already has frames") : m_ratio);
     setCursor(m_takesPresses ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
@@ -396,7 +392,7 @@ void StoryChatIdeaControls::buildCompact(QBoxLayout *column)
     settingCapsule("Depth", &StoryChatIdeaSettings::effort, false)->setChoices(effortChoices());
     SettingCapsule *format = settingCapsule("Format", &StoryChatIdeaSettings::aspect, true);
     format->setChoices(aspectRatioChoices());
-    format->setToolTip(localized("Aspect ratio"));
+    format->setToolTip(storyChatText("Aspect ratio"));
     settingCapsule("Language", &StoryChatIdeaSettings::language, false);
     auto *creativity = new SettingCapsule(QStringLiteral("Creativity"), [this] { return m_state.creativity(); },
         [this](const QString &value) { chooseCreativity(value); }, creativityChoices(), false, m_capsuleRow);
@@ -478,12 +474,12 @@ void StoryChatIdeaControls::discardPending()
     if (confirmDiscard) {
         confirmed = confirmDiscard();
     } else {
-        QMessageBox question(QMessageBox::Question, localized("Discard unsaved settings?"),
-            localized("The settings that were not saved are dropped and the film's settings are read again from the "
-                      "server."),
+        QMessageBox question(QMessageBox::Question, storyChatText("Discard unsaved settings?"),
+            storyChatText("The settings that were not saved are dropped and the film's settings are read again from "
+                          "the server."),
             QMessageBox::Cancel, this);
         question.setObjectName(QStringLiteral("ideaControls.discardQuestion"));
-        QAbstractButton *discard = question.addButton(localized("Discard"), QMessageBox::DestructiveRole);
+        QAbstractButton *discard = question.addButton(storyChatText("Discard"), QMessageBox::DestructiveRole);
         question.setDefaultButton(QMessageBox::Cancel);
         question.exec();
         confirmed = question.clickedButton() == discard;
@@ -610,16 +606,16 @@ void StoryChatIdeaControls::resizeEvent(QResizeEvent *event)
 void StoryChatIdeaControls::retranslate()
 {
     if (m_form == Form::full) {
-        m_title->setText(localized("Film settings"));
-        m_subtitle->setText(localized("Set the direction before your next request to the director."));
-        m_aspectCaption->setText(localized("Aspect ratio"));
-        m_languageCaption->setText(localized("Voice-over and director replies"));
-        m_languagePicker->setAccessibleName(localized("Language"));
-        m_lockText->setText(localized("The aspect ratio is locked because the film already has images or videos."));
-        m_creativityCaption->setText(localized("Creativity of the next response"));
-        m_creativityHint->setText(localized("From following your idea closely to unexpected creative choices."));
+        m_title->setText(storyChatText("Film settings"));
+        m_subtitle->setText(storyChatText("Set the direction before your next request to the director."));
+        m_aspectCaption->setText(storyChatText("Aspect ratio"));
+        m_languageCaption->setText(storyChatText("Voice-over and director replies"));
+        m_languagePicker->setAccessibleName(storyChatText("Language"));
+        m_lockText->setText(storyChatText("The aspect ratio is locked because the film already has images or videos."));
+        m_creativityCaption->setText(storyChatText("Creativity of the next response"));
+        m_creativityHint->setText(storyChatText("From following your idea closely to unexpected creative choices."));
     }
-    m_discard->setText(localized("Discard unsaved settings"));
+    m_discard->setText(storyChatText("Discard unsaved settings"));
     refresh();
 }
 

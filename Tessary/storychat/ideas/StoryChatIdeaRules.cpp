@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/JSONNumbers.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 
 #include <QLocale>
@@ -9,11 +10,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 std::optional<QString> memberText(const JSONValue::Object &object, const char *key)
 {
@@ -51,21 +47,21 @@ bool ideaPendingControlsEnabled(const IdeaPanelFlags &flags)
 QString ideaStatusText(const IdeaPanelFlags &flags)
 {
     if (flags.loading)
-        return localized("Loading settings…");
+        return storyChatText("Loading settings…");
     if (flags.projectEmpty)
-        return localized("Settings not loaded");
+        return storyChatText("Settings not loaded");
     if (flags.saving)
-        return localized("Saving…");
+        return storyChatText("Saving…");
     if (flags.unsavedChanges)
-        return localized("You have unsaved settings");
-    return localized("Settings loaded from the server");
+        return storyChatText("You have unsaved settings");
+    return storyChatText("Settings loaded from the server");
 }
 
 std::optional<QString> ideaSaveButtonTitle(const IdeaPanelFlags &flags)
 {
     if (!flags.unsavedChanges)
         return std::nullopt;
-    return flags.pending ? localized("Resume saving") : localized("Save settings");
+    return flags.pending ? storyChatText("Resume saving") : storyChatText("Save settings");
 }
 
 bool ideaSaveButtonEnabled(const IdeaPanelFlags &flags)
@@ -91,7 +87,7 @@ ScriptState scriptStateMessage(const IdeaPanelFlags &flags, qsizetype sceneCount
 
 QString scenarioFilmTitle(const JSONValue::Object &project)
 {
-    return memberText(project, "title").value_or(localized("Film script"));
+    return memberText(project, "title").value_or(storyChatText("Film script"));
 }
 
 QString scenarioIdea(const JSONValue::Object &project)
@@ -115,9 +111,9 @@ QString scenarioFactsText(const JSONValue::Object &project, qsizetype sceneCount
     const QLocale locale(AppLanguage::current());
     QStringList parts;
     if (!scriptLoading)
-        parts << localized("Scenes: %1").arg(locale.toString(qint64(sceneCount)));
+        parts << storyChatText("Scenes: %1").arg(locale.toString(qint64(sceneCount)));
     if (const std::optional<qint64> seconds = scenarioTargetSeconds(project))
-        parts << localized("· %1 s").arg(locale.toString(*seconds));
+        parts << storyChatText("· %1 s").arg(locale.toString(*seconds));
     return parts.join(u' ');
 }
 

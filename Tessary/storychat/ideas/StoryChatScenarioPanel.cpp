@@ -1,6 +1,7 @@
 #include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaRules.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/ideas/StoryChatSceneText.h"
@@ -24,11 +25,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 ColorScheme scheme()
 {
@@ -224,7 +220,7 @@ void StoryChatScenarioPanel::rebuildCards()
         stack->setSpacing(6);
         QLabel *heading = label(card, 11);
         heading->setObjectName(QStringLiteral("scenarioPanel.card.heading"));
-        heading->setText(localized("Scene %1").arg(locale.toString(qint64(index + 1))));
+        heading->setText(storyChatText("Scene %1").arg(locale.toString(qint64(index + 1))));
         setTextColor(heading, namedColor(NamedColor::appCoral));
         stack->addWidget(heading);
         if (const std::optional<QString> title = scenarioSceneTitle(scenes[index])) {
@@ -271,15 +267,15 @@ void StoryChatScenarioPanel::refreshView()
 
 void StoryChatScenarioPanel::retranslate()
 {
-    m_header->setText(localized("Script"));
-    m_refresh->setToolTip(localized("Refresh script"));
-    m_refresh->setAccessibleName(localized("Refresh script"));
-    m_ideaCaption->setText(localized("Idea"));
-    m_loadingText->setText(localized("Loading script…"));
-    m_noScript->setText(localized("No script yet. Discuss your idea with the director in chat."));
-    m_regenerate->setText(localized("Regenerate script"));
+    m_header->setText(storyChatText("Script"));
+    m_refresh->setToolTip(storyChatText("Refresh script"));
+    m_refresh->setAccessibleName(storyChatText("Refresh script"));
+    m_ideaCaption->setText(storyChatText("Idea"));
+    m_loadingText->setText(storyChatText("Loading script…"));
+    m_noScript->setText(storyChatText("No script yet. Discuss your idea with the director in chat."));
+    m_regenerate->setText(storyChatText("Regenerate script"));
     m_note->setText(
-        localized("Regeneration is a paid request to the director. You will be asked to confirm before sending."));
+        storyChatText("Regeneration is a paid request to the director. You will be asked to confirm before sending."));
     refreshView();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/ImagePipeline.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/ideas/IdeaSettingChoices.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/ideas/StyleCard.h"
@@ -22,11 +23,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
@@ -110,11 +106,11 @@ void CustomStyleEditor::refreshButton()
 
 void CustomStyleEditor::retranslate()
 {
-    setWindowTitle(localized("Custom style"));
-    m_title->setText(localized("Custom style"));
-    m_hint->setText(localized("Describe the lighting, palette, texture and visual references for your film."));
-    m_cancel->setText(localized("Cancel"));
-    m_choose->setText(localized("Choose style"));
+    setWindowTitle(storyChatText("Custom style"));
+    m_title->setText(storyChatText("Custom style"));
+    m_hint->setText(storyChatText("Describe the lighting, palette, texture and visual references for your film."));
+    m_cancel->setText(storyChatText("Cancel"));
+    m_choose->setText(storyChatText("Choose style"));
 }
 
 void CustomStyleEditor::restyle()
@@ -220,7 +216,7 @@ void StyleChooser::rebuild()
     }
     m_cards.clear();
     const QString style = m_state.settings().style;
-    m_customCard = new StyleCard(localized("Custom style"), std::nullopt, std::nullopt, std::nullopt,
+    m_customCard = new StyleCard(storyChatText("Custom style"), std::nullopt, std::nullopt, std::nullopt,
         isCustomStyleSelected(style, m_options), m_row);
     m_customCard->setObjectName(QStringLiteral("styleChooser.custom"));
     connect(m_customCard, &QAbstractButton::clicked, this, &StyleChooser::editCustomStyle);
@@ -335,8 +331,9 @@ void StyleChooser::closeSheet()
 
 void StyleChooser::retranslate()
 {
-    m_title->setText(localized("Visual style"));
-    m_hint->setText(localized("Choosing a style does not start generation. Save your settings to apply them to future requests."));
+    m_title->setText(storyChatText("Visual style"));
+    m_hint->setText(storyChatText(
+        "Choosing a style does not start generation. Save your settings to apply them to future requests."));
     if (m_customCard)
         rebuild();
 }

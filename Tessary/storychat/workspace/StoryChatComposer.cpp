@@ -7,6 +7,7 @@
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
@@ -39,11 +40,6 @@
 namespace tessary {
 
 namespace {
-
-QString composerText(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 ColorScheme scheme()
 {
@@ -155,10 +151,10 @@ void StoryChatContextGauge::setTokens(qint64 tokens, bool heavy, bool busy)
     m_heavy = heavy;
     m_busy = busy;
     setText(m_tokens + QStringLiteral(" · ") + AppLanguage::localized(QStringLiteral("Compact")));
-    setToolTip(heavy ? composerText("The director's context is long: on a long context it calls its tools less often. Compact "
-                            "folds the older messages into a summary. Free; the conversation itself stays.")
-                     : composerText("The director's context size. Compact folds the older messages into a summary. Free; the "
-                            "conversation itself stays."));
+    setToolTip(heavy ? storyChatText("The director's context is long: on a long context it calls its tools less often. "
+                                     "Compact folds the older messages into a summary. Free; the conversation itself stays.")
+                     : storyChatText("The director's context size. Compact folds the older messages into a summary. Free; "
+                                     "the conversation itself stays."));
     updateGeometry();
     update();
 }
@@ -255,8 +251,8 @@ StoryChatAttachmentCell::StoryChatAttachmentCell(QUuid id, QUrl file, QWidget *p
     auto *remove = new RemoveBadge(this);
     remove->setObjectName(QStringLiteral("composer.removePicture"));
     remove->move(kSide + 5 - 15, 0);
-    remove->setToolTip(composerText("Remove"));
-    remove->setAccessibleName(composerText("Remove"));
+    remove->setToolTip(storyChatText("Remove"));
+    remove->setAccessibleName(storyChatText("Remove"));
     m_remove = remove;
     connect(remove, &QAbstractButton::clicked, this, [this] { emit removeRequested(m_id); });
     // Decoded at the size shown, off the main thread, within the pipeline's allocation limit.
@@ -509,8 +505,8 @@ void StoryChatComposer::refresh()
     const std::optional<QString> unavailable = m_dictation->unavailableReason();
     m_dictate->setEnabled(!unavailable || m_dictation->recording());
     m_dictate->setOn(m_dictation->recording());
-    m_dictate->setToolTip(m_dictation->recording() ? composerText("Stop and write out what you said")
-                                                   : unavailable.value_or(composerText("Dictate")));
+    m_dictate->setToolTip(m_dictation->recording() ? storyChatText("Stop and write out what you said")
+                                                   : unavailable.value_or(storyChatText("Dictate")));
     m_history->setOn(state.dockPanel() == StoryChatDockPanel::history);
     m_send->setEnabled(StoryChatComposerRules::canSend(state));
     m_gauge->setVisible(state.contextTokens().has_value());
@@ -522,15 +518,15 @@ void StoryChatComposer::refresh()
 
 void StoryChatComposer::retranslate()
 {
-    m_field->setPlaceholderText(composerText("Write to your co-director…"));
-    m_field->setAccessibleName(composerText("Message"));
-    m_attach->setToolTip(composerText("Attach pictures (up to 8). You can also drag them onto the field."));
-    m_attach->setAccessibleName(composerText("Attach pictures"));
-    m_dictate->setAccessibleName(composerText("Dictate"));
-    m_history->setToolTip(composerText("Conversation history (Ctrl+J)"));
-    m_history->setAccessibleName(composerText("Conversation history"));
-    m_send->setToolTip(composerText("Send. Director responses use credits."));
-    m_send->setAccessibleName(composerText("Send"));
+    m_field->setPlaceholderText(storyChatText("Write to your co-director…"));
+    m_field->setAccessibleName(storyChatText("Message"));
+    m_attach->setToolTip(storyChatText("Attach pictures (up to 8). You can also drag them onto the field."));
+    m_attach->setAccessibleName(storyChatText("Attach pictures"));
+    m_dictate->setAccessibleName(storyChatText("Dictate"));
+    m_history->setToolTip(storyChatText("Conversation history (Ctrl+J)"));
+    m_history->setAccessibleName(storyChatText("Conversation history"));
+    m_send->setToolTip(storyChatText("Send. Director responses use credits."));
+    m_send->setAccessibleName(storyChatText("Send"));
     if (m_state && m_state->contextTokens())
         m_gauge->setTokens(*m_state->contextTokens(), m_state->contextHeavy(), m_state->compacting()->busy());
 }

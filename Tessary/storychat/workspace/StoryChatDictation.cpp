@@ -4,6 +4,7 @@
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/Transcriber.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 
 #include <QCoroTask>
@@ -14,11 +15,6 @@
 namespace tessary {
 
 namespace {
-
-QString text(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 } // namespace
 
@@ -45,11 +41,11 @@ StoryChatDictation::StoryChatDictation(StoryChatWorkspaceState &state)
 std::optional<QString> StoryChatDictation::unavailableReason() const
 {
     if (!transcriber)
-        return text("Dictation needs speech recognition on this computer.");
+        return storyChatText("Dictation needs speech recognition on this computer.");
     if (!m_input && (m_noMicrophone || (inputAvailable && !inputAvailable())))
-        return text("Dictation needs a microphone.");
+        return storyChatText("Dictation needs a microphone.");
     if (m_transcribing)
-        return text("Writing out what you said…");
+        return storyChatText("Writing out what you said…");
     return std::nullopt;
 }
 
@@ -68,7 +64,7 @@ void StoryChatDictation::toggle()
         m_noMicrophone = true;
         emit changed();
         if (m_state)
-            m_state->setError(text("Dictation needs a microphone."));
+            m_state->setError(storyChatText("Dictation needs a microphone."));
         return;
     }
     if (!input->start([this](const qint16 *samples, std::size_t count) {
@@ -82,7 +78,7 @@ void StoryChatDictation::toggle()
                 }, Qt::QueuedConnection);
         })) {
         if (m_state)
-            m_state->setError(text("The microphone could not be started."));
+            m_state->setError(storyChatText("The microphone could not be started."));
         return;
     }
     m_input = std::move(input);

@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
@@ -26,14 +27,9 @@ namespace tessary {
 
 namespace {
 
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
-
 QString withName(const char *key, const QString &name)
 {
-    return mcp::fillFormat(localized(key), {name});
+    return mcp::fillFormat(storyChatText(key), {name});
 }
 
 void setTextColour(QLabel *label, const QColor &colour)
@@ -53,22 +49,22 @@ StoryChatDirectorCardContent directorCardContent(const StoryChatWorkspaceState &
     const bool pending = !agent && !state.agentError()
         && (state.agentLoading() || (state.draft() && state.draft()->agentID));
     if (noDirector) {
-        content.heading = localized("No director yet");
+        content.heading = storyChatText("No director yet");
         content.headingLarge = true;
         if (agent)
             content.detail = withName("%@ will direct this film", agent->name);
     } else {
-        content.heading = localized("Your director");
+        content.heading = storyChatText("Your director");
         content.detail = agent ? agent->name
-            : pending          ? localized("Loading director…")
-                               : localized("No agent selected");
+            : pending          ? storyChatText("Loading director…")
+                               : storyChatText("No agent selected");
     }
     if (noDirector && agent && !agent->isAvailable) {
         content.assignTitle = withName("Assign %@", agent->name);
         content.assignEnabled = !state.agentRun()->assigning();
     }
     content.rulesEnabled = agent.has_value();
-    content.chooseTitle = noDirector ? localized("Choose director") : localized("Change agent");
+    content.chooseTitle = noDirector ? storyChatText("Choose director") : storyChatText("Change agent");
     content.chooseEnabled = !state.session()->pending() && !state.agentLoading();
     content.retryShown = state.agentError().has_value();
     return content;
@@ -170,14 +166,14 @@ void StoryChatDirectorCard::refresh()
     m_assign->setVisible(content.assignTitle.has_value());
     m_assign->setText(content.assignTitle.value_or(QString()));
     m_assign->setEnabled(content.assignEnabled);
-    m_assign->setToolTip(localized("Free. Makes this director the film's own."));
+    m_assign->setToolTip(storyChatText("Free. Makes this director the film's own."));
     m_error->setVisible(m_state->agentError().has_value());
     m_error->setText(m_state->agentError().value_or(QString()));
-    m_rules->setText(localized("Director's rules"));
+    m_rules->setText(storyChatText("Director's rules"));
     m_rules->setEnabled(content.rulesEnabled);
     m_choose->setText(content.chooseTitle);
     m_choose->setEnabled(content.chooseEnabled);
-    m_retry->setText(localized("Retry"));
+    m_retry->setText(storyChatText("Retry"));
     m_retry->setVisible(content.retryShown);
     restyle();
 }

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
@@ -36,11 +37,6 @@ namespace tessary {
 
 namespace {
 
-QString dockText(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
-
 QLabel *dockLabel(const QString &text, qreal size, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(text, parent);
@@ -61,8 +57,8 @@ QColor veil(qreal opacity)
 QString decisionsCountText(std::size_t count)
 {
     if (count == 1)
-        return dockText("1 decision from the director");
-    return mcp::fillFormat(dockText("%lld decisions from the director"), {QString::number(qulonglong(count))});
+        return storyChatText("1 decision from the director");
+    return mcp::fillFormat(storyChatText("%lld decisions from the director"), {QString::number(qulonglong(count))});
 }
 
 // --- StoryChatDecisionCapsule
@@ -149,7 +145,8 @@ StoryChatDecisionCard::StoryChatDecisionCard(const DirectorDecisions::Card &card
             heading->addWidget(title, 1);
         }
         if (card.scene) {
-            auto *scene = new QLabel(mcp::fillFormat(dockText("Scene %lld"), {QString::number(*card.scene)}), this);
+            auto *scene =
+                new QLabel(mcp::fillFormat(storyChatText("Scene %lld"), {QString::number(*card.scene)}), this);
             scene->setObjectName(QStringLiteral("storyChatDock.cardScene"));
             scene->setFont(monospaceFont(11));
             setStoryChatTextColour(scene, secondaryColor(scheme));
@@ -183,7 +180,7 @@ StoryChatDecisionCard::StoryChatDecisionCard(const DirectorDecisions::Card &card
         flow->addWidget(button);
     }
     if (!card.why.isEmpty()) {
-        m_why = new StoryChatDecisionCapsule(dockText("Why this decision"), QString(), false, true, choices);
+        m_why = new StoryChatDecisionCapsule(storyChatText("Why this decision"), QString(), false, true, choices);
         m_why->setObjectName(QStringLiteral("storyChatDock.why"));
         connect(m_why, &QPushButton::clicked, this, [owner, id = card.id] {
             if (owner)
@@ -191,9 +188,9 @@ StoryChatDecisionCard::StoryChatDecisionCard(const DirectorDecisions::Card &card
         });
         flow->addWidget(m_why);
     }
-    m_nothing = new StoryChatDecisionCapsule(dockText("Do nothing"), QString(), false, true, choices);
+    m_nothing = new StoryChatDecisionCapsule(storyChatText("Do nothing"), QString(), false, true, choices);
     m_nothing->setObjectName(QStringLiteral("storyChatDock.doNothing"));
-    m_nothing->setToolTip(dockText("Free. Dismisses the stop; nothing is sent to the director."));
+    m_nothing->setToolTip(storyChatText("Free. Dismisses the stop; nothing is sent to the director."));
     connect(m_nothing, &QPushButton::clicked, this, [owner, card] {
         if (owner)
             QCoro::connect(owner->dismiss(card), owner.data(), [] {});
@@ -210,7 +207,7 @@ StoryChatDecisionCard::StoryChatDecisionCard(const DirectorDecisions::Card &card
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(4);
         for (const QString &reason : card.why) {
-            QLabel *line = dockLabel(mcp::fillFormat(dockText("\u2022 %@"), {reason}), 12, m_reasons);
+            QLabel *line = dockLabel(mcp::fillFormat(storyChatText("\u2022 %@"), {reason}), 12, m_reasons);
             setStoryChatTextColour(line, secondaryColor(scheme));
             lines->addWidget(line);
         }
@@ -489,7 +486,7 @@ void StoryChatDock::rebuildDecisions()
     const ColorScheme scheme = currentColorScheme();
     const std::vector<DirectorDecisions::Card> &open = m_state->decisions()->open();
     if (open.empty()) {
-        m_empty = dockLabel(dockText("No decisions are waiting."), 12.5, m_content);
+        m_empty = dockLabel(storyChatText("No decisions are waiting."), 12.5, m_content);
         m_empty->setObjectName(QStringLiteral("storyChatDock.empty"));
         setStoryChatTextColour(m_empty, secondaryColor(scheme));
         m_contentColumn->addWidget(m_empty);
@@ -510,7 +507,7 @@ void StoryChatDock::rebuildDecisions()
 void StoryChatDock::rebuildHistory()
 {
     if (m_state->beforeID()) {
-        m_earlier = new TessaryButton(ButtonKind::secondary, dockText("Earlier messages"), m_content);
+        m_earlier = new TessaryButton(ButtonKind::secondary, storyChatText("Earlier messages"), m_content);
         m_earlier->setObjectName(QStringLiteral("storyChatDock.earlier"));
         m_earlier->setEnabled(!m_state->busy());
         QPointer<StoryChatWorkspaceState> owner(m_state);
@@ -521,7 +518,7 @@ void StoryChatDock::rebuildHistory()
         m_contentColumn->addWidget(m_earlier, 0, Qt::AlignLeft);
     }
     if (m_state->messages().empty()) {
-        m_empty = dockLabel(dockText("No messages in this chat yet."), 12.5, m_content);
+        m_empty = dockLabel(storyChatText("No messages in this chat yet."), 12.5, m_content);
         m_empty->setObjectName(QStringLiteral("storyChatDock.empty"));
         setStoryChatTextColour(m_empty, secondaryColor(currentColorScheme()));
         m_contentColumn->addWidget(m_empty);
@@ -564,20 +561,20 @@ void StoryChatDock::refreshChrome()
         m_avatar->setDirector(agent ? agent->name : QStringLiteral("?"),
             agent && hub ? hub->directorAvatarURL(agent->avatar) : std::nullopt, false);
         m_title->setText(agent && !agent->name.isEmpty()
-                ? mcp::fillFormat(dockText("Conversation with %@"), {agent->name})
-                : dockText("Conversation"));
-        m_hint->setText(mcp::fillFormat(dockText("%@ to close"),
+                ? mcp::fillFormat(storyChatText("Conversation with %@"), {agent->name})
+                : storyChatText("Conversation"));
+        m_hint->setText(mcp::fillFormat(storyChatText("%@ to close"),
             {QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)}));
     } else {
         m_title->setText(decisionsCountText(open));
-        m_hint->setText(mcp::fillFormat(dockText("%@ to close"),
+        m_hint->setText(mcp::fillFormat(storyChatText("%@ to close"),
             {QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)}));
     }
-    m_close->setToolTip(dockText("Close"));
-    m_close->setAccessibleName(dockText("Close"));
+    m_close->setToolTip(storyChatText("Close"));
+    m_close->setAccessibleName(storyChatText("Close"));
     m_banner->setVisible(m_state->selected() && panel != StoryChatDockPanel::decisions && open > 0);
     m_bannerText->setText(decisionsCountText(open));
-    m_banner->setToolTip(dockText("Open the director's decisions"));
+    m_banner->setToolTip(storyChatText("Open the director's decisions"));
     m_banner->setAccessibleName(decisionsCountText(open));
     const std::optional<StoryChatSession::Answered> &answered = m_state->session()->answered();
     const bool notice = answered && m_state->selected() && m_state->selected()->id == answered->threadID
@@ -585,13 +582,13 @@ void StoryChatDock::refreshChrome()
     m_answered->setVisible(notice);
     if (notice) {
         m_answeredText->setText(answered->line.isEmpty()
-                ? dockText("The director answered.")
-                : mcp::fillFormat(dockText("The director answered: %@"), {answered->line}));
+                ? storyChatText("The director answered.")
+                : mcp::fillFormat(storyChatText("The director answered: %@"), {answered->line}));
     }
-    m_openAnswered->setText(dockText("Open chat"));
-    m_closeAnswered->setToolTip(dockText("Close"));
-    m_closeAnswered->setAccessibleName(dockText("Close"));
-    m_sendCommand->setText(dockText("Send the director's next step"));
+    m_openAnswered->setText(storyChatText("Open chat"));
+    m_closeAnswered->setToolTip(storyChatText("Close"));
+    m_closeAnswered->setAccessibleName(storyChatText("Close"));
+    m_sendCommand->setText(storyChatText("Send the director's next step"));
     m_sendCommand->setVisible(m_answers && m_answers->decisionCommand().has_value());
     setVisible(!m_panel->isHidden() || !m_banner->isHidden() || !m_sendCommand->isHidden() || !m_answered->isHidden());
     fitBody();

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
@@ -26,11 +27,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 void setTextColour(QWidget *widget, const QColor &colour)
 {
@@ -107,7 +103,7 @@ StoryChatFilmsRail::StoryChatFilmsRail(StoryChatWorkspaceState &state, WindowMet
     progress->setContentsMargins(14, 13, 14, 4);
     progress->setSpacing(6);
     auto *progressLine = new QHBoxLayout;
-    auto *shot = new QLabel(localized("Shot"), m_progress);
+    auto *shot = new QLabel(storyChatText("Shot"), m_progress);
     shot->setFont(uiFont(10.5));
     progressLine->addWidget(shot);
     progressLine->addStretch(1);
@@ -135,7 +131,7 @@ StoryChatFilmsRail::StoryChatFilmsRail(StoryChatWorkspaceState &state, WindowMet
     films->setContentsMargins(8, 8, 8, 0);
     films->addWidget(m_films);
     stack->addLayout(films);
-    m_reconnecting = new QLabel(localized("The server is not answering. Reconnecting…"), content);
+    m_reconnecting = new QLabel(storyChatText("The server is not answering. Reconnecting…"), content);
     m_reconnecting->setObjectName(QStringLiteral("filmsRail.reconnecting"));
     m_reconnecting->setFont(uiFont(11));
     m_reconnecting->setWordWrap(true);
@@ -180,8 +176,8 @@ void StoryChatFilmsRail::refresh()
     if (!m_state)
         return;
     const StoryChatWorkspaceState &state = *m_state;
-    m_home->setText(m_compact ? QString() : localized("Home"));
-    m_home->setToolTip(localized("Back to Home"));
+    m_home->setText(m_compact ? QString() : storyChatText("Home"));
+    m_home->setToolTip(storyChatText("Back to Home"));
     const std::optional<StoryChatConversation> film = shownFilm(state);
     m_switch->setVisible(film.has_value() && !m_compact);
     if (film)

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -23,11 +24,6 @@ namespace tessary {
 namespace {
 
 constexpr std::size_t kMostPictures = 8;
-
-QString newFilmText(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 } // namespace
 
@@ -152,7 +148,7 @@ QCoro::Task<> StoryChatNewFilm::startNewFilm()
     try {
         state->session()->submit(intent);
     } catch (...) {
-        state->setError(newFilmText("Finish or close the current request first."));
+        state->setError(storyChatText("Finish or close the current request first."));
         co_return;
     }
     if (state->steps().resumePendingRequest)
@@ -226,13 +222,13 @@ void StoryChatNewFilmBar::refresh()
     const bool directorPending = !state.agent() && !state.agentError()
         && (state.agentLoading() || (state.draft() && state.draft()->agentID));
     const bool noDirector = !state.agent() && !directorPending;
-    m_hint->setText(noDirector ? newFilmText("Choose a director first.")
-                               : newFilmText("Create a project and discuss your idea with the director."));
+    m_hint->setText(noDirector ? storyChatText("Choose a director first.")
+                               : storyChatText("Create a project and discuss your idea with the director."));
     setStoryChatTextColour(m_hint, secondaryColor(Appearance::instance().colorScheme()));
     m_choose->setVisible(noDirector);
-    m_choose->setText(newFilmText("Choose director"));
+    m_choose->setText(storyChatText("Choose director"));
     m_spinner->setVisible(newFilm->pricing());
-    m_start->setText(newFilm->pricing() ? newFilmText("Checking the price\u2026") : newFilmText("Start the film"));
+    m_start->setText(newFilm->pricing() ? storyChatText("Checking the price\u2026") : storyChatText("Start the film"));
     m_start->setEnabled(newFilm->canStart());
 }
 

@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
@@ -18,11 +19,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 QLabel *centredLabel(QWidget *parent, const QFont &font)
 {
@@ -131,17 +127,17 @@ void StoryChatOpeningView::refresh()
     m_counts->setVisible(titled);
     if (titled) {
         m_title->setText(twoLines(film->project.title, m_title->fontMetrics(), m_title->contentsRect().width()));
-        m_counts->setText(mcp::fillFormat(localized("%lld scenes · %lld shot"),
+        m_counts->setText(mcp::fillFormat(storyChatText("%lld scenes · %lld shot"),
             {QString::number(film->project.sceneCount), QString::number(film->project.videoCount)}));
     }
-    m_progress->setText(titled ? localized("Loading the film…") : localized("Opening the film…"));
+    m_progress->setText(titled ? storyChatText("Loading the film…") : storyChatText("Opening the film…"));
 }
 
 void StoryChatOpeningView::retranslate()
 {
-    m_stalled->setText(localized("Vemaris did not open the film in 10 seconds."));
-    m_tryAgain->setText(localized("Try again"));
-    m_back->setText(localized("Back to Create"));
+    m_stalled->setText(storyChatText("Vemaris did not open the film in 10 seconds."));
+    m_tryAgain->setText(storyChatText("Try again"));
+    m_back->setText(storyChatText("Back to Create"));
     refresh();
 }
 

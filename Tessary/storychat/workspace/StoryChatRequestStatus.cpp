@@ -4,11 +4,12 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
+#include "Tessary/storychat/workspace/StoryChatQuestionBox.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
-#include "Tessary/platform/async/Completion.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -25,11 +26,6 @@
 namespace tessary {
 
 namespace {
-
-QString requestText(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 QLabel *selectableLabel(QWidget *parent, qreal size)
 {
@@ -163,11 +159,11 @@ void StoryChatRequestStatus::refresh()
     m_buttons->setVisible(parts.review || parts.close || parts.resume);
     m_review->setVisible(parts.review);
     m_closeOrResume->setVisible(parts.close || parts.resume);
-    m_closeOrResume->setText(parts.close ? requestText("Close completed request")
-            : parts.checkAgain           ? requestText("Check again")
-                                         : requestText("Resume checking"));
+    m_closeOrResume->setText(parts.close ? storyChatText("Close completed request")
+            : parts.checkAgain           ? storyChatText("Check again")
+                                         : storyChatText("Resume checking"));
     m_makeAnother->setVisible(parts.checkAgain);
-    m_makeAnother->setText(requestText("Make another · charged again"));
+    m_makeAnother->setText(storyChatText("Make another · charged again"));
     setVisible(parts.shown || session.warning().has_value());
 }
 
@@ -198,21 +194,16 @@ QCoro::Task<> StoryChatRequestStatus::confirmReviewed()
             box->deleteLater();
     });
     box->setWindowModality(Qt::WindowModal);
-    box->setText(requestText("Have you reviewed the result?"));
-    box->setInformativeText(
-        requestText("Completed work and charges are kept. Closing stops local waiting without running the request again."));
-    QAbstractButton *close = box->addButton(requestText("I reviewed the chat and project — close request"),
+    box->setText(storyChatText("Have you reviewed the result?"));
+    box->setInformativeText(storyChatText(
+        "Completed work and charges are kept. Closing stops local waiting without running the request again."));
+    QAbstractButton *close = box->addButton(storyChatText("I reviewed the chat and project — close request"),
         QMessageBox::AcceptRole);
-    QAbstractButton *back = box->addButton(requestText("Back"), QMessageBox::RejectRole);
+    QAbstractButton *back = box->addButton(storyChatText("Back"), QMessageBox::RejectRole);
     box->setEscapeButton(back);
-    Completion<> answered;
-    QObject context;
-    QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
-    QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
-    box->open();
-    co_await answered.wait();
+    QAbstractButton *pressed = co_await storyChatAnswer(box);
     // Only closing drops the local waiting; nothing is cancelled or repeated on the service.
-    if (self && self->m_state && box && box->clickedButton() == close)
+    if (self && self->m_state && pressed == close)
         self->m_state->session()->dismissPending(true);
 }
 
@@ -229,16 +220,10 @@ QCoro::Task<> StoryChatRequestStatus::openChatToReview()
     if (!self || !state)
         co_return;
     std::optional<StoryChatConversation> film;
-    if (StoryChatLists *lists = StoryChatLists::of(state->model())) {
-        for (const StoryChatConversation &each : lists->storyChatFilms()) {
-            if (each.id == threadID) {
-                film = each;
-                break;
-            }
-        }
-    }
+    if (StoryChatLists *lists = StoryChatLists::of(state->model()))
+        film = lists->storyChatFilm(threadID);
     if (!film) {
-        state->setError(requestText(
+        state->setError(storyChatText(
             "Chat not found on this page. Find the project in your account list; your request is still saved."));
         co_return;
     }
@@ -250,8 +235,8 @@ QCoro::Task<> StoryChatRequestStatus::openChatToReview()
 
 void StoryChatRequestStatus::retranslate()
 {
-    m_stop->setText(requestText("Stop"));
-    m_review->setText(requestText("Open chat to review"));
+    m_stop->setText(storyChatText("Stop"));
+    m_review->setText(storyChatText("Open chat to review"));
     refresh();
 }
 

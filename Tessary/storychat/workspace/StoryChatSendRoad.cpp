@@ -233,14 +233,8 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
     if (!self || !state)
         co_return;
     std::optional<StoryChatConversation> film;
-    if (StoryChatLists *lists = StoryChatLists::of(state->model())) {
-        for (const StoryChatConversation &each : lists->storyChatFilms()) {
-            if (each.id == completed) {
-                film = each;
-                break;
-            }
-        }
-    }
+    if (StoryChatLists *lists = StoryChatLists::of(state->model()))
+        film = lists->storyChatFilm(completed);
     if (film && handoff) {
         // Its outcome is the chat's (a failed mark is kept there for its card); the request goes on either way.
         if (ChatServices *services = ChatServices::of(state->model()))

@@ -12,6 +12,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatStageProgress.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -23,11 +24,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 using PhaseKind = AgentRunState::Phase::Kind;
 
@@ -83,24 +79,24 @@ FilmStatusFacts FilmStatusFacts::of(const StoryChatWorkspaceState &state)
 QString filmStatusText(const FilmStatusFacts &facts)
 {
     if (facts.scriptMissing && facts.phase != PhaseKind::running)
-        return localized("script not written yet");
+        return storyChatText("script not written yet");
     if (facts.phase == PhaseKind::waiting)
-        return localized("waiting for your decision");
+        return storyChatText("waiting for your decision");
     if (facts.phase == PhaseKind::running)
-        return localized("shooting");
+        return storyChatText("shooting");
     if (!facts.pendingScenes)
-        return facts.loading ? localized("checking…") : localized("status unavailable");
+        return facts.loading ? storyChatText("checking…") : storyChatText("status unavailable");
     if (*facts.pendingScenes == 0)
-        return localized("everything is shot");
+        return storyChatText("everything is shot");
     if (!facts.agentAssigned) {
-        return facts.directorReady || facts.hasRunError || !facts.loading ? localized("ready to shoot")
-                                                                          : localized("checking…");
+        return facts.directorReady || facts.hasRunError || !facts.loading ? storyChatText("ready to shoot")
+                                                                          : storyChatText("checking…");
     }
     if (!*facts.agentAssigned) {
-        return facts.agentName ? mcp::fillFormat(localized("%@ will direct this film"), {*facts.agentName})
-                               : localized("director not assigned");
+        return facts.agentName ? mcp::fillFormat(storyChatText("%@ will direct this film"), {*facts.agentName})
+                               : storyChatText("director not assigned");
     }
-    return localized("ready to shoot");
+    return storyChatText("ready to shoot");
 }
 
 std::optional<FilmNextStep> filmNextStep(const FilmStatusFacts &facts)
@@ -141,25 +137,27 @@ std::optional<QString> shootAllEstimate(const AgentRunState &run, const QString 
 {
     if (!run.remainingCredits() || !run.pendingScenes() || *run.pendingScenes() <= 0)
         return std::nullopt;
-    return mcp::fillFormat(localized("%@ cr"), {formatCredits(*run.remainingCredits(), language)});
+    return mcp::fillFormat(storyChatText("%@ cr"), {formatCredits(*run.remainingCredits(), language)});
 }
 
 QString shootAllSummary(const AgentRunState::Quote &quote, std::optional<double> balance,
     std::optional<double> creditsPerSecond, const QString &language)
 {
     QStringList lines;
-    lines << mcp::fillFormat(localized("%@ scenes · %@ cr. — price from the server."),
+    lines << mcp::fillFormat(storyChatText("%@ scenes · %@ cr. — price from the server."),
         {QLocale(language).toString(quote.scenes), formatCredits(quote.total, language)});
     if (const std::optional<qint64> seconds = videoSecondsForCredits(creditsPerSecond, quote.total))
         lines << videoLengthText(*seconds, language);
     if (balance && quote.total > *balance) {
-        lines << mcp::fillFormat(localized("Your balance is %@ cr short."), {formatCredits(quote.total - *balance, language)});
+        lines << mcp::fillFormat(
+            storyChatText("Your balance is %@ cr short."), {formatCredits(quote.total - *balance, language)});
     } else if (const std::optional<double> share = shareOfBalance(quote.total, balance)) {
-        lines << mcp::fillFormat(localized("That is %@% of your balance."), {shareText(*share)});
+        lines << mcp::fillFormat(storyChatText("That is %@% of your balance."), {shareText(*share)});
     }
     if (quote.ceiling && std::isfinite(*quote.ceiling))
-        lines << mcp::fillFormat(localized("The run stops at a ceiling of %@ cr."), {formatCredits(*quote.ceiling, language)});
-    lines << localized("Nothing is charged until you confirm.");
+        lines << mcp::fillFormat(
+            storyChatText("The run stops at a ceiling of %@ cr."), {formatCredits(*quote.ceiling, language)});
+    lines << storyChatText("Nothing is charged until you confirm.");
     return lines.join(u'\n');
 }
 
@@ -167,16 +165,16 @@ ShootAllQuestion ShootAllQuestion::of(const AgentRunState::Quote &quote, std::op
     std::optional<double> creditsPerSecond, const SpendRules &rules, const QString &language)
 {
     ShootAllQuestion question;
-    question.title = localized("Shoot all scenes with the agent?");
+    question.title = storyChatText("Shoot all scenes with the agent?");
     question.message = shootAllSummary(quote, balance, creditsPerSecond, language);
     if (const std::optional<QString> above = rules.aboveUsualText(SpendKind::agentRun, quote.total, language))
         question.message += u'\n' + *above;
     question.buyOnly = balance && quote.total > *balance;
     if (question.buyOnly) {
-        question.confirmLabel = localized("Not enough credits · Buy and shoot");
+        question.confirmLabel = storyChatText("Not enough credits · Buy and shoot");
         return question;
     }
-    question.confirmLabel = mcp::fillFormat(localized("Shoot for %@ cr"), {formatCredits(quote.total, language)});
+    question.confirmLabel = mcp::fillFormat(storyChatText("Shoot for %@ cr"), {formatCredits(quote.total, language)});
     if (quote.total > 0) {
         question.rememberCeiling = SpendRules::suggestedCeiling(quote.total);
         question.rememberLabel = spendRuleConfirmTitle(SpendKind::agentRun, quote.total, language);

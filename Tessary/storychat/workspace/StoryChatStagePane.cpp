@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/ui/sheets/FilmSceneCounts.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/directors/AgentRunState.h"
 #include "Tessary/storychat/workspace/StoryChatShootAll.h"
@@ -22,11 +23,6 @@
 namespace tessary {
 
 namespace {
-
-QString paneText(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 constexpr qint64 kLongestTarget = 24 * 3600;
 
@@ -91,24 +87,24 @@ StepSummaryBarModel ideaSummaryBarModel(std::optional<qint64> sceneCount, std::o
     bool busy, bool everythingShot, std::function<void()> openScenes)
 {
     StepSummaryBarModel model;
-    model.title = paneText("Idea");
-    model.subtitle = paneText("One paragraph the whole film is built from");
+    model.title = storyChatText("Idea");
+    model.subtitle = storyChatText("One paragraph the whole film is built from");
     StepSummaryBarModel::Field scenes;
     scenes.id = QStringLiteral("scenes");
-    scenes.label = paneText("Scenes");
+    scenes.label = storyChatText("Scenes");
     scenes.value = sceneCount ? QString::number(*sceneCount) : QStringLiteral("\u2026");
     model.fields.push_back(scenes);
     if (targetSeconds) {
         StepSummaryBarModel::Field target;
         target.id = QStringLiteral("runtime");
-        target.label = paneText("Target");
+        target.label = storyChatText("Target");
         target.value = QStringLiteral("%1:%2").arg(*targetSeconds / 60).arg(*targetSeconds % 60, 2, 10, QLatin1Char('0'));
-        target.hint = paneText("The film length set for the script.");
+        target.hint = storyChatText("The film length set for the script.");
         model.fields.push_back(target);
     }
     StepSummaryBarModel::Action open;
     open.id = QStringLiteral("scenes");
-    open.label = paneText("Open scenes \u2192");
+    open.label = storyChatText("Open scenes \u2192");
     open.disabled = sceneCount.value_or(0) == 0 || busy;
     open.run = std::move(openScenes);
     if (everythingShot)
@@ -129,11 +125,12 @@ std::optional<StepSummaryBarModel::Action> shootAllAction(StoryChatWorkspaceStat
         return std::nullopt;
     StepSummaryBarModel::Action action;
     action.id = QStringLiteral("shoot.all");
-    action.label = paneText("Shoot all");
+    action.label = storyChatText("Shoot all");
     if (const std::optional<QString> estimate = shootAllEstimate(run, AppLanguage::current()))
         action.price = QStringLiteral("\u00b7 ") + *estimate;
     const std::optional<QString> block = run.blockReason();
-    action.hint = block.value_or(paneText("The agent shoots every scripted scene. You will see the server price first."));
+    action.hint =
+        block.value_or(storyChatText("The agent shoots every scripted scene. You will see the server price first."));
     action.disabled = block.has_value() || !state.agent() || !state.navigationState()->threadID();
     action.busy = run.quoting() || run.starting();
     QPointer<StoryChatWorkspaceState> owner(&state);

@@ -5,11 +5,12 @@
 #include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/mcp/MCPTexts.h"
-#include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
+#include "Tessary/storychat/workspace/StoryChatQuestionBox.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -29,11 +30,6 @@
 namespace tessary {
 
 namespace {
-
-QString localized(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 void setTextColour(QLabel *label, const QColor &colour)
 {
@@ -177,13 +173,13 @@ void StoryChatStatusPanel::refresh()
         agent && hub ? hub->directorAvatarURL(agent->avatar) : std::nullopt, false);
     m_avatar->setConnected(agent ? std::optional<bool>(state.accountScope().has_value()) : std::optional<bool>(false));
     if (facts.filmSelected && filmHasNoDirector(state))
-        m_title->setText(localized("No director yet"));
+        m_title->setText(storyChatText("No director yet"));
     else if (agent)
         m_title->setText(agent->name);
     else if (state.agentLoading())
-        m_title->setText(localized("Loading director…"));
+        m_title->setText(storyChatText("Loading director…"));
     else
-        m_title->setText(localized("Choose director"));
+        m_title->setText(storyChatText("Choose director"));
     // While a film is being opened its status line holds its room and a placeholder stands for the next step.
     const bool opening = !facts.filmSelected && state.openingThreadID().has_value();
     m_status->setVisible(facts.filmSelected || opening);
@@ -191,7 +187,7 @@ void StoryChatStatusPanel::refresh()
     m_titles->setVisible(!m_compact);
     m_head->setToolTip(m_compact && facts.filmSelected
             ? m_title->text() + u'\n' + m_status->text()
-            : (agent ? agent->name : localized("Choose director")));
+            : (agent ? agent->name : storyChatText("Choose director")));
     // The director card reads as its title (and the film's status line when one shows).
     m_head->setAccessibleName(m_status->isVisibleTo(this) && !m_status->text().trimmed().isEmpty()
             ? m_title->text() + QStringLiteral(", ") + m_status->text()
@@ -208,31 +204,32 @@ void StoryChatStatusPanel::refresh()
     QString hint;
     if (m_step == FilmNextStep::assign) {
         m_next->setKind(ButtonKind::secondary);
-        label = mcp::fillFormat(localized("Assign %@"), {facts.agentName.value_or(QString())});
+        label = mcp::fillFormat(storyChatText("Assign %@"), {facts.agentName.value_or(QString())});
         symbol = QStringLiteral("person.crop.circle.badge.checkmark");
-        hint = localized("Free. Makes this director the film's own, then Shoot all becomes available.");
+        hint = storyChatText("Free. Makes this director the film's own, then Shoot all becomes available.");
         enabled = !run.assigning();
     } else if (m_step == FilmNextStep::writeScript) {
         m_next->setKind(ButtonKind::secondary);
-        label = localized("Write the script →");
+        label = storyChatText("Write the script →");
         symbol = QStringLiteral("text.bubble");
-        hint = localized("The film has no script yet. Tell the director your idea; the scenes come from it.");
+        hint = storyChatText("The film has no script yet. Tell the director your idea; the scenes come from it.");
     } else if (m_step == FilmNextStep::assemble) {
         m_next->setKind(ButtonKind::primary);
-        label = localized("Assemble the film →");
+        label = storyChatText("Assemble the film →");
         symbol = QStringLiteral("film.stack");
-        hint = localized("Every scene is shot. Put the film together.");
+        hint = storyChatText("Every scene is shot. Put the film together.");
     } else if (m_step == FilmNextStep::shootAll) {
         m_next->setKind(ButtonKind::primary);
         const std::optional<QString> estimate = shootAllEstimate(run, language);
         // A start whose answer was lost: the button asks for it again, without paying twice.
-        label = run.hasLostStart() ? localized("Check again")
-            : estimate             ? localized("Shoot all") + QStringLiteral("  ") + *estimate
-                                   : localized("Shoot all");
+        label = run.hasLostStart() ? storyChatText("Check again")
+            : estimate             ? storyChatText("Shoot all") + QStringLiteral("  ") + *estimate
+                                   : storyChatText("Shoot all");
         symbol = QStringLiteral("play.fill");
         const std::optional<QString> block = run.blockReason();
         const StoryChatShootAll *shootAll = StoryChatShootAll::of(state);
-        hint = block.value_or(localized("The agent shoots every scripted scene. You will see the server price first."));
+        hint =
+            block.value_or(storyChatText("The agent shoots every scripted scene. You will see the server price first."));
         enabled = !block && agent && !run.quoting() && !run.starting() && state.navigationState()->threadID()
             && !(shootAll && shootAll->asking());
     }
@@ -250,7 +247,7 @@ void StoryChatStatusPanel::refresh()
     m_error->setVisible(!m_compact && facts.filmSelected && error && !credits);
     m_error->setText(error.value_or(QString()));
     m_buy->setVisible(!m_compact && facts.filmSelected && credits);
-    m_buy->setText(localized("Not enough credits · Buy and shoot"));
+    m_buy->setText(storyChatText("Not enough credits · Buy and shoot"));
 }
 
 void StoryChatStatusPanel::setCompact(bool compact)
@@ -289,17 +286,13 @@ void StoryChatStatusPanel::pressNextStep()
 
 QCoro::Task<ShootAllChoice> StoryChatStatusPanel::askShootAll(ShootAllQuestion question)
 {
-    QPointer<QMessageBox> box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("storyChatWorkspace.shootAll"));
+    QPointer<QMessageBox> box =
+        storyChatQuestionBox(this, QStringLiteral("storyChatWorkspace.shootAll"), question.title, question.message);
     m_question = box;
     const auto closeBox = qScopeGuard([box] {
         if (box)
             box->deleteLater();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setText(question.title);
-    box->setInformativeText(question.message);
     QAbstractButton *confirm = box->addButton(question.confirmLabel, QMessageBox::AcceptRole);
     QAbstractButton *remember = !question.buyOnly && question.rememberCeiling
         ? box->addButton(question.rememberLabel, QMessageBox::AcceptRole)
@@ -307,15 +300,7 @@ QCoro::Task<ShootAllChoice> StoryChatStatusPanel::askShootAll(ShootAllQuestion q
     QAbstractButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(qobject_cast<QPushButton *>(confirm));
     box->setEscapeButton(cancel);
-    Completion<> answered;
-    QObject context;
-    QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
-    QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
-    box->open();
-    co_await answered.wait();
-    if (!box)
-        co_return ShootAllChoice::cancel;
-    QAbstractButton *pressed = box->clickedButton();
+    QAbstractButton *pressed = co_await storyChatAnswer(box);
     if (pressed == confirm)
         co_return question.buyOnly ? ShootAllChoice::buy : ShootAllChoice::shoot;
     if (remember && pressed == remember)

@@ -5,6 +5,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/StoryChatText.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
@@ -43,11 +44,6 @@ constexpr qreal kBodySize = 14;
 constexpr qreal kCaptionSize = 11.5;
 // The view counts as read to the end when it is this close to it.
 constexpr int kEndSlack = 8;
-
-QString text(const char *key)
-{
-    return AppLanguage::localized(QString::fromUtf8(key));
-}
 
 // The surface colour of the person's messages and of the director card.
 QColor surfaceColour(ColorScheme scheme)
@@ -150,8 +146,8 @@ namespace {
 QString cardNoticeText(const QString &cardType)
 {
     if (cardType == QLatin1String("agent_stop"))
-        return text("The director is waiting for your decision.");
-    return mcp::fillFormat(text("Card %@: this action is not connected yet."), {cardType});
+        return storyChatText("The director is waiting for your decision.");
+    return mcp::fillFormat(storyChatText("Card %@: this action is not connected yet."), {cardType});
 }
 
 } // namespace
@@ -215,15 +211,15 @@ void StoryChatTranscriptRow::setMessage(const StoryChatMessage &message, std::fu
         m_card->setText(cardNoticeText(*message.cardType));
     m_showMore->setVisible(message.nextOffset.has_value());
     m_showMore->setEnabled(!busy);
-    m_role->setText(person ? text("You") : text("Director"));
+    m_role->setText(person ? storyChatText("You") : storyChatText("Director"));
     restyle();
 }
 
 void StoryChatTranscriptRow::retranslate()
 {
-    m_showMore->setText(text("Show more"));
+    m_showMore->setText(storyChatText("Show more"));
     if (!m_message.id.isEmpty()) {
-        m_role->setText(m_message.role == QLatin1String("user") ? text("You") : text("Director"));
+        m_role->setText(m_message.role == QLatin1String("user") ? storyChatText("You") : storyChatText("Director"));
         if (m_message.cardType)
             m_card->setText(cardNoticeText(*m_message.cardType));
     }
@@ -670,7 +666,7 @@ void StoryChatTranscriptView::refresh()
     if (!film && draft) {
         m_draftIdea->setText(draft->idea);
         const qint64 seconds = draft->seconds().value_or(0);
-        m_draftLine->setText(mcp::fillFormat(text("%lld min %lld s · %@"),
+        m_draftLine->setText(mcp::fillFormat(storyChatText("%lld min %lld s · %@"),
             {QString::number(seconds / 60), QString::number(seconds % 60), draft->aspectRatio}));
     }
     m_earlier->setVisible(film && state.beforeID().has_value());
@@ -829,10 +825,10 @@ void StoryChatTranscriptView::placeView()
 
 void StoryChatTranscriptView::retranslate()
 {
-    m_heading->setText(text("Chat with your director"));
-    m_continue->setText(text("Continue your story"));
-    m_earlier->setText(text("Earlier messages"));
-    m_empty->setText(text("No messages in this chat yet."));
+    m_heading->setText(storyChatText("Chat with your director"));
+    m_continue->setText(storyChatText("Continue your story"));
+    m_earlier->setText(storyChatText("Earlier messages"));
+    m_empty->setText(storyChatText("No messages in this chat yet."));
 }
 
 void StoryChatTranscriptView::restyle()

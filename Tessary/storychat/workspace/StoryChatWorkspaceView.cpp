@@ -9,6 +9,7 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
 #include "Tessary/storychat/workspace/StoryChatNewFilm.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
+#include "Tessary/storychat/workspace/StoryChatQuestionBox.h"
 #include "Tessary/storychat/workspace/StoryChatComposer.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
 #include "Tessary/storychat/workspace/StoryChatDock.h"
@@ -25,7 +26,6 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 
-#include "Tessary/platform/async/Completion.h"
 #include "Tessary/storychat/workspace/StoryChatSendRoad.h"
 
 #include <QCoroTask>
@@ -242,37 +242,27 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
 
 QCoro::Task<PaidSendChoice> StoryChatWorkspaceView::askPaidSend(PaidSendQuestion question)
 {
-    QPointer<QMessageBox> box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("storyChatWorkspace.paidSend"));
+    QPointer<QMessageBox> box =
+        storyChatQuestionBox(this, QStringLiteral("storyChatWorkspace.paidSend"), question.title, question.message);
     const auto closeBox = qScopeGuard([box] {
         if (box)
             box->deleteLater();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setText(question.title);
-    box->setInformativeText(question.message);
     QAbstractButton *send = box->addButton(question.sendLabel, QMessageBox::AcceptRole);
     QAbstractButton *remember =
         question.rememberCeiling ? box->addButton(question.rememberLabel, QMessageBox::AcceptRole) : nullptr;
     QAbstractButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(qobject_cast<QPushButton *>(send));
     box->setEscapeButton(cancel);
-    Completion<> answered;
-    QObject context;
-    QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
-    QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
-    // Its request dropped (another account signed in, its film left): the question goes as a Cancel.
-    if (StoryChatSendRoad *road = StoryChatSendRoad::of(*m_state))
-        QObject::connect(road, &StoryChatSendRoad::pendingDiscarded, &context, [box] {
-            if (box)
-                box->reject();
-        });
-    box->open();
-    co_await answered.wait();
-    if (!box)
-        co_return PaidSendChoice::cancel;
-    QAbstractButton *clicked = box->clickedButton();
+    StoryChatSendRoad *road = StoryChatSendRoad::of(*m_state);
+    QAbstractButton *clicked = co_await storyChatAnswer(box, [road, box](QObject &context) {
+        // Its request dropped (another account signed in, its film left): the question goes as a Cancel.
+        if (road)
+            QObject::connect(road, &StoryChatSendRoad::pendingDiscarded, &context, [box] {
+                if (box)
+                    box->reject();
+            });
+    });
     if (clicked && clicked == send)
         co_return PaidSendChoice::send;
     if (clicked && clicked == remember)
@@ -282,27 +272,18 @@ QCoro::Task<PaidSendChoice> StoryChatWorkspaceView::askPaidSend(PaidSendQuestion
 
 QCoro::Task<bool> StoryChatWorkspaceView::askDecision(DecisionQuestion question)
 {
-    QPointer<QMessageBox> box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("storyChatWorkspace.decisionQuestion"));
+    QPointer<QMessageBox> box = storyChatQuestionBox(this, QStringLiteral("storyChatWorkspace.decisionQuestion"),
+        question.title, question.message);
     const auto closeBox = qScopeGuard([box] {
         if (box)
             box->deleteLater();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setText(question.title);
-    box->setInformativeText(question.message);
     QAbstractButton *confirm = box->addButton(question.confirmLabel, QMessageBox::AcceptRole);
     QAbstractButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(qobject_cast<QPushButton *>(confirm));
     box->setEscapeButton(cancel);
-    Completion<> answered;
-    QObject context;
-    QObject::connect(box, &QMessageBox::finished, &context, [answered]() mutable { answered.complete(); });
-    QObject::connect(box, &QObject::destroyed, &context, [answered]() mutable { answered.complete(); });
-    box->open();
-    co_await answered.wait();
-    co_return box && box->clickedButton() && box->clickedButton() == confirm;
+    QAbstractButton *pressed = co_await storyChatAnswer(box);
+    co_return pressed && pressed == confirm;
 }
 
 QMessageBox *StoryChatWorkspaceView::decisionQuestion() const
