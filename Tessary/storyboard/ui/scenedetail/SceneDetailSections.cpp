@@ -9,6 +9,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -58,19 +59,6 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
     column->addWidget(label);
     column->addWidget(control);
     return holder;
-}
-
-// Empties a layout whose rows are made again: each row is out of sight at once and deleted on a later turn of the
-// event loop (a row may be the sender of the change that remakes them).
-void clearRows(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // A section of a tab, kept at its full height inside the inspector's scroll area.
@@ -205,7 +193,7 @@ QString SceneModelInputsView::shape() const
 void SceneModelInputsView::rebuild()
 {
     m_shape = shape();
-    clearRows(m_column);
+    emptyLayout(m_column);
     m_roleButtons.clear();
     m_referenceChips.clear();
     m_unusedMarks.clear();
@@ -488,7 +476,7 @@ void SceneContentPage::rebuildCast()
 
 void SceneContentPage::rebuildDialogue()
 {
-    clearRows(m_dialogueRows);
+    emptyLayout(m_dialogueRows);
     m_speakers.clear();
     m_lines.clear();
     m_removes.clear();
@@ -829,7 +817,7 @@ QString SceneAudioPage::shape() const
 void SceneAudioPage::rebuild()
 {
     m_shape = shape();
-    clearRows(m_column);
+    emptyLayout(m_column);
     m_speakers.clear();
     m_speechSource = nullptr;
     m_voiceName = nullptr;
@@ -1122,7 +1110,7 @@ QCoro::Task<> SceneVersionStrip::choose(QString url)
 
 void SceneVersionStrip::rebuild()
 {
-    clearRows(m_chipRow);
+    emptyLayout(m_chipRow);
     m_chips.clear();
     for (const SceneVersion &version : m_versions) {
         const bool busy = m_choosing == version.url;

@@ -7,6 +7,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
@@ -23,35 +24,6 @@ namespace tessary {
 
 using webscenecard::atOpacity;
 using webscenecard::discardRow;
-
-namespace {
-
-// A dark layer under or over media, rounded or square.
-class Scrim final : public QWidget {
-public:
-    Scrim(QColor color, qreal radius, QWidget *parent)
-        : QWidget(parent)
-        , m_color(std::move(color))
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        painter.fillPath(shape, m_color);
-    }
-
-private:
-    QColor m_color;
-    qreal m_radius;
-};
-
-} // namespace
 
 // --- WebCardMediaArea
 
@@ -102,7 +74,7 @@ WebCardMediaArea::WebCardMediaArea(StoryboardWebSceneCard &card)
     failure->addWidget(info, 0, Qt::AlignHCenter);
 
     // The busy cover.
-    m_cover = new Scrim(QColor(0, 0, 0, 128), 0, this);
+    m_cover = new RoundedFill([] { return QColor(0, 0, 0, 128); }, 0, this);
     m_cover->setObjectName(QStringLiteral("webSceneCard.busy"));
     auto *cover = new QVBoxLayout(m_cover);
     cover->setSpacing(8);
@@ -246,7 +218,7 @@ WebCardFrameTile::WebCardFrameTile(StoryboardWebSceneCard &card, Kind kind)
     m_label = new QLabel(this);
     m_label->setFont(uiFont(10, QFont::Black));
     column->addWidget(m_label);
-    m_box = new Scrim(QColor(0, 0, 0, 102), 12, this);
+    m_box = new RoundedFill([] { return QColor(0, 0, 0, 102); }, 12, this);
     auto *inside = new QVBoxLayout(m_box);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/Symbols.h"
@@ -139,13 +140,7 @@ void StoryboardWebSceneCard::refreshPrompts()
     if (made != m_promptsMade) {
         m_promptsMade = made;
         // Made again: taken out at once, deleted later (a click may still be on its way out of one of them).
-        while (QLayoutItem *item = m_promptFields->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        emptyLayout(m_promptFields);
         m_promptPencils.clear();
         m_promptTexts.clear();
         m_engineChips.clear();
