@@ -2,6 +2,7 @@
 
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatPlainLabel.h"
 #include "Tessary/chat/ui/MarkdownView.h"
 #include "Tessary/chat/ui/PendingChatBubble.h"
 #include "Tessary/chat/ui/TypingDots.h"
@@ -47,16 +48,6 @@ constexpr int kGridColumn = 160;
 constexpr int kGridSpacing = 8;
 constexpr int kVideoHeight = 260;
 constexpr qreal kAnswerFontSize = 15;
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 void setTextColor(QLabel *label, const QColor &color)
 {
@@ -315,7 +306,7 @@ ChatThreadView::ChatThreadView(GeneralChatController *controller, ChatThreadServ
     m_loading->setObjectName(QStringLiteral("chat.thread.loading"));
     auto *loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->setContentsMargins(0, 120, 0, 0);
-    auto *loadingText = plainLabel(QString(), m_loading);
+    auto *loadingText = chatPlainLabel(QString(), m_loading);
     loadingText->setObjectName(QStringLiteral("chat.thread.loading.text"));
     loadingText->setAlignment(Qt::AlignHCenter);
     loadingText->setForegroundRole(QPalette::PlaceholderText);
@@ -348,7 +339,7 @@ ChatThreadView::ChatThreadView(GeneralChatController *controller, ChatThreadServ
     answer->addWidget(m_dots, 0, Qt::AlignLeft);
     m_layout->addWidget(m_answerBox);
 
-    m_failure = plainLabel(QString(), m_column);
+    m_failure = chatPlainLabel(QString(), m_column);
     m_failure->setObjectName(QStringLiteral("chat.thread.failure"));
     m_failure->setFont(uiFont(12));
     m_layout->addWidget(m_failure);
@@ -395,10 +386,10 @@ void ChatThreadView::buildEmptyState()
     column->setSpacing(18);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(8);
-    m_emptyTitle = plainLabel(QString(), m_empty);
+    m_emptyTitle = chatPlainLabel(QString(), m_empty);
     m_emptyTitle->setFont(uiFont(26, QFont::DemiBold));
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
-    m_emptyBlurb = plainLabel(QString(), m_empty);
+    m_emptyBlurb = chatPlainLabel(QString(), m_empty);
     m_emptyBlurb->setObjectName(QStringLiteral("chat.thread.empty.blurb"));
     m_emptyBlurb->setFont(uiFont(13));
     m_emptyBlurb->setAlignment(Qt::AlignHCenter);
@@ -754,7 +745,7 @@ QWidget *ChatThreadView::makeContent(const Message &message, QWidget *parent)
             line += QStringLiteral(" · ") + *call.failure;
         else if (call.status)
             line += QStringLiteral(" · ") + *call.status;
-        QLabel *label = plainLabel(line, parent);
+        QLabel *label = chatPlainLabel(line, parent);
         label->setObjectName(QStringLiteral("chat.thread.tool"));
         label->setFont(uiFont(12));
         setTextColor(label, secondaryColor(currentColorScheme()));
@@ -817,7 +808,7 @@ QWidget *ChatThreadView::makeContent(const Message &message, QWidget *parent)
         column->addWidget(frame, 0, Qt::AlignLeft);
         if (const auto found = m_controller->retryFailures().find(message.id);
             found != m_controller->retryFailures().end()) {
-            QLabel *failure = plainLabel(found->second, block);
+            QLabel *failure = chatPlainLabel(found->second, block);
             failure->setObjectName(QStringLiteral("chat.thread.frame.failure"));
             failure->setFont(uiFont(11));
             setTextColor(failure, namedColor(NamedColor::appCoral));
@@ -867,7 +858,7 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
         stack->addWidget(makeMediaGrid(message.uploaded, bubble));
     if (!message.content.isEmpty()) {
         if (fromPerson) {
-            QLabel *label = plainLabel(message.content, bubble);
+            QLabel *label = chatPlainLabel(message.content, bubble);
             label->setObjectName(QStringLiteral("chat.thread.text"));
             label->setFont(uiFont(kAnswerFontSize));
             // As wide as its longest line, up to the bubble's width: a short message is not wrapped early.
@@ -1020,7 +1011,7 @@ QWidget *ChatThreadView::makeActions(const Message &message, QWidget *parent)
     });
     const QColor quiet = tertiaryColor(currentColorScheme());
     if (message.createdAt) {
-        QLabel *time = plainLabel(shortTime(*message.createdAt, m_services.language ? m_services.language() : QString()),
+        QLabel *time = chatPlainLabel(shortTime(*message.createdAt, m_services.language ? m_services.language() : QString()),
             actions);
         time->setObjectName(QStringLiteral("chat.answer.time"));
         time->setFont(uiFont(11));
@@ -1028,7 +1019,7 @@ QWidget *ChatThreadView::makeActions(const Message &message, QWidget *parent)
         setTextColor(time, quiet);
         line->addWidget(time);
     }
-    QLabel *price = plainLabel(QString(), actions);
+    QLabel *price = chatPlainLabel(QString(), actions);
     price->setObjectName(QStringLiteral("chat.answer.price"));
     price->setFont(uiFont(11));
     price->setWordWrap(false);

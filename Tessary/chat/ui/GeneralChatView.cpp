@@ -2,6 +2,7 @@
 
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatPlainLabel.h"
 #include "Tessary/chat/ui/GeneralChatComposer.h"
 #include "Tessary/chat/ui/ChatScreenSheets.h"
 #include "Tessary/chat/ui/ChatSidebar.h"
@@ -41,16 +42,6 @@ void paintBackground(QWidget *widget, NamedColor color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, namedColor(color));
     widget->setPalette(palette);
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
 }
 
 } // namespace
@@ -118,7 +109,7 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     auto *bannerLine = new QHBoxLayout(m_banner);
     bannerLine->setContentsMargins(18, 0, 18, 6);
     bannerLine->setSpacing(8);
-    m_bannerText = plainLabel(QString(), m_banner);
+    m_bannerText = chatPlainLabel(QString(), m_banner);
     m_bannerText->setObjectName(QStringLiteral("chat.thread.banner.text"));
     m_bannerText->setFont(uiFont(11));
     m_bannerText->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral)));
@@ -535,10 +526,10 @@ void ChatHome::decide()
             const QString raw = QString::fromUtf8(key);
             return m_model ? m_model->localized(raw) : raw;
         };
-        auto *title = plainLabel(localized("Chat will be available after the next server update"), notice);
+        auto *title = chatPlainLabel(localized("Chat will be available after the next server update"), notice);
         title->setFont(uiFont(17, QFont::DemiBold));
         title->setAlignment(Qt::AlignHCenter);
-        auto *detail = plainLabel(localized("Until then you can talk to the director of each film."), notice);
+        auto *detail = chatPlainLabel(localized("Until then you can talk to the director of each film."), notice);
         detail->setAlignment(Qt::AlignHCenter);
         detail->setFont(uiFont(13));
         detail->setStyleSheet(textColorRule(secondaryColor(currentColorScheme())));

@@ -22,6 +22,7 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -74,22 +75,9 @@ void clearLayout(QVBoxLayout *layout)
 }
 
 // A rounded panel filled with one colour: a message's bubble, a decision's frame.
-class RoundedPanel final : public QWidget {
+class RoundedPanel final : public RoundedFill {
 public:
-    RoundedPanel(std::function<QColor()> fill, QWidget *parent) : QWidget(parent), m_fill(std::move(fill)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, m_fill());
-    }
-
-private:
-    std::function<QColor()> m_fill;
+    RoundedPanel(std::function<QColor()> fill, QWidget *parent) : RoundedFill(std::move(fill), 12, parent) {}
 };
 
 } // namespace

@@ -32,6 +32,18 @@
 
 namespace tessary {
 
+namespace {
+
+// One page of a thread as the read tool gives it; throws what the call throws.
+QCoro::Task<StoryChatThreadPage> readThreadPage(StoryChatLists &lists, JSONValue::Object arguments)
+{
+    const JSONValue::Object reply
+        = co_await lists.callStoryChatReadTool(QStringLiteral("storychat_read_thread"), std::move(arguments));
+    co_return StoryChatThreadPage::fromReply(reply);
+}
+
+} // namespace
+
 ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initialThreadID, Actions actions,
     QObject *parent)
     : QObject(parent)
@@ -231,9 +243,7 @@ QCoro::Task<> ChatScreenState::open(ChatThread thread)
             throw MCPClientError::invalidResponse();
         // The arguments (made outside the awaited expression: GCC mishandles braced literals inside it).
         JSONValue::Object arguments{{QStringLiteral("thread_id"), thread.id}};
-        const JSONValue::Object reply
-            = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"), std::move(arguments));
-        page = StoryChatThreadPage::fromReply(reply);
+        page = co_await readThreadPage(*chatLists, std::move(arguments));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -314,9 +324,7 @@ QCoro::Task<> ChatScreenState::loadEarlier()
     try {
         // The arguments (made outside the awaited expression: GCC mishandles braced literals inside it).
         JSONValue::Object arguments{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("before_id"), *m_beforeID}};
-        const JSONValue::Object reply
-            = co_await chatLists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"), std::move(arguments));
-        page = StoryChatThreadPage::fromReply(reply);
+        page = co_await readThreadPage(*chatLists, std::move(arguments));
     } catch (...) {
         failure = std::current_exception();
     }

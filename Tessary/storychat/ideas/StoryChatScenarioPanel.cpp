@@ -8,6 +8,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -51,18 +52,11 @@ QLabel *label(QWidget *parent, qreal px, QFont::Weight weight = QFont::Normal, b
 }
 
 // A scene's card: on the surface colour in a rounded rectangle of radius 10.
-class SceneCard final : public QWidget {
+class SceneCard final : public RoundedFill {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit SceneCard(QWidget *parent)
+        : RoundedFill([] { return namedColor(NamedColor::appCard, scheme()); }, 10, parent)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme()));
     }
 };
 

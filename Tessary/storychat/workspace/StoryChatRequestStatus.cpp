@@ -215,13 +215,9 @@ QCoro::Task<> StoryChatRequestStatus::openChatToReview()
     if (!pending || !pending->threadID)
         co_return;
     const QString threadID = *pending->threadID;
-    if (state->steps().reloadThreads)
-        co_await state->steps().reloadThreads();
+    const std::optional<StoryChatConversation> film = co_await state->relistedFilm(threadID);
     if (!self || !state)
         co_return;
-    std::optional<StoryChatConversation> film;
-    if (StoryChatLists *lists = StoryChatLists::of(state->model()))
-        film = lists->storyChatFilm(threadID);
     if (!film) {
         state->setError(storyChatText(
             "Chat not found on this page. Find the project in your account list; your request is still saved."));

@@ -228,13 +228,9 @@ QCoro::Task<> StoryChatSendRoad::resumePendingRequest()
     // while it is read is the one it keeps.
     if (creating)
         state->saveStage(completed, StoryChatStage::idea);
-    if (state->steps().reloadThreads)
-        co_await state->steps().reloadThreads();
+    std::optional<StoryChatConversation> film = co_await state->relistedFilm(completed);
     if (!self || !state)
         co_return;
-    std::optional<StoryChatConversation> film;
-    if (StoryChatLists *lists = StoryChatLists::of(state->model()))
-        film = lists->storyChatFilm(completed);
     if (film && handoff) {
         // Its outcome is the chat's (a failed mark is kept there for its card); the request goes on either way.
         if (ChatServices *services = ChatServices::of(state->model()))

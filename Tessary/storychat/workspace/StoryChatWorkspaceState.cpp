@@ -46,6 +46,17 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
     });
 }
 
+QCoro::Task<std::optional<StoryChatConversation>> StoryChatWorkspaceState::relistedFilm(QString threadID)
+{
+    QPointer<StoryChatWorkspaceState> self(this);
+    if (m_steps.reloadThreads)
+        co_await m_steps.reloadThreads();
+    if (!self)
+        co_return std::nullopt;
+    const StoryChatLists *lists = StoryChatLists::of(model());
+    co_return lists ? lists->storyChatFilm(threadID) : std::nullopt;
+}
+
 StoryChatWorkspaceState::~StoryChatWorkspaceState()
 {
     m_accountTask.cancel();

@@ -122,6 +122,9 @@ public:
 
     [[nodiscard]] const StoryChatWorkspaceInputs &inputs() const { return m_inputs; }
     [[nodiscard]] StoryChatWorkspaceSteps &steps() { return m_steps; }
+    // Reads the films again (through the steps, where there is a way) and finds the listed film of `threadID`; none
+    // when the list does not hold it or the state went meanwhile.
+    QCoro::Task<std::optional<StoryChatConversation>> relistedFilm(QString threadID);
     [[nodiscard]] AppModel &model() const { return *m_model; }
     // The environment's sleeper, for the screen's timed waits.
     [[nodiscard]] const std::shared_ptr<Sleeper> &sleeper() const { return m_sleeper; }
