@@ -2,9 +2,9 @@
 
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShowingWatch.h"
 
 #include <QPainter>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -46,7 +46,8 @@ void CachedImageLoad::start(const QUrl &url, double maxPixel, Deliver deliver)
 }
 
 CachedImageView::CachedImageView(double maxPixel, QWidget *parent)
-    : QWidget(parent), m_maxPixel(maxPixel), m_placeholderColor(namedColor(NamedColor::appField))
+    : QWidget(parent), m_maxPixel(maxPixel), m_placeholderColor(namedColor(NamedColor::appField)),
+      m_showing(this, [this] { restart(); }, [this] { m_load.cancel(); })
 {
 }
 
@@ -130,22 +131,9 @@ void CachedImageView::resizeEvent(QResizeEvent *event)
         m_placeholder->setGeometry(rect());
 }
 
-void CachedImageView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        restart();
-}
-
-void CachedImageView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_load.cancel();
-}
-
 CachedPhaseImage::CachedPhaseImage(double maxPixel, Content content, QWidget *parent)
-    : QWidget(parent), m_maxPixel(maxPixel), m_content(std::move(content))
+    : QWidget(parent), m_maxPixel(maxPixel), m_content(std::move(content)),
+      m_showing(this, [this] { restart(); }, [this] { m_load.cancel(); })
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -188,20 +176,6 @@ void CachedPhaseImage::setPhase(CachedImagePhase phase)
             layout()->addWidget(m_contentView);
     }
     Q_EMIT phaseChanged();
-}
-
-void CachedPhaseImage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        restart();
-}
-
-void CachedPhaseImage::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_load.cancel();
 }
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/ui/ShowingWatch.h"
 
 #include <QColor>
 #include <QImage>
@@ -68,8 +69,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void restart();
@@ -83,6 +82,7 @@ private:
     QImage m_image;
     QPixmap m_pixmap;
     CachedImageLoad m_load;
+    ShowingWatch m_showing;
 };
 
 // The loading state of a picture.
@@ -116,10 +116,6 @@ public:
 Q_SIGNALS:
     void phaseChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void restart();
     void setPhase(CachedImagePhase phase);
@@ -130,6 +126,7 @@ private:
     CachedImagePhase m_phase;
     QPointer<QWidget> m_contentView;
     CachedImageLoad m_load;
+    ShowingWatch m_showing;
 };
 
 } // namespace tessary

@@ -2,10 +2,10 @@
 
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/FilmstripCache.h"
+#include "Tessary/ui/ShowingWatch.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QPainter>
-#include <QShowEvent>
 
 namespace tessary {
 
@@ -76,7 +76,9 @@ std::optional<QImage> posterFrame(const QList<QImage> &frames)
     return frames[brightest];
 }
 
-ClipPoster::ClipPoster(QWidget *parent) : QWidget(parent)
+ClipPoster::ClipPoster(QWidget *parent)
+    : QWidget(parent)
+    , m_showing(this, [this] { restart(); }, [this] { m_load.cancel(); })
 {
 }
 
@@ -126,20 +128,6 @@ void ClipPoster::paintEvent(QPaintEvent *)
     drawPicture(painter, rect(), m_pixmap, m_fit ? ImageContentMode::fit : ImageContentMode::fill);
 
     drawPlayBadge(painter, QRectF(rect()).center());
-}
-
-void ClipPoster::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        restart();
-}
-
-void ClipPoster::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_load.cancel();
 }
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "Tessary/media/FilmstripCache.h"
 #include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/ui/ShowingWatch.h"
 
 #include <QImage>
 #include <QList>
@@ -58,8 +59,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void restart();
@@ -72,6 +71,7 @@ private:
     QImage m_poster;
     QPixmap m_pixmap;
     TaskSlot m_load;
+    ShowingWatch m_showing;
 };
 
 } // namespace tessary

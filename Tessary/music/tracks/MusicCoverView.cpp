@@ -1,12 +1,12 @@
 #include "Tessary/music/tracks/MusicCoverView.h"
 
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShowingWatch.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShowEvent>
 
 #include <cmath>
 
@@ -22,6 +22,7 @@ constexpr int kNoteSide = 16;
 MusicCoverView::MusicCoverView(MusicCover cover, QWidget *parent)
     : QWidget(parent)
     , m_cover(std::move(cover))
+    , m_showing(this, [this] { restart(); }, [this] { m_load.cancel(); })
 {
     const int side = int(std::lround(m_cover.size));
     setFixedSize(side, side);
@@ -89,20 +90,6 @@ void MusicCoverView::paintEvent(QPaintEvent *)
     note.moveCenter(rect().center());
     // White on the gradient in either appearance.
     symbolIcon(QStringLiteral("music.note"), withOpacity(primaryColor(ColorScheme::dark), 0.8)).paint(&painter, note);
-}
-
-void MusicCoverView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        restart();
-}
-
-void MusicCoverView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_load.cancel();
 }
 
 } // namespace tessary

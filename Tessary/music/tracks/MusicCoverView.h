@@ -31,8 +31,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void restart();
@@ -41,6 +39,7 @@ private:
     MusicCover m_cover;
     CachedImageLoad m_load;
     QPixmap m_picture;
+    ShowingWatch m_showing;
 };
 
 } // namespace tessary

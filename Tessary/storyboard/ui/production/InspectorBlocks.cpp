@@ -13,10 +13,8 @@
 #include "Tessary/ui/Symbols.h"
 
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,6 +200,16 @@ void InspectorFactRow::recolour()
 
 InspectorPictureBox::InspectorPictureBox(QWidget *parent)
     : QWidget(parent)
+    , m_showing(
+          this,
+          [this] {
+              if (m_pixmap.isNull())
+                  restart();
+          },
+          [this] {
+              if (m_pixmap.isNull())
+                  m_load.cancel();
+          })
 {
     setObjectName(QStringLiteral("inspectorPicture"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -282,20 +290,6 @@ void InspectorPictureBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
-}
-
-void InspectorPictureBox::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous() && m_pixmap.isNull())
-        restart();
-}
-
-void InspectorPictureBox::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous() && m_pixmap.isNull())
-        m_load.cancel();
 }
 
 QWidget *inspectorBox(QWidget *parent)

@@ -101,8 +101,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void restart();
@@ -115,6 +113,8 @@ private:
     QLabel *m_placeholder;
     SpinnerView *m_spinner;
     CachedImageLoad m_load;
+    // A picture already there stays; one still missing loads while the box is shown.
+    ShowingWatch m_showing;
 };
 
 // A box of an inspector: the primary colour at 4 % on a rounded rectangle of radius 10, under its content.
