@@ -21,6 +21,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,14 +44,9 @@ const QString kCastLighthouseFilm = QStringLiteral("6789a1c0f1e2d3c4b5a69788");
 StoryboardProductionView *castPanelsOpenInStoryboards(StartedProgramOnStandIn &started, const StoryboardProject &project)
 {
     RootView &root = started.window().root();
-    ShellRequests::of(started.model())->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, project});
-    StoryboardProductionView *production = nullptr;
-    const bool shown = waitUntil([&] {
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-        return root.navigator().screen().is(AppTool::storyboards) && production && production->project().id == project.id;
-    }, std::chrono::seconds(30));
-    return shown ? production : nullptr;
+    return openInProduction(started, project, [&](StoryboardProductionView &production) {
+        return root.navigator().screen().is(AppTool::storyboards) && production.project().id == project.id;
+    });
 }
 
 std::optional<StoryboardProject> castPanelsListedProject(StoryboardProjects &projects, const QString &id)
@@ -115,9 +111,7 @@ TEST(CastPanelsProgramService, ImportsTheCharacterOfTheAccountsOtherFilmForFree)
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(listStoryboards(started));
     const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
     ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
     StoryboardProductionView *production = castPanelsOpenInStoryboards(started, street);

@@ -29,6 +29,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -54,20 +55,11 @@ struct StreetOpen {
     {
         ASSERT_NO_FATAL_FAILURE(started.start());
         projects = StoryboardProjects::of(started.model());
-        ShellRequests *requests = ShellRequests::of(started.model());
-        ASSERT_TRUE(projects && requests);
-        requests->requestTool(AppTool::storyboards);
-        ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-            std::chrono::seconds(30)));
-        const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-        ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-        RootView &root = started.window().root();
-        ASSERT_TRUE(waitUntil([&] {
-            const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-            production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-            return production && production->webLayout() && projects->storyboardScenes().size() == 6;
-        }, std::chrono::seconds(30)));
+        ASSERT_NE(projects, nullptr);
+        production = openStreet(started, [&](StoryboardProductionView &shown) {
+            return shown.webLayout() && projects->storyboardScenes().size() == 6;
+        });
+        ASSERT_NE(production, nullptr);
     }
 
     ~StreetOpen()

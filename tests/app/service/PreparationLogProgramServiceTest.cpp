@@ -12,6 +12,7 @@
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
@@ -34,23 +35,13 @@ TEST(PreparationLogProgramService, ASceneIsPreparedOnceAtItsQuoteAndTheLogShowsT
     QAService &qa = started.qa;
     AppModel &model = started.model();
     MainWindow &window = started.window();
-    RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
 
     // The storyboards destination, then "Rainy Street" opened in its production view.
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-    ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
-        std::chrono::seconds(30)));
-    StoryboardProductionView *production = workspace->production();
+    StoryboardProductionView *production = openStreet(started);
+    ASSERT_NE(production, nullptr);
     const StoryboardScene tram = projects->storyboardScenes().at(2);
     ASSERT_EQ(tram.uid, QStringLiteral("scene-street-3"));
     ASSERT_FALSE(tram.hasVideo);

@@ -22,6 +22,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
@@ -68,22 +69,13 @@ TEST(ProductionSheetsProgramService, InsertsAScenePutsAnUploadOnTheBoardAndAppli
     };
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
 
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-    ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
-        std::chrono::seconds(30)));
-    StoryboardProductionView &production = *workspace->production();
+    StoryboardProductionView *opened = openStreet(started);
+    ASSERT_NE(opened, nullptr);
+    StoryboardProductionView &production = *opened;
 
     // A slides scene with two dialogue lines after scene 1.
     const StoryboardScene first = projects->storyboardScenes().front();
@@ -166,21 +158,13 @@ TEST(ProductionSheetsProgramService, ACharacterSavedInItsSheetReopensWholeAndIts
     };
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
 
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-    ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardCharacters().size() == 3; },
-        std::chrono::seconds(30)));
-    StoryboardProductionView &production = *workspace->production();
+    StoryboardProductionView *opened = openStreet(started, [&](StoryboardProductionView &) { return projects->storyboardCharacters().size() == 3; });
+    ASSERT_NE(opened, nullptr);
+    StoryboardProductionView &production = *opened;
     const auto theo = [&]() -> std::optional<StoryboardCharacter> {
         for (const StoryboardCharacter &each : projects->storyboardCharacters()) {
             if (each.id == QLatin1String("char-street-theo"))

@@ -27,6 +27,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/MenuBarAction.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
@@ -98,22 +99,13 @@ QStringList chipTexts(const StoryboardProviderBar &bar)
 void openRainyStreet(StartedProgramOnStandIn &started, StoryboardProject &street, StoryboardWorkspaceView *&workspace,
     const std::function<void(const StoryboardProject &)> &beforeOpening = {})
 {
-    StoryboardProjects *projects = StoryboardProjects::of(started.model());
-    ShellRequests *requests = ShellRequests::of(started.model());
-    ASSERT_TRUE(projects && requests);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    ASSERT_TRUE(listStoryboards(started));
+    street = StoryboardProjects::of(started.model())->storyboardProjects(ProjectOrigin::storyboard).front();
     ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
     if (beforeOpening)
         beforeOpening(street);
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    RootView &root = started.window().root();
-    ASSERT_TRUE(waitUntil([&] {
-        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        return workspace && workspace->showsProduction();
-    }, std::chrono::seconds(30)));
+    ASSERT_NE(openInProduction(started, street), nullptr);
+    workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
@@ -71,23 +72,14 @@ TEST(ReferenceSuggestionsProgramService, TheDirectorsNewProposalsArriveTickedAnd
     }));
     QAService &qa = started.qa;
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
 
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    StoryboardProductionView *production = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-        production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-        return production && projects->storyboardReferenceBoard().referenceSlots.size() == 2;
-    }, std::chrono::seconds(30)));
+    StoryboardProductionView *production = openStreet(started, [&](StoryboardProductionView &) {
+        return projects->storyboardReferenceBoard().referenceSlots.size() == 2;
+    });
+    ASSERT_NE(production, nullptr);
 
     // The sheet as the references step raises it: the two proposals already there, unticked; nothing sent yet.
     production->state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });

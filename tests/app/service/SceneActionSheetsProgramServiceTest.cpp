@@ -16,6 +16,7 @@
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,19 +38,9 @@ struct RainyStreet {
     {
         ASSERT_NO_FATAL_FAILURE(started.start());
         projects = StoryboardProjects::of(started.model());
-        ShellRequests *requests = ShellRequests::of(started.model());
-        ASSERT_TRUE(projects && requests);
-        requests->requestTool(AppTool::storyboards);
-        ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-            std::chrono::seconds(30)));
-        const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-        ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
-        ASSERT_NE(workspace, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
-            std::chrono::seconds(30)));
-        production = workspace->production();
+        ASSERT_NE(projects, nullptr);
+        production = openStreet(started);
+        ASSERT_NE(production, nullptr);
     }
 
     // The reference sheet of the first scene for an action, once it has read what Save needs (or failed to).

@@ -45,22 +45,13 @@ TEST(SceneDetailProgramService, OpensASceneWithBothPricesAndDeletesItAfterConfir
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
 
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-    ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
-        std::chrono::seconds(30)));
-    StoryboardProductionView &production = *workspace->production();
+    StoryboardProductionView *opened = openStreet(started);
+    ASSERT_NE(opened, nullptr);
+    StoryboardProductionView &production = *opened;
 
     const StoryboardScene first = projects->storyboardScenes().front();
     production.state().editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedScene = first; });

@@ -22,6 +22,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,9 +80,7 @@ TEST(ScriptProgressProgramService, AFilmBeingWrittenShowsItsProgressThenItsRevie
     Defaults &defaults = *model.environment().defaults;
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_NE(requests, nullptr);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(listStoryboards(started));
 
     // A new film: the service starts writing its script; the creation marks it for review, as the wizard does.
     ASSERT_TRUE(QCoro::waitFor(projects->createStoryboard(
@@ -183,9 +182,7 @@ TEST(ScriptProgressProgramService, AFailedScriptShowsTheServicesReasonAndTryAgai
     RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(listStoryboards(started));
     ASSERT_TRUE(QCoro::waitFor(projects->createStoryboard(
         JSONValue::Object{{QStringLiteral("title"), JSONValue(QStringLiteral("Lone Keeper"))}},
         QStringLiteral("op-lone-keeper"), {})));

@@ -19,6 +19,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,8 +89,6 @@ TEST(ScriptReviewProgramService, RewritesOneSceneForFreeAndEditsALengthInPlace)
     }));
     QAService &qa = started.qa;
     AppModel &model = started.model();
-    MainWindow &window = started.window();
-    RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_NE(projects, nullptr);
     Defaults &defaults = *model.environment().defaults;
@@ -98,23 +97,16 @@ TEST(ScriptReviewProgramService, RewritesOneSceneForFreeAndEditsALengthInPlace)
 
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_NE(requests, nullptr);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(listStoryboards(started));
     const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
     ASSERT_EQ(made.front().id, kReviewedFilm);
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, made.front()});
-    StoryboardWorkspaceView *workspace = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-            return workspace && workspace->showsProduction() && workspace->production()->scriptPreview()
-                && workspace->production()->scriptPreview()->cards().size() == 6;
-        },
-        std::chrono::seconds(30)));
-    StoryboardScriptPreview &preview = *workspace->production()->scriptPreview();
+    StoryboardProductionView *production = openInProduction(started, made.front(), [](StoryboardProductionView &shown) {
+        return shown.scriptPreview() && shown.scriptPreview()->cards().size() == 6;
+    });
+    ASSERT_NE(production, nullptr);
+    StoryboardScriptPreview &preview = *production->scriptPreview();
     EXPECT_TRUE(preview.isVisible());
-    EXPECT_FALSE(workspace->production()->stagePlaceholder()->isVisible());
+    EXPECT_FALSE(production->stagePlaceholder()->isVisible());
     const QString before = reviewedScene(*projects, "scene-street-1")->imagePrompt;
 
     // Scene 1 written again: while it runs the other cards' rewrite is off and the card shows its progress.

@@ -15,6 +15,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,26 +50,14 @@ TEST(ScriptStepProgramService, ALengthAndALineGoOutAsOneEditAndACharacterAsOneCa
     ASSERT_NO_FATAL_FAILURE(started.start());
     QAService &qa = started.qa;
     AppModel &model = started.model();
-    RootView &root = started.window().root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_NE(projects, nullptr);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_NE(requests, nullptr);
-    requests->requestTool(AppTool::storyboards);
-    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-        std::chrono::seconds(30)));
-    const StoryboardProject film = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    ASSERT_EQ(film.title, QStringLiteral("Rainy Street"));
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, film});
-    StoryboardProductionView *production = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-            production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
-            return production && production->state().stage().didResolveInitialStage
-                && projects->storyboardScenes().size() == 6;
-        },
-        std::chrono::seconds(30)));
+    StoryboardProductionView *production = openStreet(started, [&](StoryboardProductionView &shown) {
+        return shown.state().stage().didResolveInitialStage && projects->storyboardScenes().size() == 6;
+    });
+    ASSERT_NE(production, nullptr);
 
     // The script stage: its scenes, and the first one opened under its row.
     production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("script"); });

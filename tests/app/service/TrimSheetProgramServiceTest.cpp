@@ -19,6 +19,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,7 @@ struct StreetOpen {
             return;
         projects = StoryboardProjects::of(started.model());
         requests = ShellRequests::of(started.model());
-        requests->requestTool(AppTool::storyboards);
-        if (!waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
-                std::chrono::seconds(30)))
-            return;
-        const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-        waitUntil([&] {
-            auto *workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
-            production = workspace && workspace->showsProduction() && !projects->storyboardScenes().empty()
-                ? workspace->production()
-                : nullptr;
-            return production != nullptr;
-        }, std::chrono::seconds(30));
+        production = openStreet(started, [&](StoryboardProductionView &) { return !projects->storyboardScenes().empty(); });
     }
 
     [[nodiscard]] StoryboardScene scene() const

@@ -34,6 +34,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
@@ -68,21 +69,7 @@ QString sceneCardFieldTextOf(const StoryboardScene &scene, const char *key)
 StoryboardProductionView *openRainyStreet(StartedProgramOnStandIn &started)
 {
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
-    ShellRequests *requests = ShellRequests::of(started.model());
-    if (!projects || !requests)
-        return nullptr;
-    requests->requestTool(AppTool::storyboards);
-    if (!waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); }, std::chrono::seconds(30)))
-        return nullptr;
-    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
-    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
-    StoryboardWorkspaceView *workspace = nullptr;
-    if (!waitUntil([&] {
-            workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
-            return workspace && workspace->showsProduction() && !projects->storyboardScenes().empty();
-        }, std::chrono::seconds(30)))
-        return nullptr;
-    return workspace->production();
+    return openStreet(started, [projects](StoryboardProductionView &) { return !projects->storyboardScenes().empty(); });
 }
 
 StoryboardWebSceneCard *firstStreetCard(StartedProgramOnStandIn &started)
