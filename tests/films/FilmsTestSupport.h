@@ -38,24 +38,8 @@ struct FilmsFixture : StoryboardFixture {
     {
         // The program's look: its fonts, style and palette.
         installApplicationUi(false);
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films", "storychat_read_thread", "storychat_read_message"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
-        projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
-                                 CancellationToken) -> QCoro::Task<MCPCallResult> {
-            if (held.contains(call.name)) {
-                ++inFlight;
-                Completion<> release;
-                releases.push_back(release);
-                co_await release.wait();
-                --inFlight;
-            }
-            co_return server.answer(call);
-        };
+        signInWithWorkspaceHub({"storychat_read_thread", "storychat_read_message"});
+        holdListedCalls();
         server.handlers[QStringLiteral("storychat_list_threads")] = [this](const StoryboardToolCall &call) {
             ++listReads;
             if (failLists > 0) {
@@ -113,9 +97,6 @@ struct FilmsFixture : StoryboardFixture {
     // The next list reads that fail.
     int failLists = 0;
     // Calls of these tools wait until released, the oldest first.
-    QStringList held;
-    std::vector<Completion<>> releases;
-    int inFlight = 0;
 
     void releaseNext()
     {

@@ -27,25 +27,9 @@ struct NarrationFixture : StoryboardFixture {
         : hub(WorkspaceToolHub::attach(*model))
         , narrations(FilmNarrations::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub();
 
-        projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
-                                 CancellationToken) -> QCoro::Task<MCPCallResult> {
-            if (held.contains(call.name)) {
-                ++inFlight;
-                Completion<> release;
-                releases.push_back(release);
-                co_await release.wait();
-                --inFlight;
-            }
-            co_return server.answer(call);
-        };
+        holdListedCalls();
         server.handlers[QStringLiteral("storychat_ensure_thread")] = [this](const StoryboardToolCall &call) {
             if (threadAnswer)
                 return textResult(*threadAnswer);
@@ -105,9 +89,6 @@ struct NarrationFixture : StoryboardFixture {
 
     WorkspaceToolHub *hub;
     FilmNarrations *narrations;
-    QStringList held;
-    std::vector<Completion<>> releases;
-    int inFlight = 0;
     int turns = 0;
     std::optional<QString> threadAnswer;
     std::map<QString, QByteArray> metadata;

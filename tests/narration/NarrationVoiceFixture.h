@@ -31,21 +31,11 @@ struct VoiceFixture : StoryboardFixture {
         , credits(Credits::attach(*model))
         , narrations(FilmNarrations::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub();
         credits->followAccountScope();
         projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
                                  CancellationToken) -> QCoro::Task<MCPCallResult> {
-            if (held.contains(call.name)) {
-                Completion<> release;
-                releases.push_back(release);
-                co_await release.wait();
-            }
+            co_await waitWhileHeld(call.name);
             MCPCallResult answer = server.answer(call);
             if (dropAnswer) {
                 dropAnswer = false;
@@ -136,8 +126,6 @@ struct VoiceFixture : StoryboardFixture {
     Credits *credits;
     FilmNarrations *narrations;
     // Calls of these tools wait until released.
-    QStringList held;
-    std::vector<Completion<>> releases;
     std::optional<QString> threadAnswer;
     std::map<int, double> prices;
     QSet<int> estimated;

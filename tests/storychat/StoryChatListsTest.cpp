@@ -33,14 +33,7 @@ struct ListsFixture : StoryboardFixture {
         : hub(WorkspaceToolHub::attach(*model))
         , lists(StoryChatLists::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films", "storychat_read_thread", "storychat_read_message",
-            "list_chat_models"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub({"storychat_read_thread", "storychat_read_message", "list_chat_models"});
     }
 
     void signIn(std::optional<const char *> accountID)

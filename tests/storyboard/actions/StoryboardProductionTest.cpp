@@ -38,26 +38,10 @@ struct ProductionFixture : StoryboardFixture {
         : hub(WorkspaceToolHub::attach(*model))
         , production(StoryboardProduction::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub();
         model->openStoryboard().setSelectedStoryboardID(QStringLiteral("film-1"));
 
-        projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
-                                 CancellationToken) -> QCoro::Task<MCPCallResult> {
-            if (held.contains(call.name)) {
-                ++inFlight;
-                Completion<> release;
-                releases.push_back(release);
-                co_await release.wait();
-                --inFlight;
-            }
-            co_return server.answer(call);
-        };
+        holdListedCalls();
         server.handlers[QStringLiteral("read_scenes")] = [this](const StoryboardToolCall &call) {
             const QString uid = JSONValue(call.arguments)["scene"]["uid"].asString().value_or(QString());
             return textResult(QStringLiteral(R"({"scene": {"uid": "%1", "read": %2}})").arg(uid).arg(++reads));
@@ -101,9 +85,6 @@ struct ProductionFixture : StoryboardFixture {
 
     WorkspaceToolHub *hub;
     StoryboardProduction *production;
-    QStringList held;
-    std::vector<Completion<>> releases;
-    int inFlight = 0;
     // The receipts stored when the action reached the service.
     QStringList saved;
     int reads = 0;

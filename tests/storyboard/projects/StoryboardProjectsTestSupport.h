@@ -8,7 +8,9 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <algorithm>
 #include <functional>
@@ -141,6 +143,48 @@ struct StoryboardFixture : ModelFixture {
         model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
     }
 
+    // The workspace provider connected with "list_films", `extras` and every tool of the workspace's hub.
+    void connectWorkspaceHub(std::vector<const char *> extras = {})
+    {
+        QByteArrayList storage;
+        std::vector<const char *> names{"list_films"};
+        names.insert(names.end(), extras.begin(), extras.end());
+        for (const QString &name : WorkspaceToolHub::toolNames())
+            names.push_back(storage.emplace_back(name.toLatin1()).constData());
+        connect(workspaceProvider(), names);
+    }
+
+    // The same, with the account "acct-1" signed in and its key stored.
+    void signInWithWorkspaceHub(std::vector<const char *> extras = {})
+    {
+        connectWorkspaceHub(std::move(extras));
+        signIn("acct-1");
+        storeWorkspaceKey();
+    }
+
+    // Calls of the tools listed in `held` wait until released (`releases`, in the order they came; `inFlight` counts
+    // those waiting); every call is then answered by the scripted server.
+    void holdListedCalls()
+    {
+        projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
+                                 CancellationToken) -> QCoro::Task<MCPCallResult> {
+            co_await waitWhileHeld(call.name);
+            co_return server.answer(call);
+        };
+    }
+
+    // Waits until released when `name` is listed in `held`.
+    QCoro::Task<> waitWhileHeld(QString name)
+    {
+        if (!held.contains(name))
+            co_return;
+        ++inFlight;
+        Completion<> release;
+        releases.push_back(release);
+        co_await release.wait();
+        --inFlight;
+    }
+
     [[nodiscard]] int sent(const char *tool) const { return server.sent(tool); }
 
     struct Load {
@@ -158,6 +202,9 @@ struct StoryboardFixture : ModelFixture {
     std::function<void(const QUuid &)> onReconnect;
     std::vector<Load> loads;
     std::function<void(const QString &)> onLoad;
+    QStringList held;
+    std::vector<Completion<>> releases;
+    int inFlight = 0;
 };
 
 } // namespace tessary::test

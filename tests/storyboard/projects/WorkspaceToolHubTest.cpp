@@ -51,11 +51,7 @@ struct HubFixture : StoryboardFixture {
         : hub(WorkspaceToolHub::attach(*model))
         , clock(std::dynamic_pointer_cast<TestClock>(environment.clock))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
+        connectWorkspaceHub();
         signIn("acct-1");
         storeKey(keyCredential("key-1"));
         scope = *hub->accountScope();

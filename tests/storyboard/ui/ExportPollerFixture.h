@@ -27,13 +27,7 @@ struct ExportPollerFixture : StoryboardFixture {
         : StoryboardFixture(storyboardConfiguration(), true)
         , hub(WorkspaceToolHub::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub();
         model->openStoryboard().setSelectedStoryboardID(kExportFilm);
         server.handlers[QStringLiteral("storychat_ensure_thread")] = [this](const StoryboardToolCall &) {
             if (ensureFailures > 0) {

@@ -20,26 +20,10 @@ struct PaidWorkspaceFixture : StoryboardFixture {
     PaidWorkspaceFixture()
         : hub(WorkspaceToolHub::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub();
         model->openStoryboard().setSelectedStoryboardID(QStringLiteral("film-1"));
 
-        projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
-                                 CancellationToken) -> QCoro::Task<MCPCallResult> {
-            if (held.contains(call.name)) {
-                ++inFlight;
-                Completion<> release;
-                releases.push_back(release);
-                co_await release.wait();
-                --inFlight;
-            }
-            co_return server.answer(call);
-        };
+        holdListedCalls();
         server.handlers[QStringLiteral("storychat_ensure_thread")] = [this](const StoryboardToolCall &) {
             return textResult(QStringLiteral(R"({"thread_id": %1})").arg(threadID));
         };
@@ -105,9 +89,6 @@ struct PaidWorkspaceFixture : StoryboardFixture {
     [[nodiscard]] QString scope() const { return hub->accountScope().value_or(QString()); }
 
     WorkspaceToolHub *hub;
-    QStringList held;
-    std::vector<Completion<>> releases;
-    int inFlight = 0;
     // The JSON text of the ensured thread's id.
     QString threadID = QStringLiteral(R"("th-9")");
     // Each action's price answer (JSON text).

@@ -33,27 +33,11 @@ struct WriterFixture : StoryboardFixture {
         : hub(WorkspaceToolHub::attach(*model))
         , production(StoryboardProduction::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub();
         model->openStoryboard().setSelectedStoryboardID(QStringLiteral("film-1"));
         writer = std::make_unique<ProjectSettingWriter>(*model);
 
-        projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
-                                 CancellationToken) -> QCoro::Task<MCPCallResult> {
-            if (held.contains(call.name)) {
-                ++inFlight;
-                Completion<> release;
-                releases.push_back(release);
-                co_await release.wait();
-                --inFlight;
-            }
-            co_return server.answer(call);
-        };
+        holdListedCalls();
         onLoad = [this](const QString &) { busyAtRefresh.push_back(writer->busyKey()); };
         server.handlers[QStringLiteral("film_status")] = [this](const StoryboardToolCall &) {
             busyAtRefresh.push_back(writer->busyKey());
@@ -103,9 +87,6 @@ struct WriterFixture : StoryboardFixture {
     WorkspaceToolHub *hub;
     StoryboardProduction *production;
     std::unique_ptr<ProjectSettingWriter> writer;
-    QStringList held;
-    std::vector<Completion<>> releases;
-    int inFlight = 0;
     // The JSON text of the ensured thread's id, and the turn's last status answer.
     QString threadID = QStringLiteral(R"("th-9")");
     QString turnStatus = QStringLiteral(R"({"status": "completed"})");

@@ -22,13 +22,7 @@ struct FilmScreenFixture : StoryboardFixture {
         , lists(StoryChatLists::attach(*model))
         , requests(ShellRequests::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films", "storychat_list_threads", "storychat_read_thread"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
-        signIn("acct-1");
-        storeWorkspaceKey();
+        signInWithWorkspaceHub({"storychat_list_threads", "storychat_read_thread"});
         state = std::make_unique<StoryChatWorkspaceState>(*model, StoryChatWorkspaceInputs{});
     }
 

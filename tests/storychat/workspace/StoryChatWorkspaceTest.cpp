@@ -35,11 +35,7 @@ struct WorkspaceFixture : StoryboardFixture {
         , lists(StoryChatLists::attach(*model))
     {
         installApplicationUi(false);
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films", "storychat_read_thread"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
+        connectWorkspaceHub({"storychat_read_thread"});
         if (signedIn) {
             signIn("acct-1");
             storeWorkspaceKey();

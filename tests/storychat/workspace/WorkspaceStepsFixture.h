@@ -34,11 +34,7 @@ struct WorkspaceStepsFixture : StoryboardFixture {
         , directors(DirectorChanges::of(*model) ? DirectorChanges::of(*model) : DirectorChanges::attach(*model))
         , credits(Credits::of(*model) ? Credits::of(*model) : Credits::attach(*model))
     {
-        QByteArrayList storage;
-        std::vector<const char *> names{"list_films", "storychat_list_threads", "storychat_read_thread"};
-        for (const QString &name : WorkspaceToolHub::toolNames())
-            names.push_back(storage.emplace_back(name.toLatin1()).constData());
-        connect(workspaceProvider(), names);
+        connectWorkspaceHub({"storychat_list_threads", "storychat_read_thread"});
         if (signedIn) {
             signIn("acct-1");
             storeWorkspaceKey();
