@@ -742,6 +742,15 @@ struct Staged {
     std::optional<QRect> part;
     QString staging;
     std::function<void()> undo;
+    // `first` runs on undoing, before what was to be undone already.
+    void undoFirst(std::function<void()> first)
+    {
+        undo = [first = std::move(first), then = std::move(undo)] {
+            first();
+            if (then)
+                then();
+        };
+    }
     // What a scene found of its subject as it was pictured ("studio.library.filters drawn with 12 tiles"), written
     // to the log for the gallery's test; empty for scenes that say nothing.
     QString subject;
@@ -1460,8 +1469,7 @@ private:
         const std::function<void(Sheet &)> &fill, const std::function<void(ProductionState::Sheets &)> &clear)
     {
         Staged screen = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         StoryboardProjects *projects = StoryboardProjects::of(m_model);
         if (!production || !projects || projects->storyboardScenes().size() < 3)
             return screen;
@@ -1987,8 +1995,7 @@ private:
             },
             [](ProductionState::Sheets &sheets) { sheets.showingSuggestions = false; });
         const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [film, undo] {
+        staged.undoFirst([film] {
             if (film) {
                 steerStandIn(QStringLiteral("/__storyboard"), QStringLiteral(R"({"filmSlots": {"%1": [
                     {"name": "Tram", "prompt": "An old green tram with lit windows", "asset_type": "vehicle",
@@ -1996,9 +2003,7 @@ private:
                     {"name": "Shop sign", "prompt": "A hand-painted sign dripping with rain", "asset_type": "prop",
                      "scene_indices": [3]}]}})").arg(*film).toUtf8());
             }
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2248,13 +2253,10 @@ private:
                 std::chrono::seconds(20));
         }
         const QPointer<StoryboardProductionView> held(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, undo] {
+        staged.undoFirst([held] {
             if (held)
                 held->state().editSheets([](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2285,17 +2287,14 @@ private:
                 [](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = true; });
         }
         const QPointer<StoryboardProductionView> held(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, balance, credits = QPointer<Credits>(credits), undo] {
+        staged.undoFirst([held, balance, credits = QPointer<Credits>(credits)] {
             if (held) {
                 held->state().editBatches(
                     [](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = false; });
             }
             if (credits)
                 credits->setStoryChatBalance(balance);
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2482,15 +2481,12 @@ private:
             scroll->verticalScrollBar()->setValue(bar->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
         }
         const QPointer<QScrollArea> scrolled(scroll);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [state, scrolled, undo] {
+        staged.undoFirst([state, scrolled] {
             if (state)
                 state->setOpen(false);
             if (scrolled)
                 scrolled->verticalScrollBar()->setValue(0);
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2536,13 +2532,10 @@ private:
                 std::chrono::seconds(5));
         }
         const QPointer<StoryboardProductionView> view(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [view, undo] {
+        staged.undoFirst([view] {
             if (view)
                 view->state().editStage([](ProductionState::Stage &stage) { stage.dockCollapsed = false; });
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2551,8 +2544,7 @@ private:
     Staged webEditorFilmstrip()
     {
         Staged staged = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         QScrollArea *scroll = production ? production->webScroll() : nullptr;
         if (!scroll || !production->webLayout())
             return staged;
@@ -2566,13 +2558,10 @@ private:
         scroll->widget()->adjustSize();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         const QPointer<WebStyleLayout> held(web);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, wasOpen, undo] {
+        staged.undoFirst([held, wasOpen] {
             if (held && wasOpen && !held->castPanel()->isOpen())
                 held->castPanel()->toggle();
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2580,8 +2569,7 @@ private:
     Staged webSceneCards()
     {
         Staged staged = webEditorFilmstrip();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         if (!production || !production->webLayout())
             return staged;
         StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
@@ -2598,23 +2586,19 @@ private:
             return true;
         }, std::chrono::seconds(20));
         const QPointer<StoryboardFilmstrip> held(strip);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, undo] {
+        staged.undoFirst([held] {
             if (held) {
                 held->stepBack();
                 held->stepBack();
             }
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
     // The first scene card of the web-style editor on show, once it is made; none without one.
     StoryboardWebSceneCard *firstWebSceneCard()
     {
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         if (!production || !production->webLayout())
             return nullptr;
         StoryboardFilmstrip *strip = production->webLayout()->filmstrip();
@@ -2636,15 +2620,12 @@ private:
         card->state().setShowVideo(false);
         card->state().showDurationOffer(6);
         const QPointer<StoryboardWebSceneCard> held(card);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, undo] {
+        staged.undoFirst([held] {
             if (held) {
                 held->state().withdrawDurationOffer(6);
                 held->state().setShowVideo(true);
             }
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2671,13 +2652,10 @@ private:
         if (auto *scroll = m_root.detail()->findChild<QScrollArea *>(QStringLiteral("webStyleScroll")))
             scroll->ensureWidgetVisible(card->clipToolsGroup(), 0, 40);
         const QPointer<StoryboardWebSceneCard> held(card);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, undo] {
+        staged.undoFirst([held] {
             if (held)
                 held->setClipToolsOpen(false);
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2685,8 +2663,7 @@ private:
     Staged narratorSheet()
     {
         Staged screen = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         if (!production)
             return screen;
         production->state().editSheets([](ProductionState::Sheets &fields) { fields.showingNarrator = true; });
@@ -2750,13 +2727,10 @@ private:
             EngineSwitcher::Clamp{QStringLiteral("swift-motion"), QStringLiteral("Swift Motion"), 2, 5});
         waitFor([bar] { return bar->dialog(StoryboardProviderBar::Dialog::shorten) != nullptr; }, std::chrono::seconds(5));
         const QPointer<ProviderBarState> state(&bar->state());
-        std::function<void()> close = std::move(staged.undo);
-        staged.undo = [state, close] {
+        staged.undoFirst([state] {
             if (state)
                 state->clearPendingClamp();
-            if (close)
-                close();
-        };
+        });
         return staged;
     }
 
@@ -2765,8 +2739,7 @@ private:
     Staged scriptReview()
     {
         Staged staged = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         Defaults *defaults = m_model.environment().defaults.get();
         if (!production || !defaults)
             return staged;
@@ -2784,16 +2757,13 @@ private:
         }
         const QPointer<StoryboardProductionView> held(production);
         const QPointer<StoryboardScriptPreview> shown(preview);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, shown, defaults, key, undo] {
+        staged.undoFirst([held, shown, defaults, key] {
             if (shown)
                 shown->state().setEditing(std::nullopt);
             defaults->remove(key);
             if (held)
                 held->refreshContent();
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2802,8 +2772,7 @@ private:
     Staged scriptPreview()
     {
         Staged staged = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         Defaults *defaults = m_model.environment().defaults.get();
         if (!production || !defaults)
             return staged;
@@ -2816,14 +2785,11 @@ private:
         waitFor([preview] { return preview->cards().size() >= 2 && preview->regenerateButton()->isEnabled(); },
             std::chrono::seconds(20));
         const QPointer<StoryboardProductionView> held(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, defaults, key, undo] {
+        staged.undoFirst([held, defaults, key] {
             defaults->remove(key);
             if (held)
                 held->refreshContent();
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2845,8 +2811,7 @@ private:
     Staged scriptStepEditor()
     {
         Staged staged = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         StoryboardProjects *projects = StoryboardProjects::of(m_model);
         if (!production || !projects || projects->storyboardScenes().empty())
             return staged;
@@ -2862,16 +2827,13 @@ private:
             editor->instructionField()->setText(QStringLiteral("closer, add a clap of thunder"));
         }
         const QPointer<StoryboardProductionView> held(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, before, undo] {
+        staged.undoFirst([held, before] {
             if (held) {
                 if (ScriptStepScenes *scenes = held->scriptStep())
                     scenes->closeScene();
                 held->state().editStage([&before](ProductionState::Stage &stage) { stage.activeStage = before; });
             }
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -2942,8 +2904,7 @@ private:
     Staged batchEstimate()
     {
         Staged staged = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         Credits *credits = Credits::of(m_model);
         if (!production || !credits)
             return staged;
@@ -2954,8 +2915,7 @@ private:
         credits->setStoryChatBalance(1);
         production->runStageBatch();
         const QPointer<StoryboardProductionView> held(production);
-        std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [held, before, balance, credits = QPointer<Credits>(credits), undo] {
+        staged.undoFirst([held, before, balance, credits = QPointer<Credits>(credits)] {
             if (held) {
                 if (QMessageBox *box = held->confirmations().box(ProductionConfirmation::estimate))
                     box->reject();
@@ -2963,9 +2923,7 @@ private:
             }
             if (credits)
                 credits->setStoryChatBalance(balance);
-            if (undo)
-                undo();
-        };
+        });
         return staged;
     }
 
@@ -3134,8 +3092,7 @@ private:
     Staged castLibrary()
     {
         Staged screen = storyboardScreen();
-        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
-        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProductionView *production = shownProduction();
         if (!production)
             return screen;
         production->state().editSheets([](ProductionState::Sheets &fields) { fields.showingCastLibrary = true; });
