@@ -5,6 +5,7 @@
 // Calls are synchronous: they run a local event loop until the stand-in answers, bounded by a transfer timeout.
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QSslCertificate>
@@ -92,6 +93,16 @@ public:
     QByteArray controlRequest(const QByteArray &verb, const QString &path, const QByteArray &body = {}) const
     {
         return control(verb, path, body);
+    }
+    // Posts a JSON object to a control route, as controlRequest does (the stand-in's knobs: POST /__billing, ...).
+    void steer(const char *path, const QJsonObject &body) const
+    {
+        (void)control("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    // What a control route answers to GET, as a JSON object (empty when it is not one).
+    [[nodiscard]] QJsonObject shown(const char *path) const
+    {
+        return QJsonDocument::fromJson(control("GET", QString::fromLatin1(path))).object();
     }
 
 private:

@@ -21,14 +21,8 @@ struct StoryChatServiceFixture : WorkspaceServiceFixture {
     }
 
     // POSTs to a loopback feature route of the stand-in ("/__workspace", "/__directors"...).
-    void steer(const char *path, const QJsonObject &body) const
-    {
-        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-    [[nodiscard]] QJsonObject shown(const char *path) const
-    {
-        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
-    }
+    void steer(const char *path, const QJsonObject &body) const { service.steer(path, body); }
+    [[nodiscard]] QJsonObject shown(const char *path) const { return service.shown(path); }
 
     // Over the hub with the scope read now.
     [[nodiscard]] WorkspaceToolCaller toolCaller() const

@@ -45,7 +45,7 @@ const QString kThread = QStringLiteral("th-seed-lighthouse");
 
 void steerStandIn(StartedProgramOnStandIn &stand, const char *path, const QJsonObject &body)
 {
-    (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    stand.qa.steer(path, body);
 }
 
 // A plain film thread of the stand-in (no storyboard, one message of the director's, the director's answers appended,
@@ -239,7 +239,7 @@ TEST(DirectorChatWindowProgramService, AfterARestartTheFilmScreenAndAChatWindowE
     StartedProgramOnStandIn stand;
     ASSERT_NO_FATAL_FAILURE(stand.start());
     const auto steer = [&stand](const char *path, const QJsonObject &body) {
-        (void)stand.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+        stand.qa.steer(path, body);
     };
     const auto delivered = [&stand] {
         return QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__storychat-session")))

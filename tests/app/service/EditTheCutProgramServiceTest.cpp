@@ -188,12 +188,9 @@ TEST(EditTheCutProgramService, TheStudiosInterchangeItemWritesTheHandedOverFilmW
 TEST(EditTheCutProgramService, TheHandedOverFilmShowsThePreviewEnginesFirstFrameInThePlayer)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
+    editstudio::EditLabView *entry = stand.openStudio();
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(entry->document(), nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*entry->document()));
     auto *player = entry->findChild<editstudio::PlayerView *>();
     ASSERT_NE(player, nullptr);
     editstudio::EditStudioStage *stage = player->stage();
@@ -210,13 +207,10 @@ TEST(EditTheCutProgramService, TheHandedOverFilmShowsThePreviewEnginesFirstFrame
 TEST(EditTheCutProgramService, TheInspectorOfTheHandedOverFilmShowsTheTabsOfTheSelection)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
+    editstudio::EditLabView *entry = stand.openStudio();
     ASSERT_NE(entry, nullptr);
     editlab::EditLabDocument *document = entry->document();
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     auto *inspector = entry->findChild<editstudio::EditStudioInspector *>();
     ASSERT_NE(inspector, nullptr);
     ASSERT_TRUE(inspector->isVisible());
@@ -252,13 +246,10 @@ TEST(EditTheCutProgramService, TheInspectorOfTheHandedOverFilmShowsTheTabsOfTheS
 TEST(EditTheCutProgramService, TheTimelineOfTheHandedOverFilmShowsItsLanesAndItsRulerMovesThePlayhead)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
+    editstudio::EditLabView *entry = stand.openStudio();
     ASSERT_NE(entry, nullptr);
     editlab::EditLabDocument *document = entry->document();
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     auto *timeline = entry->findChild<editstudio::EditStudioTimeline *>();
     ASSERT_NE(timeline, nullptr);
     ASSERT_TRUE(timeline->isVisible());
@@ -287,13 +278,10 @@ TEST(EditTheCutProgramService, TheTimelineOfTheHandedOverFilmShowsItsLanesAndIts
 TEST(EditTheCutProgramService, TheMediaTabListsTheHandedOverClipsWithTheirPicturesAndAClickAddsOne)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
+    editstudio::EditLabView *entry = stand.openStudio();
     ASSERT_NE(entry, nullptr);
     editlab::EditLabDocument *document = entry->document();
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     auto *media = entry->findChild<editstudio::MediaPanel *>();
     ASSERT_NE(media, nullptr);
     ASSERT_TRUE(media->isVisible());
@@ -319,13 +307,10 @@ TEST(EditTheCutProgramService, TheMediaTabListsTheHandedOverClipsWithTheirPictur
 TEST(EditTheCutProgramService, TheVideoTabsChromaKeyTakesTheGreenOutOfThePausedPicture)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
+    editstudio::EditLabView *entry = stand.openStudio();
     ASSERT_NE(entry, nullptr);
     editlab::EditLabDocument *document = entry->document();
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     auto *player = entry->findChild<editstudio::PlayerView *>();
     ASSERT_NE(player, nullptr);
     editstudio::EditStudioStage *stage = player->stage();
@@ -368,13 +353,10 @@ TEST(EditTheCutProgramService, TheVideoTabsChromaKeyTakesTheGreenOutOfThePausedP
 TEST(EditTheCutProgramService, TheSpeedTabReversesAClipWithTheRealMediaJob)
 {
     CardStand stand;
-    stand.stand.program->window().show();
-    stand.useCard();
-    editstudio::EditLabView *entry = stand.entry();
+    editstudio::EditLabView *entry = stand.openStudio();
     ASSERT_NE(entry, nullptr);
     editlab::EditLabDocument *document = entry->document();
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(CardStand::previewBuilt(*document));
     auto *inspector = entry->findChild<editstudio::EditStudioInspector *>();
     ASSERT_NE(inspector, nullptr);
     document->setSelection(EditLabSelection::segment(0));

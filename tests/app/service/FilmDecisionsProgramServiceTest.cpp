@@ -35,7 +35,7 @@ const QString kThread = QStringLiteral("th-seed-lighthouse");
 void addADecisionToTheLighthouse(QAService &qa)
 {
     const auto steer = [&qa](const char *path, const QJsonObject &body) {
-        (void)qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+        qa.steer(path, body);
     };
     steer("/__workspace", QJsonObject{{"filmThreads", QJsonArray{QJsonObject{{"thread_id", kThread},
         {"storyboard_id", "6789a1c0f1e2d3c4b5a69788"}, {"title", "The Lighthouse Keeper"},

@@ -36,7 +36,7 @@ namespace {
 
 void steerHandoffStandIn(const QAService &qa, const char *path, const QJsonObject &body)
 {
-    (void)qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    qa.steer(path, body);
 }
 
 QJsonObject handoffStandInState(const QAService &qa, const char *path)

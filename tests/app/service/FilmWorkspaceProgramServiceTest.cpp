@@ -242,9 +242,6 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
     AppModel &model = started.model();
     RootView &root = started.window().root();
     ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
-    const auto steer = [&](const char *path, const QJsonObject &body) {
-        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
-    };
     WorkspaceToolHub *hub = WorkspaceToolHub::of(model);
     ASSERT_NE(hub, nullptr);
     const QString scope = hub->accountScope().value_or(QString());
@@ -266,7 +263,7 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
     StoryChatIdeaSettings edited = idea.settings();
     edited.aspect = edited.aspect == u"16:9" ? QStringLiteral("1:1") : QStringLiteral("16:9");
     idea.setSettings(edited);
-    steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1000}});
+    started.qa.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1000}});
     auto saving = idea.saveSettings(thread, call);
     // The record is written to the program's one defaults store, where every other feature writes.
     const QString key = StoryChatIdeaState::settingsKey(scope, thread);
@@ -286,8 +283,8 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
 
     // Meanwhile the service withdrew the action and the turn finished. The film opened again cannot take a message
     // until its save finishes; resumed, the save follows its recorded turn instead of asking the schema.
-    steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
-    steer("/__workspace", {{QStringLiteral("actionAvailable"),
+    started.qa.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
+    started.qa.steer("/__workspace", {{QStringLiteral("actionAvailable"),
         QJsonObject{{QStringLiteral("update_project_settings"), false}}}});
     workspace = openLighthouseFromPalette(started);
     ASSERT_NE(workspace, nullptr);
@@ -429,16 +426,13 @@ TEST(FilmWorkspaceProgramService, ShootAllIsPricedAskedAndStartedOnceAtTheQuoted
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
-    const auto steer = [&](const char *path, const QJsonObject &body) {
-        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
-    };
     const auto runs = [&] {
         return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__director-runs"))).object();
     };
     // Night Ferry: four scenes left to shoot at 120 credits, a balance of 500.
     const QString ferry = QStringLiteral("6789a1c0f1e2d3c4b5a6978a");
-    steer("/__billing", {{QStringLiteral("balance"), 500}});
-    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
+    started.qa.steer("/__billing", {{QStringLiteral("balance"), 500}});
+    started.qa.steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
         {QStringLiteral("price"), 120}, {QStringLiteral("share"), 24}, {QStringLiteral("assigned"), true}}}}}});
     StoryChatWorkspaceView *workspace = openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry"));
     ASSERT_NE(workspace, nullptr);
@@ -532,9 +526,6 @@ TEST(FilmWorkspaceProgramService, ADirectorRunIsFollowedToItsEndAndShootAllIsOff
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
-    const auto steer = [&](const char *path, const QJsonObject &body) {
-        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
-    };
     const auto statusReads = [&] {
         const QJsonArray calls = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__director-runs")))
                                      .object()
@@ -546,8 +537,8 @@ TEST(FilmWorkspaceProgramService, ADirectorRunIsFollowedToItsEndAndShootAllIsOff
         return reads;
     };
     const QString ferry = QStringLiteral("6789a1c0f1e2d3c4b5a6978a");
-    steer("/__billing", {{QStringLiteral("balance"), 500}});
-    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
+    started.qa.steer("/__billing", {{QStringLiteral("balance"), 500}});
+    started.qa.steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
         {QStringLiteral("price"), 120}, {QStringLiteral("assigned"), true}}}}}});
     StoryChatWorkspaceView *workspace = openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry"));
     ASSERT_NE(workspace, nullptr);
@@ -579,7 +570,7 @@ TEST(FilmWorkspaceProgramService, ADirectorRunIsFollowedToItsEndAndShootAllIsOff
     EXPECT_EQ(panel->statusLabel()->text(), u"shooting");
 
     // The run ends with two scenes left: the rail says so and Shoot all is offered again for them.
-    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 2},
+    started.qa.steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 2},
         {QStringLiteral("price"), 60}, {QStringLiteral("run"), QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")}}}}}}}});
     ASSERT_TRUE(waitUntil([&] { return !check->followingRun(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&] {
@@ -600,16 +591,13 @@ TEST(FilmWorkspaceProgramService, ShootAllUnderARuleStartsWithItsNoticeAndAShort
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
-    const auto steer = [&](const char *path, const QJsonObject &body) {
-        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
-    };
     const auto startedRuns = [&] {
         return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__director-runs")))
             .object().value(QStringLiteral("started")).toArray().size();
     };
     const QString ferry = QStringLiteral("6789a1c0f1e2d3c4b5a6978a");
-    steer("/__billing", {{QStringLiteral("balance"), 100}});
-    steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
+    started.qa.steer("/__billing", {{QStringLiteral("balance"), 100}});
+    started.qa.steer("/__director-runs", {{QStringLiteral("films"), QJsonObject{{ferry, QJsonObject{{QStringLiteral("pending"), 4},
         {QStringLiteral("price"), 120}, {QStringLiteral("assigned"), true}}}}}});
     Credits *credits = Credits::of(started.model());
     ASSERT_NE(credits, nullptr);
@@ -648,7 +636,7 @@ TEST(FilmWorkspaceProgramService, ShootAllUnderARuleStartsWithItsNoticeAndAShort
 
     // The purchase arrives: the price is asked once more and the question shows even under the rule.
     const int pricesBefore = started.qa.toolCalls(QLatin1String("agent_run"));
-    steer("/__billing", {{QStringLiteral("balance"), 500}});
+    started.qa.steer("/__billing", {{QStringLiteral("balance"), 500}});
     EXPECT_EQ(run(credits->refreshBalance()), std::optional<double>(500));
     ASSERT_TRUE(waitUntil([&] { return panel->shootAllQuestion() != nullptr; }, std::chrono::seconds(30)));
     EXPECT_EQ(startedRuns(), 0);
@@ -970,9 +958,6 @@ TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtFor
     ASSERT_NO_FATAL_FAILURE(started.start());
     RootView &root = started.window().root();
     ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
-    const auto steer = [&](const char *path, const QJsonObject &body) {
-        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
-    };
     Credits *credits = Credits::of(started.model());
     ASSERT_NE(credits, nullptr);
     StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
@@ -995,10 +980,10 @@ TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtFor
         ASSERT_NE(send, nullptr);
         QTest::mouseClick(send, Qt::LeftButton);
     };
-    steer("/__workspace", {{QStringLiteral("messageCreditsShort"), 60}});
+    started.qa.steer("/__workspace", {{QStringLiteral("messageCreditsShort"), 60}});
     // The account short of what the refusal names, as it would be: the balance read again after the refused delivery
     // does not cover the need, so nothing resumes before the purchase.
-    steer("/__billing", {{QStringLiteral("balance"), 10}});
+    started.qa.steer("/__billing", {{QStringLiteral("balance"), 10}});
 
     state.setMessageText(QStringLiteral("Add a gull over the harbour"));
     ASSERT_TRUE(state.send(state.messageText()));
@@ -1023,8 +1008,8 @@ TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtFor
     // The purchase arrives while a rule would cover the price: it is asked again under the same operation and the
     // question shows all the same; nothing is delivered before the answer.
     credits->spendRules().setLimit(10, SpendKind::directorMessage);
-    steer("/__workspace", {{QStringLiteral("messageCreditsShort"), QJsonValue::Null}});
-    steer("/__billing", {{QStringLiteral("balance"), 500}});
+    started.qa.steer("/__workspace", {{QStringLiteral("messageCreditsShort"), QJsonValue::Null}});
+    started.qa.steer("/__billing", {{QStringLiteral("balance"), 500}});
     const std::size_t pricedBefore = sends().size();
     EXPECT_EQ(run(credits->refreshBalance()), std::optional<double>(500));
     ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
@@ -1049,14 +1034,8 @@ TEST(FilmWorkspaceProgramService, AMessageDeliveredBeforeTheProgramEndedIsResume
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
-    const auto steer = [&](const char *path, const QJsonObject &body) {
-        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
-    };
-    const auto shown = [&](const char *path) {
-        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QString::fromLatin1(path))).object();
-    };
     // The director's turn keeps running: the program ends while it runs.
-    steer("/__storychat-session", {{QStringLiteral("messageScript"),
+    started.qa.steer("/__storychat-session", {{QStringLiteral("messageScript"),
         QJsonArray{QJsonObject{{QStringLiteral("status"), QStringLiteral("running")}, {QStringLiteral("kind"), QStringLiteral("message")}}}}});
     StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
     ASSERT_NE(workspace, nullptr);
@@ -1072,17 +1051,17 @@ TEST(FilmWorkspaceProgramService, AMessageDeliveredBeforeTheProgramEndedIsResume
     }
     ASSERT_NE(send, nullptr);
     QTest::mouseClick(send, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shown("/__storychat-session").value(QStringLiteral("messages")).toObject().size() == 1
+    ASSERT_TRUE(waitUntil([&] { return started.qa.shown("/__storychat-session").value(QStringLiteral("messages")).toObject().size() == 1
                                     && state.session()->running(); },
         std::chrono::seconds(30)));
-    const QString op = shown("/__storychat-session").value(QStringLiteral("messages")).toObject().keys().front();
+    const QString op = started.qa.shown("/__storychat-session").value(QStringLiteral("messages")).toObject().keys().front();
     // The film's settings at the head of the conversation are held while the request runs.
     EXPECT_TRUE(waitUntil([&] { return workspace->transcript()->ideaControls()->isHeld(); }));
 
     // The program ends with the request running, and starts again over the same folders and the same service, whose
     // turn has meanwhile finished.
     started.program.reset();
-    steer("/__storychat-session", {{QStringLiteral("messageScript"), QJsonArray{QJsonObject{
+    started.qa.steer("/__storychat-session", {{QStringLiteral("messageScript"), QJsonArray{QJsonObject{
         {QStringLiteral("status"), QStringLiteral("completed")}, {QStringLiteral("kind"), QStringLiteral("message")},
         {QStringLiteral("partial_text"), QStringLiteral("Held: the last shot now lingers.")}}}}});
     ASSERT_NO_FATAL_FAILURE(started.start({}, false));
@@ -1093,10 +1072,10 @@ TEST(FilmWorkspaceProgramService, AMessageDeliveredBeforeTheProgramEndedIsResume
     ASSERT_TRUE(waitUntil([&] { return again.session()->completedThreadID() == u"th-seed-lighthouse" && !again.session()->pending(); },
         std::chrono::seconds(60)));
     // One turn for the operation, however often it was sent; nothing delivered without its price asked first.
-    const QJsonObject messages = shown("/__storychat-session").value(QStringLiteral("messages")).toObject();
+    const QJsonObject messages = started.qa.shown("/__storychat-session").value(QStringLiteral("messages")).toObject();
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.contains(op));
-    EXPECT_TRUE(shown("/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
+    EXPECT_TRUE(started.qa.shown("/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !started.window().root().accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 

@@ -296,12 +296,7 @@ TEST(NewStoryboardProgramService, AVideoToClonePickedInTheWizardIsUploadedAndSen
     const PicturesSettleAtEnd settle;
     const auto chooser = std::make_shared<ScriptedFileChooser>();
     StartedProgramOnStandIn started;
-    // The upload slot is on the stand-in's https listener, signed by the test CA.
-    const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
-    started.prepare = [chooser, tls](AppEnvironment &environment) {
-        environment.fileChooser = chooser;
-        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-    };
+    started.chooseFilesFrom(chooser);
     ASSERT_NO_FATAL_FAILURE(started.start());
     // A real clip of a few seconds on this computer.
     const QByteArray clip = started.qa.controlRequest("GET", QStringLiteral("/media/clip.mp4"));

@@ -61,12 +61,7 @@ TEST(ProductionSheetsProgramService, InsertsAScenePutsAnUploadOnTheBoardAndAppli
     chooser->answers.push_back(picture);
 
     StartedProgramOnStandIn started;
-    started.prepare = [chooser, &started](AppEnvironment &environment) {
-        environment.fileChooser = chooser;
-        // The upload slot is on the stand-in's https listener; test builds trust its CA.
-        const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
-        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-    };
+    started.chooseFilesFrom(chooser);
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
     StoryboardProjects *projects = StoryboardProjects::of(model);
@@ -150,12 +145,7 @@ TEST(ProductionSheetsProgramService, ACharacterSavedInItsSheetReopensWholeAndIts
     ASSERT_TRUE(portrait.save(picture));
     auto chooser = std::make_shared<ScriptedFileChooser>();
     StartedProgramOnStandIn started;
-    started.prepare = [chooser, &started](AppEnvironment &environment) {
-        environment.fileChooser = chooser;
-        // The upload slot is on the stand-in's https listener; test builds trust its CA.
-        const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
-        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-    };
+    started.chooseFilesFrom(chooser);
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
     StoryboardProjects *projects = StoryboardProjects::of(model);

@@ -242,11 +242,7 @@ TEST(ProductionStepsProgramService, APictureUploadedForAProposedReferenceFillsIt
     auto chooser = std::make_shared<ScriptedFileChooser>();
     chooser->answers.push_back(picture);
     EmbeddedStreet film;
-    film.started.prepare = [chooser, &film](AppEnvironment &environment) {
-        environment.fileChooser = chooser;
-        const QSslConfiguration tls = film.started.qa.sslConfigurationTrustingTestCa();
-        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-    };
+    film.started.chooseFilesFrom(chooser);
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("references")));
     QAService &qa = film.started.qa;
     AppModel &model = film.started.model();
@@ -459,11 +455,7 @@ TEST(ProductionStepsProgramService, AFrameUploadedFromAFileAndThePaidSceneStoryb
     chooser->answers.push_back(std::nullopt);
     chooser->answers.push_back(picture);
     EmbeddedStreet film;
-    film.started.prepare = [chooser, &film](AppEnvironment &environment) {
-        environment.fileChooser = chooser;
-        const QSslConfiguration tls = film.started.qa.sslConfigurationTrustingTestCa();
-        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-    };
+    film.started.chooseFilesFrom(chooser);
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("frames")));
     AppModel &model = film.started.model();
     QAService &qa = film.started.qa;
@@ -854,11 +846,7 @@ TEST(ProductionStepsProgramService, TheReferenceInspectorReplacesACardsPictureAn
     auto chooser = std::make_shared<ScriptedFileChooser>();
     chooser->answers.push_back(picture);
     EmbeddedStreet film;
-    film.started.prepare = [chooser, &film](AppEnvironment &environment) {
-        environment.fileChooser = chooser;
-        const QSslConfiguration tls = film.started.qa.sslConfigurationTrustingTestCa();
-        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-    };
+    film.started.chooseFilesFrom(chooser);
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("references")));
     QAService &qa = film.started.qa;
     AppModel &model = film.started.model();

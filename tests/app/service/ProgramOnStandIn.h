@@ -21,6 +21,8 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,14 +111,8 @@ struct ProgramOnStandIn {
 
     [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
 
-    void steer(const char *path, const QJsonObject &body) const
-    {
-        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-    [[nodiscard]] QJsonObject shown(const char *path) const
-    {
-        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
-    }
+    void steer(const char *path, const QJsonObject &body) const { service.steer(path, body); }
+    [[nodiscard]] QJsonObject shown(const char *path) const { return service.shown(path); }
 
     // The film's story-chat thread, made on first use.
     [[nodiscard]] QString threadOf(const char *film) const
@@ -182,6 +178,17 @@ struct StartedProgramOnStandIn {
     }
 
     // Changes the test environment before the program is made (a scripted file chooser, ...).
+    // The program's file chooser gives `chooser`'s answers and its network trusts the stand-in's test CA (what a
+    // person picks is uploaded to the stand-in's https listener): set before `start`, in place of `prepare`.
+    void chooseFilesFrom(std::shared_ptr<ScriptedFileChooser> chooser)
+    {
+        prepare = [this, chooser = std::move(chooser)](AppEnvironment &environment) {
+            environment.fileChooser = chooser;
+            const QSslConfiguration tls = qa.sslConfigurationTrustingTestCa();
+            environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+        };
+    }
+
     std::function<void(AppEnvironment &)> prepare;
     QAService qa;
     const RuntimeFolder runtime;

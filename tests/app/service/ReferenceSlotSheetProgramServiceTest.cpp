@@ -42,12 +42,7 @@ namespace {
 struct SlotSheetOnStandIn {
     void start()
     {
-        const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
-        const auto answers = chooser;
-        started.prepare = [answers, tls](AppEnvironment &environment) {
-            environment.fileChooser = answers;
-            environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-        };
+        started.chooseFilesFrom(chooser);
         ASSERT_NO_FATAL_FAILURE(started.start());
         production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
         ASSERT_NE(production, nullptr);
