@@ -17,6 +17,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/BusyBar.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -54,15 +55,6 @@ QLabel *label(qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
     made->setFont(uiFont(px, weight));
     made->setWordWrap(true);
     return made;
-}
-
-QProgressBar *miniProgress(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(28, 6);
-    return bar;
 }
 
 // A fact chip: a small caption over its value.
@@ -168,7 +160,7 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
-    m_switching = miniProgress(this);
+    m_switching = makeBusyBar(this);
     header->addWidget(m_switching, 0, Qt::AlignVCenter);
     m_switch = new QCheckBox(this);
     m_switch->setObjectName(QStringLiteral("NarrationPanel.switch"));
@@ -272,7 +264,7 @@ NarrationPanel::NarrationPanel(AppModel &model, NarrationState &state, QString p
     stitching->setContentsMargins(0, 0, 0, 0);
     stitching->setSpacing(6);
     stitching->addStretch(1);
-    stitching->addWidget(miniProgress(m_stitchingRow), 0, Qt::AlignVCenter);
+    stitching->addWidget(makeBusyBar(m_stitchingRow), 0, Qt::AlignVCenter);
     m_stitching = label(11.5, m_stitchingRow);
     m_stitching->setWordWrap(false);
     stitching->addWidget(m_stitching);

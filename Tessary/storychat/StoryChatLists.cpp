@@ -351,23 +351,29 @@ void StoryChatLists::replaceStoryChatFilms(StoryChatFilmPage page)
     emit storyChatFilmsChanged();
 }
 
-QCoro::Task<> StoryChatLists::renameThread(QString threadID, QString title)
+QCoro::Task<bool> StoryChatLists::changeThread(QString tool, JSONValue::Object arguments, QString scope)
 {
     QPointer<StoryChatLists> self(this);
+    auto calling = m_hub->callWorkspaceTool(tool, std::move(arguments), scope);
+    co_await calling;
+    if (!self)
+        co_return false;
+    auto threads = loadChatThreads(false);
+    co_await threads;
+    co_return bool(self);
+}
+
+QCoro::Task<> StoryChatLists::renameThread(QString threadID, QString title)
+{
     const auto scope = m_hub->accountScope();
     if (!scope)
         throw MCPClientError::invalidResponse();
     const QString cut = title.trimmed().left(kTitleLimit);
     if (cut.isEmpty())
         co_return;
-    auto calling = m_hub->callWorkspaceTool(QStringLiteral("storychat_rename_thread"),
+    auto changing = changeThread(QStringLiteral("storychat_rename_thread"),
         JSONValue::Object{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("title"), cut}}, *scope);
-    co_await calling;
-    if (!self)
-        co_return;
-    auto threads = loadChatThreads(false);
-    co_await threads;
-    if (!self)
+    if (!co_await changing)
         co_return;
     try {
         auto films = loadStoryChatFilms(false);
@@ -378,18 +384,12 @@ QCoro::Task<> StoryChatLists::renameThread(QString threadID, QString title)
 
 QCoro::Task<> StoryChatLists::setThreadArchived(QString threadID, bool archived)
 {
-    QPointer<StoryChatLists> self(this);
     const auto scope = m_hub->accountScope();
     if (!scope)
         throw MCPClientError::invalidResponse();
-    auto calling = m_hub->callWorkspaceTool(QStringLiteral("storychat_archive_thread"),
+    auto changing = changeThread(QStringLiteral("storychat_archive_thread"),
         JSONValue::Object{{QStringLiteral("thread_id"), threadID}, {QStringLiteral("archived"), archived}}, *scope);
-    co_await calling;
-    if (!self)
-        co_return;
-    auto threads = loadChatThreads(false);
-    co_await threads;
-    if (!self)
+    if (!co_await changing)
         co_return;
     auto archivedThreads = loadArchivedChatThreads();
     co_await archivedThreads;

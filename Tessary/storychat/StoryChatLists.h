@@ -128,6 +128,9 @@ signals:
     void chatModelsChanged();
 
 private:
+    // Calls a thread tool of the account of `scope`, then reads the thread list again; false when the lists went
+    // meanwhile. Throws what either call throws.
+    QCoro::Task<bool> changeThread(QString tool, JSONValue::Object arguments, QString scope);
     StoryChatLists(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
 
     [[nodiscard]] std::optional<QString> connectedAccountID(const QUuid &providerID) const;

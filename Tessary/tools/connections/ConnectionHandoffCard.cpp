@@ -1,6 +1,7 @@
 #include "Tessary/tools/connections/ConnectionHandoffCard.h"
 
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/BusyBar.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -37,10 +38,7 @@ TessaryButton *button(ButtonKind kind, QWidget *parent, const char *name)
 
 QProgressBar *miniProgress(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(28, 6);
+    QProgressBar *bar = makeBusyBar(parent);
     bar->hide();
     return bar;
 }
