@@ -57,16 +57,7 @@ TEST(DirectorsHomeProgramService, APickedDirectorsBriefOpensTheFilmWithIt)
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = [&qa](const char *name) -> std::optional<QString> {
-        const QByteArray variable(name);
-        if (variable == "VEMARIS_QA_ENDPOINT")
-            return qa.httpEndpoint().toString();
-        if (variable == "VEMARIS_QA_KEY_FILE")
-            return qa.keyFile();
-        if (variable == "VEMARIS_QA_NAME")
-            return qa.name();
-        return std::nullopt;
-    };
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
     program.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     model.setRequiresWelcome(false);
