@@ -39,20 +39,10 @@ using namespace tessary::test;
 
 TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndTools)
 {
-    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
-                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
-                                                             return new TestCATrustingNetwork(tls, parent);
-                                                         };
-                                                     },
-        {}});
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
+    ASSERT_TRUE(standIn.showSignedIn());
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
     GenerationRuns *runs = GenerationRuns::of(model);
     ASSERT_NE(runs, nullptr);
@@ -116,20 +106,10 @@ TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndT
 
 TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpensItsSheet)
 {
-    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
-                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
-                                                             return new TestCATrustingNetwork(tls, parent);
-                                                         };
-                                                     },
-        {}});
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
+    ASSERT_TRUE(standIn.showSignedIn());
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
     root.navigator().open(AppTool::image);
     auto *image = qobject_cast<CreateHomeView *>(root.detail());
@@ -218,23 +198,13 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
 
 TEST(CreateHomeProgramService, AFreeEffectRunsAsARunningTileOfThePictureGalleryUntilItsSheetShowsTheResult)
 {
-    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
-                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-                                                         environment.makeNetworkAccess = [tls](QObject *parent) {
-                                                             return new TestCATrustingNetwork(tls, parent);
-                                                         };
-                                                     },
-        {}});
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
     // The effect costs nothing, and its ticket stays running for a few polls.
     standIn.steer("/__catalogue", QJsonObject{{QStringLiteral("prices"), QJsonObject{{QStringLiteral("effect-3"), 0}}},
                                       {QStringLiteral("runningPolls"), 3}});
+    ASSERT_TRUE(standIn.showSignedIn());
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
     root.navigator().open(AppTool::image);
     auto *screen = qobject_cast<CreateHomeView *>(root.detail());
@@ -286,16 +256,10 @@ TEST(CreateHomeProgramService, AFreeEffectRunsAsARunningTileOfThePictureGalleryU
 // and no second ring.
 TEST(CreateHomeProgramService, TheVoicePanelShowsItsHintOnceAndTheMusicPageOnlyItsFormsSpotlight)
 {
-    ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [](AppEnvironment &environment) {
-                                                         environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-                                                     },
-        {}});
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime(false));
+    ASSERT_TRUE(standIn.showSignedIn());
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
     Defaults &defaults = *model.environment().defaults;
     const auto counter = [&](const char *section) {

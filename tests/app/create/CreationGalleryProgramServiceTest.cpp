@@ -40,12 +40,9 @@ TEST(CreationGalleryProgramService, APictureInTheMakingShowsAsATileThenAsThePict
             environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
         },
         {}});
+    ASSERT_TRUE(standIn.showSignedIn());
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
     root.navigator().open(AppTool::image);
     auto *screen = qobject_cast<CreateHomeView *>(root.detail());

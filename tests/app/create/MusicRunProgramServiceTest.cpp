@@ -39,12 +39,9 @@ TEST(MusicRunProgramService, ASongCreatedOnTheMusicPageShowsAsTheRunsResult)
             environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
         },
         {}});
+    ASSERT_TRUE(standIn.showSignedIn());
     Program &program = *standIn.program;
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     GenerationRuns *runs = GenerationRuns::of(model);
     ASSERT_NE(runs, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !model.selectedProviderID().isNull() && runs->soundRoute().has_value(); },

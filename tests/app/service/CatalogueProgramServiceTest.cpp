@@ -15,25 +15,10 @@
 using namespace tessary;
 using namespace tessary::test;
 
-namespace {
-
-ProgramOnStandIn::Setup realTime()
-{
-    const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-    return ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
-                                       environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-                                       environment.makeNetworkAccess = [tls](QObject *parent) {
-                                           return new TestCATrustingNetwork(tls, parent);
-                                       };
-                                   },
-        {}};
-}
-
-} // namespace
 
 TEST(CatalogueProgramService, ListsQuotesRunsAndPollsAPaidToolWithOneCharge)
 {
-    ProgramOnStandIn standIn(realTime());
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
     CatalogueService *catalogue = CatalogueService::of(*standIn.program->model());
     ASSERT_NE(catalogue, nullptr);
 
@@ -86,7 +71,7 @@ TEST(CatalogueProgramService, ListsQuotesRunsAndPollsAPaidToolWithOneCharge)
 
 TEST(CatalogueProgramService, TrendsAndAnUploadedFile)
 {
-    ProgramOnStandIn standIn(realTime());
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
     CatalogueService *catalogue = CatalogueService::of(*standIn.program->model());
     ASSERT_NE(catalogue, nullptr);
     ASSERT_TRUE(catalogue->supportsTrends());

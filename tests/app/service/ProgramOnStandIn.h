@@ -12,6 +12,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -66,6 +67,20 @@ struct ProgramOnStandIn {
         std::optional<QString> host;
     };
 
+    // Real time (the program's waits and polls take as long as they say), and a network that trusts the stand-in's
+    // test CA when `trustingTestCa` (what the program fetches from the stand-in's https listener).
+    [[nodiscard]] static Setup inRealTime(bool trustingTestCa = true)
+    {
+        std::optional<QSslConfiguration> tls;
+        if (trustingTestCa)
+            tls = QAService().sslConfigurationTrustingTestCa();
+        return Setup{{}, [tls](AppEnvironment &environment) {
+            environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+            if (tls)
+                environment.makeNetworkAccess = [tls = *tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+        }, {}, {}};
+    }
+
     ProgramOnStandIn() : ProgramOnStandIn(Setup{}) {}
 
     explicit ProgramOnStandIn(const Setup &setup)
@@ -107,6 +122,18 @@ struct ProgramOnStandIn {
         return [workspace, scope](QString name, JSONValue::Object arguments) {
             return workspace->callWorkspaceTool(std::move(name), std::move(arguments), scope);
         };
+    }
+
+    // The program started with its window shown, as a person past the welcome and the first film's introduction
+    // sees it; false when the window is not shown.
+    [[nodiscard]] bool showSignedIn()
+    {
+        program->start();
+        if (!QTest::qWaitForWindowExposed(&program->window()))
+            return false;
+        program->model()->setRequiresWelcome(false);
+        program->model()->setShowsFirstFilmIntro(false);
+        return true;
     }
 
     [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
