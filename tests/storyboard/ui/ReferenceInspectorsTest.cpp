@@ -51,6 +51,29 @@ TEST(ReferenceInspectorRules, ScenesTextAndPagerSteps)
     EXPECT_EQ(steppedIndex(std::nullopt, +1, 3), std::nullopt);
 }
 
+TEST(ReferenceInspectorRules, PagerStepsNameTheNeighbouringSubject)
+{
+    const std::vector<StoryboardReferenceCard> cards{card("a"), card("b"), card("c")};
+    const auto id = [](const StoryboardReferenceCard &each) { return each.id; };
+    struct Case {
+        std::optional<StoryboardReferenceCard> current;
+        int step;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {card("b"), +1, QStringLiteral("c")},
+        {card("b"), -1, QStringLiteral("a")},
+        {card("c"), +1, std::nullopt},
+        {card("a"), -1, std::nullopt},
+        {card("gone"), +1, std::nullopt},
+        {std::nullopt, +1, std::nullopt},
+    };
+    for (const Case &each : cases) {
+        EXPECT_EQ(steppedSubjectID(cards, each.current, each.step, id), each.expected)
+            << (each.current ? each.current->id.toStdString() : "none") << " by " << each.step;
+    }
+}
+
 TEST(ReferenceCardInspector, ShowsWhatTheCardHasAndOffersRemoveOnlyWithTheTool)
 {
     AppLanguage::setChosen(QStringLiteral("en"));

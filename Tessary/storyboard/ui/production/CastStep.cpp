@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/CastStepRules.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/mcp/MCPTexts.h"
@@ -30,16 +31,6 @@ namespace {
 constexpr int kCardWidth = 200;
 constexpr int kCardHeight = 286;
 constexpr int kPictureHeight = 168;
-
-QLabel *label(const QString &text, int size, QFont::Weight weight, QWidget *parent, bool secondary = false)
-{
-    auto *made = new QLabel(text, parent);
-    made->setTextFormat(Qt::PlainText);
-    made->setFont(uiFont(size, weight));
-    if (secondary)
-        made->setForegroundRole(QPalette::PlaceholderText);
-    return made;
-}
 
 } // namespace
 
@@ -81,16 +72,16 @@ CastCard::CastCard(const StoryboardCharacter &character, std::optional<QUrl> pic
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(12, 12, 12, 12);
     texts->setSpacing(5);
-    m_name = label(QString(), 13, QFont::DemiBold, this);
+    m_name = stepCardLabel(QString(), 13, QFont::DemiBold, this);
     texts->addWidget(m_name);
-    m_appearance = label(QString(), 10, QFont::Normal, this, true);
+    m_appearance = stepCardLabel(QString(), 10, QFont::Normal, this, true);
     m_appearance->setWordWrap(true);
     m_appearance->setMaximumHeight(m_appearance->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(m_appearance);
     texts->addStretch(1);
     m_readiness = new CharacterStageReadiness(character, this);
     texts->addWidget(m_readiness);
-    auto *openLine = label(QString(), 11, QFont::Medium, this);
+    auto *openLine = stepCardLabel(QString(), 11, QFont::Medium, this);
     openLine->setObjectName(QStringLiteral("castCardOpen"));
     openLine->setAlignment(Qt::AlignCenter);
     openLine->setFixedHeight(30);
@@ -144,10 +135,10 @@ CastStep::CastStep(AppModel &model, ProductionState &state, StoryboardProject pr
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     if (!embedded) {
-        auto *eyebrow = label(text("CAST & CONTINUITY"), 11, QFont::DemiBold, this, true);
+        auto *eyebrow = stepCardLabel(text("CAST & CONTINUITY"), 11, QFont::DemiBold, this, true);
         column->addWidget(eyebrow);
-        column->addWidget(label(text("Who appears in the story"), 22, QFont::DemiBold, this));
-        column->addWidget(label(text("Keep faces, wardrobe and voices consistent across every scene."), 13,
+        column->addWidget(stepCardLabel(text("Who appears in the story"), 22, QFont::DemiBold, this));
+        column->addWidget(stepCardLabel(text("Keep faces, wardrobe and voices consistent across every scene."), 13,
             QFont::Normal, this, true));
         auto *library = new TessaryButton(ButtonKind::secondary, text("Take a character from another film"), this);
         library->setObjectName(QStringLiteral("castStepLibrary"));
@@ -188,11 +179,11 @@ CastStep::CastStep(AppModel &model, ProductionState &state, StoryboardProject pr
     narrator->addWidget(wave);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(label(text("Narrator"), 13, QFont::DemiBold, m_narrator));
-    names->addWidget(label(text("Voice & story guidance"), 10, QFont::Normal, m_narrator, true));
+    names->addWidget(stepCardLabel(text("Narrator"), 13, QFont::DemiBold, m_narrator));
+    names->addWidget(stepCardLabel(text("Voice & story guidance"), 10, QFont::Normal, m_narrator, true));
     narrator->addLayout(names);
     narrator->addStretch(1);
-    m_voiced = label(QString(), 10, QFont::Medium, m_narrator);
+    m_voiced = stepCardLabel(QString(), 10, QFont::Medium, m_narrator);
     setTextColor(m_voiced, StoryboardPalette::violet());
     narrator->addWidget(m_voiced);
     column->addWidget(m_narrator, 0, Qt::AlignLeft);
@@ -212,11 +203,11 @@ CastStep::CastStep(AppModel &model, ProductionState &state, StoryboardProject pr
     plus->setPixmap(symbolIcon(QStringLiteral("person.crop.circle.badge.plus"), StoryboardPalette::coral()).pixmap(32, 32));
     plus->setAlignment(Qt::AlignCenter);
     tileColumn->addWidget(plus);
-    auto *tileTitle = label(text("Add character"), 13, QFont::DemiBold, tile);
+    auto *tileTitle = stepCardLabel(text("Add character"), 13, QFont::DemiBold, tile);
     tileTitle->setAlignment(Qt::AlignCenter);
     tileColumn->addWidget(tileTitle);
     tile->setAccessibleName(tileTitle->text());
-    m_addSubtitle = label(QString(), 10, QFont::Normal, tile, true);
+    m_addSubtitle = stepCardLabel(QString(), 10, QFont::Normal, tile, true);
     m_addSubtitle->setAlignment(Qt::AlignCenter);
     tileColumn->addWidget(m_addSubtitle);
     tileColumn->addStretch(1);
@@ -227,7 +218,7 @@ CastStep::CastStep(AppModel &model, ProductionState &state, StoryboardProject pr
     });
     m_addTile = tile;
     if (!embedded) {
-        column->addWidget(label(text("Portrait generation is charged immediately after you confirm the server price."),
+        column->addWidget(stepCardLabel(text("Portrait generation is charged immediately after you confirm the server price."),
             11, QFont::Normal, this, true));
         auto *review = new QHBoxLayout;
         auto *accept = new TessaryButton(ButtonKind::primary, text("Accept all"), this);

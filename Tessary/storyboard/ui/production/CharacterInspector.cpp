@@ -83,29 +83,23 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    m_header = new InspectorHeader(this);
+    const InspectorHead head = addInspectorHead(column, this,
+        [this](int step) {
+            const auto next = steppedSubjectID(m_characters, m_character, step,
+                [](const StoryboardCharacter &each) { return each.id; });
+            if (next && m_actions.inspect)
+                m_actions.inspect(*next);
+        },
+        [this] {
+            if (m_actions.hide)
+                m_actions.hide();
+        });
+    m_header = head.header;
     m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("characterInspectorTitle"));
     m_count = m_header->subtitleLabel();
-    header->addWidget(m_header, 1, Qt::AlignTop);
-    header->addSpacing(4);
-    m_pager = new InspectorPager([this](int step) {
-        const auto at = std::find_if(m_characters.begin(), m_characters.end(),
-            [this](const StoryboardCharacter &each) { return m_character && each.id == m_character->id; });
-        const std::optional<qsizetype> index
-            = at == m_characters.end() ? std::nullopt : std::optional<qsizetype>(at - m_characters.begin());
-        if (const auto next = steppedIndex(index, step, qsizetype(m_characters.size())); next && m_actions.inspect)
-            m_actions.inspect(m_characters[size_t(*next)].id);
-    }, this);
+    m_pager = head.pager;
     m_pager->hide();
-    header->addWidget(m_pager, 0, Qt::AlignTop);
-    header->addWidget(inspectorHideButton([this] {
-        if (m_actions.hide)
-            m_actions.hide();
-    }, this), 0, Qt::AlignTop);
-    column->addLayout(header);
     m_viewPicker = new SheetSegmentedPicker(text("View"), this);
     m_viewPicker->setObjectName(QStringLiteral("characterInspectorView"));
     connect(m_viewPicker, &SheetSegmentedPicker::picked, this, [this](const QString &value) {

@@ -313,4 +313,22 @@ QToolButton *inspectorHideButton(std::function<void()> hide, QWidget *parent)
     return close;
 }
 
+InspectorHead addInspectorHead(QVBoxLayout *column, QWidget *owner, std::function<void(int step)> step,
+    std::function<void()> hide)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    InspectorHead head{new InspectorHeader(owner), nullptr, nullptr};
+    row->addWidget(head.header, 1, Qt::AlignTop);
+    row->addSpacing(4);
+    if (step) {
+        head.pager = new InspectorPager(std::move(step), owner);
+        row->addWidget(head.pager, 0, Qt::AlignTop);
+    }
+    head.hide = inspectorHideButton(std::move(hide), owner);
+    row->addWidget(head.hide, 0, Qt::AlignTop);
+    column->addLayout(row);
+    return head;
+}
+
 } // namespace tessary

@@ -8,10 +8,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QToolButton;
+class QVBoxLayout;
 
 namespace tessary {
 
@@ -23,6 +26,22 @@ class SpinnerView;
 
 // Where a pager step goes: the index plus the step, none without an index or past either end.
 [[nodiscard]] std::optional<qsizetype> steppedIndex(std::optional<qsizetype> index, int step, qsizetype count);
+
+// The id of the subject a pager step goes to from `current` in `subjects` (steppedIndex over its place there; none
+// when `current` is none or not listed). `id` reads a subject's id.
+template<typename Subject, typename ID>
+[[nodiscard]] std::optional<QString> steppedSubjectID(const std::vector<Subject> &subjects,
+    const std::optional<Subject> &current, int step, ID id)
+{
+    const auto at = std::find_if(subjects.begin(), subjects.end(),
+        [&](const Subject &each) { return current && id(each) == id(*current); });
+    const std::optional<qsizetype> index
+        = at == subjects.end() ? std::nullopt : std::optional<qsizetype>(at - subjects.begin());
+    const std::optional<qsizetype> next = steppedIndex(index, step, qsizetype(subjects.size()));
+    if (!next)
+        return std::nullopt;
+    return id(subjects[std::size_t(*next)]);
+}
 
 // An inspector's head: the short upper-case eyebrow, the title on one line and the subtitle on one line (none when
 // it is empty). The texts are shown as given.
@@ -122,5 +141,15 @@ private:
 
 // The inspectors' hide button: the "xmark" symbol in 24 px, "Hide inspector (Ctrl+Alt+I)", running `hide`.
 [[nodiscard]] QToolButton *inspectorHideButton(std::function<void()> hide, QWidget *parent);
+
+// An inspector's head row, added to the top of its column: the header taking the width, then, 4 px on, the pager
+// (only for an inspector that steps through a list: `step` given) and the hide button, all at the top.
+struct InspectorHead {
+    InspectorHeader *header;
+    InspectorPager *pager; // none without `step`
+    QToolButton *hide;
+};
+[[nodiscard]] InspectorHead addInspectorHead(QVBoxLayout *column, QWidget *owner, std::function<void(int step)> step,
+    std::function<void()> hide);
 
 } // namespace tessary

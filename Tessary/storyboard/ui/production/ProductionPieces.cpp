@@ -45,6 +45,16 @@ QLabel *plainLabel(const QFont &font, QWidget *parent)
 
 } // namespace
 
+QLabel *stepCardLabel(const QString &text, int size, QFont::Weight weight, QWidget *parent, bool secondary)
+{
+    auto *made = new QLabel(text, parent);
+    made->setTextFormat(Qt::PlainText);
+    made->setFont(uiFont(size, weight));
+    if (secondary)
+        made->setForegroundRole(QPalette::PlaceholderText);
+    return made;
+}
+
 // MARK: StepHeading
 
 StepHeading::StepHeading(AppModel *model, QString eyebrow, QString title, QString subtitle, QWidget *parent)

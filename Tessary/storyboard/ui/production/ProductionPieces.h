@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,11 @@ class TessaryButton;
 // The small pieces every production step draws alike. Their texts are English keys, looked up through the
 // configuration first and then the application's tables (the model's lookup; the keys themselves without a model),
 // again at every language switch. Main thread.
+
+// A line of a step's card: the text as plain text in the interface font of `size` and `weight`, in the secondary
+// colour (the placeholder role) when `secondary`.
+[[nodiscard]] QLabel *stepCardLabel(const QString &text, int size, QFont::Weight weight, QWidget *parent,
+    bool secondary = false);
 
 // The three lines that open a production step: the eyebrow (bold 10 px, letter spacing 1.25, coral at 86 %), the
 // title (semibold 19 px) and the subtitle (10 px, secondary colour), stacked leading-aligned.

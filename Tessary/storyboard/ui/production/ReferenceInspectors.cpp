@@ -42,25 +42,6 @@ QLabel *textLabel(qreal size, QWidget *parent, QFont::Weight weight = QFont::Nor
 }
 
 // The eyebrow, title and subtitle beside the pager and the hide button.
-struct InspectorHead {
-    InspectorHeader *header;
-    InspectorPager *pager;
-};
-
-InspectorHead makeHead(QVBoxLayout *column, QWidget *owner, std::function<void(int)> step, std::function<void()> hide)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto *header = new InspectorHeader(owner);
-    row->addWidget(header, 1, Qt::AlignTop);
-    row->addSpacing(4);
-    auto *pager = new InspectorPager(std::move(step), owner);
-    row->addWidget(pager, 0, Qt::AlignTop);
-    row->addWidget(inspectorHideButton(std::move(hide), owner), 0, Qt::AlignTop);
-    column->addLayout(row);
-    return {header, pager};
-}
-
 // The picture box at the inspectors' 300 px.
 InspectorPictureBox *makePicture(QWidget *owner)
 {
@@ -92,14 +73,12 @@ ReferenceCardInspector::ReferenceCardInspector(AppModel *model, Actions actions,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    const InspectorHead head = makeHead(column, this,
+    const InspectorHead head = addInspectorHead(column, this,
         [this](int step) {
-            const auto at = std::find_if(m_cards.begin(), m_cards.end(),
-                [this](const StoryboardReferenceCard &each) { return m_card && each.id == m_card->id; });
-            const std::optional<qsizetype> index
-                = at == m_cards.end() ? std::nullopt : std::optional<qsizetype>(at - m_cards.begin());
-            if (const auto next = steppedIndex(index, step, qsizetype(m_cards.size())); next && m_actions.inspect)
-                m_actions.inspect(m_cards[size_t(*next)].id);
+            const auto next = steppedSubjectID(m_cards, m_card, step,
+                [](const StoryboardReferenceCard &each) { return each.id; });
+            if (next && m_actions.inspect)
+                m_actions.inspect(*next);
         },
         [this] {
             if (m_actions.hide)
@@ -195,14 +174,12 @@ ReferenceSlotInspector::ReferenceSlotInspector(AppModel *model, Actions actions,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    const InspectorHead head = makeHead(column, this,
+    const InspectorHead head = addInspectorHead(column, this,
         [this](int step) {
-            const auto at = std::find_if(m_slots.begin(), m_slots.end(),
-                [this](const StoryboardReferenceSlot &each) { return m_slot && each.id() == m_slot->id(); });
-            const std::optional<qsizetype> index
-                = at == m_slots.end() ? std::nullopt : std::optional<qsizetype>(at - m_slots.begin());
-            if (const auto next = steppedIndex(index, step, qsizetype(m_slots.size())); next && m_actions.inspect)
-                m_actions.inspect(m_slots[size_t(*next)].id());
+            const auto next = steppedSubjectID(m_slots, m_slot, step,
+                [](const StoryboardReferenceSlot &each) { return each.id(); });
+            if (next && m_actions.inspect)
+                m_actions.inspect(*next);
         },
         [this] {
             if (m_actions.hide)

@@ -5,6 +5,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
@@ -31,16 +32,6 @@ namespace tessary {
 namespace {
 
 constexpr int kTileWidth = 240;
-
-QLabel *label(const QString &text, int size, QFont::Weight weight, QWidget *parent, bool secondary = false)
-{
-    auto *made = new QLabel(text, parent);
-    made->setTextFormat(Qt::PlainText);
-    made->setFont(uiFont(size, weight));
-    if (secondary)
-        made->setForegroundRole(QPalette::PlaceholderText);
-    return made;
-}
 
 // Paints its tile's gradient, texts and outline over the tile's picture (a child under it).
 class CardOverlay final : public QWidget {
@@ -162,9 +153,9 @@ ReferenceStep::ReferenceStep(AppModel &model, ProductionState &state, Storyboard
             m_drawAllAction(projects->storyboardReferenceBoard().referenceSlots);
     });
     row->addWidget(m_drawAll);
-    m_progress = label(QString(), 11, QFont::Normal, m_drawRow, true);
+    m_progress = stepCardLabel(QString(), 11, QFont::Normal, m_drawRow, true);
     row->addWidget(m_progress);
-    m_failure = label(QString(), 11, QFont::Normal, m_drawRow);
+    m_failure = stepCardLabel(QString(), 11, QFont::Normal, m_drawRow);
     m_failure->setWordWrap(true);
     setTextColor(m_failure, StoryboardPalette::coralLight());
     row->addWidget(m_failure, 1);
@@ -183,10 +174,10 @@ ReferenceStep::ReferenceStep(AppModel &model, ProductionState &state, Storyboard
     plus->setAlignment(Qt::AlignCenter);
     plus->setPixmap(symbolIcon(QStringLiteral("photo.badge.plus"), StoryboardPalette::coral()).pixmap(26, 26));
     ownColumn->addWidget(plus);
-    auto *ownTitle = label(text("Your own reference"), 12, QFont::DemiBold, own);
+    auto *ownTitle = stepCardLabel(text("Your own reference"), 12, QFont::DemiBold, own);
     ownTitle->setAlignment(Qt::AlignCenter);
     ownColumn->addWidget(ownTitle);
-    auto *ownNote = label(text("Upload a picture"), 10, QFont::Normal, own, true);
+    auto *ownNote = stepCardLabel(text("Upload a picture"), 10, QFont::Normal, own, true);
     ownNote->setAlignment(Qt::AlignCenter);
     ownColumn->addWidget(ownNote);
     for (QWidget *child : own->findChildren<QWidget *>())
@@ -273,11 +264,11 @@ void ReferenceStep::refresh()
         auto *symbol = new QLabel(header);
         symbol->setPixmap(symbolIcon(QString::fromLatin1(kind.symbol), StoryboardPalette::coral()).pixmap(24, 24));
         headerColumn->addWidget(symbol);
-        auto *name = label(slot.name, 14, QFont::DemiBold, header);
+        auto *name = stepCardLabel(slot.name, 14, QFont::DemiBold, header);
         name->setWordWrap(true);
         headerColumn->addWidget(name);
-        headerColumn->addWidget(label(text(kind.label), 11, QFont::Normal, header, true));
-        auto *prompt = label(slot.prompt, 11, QFont::Normal, header, true);
+        headerColumn->addWidget(stepCardLabel(text(kind.label), 11, QFont::Normal, header, true));
+        auto *prompt = stepCardLabel(slot.prompt, 11, QFont::Normal, header, true);
         prompt->setWordWrap(true);
         prompt->setMaximumHeight(prompt->fontMetrics().lineSpacing() * 3 + 2);
         headerColumn->addWidget(prompt);
