@@ -143,6 +143,15 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
+// An empty place in a layout of the card that one of its parts fills when the card shows it.
+QVBoxLayout *addSlot(QBoxLayout *layout)
+{
+    auto *slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(slot);
+    return slot;
+}
+
 } // namespace
 
 // MARK: SceneCapsule
@@ -464,9 +473,7 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_kept = new SceneCapsule(uiFont(10), QMargins(6, 6, 6, 6), 0.10, this);
     m_kept->setObjectName(QStringLiteral("compactSceneKept"));
     pills->addWidget(m_kept, 0, Qt::AlignRight);
-    m_keyframeSlot = new QVBoxLayout;
-    m_keyframeSlot->setContentsMargins(0, 0, 0, 0);
-    pills->addLayout(m_keyframeSlot);
+    m_keyframeSlot = addSlot(pills);
     pills->addStretch(1);
     header->addLayout(pills);
     column->addLayout(header);
@@ -482,9 +489,7 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     column->addWidget(m_failure);
 
     // The settings pills.
-    m_controlsSlot = new QVBoxLayout;
-    m_controlsSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_controlsSlot);
+    m_controlsSlot = addSlot(column);
 
     // The poster with the sidebar beside or under it.
     m_media = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -558,14 +563,10 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     column->addLayout(m_media);
 
     // The clip's cut strip.
-    m_cutSlot = new QVBoxLayout;
-    m_cutSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_cutSlot);
+    m_cutSlot = addSlot(column);
 
     // The full card's action row.
-    m_rowSlot = new QVBoxLayout;
-    m_rowSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_rowSlot);
+    m_rowSlot = addSlot(column);
 
     // The scene's tools: the grid, the situational actions, the operations and the step's row.
     m_tools = new SceneToolbox(model, SceneToolbox::Data{data.scene, data.stage, data.tools, data.pricing},
@@ -595,12 +596,8 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_editorLine = makeDivider(this);
     m_editorLine->hide();
     column->addWidget(m_editorLine);
-    m_editorSlot = new QVBoxLayout;
-    m_editorSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_editorSlot);
-    m_laneSlot = new QVBoxLayout;
-    m_laneSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_laneSlot);
+    m_editorSlot = addSlot(column);
+    m_laneSlot = addSlot(column);
 
     m_data = std::move(data);
     sync();

@@ -76,6 +76,14 @@ Action next(const SummaryBarIntents &intents, QString label, const char *stage)
     return action("next", std::move(label), going(intents, stage));
 }
 
+// A batch's draw action: it reads `pricingLabel` and waits while the batch is being priced.
+Action drawAction(const char *id, bool pricing, QString pricingLabel, QString label, std::function<void()> run)
+{
+    Action draw = action(id, pricing ? std::move(pricingLabel) : std::move(label), std::move(run));
+    draw.disabled = pricing;
+    return draw;
+}
+
 // The chooser of the image source for portraits and references.
 Field imageSourceField(const SummaryBarFacts &facts, const SummaryBarIntents &intents, const TextLookup &lookup,
     const char *label)
@@ -221,13 +229,9 @@ StepSummaryBarModel charactersBar(const SummaryBarFacts &facts, const SummaryBar
         add};
     const qint64 missing = qint64(portraitCandidates(cast).size());
     if (missing > 0 && selectedImageSource(facts.sources, facts.inputs)) {
-        Action draw = action("draw-all",
-            facts.portraitsQuoting ? text(lookup, "Pricing the portraits…")
-                                   : missing == 1 ? text(lookup, "Draw 1 character")
-                                                  : counted(lookup, "Draw %lld characters", {missing}),
+        bar.primary = drawAction("draw-all", facts.portraitsQuoting, text(lookup, "Pricing the portraits…"),
+            missing == 1 ? text(lookup, "Draw 1 character") : counted(lookup, "Draw %lld characters", {missing}),
             intents.drawPortraits);
-        draw.disabled = facts.portraitsQuoting;
-        bar.primary = draw;
     } else {
         bar.primary = next(intents, text(lookup, "Looks good, next →"), "references");
     }
@@ -253,12 +257,8 @@ StepSummaryBarModel referencesBar(const SummaryBarFacts &facts, const SummaryBar
     if (drawn == 0 || proposed > 0)
         bar.secondary.push_back(frames);
     if (proposed >= 2) {
-        Action draw = action("draw-proposed",
-            facts.referenceBatchBusy ? text(lookup, "Pricing the references…")
-                                     : counted(lookup, "Draw %lld proposed", {proposed}),
-            intents.drawProposedReferences);
-        draw.disabled = facts.referenceBatchBusy;
-        bar.primary = draw;
+        bar.primary = drawAction("draw-proposed", facts.referenceBatchBusy, text(lookup, "Pricing the references…"),
+            counted(lookup, "Draw %lld proposed", {proposed}), intents.drawProposedReferences);
     } else if (drawn > 0 && proposed == 0) {
         bar.primary = frames;
     } else {
