@@ -83,17 +83,10 @@ CharacterInspector::CharacterInspector(AppModel *model, Actions actions, QWidget
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    const InspectorHead head = addInspectorHead(column, this,
-        [this](int step) {
-            const auto next = steppedSubjectID(m_characters, m_character, step,
-                [](const StoryboardCharacter &each) { return each.id; });
-            if (next && m_actions.inspect)
-                m_actions.inspect(*next);
-        },
-        [this] {
-            if (m_actions.hide)
-                m_actions.hide();
-        });
+    const InspectorHead head = addListInspectorHead(column, this, m_actions, [this](int step) {
+        return steppedSubjectID(m_characters, m_character, step,
+            [](const StoryboardCharacter &each) { return each.id; });
+    });
     m_header = head.header;
     m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("characterInspectorTitle"));

@@ -152,4 +152,22 @@ struct InspectorHead {
 [[nodiscard]] InspectorHead addInspectorHead(QVBoxLayout *column, QWidget *owner, std::function<void(int step)> step,
     std::function<void()> hide);
 
+// The head row of an inspector over a list of subjects: a pager step shows the subject `neighbour` names through the
+// inspector's `inspect` action; the hide button runs its `hide` action. `actions` are the owner's own, read at each
+// press (either action may be empty).
+template<typename Actions>
+[[nodiscard]] InspectorHead addListInspectorHead(QVBoxLayout *column, QWidget *owner, const Actions &actions,
+    std::function<std::optional<QString>(int step)> neighbour)
+{
+    return addInspectorHead(column, owner,
+        [&actions, neighbour = std::move(neighbour)](int step) {
+            if (const std::optional<QString> next = neighbour(step); next && actions.inspect)
+                actions.inspect(*next);
+        },
+        [&actions] {
+            if (actions.hide)
+                actions.hide();
+        });
+}
+
 } // namespace tessary

@@ -73,17 +73,10 @@ ReferenceCardInspector::ReferenceCardInspector(AppModel *model, Actions actions,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    const InspectorHead head = addInspectorHead(column, this,
-        [this](int step) {
-            const auto next = steppedSubjectID(m_cards, m_card, step,
-                [](const StoryboardReferenceCard &each) { return each.id; });
-            if (next && m_actions.inspect)
-                m_actions.inspect(*next);
-        },
-        [this] {
-            if (m_actions.hide)
-                m_actions.hide();
-        });
+    const InspectorHead head = addListInspectorHead(column, this, m_actions, [this](int step) {
+        return steppedSubjectID(m_cards, m_card, step,
+            [](const StoryboardReferenceCard &each) { return each.id; });
+    });
     m_header = head.header;
     m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("referenceInspectorTitle"));
@@ -174,17 +167,10 @@ ReferenceSlotInspector::ReferenceSlotInspector(AppModel *model, Actions actions,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    const InspectorHead head = addInspectorHead(column, this,
-        [this](int step) {
-            const auto next = steppedSubjectID(m_slots, m_slot, step,
-                [](const StoryboardReferenceSlot &each) { return each.id(); });
-            if (next && m_actions.inspect)
-                m_actions.inspect(*next);
-        },
-        [this] {
-            if (m_actions.hide)
-                m_actions.hide();
-        });
+    const InspectorHead head = addListInspectorHead(column, this, m_actions, [this](int step) {
+        return steppedSubjectID(m_slots, m_slot, step,
+            [](const StoryboardReferenceSlot &each) { return each.id(); });
+    });
     m_header = head.header;
     m_title = m_header->titleLabel();
     m_title->setObjectName(QStringLiteral("slotInspectorTitle"));
