@@ -23,6 +23,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/platform/ThrownText.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -42,15 +43,7 @@ const char kProposalRoad[] = "chat.proposal";
 
 QString failureText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const MCPClientError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return thrownText<MCPClientError>(error, QStringLiteral("Unknown error"));
 }
 
 // The newest message's generation that is still being made.

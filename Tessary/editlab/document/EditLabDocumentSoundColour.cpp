@@ -11,6 +11,7 @@
 #include "Tessary/editlab/recipe/EditRecipeTransforms.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/ThrownText.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,17 +30,7 @@ namespace {
 // The text the person sees for a job's failure.
 QString failureText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EditLabCaptions::Failure &failure) {
-        return failure.message();
-    } catch (const EditLabError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return thrownText<EditLabCaptions::Failure, EditLabError>(error, QStringLiteral("Unknown error"));
 }
 
 // Deletes the speech file whatever extension its export gave it (also a partial one of a failed export).

@@ -6,6 +6,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/AudioMixer.h"
 #include "Tessary/editlab/render/PictureOps.h"
+#include "Tessary/platform/ThrownText.h"
 #include "Tessary/platform/async/Race.h"
 #include "Tessary/platform/async/Sleeper.h"
 
@@ -36,15 +37,7 @@ QCoro::Task<EditRenderer::Timeline> timelineFromFiles(EditRenderer renderer)
 
 QString messageOf(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EditLabError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return kNotPrepared;
-    }
+    return thrownText<EditLabError>(error, kNotPrepared);
 }
 
 // A session made on a worker thread, or why it could not be.

@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/scenedetail/KeptSceneStarts.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
+#include "Tessary/platform/ThrownText.h"
 
 #include <QMimeDatabase>
 #include <QPointer>
@@ -26,15 +27,7 @@ namespace {
 // What a thrown failure says to a person.
 QString thrownText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const MCPClientError &client) {
-        return client.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return mcp::clientText("The scene was not saved.");
+    return tessary::thrownText<MCPClientError>(error, mcp::clientText("The scene was not saved."));
 }
 
 // Runs a task and lets it finish on its own; the card's state guards what it writes.
