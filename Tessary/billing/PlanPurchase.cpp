@@ -258,9 +258,7 @@ QCoro::Task<> PlanPurchase::loadOffer()
     m_failure.reset();
     emit changed();
     try {
-        if (!m_credits)
-            throw std::runtime_error("The credits feature is not attached.");
-        SubscriptionOffer offer = co_await m_credits->loadSubscriptionOffer();
+        SubscriptionOffer offer = co_await attachedCredits().loadSubscriptionOffer();
         if (!self || self->m_closed)
             co_return;
         m_planBefore = offer.currentPlanKey;

@@ -3,6 +3,8 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
 
+#include <stdexcept>
+
 namespace tessary {
 
 WebCheckoutFlow::WebCheckoutFlow(AppModel &model, bool dropsPausedStep, QObject *parent)
@@ -13,6 +15,13 @@ WebCheckoutFlow::WebCheckoutFlow(AppModel &model, bool dropsPausedStep, QObject 
     , m_language(m_credits ? m_credits->interfaceLanguage() : QStringLiteral("en"))
     , m_dropsPausedStep(dropsPausedStep)
 {
+}
+
+Credits &WebCheckoutFlow::attachedCredits() const
+{
+    if (!m_credits)
+        throw std::runtime_error("The credits feature is not attached.");
+    return *m_credits;
 }
 
 QCoro::Task<bool> WebCheckoutFlow::pauseBeforeCheck(

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+#include <memory>
+
 namespace tessary {
 
 class AppModel;
@@ -42,6 +45,8 @@ protected:
     virtual void restartWait() = 0;
     // Starts load() again, replacing a read under way.
     void reload();
+    // The account's credits; throws when the credits feature is not attached.
+    [[nodiscard]] Credits &attachedCredits() const;
     // The wait's pause before its next check: `interval` on `sleeper` (the system's without one); false once `token`
     // is cancelled.
     [[nodiscard]] static QCoro::Task<bool> pauseBeforeCheck(

@@ -91,9 +91,7 @@ QCoro::Task<> WebCreditsPurchase::loadPacks()
     m_failure.reset();
     emit changed();
     try {
-        if (!m_credits)
-            throw std::runtime_error("The credits feature is not attached.");
-        WebCreditCatalogue catalogue = co_await m_credits->loadWebCreditPacks();
+        WebCreditCatalogue catalogue = co_await attachedCredits().loadWebCreditPacks();
         if (!self || self->m_closed || self->m_reads != read)
             co_return;
         self->m_packs = std::move(catalogue.packs);

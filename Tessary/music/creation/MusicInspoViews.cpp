@@ -9,11 +9,13 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/music/creation/MusicInspoRules.h"
+#include "Tessary/music/tracks/MusicLibraryLoad.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QFontMetrics>
@@ -66,20 +68,16 @@ QLabel *symbolLabel(const QString &symbol, int side, const QColor &color, QWidge
     return label;
 }
 
-// A rounded frame that clips what it holds to its corners.
-class RoundedFrame final : public QWidget {
+// A rounded frame of one colour that clips what it holds to its corners.
+class RoundedFrame final : public RoundedFill {
 public:
-    RoundedFrame(qreal radius, QColor fill, QWidget *parent) : QWidget(parent), m_radius(radius), m_fill(fill) {}
+    RoundedFrame(qreal radius, QColor fill, QWidget *parent)
+        : RoundedFill([fill] { return fill; }, radius, parent)
+        , m_radius(radius)
+    {
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        painter.fillPath(shape, m_fill);
-    }
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
@@ -90,7 +88,6 @@ protected:
 
 private:
     qreal m_radius;
-    QColor m_fill;
 };
 
 // One piece of My work in the picker: its picture in a 4:3 frame (a clip's length in a corner) over its name.
@@ -325,12 +322,7 @@ void MusicInspoLibraryPicker::showEvent(QShowEvent *event)
     // My work as it is when the sheet opens; only an empty one is loaded (the grid follows the library).
     if (!runs || !runs->libraryAssets().empty() || !connections || !connections->refreshRemoteLibrary)
         return;
-    [](std::function<QCoro::Task<>()> refresh) -> QCoro::Task<> {
-        try {
-            co_await refresh();
-        } catch (...) {
-        }
-    }(connections->refreshRemoteLibrary);
+    loadRemoteLibraryInBackground(*connections);
 }
 
 } // namespace tessary

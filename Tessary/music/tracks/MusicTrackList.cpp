@@ -8,6 +8,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/music/tracks/MusicActionPricing.h"
 #include "Tessary/music/tracks/MusicCoverView.h"
+#include "Tessary/music/tracks/MusicLibraryLoad.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
@@ -782,13 +783,7 @@ void MusicTrackList::loadLibrary()
     ProviderConnections *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
     if (!connections || !connections->refreshRemoteLibrary)
         return;
-    // The list redraws from the model's library as pages arrive; a failed load leaves what the model holds.
-    [](std::function<QCoro::Task<>()> refresh) -> QCoro::Task<> {
-        try {
-            co_await refresh();
-        } catch (...) {
-        }
-    }(connections->refreshRemoteLibrary);
+    loadRemoteLibraryInBackground(*connections);
     refreshHeader();
 }
 

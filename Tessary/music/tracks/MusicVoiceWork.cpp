@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
+#include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
@@ -16,21 +17,29 @@ namespace tessary {
 
 namespace {
 
-// Spaces and tabs only, as the fields are trimmed.
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && (text[first] == u' ' || text[first] == u'\t'))
-        ++first;
-    while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
-        --last;
-    return text.mid(first, last - first);
-}
-
 QString failureText(const std::exception_ptr &error)
 {
     return classifyFailure(error).message;
+}
+
+// What a call came to: its answer, or the failure it ended with.
+template <typename T>
+struct Outcome {
+    T answer{};
+    std::exception_ptr failure;
+};
+
+// Awaits the task `start` returns; a failure, thrown on starting it or while it runs, becomes the outcome's.
+template <typename T, typename Start>
+QCoro::Task<Outcome<T>> outcomeOf(Start start)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.answer = co_await start();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
 }
 
 } // namespace
@@ -53,7 +62,7 @@ std::vector<MusicVoice> voicesInProgress(const std::vector<MusicVoice> &voices)
 
 std::optional<double> typedSeconds(const QString &typed)
 {
-    QString text = trimmedBlanks(typed);
+    QString text = trimmedOfSpacesAndTabs(typed);
     text.replace(u',', u'.');
     static const QRegularExpression decimal(QStringLiteral(R"(^-?(?:\d+(?:\.\d*)?|\.\d+)$)"));
     if (!decimal.match(text).hasMatch())
@@ -66,9 +75,9 @@ std::optional<double> typedSeconds(const QString &typed)
 std::optional<QString> missingField(const MusicVoiceForm &form)
 {
     using Source = MusicVoiceForm::Source;
-    if (trimmedBlanks(form.name).isEmpty())
+    if (trimmedOfSpacesAndTabs(form.name).isEmpty())
         return QStringLiteral("Name");
-    if (trimmedBlanks(form.description).isEmpty())
+    if (trimmedOfSpacesAndTabs(form.description).isEmpty())
         return QStringLiteral("Description");
     if (form.source == Source::track && form.trackID.isEmpty())
         return QStringLiteral("Track");
@@ -87,8 +96,8 @@ std::optional<QString> missingField(const MusicVoiceForm &form)
 JSONValue::Object arguments(const MusicVoiceForm &form, const std::optional<QUrl> &uploadURL)
 {
     JSONValue::Object arguments;
-    arguments[QStringLiteral("name")] = JSONValue(trimmedBlanks(form.name));
-    arguments[QStringLiteral("description")] = JSONValue(trimmedBlanks(form.description));
+    arguments[QStringLiteral("name")] = JSONValue(trimmedOfSpacesAndTabs(form.name));
+    arguments[QStringLiteral("description")] = JSONValue(trimmedOfSpacesAndTabs(form.description));
     const std::optional<double> start = typedSeconds(form.start);
     const std::optional<double> end = typedSeconds(form.end);
     if (start && end) {
@@ -110,7 +119,7 @@ std::optional<MusicVoice> createdVoice(const std::vector<MusicVoice> &voices, co
         if (byID != voices.end())
             return *byID;
     }
-    const QString wanted = trimmedBlanks(name);
+    const QString wanted = trimmedOfSpacesAndTabs(name);
     const auto byName = std::find_if(voices.begin(), voices.end(), [&](const MusicVoice &voice) { return voice.name == wanted; });
     if (byName != voices.end())
         return *byName;
@@ -261,39 +270,31 @@ QCoro::Task<> MusicVoiceCreation::begin()
     }
     if (!m_uploadedURL && m_form.recording) {
         setStage(Stage{Case::uploading});
-        std::exception_ptr failure;
-        QUrl uploaded;
-        try {
+        auto uploading = outcomeOf<QUrl>([this] {
             if (!m_services.upload)
                 throw std::runtime_error("no upload");
-            uploaded = co_await m_services.upload(*m_form.recording);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+            return m_services.upload(*m_form.recording);
+        });
+        const Outcome<QUrl> uploaded = co_await std::move(uploading);
         if (!self)
             co_return;
-        if (failure) {
-            fail(failureText(failure));
+        if (uploaded.failure) {
+            fail(failureText(uploaded.failure));
             co_return;
         }
-        m_uploadedURL = uploaded;
+        m_uploadedURL = uploaded.answer;
     }
     setStage(Stage{Case::checking});
-    JSONValue::Object reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await m_services.create(arguments(m_form, m_uploadedURL), std::nullopt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto checking = outcomeOf<JSONValue::Object>([this] { return m_services.create(arguments(m_form, m_uploadedURL), std::nullopt); });
+    const Outcome<JSONValue::Object> checked = co_await std::move(checking);
     if (!self)
         co_return;
-    if (failure) {
-        fail(failureText(failure));
+    if (checked.failure) {
+        fail(failureText(checked.failure));
         co_return;
     }
-    const std::optional<MusicConfirmation> quote = musicConfirmation(reply);
-    if (!replyIsTrue(reply, "confirm_required") || !quote) {
+    const std::optional<MusicConfirmation> quote = musicConfirmation(checked.answer);
+    if (!replyIsTrue(checked.answer, "confirm_required") || !quote) {
         fail(text(QStringLiteral("The server did not name a price for this action")));
         co_return;
     }
@@ -336,18 +337,16 @@ QCoro::Task<> MusicVoiceCreation::confirm(std::optional<MusicConfirmation> quote
         }
         reply = answer.reply;
     } else {
-        std::exception_ptr failure;
-        try {
-            reply = co_await m_services.create(arguments(m_form, recording ? m_uploadedURL : std::nullopt), quote);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto starting = outcomeOf<JSONValue::Object>(
+            [&] { return m_services.create(arguments(m_form, recording ? m_uploadedURL : std::nullopt), quote); });
+        Outcome<JSONValue::Object> started = co_await std::move(starting);
         if (!self)
             co_return;
-        if (failure) {
-            fail(failureText(failure));
+        if (started.failure) {
+            fail(failureText(started.failure));
             co_return;
         }
+        reply = std::move(started.answer);
     }
     if (replyIsTrue(reply, "confirm_required")) {
         if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
@@ -447,20 +446,16 @@ QCoro::Task<> MusicLyricsRun::askPrice()
     if (!canAskPrice())
         co_return;
     setStage(Stage{Case::checking});
-    JSONValue::Object reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await m_services.call(QStringLiteral("music_lyrics"), promptArguments(), std::nullopt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto asking = outcomeOf<JSONValue::Object>(
+        [this] { return m_services.call(QStringLiteral("music_lyrics"), promptArguments(), std::nullopt); });
+    const Outcome<JSONValue::Object> asked = co_await std::move(asking);
     if (!self)
         co_return;
-    if (failure) {
-        setStage(Stage{Case::failed, 0, std::nullopt, failureText(failure)});
+    if (asked.failure) {
+        setStage(Stage{Case::failed, 0, std::nullopt, failureText(asked.failure)});
         co_return;
     }
-    if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {
+    if (const std::optional<MusicConfirmation> quote = musicConfirmation(asked.answer)) {
         setStage(Stage{Case::quoted, quote->cost, quote->opID});
         co_return;
     }

@@ -52,6 +52,18 @@ QHBoxLayout *rowLayout(QWidget *row, int spacing)
     return layout;
 }
 
+// A step's row of actions: the busy indicator, the main button and "Not now", from the start.
+QHBoxLayout *actionRow(QWidget *busy, QWidget *main, QWidget *notNow)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(busy);
+    row->addWidget(main);
+    row->addWidget(notNow);
+    row->addStretch(1);
+    return row;
+}
+
 } // namespace
 
 ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, std::function<QCoro::Task<>()> refresh,
@@ -116,16 +128,10 @@ ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, 
     auto *connectColumn = new QVBoxLayout(m_connectRow);
     connectColumn->setContentsMargins(0, 0, 0, 0);
     connectColumn->setSpacing(8);
-    auto *connectRow = new QHBoxLayout;
-    connectRow->setSpacing(10);
     m_main = button(ButtonKind::primary, m_connectRow, "connectionHandoff.main");
     m_busy = miniProgress(m_connectRow);
     m_notNow = button(ButtonKind::quiet, m_connectRow, "connectionHandoff.notNow");
-    connectRow->addWidget(m_busy);
-    connectRow->addWidget(m_main);
-    connectRow->addWidget(m_notNow);
-    connectRow->addStretch(1);
-    connectColumn->addLayout(connectRow);
+    connectColumn->addLayout(actionRow(m_busy, m_main, m_notNow));
     m_hint = label(uiFont(11), m_connectRow, "connectionHandoff.hint");
     connectColumn->addWidget(m_hint);
     column->addWidget(m_connectRow);
@@ -170,16 +176,10 @@ ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, 
     steps->addWidget(m_notKept);
     m_stepInApp = label(uiFont(12.5), m_localSteps, "connectionHandoff.stepInApp");
     steps->addWidget(m_stepInApp);
-    auto *localRow = new QHBoxLayout;
-    localRow->setSpacing(10);
     m_localConnect = button(ButtonKind::primary, m_localSteps, "connectionHandoff.localConnect");
     m_localBusy = miniProgress(m_localSteps);
     m_localNotNow = button(ButtonKind::quiet, m_localSteps, "connectionHandoff.localNotNow");
-    localRow->addWidget(m_localBusy);
-    localRow->addWidget(m_localConnect);
-    localRow->addWidget(m_localNotNow);
-    localRow->addStretch(1);
-    steps->addLayout(localRow);
+    steps->addLayout(actionRow(m_localBusy, m_localConnect, m_localNotNow));
     m_localFootnote = label(uiFont(11), m_localSteps, "connectionHandoff.localFootnote");
     steps->addWidget(m_localFootnote);
     column->addWidget(m_localSteps);
