@@ -4,6 +4,7 @@
 #include "Tessary/config/RemoteConfigurationError.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/ThrownText.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <algorithm>
@@ -20,15 +21,7 @@ constexpr qint64 kMaximumRefreshIntervalSeconds = 86'400;
 
 QString describe(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RemoteConfigurationError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
+    return thrownText<RemoteConfigurationError>(error, QStringLiteral("Unknown error."));
 }
 
 } // namespace

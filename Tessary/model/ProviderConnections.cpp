@@ -15,6 +15,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/ThrownText.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -39,21 +40,8 @@ QString connectionErrorText(const std::exception_ptr &error)
 {
     if (!error)
         return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const MCPClientError &failure) {
-        return failure.message();
-    } catch (const MCPAuthorizationError &failure) {
-        return failure.message();
-    } catch (const KeychainError &failure) {
-        return failure.message();
-    } catch (const ProviderAuthenticationError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
+    return thrownText<MCPClientError, MCPAuthorizationError, KeychainError, ProviderAuthenticationError>(
+        error, QStringLiteral("Unknown error."));
 }
 
 ProviderConnections::ProviderConnections(AppModel &model)

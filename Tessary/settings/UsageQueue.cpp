@@ -4,6 +4,7 @@
 #include "Tessary/model/StoreFiles.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
+#include "Tessary/platform/ThrownText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,13 +48,7 @@ JSONValue rowJSON(const UsageQueue::Row &row)
 
 QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return thrownText<>(error, QStringLiteral("unknown error"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/ThrownText.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QPointer>
@@ -52,17 +53,7 @@ QString fillName(const QString &format, const QString &name)
 
 QString runErrorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RouterError &failure) {
-        return failure.message();
-    } catch (const MCPClientError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
+    return thrownText<RouterError, MCPClientError>(error, QStringLiteral("Unknown error."));
 }
 
 JSONValue costValue(const std::optional<double> &cost)

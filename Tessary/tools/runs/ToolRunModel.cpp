@@ -11,6 +11,7 @@
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/ThrownText.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
@@ -42,13 +43,7 @@ std::shared_ptr<Sleeper> sleeperOrSystem(std::shared_ptr<Sleeper> sleeper)
 
 QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
+    return thrownText<>(error, QStringLiteral("an unknown error"));
 }
 
 } // namespace
