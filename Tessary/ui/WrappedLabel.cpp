@@ -20,4 +20,14 @@ QLabel *wrappedLabel(const QString &text, const QFont &font, QWidget *parent, bo
     return label;
 }
 
+QLabel *plainWrappedLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setFont(font);
+    return label;
+}
+
 } // namespace tessary

@@ -8,6 +8,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,12 +23,7 @@ namespace {
 
 QLabel *cardLabel(const QString &text, qreal size, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setFont(uiFont(size, weight));
-    return label;
+    return plainWrappedLabel(text, uiFont(size, weight), parent);
 }
 
 void setInk(QLabel *label, const QColor &color)

@@ -17,6 +17,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QApplication>
 #include <QAudioOutput>
@@ -47,12 +48,7 @@ const QColor kPreviewGround = QColor::fromRgbF(0.025f, 0.025f, 0.028f);
 
 QLabel *panelLabel(const QString &text, qreal size, QFont::Weight weight, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setFont(uiFont(size, weight));
-    return label;
+    return plainWrappedLabel(text, uiFont(size, weight), parent);
 }
 
 QFrame *divider(QWidget *parent)

@@ -24,6 +24,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -59,11 +60,7 @@ constexpr std::chrono::milliseconds kQuoteDelay{400};
 
 QLabel *railText(const QString &text, qreal px, QFont::Weight weight, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(uiFont(px, weight));
-    return label;
+    return plainWrappedLabel(text, uiFont(px, weight), parent);
 }
 
 } // namespace

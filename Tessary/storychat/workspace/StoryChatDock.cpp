@@ -19,6 +19,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,11 +40,7 @@ namespace {
 
 QLabel *dockLabel(const QString &text, qreal size, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(uiFont(size, weight));
-    return label;
+    return plainWrappedLabel(text, uiFont(size, weight), parent);
 }
 
 // White at a small opacity over the dark panel; the primary ink at the same share over a light one.
