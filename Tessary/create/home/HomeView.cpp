@@ -31,7 +31,9 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/GrowingTextField.h"
+#include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PlainWrappedLabel.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -49,35 +51,6 @@
 #include <cmath>
 
 namespace tessary {
-
-namespace {
-
-QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
-{
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
-    return made;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-} // namespace
 
 std::optional<StoryChatConversation> homeContinueFilm(const std::vector<StoryChatConversation> &films)
 {
@@ -125,7 +98,7 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     column->setSpacing(22);
 
     // The header: the question, the chat composer and the example prompts (a click puts one into the box).
-    auto *title = label(model.localized(QStringLiteral("What do you want to create?")), 30, host, QFont::DemiBold);
+    auto *title = plainWrappedLabel(model.localized(QStringLiteral("What do you want to create?")), 30, host, QFont::DemiBold);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     // The composer and its examples stand in a centred column at most 760 wide (the examples wrap inside it).
@@ -200,7 +173,7 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     auto *resultsColumn = new QVBoxLayout(m_resultsBox);
     resultsColumn->setContentsMargins(0, 0, 0, 0);
     resultsColumn->setSpacing(12);
-    resultsColumn->addWidget(label(model.localized(QStringLiteral("Or start from a kind of work")), 17, m_resultsBox, QFont::DemiBold));
+    resultsColumn->addWidget(plainWrappedLabel(model.localized(QStringLiteral("Or start from a kind of work")), 17, m_resultsBox, QFont::DemiBold));
     m_results = new QGridLayout;
     m_results->setHorizontalSpacing(14);
     m_results->setVerticalSpacing(14);
@@ -245,7 +218,7 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     auto *toolsColumn = new QVBoxLayout(m_toolsBox);
     toolsColumn->setContentsMargins(0, 0, 0, 0);
     toolsColumn->setSpacing(18);
-    toolsColumn->addWidget(label(model.localized(QStringLiteral("Tools")), 17, m_toolsBox, QFont::DemiBold));
+    toolsColumn->addWidget(plainWrappedLabel(model.localized(QStringLiteral("Tools")), 17, m_toolsBox, QFont::DemiBold));
     m_tools = new QVBoxLayout;
     m_tools->setSpacing(18);
     toolsColumn->addLayout(m_tools);
@@ -703,7 +676,7 @@ void HomeView::rebuildTools()
     inputs.priceFormat = m_model->localized(QStringLiteral("≈ %@ cr"));
     m_groups = homeTileGroups(inputs);
 
-    clearLayout(m_tools);
+    emptyLayout(m_tools);
     m_toolTiles.clear();
     const ColorScheme scheme = Appearance::instance().colorScheme();
     for (const HomeTileGroup &group : m_groups) {
@@ -711,7 +684,7 @@ void HomeView::rebuildTools()
         auto *groupColumn = new QVBoxLayout(box);
         groupColumn->setContentsMargins(0, 0, 0, 0);
         groupColumn->setSpacing(10);
-        QLabel *heading = label(m_model->localized(group.title).toUpper(), 11, box, QFont::DemiBold, true);
+        QLabel *heading = plainWrappedLabel(m_model->localized(group.title).toUpper(), 11, box, QFont::DemiBold, true);
         QFont spaced = heading->font();
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         heading->setFont(spaced);

@@ -17,6 +17,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PlainWrappedLabel.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -35,17 +36,6 @@
 namespace tessary {
 
 namespace {
-
-QLabel *label(const QFont &font, QWidget *parent, const char *name = nullptr)
-{
-    auto *made = new QLabel(parent);
-    made->setFont(font);
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (name)
-        made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
 
 // The preview's frame: 285 wide for a portrait trend, else 440; as high as the aspect makes it, at most 520.
 QSize previewSize(double aspect)
@@ -120,10 +110,10 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     , m_previewLayout(new QVBoxLayout(m_previewBox))
     , m_form(new QWidget(this))
     , m_rights(new QCheckBox(m_form))
-    , m_failure(label(uiFont(12, QFont::Medium), m_form, "TrendSheet.failure"))
+    , m_failure(plainWrappedLabel(uiFont(12, QFont::Medium), m_form, "TrendSheet.failure"))
     , m_buy(new TessaryButton(ButtonKind::secondary, m_form))
     , m_busy(new QWidget(m_form))
-    , m_progress(label(uiFont(12), m_busy, "TrendSheet.progress"))
+    , m_progress(plainWrappedLabel(uiFont(12), m_busy, "TrendSheet.progress"))
     , m_start(new TessaryButton(ButtonKind::primary, m_form))
     , m_makeAnother(new TessaryButton(ButtonKind::secondary, m_form))
     , m_done(new QWidget(this))
@@ -140,11 +130,11 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    QLabel *title = label(uiFont(20, QFont::DemiBold), this, "TrendSheet.title");
+    QLabel *title = plainWrappedLabel(uiFont(20, QFont::DemiBold), this, "TrendSheet.title");
     title->setText(trend.title);
     names->addWidget(title);
     if (!trend.tagline.isEmpty()) {
-        QLabel *tagline = label(uiFont(13), this, "TrendSheet.tagline");
+        QLabel *tagline = plainWrappedLabel(uiFont(13), this, "TrendSheet.tagline");
         tagline->setText(trend.tagline);
         tagline->setStyleSheet(textColorRule(secondaryColor(scheme)));
         names->addWidget(tagline);
@@ -181,7 +171,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
-    QLabel *photosHeading = label(uiFont(13, QFont::DemiBold), m_form);
+    QLabel *photosHeading = plainWrappedLabel(uiFont(13, QFont::DemiBold), m_form);
     photosHeading->setText(text(trend.photoLabels.size() == 1 ? "Your photo" : "Your photos"));
     form->addWidget(photosHeading);
     for (int index = 0; index < trend.photoLabels.size(); ++index) {
@@ -211,7 +201,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     }
 
     if (trend.resolutions.size() >= 2) {
-        QLabel *quality = label(uiFont(13, QFont::DemiBold), m_form);
+        QLabel *quality = plainWrappedLabel(uiFont(13, QFont::DemiBold), m_form);
         quality->setText(text("Quality"));
         form->addWidget(quality);
         auto *chips = new QHBoxLayout;
@@ -266,7 +256,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     m_progress->setStyleSheet(textColorRule(secondaryColor(scheme)));
     busyRow->addWidget(m_progress, 1);
     busy->addLayout(busyRow);
-    QLabel *note = label(uiFont(11), m_busy);
+    QLabel *note = plainWrappedLabel(uiFont(11), m_busy);
     note->setText(text("You can close this window: the video appears in My work when it is ready."));
     note->setStyleSheet(textColorRule(secondaryColor(scheme)));
     busy->addWidget(note);
@@ -372,7 +362,7 @@ void TrendSheet::redraw()
     m_done->setVisible(done);
     if (done && !m_doneFilled && m_model) {
         m_doneFilled = true;
-        QLabel *ready = label(uiFont(13, QFont::DemiBold), m_done, "TrendSheet.ready");
+        QLabel *ready = plainWrappedLabel(uiFont(13, QFont::DemiBold), m_done, "TrendSheet.ready");
         ready->setText(text("Your video is ready. It is in My work."));
         ready->setStyleSheet(textColorRule(namedColor(NamedColor::appMint)));
         m_doneLayout->addWidget(ready);

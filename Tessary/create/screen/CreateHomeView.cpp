@@ -21,6 +21,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PlainWrappedLabel.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QBoxLayout>
@@ -43,20 +44,6 @@ constexpr int kMusicPageHeight = 620;
 // The voice page's panel: its least and largest width; the list of sounds beside it needs at least this much room.
 constexpr std::pair<int, int> kVoicePanelWidth{420, 560};
 constexpr int kSoundListWidth = 320;
-
-QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
-{
-    auto *made = new QLabel(content, parent);
-    made->setFont(uiFont(px, weight));
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-        made->setPalette(palette);
-    }
-    return made;
-}
 
 // Two views side by side sharing the row (each within its own width limits), the second from the top; the second under
 // the first when the row is narrower than `sideBySide`.
@@ -264,7 +251,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
             m_services.openFilm(*film);
     });
     column->addWidget(chip, 0, Qt::AlignLeft);
-    QLabel *title = label(text(titleOf(mode)), 26, columnHost, QFont::DemiBold);
+    QLabel *title = plainWrappedLabel(text(titleOf(mode)), 26, columnHost, QFont::DemiBold);
     title->setObjectName(QStringLiteral("CreateHomeView.title"));
     column->addWidget(title);
 
@@ -319,7 +306,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         if (tool) {
             tool->setObjectName(QStringLiteral("CreateHomeView.voiceOver"));
         } else {
-            QLabel *missing = label(text("The voice tool is not offered by this service yet."), 12, side, QFont::Normal, true);
+            QLabel *missing = plainWrappedLabel(text("The voice tool is not offered by this service yet."), 12, side, QFont::Normal, true);
             missing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             tool = missing;
         }
@@ -360,7 +347,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
         make->setSpacing(8);
         bar->setParent(bottom);
         make->addWidget(bar);
-        QLabel *progress = label(QString(), 12, bottom, QFont::Normal, true);
+        QLabel *progress = plainWrappedLabel(QString(), 12, bottom, QFont::Normal, true);
         progress->setObjectName(QStringLiteral("CreateHomeView.progress"));
         make->addWidget(progress);
         auto *controls = new CreateControls(model, *mode.make, bottom);

@@ -10,6 +10,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PlainWrappedLabel.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -30,17 +31,6 @@ namespace tessary {
 namespace {
 
 using Case = MusicActionRun::Stage::Case;
-
-QLabel *label(const QFont &font, QWidget *parent, const char *name = nullptr)
-{
-    auto *made = new QLabel(parent);
-    made->setFont(font);
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (name)
-        made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
 
 // Keeps a line field's text within the field's limit as it is typed or pasted.
 void limit(QLineEdit *field, MusicActionField kind)
@@ -75,13 +65,13 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     , m_action(action)
     , m_tracks(std::move(tracks))
     , m_run(music.actionRun(m_track, action))
-    , m_quote(label(uiFont(12), this, "MusicActionSheet.quote"))
+    , m_quote(plainWrappedLabel(uiFont(12), this, "MusicActionSheet.quote"))
     , m_busy(new QWidget(this))
     , m_spinner(new QProgressBar(m_busy))
-    , m_busyText(label(uiFont(12), m_busy, "MusicActionSheet.waiting"))
-    , m_busyNote(label(uiFont(11), m_busy))
-    , m_failure(label(uiFont(12), this, "MusicActionSheet.failure"))
-    , m_newTrack(label(uiFont(12), this, "MusicActionSheet.newTrack"))
+    , m_busyText(plainWrappedLabel(uiFont(12), m_busy, "MusicActionSheet.waiting"))
+    , m_busyNote(plainWrappedLabel(uiFont(11), m_busy))
+    , m_failure(plainWrappedLabel(uiFont(12), this, "MusicActionSheet.failure"))
+    , m_newTrack(plainWrappedLabel(uiFont(12), this, "MusicActionSheet.newTrack"))
     , m_results(new QWidget(this))
     , m_resultRows(new QVBoxLayout(m_results))
     , m_close(new TessaryButton(ButtonKind::secondary, this))
@@ -100,10 +90,10 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     header->addWidget(new MusicCoverView(MusicCover{m_track, 40}, this));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *title = label(uiFont(16, QFont::DemiBold), this);
+    QLabel *title = plainWrappedLabel(uiFont(16, QFont::DemiBold), this);
     title->setText(action.title());
     names->addWidget(title);
-    QLabel *trackName = label(uiFont(12), this);
+    QLabel *trackName = plainWrappedLabel(uiFont(12), this);
     trackName->setWordWrap(false);
     trackName->setText(trackTitle(m_track));
     trackName->setStyleSheet(textColorRule(secondaryColor(Appearance::instance().colorScheme())));
@@ -120,7 +110,7 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     for (const MusicActionField field : fields)
         form->addWidget(fieldView(field, m_form));
     if (fields.empty()) {
-        QLabel *note = label(uiFont(12), m_form, "MusicActionSheet.fileNote");
+        QLabel *note = plainWrappedLabel(uiFont(12), m_form, "MusicActionSheet.fileNote");
         note->setText(text(musicActionFileNote(action)));
         note->setStyleSheet(textColorRule(secondaryColor(Appearance::instance().colorScheme())));
         form->addWidget(note);
@@ -214,12 +204,12 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
     column->setSpacing(4);
     auto *header = new QHBoxLayout;
     header->setSpacing(3);
-    QLabel *name = label(uiFont(11, QFont::DemiBold), view);
+    QLabel *name = plainWrappedLabel(uiFont(11, QFont::DemiBold), view);
     name->setWordWrap(false);
     name->setText(text(musicActionFieldLabel(m_action, field)));
     header->addWidget(name);
     if (!isRequiredMusicField(m_action, field)) {
-        QLabel *optional = label(uiFont(10), view);
+        QLabel *optional = plainWrappedLabel(uiFont(10), view);
         optional->setWordWrap(false);
         optional->setText(text(QStringLiteral("(optional)")));
         optional->setStyleSheet(textColorRule(tertiaryColor(scheme)));
@@ -276,7 +266,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         row->addWidget(new QLabel(QStringLiteral("\u2013"), view));
         row->addWidget(m_end);
         if (m_track.duration) {
-            QLabel *of = label(uiFont(11), view);
+            QLabel *of = plainWrappedLabel(uiFont(11), view);
             of->setWordWrap(false);
             of->setText(text(QStringLiteral("of %@")).replace(QLatin1String("%@"), formatTrackTime(*m_track.duration)));
             of->setStyleSheet(textColorRule(secondaryColor(scheme)));
@@ -312,7 +302,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
             }
             readForm();
         });
-        m_voiceNote = label(uiFont(11), view);
+        m_voiceNote = plainWrappedLabel(uiFont(11), view);
         m_voiceNote->setText(text(QStringLiteral("No voices of your own yet: make one with Create Voice from this track.")));
         m_voiceNote->setStyleSheet(textColorRule(secondaryColor(scheme)));
         control = m_voice;
@@ -466,7 +456,7 @@ void MusicActionSheet::redraw()
             auto *row = new QWidget(m_results);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
-            QLabel *name = label(uiFont(11), row);
+            QLabel *name = plainWrappedLabel(uiFont(11), row);
             name->setWordWrap(false);
             name->setText(musicResultBaseName(url));
             line->addWidget(name, 1);
