@@ -426,13 +426,7 @@ void CreateControls::showEvent(QShowEvent *event)
 
 void CreateControls::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    m_queuedRefresh.schedule();
 }
 
 QString CreateControls::settingsKeyNow() const

@@ -5,6 +5,7 @@
 #include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/PopoverMenu.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -289,7 +290,7 @@ private:
     CreationKind m_page;
     CreateQuotes *m_quotes;
     CreateStart *m_start;
-    bool m_refreshQueued = false;
+    QueuedRefresh m_queuedRefresh{this, [this] { refresh(); }};
     bool m_fieldsElsewhere = false;
     bool m_runElsewhere = false;
     bool m_videoInputsElsewhere = false;

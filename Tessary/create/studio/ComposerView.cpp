@@ -556,13 +556,7 @@ void ComposerView::takeFocusRequest()
 
 void ComposerView::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    m_queuedRefresh.schedule();
 }
 
 QString ComposerView::settingsKeyNow() const

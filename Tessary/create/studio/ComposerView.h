@@ -3,6 +3,7 @@
 #include "Tessary/create/studio/ComposerInputs.h"
 #include "Tessary/create/studio/ComposerRules.h"
 #include "Tessary/ui/PopoverMenu.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -145,7 +146,7 @@ private:
     CreateQuotes *m_quotes;
     CreateStart *m_start;
     bool m_collapsed = false;
-    bool m_refreshQueued = false;
+    QueuedRefresh m_queuedRefresh{this, [this] { refresh(); }};
 
     QWidget *m_bar = nullptr;
     QAbstractButton *m_expand = nullptr;

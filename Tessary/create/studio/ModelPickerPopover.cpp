@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -231,13 +230,7 @@ QList<QAbstractButton *> ModelPickerPopover::rows() const
 
 void ModelPickerPopover::scheduleRebuild()
 {
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        rebuild();
-    });
+    m_queuedRebuild.schedule();
 }
 
 void ModelPickerPopover::rebuild()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/create/studio/ComposerRules.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -54,7 +55,7 @@ private:
     std::vector<ModelPickerGroup> m_groups;
     QList<QAbstractButton *> m_rowButtons;
     bool m_footerConnected = false;
-    bool m_rebuildQueued = false;
+    QueuedRefresh m_queuedRebuild{this, [this] { rebuild(); }};
 };
 
 } // namespace tessary

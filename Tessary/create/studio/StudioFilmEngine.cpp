@@ -16,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -115,13 +114,7 @@ std::optional<QString> StudioFilmEngineRow::currentEngine() const
 
 void StudioFilmEngineRow::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    m_queuedRefresh.schedule();
 }
 
 void StudioFilmEngineRow::refresh()

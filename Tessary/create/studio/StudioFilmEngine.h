@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/model/AppModelTypes.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,7 +58,7 @@ private:
     [[nodiscard]] std::optional<QString> currentEngine() const;
 
     QPointer<AppModel> m_model;
-    bool m_refreshQueued = false;
+    QueuedRefresh m_queuedRefresh{this, [this] { refresh(); }};
     std::optional<StudioFilmEngine> m_shown;
     QLabel *m_film;
     ChipButton *m_engine;

@@ -574,13 +574,7 @@ QWidget *StudioView::buildToolbar()
 
 void StudioView::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    m_queuedRefresh.schedule();
 }
 
 void StudioView::showEvent(QShowEvent *event)

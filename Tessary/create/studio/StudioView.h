@@ -5,6 +5,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/ui/ItemGrid.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -163,7 +164,7 @@ private:
 
     QPointer<AppModel> m_model;
     std::function<void(const GeneratedAsset &)> m_openAsset;
-    bool m_refreshQueued = false;
+    QueuedRefresh m_queuedRefresh{this, [this] { refresh(); }};
     QLabel *m_stateWord = nullptr;
     QList<QAbstractButton *> m_kinds;
     QAbstractButton *m_pill = nullptr;

@@ -789,14 +789,8 @@ void MusicTrackList::loadLibrary()
 
 void MusicTrackList::scheduleRebuild()
 {
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
     // After the click or the signal that asked for it has finished with the rows it came from.
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        rebuild();
-    });
+    m_queuedRebuild.schedule();
 }
 
 void MusicTrackList::rebuild()

@@ -6,6 +6,7 @@
 #include "Tessary/music/tracks/MusicTrackAction.h"
 #include "Tessary/music/tracks/MusicTrackRules.h"
 #include "Tessary/ui/PopoverMenu.h"
+#include "Tessary/ui/QueuedRefresh.h"
 #include "Tessary/ui/SheetDialog.h"
 
 #include <QCoroTask>
@@ -134,7 +135,7 @@ private:
     std::optional<GeneratedAsset> m_voiceFrom;
     QPointer<SheetDialog> m_sheet;
     bool m_loadedOnce = false;
-    bool m_rebuildQueued = false;
+    QueuedRefresh m_queuedRebuild{this, [this] { rebuild(); }};
 
     // What the rows were built from, so that a library change that leaves them as they are keeps them.
     std::vector<std::vector<GeneratedAsset>> m_shownGroups;
