@@ -15,6 +15,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -28,8 +29,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -58,25 +57,9 @@ QLabel *label(qreal px, QFont::Weight weight, bool secondary, QWidget *parent)
     return made;
 }
 
-// A rounded panel on the popover surface.
-class RoundedPanel final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 16, 16);
-        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme()));
-    }
-};
-
 QWidget *panel(const char *name, QWidget *parent)
 {
-    auto *made = new RoundedPanel(parent);
+    auto *made = new RoundedFill([] { return namedColor(NamedColor::appCard, scheme()); }, 16, parent);
     made->setObjectName(QString::fromLatin1(name));
     return made;
 }

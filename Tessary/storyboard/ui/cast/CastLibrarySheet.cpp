@@ -10,12 +10,12 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -28,22 +28,6 @@ QString localText(const char *key)
 {
     return applicationText(QString::fromUtf8(key), AppLanguage::current());
 }
-
-// One library row's ground: the card colour in a rounded rectangle of radius 12.
-class LibraryCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, namedColor(NamedColor::appCard));
-    }
-};
 
 } // namespace
 
@@ -138,7 +122,7 @@ void CastLibrarySheet::rebuildRows()
     for (qsizetype place = 0; place < qsizetype(characters.size()); ++place) {
         const JSONValue character = characters.at(place);
         Row row;
-        row.card = new LibraryCard(m_scroll->widget());
+        row.card = new RoundedFill([] { return namedColor(NamedColor::appCard); }, 12, m_scroll->widget());
         row.card->setObjectName(QStringLiteral("castLibraryRow.%1").arg(place));
         auto *line = new QHBoxLayout(row.card);
         line->setContentsMargins(12, 12, 12, 12);
