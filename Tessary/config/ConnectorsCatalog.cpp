@@ -18,17 +18,6 @@ std::optional<QString> trimmedString(const JSONValue::Object &object, QStringVie
     return text->trimmed();
 }
 
-// Only an address whose scheme is written "https" exactly counts.
-std::optional<ConfigurationURL> httpsAddress(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    auto url = ConfigurationURL::parse(*text);
-    if (!url || url->writtenScheme() != u"https")
-        return std::nullopt;
-    return url;
-}
-
 bool isBlank(const std::optional<QString> &text)
 {
     return !text || text->isEmpty();

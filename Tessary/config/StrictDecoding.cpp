@@ -55,6 +55,16 @@ QString ConfigurationURL::writtenScheme() const
     return text.left(length);
 }
 
+std::optional<ConfigurationURL> httpsAddress(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    auto url = ConfigurationURL::parse(*text);
+    if (!url || url->writtenScheme() != u"https")
+        return std::nullopt;
+    return url;
+}
+
 namespace decoding {
 
 QString memberPath(const QString &parent, QStringView key)

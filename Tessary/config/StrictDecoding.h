@@ -45,6 +45,9 @@ struct ConfigurationURL {
     bool operator==(const ConfigurationURL &other) const { return text == other.text; }
 };
 
+// `text` as an address only when it is one whose scheme is written "https" exactly; none otherwise.
+[[nodiscard]] std::optional<ConfigurationURL> httpsAddress(const std::optional<QString> &text);
+
 namespace decoding {
 
 [[nodiscard]] QString memberPath(const QString &parent, QStringView key);

@@ -220,13 +220,7 @@ JSONValue DurationRangeConfiguration::toJSON() const
 
 std::optional<ConfigurationURL> decodeHTTPSURL(const JSONValue::Object *object, QStringView key)
 {
-    const auto text = tolerantString(object, key);
-    if (!text)
-        return std::nullopt;
-    auto url = ConfigurationURL::parse(*text);
-    if (!url || url->writtenScheme() != u"https")
-        return std::nullopt;
-    return url;
+    return httpsAddress(tolerantString(object, key));
 }
 
 HomeCardsConfiguration::Card HomeCardsConfiguration::Card::fromJSON(const JSONValue &json)
