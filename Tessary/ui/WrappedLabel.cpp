@@ -1,6 +1,7 @@
 #include "Tessary/ui/WrappedLabel.h"
 
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 
 #include <QLabel>
@@ -20,14 +21,20 @@ QLabel *wrappedLabel(const QString &text, const QFont &font, QWidget *parent, bo
     return label;
 }
 
-QLabel *plainWrappedLabel(const QString &text, const QFont &font, QWidget *parent)
+QLabel *plainWrappedLabel(const QString &content, qreal px, QWidget *parent, QFont::Weight weight, bool secondary)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
+    QLabel *made = wrappedLabel(content, uiFont(px, weight), parent, secondary);
+    made->setTextFormat(Qt::PlainText);
+    return made;
+}
+
+QLabel *plainWrappedLabel(const QFont &font, QWidget *parent, const char *name)
+{
+    QLabel *made = wrappedLabel(QString(), font, parent);
+    made->setTextFormat(Qt::PlainText);
+    if (name)
+        made->setObjectName(QString::fromLatin1(name));
+    return made;
 }
 
 } // namespace tessary

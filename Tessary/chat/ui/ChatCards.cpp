@@ -23,7 +23,7 @@ namespace {
 
 QLabel *cardLabel(const QString &text, qreal size, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
-    return plainWrappedLabel(text, uiFont(size, weight), parent);
+    return plainWrappedLabel(text, size, parent, weight);
 }
 
 void setInk(QLabel *label, const QColor &color)

@@ -33,7 +33,7 @@
 #include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
-#include "Tessary/ui/PlainWrappedLabel.h"
+#include "Tessary/ui/WrappedLabel.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"

@@ -21,7 +21,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
-#include "Tessary/ui/PlainWrappedLabel.h"
+#include "Tessary/ui/WrappedLabel.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QBoxLayout>

@@ -48,7 +48,7 @@ const QColor kPreviewGround = QColor::fromRgbF(0.025f, 0.025f, 0.028f);
 
 QLabel *panelLabel(const QString &text, qreal size, QFont::Weight weight, QWidget *parent)
 {
-    return plainWrappedLabel(text, uiFont(size, weight), parent);
+    return plainWrappedLabel(text, size, parent, weight);
 }
 
 QFrame *divider(QWidget *parent)

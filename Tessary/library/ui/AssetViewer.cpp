@@ -60,7 +60,7 @@ constexpr std::chrono::milliseconds kQuoteDelay{400};
 
 QLabel *railText(const QString &text, qreal px, QFont::Weight weight, QWidget *parent)
 {
-    return plainWrappedLabel(text, uiFont(px, weight), parent);
+    return plainWrappedLabel(text, px, parent, weight);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ namespace {
 
 QLabel *dockLabel(const QString &text, qreal size, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
-    return plainWrappedLabel(text, uiFont(size, weight), parent);
+    return plainWrappedLabel(text, size, parent, weight);
 }
 
 // White at a small opacity over the dark panel; the primary ink at the same share over a light one.

@@ -212,13 +212,7 @@ bool StoryChatStagePane::storyboardLoaded() const
 
 void StoryChatStagePane::scheduleRefresh()
 {
-    if (m_refreshDue)
-        return;
-    m_refreshDue = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshDue = false;
-        refresh();
-    });
+    m_queuedRefresh.schedule();
 }
 
 void StoryChatStagePane::refresh()

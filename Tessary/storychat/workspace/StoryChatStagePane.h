@@ -3,6 +3,7 @@
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -91,7 +92,7 @@ private:
     QPointer<QWidget> m_board;
     QString m_boardStoryboard;
     StoryChatPaneContent m_content = StoryChatPaneContent::conversation;
-    bool m_refreshDue = false;
+    QueuedRefresh m_queuedRefresh{this, [this] { refresh(); }};
 };
 
 } // namespace tessary

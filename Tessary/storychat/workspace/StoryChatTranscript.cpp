@@ -625,13 +625,7 @@ std::function<void(const QString &)> StoryChatTranscriptView::chooseFor(const St
 void StoryChatTranscriptView::scheduleRefresh()
 {
     // Coalesced, and never inside a button's own click (an answer's send changes the state it is drawn from).
-    if (m_refreshDue)
-        return;
-    m_refreshDue = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshDue = false;
-        refresh();
-    });
+    m_queuedRefresh.schedule();
 }
 
 bool StoryChatTranscriptView::focusNextPrevChild(bool next)

@@ -4,6 +4,7 @@
 #include "Tessary/chat/ui/PromptBlock.h"
 #include "Tessary/storychat/StoryChatIntent.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/QueuedRefresh.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -222,7 +223,7 @@ private:
     std::optional<Anchor> m_anchor;
     bool m_followEnd = true;
     bool m_placing = false;
-    bool m_refreshDue = false;
+    QueuedRefresh m_queuedRefresh{this, [this] { refresh(); }};
     int m_changing = 0;
 };
 
