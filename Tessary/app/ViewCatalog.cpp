@@ -63,11 +63,13 @@ ViewSlot placeSlot(ViewKind kind, const char *id, const char *symbol, const char
     return slot;
 }
 
-// A settings tab whose page works on the model: without one the tab says it cannot open.
-ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title,
-    std::function<QWidget *(ViewContext &context, AppModel &model, QWidget *parent)> make)
+// A place whose view is made over the program's model: `make` gives none when what it needs is missing (a feature
+// not attached, nothing asked for, not what the context gives), and without a model or a view the place is what
+// placeSlot makes of it.
+ViewSlot modelSlot(ViewKind kind, const char *id, const char *symbol, const char *title, const char *subtitle,
+    ModelViewFactory make)
 {
-    ViewSlot slot = placeSlot(ViewKind::settingsTab, id, symbol, title, "");
+    ViewSlot slot = placeSlot(kind, id, symbol, title, subtitle);
     slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? make(context, *context.model, parent) : nullptr;
         return view ? view : base(context, parent);
@@ -75,17 +77,46 @@ ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title,
     return slot;
 }
 
+// A settings tab whose page works on the model: without one the tab says it cannot open.
+ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title, ModelViewFactory make)
+{
+    return modelSlot(ViewKind::settingsTab, id, symbol, title, "", std::move(make));
+}
+
 // A sheet whose view works on the model's features: `make` gives none when one is missing (no model, a feature not
 // attached), and the place then says it cannot open.
 ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
     std::function<QWidget *(AppModel &model, QWidget *parent)> make)
 {
-    ViewSlot slot = placeSlot(ViewKind::sheet, id, symbol, title, "");
-    slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
-        QWidget *view = context.model ? make(*context.model, parent) : nullptr;
-        return view ? view : base(context, parent);
-    };
-    return slot;
+    return modelSlot(ViewKind::sheet, id, symbol, title, "",
+        [make = std::move(make)](ViewContext &, AppModel &model, QWidget *parent) { return make(model, parent); });
+}
+
+// A card of the film the context gives, made over the model; without either it shows nothing.
+ViewSlot filmCardSlot(const char *id, const char *symbol, const char *title,
+    std::function<QWidget *(AppModel &model, const FilmCardContext &card, QWidget *parent)> make)
+{
+    return modelSlot(ViewKind::filmCard, id, symbol, title, "",
+        [make = std::move(make)](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            return context.filmCard ? make(model, *context.filmCard, parent) : nullptr;
+        });
+}
+
+// A card under the chat message the context gives, made over the model; without either it shows nothing.
+ViewSlot chatCardSlot(const char *id, const char *symbol, const char *title,
+    std::function<QWidget *(ViewContext &context, AppModel &model, const ChatCardContext &card, QWidget *parent)> make)
+{
+    return modelSlot(ViewKind::chatCard, id, symbol, title, "",
+        [make = std::move(make)](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            return context.chatCard ? make(context, model, *context.chatCard, parent) : nullptr;
+        });
+}
+
+// Closes the sheet `view` lies in (the dialog of its window), as its Cancel would.
+void closeSheetOf(QWidget *view)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(view->window()))
+        dialog->reject();
 }
 
 // The Access chip over the stores its settings live in: the browser's and the files' modes in the standard store,
@@ -108,10 +139,8 @@ void showAssetDetails(AppModel &model, const GeneratedAsset &asset, QWidget *ove
     AssetDetailServices services = AssetDetailServices::of(model);
     auto shown = std::make_shared<QPointer<AssetDetailView>>();
     services.close = [shown] {
-        if (*shown) {
-            if (auto *dialog = qobject_cast<QDialog *>((*shown)->window()))
-                dialog->reject();
-        }
+        if (*shown)
+            closeSheetOf(*shown);
     };
     auto *view = new AssetDetailView(asset, std::move(services));
     *shown = view;
@@ -274,8 +303,8 @@ std::vector<ViewSlot> buildCatalog()
     using namespace viewcatalog;
     // Each place is a function of the catalogue file of its area (ViewCatalogPlaces.h names them by file), made
     // with viewSlot(kind, id, symbol, title, subtitle, [](ViewContext &context, QWidget *parent) { ... }) or a
-    // helper over placeSlot, constructing the view from what it needs of the context; views themselves never
-    // include the shell.
+    // helper over placeSlot (modelSlot and those made on it), constructing the view from what it needs of the
+    // context; views themselves never include the shell.
     return {
         // The destinations of the main window, by their raw values.
         homeScreen(),

@@ -158,14 +158,11 @@ ViewSlot reportContentSheet()
 // The banner that asks for a restart after the interface language was switched.
 ViewSlot languageRestartBanner()
 {
-    ViewSlot slot = placeSlot(ViewKind::banner, "languageRestart", "globe", "Language",
-        "Restart Vemaris to finish switching the language.");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model || !ProviderConnections::of(*context.model))
-            return base(context, parent);
-        return new LanguageRestartBanner(*context.model, parent);
-    };
-    return slot;
+    return modelSlot(ViewKind::banner, "languageRestart", "globe", "Language",
+        "Restart Vemaris to finish switching the language.",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            return ProviderConnections::of(model) ? new LanguageRestartBanner(model, parent) : nullptr;
+        });
 }
 
 // The top bar's account item with its menu; without a model it still offers the destinations.
@@ -181,30 +178,25 @@ ViewSlot accountItem()
 // The panel of the top bar's balance; "All spending…" opens the settings window on the Spending tab.
 ViewSlot balanceItem()
 {
-    ViewSlot slot = placeSlot(ViewKind::topBarItem, "balance", "creditcard", "Balance", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model || !Credits::of(*context.model))
-            return base(context, parent);
-        return new BalancePopover(*context.model, [open = context.actions.openSettingsWindow] {
-            if (open)
-                open(QStringLiteral("spending"));
-        }, parent);
-    };
-    return slot;
+    return modelSlot(ViewKind::topBarItem, "balance", "creditcard", "Balance", "",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            if (!Credits::of(model))
+                return nullptr;
+            return new BalancePopover(model, [open = context.actions.openSettingsWindow] {
+                if (open)
+                    open(QStringLiteral("spending"));
+            }, parent);
+        });
 }
 
 // The root's face while a welcome is required: the sign-in to the selected provider (else the first), with the
 // language picker.
 ViewSlot welcomeSignIn()
 {
-    ViewSlot slot = placeSlot(ViewKind::welcome, "welcome", "person.crop.circle", "Welcome", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return base(context, parent);
-        AppModel &model = *context.model;
-        return new WelcomeSignInView(model, WelcomeSignInView::welcomeProvider(model), true, {}, parent);
-    };
-    return slot;
+    return modelSlot(ViewKind::welcome, "welcome", "person.crop.circle", "Welcome", "",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            return new WelcomeSignInView(model, WelcomeSignInView::welcomeProvider(model), true, {}, parent);
+        });
 }
 
 // The connection sheet: the same sign-in without the language picker when the selected provider signs in to a

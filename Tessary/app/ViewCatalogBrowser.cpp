@@ -67,43 +67,53 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
     return inputs;
 }
 
+// A panel of the chat screen the context gives, over that screen's browser: without a model, the browsers or a
+// screen it shows nothing.
+ViewSlot chatBrowserSlot(const char *id, std::function<QWidget *(ChatBrowser &browser, QWidget *parent)> make)
+{
+    return modelSlot(ViewKind::panel, id, "globe", "Browser", "",
+        [make = std::move(make)](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            ChatBrowsers *browsers = ChatBrowsers::of(model);
+            if (!browsers || !context.screen)
+                return nullptr;
+            return make(*browsers->browserFor(context.screen), parent);
+        });
+}
+
 } // namespace
 
 ViewSlot clientToolCard()
 {
-    ViewSlot slot = placeSlot(ViewKind::chatCard, "clientTool", "wrench.and.screwdriver", "Tool call", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const ChatCardContext *card = context.chatCard;
-        if (!context.model || !card || !card->message.clientTool)
-            return base(context, parent);
-        AppModel &model = *context.model;
-        ChatBrowsers *browsers = ChatBrowsers::of(model);
-        GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(model);
-        ChatBrowser *browser = browsers && chat ? browsers->browserFor(chat) : nullptr;
-        const GeneralChat::ClientToolCall call = *card->message.clientTool;
-        auto *row = new ClientToolRow(clientToolRowInputs(model, browser, call), parent);
-        const auto redraw = [row, held = QPointer<AppModel>(&model), browser = QPointer<ChatBrowser>(browser), call] {
-            if (held)
-                row->setInputs(clientToolRowInputs(*held, browser, call));
-        };
-        if (browser) {
-            QObject::connect(browser, &ChatBrowser::modelStateChanged, row, redraw);
-            QObject::connect(&browser->access(), &ModelAccessGate::approvalChanged, row, redraw);
-            QObject::connect(&browser->access(), &ModelAccessGate::pageConsentChanged, row, redraw);
-        }
-        if (chat && chat->clientTools())
-            QObject::connect(chat->clientTools(), &GeneralChat::ChatClientTools::callsChanged, row, redraw);
-        if (auto *files = GeneralChat::ChatFileAccess::of(model))
-            QObject::connect(files, &GeneralChat::ChatFileAccess::consentChanged, row, redraw);
-        if (auto *fileTools = GeneralChat::LocalFileTools::of(model))
-            QObject::connect(fileTools, &GeneralChat::LocalFileTools::missingFolderCallsChanged, row, redraw);
-        if (auto *services = ServiceTools::of(model)) {
-            QObject::connect(services, &ServiceTools::consentChanged, row, redraw);
-            QObject::connect(services, &ServiceTools::routesChanged, row, redraw);
-        }
-        return row;
-    };
-    return slot;
+    return chatCardSlot("clientTool", "wrench.and.screwdriver", "Tool call",
+        [](ViewContext &, AppModel &model, const ChatCardContext &card, QWidget *parent) -> QWidget * {
+            if (!card.message.clientTool)
+                return nullptr;
+            ChatBrowsers *browsers = ChatBrowsers::of(model);
+            GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(model);
+            ChatBrowser *browser = browsers && chat ? browsers->browserFor(chat) : nullptr;
+            const GeneralChat::ClientToolCall call = *card.message.clientTool;
+            auto *row = new ClientToolRow(clientToolRowInputs(model, browser, call), parent);
+            const auto redraw = [row, held = QPointer<AppModel>(&model), browser = QPointer<ChatBrowser>(browser), call] {
+                if (held)
+                    row->setInputs(clientToolRowInputs(*held, browser, call));
+            };
+            if (browser) {
+                QObject::connect(browser, &ChatBrowser::modelStateChanged, row, redraw);
+                QObject::connect(&browser->access(), &ModelAccessGate::approvalChanged, row, redraw);
+                QObject::connect(&browser->access(), &ModelAccessGate::pageConsentChanged, row, redraw);
+            }
+            if (chat && chat->clientTools())
+                QObject::connect(chat->clientTools(), &GeneralChat::ChatClientTools::callsChanged, row, redraw);
+            if (auto *files = GeneralChat::ChatFileAccess::of(model))
+                QObject::connect(files, &GeneralChat::ChatFileAccess::consentChanged, row, redraw);
+            if (auto *fileTools = GeneralChat::LocalFileTools::of(model))
+                QObject::connect(fileTools, &GeneralChat::LocalFileTools::missingFolderCallsChanged, row, redraw);
+            if (auto *services = ServiceTools::of(model)) {
+                QObject::connect(services, &ServiceTools::consentChanged, row, redraw);
+                QObject::connect(services, &ServiceTools::routesChanged, row, redraw);
+            }
+            return row;
+        });
 }
 
 // The browser beside the chat screen the context gives: its tabs, the model's notice with Stop, the bar with the
@@ -111,30 +121,16 @@ ViewSlot clientToolCard()
 // Without a model, the feature or a screen nothing is shown.
 ViewSlot chatBrowserPanel()
 {
-    ViewSlot slot = placeSlot(ViewKind::panel, "chatBrowser", "globe", "Browser", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return base(context, parent);
-        ChatBrowsers *browsers = ChatBrowsers::of(*context.model);
-        if (!browsers || !context.screen)
-            return nullptr;
-        return new ChatBrowserPanel(*browsers->browserFor(context.screen), parent);
-    };
-    return slot;
+    return chatBrowserSlot("chatBrowser", [](ChatBrowser &browser, QWidget *parent) -> QWidget * {
+        return new ChatBrowserPanel(browser, parent);
+    });
 }
 
 ViewSlot chatBrowserToggle()
 {
-    ViewSlot slot = placeSlot(ViewKind::panel, "chatBrowserToggle", "globe", "Browser", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return base(context, parent);
-        ChatBrowsers *browsers = ChatBrowsers::of(*context.model);
-        if (!browsers || !context.screen)
-            return nullptr;
-        return new BrowserToggle(*browsers->browserFor(context.screen), parent);
-    };
-    return slot;
+    return chatBrowserSlot("chatBrowserToggle", [](ChatBrowser &browser, QWidget *parent) -> QWidget * {
+        return new BrowserToggle(browser, parent);
+    });
 }
 
 // The chat model's question whether it may open a site in its own tab, for the browser that waits for the answer.

@@ -189,9 +189,8 @@ ViewSlot fileConsentSheet()
                 return nullptr;
             auto *sheet = new GeneralChat::FileConsentSheet(files, parent);
             QObject::connect(files, &GeneralChat::ChatFileAccess::consentChanged, sheet, [sheet, files] {
-                auto *dialog = qobject_cast<QDialog *>(sheet->window());
-                if (dialog && !files->consent())
-                    dialog->reject();
+                if (!files->consent())
+                    closeSheetOf(sheet);
             });
             return sheet;
         });

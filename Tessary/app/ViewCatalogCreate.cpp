@@ -149,54 +149,52 @@ QWidget *voiceOverTool(AppModel &model, QWidget *parent)
 // A page of the Create destination for its mode; without a model (or the runs), the place says it cannot open.
 ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, const char *subtitle, HomeMode mode)
 {
-    ViewSlot slot = placeSlot(ViewKind::screen, id, symbol, title, subtitle);
-    slot.factory = [base = slot.factory, mode](ViewContext &context, QWidget *parent) -> QWidget * {
-        // The making pages work on the runs; the films page needs only the model.
-        if (!context.model || (!mode.isFilm() && !GenerationRuns::of(*context.model)))
-            return base(context, parent);
-        AppModel &model = *context.model;
-        // The compact studio, when the person chose it in the View menu, for the four kinds of creation.
-        if (!mode.isFilm()) {
-            const auto &defaults = model.environment().defaults;
-            if (defaults && defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false))
-                return new StudioView(model, context.actions.openAsset, parent);
-        }
-        QPointer<AppModel> held(&model);
-        CreateHomeView::Services services;
-        services.openFilm = context.actions.openFilm;
-        services.openAsset = context.actions.openAsset;
-        // The gallery's pieces open in the viewer over the Create screen.
-        services.makeViewer = [held](QWidget *parent) -> AssetViewer * {
-            return held ? new AssetViewer(programViewerServices(*held), AssetViewer::Options{QStringLiteral("Back"), false}, parent)
-                        : nullptr;
-        };
-        // An opened brief goes to the root, which opens the film with it.
-        services.onProjectCreated = [held](const StoryChatBrief &brief) {
-            if (DirectorChanges *changes = held ? DirectorChanges::of(*held) : nullptr)
-                changes->setBriefRequest(brief);
-        };
-        services.musicPage = [held](QWidget *host) -> QWidget * {
-            if (!held)
+    return modelSlot(ViewKind::screen, id, symbol, title, subtitle,
+        [mode](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            // The making pages work on the runs; the films page needs only the model.
+            if (!mode.isFilm() && !GenerationRuns::of(model))
                 return nullptr;
-            MusicPage::Services services = MusicPage::Services::program(*held);
-            // The result's preview dialog and detail sheet are the viewer's.
-            const AssetViewerServices viewing = programViewerServices(*held);
-            services.run.quickLook = viewing.quickLook;
-            services.run.showDetails = viewing.showDetails;
-            return new MusicPage(*held, std::move(services), host);
-        };
-        services.voiceOver = [held](QWidget *host) -> QWidget * { return held ? voiceOverTool(*held, host) : nullptr; };
-        services.videoInputs = [held](QWidget *host) -> QWidget * {
-            if (!held)
-                return nullptr;
-            auto *panel = new VideoInputsPanel(*held, host);
-            panel->setContentsMargins(14, 0, 14, 0);
-            return panel;
-        };
-        services.soundChip = [held](QWidget *host) -> QWidget * { return held ? new VideoSoundChip(*held, host) : nullptr; };
-        return new CreateHomeView(model, mode, std::move(services), parent);
-    };
-    return slot;
+            // The compact studio, when the person chose it in the View menu, for the four kinds of creation.
+            if (!mode.isFilm()) {
+                const auto &defaults = model.environment().defaults;
+                if (defaults && defaults->boolean(QString::fromLatin1(kCompactCreateScreenKey), false))
+                    return new StudioView(model, context.actions.openAsset, parent);
+            }
+            QPointer<AppModel> held(&model);
+            CreateHomeView::Services services;
+            services.openFilm = context.actions.openFilm;
+            services.openAsset = context.actions.openAsset;
+            // The gallery's pieces open in the viewer over the Create screen.
+            services.makeViewer = [held](QWidget *parent) -> AssetViewer * {
+                return held ? new AssetViewer(programViewerServices(*held), AssetViewer::Options{QStringLiteral("Back"), false}, parent)
+                            : nullptr;
+            };
+            // An opened brief goes to the root, which opens the film with it.
+            services.onProjectCreated = [held](const StoryChatBrief &brief) {
+                if (DirectorChanges *changes = held ? DirectorChanges::of(*held) : nullptr)
+                    changes->setBriefRequest(brief);
+            };
+            services.musicPage = [held](QWidget *host) -> QWidget * {
+                if (!held)
+                    return nullptr;
+                MusicPage::Services services = MusicPage::Services::program(*held);
+                // The result's preview dialog and detail sheet are the viewer's.
+                const AssetViewerServices viewing = programViewerServices(*held);
+                services.run.quickLook = viewing.quickLook;
+                services.run.showDetails = viewing.showDetails;
+                return new MusicPage(*held, std::move(services), host);
+            };
+            services.voiceOver = [held](QWidget *host) -> QWidget * { return held ? voiceOverTool(*held, host) : nullptr; };
+            services.videoInputs = [held](QWidget *host) -> QWidget * {
+                if (!held)
+                    return nullptr;
+                auto *panel = new VideoInputsPanel(*held, host);
+                panel->setContentsMargins(14, 0, 14, 0);
+                return panel;
+            };
+            services.soundChip = [held](QWidget *host) -> QWidget * { return held ? new VideoSoundChip(*held, host) : nullptr; };
+            return new CreateHomeView(model, mode, std::move(services), parent);
+        });
 }
 
 // The sheet of the trend the catalogue asks for, by its slug (none, or a slug no longer listed: the place says
@@ -276,60 +274,53 @@ ViewSlot generationSettingsSheet()
 // takes the notice down.
 ViewSlot readyBanner()
 {
-    ViewSlot slot = placeSlot(ViewKind::banner, "ready", "checkmark", "Ready", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        GenerationRuns *runs = context.model ? GenerationRuns::of(*context.model) : nullptr;
-        const std::optional<GeneratedAsset> notice = runs ? runs->readyNotice() : std::nullopt;
-        if (!notice)
-            return base(context, parent);
-        const auto &language = context.model->environment().interfaceLanguage;
-        auto *banner = new ReadyBanner(*notice, language ? language() : QStringLiteral("en"), parent);
-        QPointer<GenerationRuns> owner(runs);
-        QObject::connect(banner, &ReadyBanner::openRequested, banner,
-            [owner, open = context.actions.openAsset, asset = *notice] {
-                if (open)
-                    open(asset);
+    return modelSlot(ViewKind::banner, "ready", "checkmark", "Ready", "",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            GenerationRuns *runs = GenerationRuns::of(model);
+            const std::optional<GeneratedAsset> notice = runs ? runs->readyNotice() : std::nullopt;
+            if (!notice)
+                return nullptr;
+            const auto &language = model.environment().interfaceLanguage;
+            auto *banner = new ReadyBanner(*notice, language ? language() : QStringLiteral("en"), parent);
+            QPointer<GenerationRuns> owner(runs);
+            QObject::connect(banner, &ReadyBanner::openRequested, banner,
+                [owner, open = context.actions.openAsset, asset = *notice] {
+                    if (open)
+                        open(asset);
+                    if (owner)
+                        owner->setReadyNotice(std::nullopt);
+                });
+            QObject::connect(banner, &ReadyBanner::closeRequested, banner, [owner] {
                 if (owner)
                     owner->setReadyNotice(std::nullopt);
             });
-        QObject::connect(banner, &ReadyBanner::closeRequested, banner, [owner] {
-            if (owner)
-                owner->setReadyNotice(std::nullopt);
+            return banner;
         });
-        return banner;
-    };
-    return slot;
 }
 
 // The top bar's running work: what is being made and what just finished; a finished piece opens as a clicked
 // notice would open it.
 ViewSlot runningWorkItem()
 {
-    ViewSlot slot = placeSlot(ViewKind::topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return base(context, parent);
-        AppModel &model = *context.model;
-        auto *running = new RunningWorkButton(model, parent);
-        QObject::connect(running, &RunningWorkButton::openAsset, running,
-            [held = QPointer<AppModel>(&model)](const GeneratedAsset &asset) {
-                if (GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr)
-                    emit runs->openAsset(asset.id.toString(QUuid::WithoutBraces));
-            });
-        return running;
-    };
-    return slot;
+    return modelSlot(ViewKind::topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", "",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            auto *running = new RunningWorkButton(model, parent);
+            QObject::connect(running, &RunningWorkButton::openAsset, running,
+                [held = QPointer<AppModel>(&model)](const GeneratedAsset &asset) {
+                    if (GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr)
+                        emit runs->openAsset(asset.id.toString(QUuid::WithoutBraces));
+                });
+            return running;
+        });
 }
 
 // The Activity destination: what runs, what waits and the latest update.
 ViewSlot activityScreen()
 {
-    ViewSlot slot = placeSlot(ViewKind::screen, "activity", "clock.arrow.circlepath", "Activity",
-        "What is running and what finished");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        return context.model ? new ActivityView(*context.model, parent) : base(context, parent);
-    };
-    return slot;
+    return modelSlot(ViewKind::screen, "activity", "clock.arrow.circlepath", "Activity",
+        "What is running and what finished", [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            return new ActivityView(model, parent);
+        });
 }
 
 } // namespace tessary::viewcatalog

@@ -77,63 +77,56 @@ ViewSlot startSidePanel()
 // The film screen: the workspace frame with its state, given the root's brief and its ways back.
 ViewSlot filmWorkspaceSlot()
 {
-    ViewSlot slot = placeSlot(ViewKind::filmWorkspace, "film", "film", "Film", "");
-    slot.factory = [fallback = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return fallback(context, parent);
-        const RootActions &actions = context.actions;
-        StoryChatWorkspaceInputs inputs;
-        inputs.brief = actions.storyChatBrief ? actions.storyChatBrief() : std::nullopt;
-        inputs.onBriefConsumed = actions.briefConsumed;
-        inputs.onNewFilm = actions.startNewFilm;
-        inputs.onBrowseFilms = actions.browseFilms;
-        inputs.openAsset = actions.openAsset;
-        // The board stage draws the film's world board.
-        inputs.makeFilmBoard = [model = QPointer<AppModel>(context.model)](const QString &storyboardID,
-                                   QWidget *parent) -> QWidget * {
-            return model ? new FilmBoardView(*model, storyboardID, parent) : nullptr;
-        };
-        auto *state = new StoryChatWorkspaceState(*context.model, std::move(inputs));
-        // The model's reconnect of the workspace provider (the library's), for the outage banner's Retry.
-        state->steps().reconnectWorkspace = [model = QPointer<AppModel>(context.model)]() -> QCoro::Task<> {
-            if (LibraryActions *library = model ? LibraryActions::of(*model) : nullptr)
-                co_await library->reconnectWorkspace();
-        };
-        // The film list's reload, and the handlers of the open film request, the outage, the window and the account.
-        StoryChatFilmList::install(*state);
-        StoryChatChangeHandlers::install(*state);
-        // The opening of a film's thread, before the director check, which wraps the selected film's messages.
-        StoryChatThreadOpening::install(*state);
-        // The priced road of a text to the director and the resume of a request left pending.
-        StoryChatSendRoad::install(*state);
-        // Shoot all: the price of a run of the film's director, asked about unless a rule allows it.
-        StoryChatShootAll::install(*state);
-        // The director picked for the film or the brief, and the director's open decision cards.
-        StoryChatDirectorAssignment::install(*state);
-        // The answers to the director's decision cards, whose commands go the send road's way.
-        StoryChatDecisionAnswers::install(*state);
-        // "Start the film" of a brief, priced and asked about on the send road's question.
-        StoryChatNewFilm::install(*state);
-        // The brief hand-over and the director check, on the screen's steps.
-        StoryChatDirectorCheck::install(*state);
-        StoryChatBriefHandOver::install(*state);
-        return new StoryChatWorkspaceView(state, parent, &context.metrics);
-    };
-    return slot;
+    return modelSlot(ViewKind::filmWorkspace, "film", "film", "Film", "",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            const RootActions &actions = context.actions;
+            StoryChatWorkspaceInputs inputs;
+            inputs.brief = actions.storyChatBrief ? actions.storyChatBrief() : std::nullopt;
+            inputs.onBriefConsumed = actions.briefConsumed;
+            inputs.onNewFilm = actions.startNewFilm;
+            inputs.onBrowseFilms = actions.browseFilms;
+            inputs.openAsset = actions.openAsset;
+            // The board stage draws the film's world board.
+            inputs.makeFilmBoard = [held = QPointer<AppModel>(&model)](const QString &storyboardID,
+                                       QWidget *parent) -> QWidget * {
+                return held ? new FilmBoardView(*held, storyboardID, parent) : nullptr;
+            };
+            auto *state = new StoryChatWorkspaceState(model, std::move(inputs));
+            // The model's reconnect of the workspace provider (the library's), for the outage banner's Retry.
+            state->steps().reconnectWorkspace = [held = QPointer<AppModel>(&model)]() -> QCoro::Task<> {
+                if (LibraryActions *library = held ? LibraryActions::of(*held) : nullptr)
+                    co_await library->reconnectWorkspace();
+            };
+            // The film list's reload, and the handlers of the open film request, the outage, the window and the account.
+            StoryChatFilmList::install(*state);
+            StoryChatChangeHandlers::install(*state);
+            // The opening of a film's thread, before the director check, which wraps the selected film's messages.
+            StoryChatThreadOpening::install(*state);
+            // The priced road of a text to the director and the resume of a request left pending.
+            StoryChatSendRoad::install(*state);
+            // Shoot all: the price of a run of the film's director, asked about unless a rule allows it.
+            StoryChatShootAll::install(*state);
+            // The director picked for the film or the brief, and the director's open decision cards.
+            StoryChatDirectorAssignment::install(*state);
+            // The answers to the director's decision cards, whose commands go the send road's way.
+            StoryChatDecisionAnswers::install(*state);
+            // "Start the film" of a brief, priced and asked about on the send road's question.
+            StoryChatNewFilm::install(*state);
+            // The brief hand-over and the director check, on the screen's steps.
+            StoryChatDirectorCheck::install(*state);
+            StoryChatBriefHandOver::install(*state);
+            return new StoryChatWorkspaceView(state, parent, &context.metrics);
+        });
 }
 
 // The chat window of its own, on the thread it was opened for (none: the default thread).
 ViewSlot chatWindowSlot()
 {
-    ViewSlot slot = placeSlot(ViewKind::chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", "");
-    slot.factory = [fallback = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return fallback(context, parent);
-        // Its own Ctrl+N and Ctrl+F: the window has no menu bar.
-        return new ChatScreen(directorChatState(*context.model, context.threadID, context.actions, false), true,
-            parent);
-    };
-    return slot;
+    return modelSlot(ViewKind::chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", "",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            // Its own Ctrl+N and Ctrl+F: the window has no menu bar.
+            return new ChatScreen(directorChatState(model, context.threadID, context.actions, false), true, parent);
+        });
 }
 
 // The picker of every film, shown by the top bar under the brand or the film switcher.
@@ -150,30 +143,24 @@ ViewSlot filmPickerItem()
 // it is.
 ViewSlot filmHandoffCard()
 {
-    ViewSlot slot = placeSlot(ViewKind::chatCard, "filmHandoff", "film.stack", "Make it a film", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const ChatCardContext *card = context.chatCard;
-        if (!context.model || !card || !card->message.filmHandoff)
-            return base(context, parent);
-        FilmHandoffCardState::Host host{context.actions.openFilm, context.actions.openTool, card->refresh, {}};
-        return new FilmHandoffCard(*context.model, *card->message.filmHandoff,
-            ChatHandoffLink{context.threadID, card->message.id}, std::move(host), parent);
-    };
-    return slot;
+    return chatCardSlot("filmHandoff", "film.stack", "Make it a film",
+        [](ViewContext &context, AppModel &model, const ChatCardContext &card, QWidget *parent) -> QWidget * {
+            if (!card.message.filmHandoff)
+                return nullptr;
+            FilmHandoffCardState::Host host{context.actions.openFilm, context.actions.openTool, card.refresh, {}};
+            return new FilmHandoffCard(model, *card.message.filmHandoff, ChatHandoffLink{context.threadID, card.message.id},
+                std::move(host), parent);
+        });
 }
 
 // The world board of the film the context gives: its worlds, the linked world's entries, linking and making a world.
 // Without a model or a film the place shows nothing.
 ViewSlot filmWorldBoard()
 {
-    ViewSlot slot = placeSlot(ViewKind::filmCard, "worldBoard", "globe", "Film board", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const FilmCardContext *card = context.filmCard;
-        if (!context.model || !card)
-            return base(context, parent);
-        return new FilmBoardView(*context.model, card->film.project.id, parent);
-    };
-    return slot;
+    return filmCardSlot("worldBoard", "globe", "Film board",
+        [](AppModel &model, const FilmCardContext &card, QWidget *parent) -> QWidget * {
+            return new FilmBoardView(model, card.film.project.id, parent);
+        });
 }
 
 // The actions under the finished film the context gives (its MP4's address, title and shape): saving a copy,
@@ -181,40 +168,34 @@ ViewSlot filmWorldBoard()
 // finished film the place shows nothing.
 ViewSlot finalFilmShare()
 {
-    ViewSlot slot = placeSlot(ViewKind::filmCard, "finalFilmShare", "square.and.arrow.up", "Share the film", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const FilmCardContext *card = context.filmCard;
-        if (!context.model || !card || !card->finalFilmURL)
-            return base(context, parent);
-        const StoryboardProject &project = card->film.project;
-        return new FinalFilmShare(context.model, *card->finalFilmURL, project.title,
-            finalFilmAspect(project.aspectRatio), FinalFilmSharing::Services::program(*context.model), parent);
-    };
-    return slot;
+    return filmCardSlot("finalFilmShare", "square.and.arrow.up", "Share the film",
+        [](AppModel &model, const FilmCardContext &card, QWidget *parent) -> QWidget * {
+            if (!card.finalFilmURL)
+                return nullptr;
+            const StoryboardProject &project = card.film.project;
+            return new FinalFilmShare(&model, *card.finalFilmURL, project.title, finalFilmAspect(project.aspectRatio),
+                FinalFilmSharing::Services::program(model), parent);
+        });
 }
 
 // The rename sheet of the film whose thread the context names (a loaded film). Its Cancel and its finished rename
 // close the sheet it lies in.
 ViewSlot renameFilmSheet()
 {
-    ViewSlot slot = placeSlot(ViewKind::sheet, "renameFilm", "pencil", "Rename the film", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        StoryChatLists *lists = context.model ? StoryChatLists::of(*context.model) : nullptr;
-        const std::vector<StoryChatConversation> none;
-        const auto &films = lists ? lists->storyChatFilms() : none;
-        const auto film = std::find_if(films.begin(), films.end(),
-            [&](const StoryChatConversation &each) { return each.id == context.threadID; });
-        if (film == films.end())
-            return base(context, parent);
-        // The renaming lives with the model: a rename under way finishes after the sheet has closed.
-        auto *sheet = new RenameFilmSheet(new FilmRenaming(*context.model, *film, context.model), parent);
-        QObject::connect(sheet, &RenameFilmSheet::closeRequested, sheet, [sheet] {
-            if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
-                dialog->reject();
+    return modelSlot(ViewKind::sheet, "renameFilm", "pencil", "Rename the film", "",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            StoryChatLists *lists = StoryChatLists::of(model);
+            const std::vector<StoryChatConversation> none;
+            const auto &films = lists ? lists->storyChatFilms() : none;
+            const auto film = std::find_if(films.begin(), films.end(),
+                [&](const StoryChatConversation &each) { return each.id == context.threadID; });
+            if (film == films.end())
+                return nullptr;
+            // The renaming lives with the model: a rename under way finishes after the sheet has closed.
+            auto *sheet = new RenameFilmSheet(new FilmRenaming(model, *film, &model), parent);
+            QObject::connect(sheet, &RenameFilmSheet::closeRequested, sheet, [sheet] { closeSheetOf(sheet); });
+            return sheet;
         });
-        return sheet;
-    };
-    return slot;
 }
 
 } // namespace tessary::viewcatalog

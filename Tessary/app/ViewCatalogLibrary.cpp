@@ -38,55 +38,47 @@ std::vector<GeneratedAsset> viewerLibraryList(AppModel &model)
 // read) the place says it cannot open.
 ViewSlot libraryScreenSlot()
 {
-    ViewSlot slot = placeSlot(ViewKind::screen, "library", "rectangle.stack.fill", "My work", "Everything you have made");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model)
-            return base(context, parent);
-        LibraryScreen::Services services{context.actions.openAsset, {}, {}, {}, {}};
-        // Its pieces open in the viewer over the screen; Escape there first clears the screen's selection.
-        const QPointer<AppModel> owner(context.model);
-        services.makeViewer = [owner](QWidget *parent) -> AssetViewer * {
-            if (!owner)
-                return nullptr;
-            AssetViewerServices viewing = programViewerServices(*owner);
-            auto *screen = qobject_cast<LibraryScreen *>(parent);
-            viewing.takeEscape = [screen = QPointer<LibraryScreen>(screen)] {
-                if (!screen || screen->state().selection().isEmpty())
-                    return false;
-                screen->state().clearSelection();
-                return true;
+    return modelSlot(ViewKind::screen, "library", "rectangle.stack.fill", "My work", "Everything you have made",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            LibraryScreen::Services services{context.actions.openAsset, {}, {}, {}, {}};
+            // Its pieces open in the viewer over the screen; Escape there first clears the screen's selection.
+            const QPointer<AppModel> owner(&model);
+            services.makeViewer = [owner](QWidget *parent) -> AssetViewer * {
+                if (!owner)
+                    return nullptr;
+                AssetViewerServices viewing = programViewerServices(*owner);
+                auto *screen = qobject_cast<LibraryScreen *>(parent);
+                viewing.takeEscape = [screen = QPointer<LibraryScreen>(screen)] {
+                    if (!screen || screen->state().selection().isEmpty())
+                        return false;
+                    screen->state().clearSelection();
+                    return true;
+                };
+                return new AssetViewer(std::move(viewing), AssetViewer::Options{QStringLiteral("My work"), false}, parent);
             };
-            return new AssetViewer(std::move(viewing), AssetViewer::Options{QStringLiteral("My work"), false}, parent);
-        };
-        return new LibraryScreen(*context.model, std::move(services), parent);
-    };
-    return slot;
+            return new LibraryScreen(model, std::move(services), parent);
+        });
 }
 
 // One piece of work in the asset viewer over the pieces of My work: Back, Escape and the last removal close it and
 // lower the root's shown piece. Without a model or a piece the place says it cannot open.
 ViewSlot assetDetailSheet()
 {
-    ViewSlot slot = placeSlot(ViewKind::sheet, "assetDetail", "photo", "Piece of work", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        if (!context.model || !context.asset)
-            return base(context, parent);
-        AppModel &model = *context.model;
-        auto *viewer = new AssetViewer(programViewerServices(model), AssetViewer::Options{}, parent);
-        viewer->setAssets(viewerLibraryList(model));
-        viewer->setCurrent(*context.asset);
-        QObject::connect(&model.library(), &LibraryState::changed, viewer, [viewer, held = QPointer<AppModel>(&model)] {
-            if (held)
-                viewer->setAssets(viewerLibraryList(*held));
+    return modelSlot(ViewKind::sheet, "assetDetail", "photo", "Piece of work", "",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            if (!context.asset)
+                return nullptr;
+            auto *viewer = new AssetViewer(programViewerServices(model), AssetViewer::Options{}, parent);
+            viewer->setAssets(viewerLibraryList(model));
+            viewer->setCurrent(*context.asset);
+            QObject::connect(&model.library(), &LibraryState::changed, viewer, [viewer, held = QPointer<AppModel>(&model)] {
+                if (held)
+                    viewer->setAssets(viewerLibraryList(*held));
+            });
+            // Its close is the sheet's: the dialog it sits in goes, and the binding lowers the piece shown.
+            QObject::connect(viewer, &AssetViewer::closed, viewer, [viewer] { closeSheetOf(viewer); });
+            return viewer;
         });
-        // Its close is the sheet's: the dialog it sits in goes, and the binding lowers the piece shown.
-        QObject::connect(viewer, &AssetViewer::closed, viewer, [viewer] {
-            if (auto *dialog = qobject_cast<QDialog *>(viewer->window()))
-                dialog->reject();
-        });
-        return viewer;
-    };
-    return slot;
 }
 
 } // namespace tessary::viewcatalog

@@ -29,10 +29,18 @@ namespace viewcatalog {
     const char *subtitle, ViewFactory factory);
 [[nodiscard]] ViewSlot placeSlot(ViewKind kind, const char *id, const char *symbol, const char *title,
     const char *subtitle);
-[[nodiscard]] ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title,
-    std::function<QWidget *(ViewContext &context, AppModel &model, QWidget *parent)> make);
+// Makes the view of a place over the model; none when what it needs is missing.
+using ModelViewFactory = std::function<QWidget *(ViewContext &context, AppModel &model, QWidget *parent)>;
+[[nodiscard]] ViewSlot modelSlot(ViewKind kind, const char *id, const char *symbol, const char *title,
+    const char *subtitle, ModelViewFactory make);
+[[nodiscard]] ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title, ModelViewFactory make);
 [[nodiscard]] ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
     std::function<QWidget *(AppModel &model, QWidget *parent)> make);
+[[nodiscard]] ViewSlot filmCardSlot(const char *id, const char *symbol, const char *title,
+    std::function<QWidget *(AppModel &model, const FilmCardContext &card, QWidget *parent)> make);
+[[nodiscard]] ViewSlot chatCardSlot(const char *id, const char *symbol, const char *title,
+    std::function<QWidget *(ViewContext &context, AppModel &model, const ChatCardContext &card, QWidget *parent)> make);
+void closeSheetOf(QWidget *view);
 [[nodiscard]] ModelBrowserModeChip *modelAccessChip(AppModel &model, QWidget *parent);
 void showAssetDetails(AppModel &model, const GeneratedAsset &asset, QWidget *over);
 [[nodiscard]] AssetViewerServices programViewerServices(AppModel &model);

@@ -103,17 +103,15 @@ ViewSlot narrationPreviewSheet()
 // clean-up and the narration track. Without a model, the feature or a film the place shows nothing.
 ViewSlot narrationCard()
 {
-    ViewSlot slot = placeSlot(ViewKind::filmCard, "narration", "mic.and.signal.meter", "Narration", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const FilmCardContext *card = context.filmCard;
-        FilmNarrations *narrations = context.model ? FilmNarrations::of(*context.model) : nullptr;
-        if (!narrations || !card)
-            return base(context, parent);
-        const QString film = card->film.project.id;
-        return new NarrationPanel(*context.model, narrations->state(film), film,
-            NarrationPanel::Services::program(*context.model), parent);
-    };
-    return slot;
+    return filmCardSlot("narration", "mic.and.signal.meter", "Narration",
+        [](AppModel &model, const FilmCardContext &card, QWidget *parent) -> QWidget * {
+            FilmNarrations *narrations = FilmNarrations::of(model);
+            if (!narrations)
+                return nullptr;
+            const QString film = card.film.project.id;
+            return new NarrationPanel(model, narrations->state(film), film, NarrationPanel::Services::program(model),
+                parent);
+        });
 }
 
 // The narration row of the scene the context gives, in the film it gives: the take's status, its offset dragged on
@@ -121,16 +119,14 @@ ViewSlot narrationCard()
 // voice. Without a model, the feature, a film or a scene the place shows nothing.
 ViewSlot narrationLane()
 {
-    ViewSlot slot = placeSlot(ViewKind::filmCard, "narrationLane", "mic", "Narrator", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const FilmCardContext *card = context.filmCard;
-        FilmNarrations *narrations = context.model ? FilmNarrations::of(*context.model) : nullptr;
-        if (!narrations || !card || !card->scene)
-            return base(context, parent);
-        const QString film = card->film.project.id;
-        return new NarrationLane(*context.model, narrations->state(film), *card->scene, film, parent);
-    };
-    return slot;
+    return filmCardSlot("narrationLane", "mic", "Narrator",
+        [](AppModel &model, const FilmCardContext &card, QWidget *parent) -> QWidget * {
+            FilmNarrations *narrations = FilmNarrations::of(model);
+            if (!narrations || !card.scene)
+                return nullptr;
+            const QString film = card.film.project.id;
+            return new NarrationLane(model, narrations->state(film), *card.scene, film, parent);
+        });
 }
 
 } // namespace tessary::viewcatalog

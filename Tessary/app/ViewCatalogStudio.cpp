@@ -122,17 +122,14 @@ ViewSlot studioEntry()
 // hand-over and film bridge, or the film's scenes, the place shows nothing.
 ViewSlot editTheCutCard()
 {
-    ViewSlot slot = placeSlot(ViewKind::filmCard, "editTheCut", "scissors", "Edit the cut", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const FilmCardContext *card = context.filmCard;
-        if (!context.model || !card || !card->scenes)
-            return base(context, parent);
-        editstudio::EditTheCutRun *run = editstudio::EditTheCutRun::forFilm(*context.model, card->film.project.id);
-        if (!run)
-            return base(context, parent);
-        return new editstudio::EditTheCutCard(*run, card->film.project, *card->scenes, parent);
-    };
-    return slot;
+    return filmCardSlot("editTheCut", "scissors", "Edit the cut",
+        [](AppModel &model, const FilmCardContext &card, QWidget *parent) -> QWidget * {
+            editstudio::EditTheCutRun *run =
+                card.scenes ? editstudio::EditTheCutRun::forFilm(model, card.film.project.id) : nullptr;
+            if (!run)
+                return nullptr;
+            return new editstudio::EditTheCutCard(*run, card.film.project, *card.scenes, parent);
+        });
 }
 
 } // namespace tessary::viewcatalog

@@ -133,17 +133,15 @@ ViewSlot serviceToolConsentSheet()
 // the place shows nothing.
 ViewSlot connectionHandoffCard()
 {
-    ViewSlot slot = placeSlot(ViewKind::chatCard, "connection", "link", "Connect a service", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        const ChatCardContext *card = context.chatCard;
-        Connections *connections = context.model ? Connections::of(*context.model) : nullptr;
-        if (!connections || !card || !card->message.connectionHandoff)
-            return base(context, parent);
-        ConnectionHandoffCardState &state = connections->cardState(*card->message.connectionHandoff,
-            ChatHandoffLink{context.threadID, card->message.id});
-        return new ConnectionHandoffCard(state, card->refresh, parent);
-    };
-    return slot;
+    return chatCardSlot("connection", "link", "Connect a service",
+        [](ViewContext &context, AppModel &model, const ChatCardContext &card, QWidget *parent) -> QWidget * {
+            Connections *connections = Connections::of(model);
+            if (!connections || !card.message.connectionHandoff)
+                return nullptr;
+            ConnectionHandoffCardState &state = connections->cardState(*card.message.connectionHandoff,
+                ChatHandoffLink{context.threadID, card.message.id});
+            return new ConnectionHandoffCard(state, card.refresh, parent);
+        });
 }
 
 // Connections: the connected services, in the settings window.
