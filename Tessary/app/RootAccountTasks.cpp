@@ -6,6 +6,7 @@
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/platform/async/Quietly.h"
 #include "Tessary/platform/async/WhenAll.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -17,24 +18,14 @@ namespace {
 // The film list's first page; a failure leaves the list as the read left it.
 QCoro::Task<> loadFilmsQuietly(QPointer<StoryChatLists> lists)
 {
-    if (!lists)
-        co_return;
-    try {
-        QCoro::Task<> loading = lists->loadStoryChatFilms(false);
-        co_await std::move(loading);
-    } catch (...) {
-    }
+    if (lists)
+        co_await awaitQuietly(lists->loadStoryChatFilms(false));
 }
 
 QCoro::Task<> refreshBalanceQuietly(QPointer<Credits> credits)
 {
-    if (!credits)
-        co_return;
-    try {
-        QCoro::Task<> refreshing = credits->refreshStoryChatBalance();
-        co_await std::move(refreshing);
-    } catch (...) {
-    }
+    if (credits)
+        co_await awaitQuietly(credits->refreshStoryChatBalance());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // palette's scene and the asset of a clicked notice.
 #include "Tessary/app/RootView.h"
 
+#include "Tessary/app/ShellCurrentFilm.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -126,15 +127,7 @@ QCoro::Task<> RootView::handleProjectViewRequest(ProjectViewRequest request, Can
 
 std::optional<StoryChatConversation> RootView::currentFilm() const
 {
-    ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr;
-    StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
-    if (!requests || !lists || !requests->currentFilmID())
-        return std::nullopt;
-    for (const StoryChatConversation &film : lists->storyChatFilms()) {
-        if (film.id == *requests->currentFilmID())
-            return film;
-    }
-    return std::nullopt;
+    return shellCurrentFilm(m_model);
 }
 
 void RootView::openSceneFromPalette(const StoryboardScene &scene)

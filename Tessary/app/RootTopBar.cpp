@@ -1,6 +1,7 @@
 #include "Tessary/app/RootTopBar.h"
 
 #include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/ShellCurrentFilm.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -458,15 +459,8 @@ void RootTopBar::updateNavigation()
 
 std::optional<StoryboardProject> RootTopBar::currentFilmProject() const
 {
-    ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr;
-    StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
-    if (!requests || !lists || !requests->currentFilmID())
-        return std::nullopt;
-    for (const StoryChatConversation &film : lists->storyChatFilms()) {
-        if (film.id == *requests->currentFilmID())
-            return film.project;
-    }
-    return std::nullopt;
+    const std::optional<StoryChatConversation> film = shellCurrentFilm(m_model);
+    return film ? std::optional<StoryboardProject>(film->project) : std::nullopt;
 }
 
 void RootTopBar::updateFilm()

@@ -3,6 +3,7 @@
 #include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/auth/OAuthFormEncoding.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,7 @@ constexpr double kLongestLifetimeSeconds = 100.0 * 365 * 24 * 3600;
 // A reply's text trimmed, or none when nothing is left.
 std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return text ? trimmedOrNone(*text) : std::nullopt;
 }
 
 } // namespace

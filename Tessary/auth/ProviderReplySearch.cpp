@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 namespace tessary {
 
 namespace {
@@ -12,6 +14,25 @@ QSet<QString> lowercasedKeys(const QStringList &keys)
     for (const QString &key : keys)
         set.insert(key.toLower());
     return set;
+}
+
+// Through an object, depth first: what `read` gives for the first member named by one of `keys` (in lower case) that
+// it reads, else what `deeper` finds first below the members.
+std::optional<QString> searchMembers(const JSONValue::Object &object, const QSet<QString> &keys,
+    const std::function<std::optional<QString>(const JSONValue &member)> &read,
+    const std::function<std::optional<QString>(const JSONValue &member)> &deeper)
+{
+    for (const auto &[name, member] : object) {
+        if (!keys.contains(name.toLower()))
+            continue;
+        if (auto text = read(member))
+            return text;
+    }
+    for (const auto &[name, member] : object) {
+        if (auto found = deeper(member))
+            return found;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> searchCredential(const JSONValue &value, const QSet<QString> &keys)
@@ -26,17 +47,9 @@ std::optional<QString> searchCredential(const JSONValue &value, const QSet<QStri
     const auto *object = value.asObject();
     if (!object)
         return std::nullopt;
-    for (const auto &[name, member] : *object) {
-        if (!keys.contains(name.toLower()))
-            continue;
-        if (member.isString() || member.isNumber() || member.isBool())
-            return member.plainText();
-    }
-    for (const auto &[name, member] : *object) {
-        if (auto found = searchCredential(member, keys))
-            return found;
-    }
-    return std::nullopt;
+    // A string, number or truth value is the credential (its plain text).
+    return searchMembers(*object, keys, [](const JSONValue &member) { return member.plainText(); },
+        [&keys](const JSONValue &member) { return searchCredential(member, keys); });
 }
 
 void appendStrings(const JSONValue &value, QStringList &strings)
@@ -57,18 +70,14 @@ std::optional<QString> searchErrorMessage(const JSONValue &value, const QSet<QSt
     const auto *object = value.asObject();
     if (!object)
         return std::nullopt;
-    for (const auto &[name, member] : *object) {
-        if (!keys.contains(name.toLower()))
-            continue;
-        const QStringList strings = collectStrings(member);
-        if (!strings.isEmpty())
+    return searchMembers(*object, keys,
+        [](const JSONValue &member) -> std::optional<QString> {
+            const QStringList strings = collectStrings(member);
+            if (strings.isEmpty())
+                return std::nullopt;
             return strings.join(QStringLiteral(", "));
-    }
-    for (const auto &[name, member] : *object) {
-        if (auto found = searchErrorMessage(member, keys))
-            return found;
-    }
-    return std::nullopt;
+        },
+        [&keys](const JSONValue &member) { return searchErrorMessage(member, keys); });
 }
 
 } // namespace

@@ -28,18 +28,6 @@ constexpr int kLoadLooks = 100;
 const QString kStoppedText = QStringLiteral("The person stopped the model's browsing.");
 const QString kAnswerEndedText = QStringLiteral("The chat's answer ended before this call was done.");
 
-// Spaces and tabs at both ends go; line breaks stay (and make no address).
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString hostOrAddress(const QUrl &url)
 {
     const QString host = url.host();
@@ -137,7 +125,8 @@ QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object argumen
     const std::optional<QString> text = browserToolArgumentText(arguments, QStringLiteral("url"));
     if (!text)
         co_return LocalToolResult::failure(notAddress);
-    const QUrl url(trimmedBlanks(*text), QUrl::StrictMode);
+    // Spaces and tabs at both ends go; line breaks stay (and make no address).
+    const QUrl url(trimmedOfBlanks(*text).toString(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         co_return LocalToolResult::failure(notAddress);
     const QString host = url.host().toLower();

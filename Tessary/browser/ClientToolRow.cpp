@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/TextForms.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -168,16 +169,8 @@ QString clientToolOpenTitle(const QString &host, const std::optional<QString> &f
         return mcp::fillFormat(text("Opened %@"), {host});
     QString reason = *failure;
     const qsizetype colon = reason.indexOf(QLatin1Char(':'));
-    if (reason.startsWith(QLatin1String("Couldn't open ")) && colon >= 0) {
-        reason = reason.mid(colon + 1);
-        qsizetype start = 0;
-        qsizetype end = reason.size();
-        while (start < end && (reason[start] == u' ' || reason[start] == u'\t'))
-            ++start;
-        while (end > start && (reason[end - 1] == u' ' || reason[end - 1] == u'\t'))
-            --end;
-        reason = reason.mid(start, end - start);
-    }
+    if (reason.startsWith(QLatin1String("Couldn't open ")) && colon >= 0)
+        reason = trimmedOfBlanks(QStringView(reason).mid(colon + 1)).toString();
     return mcp::fillFormat(text("Couldn't open %@"), {host}) + QStringLiteral(" · ") + reason;
 }
 

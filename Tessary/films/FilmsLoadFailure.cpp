@@ -1,5 +1,6 @@
 #include "Tessary/films/FilmsLoadFailure.h"
 
+#include "Tessary/platform/async/Quietly.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -63,14 +64,9 @@ void FilmsLoadFailure::retry()
     if (!lists || lists->storyChatFilmsLoading())
         return;
     m_retrySlot.start([lists](CancellationToken) -> QCoro::Task<> {
-        if (!lists)
-            co_return;
-        try {
-            QCoro::Task<> loading = lists->loadStoryChatFilms(false);
-            co_await std::move(loading);
-        } catch (...) {
-            // Still failed: the line stays and can be pressed again.
-        }
+        // Still failing, the line stays and can be pressed again.
+        if (lists)
+            co_await awaitQuietly(lists->loadStoryChatFilms(false));
     });
 }
 

@@ -38,4 +38,9 @@ inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 // and tests plain containment.
 [[nodiscard]] QString searchFolded(const QString &text);
 
+// A text without the white space at its ends, or none when nothing is left.
+[[nodiscard]] std::optional<QString> trimmedOrNone(QStringView text);
+// A text without the spaces and tabs at its ends; line breaks stay (a line break is text of its own there).
+[[nodiscard]] QStringView trimmedOfBlanks(QStringView text);
+
 } // namespace tessary

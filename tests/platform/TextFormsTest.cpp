@@ -89,3 +89,24 @@ TEST(TextForms, GraphemeCountCountsUserPerceivedCharacters)
     EXPECT_EQ(graphemePrefix(u"e\u0301fg", 2), QString::fromUtf16(u"e\u0301f"));
     EXPECT_EQ(graphemePrefix(u"ab", 5), QStringLiteral("ab"));
 }
+
+TEST(TextForms, TrimmedOrNoneAndTrimmedOfBlanks)
+{
+    struct Case {
+        const char16_t *text;
+        std::optional<QString> trimmed;
+        const char16_t *ofBlanks;
+    } cases[] = {
+        {u"  a b\t", QStringLiteral("a b"), u"a b"},
+        {u"\n x \n", QStringLiteral("x"), u"\n x \n"},
+        {u" \t ", std::nullopt, u""},
+        {u"\n", std::nullopt, u"\n"},
+        {u"", std::nullopt, u""},
+        {u"\t\tone\nline  ", QStringLiteral("one\nline"), u"one\nline"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(trimmedOrNone(text), c.trimmed) << text.toStdString();
+        EXPECT_EQ(trimmedOfBlanks(text).toString(), QString::fromUtf16(c.ofBlanks)) << text.toStdString();
+    }
+}

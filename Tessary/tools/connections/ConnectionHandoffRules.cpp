@@ -1,6 +1,7 @@
 #include "Tessary/tools/connections/ConnectionHandoffRules.h"
 
 #include "Tessary/model/ProviderStatus.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QUuid>
 
@@ -18,12 +19,7 @@ std::optional<QString> localServerTemplateText(const std::optional<JSONValue> &v
     if (!value)
         return std::nullopt;
     const auto text = value->asString();
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return text ? trimmedOrNone(*text) : std::nullopt;
 }
 
 std::optional<QString> localServerCommand(const LocalServerTemplate &serverTemplate, const LocalServerCredentials &credentials)

@@ -1,24 +1,9 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardRules.h"
 
+#include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/FilmLanguage.h"
 
 namespace tessary {
-
-namespace {
-
-// Trimmed of spaces and tabs only (a line break is text of its own here).
-QStringView trimmedOfBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 const StoryboardCreationField *creationField(const std::vector<StoryboardCreationField> &fields, QStringView id)
 {
