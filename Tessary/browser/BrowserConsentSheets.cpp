@@ -51,67 +51,66 @@ QString pageConsentAlwaysText(const QString &host)
     return filled("Always allow on %@", siteKey(host));
 }
 
-HostApprovalSheet::HostApprovalSheet(ChatBrowsers &browsers, QWidget *parent)
-    : ConsentQuestionSheet(QStringLiteral("HostApprovalSheet"), QStringLiteral("browserHost"), kSheetWidth, parent)
+BrowserQuestionSheet::BrowserQuestionSheet(const QString &objectName, const QString &prefix, ChatBrowsers &browsers,
+    WaitingBrowser waiting, Answer answer, QWidget *parent)
+    : ConsentQuestionSheet(objectName, prefix, kSheetWidth, parent)
     , m_browsers(&browsers)
+    , m_waiting(waiting)
 {
     // Each answer goes to the browser whose model waits for it now.
-    const auto answer = [this](HostDecision decision) {
-        return [browsers = m_browsers, decision] {
-            if (ChatBrowser *browser = browsers ? browsers->hostQuestionBrowser() : nullptr)
-                browser->access().answerApproval(decision);
+    const auto answering = [this, answer](HostDecision decision) {
+        return [browsers = m_browsers, waiting = m_waiting, answer, decision] {
+            if (ChatBrowser *browser = browsers ? ((*browsers).*waiting)() : nullptr)
+                (browser->access().*answer)(decision);
         };
     };
     m_always = new TessaryButton(ButtonKind::secondary, this);
-    m_always->setObjectName(QStringLiteral("browserHost.always"));
+    m_always->setObjectName(prefix + QStringLiteral(".always"));
     addAnswer(m_always);
-    setEverythingButton(new AllowEverythingButton(false, answer(HostDecision::everything), this));
-    connect(denyButton(), &QAbstractButton::clicked, this, answer(HostDecision::deny));
-    connect(onceButton(), &QAbstractButton::clicked, this, answer(HostDecision::once));
-    connect(m_always, &QAbstractButton::clicked, this, answer(HostDecision::always));
-    connect(&browsers, &ChatBrowsers::questionsChanged, this, &HostApprovalSheet::retranslate);
+    setEverythingButton(new AllowEverythingButton(false, answering(HostDecision::everything), this));
+    connect(denyButton(), &QAbstractButton::clicked, this, answering(HostDecision::deny));
+    connect(onceButton(), &QAbstractButton::clicked, this, answering(HostDecision::once));
+    connect(m_always, &QAbstractButton::clicked, this, answering(HostDecision::always));
+    connect(&browsers, &ChatBrowsers::questionsChanged, this, &BrowserQuestionSheet::retranslate);
+}
+
+ChatBrowser *BrowserQuestionSheet::waitingBrowser() const
+{
+    return m_browsers ? ((*m_browsers).*m_waiting)() : nullptr;
+}
+
+HostApprovalSheet::HostApprovalSheet(ChatBrowsers &browsers, QWidget *parent)
+    : BrowserQuestionSheet(QStringLiteral("HostApprovalSheet"), QStringLiteral("browserHost"), browsers,
+        &ChatBrowsers::hostQuestionBrowser, &ModelAccessGate::answerApproval, parent)
+{
     start();
 }
 
 void HostApprovalSheet::retranslate()
 {
     // The question on screen keeps its words until the sheet closes or the next one comes.
-    if (ChatBrowser *browser = m_browsers ? m_browsers->hostQuestionBrowser() : nullptr) {
+    if (ChatBrowser *browser = waitingBrowser()) {
         const QString site = browser->access().approval()->host;
         titleLabel()->setText(hostApprovalTitle(site));
-        setAlwaysText(m_always, filled("Always allow on %@", site));
+        setAlwaysText(alwaysButton(), filled("Always allow on %@", site));
     }
     detailLabel()->setText(text("It opens in a tab of its own, without your cookies or sign-ins. Pages it reads are only data for it."));
     finishRetranslate();
 }
 
 PageConsentSheet::PageConsentSheet(ChatBrowsers &browsers, QWidget *parent)
-    : ConsentQuestionSheet(QStringLiteral("PageConsentSheet"), QStringLiteral("browserPage"), kSheetWidth, parent)
-    , m_browsers(&browsers)
+    : BrowserQuestionSheet(QStringLiteral("PageConsentSheet"), QStringLiteral("browserPage"), browsers,
+        &ChatBrowsers::pageQuestionBrowser, &ModelAccessGate::answerPageConsent, parent)
 {
-    const auto answer = [this](HostDecision decision) {
-        return [browsers = m_browsers, decision] {
-            if (ChatBrowser *browser = browsers ? browsers->pageQuestionBrowser() : nullptr)
-                browser->access().answerPageConsent(decision);
-        };
-    };
-    m_always = new TessaryButton(ButtonKind::secondary, this);
-    m_always->setObjectName(QStringLiteral("browserPage.always"));
-    addAnswer(m_always);
-    setEverythingButton(new AllowEverythingButton(false, answer(HostDecision::everything), this));
-    connect(denyButton(), &QAbstractButton::clicked, this, answer(HostDecision::deny));
-    connect(onceButton(), &QAbstractButton::clicked, this, answer(HostDecision::once));
-    connect(m_always, &QAbstractButton::clicked, this, answer(HostDecision::always));
-    connect(&browsers, &ChatBrowsers::questionsChanged, this, &PageConsentSheet::retranslate);
     start();
 }
 
 void PageConsentSheet::retranslate()
 {
-    if (ChatBrowser *browser = m_browsers ? m_browsers->pageQuestionBrowser() : nullptr) {
+    if (ChatBrowser *browser = waitingBrowser()) {
         const PageConsent &consent = *browser->access().pageConsent();
         titleLabel()->setText(pageConsentTitle(consent.host, consent.picture));
-        setAlwaysText(m_always, pageConsentAlwaysText(consent.host));
+        setAlwaysText(alwaysButton(), pageConsentAlwaysText(consent.host));
     }
     detailLabel()->setText(text("This is your own tab, where you may be signed in. Allow once asks again next time; "
                                 "Always allow lets the model read this site without asking."));
