@@ -11,6 +11,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/ModelAccessRows.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -146,11 +147,9 @@ TEST(ProgramChatFiles, TheModelsFileToolsReadInTheDownloadsFolderAfterTheAnswerA
 // a consent sheet shows on it.
 TEST(ProgramChatFiles, TheGeneralTabsBrowserRowCarriesTheAccessChipOverTheProgramsStores)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    const AppEnvironment &given = stand.environment;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     const std::shared_ptr<Defaults> standard = given.standardDefaults ? given.standardDefaults : given.defaults;
 

@@ -18,7 +18,7 @@
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/model/AppModel.h"
-#include "tests/app/RuntimeFolder.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/editlab/film/FcpxmlChecks.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -43,11 +43,8 @@ using namespace std::chrono_literals;
 
 TEST(ProgramEditLab, StudioDocumentsDrawWithTheLooksPictureServices)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     const editlab::EditLabEnvironment environment = editlab::EditLabEnvironment::forModel(*program.model());
     const auto *ops = dynamic_cast<const editlab::LooksPictureOps *>(environment.pictureOps.get());
@@ -92,11 +89,9 @@ TEST(ProgramEditLab, AStudioDocumentHearsCaptionsAndSpeaksTitlesWithTheProgramsE
     }
     if (!QFile::exists(PocketsphinxTranscriber::Model::usEnglish().languageModel))
         GTEST_SKIP() << "the pocketsphinx-en-us model is not installed";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
 
     // A generated clip whose sound is spoken after two seconds of silence. The recogniser's general language model
@@ -156,11 +151,9 @@ TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEng
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
 
     // A generated 2 s clip with sound, and a click track: a 20 ms click every half second for 4 s.
@@ -221,11 +214,9 @@ TEST(ProgramEditLab, AStudioDocumentMatchesColoursWithTheProgramsEngines)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
 
     // A mid grey reference and a darker grey clip, 2 s each.
@@ -265,13 +256,10 @@ TEST(ProgramEditLab, AStudioDocumentExportsItsScenesForOtherVideoEditors)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
     auto chooser = std::make_shared<ScriptedFileChooser>();
-    given.fileChooser = chooser;
-    Program program(given);
+    ProgramOnTestFolder stand([chooser](AppEnvironment &environment) { environment.fileChooser = chooser; });
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
 
     // Three generated clips, one scene each.
@@ -315,13 +303,10 @@ TEST(ProgramEditLab, AStudioExportStoppedByClosingItsProjectLeavesNoScratchFileA
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
     auto chooser = std::make_shared<ScriptedFileChooser>();
-    given.fileChooser = chooser;
-    Program program(given);
+    ProgramOnTestFolder stand([chooser](AppEnvironment &environment) { environment.fileChooser = chooser; });
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
 
     // A 2 s clip held for five minutes: a render long enough to be stopped in its middle.
@@ -387,11 +372,9 @@ TEST(ProgramEditLab, AStudioDocumentsTimelineShowsFilmStripsAndPeaksOfEveryClip)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
 
     // Two generated clips with pictures and a tone each.

@@ -7,6 +7,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/platform/Defaults.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -47,11 +48,9 @@ QStringList titles(const auto &assets)
 
 TEST(ProgramLibraryQuery, FollowsTheProgramsLibraryHiddenKeysAndSettings)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    const AppEnvironment &environment = stand.environment;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     LibraryState &library = model.library();

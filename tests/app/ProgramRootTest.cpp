@@ -22,6 +22,7 @@
 #include "Tessary/tools/runs/ToolRunModel.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/Popover.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -47,11 +48,8 @@ using namespace tessary::test;
 
 TEST(ProgramRoot, TheMainWindowNavigatesOverTheProgramsModel)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     RootView &root = program.window().root();
@@ -197,11 +195,9 @@ TEST(ProgramRoot, CtrlKPutsTheKeysInThePalettesFieldAndItDrawsQuietly)
 // menu; a handed-over project shows at once; leaving returns to the main layout and takes the commands out again.
 TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     model.setRequiresWelcome(false);
@@ -263,11 +259,9 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
 // Studio's, not the page it came from.
 TEST(ProgramRoot, TheClipMenuWorksOnTheStudiosSelectedClipAndTheTitleIsTheStudios)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     model.setRequiresWelcome(false);

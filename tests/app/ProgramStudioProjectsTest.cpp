@@ -5,7 +5,7 @@
 #include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
-#include "tests/app/RuntimeFolder.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,9 @@ TEST(ProgramStudioProjects, TheProjectsFolderIsScannedNewestFirstWithLengthsAndP
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment given = AppEnvironment::forTests(folder.path());
-    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(given);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
 

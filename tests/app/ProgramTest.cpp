@@ -86,6 +86,7 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/narration/StudioNarrationAccess.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/browser/FakeTabs.h"
 #include "tests/browser/TestPageServer.h"
@@ -536,9 +537,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
 TEST(Program, TheChatBrowsersTabsAnswerTheMenusBackAndForwardOnTheChatScreen)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     model.setRequiresWelcome(false);
@@ -710,9 +710,8 @@ TEST(Program, TheChatModelOpensAndReadsAPageThroughTheBrowserOfItsScreen)
 
 TEST(Program, TheChatModelsHostQuestionRaisesItsSheetOverTheMainWindow)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     model.setRequiresWelcome(false);
@@ -755,9 +754,8 @@ TEST(Program, TheChatModelsHostQuestionRaisesItsSheetOverTheMainWindow)
 
 TEST(Program, FillsEveryHookOfEveryAttachedFeature)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     const std::vector<FeatureHooks> table = hookTable();
@@ -788,9 +786,8 @@ TEST(Program, FillsEveryHookOfEveryAttachedFeature)
 
 TEST(Program, TheChatCardPlaceGivesAMessageWithAFilmHandoffItsCard)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     const RootActions actions;
     WindowMetrics metrics;
@@ -816,9 +813,8 @@ TEST(Program, TheChatCardPlaceGivesAMessageWithAFilmHandoffItsCard)
 
 TEST(Program, TheFilmCardPlacesGiveAFilmItsWorldBoardAndItsFinishedFilmItsShareRow)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     const RootActions actions;
     WindowMetrics metrics;
@@ -988,9 +984,8 @@ TEST(Program, OutsideATestRunTheSiteDomainChecksRunUntilTheProgramEnds)
 
 TEST(Program, ASecondLaunchWithoutAddressesBringsTheRunningProgramsWindowForward)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     program.start();
     ASSERT_TRUE(program.handoffReceiver().isListening());
     MainWindow &window = program.window();
@@ -1015,7 +1010,7 @@ TEST(Program, ASecondLaunchWithoutAddressesBringsTheRunningProgramsWindowForward
     EXPECT_EQ(activations.size(), 1);
 
     // With nobody listening the launch is the first one and runs.
-    EXPECT_EQ(forwardCallbackURLArguments({}, QDir(runtime.path()).filePath(QStringLiteral("nobody.signin"))),
+    EXPECT_EQ(forwardCallbackURLArguments({}, QDir(stand.runtime.path()).filePath(QStringLiteral("nobody.signin"))),
               CallbackForwarding::none);
 }
 

@@ -4,6 +4,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
@@ -23,11 +24,8 @@ TEST(MusicProgramService, ASignedInProgramQuotesStartsAndFollowsAMusicAction)
     QAService qa;
     qa.reset();
     qa.setScenario({{QStringLiteral("musicPendingPolls"), 1}});
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     // The QA variables, as the process environment would give them.

@@ -7,6 +7,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
@@ -39,11 +40,8 @@ TEST(MusicPageClose, APageWithAPlayingTrackGoesSafelyWhileItStartsPlaysAndSeeks)
         GTEST_SKIP() << "no media backend is usable here";
     QAService qa;
     qa.reset();
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     QAOverride::of(model)->environmentVariable = standInQAVariables(qa);

@@ -9,6 +9,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/editing/HeifPicture.h"
+#include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -63,11 +64,9 @@ public:
 
 TEST(ProgramLibraries, TheWindowPaintsWithoutTheLibrariesOfLaterWorkWhichComeWithTheirFirstUse)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
     ASSERT_NE(program.model(), nullptr);
     // The main screens, not the welcome (whose backdrop would be fetched).
     program.model()->setRequiresWelcome(false);
