@@ -54,11 +54,7 @@ TEST(FirstLaunchFoldersService, AFirstLaunchWithHomesTrendsLeavesNothingOfThePro
 
     {
         // Real time: the catalogue's reads wait for the stand-in's answers.
-        const QSslConfiguration tls = QAService().sslConfigurationTrustingTestCa();
-        ProgramOnStandIn standIn(ProgramOnStandIn::Setup{{}, [tls](AppEnvironment &environment) {
-            environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
-            environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
-        }, {}, {}});
+        ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
         Program &program = *standIn.program;
         HomeView *view = startOnHome(program);
         ASSERT_NE(view, nullptr);
