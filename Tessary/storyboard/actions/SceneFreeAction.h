@@ -77,4 +77,14 @@ private:
     std::optional<JSONValue::Object> m_lastResult;
 };
 
+// Calls `changed` of `receiver` after each change of the action's busy state, error, pending call or completion: a
+// state that shows the action follows it so.
+template <typename Receiver>
+void followFreeAction(SceneFreeAction *action, Receiver *receiver, void (Receiver::*changed)())
+{
+    for (const auto signal : {&SceneFreeAction::busyChanged, &SceneFreeAction::errorChanged,
+             &SceneFreeAction::pendingChanged, &SceneFreeAction::completeChanged})
+        QObject::connect(action, signal, receiver, changed);
+}
+
 } // namespace tessary

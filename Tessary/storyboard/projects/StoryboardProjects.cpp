@@ -73,6 +73,16 @@ QString newOperationID()
     return uuidText(QUuid::createUuid());
 }
 
+// The list of films, one page of kStoryboardProjectsPageSize: the first page, or the one from `offset` on.
+StoryboardToolCall projectPageCall(const WorkspaceConfiguration &workspace, std::optional<qint64> offset)
+{
+    JSONValue::Object arguments{{QStringLiteral("limit"), JSONValue(double(kStoryboardProjectsPageSize))}};
+    if (offset)
+        arguments.emplace(QStringLiteral("offset"), JSONValue(double(*offset)));
+    return StoryboardToolCall{
+        storyboardToolName(workspace, QStringLiteral("listProjects"), QStringLiteral("list_films")), std::move(arguments)};
+}
+
 } // namespace
 
 StoryboardProjects::StoryboardProjects(AppModel &model, ProviderConnections &connections)
@@ -335,8 +345,7 @@ QCoro::Task<> StoryboardProjects::loadStoryboardProjects(CancellationToken cance
         std::shared_ptr<MCPClient> client = co_await connecting;
         if (!self)
             co_return;
-        StoryboardToolCall request{storyboardToolName(*workspace, QStringLiteral("listProjects"), QStringLiteral("list_films")),
-            JSONValue::Object{{QStringLiteral("limit"), JSONValue(double(kStoryboardProjectsPageSize))}}};
+        StoryboardToolCall request = projectPageCall(*workspace, std::nullopt);
         auto calling = call(std::move(client), std::move(request), cancellation);
         const MCPCallResult result = co_await calling;
         if (!self)
@@ -406,9 +415,7 @@ QCoro::Task<> StoryboardProjects::loadMoreStoryboardProjects()
         std::shared_ptr<MCPClient> client = co_await connecting;
         if (!self)
             co_return;
-        StoryboardToolCall request{storyboardToolName(*workspace, QStringLiteral("listProjects"), QStringLiteral("list_films")),
-            JSONValue::Object{{QStringLiteral("limit"), JSONValue(double(kStoryboardProjectsPageSize))},
-                {QStringLiteral("offset"), JSONValue(double(offset))}}};
+        StoryboardToolCall request = projectPageCall(*workspace, offset);
         auto calling = call(std::move(client), std::move(request));
         const MCPCallResult result = co_await calling;
         if (!self)

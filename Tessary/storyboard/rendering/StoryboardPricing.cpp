@@ -335,47 +335,64 @@ QCoro::Task<> StoryboardRendering::refreshStoryboardPricing(StoryboardMediaType 
 
 // --- Rates
 
-QCoro::Task<std::optional<JSONValue::Object>> StoryboardRendering::askRate(std::shared_ptr<MCPClient> client,
-    QString tool, JSONValue::Object arguments)
-{
-    QPointer<StoryboardRendering> self(this);
-    try {
-        auto calling = m_projects->callTool(std::move(client), StoryboardToolCall{tool, arguments, 20.0, true, true}, {});
-        const MCPCallResult result = co_await calling;
-        if (!self || result.isError)
-            co_return std::nullopt;
-        co_return storyboardObject(result);
-    } catch (...) {
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
+QCoro::Task<std::optional<StoryboardRendering::RateRoad>> StoryboardRendering::rateRoad()
 {
     QPointer<StoryboardRendering> self(this);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const auto storyboardID = m_projects->selectedStoryboardID();
     if (!workspace || !storyboardID)
-        co_return;
+        co_return std::nullopt;
     auto connecting = m_projects->storyboardClientOrNone(*workspace);
-    const std::shared_ptr<MCPClient> client = co_await connecting;
+    std::shared_ptr<MCPClient> client = co_await connecting;
     if (!self || !m_projects || !client)
-        co_return;
+        co_return std::nullopt;
     const QString tool = storyboardToolName(*workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
+    RateRoad road{*storyboardID, std::move(client), tool};
+    co_return road;
+}
+
+QCoro::Task<std::optional<JSONValue::Object>> StoryboardRendering::askRate(std::shared_ptr<MCPClient> client,
+    QString tool, JSONValue::Object arguments, QString storyboardID)
+{
+    QPointer<StoryboardRendering> self(this);
+    std::optional<JSONValue::Object> answer;
+    try {
+        auto calling = m_projects->callTool(std::move(client), StoryboardToolCall{tool, arguments, 20.0, true, true}, {});
+        const MCPCallResult result = co_await calling;
+        if (!self || result.isError)
+            co_return std::nullopt;
+        answer = storyboardObject(result);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    // A rate of a project no longer open is dropped.
+    if (m_projects->selectedStoryboardID() != storyboardID)
+        co_return std::nullopt;
+    co_return answer;
+}
+
+QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
+{
+    QPointer<StoryboardRendering> self(this);
+    auto finding = rateRoad();
+    const std::optional<RateRoad> road = co_await finding;
+    if (!self || !road)
+        co_return;
+    const auto &[storyboardID, client, tool] = *road;
     QStringList asking;
     for (const QString &resolution : resolutions) {
-        const QString key = *storyboardID + QLatin1Char('|') + resolution;
+        const QString key = storyboardID + QLatin1Char('|') + resolution;
         if (resolution.isEmpty() || m_resolutionRatesAsked.contains(key) || asking.contains(resolution))
             continue;
         asking.append(resolution);
     }
     // Marked before anything is sent: a call that starts meanwhile does not ask again.
     for (const QString &resolution : asking)
-        m_resolutionRatesAsked.insert(*storyboardID + QLatin1Char('|') + resolution);
+        m_resolutionRatesAsked.insert(storyboardID + QLatin1Char('|') + resolution);
     std::vector<QCoro::Task<>> children;
     for (const QString &resolution : asking) {
         const JSONValue::Object arguments{
-            {QStringLiteral("storyboard_id"), JSONValue(*storyboardID)},
+            {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
             {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("video"))})},
             {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
             {QStringLiteral("resolution"), JSONValue(resolution)},
@@ -384,15 +401,15 @@ QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
                                JSONValue::Object arguments, QString storyboardID, QString resolution) -> QCoro::Task<> {
             if (!self)
                 co_return;
-            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments));
+            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments), std::move(storyboardID));
             const auto answer = co_await asking;
-            if (!self || !answer || self->m_projects->selectedStoryboardID() != storyboardID)
+            if (!self || !answer)
                 co_return;
             if (const auto rate = StoryboardPricingSnapshot::costAtResolution(*answer, resolution)) {
                 self->m_resolutionRates[resolution] = *rate;
                 emit self->ratesChanged();
             }
-        }(self, client, tool, arguments, *storyboardID, resolution));
+        }(self, client, tool, arguments, storyboardID, resolution));
     }
     auto all = whenAll(std::move(children));
     co_await all;
@@ -401,15 +418,11 @@ QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
 QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QStringList imageProviders)
 {
     QPointer<StoryboardRendering> self(this);
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    const auto storyboardID = m_projects->selectedStoryboardID();
-    if (!workspace || !storyboardID)
+    auto finding = rateRoad();
+    const std::optional<RateRoad> road = co_await finding;
+    if (!self || !road)
         co_return;
-    auto connecting = m_projects->storyboardClientOrNone(*workspace);
-    const std::shared_ptr<MCPClient> client = co_await connecting;
-    if (!self || !m_projects || !client)
-        co_return;
-    const QString tool = storyboardToolName(*workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
+    const auto &[storyboardID, client, tool] = *road;
     std::vector<std::pair<QString, QString>> pairs;
     for (const QString &engine : videoEngines)
         pairs.emplace_back(QStringLiteral("video"), engine);
@@ -417,7 +430,7 @@ QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QSt
         pairs.emplace_back(QStringLiteral("image"), provider);
     std::vector<std::pair<QString, QString>> asking;
     for (const auto &[kind, id] : pairs) {
-        const QString key = *storyboardID + QLatin1Char('|') + kind + QLatin1Char('|') + id;
+        const QString key = storyboardID + QLatin1Char('|') + kind + QLatin1Char('|') + id;
         if (m_engineRatesAsked.contains(key))
             continue;
         m_engineRatesAsked.insert(key);
@@ -427,7 +440,7 @@ QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QSt
     for (const auto &[kind, id] : asking) {
         const bool video = kind == QLatin1String("video");
         const JSONValue::Object arguments{
-            {QStringLiteral("storyboard_id"), JSONValue(*storyboardID)},
+            {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
             {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(kind)})},
             {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
             {video ? QStringLiteral("engine") : QStringLiteral("image_provider"), JSONValue(id)},
@@ -436,15 +449,15 @@ QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QSt
                                JSONValue::Object arguments, QString storyboardID, QString kind, QString id) -> QCoro::Task<> {
             if (!self)
                 co_return;
-            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments));
+            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments), std::move(storyboardID));
             const auto answer = co_await asking;
-            if (!self || !answer || self->m_projects->selectedStoryboardID() != storyboardID)
+            if (!self || !answer)
                 co_return;
             if (const auto rate = StoryboardPricingSnapshot::parseQuote(*answer, kind, id)) {
                 (kind == QLatin1String("video") ? self->m_engineRates : self->m_imageEngineRates)[id] = *rate;
                 emit self->ratesChanged();
             }
-        }(self, client, tool, arguments, *storyboardID, kind, id));
+        }(self, client, tool, arguments, storyboardID, kind, id));
     }
     auto all = whenAll(std::move(children));
     co_await all;

@@ -60,19 +60,6 @@ std::optional<double> lenientNumber(const JSONValue &value)
     return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
-QString mediaWord(StoryboardMediaType kind)
-{
-    switch (kind) {
-    case StoryboardMediaType::image:
-        return QStringLiteral("image");
-    case StoryboardMediaType::video:
-        return QStringLiteral("video");
-    case StoryboardMediaType::audio:
-        return QStringLiteral("audio");
-    }
-    return QStringLiteral("image");
-}
-
 } // namespace
 
 std::optional<double> projectEnginePrice(const JSONValue::Object &reply)
@@ -342,7 +329,7 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         const JSONValue::Object labelArguments{
             {QStringLiteral("storyboard_id"), JSONValue(target.storyboardID)},
             {QStringLiteral("scenes"), JSONValue(JSONValue::Array{JSONValue(sceneRef)})},
-            {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(mediaWord(kind))})},
+            {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(storyboardMediaTypeText(kind))})},
             {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
         };
         auto labelling = m_projects->callTool(client,
@@ -363,7 +350,7 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         const JSONValue::Object arguments{
             {QStringLiteral("storyboard_id"), JSONValue(target.storyboardID)},
             {QStringLiteral("scene"), JSONValue(sceneRef)},
-            {QStringLiteral("kind"), JSONValue(toolKind.value_or(mediaWord(kind)))},
+            {QStringLiteral("kind"), JSONValue(toolKind.value_or(storyboardMediaTypeText(kind)))},
             {QStringLiteral("op_id"), JSONValue(uuidText(QUuid::createUuid()))},
             {QStringLiteral("confirm"), JSONValue(false)},
         };

@@ -314,9 +314,18 @@ private:
     QSet<QString> m_engineRatesAsked;
     // The op_id of a slot fill not yet known to have gone through, by film, slot and file (path, size, time).
     std::map<QString, QString> m_slotFillOperations;
-    // One rate question: the quote tool with these arguments, the answer read as an object (none on any failure).
+    // What the rate questions of the open project go through: its id, the connected client and the quote tool.
+    struct RateRoad {
+        QString storyboardID;
+        std::shared_ptr<MCPClient> client;
+        QString tool;
+    };
+    // The road for the project open now; none without a workspace, a project or a client.
+    QCoro::Task<std::optional<RateRoad>> rateRoad();
+    // One rate question for the project `storyboardID`: the quote tool with these arguments, the answer read as an
+    // object (none on any failure, and once another project is open).
     QCoro::Task<std::optional<JSONValue::Object>> askRate(std::shared_ptr<MCPClient> client, QString tool,
-        JSONValue::Object arguments);
+        JSONValue::Object arguments, QString storyboardID);
 
     [[nodiscard]] std::optional<MCPTool> startTool() const;
     [[nodiscard]] QString engineLabel(const StoryboardScene &scene, StoryboardMediaType kind,

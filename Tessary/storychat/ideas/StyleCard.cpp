@@ -7,6 +7,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedLayer.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QEvent>
@@ -70,28 +71,6 @@ QStringList captionLines(const QString &text, const QFont &font, qreal width)
     return lines;
 }
 
-// The layers over the picture and the preview: the darkening, the caption and the frame.
-class StyleCardOverlay final : public QWidget {
-public:
-    explicit StyleCardOverlay(StyleCard *card)
-        : QWidget(card)
-        , m_card(card)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_card->paintOverlay(painter);
-    }
-
-private:
-    StyleCard *m_card;
-};
-
 int StyleCard::cardWidth(const std::optional<QString> &orientation)
 {
     if (orientation == QStringLiteral("landscape"))
@@ -126,7 +105,7 @@ StyleCard::StyleCard(QString title, const std::optional<QUrl> &url, const std::o
         m_picture->setPlaceholder(placeholder);
         m_picture->setURL(m_url);
     }
-    m_overlay = new StyleCardOverlay(this);
+    m_overlay = new PaintedLayer([this](QPainter &painter) { paintOverlay(painter); }, this);
     m_overlay->raise();
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] {
         update();

@@ -77,7 +77,6 @@ protected:
     bool hitButton(const QPoint &position) const override;
 
 private:
-    friend class StyleCardOverlay;
     void paintOverlay(QPainter &painter) const;
     void updatePreview();
     void dropPreview();

@@ -30,16 +30,11 @@ CastLibraryServices CastLibraryServices::of(AppModel &model)
     const QPointer<WorkspaceToolHub> hub = WorkspaceToolHub::of(model);
     const QPointer<StoryboardProjects> projects = StoryboardProjects::of(model);
     CastLibraryServices services;
-    services.accountScope = [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
-    services.selectedStoryboardID = [projects]() -> std::optional<QString> {
-        return projects ? projects->selectedStoryboardID() : std::nullopt;
-    };
+    services.accountScope = hubAccountScope(hub);
+    services.selectedStoryboardID = openStoryboardID(projects);
     services.callTool = hubScopedToolCaller(hub);
     services.clock = model.environment().bootClock;
-    services.refresh = [projects]() -> QCoro::Task<> {
-        if (projects)
-            co_await projects->refreshStoryboards();
-    };
+    services.refresh = storyboardsRefresh(projects);
     services.defaults = model.environment().defaults;
     services.sleeper = model.environment().sleeper;
     return services;
@@ -52,9 +47,7 @@ CastLibraryState::CastLibraryState(QString projectID, CastLibraryServices servic
 {
     if (m_services.defaults && m_services.sleeper) {
         m_operation = new SceneFreeAction(*m_services.defaults, *m_services.sleeper, this);
-        for (const auto signal : {&SceneFreeAction::busyChanged, &SceneFreeAction::errorChanged,
-                 &SceneFreeAction::pendingChanged, &SceneFreeAction::completeChanged})
-            connect(m_operation, signal, this, &CastLibraryState::changed);
+        followFreeAction(m_operation, this, &CastLibraryState::changed);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardWorkspaceRules.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
@@ -59,12 +60,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(StoryboardPalette::coral(), 0.7), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        paintFocusRing(this, QPen(withOpacity(StoryboardPalette::coral(), 0.7), 1.5), 1, 8);
     }
 };
 

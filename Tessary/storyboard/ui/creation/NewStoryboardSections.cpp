@@ -14,8 +14,10 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/PromptSpotlight.h"
+#include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
@@ -196,23 +198,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(StoryboardPalette::violet(), 0.7), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        paintFocusRing(this, QPen(withOpacity(StoryboardPalette::violet(), 0.7), 1.5), 1, 10);
     }
 };
 
 // The square tile of the disclosure row with its symbol.
-class WandTile final : public QWidget {
+class WandTile final : public PaintedMark {
 public:
     explicit WandTile(QWidget *parent)
-        : QWidget(parent)
+        : PaintedMark(QSize(32, 32), parent)
     {
-        setFixedSize(32, 32);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     void setActive(bool active)
@@ -222,10 +217,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintMark(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 9, 9);
         const ColorScheme scheme = colorSchemeOf(this);

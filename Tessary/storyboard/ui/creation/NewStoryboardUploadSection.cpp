@@ -14,6 +14,8 @@
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedMark.h"
+#include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -81,31 +83,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(StoryboardPalette::orange(), 0.8), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 20, 20);
+        paintFocusRing(this, QPen(withOpacity(StoryboardPalette::orange(), 0.8), 1.5), 4, 20);
     }
 };
 
 // The orange circle with the video symbol.
-class CloneEmblem final : public QWidget {
+class CloneEmblem final : public PaintedMark {
 public:
     explicit CloneEmblem(QWidget *parent)
-        : QWidget(parent)
+        : PaintedMark(QSize(92, 92), parent)
     {
-        setFixedSize(92, 92);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintMark(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(StoryboardPalette::orange(), 0.14));
         painter.drawEllipse(QRectF(rect()));
         symbolIcon(QStringLiteral("video"), StoryboardPalette::orange()).paint(&painter, rect().adjusted(28, 28, -28, -28));

@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardWorkspaceRules.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
@@ -86,21 +87,16 @@ protected:
 };
 
 // The menu's face: "…" in white on a dark circle, 24 px.
-class EllipsisFace final : public QWidget {
+class EllipsisFace final : public PaintedMark {
 public:
     explicit EllipsisFace(QWidget *parent)
-        : QWidget(parent)
+        : PaintedMark(QSize(24, 24), parent)
     {
-        setFixedSize(24, 24);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintMark(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(Qt::black, 0.55));
         painter.drawEllipse(rect());
         if (const std::optional<QImage> symbol

@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedLayer.h"
 #include "Tessary/ui/ScrollGuard.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -85,28 +86,6 @@ protected:
 
 } // namespace
 
-// The layers over the picture and the clip: the darkening, the name, the ring and the badge.
-class StyleCardLayers final : public QWidget {
-public:
-    explicit StyleCardLayers(StoryboardStyleCard *card)
-        : QWidget(card)
-        , m_card(card)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_card->paintLayers(painter);
-    }
-
-private:
-    StoryboardStyleCard *m_card;
-};
-
 StoryboardStyleCard::StoryboardStyleCard(QString label, std::optional<QUrl> imageURL, std::optional<QUrl> videoURL,
     bool landscape, bool selected, bool previewable, QWidget *parent)
     : QAbstractButton(parent)
@@ -133,7 +112,7 @@ StoryboardStyleCard::StoryboardStyleCard(QString label, std::optional<QUrl> imag
         m_picture->setPlaceholder(new StyleCardGround(firstGraphemes(m_label, 1), nullptr));
         m_picture->setURL(m_imageURL);
     }
-    m_layers = new StyleCardLayers(this);
+    m_layers = new PaintedLayer([this](QPainter &painter) { paintLayers(painter); }, this);
     if (previewable) {
         m_previewButton = new PreviewEye(this);
         m_previewButton->hide();

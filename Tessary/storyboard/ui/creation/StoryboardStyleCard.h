@@ -71,7 +71,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    friend class StyleCardLayers;
     void paintLayers(QPainter &painter) const;
     void updatePlayer();
 

@@ -10,6 +10,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShapePainting.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -50,6 +51,19 @@ void paintCard(QWidget &widget, qreal radius, bool marked, const QColor &tint)
     }
 }
 
+// A card button's set-up: the pointing hand, keyboard focus, the column's full width; returns the row of its content
+// (10 px margins, `spacing` between the pieces).
+QHBoxLayout *cardButtonRow(QAbstractButton *button, int spacing)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(spacing);
+    return row;
+}
+
 } // namespace
 
 std::optional<QString> optionCardPriceText(const std::optional<double> &price, const QString &unit,
@@ -71,12 +85,7 @@ ProviderBarOptionCard::ProviderBarOptionCard(QString title, std::optional<QStrin
     , m_selected(selected)
     , m_tint(std::move(tint))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(8);
+    auto *row = cardButtonRow(this, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = passiveLabel(title, uiFont(13, QFont::DemiBold), this);
@@ -166,9 +175,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds = rect();
-        QPainterPath capsule;
-        capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-        painter.fillPath(capsule, m_on ? m_tint : withOpacity(primaryColor(currentColorScheme()), 0.08));
+        fillCapsule(painter, bounds, m_on ? m_tint : withOpacity(primaryColor(currentColorScheme()), 0.08));
         // White on the tint in either appearance.
         painter.setPen(m_on ? primaryColor(ColorScheme::dark) : secondaryColor(currentColorScheme()));
         painter.drawText(bounds, Qt::AlignCenter, text());
@@ -186,12 +193,7 @@ ProviderBarSwitchCard::ProviderBarSwitchCard(QString title, bool busy, bool on, 
     , m_on(on)
     , m_tint(std::move(tint))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(6);
+    auto *row = cardButtonRow(this, 6);
     m_title = passiveLabel(title, uiFont(12, QFont::DemiBold), this);
     setTextColor(m_title, primaryColor(currentColorScheme()));
     row->addWidget(m_title, 1, Qt::AlignVCenter);
@@ -253,18 +255,36 @@ QSize ProviderBarChoiceChip::sizeHint() const
 
 void ProviderBarChoiceChip::paintEvent(QPaintEvent *)
 {
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.35), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    paintFocusRing(this, QPen(withOpacity(primaryColor(currentColorScheme()), 0.35), 1), 0.5, 10);
 }
 
 void ProviderBarChoiceChip::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
     m_chip->setGeometry(rect());
+}
+
+std::vector<ProviderBarChoiceChip *> makeChoiceChips(const QStringList &values, const QStringList &labels,
+    const std::optional<QString> &current, const QColor &tint, const QString &namePrefix, QWidget *line,
+    const std::function<void(const QString &value, bool active)> &chosen)
+{
+    std::vector<ProviderBarChoiceChip *> made;
+    for (qsizetype index = 0; index < values.size(); ++index) {
+        const QString value = values.at(index);
+        const bool active = current && *current == value;
+        auto *chip = new ProviderBarChoiceChip(value, labels.value(index), active, tint, line);
+        chip->setObjectName(namePrefix + value);
+        QObject::connect(chip, &QAbstractButton::clicked, chip, [chosen, value, active] { chosen(value, active); });
+        made.push_back(chip);
+    }
+    return made;
+}
+
+std::vector<ProviderBarChoiceChip *> rowChips(
+    const std::map<QString, std::vector<ProviderBarChoiceChip *>> &rows, const QString &key)
+{
+    const auto found = rows.find(key);
+    return found == rows.end() ? std::vector<ProviderBarChoiceChip *>() : found->second;
 }
 
 // MARK: ProviderBarFieldBox
@@ -295,13 +315,9 @@ void ProviderBarFieldBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, 10, 10);
     const QColor primary = primaryColor(currentColorScheme());
-    painter.fillPath(shape, withOpacity(primary, 0.04));
-    painter.setPen(QPen(withOpacity(primary, m_field->hasFocus() ? 0.35 : 0.06), 1));
-    painter.drawPath(shape);
+    paintOutlined(painter, insetRoundedRect(rect(), 10), withOpacity(primary, 0.04),
+        withOpacity(primary, m_field->hasFocus() ? 0.35 : 0.06));
 }
 
 } // namespace tessary

@@ -3,8 +3,13 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
 
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -91,6 +96,16 @@ private:
     QString m_value;
     ProviderBarChip *m_chip;
 };
+
+// The chips of a row of choices, one per value in order, made inside `line` (the caller lays them out): labelled by
+// `labels`, the `current` value's chip active, each named `namePrefix` followed by its value. A click calls
+// `chosen` with the chip's value and whether it was active.
+[[nodiscard]] std::vector<ProviderBarChoiceChip *> makeChoiceChips(const QStringList &values, const QStringList &labels,
+    const std::optional<QString> &current, const QColor &tint, const QString &namePrefix, QWidget *line,
+    const std::function<void(const QString &value, bool active)> &chosen);
+// The chips of the row writing `key` among a column's rows, in order; empty when the row is not shown.
+[[nodiscard]] std::vector<ProviderBarChoiceChip *> rowChips(
+    const std::map<QString, std::vector<ProviderBarChoiceChip *>> &rows, const QString &key);
 
 // The ground of a text field of the bar: a rounded box of radius 10, the primary colour at 4 % with a 1 px line of
 // it at 6 % (a stronger line while the field has focus), holding the frameless `field` with 10 px on every side.

@@ -31,8 +31,7 @@ void ProviderBarEngineColumn::show(const EngineColumnInputs &inputs)
 
 std::vector<ProviderBarChoiceChip *> ProviderBarEngineColumn::modeChips(const QString &key) const
 {
-    const auto found = m_chips.find(key);
-    return found == m_chips.end() ? std::vector<ProviderBarChoiceChip *>() : found->second;
+    return rowChips(m_chips, key);
 }
 
 void ProviderBarEngineColumn::rebuild()
@@ -91,17 +90,13 @@ void ProviderBarEngineColumn::rebuild()
         chips->setContentsMargins(0, 0, 0, 0);
         chips->setSpacing(6);
         std::vector<ProviderBarChoiceChip *> &made = m_chips[row.key];
-        for (qsizetype index = 0; index < row.values.size(); ++index) {
-            const QString value = row.values.at(index);
-            const bool active = row.current && *row.current == value;
-            auto *chip = new ProviderBarChoiceChip(value, row.labels.value(index), active, row.tint, line);
-            chip->setObjectName(QStringLiteral("providerBarModeChoice.") + value);
-            const QString key = row.key;
-            connect(chip, &QAbstractButton::clicked, this, [state, key, value, active] {
-                // The choice in effect is chosen already.
-                if (state && !active)
-                    state->chooseMode(key, value);
-            });
+        const auto chosen = [state, key = row.key](const QString &value, bool active) {
+            // The choice in effect is chosen already.
+            if (state && !active)
+                state->chooseMode(key, value);
+        };
+        for (ProviderBarChoiceChip *chip : makeChoiceChips(
+                 row.values, row.labels, row.current, row.tint, QStringLiteral("providerBarModeChoice."), line, chosen)) {
             chips->addWidget(chip, 1);
             made.push_back(chip);
         }

@@ -82,8 +82,7 @@ void ProviderBarImageColumn::show(const ImageColumnInputs &inputs)
 
 std::vector<ProviderBarChoiceChip *> ProviderBarImageColumn::chips(const QString &key) const
 {
-    const auto found = m_chips.find(key);
-    return found == m_chips.end() ? std::vector<ProviderBarChoiceChip *>() : found->second;
+    return rowChips(m_chips, key);
 }
 
 void ProviderBarImageColumn::saveStyle()
@@ -134,15 +133,12 @@ void ProviderBarImageColumn::rebuild()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         std::vector<ProviderBarChoiceChip *> &made = m_chips[key];
-        for (qsizetype index = 0; index < values.size(); ++index) {
-            const QString value = values.at(index);
-            const bool active = current && *current == value;
-            auto *chip = new ProviderBarChoiceChip(value, labels.at(index), active, tint, line);
-            chip->setObjectName(QStringLiteral("providerBarChoice.") + value);
-            connect(chip, &QAbstractButton::clicked, this, [state, key, value, active] {
-                if (state && !active)
-                    state->writeSetting(key, JSONValue(value));
-            });
+        const auto chosen = [state, key](const QString &value, bool active) {
+            if (state && !active)
+                state->writeSetting(key, JSONValue(value));
+        };
+        for (ProviderBarChoiceChip *chip :
+            makeChoiceChips(values, labels, current, tint, QStringLiteral("providerBarChoice."), line, chosen)) {
             row->addWidget(chip, 1);
             made.push_back(chip);
         }
@@ -189,8 +185,7 @@ void ProviderBarFormatColumn::show(const FormatColumnInputs &inputs)
 
 std::vector<ProviderBarChoiceChip *> ProviderBarFormatColumn::chips(const QString &key) const
 {
-    const auto found = m_chips.find(key);
-    return found == m_chips.end() ? std::vector<ProviderBarChoiceChip *>() : found->second;
+    return rowChips(m_chips, key);
 }
 
 QWidget *ProviderBarFormatColumn::chipRow(const QString &key, const QStringList &values, const QStringList &labels,
@@ -210,24 +205,21 @@ QWidget *ProviderBarFormatColumn::chipRow(const QString &key, const QStringList 
     const QPointer<ProviderBarState> state(&m_state);
     const bool media = m_shown && m_shown->hasGeneratedMedia;
     std::vector<ProviderBarChoiceChip *> &made = m_chips[key];
-    for (qsizetype index = 0; index < values.size(); ++index) {
-        const QString value = values.at(index);
-        const bool active = current && *current == value;
-        auto *chip = new ProviderBarChoiceChip(value, labels.at(index), active, tint, line);
-        chip->setObjectName(QStringLiteral("providerBarChoice.") + value);
-        connect(chip, &QAbstractButton::clicked, this, [state, key, value, active, media] {
-            if (!state)
-                return;
-            if (key == u"aspect_ratio") {
-                if (!active)
-                    state->chooseAspect(value, media);
-            } else if (key == u"default_lighting") {
-                // The presets are toggles: the one on goes off, any other comes on.
-                state->writeSetting(key, JSONValue(active ? QString() : value));
-            } else {
-                state->writeSetting(key, JSONValue(value));
-            }
-        });
+    const auto chosen = [state, key, media](const QString &value, bool active) {
+        if (!state)
+            return;
+        if (key == u"aspect_ratio") {
+            if (!active)
+                state->chooseAspect(value, media);
+        } else if (key == u"default_lighting") {
+            // The presets are toggles: the one on goes off, any other comes on.
+            state->writeSetting(key, JSONValue(active ? QString() : value));
+        } else {
+            state->writeSetting(key, JSONValue(value));
+        }
+    };
+    for (ProviderBarChoiceChip *chip :
+        makeChoiceChips(values, labels, current, tint, QStringLiteral("providerBarChoice."), line, chosen)) {
         row->addWidget(chip);
         made.push_back(chip);
     }

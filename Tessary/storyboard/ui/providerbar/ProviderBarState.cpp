@@ -7,6 +7,7 @@
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -32,7 +33,7 @@ ProviderBarServices ProviderBarServices::of(AppModel &model, ProjectSettingWrite
     const QPointer<StoryboardRendering> rendering = StoryboardRendering::of(model);
     const QPointer<ProjectSettingWriter> heldWriter = writer;
     ProviderBarServices services;
-    services.accountScope = [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
+    services.accountScope = hubAccountScope(hub);
     services.callTool = [hub](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
         if (!hub)
             throw MCPClientError::invalidResponse();
@@ -239,11 +240,7 @@ QCoro::Task<> ProviderBarState::switchEngine(EngineSwitchRequest request)
     co_await m_switcher->switchEngine(std::move(request), project, std::move(services));
     if (!self)
         co_return;
-    co_await loadMetadata();
-    if (!self)
-        co_return;
-    if (m_services.reprice)
-        co_await m_services.reprice();
+    co_await reloadAndReprice();
 }
 
 QCoro::Task<> ProviderBarState::chooseMode(QString key, QString value)
@@ -292,28 +289,45 @@ QCoro::Task<> ProviderBarState::writeAnimationSpeed(double speed)
 
 QCoro::Task<> ProviderBarState::setEngineSettings(JSONValue::Object settings, QString key)
 {
+    std::function<QCoro::Task<>(QString)> send;
+    if (const auto setSettings = m_services.setSettings) {
+        send = [setSettings, settings = std::move(settings), key](QString project) {
+            return setSettings(settings, key, std::move(project));
+        };
+    }
+    co_await writeThenReload(std::move(key), std::move(send));
+}
+
+QCoro::Task<> ProviderBarState::writeThenReload(QString key, std::function<QCoro::Task<>(QString storyboardID)> send)
+{
     QPointer<ProviderBarState> self(this);
     const QString project = m_projectID;
     ++m_roads;
     setRoadKey(key);
-    if (m_services.setSettings) {
+    if (send) {
         try {
-            co_await m_services.setSettings(std::move(settings), key, project);
+            co_await send(project);
         } catch (...) {
             // The writer shows its own failures; the reload and the new prices follow all the same.
         }
     }
     if (!self)
         co_return;
+    co_await reloadAndReprice();
+    if (!self)
+        co_return;
+    if (--m_roads == 0)
+        setRoadKey(std::nullopt);
+}
+
+QCoro::Task<> ProviderBarState::reloadAndReprice()
+{
+    QPointer<ProviderBarState> self(this);
     co_await loadMetadata();
     if (!self)
         co_return;
     if (m_services.reprice)
         co_await m_services.reprice();
-    if (!self)
-        co_return;
-    if (--m_roads == 0)
-        setRoadKey(std::nullopt);
 }
 
 void ProviderBarState::setRoadKey(std::optional<QString> key)
@@ -326,14 +340,9 @@ void ProviderBarState::setRoadKey(std::optional<QString> key)
 
 QCoro::Task<> ProviderBarState::refreshSettings(QString filmStyle)
 {
-    QPointer<ProviderBarState> self(this);
     setOpen(false);
     setStyle(std::move(filmStyle));
-    co_await loadMetadata();
-    if (!self)
-        co_return;
-    if (m_services.reprice)
-        co_await m_services.reprice();
+    co_await reloadAndReprice();
 }
 
 QCoro::Task<> ProviderBarState::loadMetadata()
@@ -361,28 +370,13 @@ QCoro::Task<> ProviderBarState::loadMetadata()
 
 QCoro::Task<> ProviderBarState::writeSetting(QString key, JSONValue value)
 {
-    QPointer<ProviderBarState> self(this);
-    const QString project = m_projectID;
-    ++m_roads;
-    setRoadKey(key);
-    if (m_services.write) {
-        try {
-            co_await m_services.write(key, std::move(value), project);
-        } catch (...) {
-            // The writer shows its own failures; the reload and the new prices follow all the same.
-        }
+    std::function<QCoro::Task<>(QString)> send;
+    if (const auto write = m_services.write) {
+        send = [write, key, value = std::move(value)](QString project) {
+            return write(key, value, std::move(project));
+        };
     }
-    if (!self)
-        co_return;
-    co_await loadMetadata();
-    if (!self)
-        co_return;
-    if (m_services.reprice)
-        co_await m_services.reprice();
-    if (!self)
-        co_return;
-    if (--m_roads == 0)
-        setRoadKey(std::nullopt);
+    co_await writeThenReload(std::move(key), std::move(send));
 }
 
 } // namespace tessary

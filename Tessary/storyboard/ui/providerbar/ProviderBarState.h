@@ -161,6 +161,11 @@ private:
     void setRoadKey(std::optional<QString> key);
     // The engine settings write of chooseMode and setAudio.
     QCoro::Task<> setEngineSettings(JSONValue::Object settings, QString key);
+    // The bar's write road under `key`: `send` (the write for the project shown now, skipped when empty; its failure
+    // is the writer's to show), then the reload and the new prices.
+    QCoro::Task<> writeThenReload(QString key, std::function<QCoro::Task<>(QString storyboardID)> send);
+    // Reloads the metadata, then prices the video scenes again (unless the bar went away meanwhile).
+    QCoro::Task<> reloadAndReprice();
 
     QString m_projectID;
     ProviderBarServices m_services;

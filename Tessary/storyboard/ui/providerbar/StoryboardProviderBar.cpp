@@ -20,6 +20,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QBoxLayout>
@@ -81,12 +82,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.25), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintFocusRing(this, QPen(withOpacity(primaryColor(currentColorScheme()), 0.25), 1), 0.5, 8);
     }
 };
 
@@ -113,9 +109,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds = rect();
-        QPainterPath capsule;
-        capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-        painter.fillPath(capsule, withOpacity(primaryColor(currentColorScheme()), 0.06));
+        fillCapsule(painter, bounds, withOpacity(primaryColor(currentColorScheme()), 0.06));
         painter.setPen(secondaryColor(currentColorScheme()));
         painter.drawText(bounds, Qt::AlignCenter, m_text);
     }
@@ -226,13 +220,9 @@ void ProviderBarChip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, 10, 10);
+    const QPainterPath shape = insetRoundedRect(rect(), 10);
     if (m_active) {
-        painter.fillPath(shape, withOpacity(m_tint, 0.12));
-        painter.setPen(QPen(withOpacity(m_tint, 0.4), 1));
-        painter.drawPath(shape);
+        paintOutlined(painter, shape, withOpacity(m_tint, 0.12), withOpacity(m_tint, 0.4));
     } else {
         painter.fillPath(shape, withOpacity(primaryColor(currentColorScheme()), 0.04));
     }
@@ -777,12 +767,8 @@ void StoryboardProviderBar::paintEvent(QPaintEvent *)
     // The production view's panel ground: a rounded rectangle of radius 16.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath ground;
-    ground.addRoundedRect(bounds, 16, 16);
-    painter.fillPath(ground, withOpacity(primaryColor(currentColorScheme()), 0.04));
-    painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.06), 1));
-    painter.drawPath(ground);
+    paintOutlined(painter, insetRoundedRect(rect(), 16), withOpacity(primaryColor(currentColorScheme()), 0.04),
+        withOpacity(primaryColor(currentColorScheme()), 0.06));
 }
 
 void StoryboardProviderBar::showEvent(QShowEvent *event)

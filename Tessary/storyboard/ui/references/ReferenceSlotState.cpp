@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include <QPointer>
 
@@ -49,9 +50,7 @@ ReferenceSlotServices ReferenceSlotServices::of(AppModel &model)
         return projects
             && projects->storyboardHasTool(QStringLiteral("fillReferenceSlot"), QStringLiteral("fill_reference_slot"));
     };
-    services.selectedStoryboardID = [projects]() -> std::optional<QString> {
-        return projects ? projects->selectedStoryboardID() : std::nullopt;
-    };
+    services.selectedStoryboardID = openStoryboardID(projects);
     return services;
 }
 

@@ -37,18 +37,13 @@ ReferenceSuggestionServices ReferenceSuggestionServices::of(AppModel &model)
     const QPointer<WorkspaceToolHub> hub = WorkspaceToolHub::of(model);
     const QPointer<StoryboardProjects> projects = StoryboardProjects::of(model);
     ReferenceSuggestionServices services;
-    services.accountScope = [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
-    services.selectedStoryboardID = [projects]() -> std::optional<QString> {
-        return projects ? projects->selectedStoryboardID() : std::nullopt;
-    };
+    services.accountScope = hubAccountScope(hub);
+    services.selectedStoryboardID = openStoryboardID(projects);
     services.callTool = hubScopedToolCaller(hub);
     services.proposals = [projects]() -> std::vector<StoryboardReferenceSlot> {
         return projects ? projects->storyboardReferenceBoard().referenceSlots : std::vector<StoryboardReferenceSlot>{};
     };
-    services.refresh = [projects]() -> QCoro::Task<> {
-        if (projects)
-            co_await projects->refreshStoryboards();
-    };
+    services.refresh = storyboardsRefresh(projects);
     services.defaults = model.environment().defaults;
     services.sleeper = model.environment().sleeper;
     return services;
@@ -63,9 +58,7 @@ ReferenceSuggestionsState::ReferenceSuggestionsState(QString projectID, std::opt
 {
     if (m_services.defaults && m_services.sleeper) {
         m_analysis = new SceneFreeAction(*m_services.defaults, *m_services.sleeper, this);
-        for (const auto signal : {&SceneFreeAction::busyChanged, &SceneFreeAction::errorChanged,
-                 &SceneFreeAction::pendingChanged, &SceneFreeAction::completeChanged})
-            connect(m_analysis, signal, this, &ReferenceSuggestionsState::changed);
+        followFreeAction(m_analysis, this, &ReferenceSuggestionsState::changed);
     }
     m_lastIDs = idsInOrder(proposals());
 }

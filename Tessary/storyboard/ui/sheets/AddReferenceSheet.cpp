@@ -46,21 +46,6 @@ constexpr std::chrono::milliseconds kSearchPause{250};
 constexpr char kAddRole[] = "addBoardReference";
 constexpr char kAddTool[] = "add_board_reference";
 
-QString own(const char *english)
-{
-    return AppLanguage::localized(QString::fromUtf8(english));
-}
-
-QLabel *textLabel(const QFont &font, QWidget *parent, bool secondary = false)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 // A titled section: the heading (12 px semibold) over its rows, 11 px apart.
 QWidget *section(const char *heading, QVBoxLayout *&rows, QWidget *parent)
 {
@@ -83,13 +68,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(7, 7, 7, 7);
         column->setSpacing(7);
-        auto *picture = new CachedImageView(640, this);
-        picture->setFixedHeight(82);
-        picture->setContentMode(ImageContentMode::fill);
-        picture->setPlaceholderColor(QColor(0, 0, 0, 87));
-        picture->setURL(card.imageURL);
-        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *title = textLabel(uiFont(10, QFont::DemiBold), this);
+        auto *picture = referencePicture(card.imageURL, 82, this);
+        auto *title = sheetLabel(uiFont(10, QFont::DemiBold), this);
         title->setText(card.title);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(picture);
@@ -195,8 +175,8 @@ AddReferenceSheet::Services AddReferenceSheet::Services::of(AppModel &model)
 
 AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources, QString selectedSourceID,
     Services services, SheetOperation *operation, QWidget *parent)
-    : EditingSheet(kSheetSize, own("Add reference"),
-          own("Choose from your library, upload an image, or create one with any connected MCP."),
+    : EditingSheet(kSheetSize, sheetText("Add reference"),
+          sheetText("Choose from your library, upload an image, or create one with any connected MCP."),
           QStringLiteral("Add to board"), operation, parent)
     , m_sources(std::move(sources))
     , m_services(std::move(services))
@@ -217,7 +197,7 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     placeholderColumn->addStretch(1);
     m_previewSymbol = new QLabel(placeholder);
     m_previewSymbol->setAlignment(Qt::AlignCenter);
-    m_previewText = textLabel(uiFont(10), placeholder, true);
+    m_previewText = sheetLabel(uiFont(10), placeholder, true);
     m_previewText->setAlignment(Qt::AlignCenter);
     m_previewText->setWordWrap(true);
     m_previewText->setMaximumWidth(220);
@@ -234,8 +214,8 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     body->setSpacing(20);
     m_mode = new SheetSegmentedPicker(QString(), this);
     m_mode->setObjectName(QStringLiteral("addReference.mode"));
-    m_mode->setSegments({{QStringLiteral("library"), own("Library")}, {QStringLiteral("upload"), own("Upload")},
-        {QStringLiteral("generate"), own("Generate")}});
+    m_mode->setSegments({{QStringLiteral("library"), sheetText("Library")}, {QStringLiteral("upload"), sheetText("Upload")},
+        {QStringLiteral("generate"), sheetText("Generate")}});
     body->addWidget(m_mode);
 
     // Reference library: the filters, then the entries or the empty state.
@@ -245,13 +225,13 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     filters->setSpacing(9);
     m_search = new QLineEdit(m_librarySection);
     m_search->setObjectName(QStringLiteral("addReference.search"));
-    m_search->setPlaceholderText(own("Search references"));
+    m_search->setPlaceholderText(sheetText("Search references"));
     m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary), QLineEdit::LeadingPosition);
     m_search->setFixedHeight(38);
     m_libraryType = new QComboBox(m_librarySection);
     m_libraryType->setObjectName(QStringLiteral("addReference.libraryType"));
     m_libraryType->setFixedWidth(150);
-    m_libraryType->addItem(own("All types"), QStringLiteral("all"));
+    m_libraryType->addItem(sheetText("All types"), QStringLiteral("all"));
     for (const QString &value : m_assetTypes)
         m_libraryType->addItem(referenceTypeLabel(value), value);
     filters->addWidget(m_search, 1);
@@ -268,8 +248,8 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     auto *emptySymbol = new QLabel(empty);
     emptySymbol->setAlignment(Qt::AlignCenter);
     emptySymbol->setPixmap(symbolIcon(QStringLiteral("photo.stack"), SymbolTone::secondary).pixmap(24, 24));
-    auto *emptyText = textLabel(uiFont(10, QFont::Medium), empty, true);
-    emptyText->setText(own("No matching references"));
+    auto *emptyText = sheetLabel(uiFont(10, QFont::Medium), empty, true);
+    emptyText->setText(sheetText("No matching references"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptySymbol);
     emptyColumn->addWidget(emptyText);
@@ -283,7 +263,7 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     m_description = new LabeledTextEditor(QStringLiteral("Description"), 78, m_detailsSection);
     m_assetType = new QComboBox(m_detailsSection);
     m_assetType->setObjectName(QStringLiteral("addReference.assetType"));
-    m_assetType->setAccessibleName(own("Asset type"));
+    m_assetType->setAccessibleName(sheetText("Asset type"));
     for (const QString &value : m_assetTypes)
         m_assetType->addItem(referenceTypeLabel(value), value);
     rows->addWidget(m_label);

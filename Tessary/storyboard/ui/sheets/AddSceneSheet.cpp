@@ -29,15 +29,10 @@ namespace {
 
 constexpr QSize kSheetSize(600, 700);
 
-QString own(const char *english)
-{
-    return AppLanguage::localized(QString::fromUtf8(english));
-}
-
 // A caption of a section: 10 px semibold in the secondary colour.
 QLabel *caption(const char *english, QWidget *parent)
 {
-    auto *label = new QLabel(own(english), parent);
+    auto *label = new QLabel(sheetText(english), parent);
     label->setFont(uiFont(10, QFont::DemiBold));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -50,7 +45,7 @@ void showChosen(ChipButton *chip, bool chosen)
         chip->setColors(QColor(Qt::white), StoryboardPalette::coral());
     else
         chip->setColors(std::nullopt, std::nullopt);
-    chip->setAccessibleDescription(chosen ? own("Selected") : QString());
+    chip->setAccessibleDescription(chosen ? sheetText("Selected") : QString());
 }
 
 } // namespace
@@ -76,7 +71,7 @@ AddSceneSheet::Services AddSceneSheet::Services::of(AppModel &model)
 
 AddSceneSheet::AddSceneSheet(std::optional<StoryboardScene> after, Services services, SheetOperation *operation,
     QWidget *parent)
-    : EditingSheet(kSheetSize, own("Add scene"), QString(), QStringLiteral("Add scene"), operation, parent)
+    : EditingSheet(kSheetSize, sheetText("Add scene"), QString(), QStringLiteral("Add scene"), operation, parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("addSceneSheet"));
@@ -87,9 +82,9 @@ AddSceneSheet::AddSceneSheet(std::optional<StoryboardScene> after, Services serv
 
     // Scene type, where the insert tool takes one.
     if (m_services.supportsSceneTypes && m_services.supportsSceneTypes()) {
-        m_sceneType = new SheetSegmentedPicker(own("Scene type"), this);
-        m_sceneType->setSegments({{QString::fromLatin1(AddSceneForm::kVideo), own("Video")},
-            {QString::fromLatin1(AddSceneForm::kSlides), own("Slides")}});
+        m_sceneType = new SheetSegmentedPicker(sheetText("Scene type"), this);
+        m_sceneType->setSegments({{QString::fromLatin1(AddSceneForm::kVideo), sheetText("Video")},
+            {QString::fromLatin1(AddSceneForm::kSlides), sheetText("Slides")}});
         m_sceneType->setValue(m_form.sceneType);
         m_sceneType->setFixedWidth(220);
         body->addWidget(m_sceneType);
@@ -145,7 +140,7 @@ AddSceneSheet::AddSceneSheet(std::optional<StoryboardScene> after, Services serv
         addLine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         addLine->setAutoRaise(true);
         addLine->setIcon(symbolIcon(QStringLiteral("plus.circle"), StoryboardPalette::coral()));
-        addLine->setText(own("Add line"));
+        addLine->setText(sheetText("Add line"));
         addLine->setFont(uiFont(12));
         m_addLine = addLine;
         column->addWidget(addLine, 0, Qt::AlignLeft);
@@ -198,8 +193,8 @@ AddSceneSheet::AddSceneSheet(std::optional<StoryboardScene> after, Services serv
         }
         m_stepper = new QSpinBox(m_durationRow);
         m_stepper->setObjectName(QStringLiteral("addScene.durationStepper"));
-        m_stepper->setSuffix(own(" seconds"));
-        m_stepper->setAccessibleName(own("Length in seconds"));
+        m_stepper->setSuffix(sheetText(" seconds"));
+        m_stepper->setAccessibleName(sheetText("Length in seconds"));
         m_stepper->setFont(uiFont(11, QFont::Medium));
         row->addWidget(m_stepper);
         row->addStretch(1);
@@ -250,19 +245,19 @@ void AddSceneSheet::rebuildLines()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         auto *speaker = new QComboBox(row);
-        speaker->setAccessibleName(own("Speaker"));
+        speaker->setAccessibleName(sheetText("Speaker"));
         speaker->setFixedWidth(140);
         speaker->addItems(speakers);
         // A speaker no longer offered shows no choice and is kept.
         speaker->setCurrentIndex(int(speakers.indexOf(line.speaker)));
         auto *text = new QLineEdit(row);
-        text->setPlaceholderText(own("Line"));
-        text->setAccessibleName(own("Line"));
+        text->setPlaceholderText(sheetText("Line"));
+        text->setAccessibleName(sheetText("Line"));
         text->setText(line.text);
         auto *remove = new QToolButton(row);
         remove->setAutoRaise(true);
         remove->setIcon(symbolIcon(QStringLiteral("minus.circle"), SymbolTone::secondary));
-        remove->setAccessibleName(own("Remove this line"));
+        remove->setAccessibleName(sheetText("Remove this line"));
         remove->setToolTip(remove->accessibleName());
         layout->addWidget(speaker, 0, Qt::AlignTop);
         layout->addWidget(text, 1);

@@ -86,7 +86,7 @@ NarratorServices NarratorServices::of(AppModel &model)
 {
     const QPointer<WorkspaceToolHub> hub = WorkspaceToolHub::of(model);
     NarratorServices services;
-    services.accountScope = [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
+    services.accountScope = hubAccountScope(hub);
     services.callTool = hubScopedToolCaller(hub);
     services.clock = model.environment().bootClock;
     services.defaults = castPanelDefaults(model.environment());
@@ -146,9 +146,7 @@ NarratorSheetState::NarratorSheetState(QString storyboardID, NarratorServices se
     m_bindings.providerID = QString::fromLatin1(kNarratorDefaultProvider);
     if (m_services.defaults && m_services.sleeper) {
         m_operation = new SceneFreeAction(*m_services.defaults, *m_services.sleeper, this);
-        for (const auto signal : {&SceneFreeAction::busyChanged, &SceneFreeAction::errorChanged,
-                 &SceneFreeAction::pendingChanged, &SceneFreeAction::completeChanged})
-            connect(m_operation, signal, this, &NarratorSheetState::changed);
+        followFreeAction(m_operation, this, &NarratorSheetState::changed);
     }
 }
 

@@ -36,11 +36,6 @@ constexpr char kUpdateTool[] = "update_board_reference";
 constexpr char kRemoveRole[] = "removeBoardReference";
 constexpr char kRemoveTool[] = "remove_board_reference";
 
-QString own(const char *english)
-{
-    return AppLanguage::localized(QString::fromUtf8(english));
-}
-
 // The picture pane: black at 50 % under the card's picture fitted whole, or the "photo" symbol without one.
 class PicturePane final : public QWidget {
 public:
@@ -78,7 +73,7 @@ QWidget *captioned(const char *english, QWidget *control, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *caption = new QLabel(own(english), box);
+    auto *caption = new QLabel(sheetText(english), box);
     caption->setFont(uiFont(10, QFont::DemiBold));
     caption->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(caption);
@@ -121,7 +116,7 @@ ReferenceDetailSheet::Services ReferenceDetailSheet::Services::of(AppModel &mode
 
 ReferenceDetailSheet::ReferenceDetailSheet(const StoryboardReferenceCard &card, Services services,
     SheetOperation *operation, QWidget *parent)
-    : EditingSheet(kSheetSize, QString(), own("Visual memory for this film"), QStringLiteral("Save reference"),
+    : EditingSheet(kSheetSize, QString(), sheetText("Visual memory for this film"), QStringLiteral("Save reference"),
           operation, parent)
     , m_services(std::move(services))
     , m_form(ReferenceDetailForm::of(card))
@@ -175,7 +170,7 @@ ReferenceDetailSheet::ReferenceDetailSheet(const StoryboardReferenceCard &card, 
     bodyLayout()->addWidget(new SheetSection(QStringLiteral("How Vemaris uses it"), usage, this));
     bodyLayout()->addStretch(1);
 
-    m_remove = new TessaryButton(ButtonKind::quiet, own("Remove from board"));
+    m_remove = new TessaryButton(ButtonKind::quiet, sheetText("Remove from board"));
     m_remove->setObjectName(QStringLiteral("referenceDetail.remove"));
     setFooterLeading(m_remove);
 
@@ -203,8 +198,8 @@ ReferenceDetailSheet::ReferenceDetailSheet(const StoryboardReferenceCard &card, 
     m_saveBlocked = m_form.unavailableReason(open, tool(kUpdateRole, kUpdateTool));
     const std::optional<QString> removeBlocked = m_form.unavailableReason(open, tool(kRemoveRole, kRemoveTool));
     m_remove->setEnabled(!removeBlocked);
-    m_remove->setToolTip(removeBlocked ? own(removeBlocked->toUtf8().constData()) : QString());
-    primaryButton()->setToolTip(m_saveBlocked ? own(m_saveBlocked->toUtf8().constData()) : QString());
+    m_remove->setToolTip(removeBlocked ? sheetText(removeBlocked->toUtf8().constData()) : QString());
+    primaryButton()->setToolTip(m_saveBlocked ? sheetText(m_saveBlocked->toUtf8().constData()) : QString());
     formChanged();
 }
 
@@ -226,12 +221,12 @@ void ReferenceDetailSheet::askToRemove()
 {
     if (m_question)
         return;
-    m_question = new QMessageBox(QMessageBox::Warning, own("Remove this reference?"),
-        own("Remove this reference?"), QMessageBox::NoButton, this);
+    m_question = new QMessageBox(QMessageBox::Warning, sheetText("Remove this reference?"),
+        sheetText("Remove this reference?"), QMessageBox::NoButton, this);
     m_question->setObjectName(QStringLiteral("referenceDetail.removeQuestion"));
-    m_question->setInformativeText(own("It will be detached from this storyboard. The library copy is kept."));
-    m_question->addButton(own("Cancel"), QMessageBox::RejectRole);
-    QPushButton *confirm = m_question->addButton(own("Remove"), QMessageBox::DestructiveRole);
+    m_question->setInformativeText(sheetText("It will be detached from this storyboard. The library copy is kept."));
+    m_question->addButton(sheetText("Cancel"), QMessageBox::RejectRole);
+    QPushButton *confirm = m_question->addButton(sheetText("Remove"), QMessageBox::DestructiveRole);
     m_question->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_question, &QMessageBox::finished, this, [this, confirm] {
         const bool removing = m_question && m_question->clickedButton() == confirm;

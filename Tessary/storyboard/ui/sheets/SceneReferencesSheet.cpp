@@ -37,21 +37,6 @@ constexpr QSize kSheetSize(960, 650);
 constexpr int kInspectorWidth = 360;
 constexpr std::chrono::milliseconds kSearchPause{250};
 
-QString own(const char *english)
-{
-    return AppLanguage::localized(QString::fromUtf8(english));
-}
-
-QLabel *textLabel(const QFont &font, QWidget *parent, bool secondary = false)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 const QStringList &typeFilters()
 {
     static const QStringList filters{QStringLiteral("all"), QStringLiteral("location"), QStringLiteral("prop"),
@@ -82,8 +67,8 @@ public:
         auto *symbol = new QLabel(placeholder);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setPixmap(symbolIcon(QStringLiteral("photo.stack"), withOpacity(QColor(Qt::white), 0.55)).pixmap(54, 54));
-        auto *hint = textLabel(uiFont(10), placeholder, true);
-        hint->setText(own("Select a reference to inspect it"));
+        auto *hint = sheetLabel(uiFont(10), placeholder, true);
+        hint->setText(sheetText("Select a reference to inspect it"));
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(symbol);
         column->addWidget(hint);
@@ -102,9 +87,9 @@ public:
         auto *detailColumn = new QVBoxLayout(details);
         detailColumn->setContentsMargins(16, 16, 16, 16);
         detailColumn->setSpacing(5);
-        m_title = textLabel(uiFont(15, QFont::DemiBold), details);
-        m_type = textLabel(uiFont(10, QFont::Medium), details, true);
-        m_description = textLabel(uiFont(10), details, true);
+        m_title = sheetLabel(uiFont(15, QFont::DemiBold), details);
+        m_type = sheetLabel(uiFont(10, QFont::Medium), details, true);
+        m_description = sheetLabel(uiFont(10), details, true);
         m_description->setWordWrap(true);
         m_description->setMaximumHeight(QFontMetrics(m_description->font()).lineSpacing() * 4);
         detailColumn->addWidget(m_title);
@@ -159,18 +144,13 @@ SceneReferenceTile::SceneReferenceTile(const StoryboardReferenceCard &card, QWid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(7, 7, 7, 7);
     column->setSpacing(7);
-    auto *picture = new CachedImageView(640, this);
-    picture->setFixedHeight(92);
-    picture->setContentMode(ImageContentMode::fill);
-    picture->setPlaceholderColor(QColor(0, 0, 0, 87));
-    picture->setURL(card.imageURL);
-    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *picture = referencePicture(card.imageURL, 92, this);
     m_mark = new QLabel(picture);
     m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *title = textLabel(uiFont(10, QFont::DemiBold), this);
+    auto *title = sheetLabel(uiFont(10, QFont::DemiBold), this);
     title->setText(card.title);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *type = textLabel(uiFont(10), this, true);
+    auto *type = sheetLabel(uiFont(10), this, true);
     type->setText(referenceTypeLabel(card.kind));
     type->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(picture);
@@ -187,7 +167,7 @@ void SceneReferenceTile::setState(bool chosen, bool focused)
                               : symbolIcon(QStringLiteral("circle"), withOpacity(QColor(Qt::white), 0.75));
     m_mark->setPixmap(mark.pixmap(16, 16));
     m_mark->setGeometry(kWidth - 14 - 7 - 16, 7, 16, 16);
-    setAccessibleDescription(chosen ? own("Selected") : QString());
+    setAccessibleDescription(chosen ? sheetText("Selected") : QString());
     update();
 }
 
@@ -240,8 +220,8 @@ SceneReferencesSheet::Services SceneReferencesSheet::Services::of(AppModel &mode
 SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services services, SheetOperation *operation,
     QWidget *parent)
     : EditingSheet(kSheetSize,
-          own("Scene %lld references").replace(QStringLiteral("%lld"), QString::number(sceneNumber(scene.position))),
-          own("Selected images guide the frame and compatible video models."), QStringLiteral("Apply to scene"),
+          sheetText("Scene %lld references").replace(QStringLiteral("%lld"), QString::number(sceneNumber(scene.position))),
+          sheetText("Selected images guide the frame and compatible video models."), QStringLiteral("Apply to scene"),
           operation, parent)
     , m_scene(std::move(scene))
     , m_services(std::move(services))
@@ -256,18 +236,18 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     filters->setSpacing(9);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("sceneReferences.search"));
-    m_search->setPlaceholderText(own("Search the library"));
-    m_search->setAccessibleName(own("Search the library"));
+    m_search->setPlaceholderText(sheetText("Search the library"));
+    m_search->setAccessibleName(sheetText("Search the library"));
     // The field's icon is a button of its own to a screen reader.
     m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary), QLineEdit::LeadingPosition)
-        ->setText(own("Search the library"));
+        ->setText(sheetText("Search the library"));
     m_search->setFixedHeight(38);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("sceneReferences.type"));
     m_type->setFixedWidth(160);
-    m_type->setAccessibleName(own("Type"));
+    m_type->setAccessibleName(sheetText("Type"));
     for (const QString &value : typeFilters())
-        m_type->addItem(value == u"all" ? own("All types") : referenceTypeLabel(value), value);
+        m_type->addItem(value == u"all" ? sheetText("All types") : referenceTypeLabel(value), value);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_type);
     body->addLayout(filters);
@@ -277,8 +257,8 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addStretch(1);
     auto *spinner = new SheetSpinner(SheetSpinner::Size::small, loading);
-    auto *loadingText = textLabel(uiFont(10), loading, true);
-    loadingText->setText(own("Loading reference library"));
+    auto *loadingText = sheetLabel(uiFont(10), loading, true);
+    loadingText->setText(sheetText("Loading reference library"));
     loadingText->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     loadingColumn->addWidget(loadingText);
@@ -302,11 +282,11 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     auto *emptySymbol = new QLabel(empty);
     emptySymbol->setAlignment(Qt::AlignCenter);
     emptySymbol->setPixmap(symbolIcon(QStringLiteral("photo.stack"), SymbolTone::secondary).pixmap(32, 32));
-    auto *emptyTitle = textLabel(uiFont(13, QFont::DemiBold), empty);
-    emptyTitle->setText(own("No matching references"));
+    auto *emptyTitle = sheetLabel(uiFont(13, QFont::DemiBold), empty);
+    emptyTitle->setText(sheetText("No matching references"));
     emptyTitle->setAlignment(Qt::AlignCenter);
-    auto *emptyText = textLabel(uiFont(10), empty, true);
-    emptyText->setText(own("Try another search or add a reference to the board first."));
+    auto *emptyText = sheetLabel(uiFont(10), empty, true);
+    emptyText->setText(sheetText("Try another search or add a reference to the board first."));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptySymbol);
     emptyColumn->addWidget(emptyTitle);
@@ -315,7 +295,7 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     m_content->addWidget(empty);
     body->addWidget(m_content, 1);
 
-    m_count = textLabel(uiFont(10, QFont::DemiBold), this, true);
+    m_count = sheetLabel(uiFont(10, QFont::DemiBold), this, true);
     m_count->setObjectName(QStringLiteral("sceneReferences.count"));
     setFooterLeading(m_count);
 
@@ -423,7 +403,7 @@ void SceneReferencesSheet::refresh()
             m_selection.focusedID == tile->card().id);
     }
     m_inspector->show(m_selection.focusedCard(library));
-    m_count->setText(own("%lld selected").replace(QStringLiteral("%lld"), QString::number(m_selection.selectedIDs.size())));
+    m_count->setText(sheetText("%lld selected").replace(QStringLiteral("%lld"), QString::number(m_selection.selectedIDs.size())));
 }
 
 QString SceneReferencesSheet::contentState() const

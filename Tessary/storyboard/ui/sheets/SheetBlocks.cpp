@@ -5,6 +5,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAction>
@@ -263,6 +264,32 @@ void LabeledTextEditor::setText(const QString &text)
 
 // --- SheetSection
 
+QString sheetText(const char *english)
+{
+    return AppLanguage::localized(QString::fromUtf8(english));
+}
+
+QLabel *sheetLabel(const QFont &font, QWidget *parent, bool secondary)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+CachedImageView *referencePicture(const std::optional<QUrl> &url, int height, QWidget *parent)
+{
+    auto *picture = new CachedImageView(640, parent);
+    picture->setFixedHeight(height);
+    picture->setContentMode(ImageContentMode::fill);
+    picture->setPlaceholderColor(QColor(0, 0, 0, 87));
+    picture->setURL(url);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return picture;
+}
+
 SheetSection::SheetSection(const QString &title, QWidget *content, QWidget *parent)
     : QWidget(parent)
 {
@@ -504,22 +531,17 @@ protected:
 };
 
 // The 40 px tile of a clip or a sound.
-class SymbolTile final : public QWidget {
+class SymbolTile final : public PaintedMark {
 public:
     SymbolTile(ReferenceThumbnail kind, QWidget *parent)
-        : QWidget(parent)
+        : PaintedMark(QSize(40, 40), parent)
         , m_kind(kind)
     {
-        setFixedSize(40, 40);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintMark(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         const QColor coral = namedColor(NamedColor::appCoral, currentColorScheme());
         const bool video = m_kind == ReferenceThumbnail::video;
         painter.setBrush(video ? withOpacity(Qt::black, 0.5) : withOpacity(coral, 0.12));

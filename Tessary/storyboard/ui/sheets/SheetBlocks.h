@@ -6,11 +6,14 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h" // MiniSpinner
 
 #include <QAbstractButton>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+class QFont;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -116,6 +119,14 @@ Q_SIGNALS:
 private:
     QPlainTextEdit *m_editor;
 };
+
+// A sheet's own text: `english` looked up in the application's tables for the interface language.
+[[nodiscard]] QString sheetText(const char *english);
+// A plain-text label in `font`; a secondary one in the placeholder colour.
+[[nodiscard]] QLabel *sheetLabel(const QFont &font, QWidget *parent, bool secondary = false);
+// A reference's picture, `height` px high and filling its width (a dark ground until it loads), letting the pointer
+// through to the tile it sits on.
+[[nodiscard]] CachedImageView *referencePicture(const std::optional<QUrl> &url, int height, QWidget *parent);
 
 // A titled full-width column: the title (12 px semibold, looked up) over the content, 11 px apart.
 class SheetSection final : public QWidget {

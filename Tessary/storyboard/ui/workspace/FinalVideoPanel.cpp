@@ -17,6 +17,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QFontMetricsF>
@@ -134,21 +135,16 @@ void FinalVideoPillButton::paintEvent(QPaintEvent *)
 // MARK: FinalFilmPoster
 
 // The play mark over the poster: a circle of black at 55 % with the white play glyph, moved 2 px to the right.
-class FinalFilmPoster::PlayCircle final : public QWidget {
+class FinalFilmPoster::PlayCircle final : public PaintedMark {
 public:
     explicit PlayCircle(QWidget *parent)
-        : QWidget(parent)
+        : PaintedMark(QSize(kPlayCircle, kPlayCircle), parent)
     {
-        setFixedSize(kPlayCircle, kPlayCircle);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintMark(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(primaryColor(ColorScheme::light), 0.55));
         painter.drawEllipse(QRectF(rect()));
         constexpr int glyph = 24;

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 namespace tessary {
@@ -29,6 +30,24 @@ ScopedWorkspaceToolCaller hubScopedToolCaller(QPointer<WorkspaceToolHub> hub)
 {
     return [hub](QString name, JSONValue::Object arguments, QString scope) {
         return callHub(hub, std::move(scope), std::move(name), std::move(arguments));
+    };
+}
+
+std::function<std::optional<QString>()> hubAccountScope(QPointer<WorkspaceToolHub> hub)
+{
+    return [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
+}
+
+std::function<std::optional<QString>()> openStoryboardID(QPointer<StoryboardProjects> projects)
+{
+    return [projects]() -> std::optional<QString> { return projects ? projects->selectedStoryboardID() : std::nullopt; };
+}
+
+std::function<QCoro::Task<>()> storyboardsRefresh(QPointer<StoryboardProjects> projects)
+{
+    return [projects]() -> QCoro::Task<> {
+        if (projects)
+            co_await projects->refreshStoryboards();
     };
 }
 

@@ -86,6 +86,14 @@ std::optional<QString> ProjectSettingWriter::accountScope() const
 
 QCoro::Task<> ProjectSettingWriter::write(QString key, JSONValue value, QString storyboardID)
 {
+    auto step = [this, key, value = std::move(value), storyboardID](QString scope) {
+        return runUpdate(key, value, storyboardID, std::move(scope));
+    };
+    co_await operate(std::move(key), std::move(storyboardID), std::move(step));
+}
+
+QCoro::Task<> ProjectSettingWriter::operate(QString key, QString storyboardID, Step step)
+{
     if (m_busyKey)
         co_return;
     const std::optional<QString> scope = accountScope();
@@ -96,7 +104,7 @@ QCoro::Task<> ProjectSettingWriter::write(QString key, JSONValue value, QString 
     setError(std::nullopt);
     std::optional<QString> failure;
     try {
-        failure = co_await runUpdate(key, std::move(value), storyboardID, *scope);
+        failure = co_await step(*scope);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
@@ -150,35 +158,26 @@ QCoro::Task<std::optional<QString>> ProjectSettingWriter::runUpdate(QString key,
 
 QCoro::Task<> ProjectSettingWriter::setProjectSettings(JSONValue::Object settings, QString key, QString storyboardID)
 {
-    if (m_busyKey)
-        co_return;
-    const std::optional<QString> scope = accountScope();
-    if (!scope)
-        co_return;
-    // The refresh below follows storyboardID; a settings object naming another film would write one film and
-    // reload another.
+    auto step = [this, settings = std::move(settings), storyboardID](QString scope) {
+        return sendSettings(settings, storyboardID, std::move(scope));
+    };
+    co_await operate(std::move(key), std::move(storyboardID), std::move(step));
+}
+
+QCoro::Task<std::optional<QString>> ProjectSettingWriter::sendSettings(JSONValue::Object settings,
+    QString storyboardID, QString scope)
+{
+    // The refresh after the operation follows storyboardID; a settings object naming another film would write one
+    // film and reload another.
     Q_ASSERT_X(!settings.contains(kStoryboardIDKey) || settings.at(kStoryboardIDKey).plainText() == storyboardID,
         "ProjectSettingWriter::setProjectSettings", "the settings name another storyboard");
-    QPointer<ProjectSettingWriter> self(this);
-    setBusyKey(key);
-    setError(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        if (!m_hub)
-            throw MCPClientError::invalidResponse();
-        const QString tool = QStringLiteral("set_project_settings");
-        JSONValue::Object arguments = projectSettingsArguments(std::move(settings), storyboardID);
-        // The answer is not read: the reload below shows what the service kept.
-        co_await m_hub->callWorkspaceTool(tool, std::move(arguments), *scope);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    setError(std::move(failure));
-    co_await refresh(storyboardID);
-    if (self)
-        setBusyKey(std::nullopt);
+    if (!m_hub)
+        throw MCPClientError::invalidResponse();
+    const QString tool = QStringLiteral("set_project_settings");
+    JSONValue::Object arguments = projectSettingsArguments(std::move(settings), storyboardID);
+    // The answer is not read: the reload after the operation shows what the service kept.
+    co_await m_hub->callWorkspaceTool(tool, std::move(arguments), scope);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ProjectSettingWriter::refresh(QString storyboardID)

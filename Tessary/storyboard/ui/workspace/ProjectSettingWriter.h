@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,8 +60,16 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
+    // The part of an operation that writes, for the account scope: the failure text, or none (a throw counts as
+    // its failure).
+    using Step = std::function<QCoro::Task<std::optional<QString>>(QString scope)>;
+
+    // An operation under `key`: ignored while another runs or without an account; else the step, then the refresh.
+    QCoro::Task<> operate(QString key, QString storyboardID, Step step);
     // Steps of write up to the refresh: the failure text, or none.
     QCoro::Task<std::optional<QString>> runUpdate(QString key, JSONValue value, QString storyboardID, QString scope);
+    // The step of setProjectSettings: the set_project_settings call.
+    QCoro::Task<std::optional<QString>> sendSettings(JSONValue::Object settings, QString storyboardID, QString scope);
     QCoro::Task<> refresh(QString storyboardID);
     [[nodiscard]] std::optional<QString> accountScope() const;
     SceneFreeAction &runner(const QString &key);

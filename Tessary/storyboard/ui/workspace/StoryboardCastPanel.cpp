@@ -392,6 +392,30 @@ void clearLayout(QLayout *layout)
         delete item;
 }
 
+// The widgets of type T laid out in `row`'s layout, in order.
+template <typename T>
+QList<T *> widgetsIn(const QWidget *row)
+{
+    QList<T *> found;
+    const QLayout *layout = row->layout();
+    for (int index = 0; index < layout->count(); ++index) {
+        if (auto *widget = qobject_cast<T *>(layout->itemAt(index)->widget()))
+            found.append(widget);
+    }
+    return found;
+}
+
+// The pieces shown before that a rebuild did not keep go (later, out of sight); `kept` is what shows now.
+template <typename T>
+void replaceShown(QHash<QString, T *> &shown, QHash<QString, T *> kept)
+{
+    for (T *gone : std::as_const(shown)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    shown = std::move(kept);
+}
+
 } // namespace
 
 // MARK: StoryboardCastCard
@@ -666,21 +690,22 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
     auto *strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 2, 0, 2);
     strip->setSpacing(12);
+    // A press calls the model's action of that moment (none: nothing happens).
+    const auto forwardClicks = [this](QAbstractButton *button, std::function<void()> CastPanelModel::*action) {
+        connect(button, &QAbstractButton::clicked, this, [this, action] {
+            if (const auto call = m_model.*action)
+                call();
+        });
+    };
     auto *narrator = new NarratorCard(m_strip);
     narrator->setObjectName(QStringLiteral("narrator"));
     m_narrator = narrator;
-    connect(m_narrator, &QAbstractButton::clicked, this, [this] {
-        if (const auto open = m_model.openNarrator)
-            open();
-    });
+    forwardClicks(m_narrator, &CastPanelModel::openNarrator);
     DashedTile::Look addLook{QSize(StoryboardCastCard::kWidth, kAddTileHeight), kCardRadius, 6, 4,
         [] { return castInk(0.18); }, castSecondaryText, 26, uiFont(12, QFont::DemiBold), 8};
     m_addTile = new DashedTile(QStringLiteral("person.badge.plus"), addLook, m_strip);
     m_addTile->setObjectName(QStringLiteral("addCharacter"));
-    connect(m_addTile, &QAbstractButton::clicked, this, [this] {
-        if (const auto add = m_model.addCharacter)
-            add();
-    });
+    forwardClicks(m_addTile, &CastPanelModel::addCharacter);
     m_stripScroll = horizontalStrip(m_strip, m_body);
     body->addWidget(m_stripScroll);
 
@@ -688,22 +713,18 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    m_takeFromFilm = new CapsuleButton(QStringLiteral("rectangle.stack.person.crop"), false, m_body);
-    m_takeFromFilm->setObjectName(QStringLiteral("takeFromFilm"));
-    m_takeFromFilm->setFont(uiFont(12, QFont::DemiBold));
-    connect(m_takeFromFilm, &QAbstractButton::clicked, this, [this] {
-        if (const auto take = m_model.takeFromFilm)
-            take();
-    });
-    actions->addWidget(m_takeFromFilm);
-    m_generateAll = new CapsuleButton(QStringLiteral("sparkles"), true, m_body);
-    m_generateAll->setObjectName(QStringLiteral("generateAll"));
-    m_generateAll->setFont(uiFont(12, QFont::DemiBold));
-    connect(m_generateAll, &QAbstractButton::clicked, this, [this] {
-        if (const auto generate = m_model.generateAll)
-            generate();
-    });
-    actions->addWidget(m_generateAll);
+    const auto actionButton = [&](const QString &symbol, bool filled, const QString &name,
+                                  std::function<void()> CastPanelModel::*action) {
+        auto *button = new CapsuleButton(symbol, filled, m_body);
+        button->setObjectName(name);
+        button->setFont(uiFont(12, QFont::DemiBold));
+        forwardClicks(button, action);
+        actions->addWidget(button);
+        return button;
+    };
+    m_takeFromFilm = actionButton(QStringLiteral("rectangle.stack.person.crop"), false, QStringLiteral("takeFromFilm"),
+        &CastPanelModel::takeFromFilm);
+    m_generateAll = actionButton(QStringLiteral("sparkles"), true, QStringLiteral("generateAll"), &CastPanelModel::generateAll);
     actions->addStretch(1);
     body->addLayout(actions);
 
@@ -739,18 +760,12 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
     };
     m_uploadTile = new DashedTile(QStringLiteral("plus"), tileLook(StoryboardPalette::violet()), m_thumbRow);
     m_uploadTile->setObjectName(QStringLiteral("uploadReference"));
-    connect(m_uploadTile, &QAbstractButton::clicked, this, [this] {
-        if (const auto add = m_model.addReference)
-            add();
-    });
+    forwardClicks(m_uploadTile, &CastPanelModel::addReference);
     m_suggestTile = new DashedTile(QStringLiteral("sparkles"), tileLook(StoryboardPalette::pink()), m_thumbRow);
     m_suggestTile->setObjectName(QStringLiteral("suggestReferences"));
     // Shown as written in every language.
     m_suggestTile->setText(QStringLiteral("AI"));
-    connect(m_suggestTile, &QAbstractButton::clicked, this, [this] {
-        if (const auto suggest = m_model.suggestReferences)
-            suggest();
-    });
+    forwardClicks(m_suggestTile, &CastPanelModel::suggestReferences);
     m_thumbScroll = horizontalStrip(m_thumbRow, m_body);
     body->addWidget(m_thumbScroll);
 
@@ -838,11 +853,7 @@ void StoryboardCastPanel::updateCharacters()
         card->show();
         kept.insert(character.id, card);
     }
-    for (StoryboardCastCard *gone : std::as_const(m_cards)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_cards = std::move(kept);
+    replaceShown(m_cards, std::move(kept));
     row->addWidget(m_addTile, 0, Qt::AlignTop);
     row->addStretch(1);
     refit(m_stripScroll);
@@ -889,11 +900,7 @@ void StoryboardCastPanel::updateReferences()
         thumb->show();
         kept.insert(card.id, thumb);
     }
-    for (StoryboardReferenceThumb *gone : std::as_const(m_thumbs)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_thumbs = std::move(kept);
+    replaceShown(m_thumbs, std::move(kept));
     row->addWidget(m_uploadTile, 0, Qt::AlignTop);
     row->addWidget(m_suggestTile, 0, Qt::AlignTop);
     row->addStretch(1);
@@ -956,24 +963,12 @@ QWidget *StoryboardCastPanel::analyzingSpinner() const
 
 QList<StoryboardCastCard *> StoryboardCastPanel::characterCards() const
 {
-    QList<StoryboardCastCard *> cards;
-    const QLayout *row = m_strip->layout();
-    for (int index = 0; index < row->count(); ++index) {
-        if (auto *card = qobject_cast<StoryboardCastCard *>(row->itemAt(index)->widget()))
-            cards.append(card);
-    }
-    return cards;
+    return widgetsIn<StoryboardCastCard>(m_strip);
 }
 
 QList<StoryboardReferenceThumb *> StoryboardCastPanel::thumbs() const
 {
-    QList<StoryboardReferenceThumb *> shown;
-    const QLayout *row = m_thumbRow->layout();
-    for (int index = 0; index < row->count(); ++index) {
-        if (auto *thumb = qobject_cast<StoryboardReferenceThumb *>(row->itemAt(index)->widget()))
-            shown.append(thumb);
-    }
-    return shown;
+    return widgetsIn<StoryboardReferenceThumb>(m_thumbRow);
 }
 
 void StoryboardCastPanel::paintEvent(QPaintEvent *)

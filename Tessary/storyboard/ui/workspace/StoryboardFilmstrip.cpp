@@ -10,6 +10,7 @@
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
@@ -53,24 +54,21 @@ void drawSymbol(QPainter &painter, const QWidget *widget, const QString &name, c
 }
 
 // What stands in a card's picture while it has none: a faint panel with a picture symbol.
-class PicturePlaceholder final : public QWidget {
+class PicturePlaceholder final : public RoundedFill {
 public:
     explicit PicturePlaceholder(QWidget *parent = nullptr)
-        : QWidget(parent)
+        : RoundedFill([this] { return withOpacity(primaryColor(colorSchemeOf(this)), 0.04); }, 12, parent)
     {
         setObjectName(QStringLiteral("placeholder"));
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        RoundedFill::paintEvent(event);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        const ColorScheme colors = colorSchemeOf(this);
-        painter.fillPath(shape, withOpacity(primaryColor(colors), 0.04));
-        drawSymbol(painter, this, QStringLiteral("photo"), tertiaryColor(colors), QRectF(rect()).center(), 28);
+        drawSymbol(painter, this, QStringLiteral("photo"), tertiaryColor(colorSchemeOf(this)), QRectF(rect()).center(), 28);
     }
 };
 
