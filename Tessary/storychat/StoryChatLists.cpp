@@ -173,21 +173,14 @@ QCoro::Task<JSONValue::Object> StoryChatLists::callStoryChatReadTool(QString nam
     QPointer<StoryChatLists> self(this);
     if (!readToolNames().contains(name))
         throw MCPClientError::invalidResponse();
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    if (!workspace)
-        throw MCPClientError::invalidResponse();
-    const QUuid providerID = workspace->providerId;
-
-    auto connecting = m_projects->storyboardClient(*workspace);
-    std::shared_ptr<MCPClient> client = co_await connecting;
+    auto connecting = m_projects->currentWorkspaceClient();
+    auto [providerID, client] = co_await connecting;
     if (!self || !m_model || !m_projects)
         throw CancellationError();
 
-    const auto &info = ProviderConnections::of(*m_model)->serverInfo();
-    const auto server = info.find(providerID);
-    const bool offered = server != info.end()
-        && std::any_of(server->second.tools.begin(), server->second.tools.end(),
-            [&name](const MCPTool &tool) { return tool.name == name; });
+    const std::vector<MCPTool> *tools = m_projects->serverTools(providerID);
+    const bool offered = tools
+        && std::any_of(tools->begin(), tools->end(), [&name](const MCPTool &tool) { return tool.name == name; });
     if (!offered)
         throw MCPClientError::transport(0, missingReadToolText(name));
 

@@ -343,11 +343,9 @@ QCoro::Task<bool> SceneReferences::setSceneReferences(StoryboardScene scene, QSe
     QPointer<SceneReferences> self(this);
     if (!m_projects)
         co_return false;
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    const std::optional<QString> storyboardID = m_projects->selectedStoryboardID();
-    const QString role = QStringLiteral("attachSceneReferences");
-    const QString defaultName = QStringLiteral("attach_scene_references");
-    if (!workspace || !storyboardID || !m_projects->storyboardHasTool(role, defaultName))
+    const auto target
+        = m_projects->toolDestination(QStringLiteral("attachSceneReferences"), QStringLiteral("attach_scene_references"));
+    if (!target)
         co_return false;
     QStringList sorted(referenceIDs.begin(), referenceIDs.end());
     std::sort(sorted.begin(), sorted.end());
@@ -356,9 +354,9 @@ QCoro::Task<bool> SceneReferences::setSceneReferences(StoryboardScene scene, QSe
         ids.push_back(JSONValue(id));
     std::exception_ptr failure;
     try {
-        auto calling = callStoryboardTool(m_projects, *workspace,
-            StoryboardToolCall{storyboardToolName(*workspace, role, defaultName),
-                {{QStringLiteral("storyboard_id"), JSONValue(*storyboardID)},
+        auto calling = callStoryboardTool(m_projects, target->workspace,
+            StoryboardToolCall{target->toolName,
+                {{QStringLiteral("storyboard_id"), JSONValue(target->storyboardID)},
                     {QStringLiteral("scene"), sceneReference(scene.uid)}, {QStringLiteral("reference_ids"), JSONValue(ids)},
                     {QStringLiteral("mode"), JSONValue("replace")},
                     {QStringLiteral("op_id"), JSONValue(newStoryboardOperationID())}},

@@ -153,21 +153,18 @@ QCoro::Task<StoryboardCharacter> StoryboardCastEditing::loadFullCharacter(Storyb
     QPointer<StoryboardCastEditing> self(this);
     if (!m_projects)
         co_return character;
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    const std::optional<QString> storyboardID = m_projects->selectedStoryboardID();
-    const QString role = QStringLiteral("readCharacters");
-    const QString defaultName = QStringLiteral("read_characters");
-    if (!workspace || !storyboardID || !m_projects->storyboardHasTool(role, defaultName))
+    const auto target = m_projects->toolDestination(QStringLiteral("readCharacters"), QStringLiteral("read_characters"));
+    if (!target)
         co_return character;
 
     JSONValue::Object object;
     std::exception_ptr failure;
     try {
-        StoryboardToolCall call{storyboardToolName(*workspace, role, defaultName),
-            {{QStringLiteral("storyboard_id"), JSONValue(*storyboardID)}, {QStringLiteral("detail"), JSONValue("full")},
+        StoryboardToolCall call{target->toolName,
+            {{QStringLiteral("storyboard_id"), JSONValue(target->storyboardID)}, {QStringLiteral("detail"), JSONValue("full")},
                 {QStringLiteral("character"), characterReference(character)}},
             std::nullopt, false, false};
-        auto calling = callStoryboardTool(m_projects, *workspace, std::move(call));
+        auto calling = callStoryboardTool(m_projects, target->workspace, std::move(call));
         const MCPCallResult result = co_await calling;
         object = storyboardObject(result);
     } catch (...) {

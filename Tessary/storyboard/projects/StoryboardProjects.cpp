@@ -149,13 +149,40 @@ bool StoryboardProjects::storyboardHasTool(const QString &role, const QString &d
     const auto workspace = currentStoryboardWorkspace();
     if (!workspace)
         return false;
-    const auto &info = m_connections->serverInfo();
-    const auto found = info.find(workspace->providerId);
-    if (found == info.end())
+    const std::vector<MCPTool> *tools = serverTools(workspace->providerId);
+    if (!tools)
         return false;
     const QString name = storyboardToolName(*workspace, role, defaultName);
-    return std::any_of(found->second.tools.begin(), found->second.tools.end(),
-        [&](const MCPTool &tool) { return tool.name == name; });
+    return std::any_of(tools->begin(), tools->end(), [&](const MCPTool &tool) { return tool.name == name; });
+}
+
+std::optional<StoryboardProjects::ToolDestination> StoryboardProjects::toolDestination(const QString &role,
+    const QString &defaultName) const
+{
+    const auto workspace = currentStoryboardWorkspace();
+    const std::optional<QString> storyboardID = selectedStoryboardID();
+    if (!workspace || !storyboardID || !storyboardHasTool(role, defaultName))
+        return std::nullopt;
+    return ToolDestination{*workspace, *storyboardID, storyboardToolName(*workspace, role, defaultName)};
+}
+
+const std::vector<MCPTool> *StoryboardProjects::serverTools(const QUuid &providerID) const
+{
+    const auto &info = m_connections->serverInfo();
+    const auto found = info.find(providerID);
+    return found == info.end() ? nullptr : &found->second.tools;
+}
+
+QCoro::Task<std::pair<QUuid, std::shared_ptr<MCPClient>>> StoryboardProjects::currentWorkspaceClient()
+{
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    const QUuid providerID = workspace->providerId;
+    auto connecting = storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    // Nothing of this object is read after the wait: it may be gone by then.
+    co_return std::make_pair(providerID, std::move(client));
 }
 
 bool StoryboardProjects::credentialChanged(const QUuid &providerID) const

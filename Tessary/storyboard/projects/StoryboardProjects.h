@@ -70,6 +70,14 @@ public:
     [[nodiscard]] std::optional<WorkspaceConfiguration> currentStoryboardWorkspace() const;
     // Whether the workspace provider's last tool list names the tool of a role; false without a workspace.
     [[nodiscard]] bool storyboardHasTool(const QString &role, const QString &defaultName) const;
+    // Where a call of the tool of a role on the open project goes: the workspace, the project's id and the tool's
+    // name. None without a workspace or an open project, or when the tool is not listed.
+    struct ToolDestination {
+        WorkspaceConfiguration workspace;
+        QString storyboardID;
+        QString toolName;
+    };
+    [[nodiscard]] std::optional<ToolDestination> toolDestination(const QString &role, const QString &defaultName) const;
     // The client of the workspace's provider, reconnecting once with the kept credential when it changed.
     // Throws MCPClientError::transport(0, text): "The storyboard MCP is missing: ...", "The <title> MCP connection
     // could not be refreshed.", "Connect the <title> MCP service first." (which also selects the workspace
@@ -78,6 +86,11 @@ public:
     QCoro::Task<std::shared_ptr<MCPClient>> storyboardClient(WorkspaceConfiguration workspace);
     // The same, for background reads that give up quietly: no client instead of an error.
     QCoro::Task<std::shared_ptr<MCPClient>> storyboardClientOrNone(WorkspaceConfiguration workspace);
+    // The provider id of the current workspace with the client of storyboardClient; MCPClientError::invalidResponse
+    // without a workspace.
+    QCoro::Task<std::pair<QUuid, std::shared_ptr<MCPClient>>> currentWorkspaceClient();
+    // The tools the provider's server listed last; none before it has answered.
+    [[nodiscard]] const std::vector<MCPTool> *serverTools(const QUuid &providerID) const;
     // Whether the keychain holds a credential for the workspace provider; false without a workspace.
     [[nodiscard]] bool storyboardCredentialSaved() const;
     // Whether the keychain's credential of a provider that signs in differs from the one its client was made

@@ -211,23 +211,17 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
     QPointer<WorkspaceToolHub> self(this);
     if (!toolNames().contains(name) || !isCurrentScope(scope))
         throw MCPClientError::invalidResponse();
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    if (!workspace)
-        throw MCPClientError::invalidResponse();
-    const QUuid providerID = workspace->providerId;
-
-    auto connecting = m_projects->storyboardClient(*workspace);
-    std::shared_ptr<MCPClient> client = co_await connecting;
+    auto connecting = m_projects->currentWorkspaceClient();
+    auto [providerID, client] = co_await connecting;
     if (!self || !m_model || !m_projects)
         throw CancellationError();
     if (!isCurrentScope(scope))
         throw unavailable(name);
 
-    const auto &info = ProviderConnections::of(*m_model)->serverInfo();
-    const auto server = info.find(providerID);
-    if (server == info.end())
+    const std::vector<MCPTool> *listed = m_projects->serverTools(providerID);
+    if (!listed)
         throw unavailable(name);
-    const std::vector<MCPTool> &tools = server->second.tools;
+    const std::vector<MCPTool> &tools = *listed;
     const auto findTool = [&tools](const QString &toolName) {
         return std::find_if(tools.begin(), tools.end(), [&](const MCPTool &tool) { return tool.name == toolName; });
     };

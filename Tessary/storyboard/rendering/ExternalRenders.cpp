@@ -281,18 +281,15 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
                 {QStringLiteral("scene"), JSONValue(JSONValue::Object{{QStringLiteral("uid"), JSONValue(target.sceneUID)}})},
                 {QStringLiteral("kind"), JSONValue(storyboardMediaTypeText(request.media))},
             };
-            auto calling = m_projects->callTool(client,
+            auto calling = jobCall(client,
                 StoryboardToolCall{storyboardToolName(*workspace, QStringLiteral("prepareSceneRender"),
                                        QStringLiteral("prepare_scene_render")),
                     arguments, std::nullopt},
                 token);
-            const MCPCallResult result = co_await calling;
-            if (!self || !m_projects)
+            const std::optional<MCPCallResult> result = co_await calling;
+            if (!self || !result)
                 co_return;
-            token.throwIfCancelled();
-            if (result.isError)
-                throw MCPClientError::transport(0, result.text());
-            const StoryboardRenderPacket packet = StoryboardRenderPacket::fromJSON(storyboardObject(result));
+            const StoryboardRenderPacket packet = StoryboardRenderPacket::fromJSON(storyboardObject(*result));
             if (!packet.preflightIssues.isEmpty())
                 throw MCPClientError::transport(0,
                     m_model->localized(QStringLiteral("Vemaris stopped this external render before it could spend credits: "))

@@ -171,18 +171,15 @@ QCoro::Task<> StoryboardRendering::followStoryboardImport(PendingStoryboardImpor
     try {
         for (qint64 attempt = 0;; ++attempt) {
             const JSONValue::Object arguments{{QStringLiteral("import_id"), JSONValue(pending.importID)}};
-            auto calling = m_projects->callTool(mcp,
+            auto calling = jobCall(mcp,
                 StoryboardToolCall{storyboardToolName(*workspace, QStringLiteral("importStatus"),
                                        QStringLiteral("scene_media_import_status")),
                     arguments, std::nullopt},
                 token);
-            const MCPCallResult result = co_await calling;
-            if (!self || !m_projects)
+            const std::optional<MCPCallResult> result = co_await calling;
+            if (!self || !result)
                 co_return;
-            token.throwIfCancelled();
-            if (result.isError)
-                throw MCPClientError::transport(0, result.text());
-            const JSONValue::Object answer = importAnswer(result);
+            const JSONValue::Object answer = importAnswer(*result);
             const auto status = replyText(answer, "status");
             if (status == QLatin1String("completed")) {
                 removeRecord();

@@ -389,29 +389,22 @@ QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
     // Marked before anything is sent: a call that starts meanwhile does not ask again.
     for (const QString &resolution : asking)
         m_resolutionRatesAsked.insert(storyboardID + QLatin1Char('|') + resolution);
-    std::vector<QCoro::Task<>> children;
+    std::vector<RateQuestion> questions;
     for (const QString &resolution : asking) {
-        const JSONValue::Object arguments{
+        JSONValue::Object arguments{
             {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
             {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("video"))})},
             {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
             {QStringLiteral("resolution"), JSONValue(resolution)},
         };
-        children.push_back([](QPointer<StoryboardRendering> self, std::shared_ptr<MCPClient> client, QString tool,
-                               JSONValue::Object arguments, QString storyboardID, QString resolution) -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments), std::move(storyboardID));
-            const auto answer = co_await asking;
-            if (!self || !answer)
-                co_return;
-            if (const auto rate = StoryboardPricingSnapshot::costAtResolution(*answer, resolution)) {
-                self->m_resolutionRates[resolution] = *rate;
-                emit self->ratesChanged();
-            }
-        }(self, client, tool, arguments, storyboardID, resolution));
+        questions.push_back({std::move(arguments), [this, resolution](const JSONValue::Object &answer) {
+                                 if (const auto rate = StoryboardPricingSnapshot::costAtResolution(answer, resolution)) {
+                                     m_resolutionRates[resolution] = *rate;
+                                     emit ratesChanged();
+                                 }
+                             }});
     }
-    auto all = whenAll(std::move(children));
+    auto all = askRates(*road, std::move(questions));
     co_await all;
 }
 
@@ -436,28 +429,40 @@ QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QSt
         m_engineRatesAsked.insert(key);
         asking.emplace_back(kind, id);
     }
-    std::vector<QCoro::Task<>> children;
+    std::vector<RateQuestion> questions;
     for (const auto &[kind, id] : asking) {
         const bool video = kind == QLatin1String("video");
-        const JSONValue::Object arguments{
+        JSONValue::Object arguments{
             {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
             {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(kind)})},
             {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
             {video ? QStringLiteral("engine") : QStringLiteral("image_provider"), JSONValue(id)},
         };
-        children.push_back([](QPointer<StoryboardRendering> self, std::shared_ptr<MCPClient> client, QString tool,
-                               JSONValue::Object arguments, QString storyboardID, QString kind, QString id) -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments), std::move(storyboardID));
-            const auto answer = co_await asking;
-            if (!self || !answer)
-                co_return;
-            if (const auto rate = StoryboardPricingSnapshot::parseQuote(*answer, kind, id)) {
-                (kind == QLatin1String("video") ? self->m_engineRates : self->m_imageEngineRates)[id] = *rate;
-                emit self->ratesChanged();
-            }
-        }(self, client, tool, arguments, storyboardID, kind, id));
+        questions.push_back({std::move(arguments), [this, kind = kind, id = id](const JSONValue::Object &answer) {
+                                 if (const auto rate = StoryboardPricingSnapshot::parseQuote(answer, kind, id)) {
+                                     (kind == QLatin1String("video") ? m_engineRates : m_imageEngineRates)[id] = *rate;
+                                     emit ratesChanged();
+                                 }
+                             }});
+    }
+    auto all = askRates(*road, std::move(questions));
+    co_await all;
+}
+
+QCoro::Task<> StoryboardRendering::askRates(RateRoad road, std::vector<RateQuestion> questions)
+{
+    std::vector<QCoro::Task<>> children;
+    for (RateQuestion &question : questions) {
+        children.push_back(
+            [](QPointer<StoryboardRendering> self, RateRoad road, RateQuestion question) -> QCoro::Task<> {
+                if (!self)
+                    co_return;
+                auto asking = self->askRate(road.client, road.tool, std::move(question.arguments), road.storyboardID);
+                const auto answer = co_await asking;
+                if (!self || !answer)
+                    co_return;
+                question.take(*answer);
+            }(QPointer<StoryboardRendering>(this), road, std::move(question)));
     }
     auto all = whenAll(std::move(children));
     co_await all;

@@ -154,19 +154,31 @@ QCoro::Task<std::pair<double, QString>> StoryboardRendering::quoteSceneGeneratio
         arguments[key] = value;
     // A price question never starts the render, whatever the extras say.
     arguments[QStringLiteral("confirm")] = JSONValue(false);
-    auto calling = m_projects->callTool(client,
+    auto calling = jobCall(client,
         StoryboardToolCall{storyboardToolName(*workspace, kStartRole, kStartDefault), arguments, std::nullopt}, {});
-    const MCPCallResult result = co_await calling;
-    if (!self || !m_projects)
+    const std::optional<MCPCallResult> result = co_await calling;
+    if (!self || !result)
         throw CancellationError();
-    if (result.isError)
-        throw MCPClientError::transport(0, result.text());
-    const JSONValue::Object reply = storyboardObject(result);
+    const JSONValue::Object reply = storyboardObject(*result);
     const auto price = priceCredits(memberOf(reply, "cost_credits"));
     if (memberOf(reply, "confirm_required") != JSONValue(true) || !price)
         throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The server did not name a price for this tool")));
     const auto named = memberOf(reply, "op_id").plainText();
     co_return std::make_pair(*price, named.value_or(operationID));
+}
+
+QCoro::Task<std::optional<MCPCallResult>> StoryboardRendering::jobCall(std::shared_ptr<MCPClient> client,
+    StoryboardToolCall call, CancellationToken token)
+{
+    QPointer<StoryboardRendering> self(this);
+    auto calling = m_projects->callTool(std::move(client), std::move(call), token);
+    MCPCallResult result = co_await calling;
+    if (!self || !m_projects)
+        co_return std::nullopt;
+    token.throwIfCancelled();
+    if (result.isError)
+        throw MCPClientError::transport(0, result.text());
+    co_return result;
 }
 
 QCoro::Task<> StoryboardRendering::startSceneGeneration(StoryboardScene scene, JSONValue::Object extras,
@@ -202,13 +214,11 @@ QCoro::Task<> StoryboardRendering::startSceneGeneration(StoryboardScene scene, J
     arguments[QStringLiteral("confirm")] = JSONValue(true);
     arguments[QStringLiteral("expected_cost")] = JSONValue(*expected);
     arguments[QStringLiteral("op_id")] = JSONValue(operationID);
-    auto calling = m_projects->callTool(client,
+    auto calling = jobCall(client,
         StoryboardToolCall{storyboardToolName(*workspace, kStartRole, kStartDefault), arguments, std::nullopt}, {});
-    const MCPCallResult result = co_await calling;
-    if (!self || !m_projects)
+    const std::optional<MCPCallResult> result = co_await calling;
+    if (!self || !result)
         throw CancellationError();
-    if (result.isError)
-        throw MCPClientError::transport(0, result.text());
     auto refreshing = m_projects->refreshStoryboards();
     co_await refreshing;
 }
@@ -332,15 +342,12 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
             {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(storyboardMediaTypeText(kind))})},
             {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
         };
-        auto labelling = m_projects->callTool(client,
+        auto labelling = jobCall(client,
             StoryboardToolCall{storyboardToolName(*workspace, kQuoteRole, kQuoteDefault), labelArguments, std::nullopt}, token);
-        const MCPCallResult labelResult = co_await labelling;
-        if (!self || !m_projects)
+        const std::optional<MCPCallResult> labelResult = co_await labelling;
+        if (!self || !labelResult)
             co_return;
-        token.throwIfCancelled();
-        if (labelResult.isError)
-            throw MCPClientError::transport(0, labelResult.text());
-        const JSONValue::Object labelReply = storyboardObject(labelResult);
+        const JSONValue::Object labelReply = storyboardObject(*labelResult);
 
         const auto tool = startTool();
         if (!tool)
@@ -354,14 +361,11 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
             {QStringLiteral("op_id"), JSONValue(uuidText(QUuid::createUuid()))},
             {QStringLiteral("confirm"), JSONValue(false)},
         };
-        auto pricing = m_projects->callTool(client, StoryboardToolCall{tool->name, arguments, std::nullopt}, token);
-        const MCPCallResult priceResult = co_await pricing;
-        if (!self || !m_projects)
+        auto pricing = jobCall(client, StoryboardToolCall{tool->name, arguments, std::nullopt}, token);
+        const std::optional<MCPCallResult> priceResult = co_await pricing;
+        if (!self || !priceResult)
             co_return;
-        token.throwIfCancelled();
-        if (priceResult.isError)
-            throw MCPClientError::transport(0, priceResult.text());
-        const JSONValue::Object reply = storyboardObject(priceResult);
+        const JSONValue::Object reply = storyboardObject(*priceResult);
 
         if (memberOf(reply, "started") == JSONValue(true)) {
             // Not a price: the render runs already. A batch item it belongs to is done (pricing it again would

@@ -8,6 +8,7 @@
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -38,6 +39,7 @@ class AppModel;
 class MCPClient;
 struct MCPProvider;
 class StoryboardProjects;
+struct StoryboardToolCall;
 
 // The scenes of a storyboard a batch of this kind would make, in order: scenes left out of the film (`in_film`
 // the bool false), scenes that have the medium (an image pass also skips scenes with a clip) or are busy with it,
@@ -314,6 +316,10 @@ private:
     QSet<QString> m_engineRatesAsked;
     // The op_id of a slot fill not yet known to have gone through, by film, slot and file (path, size, time).
     std::map<QString, QString> m_slotFillOperations;
+    // One storyboard tool call of a job under way: its result; none when this object or the projects went away
+    // meanwhile (the job ends there); a cancellation of `token` and a tool error thrown.
+    QCoro::Task<std::optional<MCPCallResult>> jobCall(std::shared_ptr<MCPClient> client, StoryboardToolCall call,
+        CancellationToken token);
     // What the rate questions of the open project go through: its id, the connected client and the quote tool.
     struct RateRoad {
         QString storyboardID;
@@ -322,6 +328,14 @@ private:
     };
     // The road for the project open now; none without a workspace, a project or a client.
     QCoro::Task<std::optional<RateRoad>> rateRoad();
+    // One rate question of a batch: the quote's arguments and what the answer sets (called only while this object
+    // lives and the project is still open).
+    struct RateQuestion {
+        JSONValue::Object arguments;
+        std::function<void(const JSONValue::Object &answer)> take;
+    };
+    // Asks the questions side by side (sent in their order), each through askRate; ends when every one has.
+    QCoro::Task<> askRates(RateRoad road, std::vector<RateQuestion> questions);
     // One rate question for the project `storyboardID`: the quote tool with these arguments, the answer read as an
     // object (none on any failure, and once another project is open).
     QCoro::Task<std::optional<JSONValue::Object>> askRate(std::shared_ptr<MCPClient> client, QString tool,

@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardWorkspaceRules.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutButton.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
@@ -45,24 +46,13 @@ QString localizedText(const AppModel *model, const QString &text)
 }
 
 // The section's header: a plain button over the whole row.
-class HeaderRow final : public QAbstractButton {
-public:
-    explicit HeaderRow(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    [[nodiscard]] QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(200, 24); }
-    [[nodiscard]] QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        paintFocusRing(this, QPen(withOpacity(StoryboardPalette::coral(), 0.7), 1.5), 1, 8);
-    }
-};
+QAbstractButton *headerRow(QWidget *parent)
+{
+    const LayoutButton::Ring ring{[] { return QPen(withOpacity(StoryboardPalette::coral(), 0.7), 1.5); }, 1, 8};
+    auto *row = new LayoutButton(ring, QSize(200, 24), QSize(), parent);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return row;
+}
 
 void setInk(QLabel *label, const QColor &color)
 {
@@ -84,7 +74,7 @@ NewStoryboardDisclosureSection::NewStoryboardDisclosureSection(AppModel &model, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
-    m_header = new HeaderRow(this);
+    m_header = headerRow(this);
     m_header->setObjectName(QStringLiteral("newStoryboardSectionHeader-") + m_field.id);
     m_header->setAccessibleName(model.localized(m_field.label));
     auto *row = new QHBoxLayout(m_header);

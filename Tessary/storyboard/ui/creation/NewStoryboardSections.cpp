@@ -13,6 +13,7 @@
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutButton.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/PopoverMenu.h"
@@ -179,28 +180,13 @@ private:
 };
 
 // The disclosure row of the advanced prompt card: a plain button over its whole rectangle.
-class DisclosureRow final : public QAbstractButton {
-public:
-    explicit DisclosureRow(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(200, 32); }
-    [[nodiscard]] QSize minimumSizeHint() const override
-    {
-        return layout() ? layout()->minimumSize() : QSize(100, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        paintFocusRing(this, QPen(withOpacity(StoryboardPalette::violet(), 0.7), 1.5), 1, 10);
-    }
-};
+QAbstractButton *disclosureRow(QWidget *parent)
+{
+    const LayoutButton::Ring ring{[] { return QPen(withOpacity(StoryboardPalette::violet(), 0.7), 1.5); }, 1, 10};
+    auto *row = new LayoutButton(ring, QSize(200, 32), QSize(100, 32), parent);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return row;
+}
 
 // The square tile of the disclosure row with its symbol.
 class WandTile final : public PaintedMark {
@@ -452,7 +438,7 @@ NewStoryboardDirectivesCard::NewStoryboardDirectivesCard(AppModel &model, NewSto
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
 
-    m_disclosure = new DisclosureRow(this);
+    m_disclosure = disclosureRow(this);
     m_disclosure->setObjectName(QStringLiteral("newStoryboardDirectivesDisclosure"));
     m_disclosure->setAccessibleName(model.localized(QStringLiteral("Advanced prompt")));
     auto *row = new QHBoxLayout(m_disclosure);

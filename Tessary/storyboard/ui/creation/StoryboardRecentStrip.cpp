@@ -16,6 +16,7 @@
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/PaintedMark.h"
+#include "Tessary/ui/PaintedWidget.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
@@ -67,24 +68,20 @@ QLabel *plainLabel(qreal size, QWidget *parent, int weight = QFont::Normal)
 
 // The ground behind a card's picture: coral at 28 % to violet at 22 % from the top left, the film symbol in white
 // at 70 % in the middle.
-class ThumbnailGround final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+QWidget *thumbnailGround()
+{
+    return new PaintedWidget([](QPainter &painter, const QWidget &ground) {
+        const QRect rect = ground.rect();
+        QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
         gradient.setColorAt(0, withOpacity(StoryboardPalette::coral(), 0.28));
         gradient.setColorAt(1, withOpacity(StoryboardPalette::violet(), 0.22));
-        painter.fillRect(rect(), gradient);
+        painter.fillRect(rect, gradient);
         if (const std::optional<QImage> symbol = symbolPicture(QStringLiteral("film.stack"),
-                withOpacity(Qt::white, 0.7), 26 * int(devicePixelRatioF())))
-            painter.drawImage(QRectF(QPointF(width() / 2.0 - 13, height() / 2.0 - 13), QSizeF(26, 26)), *symbol);
-    }
-};
+                withOpacity(Qt::white, 0.7), 26 * int(ground.devicePixelRatioF())))
+            painter.drawImage(
+                QRectF(QPointF(ground.width() / 2.0 - 13, ground.height() / 2.0 - 13), QSizeF(26, 26)), *symbol);
+    });
+}
 
 // The menu's face: "…" in white on a dark circle, 24 px.
 class EllipsisFace final : public PaintedMark {
@@ -125,7 +122,7 @@ StoryboardRecentCard::StoryboardRecentCard(StoryboardRecentState &state, Storybo
     m_thumbnail = new CachedImageView(320, this);
     m_thumbnail->setFixedHeight(kThumbnailHeight);
     m_thumbnail->setContentMode(ImageContentMode::fill);
-    m_thumbnail->setPlaceholder(new ThumbnailGround);
+    m_thumbnail->setPlaceholder(thumbnailGround());
     m_thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_thumbnail);
     m_spinner = new SpinnerView([] { return QColor(Qt::white); }, 0, m_thumbnail);

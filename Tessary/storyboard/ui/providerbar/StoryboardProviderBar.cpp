@@ -19,6 +19,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutButton.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
@@ -67,24 +68,11 @@ QString text(const char *english)
 
 // The whole header row is one button: a press anywhere on it opens or closes the panel. The pieces on it take no
 // press (they pass it on to the row) but keep their tooltips.
-class HeaderButton final : public QAbstractButton {
-public:
-    explicit HeaderButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    [[nodiscard]] QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        paintFocusRing(this, QPen(withOpacity(primaryColor(currentColorScheme()), 0.25), 1), 0.5, 8);
-    }
-};
+QAbstractButton *headerButton(QWidget *parent)
+{
+    const LayoutButton::Ring ring{[] { return QPen(withOpacity(primaryColor(currentColorScheme()), 0.25), 1); }, 0.5, 8};
+    return new LayoutButton(ring, QSize(), QSize(), parent);
+}
 
 // "+N ▾": 11 px semibold in the secondary colour on a capsule of the primary colour at 6 %.
 class MoreMarker final : public QWidget {
@@ -269,7 +257,7 @@ void StoryboardProviderBar::build()
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(0);
 
-    m_toggle = new HeaderButton(this);
+    m_toggle = headerButton(this);
     m_toggle->setObjectName(QStringLiteral("providerBarToggle"));
     m_toggle->setAccessibleName(text("Production settings"));
     auto *header = new QHBoxLayout(m_toggle);

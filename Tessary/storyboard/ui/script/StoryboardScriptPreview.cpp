@@ -16,6 +16,7 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedWidget.h"
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -62,24 +63,20 @@ QLabel *plainLabel(const QFont &font, QWidget *parent)
 }
 
 // The header card: a coral-to-pink wash in a rounded rectangle of radius 20, outlined in coral at 25 %.
-class HeaderCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient wash(box.topLeft(), box.bottomRight());
-        wash.setColorAt(0, withAlpha(StoryboardPalette::coral(), 0.14f));
-        wash.setColorAt(1, withAlpha(StoryboardPalette::pink(), 0.08f));
-        painter.setPen(QPen(withAlpha(StoryboardPalette::coral(), 0.25f), 1));
-        painter.setBrush(wash);
-        painter.drawRoundedRect(box, 20, 20);
-    }
-};
+QWidget *washedHeaderCard(QWidget *parent)
+{
+    return new PaintedWidget(
+        [](QPainter &painter, const QWidget &card) {
+            const QRectF box = QRectF(card.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            QLinearGradient wash(box.topLeft(), box.bottomRight());
+            wash.setColorAt(0, withAlpha(StoryboardPalette::coral(), 0.14f));
+            wash.setColorAt(1, withAlpha(StoryboardPalette::pink(), 0.08f));
+            painter.setPen(QPen(withAlpha(StoryboardPalette::coral(), 0.25f), 1));
+            painter.setBrush(wash);
+            painter.drawRoundedRect(box, 20, 20);
+        },
+        parent);
+}
 
 // A cast chip's capsule: amber at 10 %.
 class CastChip final : public RoundedFill {
@@ -180,7 +177,7 @@ StoryboardScriptPreview::StoryboardScriptPreview(AppModel &model, StoryboardProj
     column->setSpacing(kSpacing);
 
     // The header card: the count of scenes and the length, the title, the line that invites review.
-    m_header = new HeaderCard(m_column);
+    m_header = washedHeaderCard(m_column);
     m_header->setObjectName(QStringLiteral("scriptPreviewHeader"));
     auto *header = new QVBoxLayout(m_header);
     header->setContentsMargins(20, 20, 20, 20);

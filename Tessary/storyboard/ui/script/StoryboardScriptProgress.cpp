@@ -6,6 +6,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PaintedWidget.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -32,24 +33,20 @@ constexpr int kCardWidth = 560;
 constexpr qreal kCardRadius = 16;
 
 // The failure card: red at 8 % behind, a 1 px outline of red at 30 %.
-class FailureCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = StoryboardPalette::red();
-        fill.setAlphaF(0.08f);
-        QColor line = StoryboardPalette::red();
-        line.setAlphaF(0.30f);
-        painter.setPen(QPen(line, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-    }
-};
+QWidget *redFailureCard(QWidget *parent)
+{
+    return new PaintedWidget(
+        [](QPainter &painter, const QWidget &card) {
+            QColor fill = StoryboardPalette::red();
+            fill.setAlphaF(0.08f);
+            QColor line = StoryboardPalette::red();
+            line.setAlphaF(0.30f);
+            painter.setPen(QPen(line, 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(card.rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+        },
+        parent);
+}
 
 QPixmap stepSymbol(bool done, const QColor &colour, qreal ratio)
 {
@@ -260,7 +257,7 @@ void StoryboardScriptProgress::build()
     outer->addWidget(m_progress, 0, Qt::AlignHCenter);
 
     // The failure card: 18 px in, at most 560 px wide.
-    m_failure = new FailureCard(this);
+    m_failure = redFailureCard(this);
     m_failure->setObjectName(QStringLiteral("scriptFailureCard"));
     m_failure->setMaximumWidth(kCardWidth);
     m_failure->setMinimumWidth(420);

@@ -73,6 +73,17 @@ QLabel *textLabel(const QFont &font, Tone tone, QWidget *parent)
     return label;
 }
 
+// A card's description, added to its column: centred, in a box of kTextBoxHeight whatever its length.
+QLabel *addDescription(QVBoxLayout *column, const QFont &font, QWidget *card)
+{
+    QLabel *description = textLabel(font, castSecondaryText, card);
+    description->setObjectName(QStringLiteral("description"));
+    description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    description->setFixedHeight(kTextBoxHeight);
+    column->addWidget(description);
+    return description;
+}
+
 // `text` in at most two lines of `width`, the second elided; new lines in the text count as spaces.
 QString twoLines(const QString &text, const QFont &font, int width)
 {
@@ -279,11 +290,7 @@ public:
         column->addWidget(m_title);
         QFont italic = uiFont(11);
         italic.setItalic(true);
-        m_description = textLabel(italic, castSecondaryText, this);
-        m_description->setObjectName(QStringLiteral("description"));
-        m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        m_description->setFixedHeight(kTextBoxHeight);
-        column->addWidget(m_description);
+        m_description = addDescription(column, italic, this);
         m_voice = new CastVoiceChip(this);
         column->addWidget(m_voice, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -447,11 +454,7 @@ StoryboardCastCard::StoryboardCastCard(const StoryboardCharacter &character, QWi
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setAlignment(Qt::AlignCenter);
     column->addWidget(m_name);
-    m_description = textLabel(uiFont(11), castSecondaryText, this);
-    m_description->setObjectName(QStringLiteral("description"));
-    m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_description->setFixedHeight(kTextBoxHeight);
-    column->addWidget(m_description);
+    m_description = addDescription(column, uiFont(11), this);
     m_voice = new CastVoiceChip(this);
     column->addWidget(m_voice, 0, Qt::AlignHCenter);
     m_noVoice = textLabel(uiFont(10), castTertiaryText, this);
