@@ -183,7 +183,7 @@ QCoro::Task<QSet<QString>> SceneReferences::readSceneReferences(StoryboardScene 
     co_return ids;
 }
 
-QCoro::Task<std::vector<StoryboardReferenceCard>> SceneReferences::fetchSceneReferenceCards(StoryboardScene scene)
+std::pair<WorkspaceConfiguration, QString> SceneReferences::openProject() const
 {
     if (!m_projects)
         throw MCPClientError::invalidResponse();
@@ -191,10 +191,16 @@ QCoro::Task<std::vector<StoryboardReferenceCard>> SceneReferences::fetchSceneRef
     const std::optional<QString> storyboardID = m_projects->selectedStoryboardID();
     if (!workspace || !storyboardID)
         throw MCPClientError::invalidResponse();
-    StoryboardToolCall call{storyboardToolName(*workspace, kReadRole, kReadTool),
-        {{QStringLiteral("storyboard_id"), JSONValue(*storyboardID)}, {QStringLiteral("scene"), sceneReference(scene.uid)}},
+    return {*workspace, *storyboardID};
+}
+
+QCoro::Task<std::vector<StoryboardReferenceCard>> SceneReferences::fetchSceneReferenceCards(StoryboardScene scene)
+{
+    const auto [workspace, storyboardID] = openProject();
+    StoryboardToolCall call{storyboardToolName(workspace, kReadRole, kReadTool),
+        {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("scene"), sceneReference(scene.uid)}},
         kReadTimeout, true, false};
-    auto calling = callStoryboardTool(m_projects, *workspace, std::move(call));
+    auto calling = callStoryboardTool(m_projects, workspace, std::move(call));
     const MCPCallResult result = co_await calling;
     const JSONValue answer(storyboardObject(result));
     const JSONValue &references = answer["references"];
@@ -304,13 +310,8 @@ QCoro::Task<> SceneReferences::refreshCards(StoryboardScene scene)
 QCoro::Task<> SceneReferences::assignSceneReferences(StoryboardScene scene, QString value, bool character, bool add)
 {
     QPointer<SceneReferences> self(this);
-    if (!m_projects)
-        throw MCPClientError::invalidResponse();
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    const std::optional<QString> storyboardID = m_projects->selectedStoryboardID();
-    if (!workspace || !storyboardID)
-        throw MCPClientError::invalidResponse();
-    JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(*storyboardID)},
+    const auto [workspace, storyboardID] = openProject();
+    JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
         {QStringLiteral("scene"), sceneReference(scene.uid)},
         {QStringLiteral("mode"), JSONValue(add ? "add" : "remove")},
         {QStringLiteral("op_id"), JSONValue(newStoryboardOperationID())}};
@@ -318,13 +319,13 @@ QCoro::Task<> SceneReferences::assignSceneReferences(StoryboardScene scene, QStr
     if (character) {
         arguments.emplace(QStringLiteral("characters"),
             JSONValue(JSONValue::Array{JSONValue(JSONValue::Object{{QStringLiteral("name"), JSONValue(value)}})}));
-        toolName = storyboardToolName(*workspace, QStringLiteral("setSceneCast"), QStringLiteral("set_scene_cast"));
+        toolName = storyboardToolName(workspace, QStringLiteral("setSceneCast"), QStringLiteral("set_scene_cast"));
     } else {
         arguments.emplace(QStringLiteral("reference_ids"), JSONValue(JSONValue::Array{JSONValue(value)}));
-        toolName = storyboardToolName(*workspace, QStringLiteral("attachSceneReferences"),
+        toolName = storyboardToolName(workspace, QStringLiteral("attachSceneReferences"),
             QStringLiteral("attach_scene_references"));
     }
-    auto calling = callStoryboardTool(m_projects, *workspace,
+    auto calling = callStoryboardTool(m_projects, workspace,
         StoryboardToolCall{toolName, std::move(arguments), std::nullopt, false, false});
     co_await calling;
     // The scene is refreshed only while the project it was written to is still open.

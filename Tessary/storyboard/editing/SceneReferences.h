@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/config/WorkspaceConfiguration.h"
 #include "Tessary/storyboard/data/StoryboardReferenceCard.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -65,6 +67,8 @@ private:
     SceneReferences(AppModel &model, StoryboardProjects &projects);
 
     void storeCards(const QString &sceneUID, std::vector<StoryboardReferenceCard> cards);
+    // The workspace and the id of the open project a call goes to; MCPClientError::invalidResponse without them.
+    [[nodiscard]] std::pair<WorkspaceConfiguration, QString> openProject() const;
     void merge(const QString &storyboardID, Cache partial);
     void setLoading(bool loading);
     // The cards after a write, kept when they can be read; a failure changes nothing.
