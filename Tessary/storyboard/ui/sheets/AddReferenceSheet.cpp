@@ -100,19 +100,6 @@ private:
     bool m_chosen = false;
 };
 
-// The preview pane's ground: black at 52 %.
-class PreviewGround final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 133));
-    }
-};
-
 } // namespace
 
 AddReferenceSheet::Services AddReferenceSheet::Services::of(AppModel &model)
@@ -186,7 +173,8 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     m_assetTypes = m_services.assetTypes ? m_services.assetTypes() : AddReferenceForm::assetTypeFallback();
 
     // The preview pane: the chosen entry's or file's picture, else the mode's placeholder.
-    auto *ground = new PreviewGround(this);
+    // Its ground: black at 52 %.
+    auto *ground = previewGround(133, this);
     auto *groundLayout = new QVBoxLayout(ground);
     groundLayout->setContentsMargins(0, 0, 0, 0);
     m_preview = new QStackedWidget(ground);

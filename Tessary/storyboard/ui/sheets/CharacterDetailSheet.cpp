@@ -35,19 +35,6 @@ namespace tessary {
 
 namespace {
 
-// The picture area's ground: black at 56 % under the picture.
-class PreviewGround final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 143));
-    }
-};
-
 // Where the preview has no picture: orange at 18 % fading to black at 28 %.
 class MissingGround final : public QWidget {
 public:
@@ -246,7 +233,8 @@ QWidget *CharacterDetailSheet::buildPreview()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *ground = new PreviewGround(pane);
+    // The picture area's ground: black at 56 % under the picture.
+    auto *ground = previewGround(143, pane);
     m_previewStack = new QStackedLayout(ground);
     m_previewImage = new CachedImageView(640, ground);
     m_previewImage->setObjectName(QStringLiteral("characterDetail.previewImage"));

@@ -6,6 +6,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PaintedMark.h"
+#include "Tessary/ui/PaintedWidget.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAction>
@@ -288,6 +289,13 @@ CachedImageView *referencePicture(const std::optional<QUrl> &url, int height, QW
     picture->setURL(url);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     return picture;
+}
+
+QWidget *previewGround(int alpha, QWidget *parent)
+{
+    return new PaintedWidget(
+        [alpha](QPainter &painter, const QWidget &ground) { painter.fillRect(ground.rect(), QColor(0, 0, 0, alpha)); },
+        parent);
 }
 
 SheetSection::SheetSection(const QString &title, QWidget *content, QWidget *parent)

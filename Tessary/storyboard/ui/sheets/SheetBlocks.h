@@ -128,6 +128,9 @@ private:
 // through to the tile it sits on.
 [[nodiscard]] CachedImageView *referencePicture(const std::optional<QUrl> &url, int height, QWidget *parent);
 
+// A preview pane's ground: black at `alpha` (of 255) over the whole widget.
+[[nodiscard]] QWidget *previewGround(int alpha, QWidget *parent);
+
 // A titled full-width column: the title (12 px semibold, looked up) over the content, 11 px apart.
 class SheetSection final : public QWidget {
     Q_OBJECT
