@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/ui/workspace/RoundedGround.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptyingKeeping.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/VerticalScrollArea.h"
@@ -110,14 +111,7 @@ void ScriptStepScenes::rebuild()
     QWidget *kept = m_editor ? m_editor->parentWidget() : nullptr;
     if (kept)
         kept->setParent(content);
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        QWidget *row = item->widget();
-        delete item;
-        if (row && row != kept) {
-            row->hide();
-            row->deleteLater();
-        }
-    }
+    emptyLayoutKeeping(m_column, kept);
     const std::vector<StoryboardCharacter> characters = StoryboardProjects::of(*m_model)
         ? StoryboardProjects::of(*m_model)->storyboardCharacters()
         : std::vector<StoryboardCharacter>{};

@@ -15,6 +15,8 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutEmptying.h"
+#include "Tessary/ui/LayoutEmptyingKeeping.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PaintedWidget.h"
 #include "Tessary/ui/RoundedFill.h"
@@ -287,13 +289,7 @@ void StoryboardScriptPreview::redrawHeader()
     m_ready->setText(localText("Your script is ready! Review it below, then continue."));
     setTextColor(m_ready, secondaryColor(colours));
 
-    while (QLayoutItem *item = m_cast->takeAt(0)) {
-        if (QWidget *chip = item->widget()) {
-            chip->hide();
-            chip->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_cast);
     for (const StoryboardCharacter &character : m_characters) {
         auto *chip = new CastChip(m_castRow);
         chip->setObjectName(QStringLiteral("scriptCastChip"));
@@ -492,14 +488,7 @@ void StoryboardScriptPreview::rebuild()
     StoryboardScriptSceneEditor *kept = nullptr;
     if (m_editor && state.editing() && m_editor->scene().uid == *state.editing())
         kept = m_editor;
-    while (QLayoutItem *item = m_entries->takeAt(0)) {
-        QWidget *entry = item->widget();
-        delete item;
-        if (entry && entry != kept) {
-            entry->hide();
-            entry->deleteLater();
-        }
-    }
+    emptyLayoutKeeping(m_entries, kept);
     m_editor = kept;
     const StoryboardScriptSceneCard::Regeneration idle{false, state.regenerating().has_value()};
     for (const StoryboardScene &scene : m_scenes) {
