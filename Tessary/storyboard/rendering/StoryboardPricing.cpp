@@ -373,84 +373,83 @@ QCoro::Task<std::optional<JSONValue::Object>> StoryboardRendering::askRate(std::
 
 QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
 {
-    QPointer<StoryboardRendering> self(this);
-    auto finding = rateRoad();
-    const std::optional<RateRoad> road = co_await finding;
-    if (!self || !road)
-        co_return;
-    const auto &[storyboardID, client, tool] = *road;
-    QStringList asking;
-    for (const QString &resolution : resolutions) {
-        const QString key = storyboardID + QLatin1Char('|') + resolution;
-        if (resolution.isEmpty() || m_resolutionRatesAsked.contains(key) || asking.contains(resolution))
-            continue;
-        asking.append(resolution);
-    }
-    // Marked before anything is sent: a call that starts meanwhile does not ask again.
-    for (const QString &resolution : asking)
-        m_resolutionRatesAsked.insert(storyboardID + QLatin1Char('|') + resolution);
-    std::vector<RateQuestion> questions;
-    for (const QString &resolution : asking) {
-        JSONValue::Object arguments{
-            {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
-            {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("video"))})},
-            {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
-            {QStringLiteral("resolution"), JSONValue(resolution)},
-        };
-        questions.push_back({std::move(arguments), [this, resolution](const JSONValue::Object &answer) {
-                                 if (const auto rate = StoryboardPricingSnapshot::costAtResolution(answer, resolution)) {
-                                     m_resolutionRates[resolution] = *rate;
-                                     emit ratesChanged();
-                                 }
-                             }});
-    }
-    auto all = askRates(*road, std::move(questions));
-    co_await all;
+    auto asking = askRates([this, resolutions](const QString &storyboardID) {
+        QStringList fresh;
+        for (const QString &resolution : resolutions) {
+            const QString key = storyboardID + QLatin1Char('|') + resolution;
+            if (resolution.isEmpty() || m_resolutionRatesAsked.contains(key) || fresh.contains(resolution))
+                continue;
+            fresh.append(resolution);
+        }
+        // Marked before anything is sent: a call that starts meanwhile does not ask again.
+        for (const QString &resolution : fresh)
+            m_resolutionRatesAsked.insert(storyboardID + QLatin1Char('|') + resolution);
+        std::vector<RateQuestion> questions;
+        for (const QString &resolution : fresh) {
+            JSONValue::Object arguments{
+                {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
+                {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("video"))})},
+                {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
+                {QStringLiteral("resolution"), JSONValue(resolution)},
+            };
+            questions.push_back({std::move(arguments), [this, resolution](const JSONValue::Object &answer) {
+                                     if (const auto rate = StoryboardPricingSnapshot::costAtResolution(answer, resolution)) {
+                                         m_resolutionRates[resolution] = *rate;
+                                         emit ratesChanged();
+                                     }
+                                 }});
+        }
+        return questions;
+    });
+    co_await asking;
 }
 
 QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QStringList imageProviders)
 {
+    auto asking = askRates([this, videoEngines, imageProviders](const QString &storyboardID) {
+        std::vector<std::pair<QString, QString>> pairs;
+        for (const QString &engine : videoEngines)
+            pairs.emplace_back(QStringLiteral("video"), engine);
+        for (const QString &provider : imageProviders)
+            pairs.emplace_back(QStringLiteral("image"), provider);
+        std::vector<std::pair<QString, QString>> fresh;
+        for (const auto &[kind, id] : pairs) {
+            const QString key = storyboardID + QLatin1Char('|') + kind + QLatin1Char('|') + id;
+            if (m_engineRatesAsked.contains(key))
+                continue;
+            m_engineRatesAsked.insert(key);
+            fresh.emplace_back(kind, id);
+        }
+        std::vector<RateQuestion> questions;
+        for (const auto &[kind, id] : fresh) {
+            const bool video = kind == QLatin1String("video");
+            JSONValue::Object arguments{
+                {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
+                {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(kind)})},
+                {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
+                {video ? QStringLiteral("engine") : QStringLiteral("image_provider"), JSONValue(id)},
+            };
+            questions.push_back({std::move(arguments), [this, kind = kind, id = id](const JSONValue::Object &answer) {
+                                     if (const auto rate = StoryboardPricingSnapshot::parseQuote(answer, kind, id)) {
+                                         (kind == QLatin1String("video") ? m_engineRates : m_imageEngineRates)[id] = *rate;
+                                         emit ratesChanged();
+                                     }
+                                 }});
+        }
+        return questions;
+    });
+    co_await asking;
+}
+
+QCoro::Task<> StoryboardRendering::askRates(
+    std::function<std::vector<RateQuestion>(const QString &storyboardID)> questionsFor)
+{
     QPointer<StoryboardRendering> self(this);
     auto finding = rateRoad();
     const std::optional<RateRoad> road = co_await finding;
     if (!self || !road)
         co_return;
-    const auto &[storyboardID, client, tool] = *road;
-    std::vector<std::pair<QString, QString>> pairs;
-    for (const QString &engine : videoEngines)
-        pairs.emplace_back(QStringLiteral("video"), engine);
-    for (const QString &provider : imageProviders)
-        pairs.emplace_back(QStringLiteral("image"), provider);
-    std::vector<std::pair<QString, QString>> asking;
-    for (const auto &[kind, id] : pairs) {
-        const QString key = storyboardID + QLatin1Char('|') + kind + QLatin1Char('|') + id;
-        if (m_engineRatesAsked.contains(key))
-            continue;
-        m_engineRatesAsked.insert(key);
-        asking.emplace_back(kind, id);
-    }
-    std::vector<RateQuestion> questions;
-    for (const auto &[kind, id] : asking) {
-        const bool video = kind == QLatin1String("video");
-        JSONValue::Object arguments{
-            {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
-            {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(kind)})},
-            {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
-            {video ? QStringLiteral("engine") : QStringLiteral("image_provider"), JSONValue(id)},
-        };
-        questions.push_back({std::move(arguments), [this, kind = kind, id = id](const JSONValue::Object &answer) {
-                                 if (const auto rate = StoryboardPricingSnapshot::parseQuote(answer, kind, id)) {
-                                     (kind == QLatin1String("video") ? m_engineRates : m_imageEngineRates)[id] = *rate;
-                                     emit ratesChanged();
-                                 }
-                             }});
-    }
-    auto all = askRates(*road, std::move(questions));
-    co_await all;
-}
-
-QCoro::Task<> StoryboardRendering::askRates(RateRoad road, std::vector<RateQuestion> questions)
-{
+    std::vector<RateQuestion> questions = questionsFor(road->storyboardID);
     std::vector<QCoro::Task<>> children;
     for (RateQuestion &question : questions) {
         children.push_back(
@@ -462,7 +461,7 @@ QCoro::Task<> StoryboardRendering::askRates(RateRoad road, std::vector<RateQuest
                 if (!self || !answer)
                     co_return;
                 question.take(*answer);
-            }(QPointer<StoryboardRendering>(this), road, std::move(question)));
+            }(self, *road, std::move(question)));
     }
     auto all = whenAll(std::move(children));
     co_await all;

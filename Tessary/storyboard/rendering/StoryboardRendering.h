@@ -334,8 +334,9 @@ private:
         JSONValue::Object arguments;
         std::function<void(const JSONValue::Object &answer)> take;
     };
-    // Asks the questions side by side (sent in their order), each through askRate; ends when every one has.
-    QCoro::Task<> askRates(RateRoad road, std::vector<RateQuestion> questions);
+    // Asks the questions `questionsFor` makes for the project open now (none without a road), side by side and sent
+    // in their order, each through askRate; ends when every one has.
+    QCoro::Task<> askRates(std::function<std::vector<RateQuestion>(const QString &storyboardID)> questionsFor);
     // One rate question for the project `storyboardID`: the quote tool with these arguments, the answer read as an
     // object (none on any failure, and once another project is open).
     QCoro::Task<std::optional<JSONValue::Object>> askRate(std::shared_ptr<MCPClient> client, QString tool,
