@@ -1,5 +1,7 @@
 #include "Tessary/editstudio/inspector/PagedInspectorTab.h"
 
+#include "Tessary/editlab/document/EditLabDocument.h"
+
 #include "Tessary/editstudio/inspector/InspectorPages.h"
 
 #include <QVBoxLayout>

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditStudioDrag.h"
 #include "Tessary/editstudio/timeline/EditStudioTimelineParts.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 
 #include <QDragEnterEvent>

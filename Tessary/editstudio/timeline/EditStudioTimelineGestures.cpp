@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/timeline/EditStudioTimelineParts.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/editstudio/timeline/TimelineDrags.h"
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 

@@ -21,6 +21,13 @@
 
 namespace tessary {
 
+// One rate question of a batch: the quote's arguments and what the answer sets (called only while the rendering
+// lives and the project is still open).
+struct StoryboardRendering::RateQuestion {
+    JSONValue::Object arguments;
+    std::function<void(const JSONValue::Object &answer)> take;
+};
+
 namespace {
 
 const QString kNoPrice = QStringLiteral("The server did not return a price");

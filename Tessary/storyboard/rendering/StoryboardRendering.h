@@ -328,12 +328,8 @@ private:
     };
     // The road for the project open now; none without a workspace, a project or a client.
     QCoro::Task<std::optional<RateRoad>> rateRoad();
-    // One rate question of a batch: the quote's arguments and what the answer sets (called only while this object
-    // lives and the project is still open).
-    struct RateQuestion {
-        JSONValue::Object arguments;
-        std::function<void(const JSONValue::Object &answer)> take;
-    };
+    // One rate question of a batch (StoryboardPricing.cpp).
+    struct RateQuestion;
     // Asks the questions `questionsFor` makes for the project open now (none without a road), side by side and sent
     // in their order, each through askRate; ends when every one has.
     QCoro::Task<> askRates(std::function<std::vector<RateQuestion>(const QString &storyboardID)> questionsFor);

@@ -3,6 +3,7 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCardParts.h"
 
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
