@@ -63,7 +63,7 @@ void StoryboardProductionView::syncProductionDock(const ProductionInputs &inputs
             dock.resolution = text(resolution);
     }
     dock.remaining = qsizetype(model.savedWork().storyboardBatchItems().size());
-    dock.remainingText = mcp::fillFormat(tr("%lld remaining"), {QString::number(dock.remaining)});
+    dock.remainingText = mcp::fillFormat(text(QStringLiteral("%lld remaining")), {QString::number(dock.remaining)});
     const StoryboardRendering *rendering = StoryboardRendering::of(model);
     const bool loading = rendering && rendering->storyboardPricingLoading();
     const std::optional<double> estimate = batchEstimate();
@@ -79,7 +79,7 @@ void StoryboardProductionView::syncProductionDock(const ProductionInputs &inputs
         loading);
     dock.expandHint = text(QStringLiteral("Expand production settings"));
     dock.collapseHint = text(QStringLiteral("Collapse production settings"));
-    dock.cancelHint = tr("Cancel remaining batch");
+    dock.cancelHint = text(QStringLiteral("Cancel remaining batch"));
     m_productionDock->setModel(dock);
 }
 
