@@ -1,5 +1,6 @@
 #include "Tessary/app/PlaceUnavailableView.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
@@ -25,8 +26,8 @@ PlaceUnavailableView::PlaceUnavailableView(const QString &symbol, const QString 
     heading->setObjectName(QStringLiteral("unavailableTitle"));
     heading->setFont(uiFont(22, QFont::DemiBold));
     auto *detail = new QLabel(reason == Reason::settingsUnreadable
-            ? tr("Tessary could not read its settings, so this cannot open. Quit and start it again.")
-            : tr("There is nothing to show here now."),
+            ? AppLanguage::localized(QStringLiteral("Tessary could not read its settings, so this cannot open. Quit and start it again."))
+            : AppLanguage::localized(QStringLiteral("There is nothing to show here now.")),
         this);
     detail->setObjectName(QStringLiteral("unavailableDetail"));
     detail->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "Tessary/browser/BrowserDownloadRow.h"
 
 #include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -27,13 +28,13 @@ QString browserDownloadText(const BrowserDownload &download)
 {
     switch (download.state) {
     case BrowserDownload::State::held:
-        return BrowserDownloadRow::tr("Download %1?").arg(download.name);
+        return AppLanguage::localized(QStringLiteral("Download %1?")).arg(download.name);
     case BrowserDownload::State::running:
-        return BrowserDownloadRow::tr("Downloading %1…").arg(download.name);
+        return AppLanguage::localized(QStringLiteral("Downloading %1…")).arg(download.name);
     case BrowserDownload::State::done:
-        return BrowserDownloadRow::tr("Downloaded %1").arg(download.name);
+        return AppLanguage::localized(QStringLiteral("Downloaded %1")).arg(download.name);
     case BrowserDownload::State::failed:
-        return BrowserDownloadRow::tr("%1 was not downloaded").arg(download.name);
+        return AppLanguage::localized(QStringLiteral("%1 was not downloaded")).arg(download.name);
     }
     return download.name;
 }
@@ -99,9 +100,9 @@ QSize BrowserDownloadRow::sizeHint() const
 
 void BrowserDownloadRow::retranslate()
 {
-    m_save->setText(tr("Save"));
-    m_discard->setText(tr("Discard"));
-    m_reveal->setText(tr("Show in Folder"));
+    m_save->setText(AppLanguage::localized(QStringLiteral("Save")));
+    m_discard->setText(AppLanguage::localized(QStringLiteral("Discard")));
+    m_reveal->setText(AppLanguage::localized(QStringLiteral("Show in Folder")));
     refresh();
 }
 

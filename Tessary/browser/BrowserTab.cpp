@@ -1,5 +1,7 @@
 #include "Tessary/browser/BrowserTab.h"
 
+#include "Tessary/config/AppLanguage.h"
+
 #include <QCoroTask>
 #include <QTimer>
 
@@ -71,7 +73,7 @@ bool BrowserTab::navigationRequested(const QUrl &url, bool isMainFrame)
     case NavigationDecision::cancel:
         break;
     case NavigationDecision::cancelKeptRedirecting:
-        setLoadError(tr("The page kept redirecting and was stopped."));
+        setLoadError(AppLanguage::localized(QStringLiteral("The page kept redirecting and was stopped.")));
         break;
     case NavigationDecision::cancelAndResolve:
         QTimer::singleShot(0, this, [self, url, serial = m_mainFrameNavigations] {
@@ -108,7 +110,7 @@ QCoro::Task<> BrowserTab::reloadWhenReachable(QUrl url, quint64 serial)
     if (reachable)
         load(url);
     else
-        setLoadError(tr("This site could not be reached."));
+        setLoadError(AppLanguage::localized(QStringLiteral("This site could not be reached.")));
 }
 
 void BrowserTab::setPageState(const QUrl &url, const QString &title, bool isLoading, bool canGoBack, bool canGoForward)

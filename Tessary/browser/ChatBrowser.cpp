@@ -4,6 +4,7 @@
 #include "Tessary/browser/AddressInput.h"
 #include "Tessary/browser/BrowserKeys.h"
 #include "Tessary/browser/RecentSites.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/platform/Defaults.h"
@@ -219,7 +220,7 @@ void ChatBrowser::addDownload(PageDownload *download)
         // A page asking for download after download: stopped at once, nothing written.
         download->discard();
         download->deleteLater();
-        const QString notice = tr("This page tried to start more downloads; they were stopped.");
+        const QString notice = AppLanguage::localized(QStringLiteral("This page tried to start more downloads; they were stopped."));
         if (m_downloadNotice != notice) {
             m_downloadNotice = notice;
             Q_EMIT downloadsChanged();
@@ -275,7 +276,7 @@ void ChatBrowser::saveDownload(const QUuid &id)
         return;
     if (!row->download || !m_defaults) {
         row->state = BrowserDownload::State::failed;
-        row->failure = tr("The download is no longer available.");
+        row->failure = AppLanguage::localized(QStringLiteral("The download is no longer available."));
         Q_EMIT downloadsChanged();
         return;
     }

@@ -1,5 +1,6 @@
 #include "Tessary/browser/web/WebTabs.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/platform/async/Completion.h"
 
 #include "Tessary/library/core/AssetFileActions.h"
@@ -82,7 +83,7 @@ public:
         m_saving = true;
         m_destination = destination;
         if (!m_request) {
-            end(QString(), tr("The download is no longer available."));
+            end(QString(), AppLanguage::localized(QStringLiteral("The download is no longer available.")));
             return;
         }
         if (m_request->isPaused())
@@ -115,7 +116,7 @@ private:
             end(QString(), m_request->interruptReasonString());
             break;
         case QWebEngineDownloadRequest::DownloadCancelled:
-            end(QString(), tr("The download was cancelled."));
+            end(QString(), AppLanguage::localized(QStringLiteral("The download was cancelled.")));
             break;
         default:
             break;
@@ -145,7 +146,7 @@ private:
     void end(const QString &path, const QString &failure)
     {
         m_saving = false;
-        Q_EMIT finished(path, failure.isEmpty() && path.isEmpty() ? tr("The download failed.") : failure);
+        Q_EMIT finished(path, failure.isEmpty() && path.isEmpty() ? AppLanguage::localized(QStringLiteral("The download failed.")) : failure);
     }
 
     // Stops the engine's download and removes whatever it wrote into the held folder.
@@ -225,7 +226,7 @@ QString browserUserAgent(const QString &engineUserAgent, const QString &version)
 QString pageDialogTitle(const QUrl &origin)
 {
     const QString host = origin.host();
-    return host.isEmpty() ? BrowserPage::tr("This page says") : BrowserPage::tr("%1 says").arg(host);
+    return host.isEmpty() ? AppLanguage::localized(QStringLiteral("This page says")) : AppLanguage::localized(QStringLiteral("%1 says")).arg(host);
 }
 
 QString pageDialogMessage(const QString &message)
@@ -295,7 +296,7 @@ QStringList BrowserPage::chooseFiles(FileSelectionMode mode, const QStringList &
     if (m_forModel || !m_chooser || mode == FileSelectSave)
         return {};
     FileChooserRequest request;
-    request.message = tr("Choose a file for %1").arg(url().host());
+    request.message = AppLanguage::localized(QStringLiteral("Choose a file for %1")).arg(url().host());
     // The engine waits for the answer here; the chooser's own dialog runs while this loop turns.
     QEventLoop loop;
     auto chosen = std::make_shared<QStringList>();

@@ -1,5 +1,6 @@
 #include "Tessary/tools/runs/PreviewChoiceList.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -41,7 +42,7 @@ PreviewChoiceList::PreviewChoiceList(std::vector<ToolFormField::Option> options,
             row.play->setObjectName(QStringLiteral("PreviewChoiceList.play.") + row.option.value);
             row.play->setAutoRaise(true);
             row.play->setFixedSize(24, 24);
-            row.play->setToolTip(tr("Play preview"));
+            row.play->setToolTip(AppLanguage::localized(QStringLiteral("Play preview")));
             connect(row.play, &QToolButton::clicked, this, [this, value = row.option.value] { togglePreview(value); });
             layout->addWidget(row.play);
         }
@@ -124,7 +125,7 @@ void PreviewChoiceList::restyle()
         if (row.play) {
             const bool playing = m_playing == row.option.value;
             row.play->setIcon(symbolIcon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"), secondaryColor(scheme)));
-            row.play->setAccessibleName(playing ? tr("Stop preview") : tr("Play preview"));
+            row.play->setAccessibleName(playing ? AppLanguage::localized(QStringLiteral("Stop preview")) : AppLanguage::localized(QStringLiteral("Play preview")));
         }
     }
 }

@@ -86,7 +86,7 @@ ProductionDock::ProductionDock(QWidget *parent, std::function<QString(const QStr
     m_dot = new CapsuleLabel(header);
     m_dot->setFixedSize(7, 7);
     headerRow->addWidget(m_dot);
-    auto *name = new QLabel(tr("Production dock"), header);
+    auto *name = new QLabel(AppLanguage::localized(QStringLiteral("Production dock")), header);
     name->setFont(uiFont(11, QFont::DemiBold));
     headerRow->addWidget(name);
     headerRow->addStretch(1);
