@@ -1,6 +1,7 @@
 #include "Tessary/ui/Popover.h"
 
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/LayoutContent.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverAccessibility.h"
 
@@ -45,12 +46,7 @@ Popover::Popover(QWidget *anchor)
 
 void Popover::setContent(QWidget *content)
 {
-    if (m_content == content)
-        return;
-    delete m_content;
-    m_content = content;
-    if (content)
-        layout()->addWidget(content);
+    replaceLayoutContent(*this, m_content, content);
 }
 
 void Popover::open()

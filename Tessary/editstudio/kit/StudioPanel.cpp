@@ -3,6 +3,7 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/LayoutContent.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,12 +23,7 @@ StudioPanel::StudioPanel(QWidget *content, QWidget *parent)
 
 void StudioPanel::setContent(QWidget *content)
 {
-    if (m_content == content)
-        return;
-    delete m_content;
-    m_content = content;
-    if (content)
-        layout()->addWidget(content);
+    replaceLayoutContent(*this, m_content, content);
 }
 
 void StudioPanel::paintEvent(QPaintEvent *)
