@@ -37,8 +37,7 @@ ColourSwatch::ColourSwatch(QString value, int side, QWidget *parent)
 {
     setFixedSize(side, side);
     setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    makeStudioClickable(*this);
     setToolTip(m_value);
     setAccessibleName(m_value);
 }

@@ -36,8 +36,7 @@ public:
         , m_preset(preset)
     {
         setText(speedPresetLabel(preset));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        makeStudioClickable(*this);
         const QFontMetricsF metrics(uiFont(11, QFont::Medium));
         setFixedSize(int(std::ceil(metrics.horizontalAdvance(text()) + 14)), int(std::ceil(metrics.height() + 8)));
     }

@@ -28,8 +28,7 @@ LabChip::LabChip(LabChipOption option, QWidget *parent)
     : QAbstractButton(parent)
     , m_option(std::move(option))
 {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
+    makeStudioClickable(*this);
     setAccessibleName(studioText(m_option.label));
 }
 
@@ -103,8 +102,7 @@ LabSwitch::LabSwitch(QWidget *parent)
 {
     setCheckable(true);
     setFixedSize(sizeHint());
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
+    makeStudioClickable(*this);
 }
 
 void LabSwitch::paintEvent(QPaintEvent *)

@@ -18,8 +18,7 @@ StudioChoiceButton::StudioChoiceButton(Look look, StudioChoiceItem item, QWidget
     , m_look(look)
     , m_item(std::move(item))
 {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
+    makeStudioClickable(*this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Checked tells assistive tools which choice is selected; the look follows the selection alone.
     setCheckable(true);

@@ -58,4 +58,10 @@ void setStudioTextColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
+void makeStudioClickable(QWidget &control)
+{
+    control.setFocusPolicy(Qt::TabFocus);
+    control.setCursor(Qt::PointingHandCursor);
+}
+
 } // namespace tessary::editstudio

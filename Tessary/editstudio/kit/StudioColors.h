@@ -58,4 +58,7 @@ void drawStudioSymbol(QPainter &painter, const QRectF &frame, const QString &nam
 // it has the focus. Leaves the painter's pen and brush set as drawn.
 void drawStudioButtonShape(QPainter &painter, const QWidget &button, const QColor &fill, qreal radius);
 
+// Makes `control` a clickable Studio control: Tab reaches it and the pointer shows the pointing hand over it.
+void makeStudioClickable(QWidget &control);
+
 } // namespace tessary::editstudio

@@ -66,8 +66,7 @@ StudioTabButton::StudioTabButton(StudioTabItem item, bool showsName, QWidget *pa
     , m_showsName(showsName || m_item.symbol.isEmpty())
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
+    makeStudioClickable(*this);
     // Checked tells assistive tools which tab is selected; the look follows the selection alone.
     setCheckable(true);
     retranslate();

@@ -84,8 +84,7 @@ StudioTile::StudioTile(const QString &name, QWidget *art, QWidget *parent)
     , m_art(art)
 {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
+    makeStudioClickable(*this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_art) {
         m_art->setParent(this);

@@ -43,8 +43,7 @@ public:
         , m_color(color)
     {
         setFixedSize(size);
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
+        makeStudioClickable(*this);
     }
 
     void setLook(const QString &symbol, NamedColor color)
@@ -75,8 +74,7 @@ public:
     explicit HeadingButton(QWidget *parent)
         : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
+        makeStudioClickable(*this);
     }
 
     void setOpenLook(bool open)
@@ -118,8 +116,7 @@ public:
         : QSlider(Qt::Horizontal, parent)
     {
         setFixedHeight(18);
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
+        makeStudioClickable(*this);
     }
 
 protected:

@@ -8,6 +8,7 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioTimecode.h"
+#include "Tessary/editstudio/library/MediaImport.h"
 #include "Tessary/editstudio/library/PanelFrame.h"
 #include "Tessary/editstudio/projects/ClipTitles.h"
 #include "Tessary/platform/FileChooser.h"
@@ -89,8 +90,7 @@ public:
     {
         setObjectName(QStringLiteral("studio.library.audio.record"));
         setFixedHeight(34);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        makeStudioClickable(*this);
         setRecording(false);
     }
     void setRecording(bool recording)
@@ -231,11 +231,8 @@ AudioPanel::AudioPanel(EditLabDocument &document, QWidget *parent)
 
 void AudioPanel::setRail(const QString &rail)
 {
-    if (rail == m_rail)
-        return;
-    m_rail = rail;
-    m_railView->setSelected(rail);
-    rebuild();
+    if (chooseOnRail(*m_railView, m_rail, rail))
+        rebuild();
 }
 
 double AudioPanel::meterFill() const
@@ -396,26 +393,22 @@ void AudioPanel::chooseSounds(bool music)
 {
     if (!m_document || !m_document->environment().chooser)
         return;
-    [](QPointer<EditLabDocument> document, std::shared_ptr<FileChooser> chooser, bool music) -> QCoro::Task<> {
-        FileChooserRequest request;
-        request.fileTypes = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aif"),
-                             QStringLiteral("aiff"), QStringLiteral("caf"), QStringLiteral("aac"), QStringLiteral("flac")};
-        if (music) {
-            request.message = studioText(QStringLiteral("Choose the music bed"));
-            auto choosing = chooser->openFile(request);
-            const std::optional<QString> chosen = co_await choosing;
-            if (document && chosen)
-                document->setMusic(*chosen);
-            co_return;
-        }
+    FileChooserRequest request;
+    request.fileTypes = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aif"),
+                         QStringLiteral("aiff"), QStringLiteral("caf"), QStringLiteral("aac"), QStringLiteral("flac")};
+    if (!music) {
         request.message = studioText(QStringLiteral("Choose sounds"));
-        auto choosing = chooser->openFiles(request);
-        const std::optional<QStringList> chosen = co_await choosing;
-        if (!document || !chosen)
-            co_return;
-        auto importing = document->importMedia(*chosen);
-        co_await importing;
-    }(m_document, m_document->environment().chooser, music);
+        importChosenMedia(m_document, m_document->environment().chooser, std::move(request));
+        return;
+    }
+    request.message = studioText(QStringLiteral("Choose the music bed"));
+    [](QPointer<EditLabDocument> document, std::shared_ptr<FileChooser> chooser,
+       FileChooserRequest request) -> QCoro::Task<> {
+        auto choosing = chooser->openFile(request);
+        const std::optional<QString> chosen = co_await choosing;
+        if (document && chosen)
+            document->setMusic(*chosen);
+    }(m_document, m_document->environment().chooser, std::move(request));
 }
 
 void AudioPanel::extractFromFiles()

@@ -18,6 +18,7 @@
 #include "Tessary/editstudio/kit/StudioTabs.h"
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/library/LibraryRules.h"
+#include "Tessary/editstudio/library/MediaImport.h"
 #include "Tessary/editstudio/projects/ClipTitles.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/ui/Fonts.h"
@@ -125,8 +126,7 @@ public:
     {
         setObjectName(QStringLiteral("studio.library.media.import"));
         setFixedHeight(64);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        makeStudioClickable(*this);
         setToolTip(studioText(QStringLiteral("Video, pictures and sound from this computer — or drop files here")));
         setAccessibleName(studioText(QStringLiteral("Import")));
     }
@@ -211,11 +211,8 @@ MediaPanel::MediaPanel(EditLabDocument &document, ShowInFolder showInFolder, QWi
 
 void MediaPanel::setRail(const QString &rail)
 {
-    if (rail == m_rail)
-        return;
-    m_rail = rail;
-    m_railView->setSelected(rail);
-    refresh();
+    if (chooseOnRail(*m_railView, m_rail, rail))
+        refresh();
 }
 
 StudioTile *MediaPanel::tile(const QString &path) const
@@ -330,16 +327,9 @@ void MediaPanel::import()
 {
     if (!m_document || !m_document->environment().chooser)
         return;
-    [](QPointer<EditLabDocument> document, std::shared_ptr<FileChooser> chooser) -> QCoro::Task<> {
-        FileChooserRequest request;
-        request.message = studioText(QStringLiteral("Import media into the project"));
-        auto choosing = chooser->openFiles(request);
-        const std::optional<QStringList> chosen = co_await choosing;
-        if (!document || !chosen)
-            co_return;
-        auto importing = document->importMedia(*chosen);
-        co_await importing;
-    }(m_document, m_document->environment().chooser);
+    FileChooserRequest request;
+    request.message = studioText(QStringLiteral("Import media into the project"));
+    importChosenMedia(m_document, m_document->environment().chooser, std::move(request));
 }
 
 QMimeData *MediaPanel::dragData(const QString &path) const

@@ -52,4 +52,13 @@ QVBoxLayout *panelBody(QWidget *panel, const QString &bodyName)
     return column;
 }
 
+bool chooseOnRail(StudioRail &rail, QString &chosen, const QString &group)
+{
+    if (group == chosen)
+        return false;
+    chosen = group;
+    rail.setSelected(group);
+    return true;
+}
+
 } // namespace tessary::editstudio

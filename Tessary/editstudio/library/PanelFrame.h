@@ -21,5 +21,8 @@ struct PanelFrame {
 [[nodiscard]] PanelFrame panelFrame(QWidget *panel, std::vector<StudioChoiceItem> items, const QString &bodyName);
 // The same scrolling body without a rail, filling `panel`: the column to fill.
 [[nodiscard]] QVBoxLayout *panelBody(QWidget *panel, const QString &bodyName);
+// A panel's choice on its rail: makes `group` the `chosen` one and shows it on `rail`; false, changing nothing, when it
+// is the one chosen already.
+[[nodiscard]] bool chooseOnRail(StudioRail &rail, QString &chosen, const QString &group);
 
 } // namespace tessary::editstudio

@@ -51,8 +51,7 @@ public:
     {
         setCheckable(true);
         setFixedSize(16, 16);
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
+        makeStudioClickable(*this);
     }
 
 protected:

@@ -3,11 +3,14 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editstudio/kit/StudioTabs.h"
 #include "Tessary/editstudio/kit/StudioTile.h"
+#include "Tessary/editstudio/library/AudioPanel.h"
 #include "Tessary/editstudio/library/EditStudioLibrary.h"
 #include "Tessary/editstudio/library/LibraryRules.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QMimeData>
 #include <QTest>
 
@@ -143,6 +146,46 @@ TEST(MediaPanel, AClickAndTheMenuPutTheFileInTheFilmAndADragCarriesItsAddress)
     std::unique_ptr<QMimeData> data(pane.panel->dragData(QStringLiteral("Beach.mov")));
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_EQ(data->urls().front().toLocalFile(), pane.document->resolve(QStringLiteral("Beach.mov")));
+}
+
+// The media panel's import button and the audio panel's "Import sound" ask the chooser for files with their own
+// line (the audio panel for sounds only) and import what is chosen; a declined panel imports nothing.
+TEST(MediaPanel, TheImportButtonsImportWhatIsChosenAndNothingWhenDeclined)
+{
+    struct Case {
+        const char *button;
+        const char *message;
+        bool soundsOnly;
+    };
+    const Case cases[] = {{"studio.library.media.import", "Import media into the project", false},
+                          {"studio.library.audio.import", "Choose sounds", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        MediaRig rig;
+        auto document = rig.makeWithMedia(EditRecipe{}, rig.path(QStringLiteral("F.editlab.json")));
+        MediaPanel media(*document, {});
+        AudioPanel audio(*document);
+        auto *button = (c.soundsOnly ? static_cast<QWidget &>(audio) : static_cast<QWidget &>(media))
+                           .findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+
+        rig.chooser->fileListAnswers.push_back(std::nullopt);
+        button->click();
+        ASSERT_TRUE(test::waitUntil([&] { return rig.chooser->requests.size() == 1; }));
+        MediaRig::settle();
+        EXPECT_TRUE(document->mediaFiles().isEmpty());
+        EXPECT_EQ(rig.chooser->panels.front(), test::ScriptedFileChooser::Panel::openFiles);
+        EXPECT_EQ(rig.chooser->requests.front().message, QString::fromLatin1(c.message));
+        EXPECT_EQ(rig.chooser->requests.front().fileTypes.isEmpty(), !c.soundsOnly);
+        EXPECT_EQ(rig.chooser->requests.front().fileTypes.contains(QStringLiteral("m4a")), c.soundsOnly);
+
+        const QString sound = rig.path(QStringLiteral("in/Rain.m4a"));
+        rig.chooser->fileListAnswers.push_back(QStringList{sound});
+        button->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !document->mediaFiles().isEmpty(); }));
+        ASSERT_EQ(document->mediaFiles().size(), 1);
+        EXPECT_EQ(document->resolve(document->mediaFiles().front()), sound);
+    }
 }
 
 TEST(EditStudioLibrary, ShowsTheGivenTabAndReportsAChoice)
