@@ -7,6 +7,7 @@
 #include "Tessary/editstudio/timeline/TimelineRules.h"
 #include "Tessary/ui/Fonts.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 
