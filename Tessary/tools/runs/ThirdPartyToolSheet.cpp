@@ -8,6 +8,7 @@
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/IdentifierWords.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/tools/runs/ToolFieldTitle.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
@@ -611,13 +612,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(5);
-    titleRow->addWidget(label(field.title, 12, row, QFont::Medium));
-    if (field.required)
-        titleRow->addWidget(label(text("required"), 10, row, QFont::Normal, true));
-    titleRow->addStretch(1);
-    column->addLayout(titleRow);
+    column->addLayout(toolFieldTitleRow(field, text("required"), row, Qt::PlainText));
 
     QWidget *control = nullptr;
     switch (field.kind) {

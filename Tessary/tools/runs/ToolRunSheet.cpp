@@ -7,6 +7,7 @@
 #include "Tessary/platform/KeptFiles.h"
 #include "Tessary/tools/runs/PreviewChoiceList.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
+#include "Tessary/tools/runs/ToolFieldTitle.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
 #include "Tessary/tools/runs/TranscriptSubtitles.h"
 #include "Tessary/ui/Appearance.h"
@@ -364,13 +365,7 @@ QWidget *ToolRunSheet::fieldView(const ToolFormField &field)
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(5);
-    titleRow->addWidget(label(field.title, 12, row, QFont::Medium));
-    if (field.required)
-        titleRow->addWidget(label(text("required"), 10, row, QFont::Normal, true));
-    titleRow->addStretch(1);
-    column->addLayout(titleRow);
+    column->addLayout(toolFieldTitleRow(field, text("required"), row, Qt::AutoText));
     QWidget *body = control(field, row);
     // The title names the field's inputs to a screen reader.
     QList<QWidget *> inputs = body->findChildren<QWidget *>();
