@@ -18,9 +18,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace tessary {
 
@@ -29,6 +34,22 @@ namespace {
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
     return wrappedLabel(text, uiFont(px, weight), parent);
+}
+
+// What a call on the credits feature came to: none when it went through, else its failure's message (a feature that
+// is not attached is one). `call` is handed the feature and gives the task to wait for.
+template <typename Call>
+QCoro::Task<std::optional<QString>> creditsFailure(QPointer<Credits> credits, Call call)
+{
+    std::optional<QString> failure;
+    try {
+        if (!credits)
+            throw std::runtime_error("The credits feature is not attached.");
+        co_await call(*credits);
+    } catch (...) {
+        failure = classifyFailure(std::current_exception()).message;
+    }
+    co_return failure;
 }
 
 // A row of a symbol and a text, the symbol drawn in `tint` (the text's own colour without one).
@@ -157,20 +178,15 @@ void DeleteAccountSheet::showEvent(QShowEvent *event)
 QCoro::Task<> DeleteAccountSheet::loadTerms()
 {
     QPointer<DeleteAccountSheet> self(this);
-    QPointer<Credits> credits = m_credits;
-    try {
-        if (!credits)
-            throw std::runtime_error("The credits feature is not attached.");
-        AccountDeletionTerms terms = co_await credits->loadDeletionTerms();
-        if (!self)
-            co_return;
-        self->m_terms = std::move(terms);
-        self->m_failure.reset();
-    } catch (...) {
-        if (!self)
-            co_return;
-        self->m_failure = classifyFailure(std::current_exception()).message;
-    }
+    std::optional<AccountDeletionTerms> terms;
+    std::optional<QString> failure = co_await creditsFailure(m_credits, [&terms](Credits &credits) -> QCoro::Task<> {
+        terms = co_await credits.loadDeletionTerms();
+    });
+    if (!self)
+        co_return;
+    if (terms)
+        self->m_terms = std::move(*terms);
+    self->m_failure = std::move(failure);
     self->showTerms();
     self->refresh();
 }
@@ -178,29 +194,20 @@ QCoro::Task<> DeleteAccountSheet::loadTerms()
 QCoro::Task<> DeleteAccountSheet::confirmDeletion()
 {
     QPointer<DeleteAccountSheet> self(this);
-    QPointer<Credits> credits = m_credits;
     const QString confirmation = trimmedOfBlanks(m_field->text());
     m_working = true;
     m_failure.reset();
     refresh();
-    try {
-        if (!credits)
-            throw std::runtime_error("The credits feature is not attached.");
-        co_await credits->deleteAccount(confirmation);
-        if (!self)
-            co_return;
-        self->m_working = false;
-        self->refresh();
-        if (self->m_dismiss)
-            self->m_dismiss();
+    const std::optional<QString> failure = co_await creditsFailure(
+        m_credits, [confirmation](Credits &credits) { return credits.deleteAccount(confirmation); });
+    if (!self)
         co_return;
-    } catch (...) {
-        if (!self)
-            co_return;
-        self->m_failure = classifyFailure(std::current_exception()).message;
-    }
+    if (failure)
+        self->m_failure = failure;
     self->m_working = false;
     self->refresh();
+    if (!failure && self->m_dismiss)
+        self->m_dismiss();
 }
 
 void DeleteAccountSheet::showTerms()
@@ -336,23 +343,20 @@ QString ReportContentSheet::reason() const
 QCoro::Task<> ReportContentSheet::send()
 {
     QPointer<ReportContentSheet> self(this);
-    QPointer<Credits> credits = m_credits;
     m_working = true;
     m_failure.reset();
     refresh();
-    try {
-        if (!credits)
-            throw std::runtime_error("The credits feature is not attached.");
-        // The credits feature leaves out details that are only blanks and cuts long ones.
-        co_await credits->reportContent(m_target, reason(), m_details->toPlainText());
-        if (!self)
-            co_return;
+    // The credits feature leaves out details that are only blanks and cuts long ones.
+    std::optional<QString> failure = co_await creditsFailure(m_credits,
+        [target = m_target, why = reason(), details = m_details->toPlainText()](Credits &credits) {
+            return credits.reportContent(target, why, details);
+        });
+    if (!self)
+        co_return;
+    if (failure)
+        self->m_failure = std::move(failure);
+    else
         self->m_sent = true;
-    } catch (...) {
-        if (!self)
-            co_return;
-        self->m_failure = classifyFailure(std::current_exception()).message;
-    }
     self->m_working = false;
     self->refresh();
     if (self->m_sent)
