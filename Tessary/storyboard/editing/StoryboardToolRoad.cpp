@@ -7,10 +7,13 @@
 
 #include <QUuid>
 
+#include <memory>
+#include <utility>
+
 namespace tessary {
 
-QCoro::Task<MCPCallResult> callStoryboardTool(QPointer<StoryboardProjects> projects, WorkspaceConfiguration workspace,
-    StoryboardToolCall call)
+QCoro::Task<MCPCallResult> storyboardToolResult(QPointer<StoryboardProjects> projects, WorkspaceConfiguration workspace,
+    StoryboardToolCall call, CancellationToken cancellation)
 {
     if (!projects)
         throw CancellationError();
@@ -18,7 +21,14 @@ QCoro::Task<MCPCallResult> callStoryboardTool(QPointer<StoryboardProjects> proje
     std::shared_ptr<MCPClient> client = co_await connecting;
     if (!projects)
         throw CancellationError();
-    auto calling = projects->callTool(std::move(client), std::move(call), CancellationToken());
+    auto calling = projects->callTool(std::move(client), std::move(call), std::move(cancellation));
+    co_return co_await calling;
+}
+
+QCoro::Task<MCPCallResult> callStoryboardTool(QPointer<StoryboardProjects> projects, WorkspaceConfiguration workspace,
+    StoryboardToolCall call)
+{
+    auto calling = storyboardToolResult(std::move(projects), std::move(workspace), std::move(call), CancellationToken());
     MCPCallResult result = co_await calling;
     if (result.isError)
         throw MCPClientError::transport(0, result.text());

@@ -21,6 +21,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/editing/StoryboardToolRoad.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -161,15 +162,8 @@ QCoro::Task<JSONValue::Object> CatalogueService::callService(ServiceCall call)
     QPointer<StoryboardProjects> projects = m_projects;
     StoryboardToolCall toolCall{call.tool, std::move(call.arguments), call.seconds + kClientLimitMargin,
         call.siteFallback, false};
-    auto operation = [projects, workspace = *workspace, toolCall](CancellationToken token) -> QCoro::Task<MCPCallResult> {
-        if (!projects)
-            throw CancellationError();
-        auto connecting = projects->storyboardClient(workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!projects)
-            throw CancellationError();
-        auto calling = projects->callTool(std::move(client), toolCall, std::move(token));
-        co_return co_await calling;
+    auto operation = [projects, workspace = *workspace, toolCall](CancellationToken token) {
+        return storyboardToolResult(projects, workspace, toolCall, std::move(token));
     };
     // The environment's sleeper lives as long as the model; the race holds its own reference meanwhile.
     const std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
