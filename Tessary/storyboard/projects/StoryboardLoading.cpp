@@ -380,21 +380,17 @@ QCoro::Task<> StoryboardProjects::reloadScene(StoryboardScene scene)
     std::optional<StoryboardScene> read;
     std::exception_ptr error;
     try {
-        auto connecting = storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return;
         JSONValue::Object arguments = storyboardArguments(*storyboardID);
         arguments[QStringLiteral("detail")] = JSONValue(QStringLiteral("full"));
         arguments[QStringLiteral("scene")] = JSONValue::object({{"uid", scene.uid}});
         StoryboardToolCall request{
             storyboardToolName(*workspace, QStringLiteral("readScenes"), QStringLiteral("read_scenes")),
             std::move(arguments), std::nullopt, false, true};
-        auto calling = call(std::move(client), std::move(request));
-        const MCPCallResult result = co_await calling;
-        if (!self)
+        auto calling = callOnWorkspace(*workspace, std::move(request));
+        const std::optional<MCPCallResult> result = co_await calling;
+        if (!result)
             co_return;
-        const JSONValue::Object object = storyboardObject(result);
+        const JSONValue::Object object = storyboardObject(*result);
         if (const JSONValue *value = sj::member(object, u"scene"))
             read = StoryboardScene::fromJSON(*value);
     } catch (...) {

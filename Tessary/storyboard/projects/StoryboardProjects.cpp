@@ -280,6 +280,21 @@ QCoro::Task<MCPCallResult> StoryboardProjects::call(std::shared_ptr<MCPClient> c
     co_return result;
 }
 
+QCoro::Task<std::optional<MCPCallResult>> StoryboardProjects::callOnWorkspace(WorkspaceConfiguration workspace,
+    StoryboardToolCall request, CancellationToken cancellation)
+{
+    QPointer<StoryboardProjects> self(this);
+    auto connecting = storyboardClient(std::move(workspace));
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self)
+        co_return std::nullopt;
+    auto calling = call(std::move(client), std::move(request), std::move(cancellation));
+    MCPCallResult result = co_await calling;
+    if (!self)
+        co_return std::nullopt;
+    co_return result;
+}
+
 // --- Project list and selection
 
 void StoryboardProjects::setStoryboardState(StoryboardWorkspaceState state)
@@ -368,16 +383,11 @@ QCoro::Task<> StoryboardProjects::loadStoryboardProjects(CancellationToken cance
             --self->m_projectReads;
     });
     try {
-        auto connecting = storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
+        auto calling = callOnWorkspace(*workspace, projectPageCall(*workspace, std::nullopt), cancellation);
+        const std::optional<MCPCallResult> result = co_await calling;
+        if (!result)
             co_return;
-        StoryboardToolCall request = projectPageCall(*workspace, std::nullopt);
-        auto calling = call(std::move(client), std::move(request), cancellation);
-        const MCPCallResult result = co_await calling;
-        if (!self)
-            co_return;
-        page = readProjectPage(storyboardObject(result), 0);
+        page = readProjectPage(storyboardObject(*result), 0);
     } catch (...) {
         error = std::current_exception();
     }
@@ -438,16 +448,11 @@ QCoro::Task<> StoryboardProjects::loadMoreStoryboardProjects()
     ProjectPage page;
     std::exception_ptr error;
     try {
-        auto connecting = storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
+        auto calling = callOnWorkspace(*workspace, projectPageCall(*workspace, offset));
+        const std::optional<MCPCallResult> result = co_await calling;
+        if (!result)
             co_return;
-        StoryboardToolCall request = projectPageCall(*workspace, offset);
-        auto calling = call(std::move(client), std::move(request));
-        const MCPCallResult result = co_await calling;
-        if (!self)
-            co_return;
-        page = readProjectPage(storyboardObject(result), offset);
+        page = readProjectPage(storyboardObject(*result), offset);
     } catch (...) {
         error = std::current_exception();
     }

@@ -260,6 +260,10 @@ private:
     // One call of the common road: an error result throws transport(0, its text).
     QCoro::Task<MCPCallResult> call(std::shared_ptr<MCPClient> client, StoryboardToolCall request,
         CancellationToken cancellation = {});
+    // The workspace's client, then `request` on it through call(); none when this object went away during a wait
+    // (nothing of it is read then).
+    QCoro::Task<std::optional<MCPCallResult>> callOnWorkspace(WorkspaceConfiguration workspace,
+        StoryboardToolCall request, CancellationToken cancellation = {});
     QCoro::Task<> reconnect(QUuid providerID);
     void rememberSelection(std::optional<QString> id);
     void resetOpenStoryboard();
