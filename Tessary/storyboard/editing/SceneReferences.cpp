@@ -353,25 +353,16 @@ QCoro::Task<bool> SceneReferences::setSceneReferences(StoryboardScene scene, QSe
     JSONValue::Array ids;
     for (const QString &id : sorted)
         ids.push_back(JSONValue(id));
-    std::exception_ptr failure;
-    try {
-        auto calling = callStoryboardTool(m_projects, target->workspace,
-            StoryboardToolCall{target->toolName,
-                {{QStringLiteral("storyboard_id"), JSONValue(target->storyboardID)},
-                    {QStringLiteral("scene"), sceneReference(scene.uid)}, {QStringLiteral("reference_ids"), JSONValue(ids)},
-                    {QStringLiteral("mode"), JSONValue("replace")},
-                    {QStringLiteral("op_id"), JSONValue(newStoryboardOperationID())}},
-                std::nullopt, false, false});
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    auto calling = callStoryboardTool(m_projects, target->workspace,
+        StoryboardToolCall{target->toolName,
+            {{QStringLiteral("storyboard_id"), JSONValue(target->storyboardID)},
+                {QStringLiteral("scene"), sceneReference(scene.uid)}, {QStringLiteral("reference_ids"), JSONValue(ids)},
+                {QStringLiteral("mode"), JSONValue("replace")},
+                {QStringLiteral("op_id"), JSONValue(newStoryboardOperationID())}},
+            std::nullopt, false, false});
+    auto waiting = wentThroughShowingFailure(std::move(calling), this, *m_model, "Could not update scene references: ");
+    if (!co_await waiting)
         co_return false;
-    if (failure) {
-        showStoryboardFailure(*m_model, "Could not update scene references: ", failure);
-        co_return false;
-    }
     auto refreshing = refreshCards(scene);
     co_await refreshing;
     if (!self || !m_projects)

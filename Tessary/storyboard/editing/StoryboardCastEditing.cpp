@@ -102,25 +102,17 @@ QCoro::Task<bool> StoryboardCastEditing::write(Write write)
     JSONValue::Object arguments = std::move(write.arguments);
     arguments.insert_or_assign(QStringLiteral("storyboard_id"), JSONValue(*storyboardID));
     arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(newStoryboardOperationID()));
-    std::exception_ptr failure;
-    try {
-        if (write.prepare) {
-            auto preparing = write.prepare(arguments);
-            co_await preparing;
-        }
-        StoryboardToolCall call{storyboardToolName(*workspace, write.role, write.defaultName), std::move(arguments),
-            std::nullopt, false, false};
-        auto calling = callStoryboardTool(m_projects, *workspace, std::move(call));
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
+    if (write.prepare) {
+        auto preparing = wentThroughShowingFailure(write.prepare(arguments), this, *m_model, write.failurePrefix);
+        if (!co_await preparing)
+            co_return false;
     }
-    if (!self)
+    StoryboardToolCall call{storyboardToolName(*workspace, write.role, write.defaultName), std::move(arguments),
+        std::nullopt, false, false};
+    auto calling = callStoryboardTool(m_projects, *workspace, std::move(call));
+    auto waiting = wentThroughShowingFailure(std::move(calling), this, *m_model, write.failurePrefix);
+    if (!co_await waiting)
         co_return false;
-    if (failure) {
-        showFailure(write.failurePrefix, failure);
-        co_return false;
-    }
 
     // The write went to the project open when it started; that one is read again, keeping the scene selected now.
     if (m_projects) {
