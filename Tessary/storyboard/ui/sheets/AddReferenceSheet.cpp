@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/sheets/ReferenceLibraryLoad.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -358,14 +359,12 @@ void AddReferenceSheet::filtersChanged()
     m_libraryLoad.start(m_form.libraryRequestKey(), [self](CancellationToken token) -> QCoro::Task<> {
         if (!self || !self->m_form.loadsLibrary())
             co_return;
-        if (self->m_services.pause)
-            co_await self->m_services.pause(token);
-        if (!self || token.isCancelled())
-            co_return;
-        ++self->m_libraryLoads;
-        if (self->m_services.loadLibrary)
-            co_await self->m_services.loadLibrary(self->m_form.libraryQuery, self->m_form.libraryTypeFilter());
-        if (!self || token.isCancelled())
+        auto loading = loadReferenceLibraryAfterPause(self.data(), token, self->m_services.pause,
+            self->m_services.loadLibrary, [self] {
+                ++self->m_libraryLoads;
+                return ReferenceLibraryQuery{self->m_form.libraryQuery, self->m_form.libraryTypeFilter()};
+            });
+        if (!co_await loading)
             co_return;
         self->rebuildLibrary();
         self->refresh();

@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/sheets/ReferenceLibraryLoad.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -350,16 +351,13 @@ void SceneReferencesSheet::filtersChanged()
     m_reload.start(key, [self](CancellationToken token) -> QCoro::Task<> {
         if (!self || !self->m_selection.reloadsOnKeyChange())
             co_return;
-        if (self->m_services.pause)
-            co_await self->m_services.pause(token);
-        if (!self || token.isCancelled())
-            co_return;
-        ++self->m_libraryLoads;
-        const QString query = self->m_search->text();
-        const auto type = SceneReferencesSelection::typeFilter(self->m_type->currentData().toString());
-        if (self->m_services.loadLibrary)
-            co_await self->m_services.loadLibrary(query, type);
-        if (!self || token.isCancelled())
+        auto loading = loadReferenceLibraryAfterPause(self.data(), token, self->m_services.pause,
+            self->m_services.loadLibrary, [self] {
+                ++self->m_libraryLoads;
+                return ReferenceLibraryQuery{self->m_search->text(),
+                    SceneReferencesSelection::typeFilter(self->m_type->currentData().toString())};
+            });
+        if (!co_await loading)
             co_return;
         self->m_selection.reloaded(self->m_services.library ? self->m_services.library()
                                                             : std::vector<StoryboardReferenceCard>{});
