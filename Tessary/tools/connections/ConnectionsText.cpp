@@ -12,9 +12,7 @@ namespace tessary::connectionsui {
 
 QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight, bool secondary)
 {
-    QLabel *made = wrappedLabel(content, uiFont(px, weight), parent, secondary);
-    made->setTextFormat(Qt::PlainText);
-    return made;
+    return plainWrappedLabel(content, px, parent, weight, secondary);
 }
 
 void setInk(QWidget *widget, const QColor &color)

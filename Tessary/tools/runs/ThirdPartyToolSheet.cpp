@@ -47,13 +47,6 @@ namespace {
 constexpr int kSheetWidth = 540;
 constexpr int kSheetHeight = 560;
 
-QLabel *label(const QString &content, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal, bool secondary = false)
-{
-    QLabel *made = wrappedLabel(content, uiFont(px, weight), parent, secondary);
-    made->setTextFormat(Qt::PlainText);
-    return made;
-}
-
 void setInk(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -338,8 +331,9 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
     if (m_fileName) {
         // A file the service sent that is no picture, sound or clip: its name and type, to be saved.
         const QString shownName = m_fileName->isEmpty() ? m_text("File") : *m_fileName;
-        QLabel *named = label(m_media.mimeType.isEmpty() ? shownName : shownName + QStringLiteral(" · ") + m_media.mimeType,
-            12, this, QFont::Medium);
+        QLabel *named = plainWrappedLabel(
+            m_media.mimeType.isEmpty() ? shownName : shownName + QStringLiteral(" · ") + m_media.mimeType, 12, this,
+            QFont::Medium);
         named->setObjectName(QStringLiteral("ToolResultMedia.file"));
         named->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(named);
@@ -391,7 +385,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         m_save->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(m_save, &QPushButton::clicked, this, [this] { save(); });
         column->addWidget(m_save, 0, Qt::AlignLeft);
-        m_saveFailure = label(QString(), 11, this);
+        m_saveFailure = plainWrappedLabel(QString(), 11, this);
         m_saveFailure->setObjectName(QStringLiteral("ToolResultMedia.saveFailure"));
         setInk(m_saveFailure, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
         m_saveFailure->hide();
@@ -441,11 +435,11 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
     // The service names its tools by identifiers ("make_postcard"): the title reads them as words.
-    QLabel *title = label(identifierWords(m_tool.name), 16, this, QFont::DemiBold);
+    QLabel *title = plainWrappedLabel(identifierWords(m_tool.name), 16, this, QFont::DemiBold);
     title->setObjectName(QStringLiteral("ThirdPartyToolSheet.title"));
     title->setToolTip(m_tool.name);
     titles->addWidget(title);
-    titles->addWidget(label(m_provider.name, 11, this, QFont::Normal, true));
+    titles->addWidget(plainWrappedLabel(m_provider.name, 11, this, QFont::Normal, true));
     header->addLayout(titles, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("ThirdPartyToolSheet.close"));
@@ -458,7 +452,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
     if (m_tool.description && !m_tool.description->isEmpty())
-        column->addWidget(label(*m_tool.description, 11.5, this, QFont::Normal, true));
+        column->addWidget(plainWrappedLabel(*m_tool.description, 11.5, this, QFont::Normal, true));
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ThirdPartyToolSheet.form"));
@@ -470,7 +464,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(12);
     if (m_fields.empty())
-        form->addWidget(label(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
+        form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
     for (const ToolFormField &field : m_fields)
         form->addWidget(fieldRow(field, content));
     m_results = new QWidget(content);
@@ -487,11 +481,11 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *footer = new QHBoxLayout(m_footer);
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(10);
-    m_missing = label(QString(), 11, m_footer, QFont::Normal, true);
+    m_missing = plainWrappedLabel(QString(), 11, m_footer, QFont::Normal, true);
     m_missing->setObjectName(QStringLiteral("ThirdPartyToolSheet.missing"));
     footer->addWidget(m_missing, 10);
     footer->addStretch(1);
-    m_busy = label(QStringLiteral("…"), 12, m_footer, QFont::Normal, true);
+    m_busy = plainWrappedLabel(QStringLiteral("…"), 12, m_footer, QFont::Normal, true);
     m_busy->setObjectName(QStringLiteral("ThirdPartyToolSheet.progress"));
     m_busy->setWordWrap(false);
     footer->addWidget(m_busy);
@@ -517,11 +511,12 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     asking->setContentsMargins(0, 0, 0, 0);
     asking->setSpacing(8);
     asking->addWidget(makeDivider(m_question));
-    m_questionTitle = label(QString(), 13, m_question, QFont::DemiBold);
+    m_questionTitle = plainWrappedLabel(QString(), 13, m_question, QFont::DemiBold);
     m_questionTitle->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.title"));
     asking->addWidget(m_questionTitle);
-    asking->addWidget(label(text("This server does not name a price. Whatever it charges, it charges on its side."), 11,
-        m_question, QFont::Normal, true));
+    asking->addWidget(
+        plainWrappedLabel(text("This server does not name a price. Whatever it charges, it charges on its side."), 11,
+            m_question, QFont::Normal, true));
     m_questionArguments = new QPlainTextEdit(m_question);
     m_questionArguments->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.arguments"));
     m_questionArguments->setReadOnly(true);
@@ -672,7 +667,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     case Kind::number: {
         auto *stepper = new ProviderNumberField(field, row);
         stepper->setFont(monospaceFont(12));
-        auto *note = label(QString(), 10.5, row);
+        auto *note = plainWrappedLabel(QString(), 10.5, row);
         note->setObjectName(QStringLiteral("ThirdPartyToolSheet.numberNote.") + field.name);
         setInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
         note->hide();
@@ -742,7 +737,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     if (const auto note = m_numberNotes.find(field.name); note != m_numberNotes.end())
         column->addWidget(note->second);
     if (field.help)
-        column->addWidget(label(*field.help, 10.5, row, QFont::Normal, true));
+        column->addWidget(plainWrappedLabel(*field.help, 10.5, row, QFont::Normal, true));
     return row;
 }
 
@@ -853,7 +848,7 @@ void ThirdPartyToolSheet::rebuildResults()
     m_failureLabel = nullptr;
     const ColorScheme scheme = Appearance::instance().colorScheme();
     if (m_output || !m_outputMedia.empty())
-        m_resultsLayout->addWidget(label(text("Result"), 12, m_results, QFont::DemiBold));
+        m_resultsLayout->addWidget(plainWrappedLabel(text("Result"), 12, m_results, QFont::DemiBold));
     const auto words = [this](const char *key) { return text(key); };
     const auto addText = [this](const QString &shown) {
         auto *box = new QPlainTextEdit(m_results);
@@ -889,8 +884,8 @@ void ThirdPartyToolSheet::rebuildResults()
                 *m_files, m_services.fileChooser, m_services.downloadsFolder, words, m_results, part.text));
             break;
         case PartKind::link: {
-            QLabel *link = label(part.text == part.address ? part.address : part.text + u'\n' + part.address, 11.5,
-                m_results);
+            QLabel *link = plainWrappedLabel(
+                part.text == part.address ? part.address : part.text + u'\n' + part.address, 11.5, m_results);
             link->setObjectName(QStringLiteral("ThirdPartyToolSheet.link"));
             link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             m_resultsLayout->addWidget(link);
@@ -901,7 +896,7 @@ void ThirdPartyToolSheet::rebuildResults()
     if (m_outputParts.empty() && m_output && !m_output->isEmpty())
         addText(*m_output);
     if (m_failure) {
-        m_failureLabel = label(*m_failure, 11.5, m_results);
+        m_failureLabel = plainWrappedLabel(*m_failure, 11.5, m_results);
         m_failureLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.failure"));
         m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setInk(m_failureLabel, namedColor(NamedColor::appCoral, scheme));
