@@ -673,18 +673,14 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
             (void)settle(end);
             object = *answer;
         } else {
-            auto connecting = storyboardClient(*workspace);
-            std::shared_ptr<MCPClient> client = co_await connecting;
-            if (!self)
-                co_return false;
             StoryboardToolCall request{
                 storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film")),
                 creationArguments(std::move(arguments), operationID)};
-            auto calling = call(client, request);
-            const MCPCallResult result = co_await calling;
-            if (!self)
+            auto calling = callOnWorkspace(*workspace, request);
+            const std::optional<MCPCallResult> result = co_await calling;
+            if (!result)
                 co_return false;
-            object = storyboardObject(result);
+            object = storyboardObject(*result);
             // A service that prices the creation has started nothing yet: the person (or a spend rule) decides, and
             // the confirmed call carries the same op_id, so a repeat never makes a second film.
             if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {
