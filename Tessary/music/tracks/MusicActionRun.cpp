@@ -5,6 +5,7 @@
 #include "Tessary/music/tracks/MusicActionForm.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/async/Quietly.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QPointer>
@@ -238,13 +239,9 @@ QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> opera
     if (m_stage.which != Case::waiting)
         setStage(Stage{Case::waiting, 0, std::nullopt, text(QStringLiteral("Working on it…")), {}});
     for (int attempt = 0; attempt < kMaximumPolls; ++attempt) {
-        if (sleeper) {
-            try {
-                co_await sleeper->sleepFor(kPollInterval, token);
-            } catch (...) {
-                // An interrupted sleep is no error.
-            }
-        }
+        // An interrupted sleep is no error.
+        if (sleeper)
+            co_await awaitQuietly(sleeper->sleepFor(kPollInterval, token));
         // A run that was let go (or destroyed) stops following here.
         if (!self || token.isCancelled())
             co_return;

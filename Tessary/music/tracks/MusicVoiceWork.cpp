@@ -6,6 +6,7 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/async/Quietly.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QRegularExpression>
@@ -167,12 +168,8 @@ QCoro::Task<> MusicVoiceWatch::watch(std::optional<QString> voiceID, QString nam
     setState(State::waiting);
     bool readyWithoutID = false;
     for (int pass = 0; pass < kMaximumPasses; ++pass) {
-        if (sleeper) {
-            try {
-                co_await sleeper->sleepFor(kPassInterval, token);
-            } catch (...) {
-            }
-        }
+        if (sleeper)
+            co_await awaitQuietly(sleeper->sleepFor(kPassInterval, token));
         if (!self || token.isCancelled())
             co_return;
         if (m_services.load)
@@ -511,12 +508,8 @@ QCoro::Task<> MusicLyricsRun::poll(QString taskID, CancellationToken token)
     QPointer<MusicLyricsRun> self(this);
     const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
     for (int attempt = 1; attempt <= kMaximumPolls; ++attempt) {
-        if (sleeper) {
-            try {
-                co_await sleeper->sleepFor(kPollInterval, token);
-            } catch (...) {
-            }
-        }
+        if (sleeper)
+            co_await awaitQuietly(sleeper->sleepFor(kPollInterval, token));
         if (!self || token.isCancelled())
             co_return;
         JSONValue::Object arguments;
