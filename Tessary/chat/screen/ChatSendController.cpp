@@ -18,6 +18,9 @@
 #include "Tessary/storychat/ServiceTools.h"
 
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <set>
 
 namespace tessary::GeneralChat {
@@ -27,6 +30,24 @@ namespace {
 using namespace std::chrono_literals;
 
 const char kSendRoad[] = "chat.send";
+
+// Awaits the call `start` makes. A failure of it goes to `failed` while the controller lives (`alive`); none when the
+// call failed or the controller went away meanwhile.
+template <typename T, typename Start, typename Failed>
+QCoro::Task<std::optional<T>> awaitedOrFailed(std::weak_ptr<bool> alive, Start start, Failed failed)
+{
+    std::optional<T> value;
+    try {
+        value = co_await start();
+    } catch (...) {
+        if (!alive.expired())
+            failed(std::current_exception());
+        co_return std::nullopt;
+    }
+    if (alive.expired())
+        co_return std::nullopt;
+    co_return value;
+}
 
 std::optional<double> price(const JSONValue::Object &result, QStringView key)
 {
@@ -365,26 +386,20 @@ QCoro::Task<Summary> ChatSendController::createChat()
 
 QCoro::Task<> ChatSendController::sendInNewChat(QUuid pendingID, QUuid draftID)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    Summary chat;
-    try {
-        chat = co_await createChat();
-    } catch (...) {
-        if (!alive.expired())
-            markFailed(pendingID, std::current_exception());
-        co_return;
-    }
-    if (alive.expired())
+    const std::optional<Summary> chat = co_await awaitedOrFailed<Summary>(
+        m_alive, [this] { return createChat(); },
+        [this, pendingID](const std::exception_ptr &failure) { markFailed(pendingID, failure); });
+    if (!chat)
         co_return;
     std::optional<QString> model;
     if (std::optional<JSONValue::Object> arguments = m_chat.drafts().pendingArguments(pendingID)) {
-        arguments->insert_or_assign(QStringLiteral("chat_id"), JSONValue(chat.id));
+        arguments->insert_or_assign(QStringLiteral("chat_id"), JSONValue(chat->id));
         model = text(*arguments, u"model");
         m_chat.drafts().setPendingArguments(pendingID, std::move(*arguments));
     }
-    m_chat.rememberModelFor(chat.id, model ? model : m_chat.modelID());
+    m_chat.rememberModelFor(chat->id, model ? model : m_chat.modelID());
     // The screen moves to the new chat only while it still shows the draft the message was written in.
-    m_chat.adoptCreatedChat(chat, draftID);
+    m_chat.adoptCreatedChat(*chat, draftID);
     co_await estimate(pendingID);
 }
 
@@ -399,17 +414,13 @@ QCoro::Task<> ChatSendController::estimate(QUuid pendingID)
         co_await deliver(pendingID);
         co_return;
     }
-    JSONValue::Object result;
-    try {
-        result = co_await m_chat.callTool(QStringLiteral("chat_send"), *arguments, kEstimateTimeout);
-    } catch (...) {
-        if (!alive.expired())
-            markFailed(pendingID, std::current_exception());
+    const std::optional<JSONValue::Object> result = co_await awaitedOrFailed<JSONValue::Object>(
+        m_alive,
+        [this, &arguments] { return m_chat.callTool(QStringLiteral("chat_send"), *arguments, kEstimateTimeout); },
+        [this, pendingID](const std::exception_ptr &failure) { markFailed(pendingID, failure); });
+    if (!result)
         co_return;
-    }
-    if (alive.expired())
-        co_return;
-    const SendEstimate estimate = readSendEstimate(result);
+    const SendEstimate estimate = readSendEstimate(*result);
     if (estimate.started) {
         // The service took the message already: it is followed, never sent again.
         if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
