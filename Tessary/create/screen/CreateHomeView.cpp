@@ -11,6 +11,7 @@
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/library/core/CreationGalleryRules.h"
 #include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/library/ui/AssetViewerOpening.h"
 #include "Tessary/library/ui/SoundFeed.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -467,18 +468,10 @@ void CreateHomeView::focusPrompt()
 
 void CreateHomeView::openPiece(const GeneratedAsset &asset, const std::vector<GeneratedAsset> &list)
 {
-    if (!m_services.makeViewer) {
-        if (m_services.openAsset)
-            m_services.openAsset(asset);
-        return;
-    }
-    if (!m_viewer) {
-        m_viewer = m_services.makeViewer(this);
-        if (!m_viewer)
-            return;
-        connect(m_viewer, &AssetViewer::closed, this, &CreateHomeView::closeViewer);
-    }
-    m_viewer->present(list, asset);
+    AssetViewer *viewer
+        = viewerForPiece(m_viewer, this, m_services.makeViewer, m_services.openAsset, asset, [this] { closeViewer(); });
+    if (viewer)
+        viewer->present(list, asset);
 }
 
 AssetViewer *CreateHomeView::viewer() const

@@ -11,6 +11,7 @@
 #include "Tessary/library/ui/AssetActions.h"
 #include "Tessary/library/ui/AssetDetailView.h"
 #include "Tessary/library/ui/AssetViewer.h"
+#include "Tessary/library/ui/AssetViewerOpening.h"
 #include "Tessary/library/ui/LibraryRemoval.h"
 #include "Tessary/library/ui/LibraryToolbar.h"
 #include "Tessary/media/CachedImageView.h"
@@ -659,21 +660,14 @@ void LibraryScreen::pieceClicked(int index, Qt::KeyboardModifiers modifiers)
 
 void LibraryScreen::openPiece(const GeneratedAsset &asset)
 {
-    if (!m_services.makeViewer) {
-        if (m_services.openAsset)
-            m_services.openAsset(asset);
+    AssetViewer *viewer
+        = viewerForPiece(m_viewer, this, m_services.makeViewer, m_services.openAsset, asset, [this] { closeViewer(); });
+    if (!viewer)
         return;
-    }
-    if (!m_viewer) {
-        m_viewer = m_services.makeViewer(this);
-        if (!m_viewer)
-            return;
-        connect(m_viewer, &AssetViewer::closed, this, &LibraryScreen::closeViewer);
-    }
     // The screen's own keys wait while the viewer is over it (two Escapes would cancel each other out).
     for (QAction *action : {m_selectAllAction, m_deleteAction, m_cancelAction})
         action->setEnabled(false);
-    m_viewer->present(m_query->visibleAssets().toVector(), asset);
+    viewer->present(m_query->visibleAssets().toVector(), asset);
 }
 
 AssetViewer *LibraryScreen::viewer() const
