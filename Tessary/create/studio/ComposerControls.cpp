@@ -97,6 +97,20 @@ void showComposerAudioToggle(ChipButton *chip, bool on, const ComposerTexts &tex
     }
 }
 
+QList<PopoverMenuItem> composerAttachRows(const std::vector<AttachItem> &attaches, const ComposerTexts &texts,
+    const std::function<void(const ImportTarget &target)> &open)
+{
+    QList<PopoverMenuItem> items;
+    for (const AttachItem &attach : attaches) {
+        PopoverMenuItem item;
+        item.title = texts(attach.title);
+        item.divider = attach.dividerBefore;
+        item.action = [open, target = attach.target] { open(target); };
+        items.append(item);
+    }
+    return items;
+}
+
 // --- ComposerRailDivider
 
 ComposerRailDivider::ComposerRailDivider(QWidget *parent)

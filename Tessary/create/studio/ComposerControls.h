@@ -3,10 +3,13 @@
 #include "Tessary/config/StudioChoiceConfiguration.h"
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/create/studio/ComposerRules.h"
+#include "Tessary/ui/PopoverMenu.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +36,11 @@ void setComposerInk(QWidget *widget, const QColor &color);
 // The sound switch of a video engine with native sound: "Sound" (waveform, accent) or "Silent" (speaker.slash);
 // the tooltip says what is on now.
 void showComposerAudioToggle(ChipButton *chip, bool on, const ComposerTexts &texts);
+
+// The rows of an attach menu: each item's title in `texts` (a divider before it where the item asks for one); a row
+// picks files for its item's target through `open`.
+[[nodiscard]] QList<PopoverMenuItem> composerAttachRows(const std::vector<AttachItem> &attaches,
+    const ComposerTexts &texts, const std::function<void(const ImportTarget &target)> &open);
 
 // The 1 × 17 px rule between groups of controls.
 class ComposerRailDivider final : public QWidget {

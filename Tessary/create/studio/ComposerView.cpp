@@ -961,22 +961,14 @@ QList<PopoverMenuItem> ComposerView::variantItems() const
 
 QList<PopoverMenuItem> ComposerView::attachMenuItems() const
 {
-    QList<PopoverMenuItem> items;
     if (!m_model || !m_runs)
-        return items;
+        return {};
     const QPointer<ComposerView> self(const_cast<ComposerView *>(this));
-    for (const AttachItem &attach : attachItems(m_model->draft().kind, m_runs->selectedToolCapabilities())) {
-        PopoverMenuItem item;
-        item.title = text(attach.title);
-        item.divider = attach.dividerBefore;
-        const ImportTarget target = attach.target;
-        item.action = [self, target] {
+    return composerAttachRows(attachItems(m_model->draft().kind, m_runs->selectedToolCapabilities()), texts(),
+        [self](const ImportTarget &target) {
             if (self)
                 self->openImporter(target);
-        };
-        items.append(item);
-    }
-    return items;
+        });
 }
 
 // --- The model picker

@@ -272,20 +272,12 @@ void VideoInputsPanel::refresh()
         m_addElement->setColors(accent, withOpacity(accent, 0.08));
         const VideoToolCapabilities held = *caps;
         m_addElement->setMenuItems([self, held] {
-            QList<PopoverMenuItem> items;
             if (!self)
-                return items;
-            for (const AttachItem &attach : addElementItems(held)) {
-                PopoverMenuItem item;
-                item.title = self->text(attach.title);
-                const ImportTarget target = attach.target;
-                item.action = [self, target] {
-                    if (self)
-                        self->openImporter(target);
-                };
-                items.append(item);
-            }
-            return items;
+                return QList<PopoverMenuItem>();
+            return composerAttachRows(addElementItems(held), self->texts(), [self](const ImportTarget &target) {
+                if (self)
+                    self->openImporter(target);
+            });
         });
         headerRow->addWidget(m_addElement);
     }
