@@ -18,6 +18,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -373,11 +374,8 @@ StudioView::StudioView(AppModel &model, std::function<void(const GeneratedAsset 
     column->setSpacing(0);
     column->addWidget(buildToolbar());
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("StudioView.scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);

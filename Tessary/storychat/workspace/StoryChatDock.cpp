@@ -19,6 +19,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QAction>
@@ -286,11 +287,8 @@ StoryChatDock::StoryChatDock(StoryChatWorkspaceState &state, QWidget *parent)
     header->addWidget(m_close);
     panelColumn->addLayout(header);
 
-    m_scroll = new QScrollArea(m_panel);
+    m_scroll = makeVerticalScrollArea(m_panel);
     m_scroll->setObjectName(QStringLiteral("storyChatDock.body"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
