@@ -9,6 +9,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ReturnKey.h"
+#include "Tessary/ui/RoundButtonSetup.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAbstractButton>
@@ -36,9 +37,7 @@ class RoundButton final : public QAbstractButton {
 public:
     RoundButton(QString symbol, QWidget *parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
     {
-        setFixedSize(28, 28);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        setUpRoundButton(*this, 28);
     }
 
 protected:

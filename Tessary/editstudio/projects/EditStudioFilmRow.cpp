@@ -11,6 +11,7 @@
 #include "Tessary/editstudio/projects/StudioStartRules.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/RoundButtonSetup.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -35,9 +36,7 @@ public:
         : QPushButton(parent)
         , m_symbol(std::move(symbol))
     {
-        setFixedSize(kChevronSide, kChevronSide);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        setUpRoundButton(*this, kChevronSide);
     }
 
 protected:
