@@ -16,6 +16,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ArrangingWidget.h"
 #include "Tessary/ui/FirstThatFits.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/LayoutEmptying.h"
@@ -33,7 +34,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -134,9 +134,9 @@ protected:
 };
 
 // Tiles in as many columns of at least 150 px as the width holds.
-class EstimateGrid final : public QWidget {
+class EstimateGrid final : public ArrangingWidget {
 public:
-    explicit EstimateGrid(QWidget *parent) : QWidget(parent)
+    explicit EstimateGrid(QWidget *parent) : ArrangingWidget(parent)
     {
         m_layout = new QGridLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
@@ -153,15 +153,8 @@ public:
     }
     [[nodiscard]] int columns() const { return m_columns; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange();
-    }
-
 private:
-    void arrange()
+    void arrange() override
     {
         const int columns = std::max(1, (width() + 9) / (150 + 9));
         if (columns == m_columns && m_layout->count() == int(m_tiles.size()))

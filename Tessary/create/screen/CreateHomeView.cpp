@@ -20,6 +20,7 @@
 #include "Tessary/tools/catalogue/EffectsFeed.h"
 #include "Tessary/tools/catalogue/WorkFeed.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ArrangingWidget.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/WrappedLabel.h"
@@ -48,10 +49,10 @@ constexpr int kSoundListWidth = 320;
 
 // Two views side by side sharing the row (each within its own width limits), the second from the top; the second under
 // the first when the row is narrower than `sideBySide`.
-class SideBySide final : public QWidget {
+class SideBySide final : public ArrangingWidget {
 public:
     SideBySide(int sideBySide, QWidget *parent)
-        : QWidget(parent)
+        : ArrangingWidget(parent)
         , m_sideBySide(sideBySide)
         , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
     {
@@ -69,15 +70,8 @@ public:
         arrange();
     }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange();
-    }
-
 private:
-    void arrange()
+    void arrange() override
     {
         const bool across = width() >= m_sideBySide;
         const auto direction = across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
