@@ -3,6 +3,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/ui/DotPixmap.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/HoverPaintedButton.h"
 #include "Tessary/ui/NamedColors.h"
@@ -29,15 +30,8 @@ constexpr int kHeight = 510;
 
 QPixmap statusDot(bool connected, const QWidget *widget)
 {
-    QPixmap dot(QSize(7, 7) * widget->devicePixelRatioF());
-    dot.setDevicePixelRatio(widget->devicePixelRatioF());
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(namedColor(connected ? NamedColor::systemGreen : NamedColor::systemRed, colorSchemeOf(widget)));
-    painter.drawEllipse(QRectF(0, 0, 7, 7));
-    return dot;
+    return dotPixmap(7, namedColor(connected ? NamedColor::systemGreen : NamedColor::systemRed, colorSchemeOf(widget)),
+        widget->devicePixelRatioF());
 }
 
 // One row: the selection mark, the title and the second line (an empty row: its dot, wording and chevron).

@@ -12,6 +12,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/DotPixmap.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SettingsKeys.h"
@@ -639,16 +640,8 @@ void StudioView::refresh()
         button->setAccessibleDescription(selected ? text(QStringLiteral("Selected")) : QString());
     }
     const bool connected = runs && runs->isSelectedProviderConnected();
-    QPixmap dot(QSize(7, 7) * devicePixelRatioF());
-    dot.setDevicePixelRatio(devicePixelRatioF());
-    dot.fill(Qt::transparent);
-    {
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(namedColor(connected ? NamedColor::systemGreen : NamedColor::appCoral));
-        painter.drawEllipse(QRectF(0, 0, 7, 7));
-    }
+    const QPixmap dot
+        = dotPixmap(7, namedColor(connected ? NamedColor::systemGreen : NamedColor::appCoral), devicePixelRatioF());
     static_cast<QToolButton *>(m_pill)->setIcon(QIcon(dot));
     m_pill->setText(providerName);
 

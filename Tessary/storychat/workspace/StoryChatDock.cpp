@@ -13,6 +13,7 @@
 #include "Tessary/storychat/workspace/StoryChatTranscript.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/DotPixmap.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -605,17 +606,7 @@ void StoryChatDock::restyle()
     setStoryChatTextColour(m_title, primaryColor(scheme));
     setStoryChatTextColour(m_hint, secondaryColor(scheme));
     setStoryChatTextColour(m_bannerText, primaryColor(scheme));
-    QPixmap dot(QSize(6, 6) * devicePixelRatioF());
-    dot.setDevicePixelRatio(devicePixelRatioF());
-    dot.fill(Qt::transparent);
-    {
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(namedColor(NamedColor::appCoral, scheme));
-        painter.drawEllipse(QRectF(0, 0, 6, 6));
-    }
-    m_bannerDot->setPixmap(dot);
+    m_bannerDot->setPixmap(dotPixmap(6, namedColor(NamedColor::appCoral, scheme), devicePixelRatioF()));
     if (std::optional<QImage> chevron = symbolPicture(QStringLiteral("chevron.forward"), secondaryColor(scheme), 8))
         m_bannerChevron->setPixmap(QPixmap::fromImage(*chevron));
     if (std::optional<QImage> bubble = symbolPicture(QStringLiteral("bubble.left.and.bubble.right.fill"),
