@@ -9,6 +9,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/MessageBoxButtons.h"
@@ -138,31 +139,6 @@ QString paidQuoteKey(const std::optional<QString> &scope, const QString &storybo
 {
     return scope.value_or(QString()) + QLatin1Char('/') + storyboardID + QLatin1Char('/') + target + QLatin1Char('/')
         + action;
-}
-
-QString ensuredThreadID(const JSONValue::Object &answer)
-{
-    const auto found = answer.find(QStringLiteral("thread_id"));
-    if (found == answer.end())
-        throw MCPClientError::invalidResponse();
-    const auto id = found->second.plainText();
-    if (!id)
-        throw MCPClientError::invalidResponse();
-    return *id;
-}
-
-QCoro::Task<std::optional<QString>> ensureFilmThread(WorkspaceToolHub &hub, QString storyboardID, QString scope)
-{
-    try {
-        const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(std::move(storyboardID))}};
-        const JSONValue::Object answer
-            = co_await hub.callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, scope);
-        // A number is taken in its plain form, whatever the locale: the id goes back to the service and into
-        // receipt keys.
-        co_return ensuredThreadID(answer);
-    } catch (...) {
-        co_return std::nullopt;
-    }
 }
 
 // --- The button
@@ -329,10 +305,7 @@ QCoro::Task<QString> PaidProductionButton::ensureThread(QString scope)
     if (!m_hub)
         throw MCPClientError::invalidResponse();
     QPointer<PaidProductionButton> self(this);
-    const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(m_setup.storyboardID)}};
-    const JSONValue::Object answer
-        = co_await m_hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, scope);
-    const QString id = ensuredThreadID(answer);
+    const QString id = co_await askFilmThread(*m_hub, m_setup.storyboardID, scope);
     if (self)
         m_thread = id;
     co_return id;

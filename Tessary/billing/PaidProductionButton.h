@@ -4,6 +4,8 @@
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
+// The film's thread (ensuredThreadID, ensureFilmThread), which the button's users ask for beside it.
+#include "Tessary/storyboard/projects/FilmThread.h"
 
 #include <QCoroTask>
 #include <QMessageBox>
@@ -55,13 +57,6 @@ struct PaidConfirmAction {
 // "<scope>/<storyboard>/<target>/<action>", the scope empty when signed out.
 [[nodiscard]] QString paidQuoteKey(const std::optional<QString> &scope, const QString &storyboardID,
     const QString &target, const QString &action);
-// The thread id of a storychat_ensure_thread answer: a string as it is, a number's plain text, a Boolean's word.
-// Throws MCPClientError::invalidResponse when it is missing or of another kind.
-[[nodiscard]] QString ensuredThreadID(const JSONValue::Object &answer);
-// Asks the workspace for the film's story-chat thread; none when the call or its answer fails (the caller asks
-// again later). The hub must outlive the call.
-[[nodiscard]] QCoro::Task<std::optional<QString>> ensureFilmThread(WorkspaceToolHub &hub, QString storyboardID,
-    QString scope);
 
 // The one button through which a storyboard screen starts a paid production action on the open film: it finds the
 // film's thread, prices the action, shows the price, asks the person (or goes on under a spend rule, with its

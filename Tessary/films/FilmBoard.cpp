@@ -1,6 +1,5 @@
 #include "Tessary/films/FilmBoard.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -8,6 +7,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatEnvironment.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
@@ -163,17 +163,13 @@ QCoro::Task<> FilmBoard::load(CancellationToken token)
     const WorkspaceToolCaller call = boardCaller(m_hub, QPointer<QObject>(this), *scope);
     const ProductionReader reader(call, m_bootClock);
     // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(m_storyboardID)}};
     const QString settingsResource = QStringLiteral("project_settings");
     const QString worldsResource = QStringLiteral("film_worlds");
     const QString boardResource = QStringLiteral("film_board");
     try {
-        const JSONValue::Object ensured = co_await call(ensureTool, ensureArguments);
+        const QString thread = co_await askFilmThread(call, m_storyboardID);
         if (stopped())
             co_return;
-        // The id in its plain form: it goes back to the service and into receipt keys.
-        const QString thread = ensuredThreadID(ensured);
         if (m_thread != thread) {
             m_thread = thread;
             emit changed();

@@ -1,7 +1,6 @@
 #include "Tessary/narration/NarrationState.h"
 
 #include "Tessary/billing/Credits.h"
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -13,6 +12,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
@@ -121,12 +121,7 @@ QCoro::Task<QString> NarrationState::ensureThread(QString storyboardID, QString 
 {
     if (!m_hub)
         throw MCPClientError::invalidResponse();
-    const JSONValue::Object arguments{{kStoryboardIDKey, JSONValue(std::move(storyboardID))}};
-    const JSONValue::Object answer
-        = co_await m_hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, std::move(scope));
-    // A number is taken in its plain form, whatever the locale: the id goes back to the service and into the
-    // receipt's key.
-    co_return ensuredThreadID(answer);
+    co_return co_await askFilmThread(*m_hub, std::move(storyboardID), std::move(scope));
 }
 
 QCoro::Task<> NarrationState::reload(QString storyboardID)

@@ -1,6 +1,5 @@
 #include "Tessary/narration/NarrationVoiceBatch.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -11,6 +10,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
@@ -121,10 +121,7 @@ QCoro::Task<bool> NarrationVoiceBatch::prepare(std::vector<StoryboardScene> scen
     const WorkspaceToolCaller call = callerFor(m_hub, *scope);
     QString threadID;
     try {
-        auto ensuring = call(QStringLiteral("storychat_ensure_thread"),
-            {{QStringLiteral("storyboard_id"), JSONValue(projectID)}});
-        const JSONValue::Object answer = co_await ensuring;
-        threadID = ensuredThreadID(answer);
+        threadID = co_await askFilmThread(call, projectID);
     } catch (...) {
         if (self)
             stopPricing(actionFailureMessage(std::current_exception()));

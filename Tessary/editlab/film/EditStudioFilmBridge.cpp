@@ -4,6 +4,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 
@@ -129,25 +130,20 @@ QCoro::Task<std::optional<FilmNarration>> EditStudioFilmBridge::loadNarration(QS
         return callForBridge(hub, owner, scope, std::move(name), std::move(arguments));
     };
 
-    std::optional<QString> threadID;
+    QString threadID;
     try {
-        auto ensuring = call(QStringLiteral("storychat_ensure_thread"),
-            JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}});
-        const JSONValue::Object answer = co_await ensuring;
-        const auto member = answer.find(QStringLiteral("thread_id"));
-        if (member != answer.end())
-            threadID = member->second.plainText();
+        threadID = co_await askFilmThread(call, storyboardID);
     } catch (...) {
         qCInfo(lcFilmBridge) << "the film's story-chat thread could not be ensured";
         co_return std::nullopt;
     }
-    if (!threadID || !self || !self->m_model)
+    if (!self || !self->m_model)
         co_return std::nullopt;
 
     JSONValue settings;
     try {
         const ProductionReader reader(call, self->m_model->environment().bootClock);
-        auto reading = reader.read(QStringLiteral("project_settings"), *threadID);
+        auto reading = reader.read(QStringLiteral("project_settings"), threadID);
         settings = co_await reading;
     } catch (...) {
         qCInfo(lcFilmBridge) << "the film's project settings could not be read";

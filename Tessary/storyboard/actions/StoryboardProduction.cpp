@@ -5,6 +5,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/ProjectVideoSettingsReading.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -156,20 +157,14 @@ QCoro::Task<std::optional<QString>> StoryboardProduction::performFreeAction(QStr
     if (!stillOpen())
         co_return cancelled;
 
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(*storyboardID)}};
-    JSONValue::Object thread;
+    QString threadID;
     try {
-        thread = co_await m_hub->callWorkspaceTool(ensureTool, std::move(ensureArguments), *scope);
+        threadID = co_await askFilmThread(*m_hub, *storyboardID, *scope);
     } catch (...) {
         co_return actionFailureMessage(std::current_exception());
     }
     if (!self || !m_model)
         co_return cancelled;
-    const auto threadValue = thread.find(QStringLiteral("thread_id"));
-    const auto threadID = threadValue == thread.end() ? std::nullopt : threadValue->second.plainText();
-    if (!threadID)
-        co_return MCPClientError::invalidResponse().message();
 
     const AppEnvironment &environment = m_model->environment();
     if (!environment.defaults || !environment.sleeper)
@@ -186,11 +181,11 @@ QCoro::Task<std::optional<QString>> StoryboardProduction::performFreeAction(QStr
             capturedScope);
         co_return result;
     };
-    co_await runner.run(action, parameters, *threadID, capturedScope, key, caller);
+    co_await runner.run(action, parameters, threadID, capturedScope, key, caller);
     if (runner.error())
         co_return *runner.error();
     if (runner.complete())
-        runner.acknowledge(action, *threadID, capturedScope, key);
+        runner.acknowledge(action, threadID, capturedScope, key);
     ran = true;
     co_return std::nullopt;
 }

@@ -13,6 +13,10 @@ namespace tessary {
 // the account scope it read when its operation started, adding checks of its own before each call.
 using WorkspaceToolCaller = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments)>;
 
+// A caller of one workspace tool for the account scope named at each call.
+using ScopedWorkspaceToolCaller =
+    std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
+
 // The result of a finished production action: reads every page of `storychat_action_result` for the turn, one
 // after the other, joins their contents and parses the text as a JSON object. Throws the tool caller's error
 // unchanged; MCPClientError::invalidResponse when a page breaks the protocol ("available" not the boolean true, no

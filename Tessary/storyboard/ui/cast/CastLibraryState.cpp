@@ -1,11 +1,11 @@
 #include "Tessary/storyboard/ui/cast/CastLibraryState.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -113,25 +113,16 @@ QCoro::Task<> CastLibraryState::load()
     const auto call = m_services.callTool;
     const std::shared_ptr<const Clock> clock
         = m_services.clock ? m_services.clock : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>());
-    // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(project)}};
     const QString resource = QString::fromLatin1(kResource);
     std::optional<JSONValue::Array> offered;
     std::optional<QString> failure;
     bool dropped = false;
     try {
-        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, *scope);
-        // A number is taken in its plain form: the id goes back to the service and into the receipt's key.
-        const QString thread = ensuredThreadID(answer);
+        const QString thread = co_await askFilmThread(call, project, *scope);
         if (!self)
             co_return;
         m_thread = thread;
-        const ProductionReader reader(
-            [call, scope = *scope](QString name, JSONValue::Object arguments) {
-                return call(std::move(name), std::move(arguments), scope);
-            },
-            clock);
+        const ProductionReader reader(callerForScope(call, *scope), clock);
         const JSONValue document = co_await reader.read(resource, thread);
         if (!self)
             co_return;

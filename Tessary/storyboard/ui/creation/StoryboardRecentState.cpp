@@ -8,6 +8,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/data/FilmLanguage.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/creation/StoryboardRecentRules.h"
@@ -27,15 +28,7 @@ namespace {
 // The project's story-chat thread: `thread_id` of the ensured thread, read as a string, a number or a bool.
 QCoro::Task<QString> ensuredThread(QPointer<WorkspaceToolHub> hub, QString projectID, QString scope)
 {
-    WorkspaceToolCaller call = hubToolCaller(hub, scope);
-    auto asking = call(QStringLiteral("storychat_ensure_thread"),
-        JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(projectID)}});
-    const JSONValue::Object reply = co_await asking;
-    const auto thread = reply.find(QStringLiteral("thread_id"));
-    const std::optional<QString> id = thread == reply.end() ? std::nullopt : thread->second.stringValue();
-    if (!id)
-        throw MCPClientError::invalidResponse();
-    co_return *id;
+    co_return co_await askFilmThread(hubToolCaller(hub, std::move(scope)), std::move(projectID));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
@@ -86,10 +86,7 @@ QCoro::Task<bool> ReferenceSlotsBatch::quote(std::vector<StoryboardReferenceSlot
     std::optional<QString> thread;
     std::optional<QString> failure;
     try {
-        const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}};
-        const JSONValue::Object answer
-            = co_await hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, *scope);
-        thread = ensuredThreadID(answer);
+        thread = co_await askFilmThread(*hub, storyboardID, *scope);
     } catch (...) {
         failure = actionFailureMessage(std::current_exception());
     }

@@ -1,12 +1,12 @@
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionsState.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
@@ -133,13 +133,9 @@ QCoro::Task<> ReferenceSuggestionsState::analyze()
     if (!m_services.selectedStoryboardID || m_services.selectedStoryboardID() != m_projectID)
         co_return;
     const auto call = m_services.callTool;
-    // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(m_projectID)}};
     QString thread;
     try {
-        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, *scope);
-        thread = ensuredThreadID(answer);
+        thread = co_await askFilmThread(call, m_projectID, *scope);
     } catch (...) {
         // No thread: nothing is sent and nothing is said.
         co_return;
@@ -154,9 +150,7 @@ QCoro::Task<> ReferenceSuggestionsState::analyze()
         {QStringLiteral("include_characters"), JSONValue(false)}, {QStringLiteral("user_brief"), JSONValue(m_brief)}};
     QPointer<SceneFreeAction> analysis(m_analysis);
     const QString runScope = *scope;
-    WorkspaceToolCaller caller = [call, runScope](QString name, JSONValue::Object arguments) {
-        return call(std::move(name), std::move(arguments), runScope);
-    };
+    WorkspaceToolCaller caller = callerForScope(call, runScope);
     Q_EMIT changed();
     co_await analysis->run(action, std::move(parameters), thread, runScope, key, std::move(caller));
     if (!self || !analysis || !analysis->complete())

@@ -1,6 +1,5 @@
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
@@ -11,6 +10,7 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -326,12 +326,9 @@ QCoro::Task<> setSceneKeyframe(StoryboardScene scene, QString storyboardID, bool
     const std::optional<QString> scope = hub->accountScope();
     if (!scope)
         co_return;
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}};
     QString threadID;
     try {
-        const JSONValue::Object answer = co_await hub->callWorkspaceTool(ensureTool, std::move(ensureArguments), *scope);
-        threadID = ensuredThreadID(answer);
+        threadID = co_await askFilmThread(*hub, storyboardID, *scope);
     } catch (...) {
         co_return;
     }

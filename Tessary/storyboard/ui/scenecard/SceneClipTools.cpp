@@ -3,8 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/platform/async/Sleeper.h"
-#include "Tessary/storychat/ideas/ProductionReader.h"
+#include "Tessary/storyboard/ui/production/FilmDocuments.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -324,18 +323,10 @@ QCoro::Task<> SceneClipTools::runLoad(QUrl clip, CancellationToken token)
     const std::optional<QString> scope = services.accountScope ? services.accountScope() : std::nullopt;
     if (scope && services.callTool) {
         // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-        const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-        const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(project)}};
         const QString resource = QStringLiteral("scene_upscale_options");
         try {
-            const JSONValue::Object answer = co_await services.callTool(ensureTool, ensureArguments, *scope);
-            const QString thread = ensuredThreadID(answer);
-            const ProductionReader reader(
-                [call = services.callTool, scope = *scope](QString name, JSONValue::Object arguments) {
-                    return call(std::move(name), std::move(arguments), scope);
-                },
-                services.bootClock ? services.bootClock : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>()));
-            const JSONValue document = co_await reader.read(resource, thread, parameters, token);
+            const JSONValue document = co_await readFilmDocument(services.callTool, *scope, project, resource,
+                services.bootClock, parameters, token);
             options = sceneClipToolOptions(document);
         } catch (...) {
             // No thread or no document: no reshoot is offered, and nothing is said.

@@ -1,6 +1,5 @@
 #include "Tessary/storyboard/ui/scenereview/SceneActionStates.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -10,6 +9,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
@@ -21,7 +21,6 @@ namespace tessary {
 namespace {
 
 const QString kSchemaTool = QStringLiteral("storychat_action_schema");
-const QString kEnsureTool = QStringLiteral("storychat_ensure_thread");
 
 SceneFreeAction *makeOperation(SceneActionServices &services, QObject *owner)
 {
@@ -65,13 +64,12 @@ QCoro::Task<JSONValue::Object> callService(SceneActionServices services, QString
     co_return answer;
 }
 
-// The thread of a storychat_ensure_thread answer (invalidResponse without a readable one).
+// The film's thread (invalidResponse without a tool caller or a readable thread).
 QCoro::Task<QString> ensureThread(SceneActionServices services, QString storyboardID, QString scope)
 {
-    JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(std::move(storyboardID))}};
-    const JSONValue::Object answer = co_await callService(std::move(services), kEnsureTool, std::move(arguments),
-        std::move(scope));
-    co_return ensuredThreadID(answer);
+    if (!services.callTool)
+        throw MCPClientError::invalidResponse();
+    co_return co_await askFilmThread(services.callTool, std::move(storyboardID), std::move(scope));
 }
 
 // The schema answer of an action; invalidResponse when it does not offer the action.

@@ -1,6 +1,5 @@
 #include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
@@ -10,6 +9,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
@@ -125,10 +125,7 @@ QCoro::Task<QString> ScriptPreviewState::ensureThread(QString scope)
     WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
     if (!hub)
         throw MCPClientError::invalidResponse();
-    const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(m_storyboardID)}};
-    const JSONValue::Object answer
-        = co_await hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, std::move(scope));
-    co_return ensuredThreadID(answer);
+    co_return co_await askFilmThread(*hub, m_storyboardID, std::move(scope));
 }
 
 QCoro::Task<> ScriptPreviewState::regenerateSceneText(StoryboardScene scene)

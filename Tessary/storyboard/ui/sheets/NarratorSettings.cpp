@@ -1,9 +1,9 @@
 #include "Tessary/storyboard/ui/sheets/NarratorSettings.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
@@ -100,23 +100,14 @@ QCoro::Task<FilmSettingsReading> readFilmSettings(NarratorServices services, QSt
     if (!services.callTool)
         co_return reading;
     const auto call = services.callTool;
-    // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
-    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
-    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}};
     try {
-        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, scope);
-        // A number is taken in its plain form: the id goes back to the service.
-        reading.thread = ensuredThreadID(answer);
+        reading.thread = co_await askFilmThread(call, storyboardID, scope);
     } catch (...) {
         co_return reading;
     }
     const std::shared_ptr<const Clock> clock
         = services.clock ? services.clock : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>());
-    const ProductionReader reader(
-        [call, scope](QString name, JSONValue::Object arguments) {
-            return call(std::move(name), std::move(arguments), scope);
-        },
-        clock);
+    const ProductionReader reader(callerForScope(call, scope), clock);
     const QString resource = QString::fromLatin1(kSettingsResource);
     try {
         const JSONValue document = co_await reader.read(resource, *reading.thread);

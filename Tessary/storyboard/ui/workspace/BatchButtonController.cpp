@@ -1,7 +1,6 @@
 #include "Tessary/storyboard/ui/workspace/BatchButtonController.h"
 
 #include "Tessary/billing/BillingViewStyle.h"
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
@@ -10,6 +9,7 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 

@@ -1,10 +1,10 @@
 #include "Tessary/storyboard/ui/workspace/ExportPoller.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"

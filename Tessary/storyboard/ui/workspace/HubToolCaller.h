@@ -17,10 +17,6 @@ class WorkspaceToolHub;
 // call made once the hub is gone sends nothing and throws CancellationError.
 [[nodiscard]] WorkspaceToolCaller hubToolCaller(QPointer<WorkspaceToolHub> hub, QString scope);
 
-// A caller of one workspace tool for the account scope named at each call.
-using ScopedWorkspaceToolCaller =
-    std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
-
 // The same over the hub for a service whose operations read the scope themselves: once the hub is gone nothing more
 // is sent (the call throws CancellationError), so a started step keeps its receipt for the next try.
 [[nodiscard]] ScopedWorkspaceToolCaller hubScopedToolCaller(QPointer<WorkspaceToolHub> hub);

@@ -1,6 +1,5 @@
 #include "Tessary/storyboard/ui/workspace/ProjectSettingWriter.h"
 
-#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -10,6 +9,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
@@ -124,12 +124,7 @@ QCoro::Task<std::optional<QString>> ProjectSettingWriter::runUpdate(QString key,
         co_return MCPClientError::invalidResponse().message();
     QString threadID;
     try {
-        const QString tool = QStringLiteral("storychat_ensure_thread");
-        const JSONValue::Object arguments{{kStoryboardIDKey, JSONValue(storyboardID)}};
-        const JSONValue::Object answer = co_await m_hub->callWorkspaceTool(tool, arguments, scope);
-        // A number is taken in its plain form, whatever the locale: the id goes back to the service and into the
-        // receipt's key.
-        threadID = ensuredThreadID(answer);
+        threadID = co_await askFilmThread(*m_hub, storyboardID, scope);
     } catch (...) {
         co_return failureText(std::current_exception());
     }
