@@ -162,9 +162,7 @@ QCoro::Task<> CastLibraryState::importCharacter(JSONValue character)
     const QString scope = *m_scope;
     setImporting(key);
     const auto call = m_services.callTool;
-    WorkspaceToolCaller caller = [call, scope](QString name, JSONValue::Object arguments) {
-        return call(std::move(name), std::move(arguments), scope);
-    };
+    WorkspaceToolCaller caller = callerForScope(call, scope);
     QPointer<SceneFreeAction> operation(m_operation);
     co_await operation->run(action, *parameters, thread, scope, key, std::move(caller));
     if (!self || !operation)

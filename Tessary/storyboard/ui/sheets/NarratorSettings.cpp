@@ -204,9 +204,7 @@ QCoro::Task<> NarratorSheetState::save()
     const QString action = QString::fromLatin1(kUpdateNarratorAction);
     const QString key = QString::fromLatin1(kNarratorReceiptKey);
     const auto call = m_services.callTool;
-    WorkspaceToolCaller caller = [call, scope](QString name, JSONValue::Object arguments) {
-        return call(std::move(name), std::move(arguments), scope);
-    };
+    WorkspaceToolCaller caller = callerForScope(call, scope);
     QPointer<SceneFreeAction> operation(m_operation);
     co_await operation->run(action, updateNarratorParameters(m_bindings), thread, scope, key, std::move(caller));
     if (!self || !operation)
