@@ -2540,7 +2540,7 @@ private:
     }
 
     // The storyboards destination as above, the web-style editor scrolled to its end once the filmstrip has its
-    // scenes.
+    // scenes and its first card its detail (which makes the card taller).
     Staged webEditorFilmstrip()
     {
         Staged staged = storyboardScreen();
@@ -2550,6 +2550,8 @@ private:
             return staged;
         WebStyleLayout *web = production->webLayout();
         waitFor([web] { return web->filmstrip()->scenes().size() >= 6; }, std::chrono::seconds(20));
+        if (StoryboardWebSceneCard *first = firstWebSceneCard())
+            waitFor([first] { return first->state().detail().has_value(); }, std::chrono::seconds(20));
         // The cast folds away so that the filmstrip comes into sight with the bar and the film above it.
         const bool wasOpen = web->castPanel()->isOpen();
         if (wasOpen)
