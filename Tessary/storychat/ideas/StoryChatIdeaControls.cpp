@@ -470,24 +470,23 @@ void StoryChatIdeaControls::discardPending()
 {
     if (!ideaDiscardOffered(IdeaPanelFlags::of(m_state)))
         return;
-    bool confirmed = false;
-    if (confirmDiscard) {
-        confirmed = confirmDiscard();
-    } else {
-        QMessageBox question(QMessageBox::Question, storyChatText("Discard unsaved settings?"),
-            storyChatText("The settings that were not saved are dropped and the film's settings are read again from "
-                          "the server."),
-            QMessageBox::Cancel, this);
-        question.setObjectName(QStringLiteral("ideaControls.discardQuestion"));
-        QAbstractButton *discard = question.addButton(storyChatText("Discard"), QMessageBox::DestructiveRole);
-        question.setDefaultButton(QMessageBox::Cancel);
-        question.exec();
-        confirmed = question.clickedButton() == discard;
-    }
-    if (!confirmed || !m_state.discardPending())
-        return;
-    if (reload)
-        reload();
+    // Asked over the window and answered later: the panel may be gone by then, and the question with it.
+    auto *question = new QMessageBox(QMessageBox::Question, storyChatText("Discard unsaved settings?"),
+        storyChatText("The settings that were not saved are dropped and the film's settings are read again from "
+                      "the server."),
+        QMessageBox::Cancel, this);
+    question->setObjectName(QStringLiteral("ideaControls.discardQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    QAbstractButton *discard = question->addButton(storyChatText("Discard"), QMessageBox::DestructiveRole);
+    question->setDefaultButton(QMessageBox::Cancel);
+    connect(question, &QDialog::finished, this, [this, question, discard] {
+        if (question->clickedButton() != discard || !m_state.discardPending())
+            return;
+        if (reload)
+            reload();
+    });
+    question->open();
 }
 
 std::vector<SettingCapsule *> StoryChatIdeaControls::shownCapsules() const

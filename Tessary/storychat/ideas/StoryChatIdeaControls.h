@@ -112,8 +112,6 @@ public:
     std::function<void()> save;
     // Reads the film's settings again (after a pending save was discarded).
     std::function<void()> reload;
-    // Whether to drop the pending save; a question over the panel by default.
-    std::function<bool()> confirmDiscard;
     // The sources of the lists of choices, read by refreshChoices().
     std::function<IdeaChoiceSources()> choiceSources;
     // The label of a configuration key in the interface language (styles); the key itself when empty.
@@ -125,7 +123,8 @@ public:
     void setHeld(bool held);
     [[nodiscard]] bool isHeld() const { return m_held; }
 
-    // The Discard button's action: the question, then the record dropped and `reload` called.
+    // The Discard button's action: a question over the window; once it is answered Discard, the record dropped and
+    // `reload` called.
     void discardPending();
 
     // Full form.

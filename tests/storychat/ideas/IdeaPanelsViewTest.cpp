@@ -5,6 +5,7 @@
 #include "Tessary/storychat/ideas/StoryChatIdeaControls.h"
 #include "Tessary/storychat/ideas/StoryChatScenarioPanel.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/MessageBoxButtons.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/storychat/ideas/IdeaTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
@@ -171,7 +173,6 @@ TEST(StoryChatIdeaControls, TheFullPanelFollowsLoadingUnsavedChangesAndASaveThat
     int reloads = 0;
     controls.save = [&] { ++saves; };
     controls.reload = [&] { ++reloads; };
-    controls.confirmDiscard = [] { return true; };
     controls.resize(760, 900);
     controls.show();
 
@@ -224,7 +225,25 @@ TEST(StoryChatIdeaControls, TheFullPanelFollowsLoadingUnsavedChangesAndASaveThat
     EXPECT_FALSE(wide->takesPresses());
     QTest::mouseClick(wide, Qt::LeftButton);
     EXPECT_EQ(state.settings().aspect, u"1:1");
+    // Discard asks over the window and returns at once; Cancel keeps the save, Discard drops it.
+    const auto question = [&controls] {
+        return controls.findChild<QMessageBox *>(QStringLiteral("ideaControls.discardQuestion"));
+    };
     QTest::mouseClick(controls.discardButton(), Qt::LeftButton);
+    ASSERT_NE(question(), nullptr);
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_EQ(question()->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(state.pending());
+    question()->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
+    EXPECT_TRUE(state.pending());
+    EXPECT_EQ(reloads, 0);
+    QTest::mouseClick(controls.discardButton(), Qt::LeftButton);
+    ASSERT_NE(question(), nullptr);
+    QAbstractButton *discard = messageBoxButton(question(), QStringLiteral("Discard"));
+    ASSERT_NE(discard, nullptr);
+    discard->click();
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
     EXPECT_FALSE(state.pending());
     EXPECT_FALSE(fixture.storedRecord());
     EXPECT_EQ(state.settings().aspect, u"9:16");
