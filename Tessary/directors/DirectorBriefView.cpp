@@ -21,6 +21,7 @@
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -193,10 +194,7 @@ DirectorBriefView::DirectorBriefView(AppModel &model, DirectorSelection selectio
     column->addLayout(steps);
 
     // The pages.
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(this);
     scroll->setMaximumHeight(600);
     auto *pages = new QWidget(scroll);
     auto *pageColumn = new QVBoxLayout(pages);

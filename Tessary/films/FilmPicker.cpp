@@ -10,6 +10,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -75,11 +76,8 @@ FilmPicker::FilmPicker(AppModel *model, std::optional<QString> selectedID,
     connect(m_search, &QLineEdit::textChanged, this, &FilmPicker::rebuild);
     connect(m_search, &QLineEdit::returnPressed, this, &FilmPicker::openFirst);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("FilmPicker.scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(m_scroll);
     m_list = new QVBoxLayout(content);

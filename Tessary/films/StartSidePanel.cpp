@@ -2,6 +2,7 @@
 
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WindowMetrics.h"
 
 #include <QPainter>
@@ -23,11 +24,8 @@ StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget 
     layout->setContentsMargins(0, 0, m_options.inSplitView ? 0 : 1, 0);
     layout->setSpacing(0);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("StartSidePanel.scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The rail's own surface shows through the scroll area.
     m_scroll->viewport()->setAutoFillBackground(false);

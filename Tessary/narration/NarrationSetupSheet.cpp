@@ -14,6 +14,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -84,10 +85,7 @@ NarrationSetupSheet::NarrationSetupSheet(AppModel &model, NarrationState &state,
     header->addWidget(closeButton);
     column->addLayout(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(this);
     auto *settings = new QWidget(scroll);
     settings->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);

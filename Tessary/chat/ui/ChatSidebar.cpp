@@ -9,6 +9,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WindowUndo.h"
 
 #include <QContextMenuEvent>
@@ -264,11 +265,8 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     failure->addWidget(m_retry);
     column->addWidget(m_errorRow);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("generalChat.chats"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
     m_list->setAutoFillBackground(false);

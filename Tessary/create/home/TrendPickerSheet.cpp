@@ -8,6 +8,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -68,10 +69,7 @@ TrendPickerSheet::TrendPickerSheet(AppModel &model, QWidget *parent)
     m_waiting->setMinimumHeight(6);
     column->addWidget(m_waiting);
 
-    auto *scroller = new QScrollArea(this);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroller = makeVerticalScrollArea(this);
     m_grid = new QWidget(scroller);
     m_cards = new QGridLayout(m_grid);
     m_cards->setContentsMargins(0, 4, 0, 4);

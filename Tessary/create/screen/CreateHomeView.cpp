@@ -1,6 +1,7 @@
 #include "Tessary/create/screen/CreateHomeView.h"
 
 #include "Tessary/create/screen/SelectedResultsBar.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHome.h"
@@ -217,10 +218,7 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
     auto *outer = new QVBoxLayout(pageWidget);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *scroll = new QScrollArea(pageWidget);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(pageWidget);
     auto *content = new QWidget(scroll);
     auto *centring = new QHBoxLayout(content);
     centring->setContentsMargins(34, 18, 34, 18);

@@ -17,6 +17,7 @@
 #include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/kit/StudioTabs.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -53,11 +54,8 @@ EditStudioInspector::EditStudioInspector(editlab::EditLabDocument &document, QWi
     column->addWidget(m_top);
     column->addWidget(studioHairline(inside));
 
-    m_scroll = new QScrollArea(inside);
+    m_scroll = makeVerticalScrollArea(inside);
     m_scroll->setObjectName(QStringLiteral("studio.inspector.scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);

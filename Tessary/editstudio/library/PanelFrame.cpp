@@ -1,6 +1,7 @@
 #include "Tessary/editstudio/library/PanelFrame.h"
 
 #include "Tessary/editstudio/kit/StudioChoices.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -13,11 +14,8 @@ namespace {
 // A scroll area whose body's column (inset 12, sections 14 apart) shows the pane's own ground.
 QScrollArea *scrolledColumn(QWidget *panel, const QString &bodyName, QVBoxLayout **column)
 {
-    auto *scroll = new QScrollArea(panel);
+    auto *scroll = makeVerticalScrollArea(panel);
     scroll->setObjectName(bodyName);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     *column = new QVBoxLayout(body);

@@ -10,6 +10,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,10 +106,7 @@ GenerationSettingsView::GenerationSettingsView(GenerationRuns &runs, QWidget *pa
     header->addWidget(close);
     column->addLayout(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(this);
     m_formHost = new QWidget(scroll);
     m_form = new QVBoxLayout(m_formHost);
     m_form->setContentsMargins(24, 24, 24, 24);

@@ -17,6 +17,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QApplication>
@@ -335,10 +336,7 @@ AssetDetailView::AssetDetailView(GeneratedAsset asset, AssetDetailServices servi
     promptHead->addWidget(copy);
     column->addLayout(promptHead);
     column->addSpacing(10);
-    auto *promptScroll = new QScrollArea(panel);
-    promptScroll->setFrameShape(QFrame::NoFrame);
-    promptScroll->setWidgetResizable(true);
-    promptScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *promptScroll = makeVerticalScrollArea(panel);
     promptScroll->setMaximumHeight(190);
     QLabel *prompt = panelLabel(m_asset.prompt, 13, QFont::Normal, promptScroll);
     prompt->setObjectName(QStringLiteral("asset.detail.prompt"));

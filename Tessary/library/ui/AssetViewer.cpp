@@ -24,6 +24,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QAbstractListModel>
@@ -394,12 +395,9 @@ AssetViewer::AssetViewer(AssetViewerServices services, Options options, QWidget 
     rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(withOpacity(primaryColor(scheme), 0.4 * 0.25).name(QColor::HexArgb)));
     stageLayout->addStretch(1);
     stageLayout->addWidget(rule);
-    m_railScroll = new QScrollArea(m_stage);
+    m_railScroll = makeVerticalScrollArea(m_stage);
     m_railScroll->setObjectName(QStringLiteral("asset.viewer.rail"));
     m_railScroll->setFixedWidth(kRailWidth);
-    m_railScroll->setFrameShape(QFrame::NoFrame);
-    m_railScroll->setWidgetResizable(true);
-    m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setFocusPolicy(Qt::NoFocus);
     m_railScroll->viewport()->setAutoFillBackground(false);
     stageLayout->addWidget(m_railScroll);

@@ -17,6 +17,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -253,12 +254,9 @@ MusicInspoLibraryPicker::MusicInspoLibraryPicker(AppModel &model, QWidget *paren
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(200);
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(currentColorScheme()))));
-    auto *scroll = new QScrollArea();
+    auto *scroll = makeVerticalScrollArea(nullptr);
     scroll->setObjectName(QStringLiteral("MusicInspoLibraryPicker.grid"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tiles->setContentsMargins(0, 0, 0, 0);
     m_tiles->setHorizontalSpacing(10);
     m_tiles->setVerticalSpacing(10);

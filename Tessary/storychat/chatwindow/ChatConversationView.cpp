@@ -26,6 +26,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -278,11 +279,8 @@ ChatConversationView::ChatConversationView(ChatScreenState *state, ChatPictureSe
     m_column->addWidget(m_headerLine);
 
     // The transcript: a centred column of at most 940 px.
-    m_scroll = new QScrollArea(this);
+    m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("chatScreen.transcript"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page = new QWidget(m_scroll);
     auto *centring = new QHBoxLayout(m_page);
     centring->setContentsMargins(22, 22, 22, 22);

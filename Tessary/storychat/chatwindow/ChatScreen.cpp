@@ -18,6 +18,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,11 +251,8 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPict
     header->addWidget(m_newChat);
     sideColumn->addLayout(header);
 
-    m_listScroll = new QScrollArea(m_sidebar);
+    m_listScroll = makeVerticalScrollArea(m_sidebar);
     m_listScroll->setObjectName(QStringLiteral("chatScreen.threads"));
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new QWidget(m_listScroll);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(6, 0, 6, 10);

@@ -7,6 +7,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -301,11 +302,8 @@ void SettingCapsule::setExpanded(bool expanded)
         connect(row, &QAbstractButton::clicked, this, [this, value] { choose(value); });
         rows->addWidget(row);
     }
-    auto *scroll = new QScrollArea(content);
+    auto *scroll = makeVerticalScrollArea(content);
     scroll->setObjectName(QStringLiteral("settingCapsule.list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(list);

@@ -11,6 +11,7 @@
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -97,11 +98,8 @@ StoryChatScenarioPanel::StoryChatScenarioPanel(StoryChatIdeaState &state, QWidge
     header->addWidget(m_refresh);
     column->addLayout(header);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("scenarioPanel.scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
     auto *stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);

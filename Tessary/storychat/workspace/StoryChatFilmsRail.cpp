@@ -15,6 +15,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -83,11 +84,8 @@ StoryChatFilmsRail::StoryChatFilmsRail(StoryChatWorkspaceState &state, WindowMet
     switchRow->addWidget(m_switch);
     column->addLayout(switchRow);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = makeVerticalScrollArea(this);
     scroll->setObjectName(QStringLiteral("filmsRail.scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);

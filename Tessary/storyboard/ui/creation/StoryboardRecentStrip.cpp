@@ -23,6 +23,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -299,11 +300,8 @@ StoryboardRecentStrip::StoryboardRecentStrip(AppModel &model, QWidget *parent)
     m_bodyText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_bodyText);
 
-    m_row = new QScrollArea(this);
+    m_row = makeVerticalScrollArea(this);
     m_row->setObjectName(QStringLiteral("storyboardRecentRow"));
-    m_row->setFrameShape(QFrame::NoFrame);
-    m_row->setWidgetResizable(true);
-    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->viewport()->setAutoFillBackground(false);
     m_rowContent = new QWidget;

@@ -2,6 +2,7 @@
 // shows for the stage.
 
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/config/AppLanguage.h"
@@ -126,11 +127,8 @@ void ProductionPlaceholder::setBody(QWidget *body)
     if (m_body) {
         // A body taller than the panel scrolls rather than being squeezed below its own height.
         if (!m_scroll) {
-            m_scroll = new QScrollArea(this);
+            m_scroll = makeVerticalScrollArea(this);
             m_scroll->setObjectName(QStringLiteral("placeholderBodyScroll"));
-            m_scroll->setWidgetResizable(true);
-            m_scroll->setFrameShape(QFrame::NoFrame);
-            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_scroll->setAutoFillBackground(false);
             m_scroll->viewport()->setAutoFillBackground(false);
             layout->insertWidget(0, m_scroll, 1);
@@ -254,11 +252,8 @@ void StoryboardProductionView::build()
             // The web-style editor takes the working area: toolbar, cast, engine and settings bar, the finished
             // film and the filmstrip, scrolling as one column.
             m_web = new WebStyleLayout(*m_model, *m_state, m_project);
-            m_webScroll = new QScrollArea(this);
+            m_webScroll = makeVerticalScrollArea(this);
             m_webScroll->setObjectName(QStringLiteral("webStyleScroll"));
-            m_webScroll->setFrameShape(QFrame::NoFrame);
-            m_webScroll->setWidgetResizable(true);
-            m_webScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_webScroll->setWidget(m_web);
             m_providerBar = m_web->providerBar();
             m_web->setGenerateAllPortraits([self = QPointer<StoryboardProductionView>(this)] {

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHideEvent>
 #include <QLabel>
@@ -39,11 +40,8 @@ StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model,
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     // The home scrolls as one column, at most 900 px wide, centred.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = makeVerticalScrollArea(this);
     scroll->setObjectName(QStringLiteral("storyboardHomeScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_homePage = new QWidget;
     m_homePage->setObjectName(QStringLiteral("storyboardHomePage"));
     auto *page = new QHBoxLayout(m_homePage);

@@ -11,6 +11,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -435,10 +436,7 @@ SceneDetailDialog::SceneDetailDialog(SceneDetailModel *model, std::function<void
     pane->addLayout(tabs);
     pane->addWidget(rule(Qt::Horizontal, inspector));
 
-    auto *scroll = new QScrollArea(inspector);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(inspector);
     auto *holder = new QWidget;
     auto *holding = new QVBoxLayout(holder);
     holding->setContentsMargins(22, 22, 22, 22);

@@ -13,6 +13,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -507,10 +508,7 @@ QWidget *makePreparationLogSheet(AppModel &model, const StoryboardScene &scene, 
     });
     header->addWidget(close);
     layout->addLayout(header);
-    auto *scroll = new QScrollArea(sheet);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(sheet);
     auto *report = new SceneAgentReportView(model, scene, scroll);
     // "Use this take · free" opens the take sheet for the take.
     report->setTakeSheetFactory([held = QPointer<AppModel>(&model)](const StoryboardScene &scene, const QString &takeURL,

@@ -8,6 +8,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,10 +124,7 @@ EditingSheet::EditingSheet(QSize size, const QString &title, const QString &subt
     column->addLayout(header);
     column->addWidget(new Divider(this));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makeVerticalScrollArea(this);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
     m_body = new QVBoxLayout(body);

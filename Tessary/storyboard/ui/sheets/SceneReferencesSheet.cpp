@@ -16,6 +16,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -266,10 +267,7 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     loadingColumn->addStretch(1);
     m_content->addWidget(loading);
 
-    auto *scroll = new QScrollArea(m_content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = makeVerticalScrollArea(m_content);
     m_grid = new QWidget;
     m_gridLayout = new FlowLayout(10, m_grid);
     scroll->setWidget(m_grid);

@@ -12,6 +12,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -487,10 +488,7 @@ void StoryboardCharacterVoiceEditor::buildBrowser(QVBoxLayout *into)
     failedColumn->addStretch(1);
     m_listFaces->addWidget(failed);
 
-    m_listScroll = new QScrollArea(area);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScroll = makeVerticalScrollArea(area);
     m_listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_listScroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCardParts.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -57,10 +58,7 @@ void StoryboardWebSceneCard::buildDialogue(QVBoxLayout *column)
     m_pencil = pencil;
     dialogueHeader->addWidget(m_pencil);
     dialogue->addLayout(dialogueHeader);
-    m_linesScroll = new QScrollArea(m_dialogue);
-    m_linesScroll->setFrameShape(QFrame::NoFrame);
-    m_linesScroll->setWidgetResizable(true);
-    m_linesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesScroll = makeVerticalScrollArea(m_dialogue);
     // The lines sit on the card itself: no ground of the scroll area's own.
     m_linesScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *lines = new QWidget(m_linesScroll);
