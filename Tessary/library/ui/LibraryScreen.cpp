@@ -699,10 +699,12 @@ void LibraryScreen::showPieceMenu(int index, const QPoint &globalPosition)
     const LibraryPieces &visible = m_query->visibleAssets();
     if (index < 0 || std::size_t(index) >= visible.size())
         return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("library.piece.menu"));
-    fillPieceMenu(menu, visible[std::size_t(index)]);
-    menu.exec(globalPosition);
+    // Shown without a nested event loop: the screen may go while the menu is open, and the menu with it.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("library.piece.menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillPieceMenu(*menu, visible[std::size_t(index)]);
+    menu->popup(globalPosition);
 }
 
 void LibraryScreen::fillPieceMenu(QMenu &menu, const GeneratedAsset &asset)
