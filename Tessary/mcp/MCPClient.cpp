@@ -739,8 +739,7 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
             auto sending = sendRequest(message, timeout, retryOnLostConnection, cancellation);
             bytes = co_await sending;
         } catch (const MCPClientError &error) {
-            const bool sessionEnded = error.errorCase() == MCPClientError::Case::transport && error.statusCode() == 404
-                && sentSessionID && message.method != u"initialize";
+            const bool sessionEnded = error.refusesSession() && sentSessionID && message.method != u"initialize";
             if (!sessionEnded || !renewsEndedSession)
                 throw;
             renew = true;
@@ -750,8 +749,18 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
             co_await renewing;
             if (!self)
                 throw CancellationError();
-            auto resending = sendRequest(message, timeout, retryOnLostConnection, cancellation);
-            bytes = co_await resending;
+            try {
+                auto resending = sendRequest(message, timeout, retryOnLostConnection, cancellation);
+                bytes = co_await resending;
+            } catch (const MCPClientError &error) {
+                // The new session went the same way: no third try, one failure that says what helps.
+                if (!error.refusesSession())
+                    throw;
+                const MCPClientError ended = MCPClientError::sessionEndedAgain(error.statusCode(), error.text());
+                if (self)
+                    emit sessionLost(ended.message());
+                throw ended;
+            }
         }
     } catch (const CancellationError &) {
         // The server may still be working on it: it is told, as the protocol asks. The opening request is the one

@@ -101,8 +101,9 @@ public:
                                                          CancellationToken cancellation = {});
     // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply, or CancellationError.
     // A request cancelled while under way is also cancelled at the server (notifications/cancelled with its id).
-    // A server that no longer knows the session the request carried (HTTP 404) gets one new handshake, shared by
-    // every request that met the end, and the request is sent once more; a second 404 is its failure.
+    // A server that no longer knows the session the request carried (HTTP 404, or a 400 that says so) gets one new
+    // handshake, shared by every request that met the end, and the request is sent once more; a second such refusal
+    // is its failure (MCPClientError::sessionEndedAgain, announced by sessionLost).
     QCoro::Task<JSONValue> request(QString method, std::optional<JSONValue> params,
                                    std::optional<double> timeout = std::nullopt, bool retryOnLostConnection = false,
                                    CancellationToken cancellation = {});
@@ -161,6 +162,8 @@ public:
 signals:
     // A new session replaced one the server had ended, with the tools it lists now.
     void sessionRenewed(const tessary::MCPServerInfo &info);
+    // The server did not know the new session either: only a new connection helps. With the failure's message.
+    void sessionLost(const QString &message);
 
 private:
     struct SharedRead {

@@ -138,6 +138,8 @@ QString MCPClientError::message() const
     case Case::transport: {
         if (m_variant == Variant::notMCPServer)
             return clientText(texts::kNotMCPServer);
+        if (m_variant == Variant::sessionEnded)
+            return clientText(texts::kSessionEndedAgain);
         if (m_statusCode < 1)
             return bodyText(m_text);
         // A web page or unreadable bytes say nothing a person can use: the status's own phrase stands instead.
@@ -200,6 +202,23 @@ MCPClientError MCPClientError::notMCPServer(qint64 statusCode)
     error.m_variant = Variant::notMCPServer;
     error.m_what = error.message().toUtf8();
     return error;
+}
+
+MCPClientError MCPClientError::sessionEndedAgain(qint64 statusCode, QString text)
+{
+    MCPClientError error(Case::transport, statusCode, std::move(text), std::nullopt);
+    error.m_variant = Variant::sessionEnded;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+bool MCPClientError::refusesSession() const
+{
+    if (m_case != Case::transport || m_variant != Variant::plain)
+        return false;
+    if (m_statusCode == 404)
+        return true;
+    return m_statusCode == 400 && bodyText(m_text).contains(QLatin1String("session"), Qt::CaseInsensitive);
 }
 
 MCPClientError MCPClientError::secureConnectionFailed(QString diagnostic)

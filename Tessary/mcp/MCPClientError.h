@@ -50,6 +50,15 @@ public:
     // A `transport` refusal of the opening request that says the address is no MCP server of the streamable HTTP
     // kind: a web page's "not found", a path that takes no POST, an answer that is not JSON-RPC (code 0).
     [[nodiscard]] static MCPClientError notMCPServer(qint64 statusCode);
+    // A `transport` refusal (the server's status and body kept) of a request resent in a new session that the server
+    // said it did not know either: the session cannot be kept, and only a new connection helps ("Connect again").
+    [[nodiscard]] static MCPClientError sessionEndedAgain(qint64 statusCode, QString text);
+    // Whether this is that refusal.
+    [[nodiscard]] bool isSessionEndedAgain() const { return m_variant == Variant::sessionEnded; }
+    // Whether a `transport` refusal of a request that carried a session says the server does not know that session:
+    // a 404 (the protocol's answer), or a 400 whose body speaks of the session (a server that answers a stale session
+    // id with "Bad Request: No valid session ID provided").
+    [[nodiscard]] bool refusesSession() const;
     // A `connectionLost` whose secure (TLS) handshake failed: https to a plain-HTTP server, a refused certificate.
     [[nodiscard]] static MCPClientError secureConnectionFailed(QString diagnostic);
     // An `unauthorized` refusal (HTTP 401) of a request that carried no credential, with the server's Bearer
@@ -99,7 +108,7 @@ private:
     std::optional<RPCErrorPayload> m_payload;
     bool m_afterNewSignIn = false;
     // Which of the refusals with a message of their own a `transport` or `connectionLost` error is.
-    enum class Variant { plain, notMCPServer, secureConnection };
+    enum class Variant { plain, notMCPServer, secureConnection, sessionEnded };
     Variant m_variant = Variant::plain;
     QByteArray m_what;
 };

@@ -23,6 +23,8 @@ inline constexpr char kThisService[] = "this service";
 inline constexpr char kInvalidEndpoint[] = "Enter a valid HTTPS address.";
 inline constexpr char kNotMCPServer[] = "This address does not answer as an MCP server (streamable HTTP). Check the path; "
                                         "servers using the older SSE transport are not supported.";
+inline constexpr char kSessionEndedAgain[] = "The server ended the session and did not keep the new one either. "
+                                            "Connect again.";
 inline constexpr char kSecureConnectionFailed[] = "A secure (TLS) connection to the server could not be made. If the "
                                                   "server speaks plain HTTP, its address starts with http://.";
 // A media link the media rule refuses; names its host.

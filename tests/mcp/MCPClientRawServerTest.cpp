@@ -312,6 +312,8 @@ struct SessionServer {
     int opened = 0;
     QSet<QByteArray> known;
     bool refuseCalls = false;
+    // How an unknown session is refused: 404, or 400 with the words of the reference server.
+    int endedStatus = 404;
     ScriptedServer server{[this](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
         const JSONValue message = request.json();
         const QByteArray id = message[u"id"].isNumber() ? QByteArray::number(qint64(message[u"id"].asNumber().value_or(0))) : "null";
@@ -322,8 +324,12 @@ struct SessionServer {
                     + R"(,"result":{"protocolVersion":"2025-11-25","serverInfo":{"name":"Scripted"}}})",
                 200, "Mcp-Session-Id: " + session + "\r\n");
         }
-        if (!known.contains(request.header("Mcp-Session-Id")) || (refuseCalls && message[u"method"].asString() == u"tools/call"))
+        if (!known.contains(request.header("Mcp-Session-Id")) || (refuseCalls && message[u"method"].asString() == u"tools/call")) {
+            // The reference server's answer to a stale session id is a 400 that says so.
+            if (endedStatus == 400)
+                return ScriptedServer::json(R"({"jsonrpc":"2.0","error":{"code":-32000,"message":"Bad Request: No valid session ID provided"},"id":null})", 400);
             return ScriptedServer::json(R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"Session not found"},"id":null})", 404);
+        }
         if (!message.find(u"id"))
             return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
         if (message[u"method"].asString() == u"tools/list")
@@ -389,27 +395,74 @@ TEST_F(MCPClientRawServerTest, AnEndedSessionIsOpenedAgainOnceAndTheCallResentOn
     EXPECT_EQ(server.posted().size(), 8 + 2 + 3 + 2);
 }
 
-TEST_F(MCPClientRawServerTest, ASessionThatEndsAgainFailsOnceWithTheServersWordsAndNoLoop)
+// However the server says it does not know the session (404, or the reference server's 400), the request is sent
+// once more in one new session; a second refusal is one failure that says to connect again, and nothing loops.
+TEST_F(MCPClientRawServerTest, AnEndedSessionIsRenewedOnceForA404OrA400ThatSaysSo)
 {
-    SessionServer server;
-    auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
-    (void)test::run(client->initializeSession());
-    server.restart();
-    server.refuseCalls = true;
-    const MCPClientError error = [&] {
-        try {
-            (void)test::run(client->callTool(QStringLiteral("echo"), {}));
-        } catch (const MCPClientError &failure) {
-            return failure;
+    for (const int status : {404, 400}) {
+        SCOPED_TRACE(status);
+        SessionServer server;
+        server.endedStatus = status;
+        auto client = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
+        int lost = 0;
+        QObject::connect(client.get(), &MCPClient::sessionLost, [&](const QString &) { ++lost; });
+        (void)test::run(client->initializeSession());
+        server.restart();
+        EXPECT_EQ(test::run(client->callTool(QStringLiteral("echo"), {})).text(), QStringLiteral("done"));
+        EXPECT_EQ(server.posted().mid(3), (QStringList{QStringLiteral("tools/call s1"), QStringLiteral("initialize -"),
+                                              QStringLiteral("notifications/initialized s2"), QStringLiteral("tools/list s2"),
+                                              QStringLiteral("tools/call s2")}));
+
+        server.restart();
+        server.refuseCalls = true;
+        const MCPClientError error = [&] {
+            try {
+                (void)test::run(client->callTool(QStringLiteral("echo"), {}));
+            } catch (const MCPClientError &failure) {
+                return failure;
+            }
+            ADD_FAILURE() << "the call did not fail";
+            return MCPClientError::invalidResponse();
+        }();
+        EXPECT_TRUE(error.isSessionEndedAgain());
+        EXPECT_EQ(error.statusCode(), status);
+        EXPECT_EQ(error.message(), QStringLiteral("The server ended the session and did not keep the new one either. "
+                                                  "Connect again."));
+        EXPECT_EQ(server.posted().mid(8), (QStringList{QStringLiteral("tools/call s2"), QStringLiteral("initialize -"),
+                                              QStringLiteral("notifications/initialized s3"), QStringLiteral("tools/list s3"),
+                                              QStringLiteral("tools/call s3")}))
+            << "one renewal, one resend, nothing tried again";
+        EXPECT_EQ(lost, 1);
+    }
+}
+
+// A 400 that says nothing of a session, or any refusal of a request that carried none, is the request's own failure.
+TEST_F(MCPClientRawServerTest, ARefusalThatIsNoEndedSessionIsNotRenewed)
+{
+    ScriptedServer plain([](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+        const JSONValue message = request.json();
+        if (message[u"method"].asString() == u"initialize") {
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25","serverInfo":{"name":"Scripted"}}})",
+                200, "Mcp-Session-Id: s1\r\n");
         }
-        ADD_FAILURE() << "the call did not fail";
-        return MCPClientError::invalidResponse();
-    }();
-    EXPECT_EQ(error.message(), QStringLiteral("Server error 404: Session not found"));
-    EXPECT_EQ(server.posted().mid(3), (QStringList{QStringLiteral("tools/call s1"), QStringLiteral("initialize -"),
-                                          QStringLiteral("notifications/initialized s2"), QStringLiteral("tools/list s2"),
-                                          QStringLiteral("tools/call s2")}))
-        << "one renewal, one resend, nothing tried again";
+        if (message[u"method"].asString() == u"tools/call")
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Bad Request: count must be a number"},"id":null})", 400);
+        if (!message.find(u"id"))
+            return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+        return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)))
+            + R"(,"result":{"tools":[]}})");
+    });
+    auto client = makeClient(plain.url(), Kind::none, std::nullopt, freshAccount());
+    (void)test::run(client->initializeSession());
+    const int before = plain.requests().size();
+    EXPECT_THROW((void)test::run(client->callTool(QStringLiteral("echo"), {})), MCPClientError);
+    EXPECT_EQ(plain.requests().size(), before + 1) << "a refusal of the arguments is not a lost session";
+
+    SessionServer server;
+    server.endedStatus = 400;
+    auto fresh = makeClient(server.server.url(), Kind::none, std::nullopt, freshAccount());
+    EXPECT_THROW((void)test::run(fresh->callTool(QStringLiteral("echo"), {})), MCPClientError);
+    EXPECT_EQ(server.posted(), QStringList{QStringLiteral("tools/call -")}) << "no session was sent: none is renewed";
 }
 
 TEST_F(MCPClientRawServerTest, A404WithoutASessionIsNotRenewed)
