@@ -1,5 +1,6 @@
 #include "Tessary/model/AuthorizationProbe.h"
 
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
 
 #include <QNetworkAccessManager>
@@ -7,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessary {
@@ -16,6 +18,27 @@ QByteArray authorizationProbeBody()
     return QByteArrayLiteral(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
                              R"("capabilities":{},"clientInfo":{"name":"Vemaris","version":"1"}}})");
 }
+
+namespace {
+
+// A server that opened a session for the probe keeps it until told: it is ended at once (DELETE with its id), without
+// waiting for the answer. An id that could split a header is left alone.
+void endProbeSession(QNetworkAccessManager &network, const QUrl &endpoint, const QByteArray &session)
+{
+    if (session.isEmpty() || session.size() > 256
+        || std::any_of(session.begin(), session.end(), [](char each) { return each < 0x21 || each > 0x7e; }))
+        return;
+    QNetworkRequest request(endpoint);
+    request.setRawHeader(QByteArrayLiteral("Mcp-Session-Id"), session);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(5000);
+    QNetworkReply *ending = network.sendCustomRequest(request, QByteArrayLiteral("DELETE"));
+    QObject::connect(ending, &QNetworkReply::finished, ending, &QObject::deleteLater);
+}
+
+} // namespace
 
 QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManager &network, const QUrl &endpoint,
     std::chrono::milliseconds timeout, CancellationToken token)
@@ -61,8 +84,16 @@ QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManage
     const int code = status.toInt();
     if (code == 401 || code == 403)
         co_return true;
-    if (code >= 200 && code <= 299)
+    // A path that is not found or takes no POST, or a web page where the answer to initialize belongs: whatever
+    // the sign-in, there is no MCP server of this transport here (an older event-stream address among them).
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().trimmed().toLower();
+    const bool webPage = type.startsWith("text/html") || type.startsWith("application/xhtml");
+    if (code == 404 || code == 405 || (code >= 200 && code <= 299 && webPage))
+        throw MCPClientError::notMCPServer(code);
+    if (code >= 200 && code <= 299) {
+        endProbeSession(network, endpoint, reply->rawHeader(QByteArrayLiteral("Mcp-Session-Id")));
         co_return false;
+    }
     co_return std::nullopt;
 }
 

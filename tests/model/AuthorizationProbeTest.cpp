@@ -2,6 +2,8 @@
 // answer is read.
 #include "Tessary/model/AuthorizationProbe.h"
 
+#include "Tessary/mcp/MCPClientError.h"
+
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +67,8 @@ TEST(AuthorizationProbe, ReadsOnlyTheStatus)
         {"HTTP/1.1 200 OK", "", false},
         {"HTTP/1.1 204 No Content", "", false},
         {"HTTP/1.1 302 Found", "Location: https://elsewhere.example.com/\r\n", std::nullopt},
-        {"HTTP/1.1 404 Not Found", "", std::nullopt},
         {"HTTP/1.1 500 Internal Server Error", "", std::nullopt},
+        {"HTTP/1.1 400 Bad Request", "", std::nullopt},
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {
@@ -74,6 +76,31 @@ TEST(AuthorizationProbe, ReadsOnlyTheStatus)
         OneAnswerServer server(c.statusLine, c.headers);
         EXPECT_EQ(test::run(probeRequiresAuthorization(network, server.url())), c.expected);
     }
+    // No MCP server there: a path not found or taking no POST, a web page.
+    for (const auto &[statusLine, headers] : {std::pair{"HTTP/1.1 404 Not Found", "Content-Type: text/html\r\n"},
+             std::pair{"HTTP/1.1 404 Not Found", ""}, std::pair{"HTTP/1.1 405 Method Not Allowed", ""},
+             std::pair{"HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8\r\n"}}) {
+        SCOPED_TRACE(statusLine);
+        OneAnswerServer server(statusLine, headers);
+        try {
+            (void)test::run(probeRequiresAuthorization(network, server.url()));
+            ADD_FAILURE() << "taken for an MCP server";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.message(), MCPClientError::notMCPServer(0).message());
+        }
+    }
+}
+
+// A server that opened a session for the probe is told to end it, with its id.
+TEST(AuthorizationProbe, EndsTheSessionItOpened)
+{
+    QNetworkAccessManager network;
+    OneAnswerServer server("HTTP/1.1 200 OK", "Content-Type: application/json\r\nMcp-Session-Id: probe-7\r\n");
+    EXPECT_EQ(test::run(probeRequiresAuthorization(network, server.url())), false);
+    ASSERT_TRUE(test::waitUntil([&] { return server.request().contains("DELETE /mcp HTTP/1.1\r\n"); }));
+    const QByteArray ending = server.request().mid(server.request().indexOf("DELETE /mcp"));
+    EXPECT_TRUE(ending.toLower().contains("mcp-session-id: probe-7\r\n")) << ending.toStdString();
+    EXPECT_FALSE(ending.toLower().contains("authorization:"));
 }
 
 TEST(AuthorizationProbe, SendsTheFixedUnauthenticatedInitialize)

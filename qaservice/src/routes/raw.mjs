@@ -4,7 +4,9 @@
 // list, cursors and handshake answer are chosen by the query string.
 //
 //   POST /raw/reply/<name>          canned reply bodies (see REPLIES); GET gives the same (for redirects followed as GET)
-//   POST /raw/status/<code>         that status; ?body=<text> (default a JSON detail); ?session=<id> adds Mcp-Session-Id
+//   POST /raw/status/<code>         that status; ?body=<text> (default a JSON detail); ?session=<id> adds Mcp-Session-Id;
+//                                   ?type=<content type> (default application/json)
+//   ANY /raw/page                   a web page (200, text/html)
 //   POST /raw/redirect/<kind>       ?status=<3xx> (default 307) to: same (same origin), host (other host name),
 //                                   port (other port), scheme (http), loop (this same address again)
 //   POST /raw/oversize?bytes=N      a JSON body of N bytes, streamed in chunks
@@ -111,7 +113,13 @@ export function rawRouter() {
     }
     if (typeof req.query.session === 'string') res.set('Mcp-Session-Id', req.query.session);
     const body = typeof req.query.body === 'string' ? req.query.body : JSON.stringify({ detail: `status ${code}` });
-    res.status(code).set('Content-Type', 'application/json').send(Buffer.from(body, 'utf8'));
+    const type = typeof req.query.type === 'string' ? req.query.type : 'application/json';
+    res.status(code).set('Content-Type', type).send(Buffer.from(body, 'utf8'));
+  });
+
+  // A web page where an MCP server was expected: 200 with HTML for any method.
+  router.all('/raw/page', (req, res) => {
+    res.status(200).type('text/html').send('<!doctype html><title>Welcome</title><p>Welcome to the harbour.</p>');
   });
 
   router.post('/raw/redirect/:kind', (req, res) => {

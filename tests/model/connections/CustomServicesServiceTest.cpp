@@ -61,6 +61,53 @@ TEST(CustomServicesService, SavingAServiceProbesConnectsRollsBackAndReplaces)
     EXPECT_EQ(fixture.model->providers().back().id, second.id);
 }
 
+// Addresses where no MCP server of this transport answers, added with each sign-in choice: every one says so in the
+// same words (never a question about sign-in), and nothing is added.
+TEST(CustomServicesService, AnAddressWithoutAnMCPServerSaysSoWhateverTheSignIn)
+{
+    ServiceFixture fixture;
+    fixture.start();
+    auto &services = *fixture.features->services;
+    const QString sentence = QStringLiteral("This address does not answer as an MCP server (streamable HTTP). Check the "
+                                            "path; servers using the older SSE transport are not supported.");
+    const auto at = [&](const QString &pathAndQuery) {
+        QUrl url = fixture.service.httpEndpoint();
+        const QUrl relative(pathAndQuery);
+        url.setPath(relative.path());
+        url.setQuery(relative.query());
+        return url.toString();
+    };
+    const struct {
+        const char *name;
+        QString address;
+    } addresses[] = {
+        {"an event-stream endpoint", at(QStringLiteral("/sse"))},
+        {"a web page", at(QStringLiteral("/raw/page"))},
+        {"a wrong path", at(QStringLiteral("/mcp/v2/not-here"))},
+    };
+    for (const auto &address : addresses) {
+        for (const Kind kind : {Kind::oauth, Kind::none, Kind::bearer, Kind::apiKey, Kind::basic}) {
+            SCOPED_TRACE(std::string(address.name) + " " + std::to_string(int(kind)));
+            MCPStoredCredential credential = fixture.key();
+            credential.username = QStringLiteral("someone");
+            credential.password = QStringLiteral("secret");
+            const MCPProvider::Authentication authentication(kind);
+            const std::optional<MCPStoredCredential> given = kind == Kind::oauth || kind == Kind::none
+                ? std::nullopt
+                : std::optional(credential);
+            try {
+                run(services.saveProvider(QStringLiteral("Nowhere"), address.address, authentication, given));
+                ADD_FAILURE() << "added";
+            } catch (const MCPClientError &error) {
+                EXPECT_EQ(error.message(), sentence);
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << error.what();
+            }
+            EXPECT_TRUE(fixture.model->providers().empty());
+        }
+    }
+}
+
 TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
 {
     ServiceFixture fixture;
@@ -68,7 +115,7 @@ TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
     const struct {
         int status;
         std::optional<bool> expected;
-    } cases[] = {{401, true}, {403, true}, {204, false}, {302, std::nullopt}, {404, std::nullopt}, {500, std::nullopt}};
+    } cases[] = {{401, true}, {403, true}, {204, false}, {302, std::nullopt}, {500, std::nullopt}};
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.status);
         fixture.service.setScenario(QJsonObject{{"mcpStatus", testCase.status}});
