@@ -256,6 +256,18 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
             m_model->setConnectionStatus(providerID, ConnectionStatus::connected(count));
             emit connectionsChanged();
         });
+    // A server that did not keep the new session either: the row says so and offers to connect again.
+    QObject::connect(client.get(), &MCPClient::sessionLost, this, [this, providerID, lost = client.get()](const QString &message) {
+        if (!m_model)
+            return;
+        const auto &clients = m_model->clients();
+        const auto current = clients.find(providerID);
+        if (current == clients.end() || current->second.get() != lost)
+            return;
+        m_connectionFailures[providerID] = std::make_exception_ptr(MCPClientError::sessionEndedAgain(0, message));
+        m_model->setConnectionStatus(providerID, ConnectionStatus::failed(message));
+        emit connectionsChanged();
+    });
     setServerInfo(providerID, std::move(policed));
     m_connectionFailures.erase(providerID);
     m_model->setConnectionStatus(providerID, ConnectionStatus::connected(toolCount));

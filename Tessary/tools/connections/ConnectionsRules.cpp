@@ -1,5 +1,6 @@
 #include "Tessary/tools/connections/ConnectionsRules.h"
 
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/tools/connections/MCPConfigImport.h"
 
@@ -41,7 +42,23 @@ CardControl cardControl(bool connectable, CustomServices::CatalogConnectionState
     return CardControl::connect;
 }
 
-RowState rowState(const std::optional<ConnectionStatus> &status, Kind kind)
+FailureReason failureReason(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return FailureReason::refused;
+    if (MCPClientError::isConnectionLost(failure))
+        return FailureReason::notAnswering;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MCPClientError &error) {
+        if (error.isSessionEndedAgain())
+            return FailureReason::sessionEnded;
+    } catch (...) {
+    }
+    return FailureReason::refused;
+}
+
+RowState rowState(const std::optional<ConnectionStatus> &status, Kind kind, FailureReason reason)
 {
     RowState row;
     if (!status)
@@ -54,7 +71,12 @@ RowState rowState(const std::optional<ConnectionStatus> &status, Kind kind)
         break;
     case ConnectionStatus::State::failed:
         row.failure = status->message;
-        if (kind == Kind::oauth) {
+        if (reason == FailureReason::sessionEnded) {
+            row.status = RowState::Status::sessionEnded;
+            row.action = RowState::Action::connectAgain;
+        } else if (reason == FailureReason::notAnswering) {
+            row.status = RowState::Status::notAnswering;
+        } else if (kind == Kind::oauth) {
             row.status = RowState::Status::signInAgain;
             row.action = RowState::Action::signInAgain;
         } else {

@@ -27,8 +27,8 @@ enum class CardControl { none, connected, busy, connect };
 
 // What a provider's row shows and offers for its connection status (none: never tried).
 struct RowState {
-    enum class Status { connected, signInAgain, needsKey, connecting, notConnected };
-    enum class Action { disconnect, signInAgain, connect };
+    enum class Status { connected, signInAgain, needsKey, notAnswering, sessionEnded, connecting, notConnected };
+    enum class Action { disconnect, signInAgain, connect, connectAgain };
     Status status = Status::notConnected;
     Action action = Action::connect;
     bool actionEnabled = true;
@@ -36,7 +36,14 @@ struct RowState {
     QString failure;
     bool operator==(const RowState &) const = default;
 };
-[[nodiscard]] RowState rowState(const std::optional<ConnectionStatus> &status, MCPProvider::Authentication::Kind kind);
+// Why a connection failed, as far as a row tells it apart: refused (a key or a sign-in is wanted), the server did not
+// answer (down, or not reached), or the server did not keep its session.
+enum class FailureReason { refused, notAnswering, sessionEnded };
+[[nodiscard]] FailureReason failureReason(const std::exception_ptr &failure);
+// A failed connection's row: a lost session asks to connect again, a server that did not answer says so (whatever
+// the sign-in), a refusal asks for a new sign-in (browser sign-in) or for a key.
+[[nodiscard]] RowState rowState(const std::optional<ConnectionStatus> &status, MCPProvider::Authentication::Kind kind,
+    FailureReason reason = FailureReason::refused);
 
 // Whether the connection sheet's Connect button may be pressed: never while connecting or for a browser sign-in;
 // a user name (trimmed) and a password (as typed) for basic; a key (trimmed) for the key kinds; always for none.

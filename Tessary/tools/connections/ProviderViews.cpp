@@ -66,6 +66,18 @@ std::optional<ConnectionStatus> statusOf(const AppModel &model, const QUuid &id)
     return found == model.connectionStatus().end() ? std::nullopt : std::optional(found->second);
 }
 
+// What a provider's row shows, with why its last connection failed.
+connections::RowState rowStateOf(const AppModel &model, const MCPProvider &provider)
+{
+    connections::FailureReason reason = connections::FailureReason::refused;
+    if (const ProviderConnections *connections = ProviderConnections::of(model)) {
+        const auto failure = connections->connectionFailures().find(provider.id);
+        if (failure != connections->connectionFailures().end())
+            reason = connections::failureReason(failure->second);
+    }
+    return connections::rowState(statusOf(model, provider.id), provider.authentication.type, reason);
+}
+
 QLineEdit *lineField(const QString &placeholder, QWidget *parent, bool secret = false)
 {
     auto *field = new QLineEdit(parent);
@@ -389,7 +401,7 @@ void ProviderRow::refresh()
     m_account->setText(account == accounts.end() ? QString() : account->second.displayName());
     m_account->setVisible(account != accounts.end());
     using Status = connections::RowState::Status;
-    const connections::RowState state = connections::rowState(statusOf(*m_model, m_provider.id), m_provider.authentication.type);
+    const connections::RowState state = rowStateOf(*m_model, m_provider);
     switch (state.status) {
     case Status::connected:
         m_status->setText(text("%lld tools").replace(QLatin1String("%lld"), QString::number(state.tools)));
@@ -401,6 +413,14 @@ void ProviderRow::refresh()
         break;
     case Status::needsKey:
         m_status->setText(text("Needs key"));
+        setInk(m_status, namedColor(NamedColor::appCoral, scheme));
+        break;
+    case Status::notAnswering:
+        m_status->setText(text("Not answering"));
+        setInk(m_status, namedColor(NamedColor::appCoral, scheme));
+        break;
+    case Status::sessionEnded:
+        m_status->setText(text("Session ended"));
         setInk(m_status, namedColor(NamedColor::appCoral, scheme));
         break;
     case Status::connecting:
@@ -416,7 +436,9 @@ void ProviderRow::refresh()
     const bool disconnect = state.action == connections::RowState::Action::disconnect;
     m_disconnect->setVisible(disconnect);
     m_action->setVisible(!disconnect);
-    m_action->setText(state.action == connections::RowState::Action::signInAgain ? text("Sign in again") : text("Connect"));
+    m_action->setText(state.action == connections::RowState::Action::signInAgain ? text("Sign in again")
+            : state.action == connections::RowState::Action::connectAgain            ? text("Connect again")
+                                                                                      : text("Connect"));
     m_action->setEnabled(state.actionEnabled);
 }
 
@@ -435,19 +457,26 @@ QCoro::Task<> ProviderRow::connectOrAsk()
     ProviderConnections *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
     if (!connections)
         co_return;
-    const connections::RowState state = connections::rowState(statusOf(*m_model, m_provider.id), m_provider.authentication.type);
-    if (state.status == connections::RowState::Status::signInAgain || !m_model->storedCredential(m_provider.id)) {
+    const connections::RowState state = rowStateOf(*m_model, m_provider);
+    // A service without sign-in, or one whose server did not answer or lost its session, is simply tried again.
+    const bool retry = m_provider.authentication.type == MCPProvider::Authentication::Kind::none
+        || state.status == connections::RowState::Status::notAnswering
+        || state.status == connections::RowState::Status::sessionEnded;
+    if (state.status == connections::RowState::Status::signInAgain || (!retry && !m_model->storedCredential(m_provider.id))) {
         openSheet();
         co_return;
     }
     // The stored credential first; only what still needs the person opens the sheet.
     const QUuid id = m_provider.id;
+    const MCPProvider provider = m_provider;
     QPointer<ProviderConnections> held(connections);
     co_await connections->setProviderSecret(std::nullopt, id);
     if (!self || !m_model)
         co_return;
     const std::optional<ConnectionStatus> status = statusOf(*m_model, id);
-    if (!status || status->state != ConnectionStatus::State::connected)
+    // A server that still does not answer says so on the row; a key or sign-in it asks for opens the sheet.
+    if ((!status || status->state != ConnectionStatus::State::connected)
+        && rowStateOf(*m_model, provider).status != connections::RowState::Status::notAnswering)
         openSheet();
 }
 
@@ -469,11 +498,7 @@ void ProviderRow::requestRemove()
         const MCPProvider provider = *found;
         custom->removeProvider(provider);
     };
-    const std::optional<ConnectionStatus> status = statusOf(*m_model, id);
-    if (!status || status->state != ConnectionStatus::State::connected) {
-        removeIfListed();
-        return;
-    }
+    // Asked first, connected or not: what goes with the service (its address, its sign-in) is not undone.
     if (!confirmRemove)
         return;
     const QString title = text("Remove %@?").replace(QLatin1String("%@"), m_provider.name);

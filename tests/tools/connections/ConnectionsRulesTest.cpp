@@ -1,5 +1,6 @@
 // The rules of the Connections screens: which connectors Discover lists and in what order, what a card and a row
 // offer, when a connection sheet's Connect may be pressed, the add form's gate, what it saves and "Fill in".
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/tools/connections/ConnectionsRules.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,14 @@ TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
 
     using Status = RowState::Status;
     using Action = RowState::Action;
+    using Reason = FailureReason;
     const struct {
         std::optional<ConnectionStatus> status;
         Kind kind;
         Status shown;
         Action action;
         bool enabled;
+        Reason reason = Reason::refused;
     } rows[] = {
         {std::nullopt, Kind::bearer, Status::notConnected, Action::connect, true},
         {ConnectionStatus::connected(12), Kind::oauth, Status::connected, Action::disconnect, true},
@@ -72,14 +75,25 @@ TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
         {ConnectionStatus::failed(QStringLiteral("refused")), Kind::apiKey, Status::needsKey, Action::connect, true},
         {ConnectionStatus::connecting(), Kind::bearer, Status::connecting, Action::connect, false},
         {ConnectionStatus::disconnected(), Kind::none, Status::notConnected, Action::connect, true},
+        // A server that is down reads so, whatever its sign-in; one that lost its session asks to connect again.
+        {ConnectionStatus::failed(QStringLiteral("down")), Kind::none, Status::notAnswering, Action::connect, true, Reason::notAnswering},
+        {ConnectionStatus::failed(QStringLiteral("down")), Kind::oauth, Status::notAnswering, Action::connect, true, Reason::notAnswering},
+        {ConnectionStatus::failed(QStringLiteral("ended")), Kind::bearer, Status::sessionEnded, Action::connectAgain, true, Reason::sessionEnded},
     };
     for (const auto &row : rows) {
-        const RowState state = rowState(row.status, row.kind);
+        const RowState state = rowState(row.status, row.kind, row.reason);
         EXPECT_EQ(state.status, row.shown);
         EXPECT_EQ(state.action, row.action);
         EXPECT_EQ(state.actionEnabled, row.enabled);
     }
     EXPECT_EQ(rowState(ConnectionStatus::failed(QStringLiteral("expired")), Kind::oauth).failure, QStringLiteral("expired"));
+
+    // Why a connection failed, from its error.
+    EXPECT_EQ(failureReason(nullptr), Reason::refused);
+    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("refused")))), Reason::notAnswering);
+    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::secureConnectionFailed(QStringLiteral("tls")))), Reason::notAnswering);
+    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::sessionEndedAgain(400, QString()))), Reason::sessionEnded);
+    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::unauthorized())), Reason::refused);
 }
 
 TEST(ConnectionsRules, ConnectIsEnabledByTheKindsInput)

@@ -16,11 +16,13 @@
 #include <QTest>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QToolButton>
 
 using namespace tessary;
@@ -139,14 +141,68 @@ TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnecte
     answer = true;
     rows[connected]->requestRemove();
     EXPECT_FALSE(fixture.model->provider(connected));
-    // One that is not connected goes at once.
+    // One that is not connected asks too: its address and sign-in go with it.
     rows[failed]->confirmRemove = [&](const QString &title, const QString &, std::function<void(bool)> reply) {
         asked << title;
-        reply(false);
+        reply(answer);
     };
+    answer = false;
+    rows[failed]->requestRemove();
+    EXPECT_TRUE(fixture.model->provider(failed));
+    answer = true;
     rows[failed]->requestRemove();
     EXPECT_FALSE(fixture.model->provider(failed));
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Remove Notes?"), QStringLiteral("Remove Notes?"),
+                         QStringLiteral("Remove Films?"), QStringLiteral("Remove Films?")}));
+}
+
+// A saved service without sign-in whose server is down at launch: its row says the server is not answering (no key
+// is asked for), and Connect tries again, without a sheet, saying the same while it stays down.
+TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringAndConnectTriesAgain)
+{
+    ViewsFixture fixture;
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(closedPort) + "/mcp";
+    const QUuid open = fixture.own("Workbench", address.constData(), std::nullopt, MCPProvider::Authentication::Kind::none);
+    run(fixture.model->hooks().restoreProviderConnections());
+    ASSERT_EQ(fixture.model->connectionStatus().at(open).state, ConnectionStatus::State::failed);
+
+    ConnectionsView view(*fixture.model);
+    view.resize(660, 560);
+    view.show();
+    fixture.settle();
+    ProviderRow *row = nullptr;
+    for (ProviderRow *each : view.rows()) {
+        if (each->provider().id == open)
+            row = each;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
+    EXPECT_EQ(row->statusLabel()->toolTip(), QStringLiteral("The server is not answering."));
+    ASSERT_TRUE(row->actionButton()->isEnabled());
+    EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Connect"));
+
+    int attempts = 0;
+    QObject::connect(fixture.model.get(), &AppModel::connectionStatusChanged, [&] {
+        const auto found = fixture.model->connectionStatus().find(open);
+        if (found != fixture.model->connectionStatus().end() && found->second.state == ConnectionStatus::State::connecting)
+            ++attempts;
+    });
+    row->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return attempts == 1 && fixture.model->connectionStatus().at(open).state == ConnectionStatus::State::failed;
+    }));
+    fixture.settle();
+    EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
+    const QWidgetList widgets = QApplication::allWidgets();
+    EXPECT_TRUE(std::none_of(widgets.begin(), widgets.end(),
+        [](QWidget *each) { return qobject_cast<ProviderConnectionView *>(each) != nullptr; }))
+        << "nothing to sign in with";
 }
 
 // The question before a connected service goes is put over the window without a loop of its own: the list of
