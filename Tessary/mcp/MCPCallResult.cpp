@@ -54,8 +54,11 @@ void appendReadable(const JSONValue &value, int depth, QStringList &lines)
 // The name a resource's address gives a file: its last path segment, else none.
 QString resourceName(const QString &address)
 {
-    const QString path = QUrl(address).path();
-    const QString last = path.section(u'/', -1);
+    const QUrl url(address);
+    const QString last = url.path().section(u'/', -1);
+    // A server's own scheme often names the file where a host would be ("parcel://manifest.pdf").
+    if (last.isEmpty() && url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return url.host();
     return last;
 }
 
@@ -108,7 +111,14 @@ std::vector<MCPCallResult::Part> MCPCallResult::parts() const
             } else if (const auto address = item[u"uri"].stringValue(); address && !address->isEmpty()) {
                 part.kind = Part::Kind::link;
                 part.address = *address;
-                part.text = item[u"name"].stringValue().value_or(item[u"title"].stringValue().value_or(*address));
+                // The title is the name meant for people; the name is the link's identifier.
+                part.text = *address;
+                for (const char16_t *key : {u"title", u"name"}) {
+                    if (const auto named = item[QStringView(key)].stringValue(); named && !named->trimmed().isEmpty()) {
+                        part.text = *named;
+                        break;
+                    }
+                }
             } else {
                 continue;
             }

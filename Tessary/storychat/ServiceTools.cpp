@@ -9,7 +9,10 @@
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImageReader>
+#include <QLocale>
 
 #include <cmath>
 
@@ -37,6 +40,97 @@ QString trimmedUnderscores(QString text)
 }
 
 } // namespace
+
+bool isServiceToolRefusal(const QString &text)
+{
+    return text == QLatin1String(kServiceToolsOffText) || text.startsWith(QLatin1String(kServiceToolRefusedPrefix));
+}
+
+namespace {
+
+// A size in the plain form the chat model reads, whatever the person's language: "512 bytes", "12.3 KB".
+QString plainSize(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// The picture types the chat model reads, and the most bytes of one sent beside a tool's answer.
+constexpr qsizetype kLargestAnswerPicture = 5 * 1024 * 1024;
+bool isReadablePictureType(const QString &mime)
+{
+    static const QStringList types{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+        QStringLiteral("image/webp")};
+    return types.contains(mime.toLower());
+}
+
+QString mediaLine(const MCPCallResult::Media &media)
+{
+    QStringList details{media.mimeType};
+    if (media.mimeType.startsWith(QLatin1String("image/"))) {
+        if (media.data) {
+            QBuffer buffer;
+            buffer.setData(*media.data);
+            buffer.open(QIODevice::ReadOnly);
+            // Only the picture's header is read for its size.
+            const QSize size = QImageReader(&buffer).size();
+            if (size.isValid())
+                details << QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
+        }
+        if (media.url)
+            details << media.url->toString();
+        return QStringLiteral("[picture: ") + details.join(QStringLiteral(", ")) + u']';
+    }
+    if (media.data)
+        details << plainSize(media.data->size());
+    if (media.url)
+        details << media.url->toString();
+    const char *kind = media.mimeType.startsWith(QLatin1String("video/")) ? "[clip: " : "[sound: ";
+    return QString::fromLatin1(kind) + details.join(QStringLiteral(", ")) + u']';
+}
+
+} // namespace
+
+ServiceToolAnswer serviceToolAnswer(const MCPCallResult &result)
+{
+    ServiceToolAnswer answer;
+    answer.isError = result.isError;
+    const std::vector<MCPCallResult::Part> parts = result.parts();
+    QStringList lines;
+    using Kind = MCPCallResult::Part::Kind;
+    for (const MCPCallResult::Part &part : parts) {
+        switch (part.kind) {
+        case Kind::text:
+            if (!part.text.isEmpty())
+                lines << part.text;
+            break;
+        case Kind::media:
+            lines << mediaLine(*part.media);
+            if (!answer.picture && part.media->data && isReadablePictureType(part.media->mimeType)
+                && part.media->data->size() <= kLargestAnswerPicture) {
+                answer.picture = ServiceToolAnswer::Picture{QString::fromLatin1(part.media->data->toBase64()),
+                    part.media->mimeType.toLower()};
+            }
+            break;
+        case Kind::file: {
+            QStringList details;
+            details << (part.text.isEmpty() ? QStringLiteral("unnamed") : part.text);
+            if (!part.mimeType.isEmpty())
+                details << part.mimeType;
+            details << plainSize(part.data.size());
+            lines << QStringLiteral("[file: ") + details.join(QStringLiteral(", ")) + u']';
+            break;
+        }
+        case Kind::link:
+            if (part.text.isEmpty() || part.text == part.address)
+                lines << QStringLiteral("[link: ") + part.address + u']';
+            else
+                lines << QStringLiteral("[link: ") + part.text + QStringLiteral(", ") + part.address + u']';
+            break;
+        }
+    }
+    answer.text = (parts.empty() ? result.text() : lines.join(u'\n')).left(kLongestAnswer);
+    return answer;
+}
 
 ServiceToolMode serviceToolMode(const Defaults &defaults)
 {
@@ -328,11 +422,11 @@ std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JS
 QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute route, JSONValue::Object arguments)
 {
     if (!m_model)
-        co_return ServiceToolAnswer{QStringLiteral("The person does not let the chat model use connected services."), true};
+        co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolsOffText), true};
     QPointer<ServiceTools> self(this);
     const ServiceToolMode mode = serviceToolMode(*m_model->environment().defaults);
     if (mode == ServiceToolMode::off)
-        co_return ServiceToolAnswer{QStringLiteral("The person does not let the chat model use connected services."), true};
+        co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolsOffText), true};
 
     // Even with everything allowed, a call that may charge or store something asks the person: one whose arguments
     // confirm, price or identify an operation, or one of the tools the routing generates, follows or uploads with.
@@ -360,7 +454,7 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
         emit consentChanged();
         const bool allowed = co_await answered.wait();
         if (!allowed) {
-            co_return ServiceToolAnswer{QStringLiteral("The person did not allow using ") + route.service
+            co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolRefusedPrefix) + route.service
                     + QStringLiteral(" · ") + route.tool + QStringLiteral("."),
                 true};
         }
@@ -391,7 +485,7 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
                 + connectionErrorText(std::current_exception()),
             true};
     }
-    co_return ServiceToolAnswer{result.text().left(kLongestAnswer), result.isError};
+    co_return serviceToolAnswer(result);
 }
 
 void ServiceTools::answerServiceToolConsent(bool allowed)

@@ -91,10 +91,31 @@ struct ServiceToolConsent {
 
 // What a service tool call hands back to the chat.
 struct ServiceToolAnswer {
+    struct Picture {
+        QString base64;
+        QString mime;
+        bool operator==(const Picture &) const = default;
+    };
     QString text;
     bool isError = false;
+    // A picture of the result as the chat model takes one: beside the text, which names it in its place too.
+    std::optional<Picture> picture;
     bool operator==(const ServiceToolAnswer &) const = default;
 };
+
+// The texts of a refused call of a service tool: the person's services switched off for the chat, or this one call
+// not allowed ("The person did not allow using " + service + " · " + tool + ".").
+inline constexpr char kServiceToolsOffText[] = "The person does not let the chat model use connected services.";
+inline constexpr char kServiceToolRefusedPrefix[] = "The person did not allow using ";
+// Whether an answer's text is one of those refusals.
+[[nodiscard]] bool isServiceToolRefusal(const QString &text);
+
+// What a service's result says to the chat model, every part in the order the service gave them: texts (an
+// embedded text resource's too), a picture named with its type and size ("[picture: image/png, 64×64]"), a sound or
+// clip with its type, a file with its name, type and size ("[file: manifest.pdf, application/pdf, 17 bytes]"), a
+// link with its name and address; the first picture sent inline in a type the chat model reads also goes beside
+// the text as itself. At most 40,000 characters of text.
+[[nodiscard]] ServiceToolAnswer serviceToolAnswer(const MCPCallResult &result);
 
 // The tools of the person's connected services offered to the chat model as client tools, and running them with
 // the person's consent. A feature object attached after the chat services. Main thread only.

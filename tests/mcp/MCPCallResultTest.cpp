@@ -126,8 +126,10 @@ TEST(MCPCallResult, PartsKeepTheirOrderAndEachKindShowsWhatItCarries)
         {"type":"resource","resource":{"uri":"demo://r/broken","blob":"not base64!"}},
         {"type":"resource_link","uri":"demo://r/1","name":"Resource 1"},
         {"type":"resource_link","uri":"demo://r/2"},
+        {"type":"resource_link","uri":"demo://r/3","name":"r-3","title":"The third"},
+        {"type":"resource","resource":{"uri":"parcel://manifest.pdf","mimeType":"application/pdf","blob":"AAEC"}},
         {"type":"unknown"}, 7]})").parts();
-    ASSERT_EQ(parts.size(), 7u);
+    ASSERT_EQ(parts.size(), 9u);
     EXPECT_EQ(parts[0], (MCPCallResult::Part{Kind::text, QStringLiteral("Before"), std::nullopt, {}, {}, {}}));
     EXPECT_EQ(parts[1].kind, Kind::media);
     EXPECT_EQ(parts[1].media->data, QByteArray("ABC"));
@@ -137,6 +139,8 @@ TEST(MCPCallResult, PartsKeepTheirOrderAndEachKindShowsWhatItCarries)
     EXPECT_EQ(parts[4].kind, Kind::link) << "a blob that does not decode is not offered as a file";
     EXPECT_EQ(parts[5], (MCPCallResult::Part{Kind::link, QStringLiteral("Resource 1"), std::nullopt, {}, {}, QStringLiteral("demo://r/1")}));
     EXPECT_EQ(parts[6].text, QStringLiteral("demo://r/2"));
+    EXPECT_EQ(parts[7].text, QStringLiteral("The third")) << "a link's title is the name for people";
+    EXPECT_EQ(parts[8].text, QStringLiteral("manifest.pdf")) << "a file named where a host would be";
 
     // Structured content replaces a text that is only its JSON, fills an empty content, and leaves other texts.
     EXPECT_EQ(result(R"({"content":[{"type":"text","text":"{\"a\": 1, \"b\": {\"c\": null, \"d\": [true, \"x\"]}}"}],

@@ -104,6 +104,36 @@ TEST(ChatServicesService, AServiceToolOfADisconnectedServiceReconnectsWithItsSto
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("echo")), 1);
 }
 
+// A service's result with a text, a picture, an embedded text, an embedded file and a link: all five reach the chat
+// model in that order, the picture also as itself beside the text.
+TEST(ChatServicesService, EveryPartOfAServicesResultGoesToTheChatModelInOrder)
+{
+    ChatServiceFixture fixture;
+    ServiceTools *tools = ServiceTools::attach(*fixture.model);
+    fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+    QUrl endpoint = fixture.service.httpEndpoint();
+    endpoint.setPath(QStringLiteral("/postcards-mcp"));
+    const MCPProvider postcards{QUuid::createUuid(), QStringLiteral("Postcards"), endpoint,
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    auto providers = fixture.model->providers();
+    providers.push_back(postcards);
+    fixture.model->setProviders(providers);
+    run(fixture.connections->connect(postcards.id, fixture.key(), true));
+    ASSERT_TRUE(fixture.model->hasClient(postcards.id));
+
+    const ServiceToolRoute route{postcards.id, QStringLiteral("Postcards"), QStringLiteral("pack_postcard")};
+    const ServiceToolAnswer answer = run(tools->runServiceTool(route,
+        {{QStringLiteral("items"), JSONValue(JSONValue::Array{JSONValue("rope"), JSONValue("map")})}}));
+    EXPECT_FALSE(answer.isError) << answer.text.toStdString();
+    EXPECT_EQ(answer.text.toStdString(), QStringLiteral("Packed: rope, map\n[picture: image/png, 96×60]\nLabel: fragile\n"
+                                                        "[file: manifest.pdf, application/pdf, 17 bytes]\n"
+                                                        "[link: Tracking page, https://parcels.example.com/track/7]")
+                                              .toStdString());
+    ASSERT_TRUE(answer.picture);
+    EXPECT_EQ(answer.picture->mime, QStringLiteral("image/png"));
+    EXPECT_TRUE(QByteArray::fromBase64(answer.picture->base64.toLatin1()).startsWith("\x89PNG"));
+}
+
 TEST(ChatServicesService, AnotherConnectedServicesToolsAreOfferedAndAChargeAlwaysAsks)
 {
     ChatServiceFixture fixture;

@@ -98,7 +98,10 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         if (!tools || route == tools->serviceToolRoutes().end())
             co_return unknownClientTool(call.name);
         const ServiceToolAnswer answer = co_await tools->runServiceTool(route->second, call.arguments);
-        co_return LocalToolResult{answer.text, std::nullopt, answer.isError};
+        std::optional<LocalToolResult::Picture> picture;
+        if (answer.picture)
+            picture = LocalToolResult::Picture{answer.picture->base64, answer.picture->mime};
+        co_return LocalToolResult{answer.text, std::move(picture), answer.isError};
     };
     services.nameServiceTools = [owner, screen] {
         if (owner && screen)
