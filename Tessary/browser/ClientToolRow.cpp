@@ -158,9 +158,37 @@ QString clientToolTitle(const ClientToolRowInputs &inputs)
         return mcp::fillFormat(text("Read %@"), {lastPathComponent(clientToolArgumentText(inputs.call, QStringLiteral("path")))});
     if (name == u"local_files_search")
         return mcp::fillFormat(text("Searched files for “%@”"), {clientToolArgumentText(inputs.call, QStringLiteral("query"))});
-    if (inputs.service)
-        return mcp::fillFormat(text("Used %@ · %@"), {inputs.service->service, inputs.service->tool});
+    if (inputs.service) {
+        const QString &service = inputs.service->service;
+        const QString &tool = inputs.service->tool;
+        if (!inputs.failure)
+            return mcp::fillFormat(text("Used %@ · %@"), {service, tool});
+        if (isServiceToolRefusal(*inputs.failure))
+            return mcp::fillFormat(text("Not allowed: %@ · %@"), {service, tool});
+        const QString reason = clientToolFailureReason(*inputs.service, *inputs.failure);
+        const QString title = mcp::fillFormat(text("Could not use %@ · %@"), {service, tool});
+        return reason.isEmpty() ? title : title + QStringLiteral(": ") + reason;
+    }
     return name;
+}
+
+QString clientToolFailureReason(const ServiceToolRoute &route, const QString &failure)
+{
+    // The answer of a call that failed on the way names the service and tool again: the row names them once.
+    QString reason = failure;
+    const QString named = route.service + QStringLiteral(" could not run ") + route.tool + QStringLiteral(": ");
+    if (reason.startsWith(named))
+        reason = reason.mid(named.size());
+    reason = trimmedOfBlanks(QStringView(reason).left(reason.indexOf(u'\n') < 0 ? reason.size() : reason.indexOf(u'\n'))).toString();
+    // One line of the thread: a long reason is cut at a word, the whole of it in the row's tooltip.
+    constexpr qsizetype kLongestReason = 60;
+    if (reason.size() > kLongestReason) {
+        qsizetype cut = reason.lastIndexOf(u' ', kLongestReason);
+        if (cut < kLongestReason / 2)
+            cut = kLongestReason;
+        reason = reason.left(cut).trimmed() + QStringLiteral("…");
+    }
+    return reason;
 }
 
 QString clientToolOpenTitle(const QString &host, const std::optional<QString> &failure)

@@ -40,9 +40,14 @@ enum class ClientToolPhase { asking, running, done, failed, timedOut };
 // The first that holds: failed, done, answered (done), timed out, asking, running.
 [[nodiscard]] ClientToolPhase clientToolPhase(const ClientToolRowInputs &inputs);
 [[nodiscard]] QString clientToolSymbol(const QString &toolName);
-// The few words while the call runs or after a time-out, and its title once it ended.
+// The few words while the call runs or after a time-out, and its title once it ended: for a service's tool "Used
+// <service> · <tool>", "Not allowed: <service> · <tool>" for a call the person refused, "Could not use <service> ·
+// <tool>: <reason>" for one that failed.
 [[nodiscard]] QString clientToolSubject(const ClientToolRowInputs &inputs);
 [[nodiscard]] QString clientToolTitle(const ClientToolRowInputs &inputs);
+// Why a service tool call failed, as its row says it after "Could not use <service> · <tool>: ": the failure's first
+// line without the service and tool it names again, cut at a word past 60 characters ("disk quota exceeded…").
+[[nodiscard]] QString clientToolFailureReason(const ServiceToolRoute &route, const QString &failure);
 // "Opened <host>", or "Couldn't open <host> · <reason>", the reason what follows the first colon of a failure that
 // itself begins with "Couldn't open ".
 [[nodiscard]] QString clientToolOpenTitle(const QString &host, const std::optional<QString> &failure);

@@ -6,6 +6,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tessary;
 using namespace tessary::GeneralChat;
@@ -176,6 +178,8 @@ TEST(ClientToolRow, PhaseComesFromTheFirstRuleThatHolds)
 TEST(ClientToolRow, SubjectsAndTitlesByTool)
 {
     ServiceToolRoute route{QUuid::createUuid(), QStringLiteral("Notes"), QStringLiteral("find")};
+    ServiceToolRoute workbench{QUuid::createUuid(), QStringLiteral("Workbench"), QStringLiteral("broken_tool")};
+    ServiceToolRoute echo{QUuid::createUuid(), QStringLiteral("Everything"), QStringLiteral("echo")};
     const struct {
         QString name;
         JSONValue::Object arguments;
@@ -215,6 +219,20 @@ TEST(ClientToolRow, SubjectsAndTitlesByTool)
             "local_notes_find"},
         {QStringLiteral("local_notes_find"), {}, std::nullopt, route, std::nullopt, "wrench.and.screwdriver",
             "Notes · find", "Used Notes · find"},
+        // A service's error result, a failed call (its answer names the service and tool again), refusals.
+        {QStringLiteral("local_workbench_broken_tool"), {}, std::nullopt, workbench,
+            QStringLiteral("disk quota exceeded while writing the render cache to the scratch volume of the farm"),
+            "wrench.and.screwdriver", "Workbench · broken_tool",
+            "Could not use Workbench · broken_tool: disk quota exceeded while writing the render cache to the…"},
+        {QStringLiteral("local_workbench_broken_tool"), {}, std::nullopt, workbench,
+            QStringLiteral("Workbench could not run broken_tool: The server is not answering.\nmore"), "wrench.and.screwdriver",
+            "Workbench · broken_tool", "Could not use Workbench · broken_tool: The server is not answering."},
+        {QStringLiteral("local_everything_echo"), {}, std::nullopt, echo,
+            QStringLiteral("The person did not allow using Everything · echo."), "wrench.and.screwdriver",
+            "Everything · echo", "Not allowed: Everything · echo"},
+        {QStringLiteral("local_everything_echo"), {}, std::nullopt, echo,
+            QStringLiteral("The person does not let the chat model use connected services."), "wrench.and.screwdriver",
+            "Everything · echo", "Not allowed: Everything · echo"},
     };
     for (const auto &each : cases) {
         ClientToolRowInputs inputs;
@@ -269,3 +287,32 @@ TEST(ClientToolRow, AFinishedOpenLinksItsAddressAndAMissingFolderOffersAddFolder
     missing.findChild<QPushButton *>(QStringLiteral("clientToolRow.addFolder"))->click();
     EXPECT_EQ(added, 1);
 }
+
+// The thread's rows of a service's tool calls, as they end: used, failed with the service's words, refused.
+TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
+{
+    installApplicationUi(false);
+    const ServiceToolRoute workbench{QUuid::createUuid(), QStringLiteral("Workbench"), QStringLiteral("broken_tool")};
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    const std::pair<const char *, std::optional<QString>> ends[] = {
+        {"Used Workbench · broken_tool", std::nullopt},
+        {"Could not use Workbench · broken_tool: disk quota exceeded", QStringLiteral("disk quota exceeded")},
+        {"Not allowed: Workbench · broken_tool", QStringLiteral("The person did not allow using Workbench · broken_tool.")},
+    };
+    for (const auto &[title, failure] : ends) {
+        ClientToolRowInputs inputs;
+        inputs.call = call(QStringLiteral("local_workbench_broken_tool"), {}, QStringLiteral("answered"));
+        inputs.service = workbench;
+        inputs.done = true;
+        inputs.failure = failure;
+        auto *row = new ClientToolRow(inputs, &column);
+        layout->addWidget(row);
+        EXPECT_EQ(row->phase(), failure ? ClientToolPhase::failed : ClientToolPhase::done);
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"))->text(), QString::fromUtf8(title));
+    }
+    column.resize(420, 90);
+    column.show();
+    saveUiScreenshot(column, QStringLiteral("client-tool-rows-services"));
+}
+
