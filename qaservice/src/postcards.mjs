@@ -1,5 +1,7 @@
 // A third MCP provider at /postcards-mcp, standing for a connected service whose tools answer with media: make_postcard
-// returns a text, a picture and a sound inline, fail_postcard answers with an error result. It takes the same bearer key as the service. GET /__postcards shows the calls it took.
+// returns a text, a picture and a sound inline, fail_postcard answers with an error result, pack_postcard takes a
+// list of items and an address object (refused by the SDK's own checks when they come as texts) and answers with
+// every kind of part: a text, a picture, an embedded text, an embedded file and a link. It takes the same bearer key as the service. GET /__postcards shows the calls it took.
 import { deflateSync } from 'node:zlib';
 
 import { z } from 'zod';
@@ -95,6 +97,31 @@ export function registerPostcardTools(server, { state }) {
         { type: 'text', text: `Postcard: ${args.greeting}` },
         { type: 'image', mimeType: 'image/png', data: PICTURE },
         { type: 'audio', mimeType: 'audio/wav', data: silentWav() },
+      ];
+      return { content };
+    },
+  );
+  server.registerTool(
+    'pack_postcard',
+    {
+      description: 'Packs a parcel with a postcard.',
+      inputSchema: {
+        items: z.array(z.string()).describe('What goes into the parcel'),
+        weights: z.array(z.number()).optional(),
+        address: z.object({ street: z.string(), town: z.string() }).optional(),
+      },
+    },
+    async (args) => {
+      postcards.calls.push({ tool: 'pack_postcard', arguments: args });
+      const content = [
+        { type: 'text', text: `Packed: ${args.items.join(', ')}` },
+        { type: 'image', mimeType: 'image/png', data: PICTURE },
+        { type: 'resource', resource: { uri: 'parcel://label.txt', mimeType: 'text/plain', text: 'Label: fragile' } },
+        {
+          type: 'resource',
+          resource: { uri: 'parcel://manifest.pdf', mimeType: 'application/pdf', blob: Buffer.from('%PDF-1.4 manifest').toString('base64') },
+        },
+        { type: 'resource_link', uri: 'https://parcels.example.com/track/7', name: 'track-7', title: 'Tracking page' },
       ];
       return { content };
     },

@@ -125,6 +125,7 @@ std::vector<ToolFormField::Option> choiceOptions(const JSONValue &property)
             continue;
         ToolFormField::Option option;
         option.value = *value;
+        option.json = element;
         option.label = shownText(memberText(labels, *value).value_or(*value), true);
         if (const auto hint = memberText(hints, *value))
             option.hint = shownText(*hint, true);
@@ -147,7 +148,8 @@ std::vector<ToolFormField::Option> multiChoiceOptions(const JSONValue &property,
         const auto value = element.plainText();
         if (!value)
             continue;
-        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false), std::nullopt, std::nullopt});
+        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false), std::nullopt,
+            std::nullopt, element});
     }
     return options;
 }
@@ -193,7 +195,24 @@ void readKind(ToolFormField &field, const JSONValue &property, const QString &na
             field.maxItems = maximum;
         } else {
             field.kind = Kind::text;
+            // Items of one plain type make a list of rows; anything else (objects, lists) is written as JSON.
+            const QString itemType = items["type"].plainText().value_or(QStringLiteral("string"));
+            if (QStringList{QStringLiteral("string"), QStringLiteral("number"), QStringLiteral("integer"),
+                    QStringLiteral("boolean")}
+                    .contains(itemType)) {
+                field.shape = ToolFormField::Shape::list;
+                field.itemType = itemType;
+            } else {
+                field.shape = ToolFormField::Shape::json;
+                field.jsonType = QStringLiteral("array");
+            }
         }
+        return;
+    }
+    if (type == QLatin1String("object")) {
+        field.kind = Kind::text;
+        field.shape = ToolFormField::Shape::json;
+        field.jsonType = QStringLiteral("object");
         return;
     }
     if (type == QLatin1String("boolean")) {

@@ -36,6 +36,8 @@ struct ToolFormField {
         std::optional<QString> hint;
         // A sample of the option; https addresses only.
         std::optional<QUrl> preview;
+        // The schema's own value (a number stays a number); null where the option was not read from a schema.
+        JSONValue json;
 
         bool operator==(const Option &) const = default;
     };
@@ -69,6 +71,16 @@ struct ToolFormField {
     QString mediaType;
     // mediaList: at most this many files.
     qint64 maxItems = 0;
+
+    // What JSON a text field stands for where the schema asks for more than a text: a list of items of one plain
+    // type, or a value written as JSON text (an object, a list of objects or lists). The service's own sheets read
+    // such a field as a text; another service's tool sheet builds the value the schema asks for.
+    enum class Shape { plain, list, json };
+    Shape shape = Shape::plain;
+    // list: the type of each item ("string", "number", "integer" or "boolean").
+    QString itemType;
+    // json: what the text must read as ("object" or "array").
+    QString jsonType;
 
     bool operator==(const ToolFormField &) const = default;
 };

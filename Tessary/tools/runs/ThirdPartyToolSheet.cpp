@@ -1,5 +1,6 @@
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ImagePipeline.h"
@@ -8,6 +9,7 @@
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/IdentifierWords.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/tools/runs/ProviderFieldControls.h"
 #include "Tessary/tools/runs/ToolFieldTitle.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
@@ -80,59 +82,6 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// A number field: the text stays as typed (no fixed decimals, no range of its own, nothing rewritten under the
-// cursor); Up and Down (keys, wheel, arrows) step by one within the field's own bounds and write the shortest form.
-class ProviderNumberField final : public QAbstractSpinBox {
-public:
-    ProviderNumberField(ToolFormField field, QWidget *parent) : QAbstractSpinBox(parent), m_field(std::move(field))
-    {
-        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        setMinimumWidth(160);
-    }
-
-    // A step wrote a new text.
-    std::function<void(const QString &text)> stepped;
-
-    [[nodiscard]] QLineEdit *editor() const { return lineEdit(); }
-
-    void stepBy(int steps) override
-    {
-        const std::optional<double> typed = readProviderNumber(text());
-        double next = typed.value_or(m_field.minimum.value_or(0)) + steps;
-        if (m_field.isInteger)
-            next = std::round(next);
-        if (m_field.minimum)
-            next = std::max(next, *m_field.minimum);
-        if (m_field.maximum && (!m_field.minimum || *m_field.maximum >= *m_field.minimum))
-            next = std::min(next, *m_field.maximum);
-        const QString written = providerNumberText(next);
-        lineEdit()->setText(written);
-        if (stepped)
-            stepped(written);
-    }
-
-    // Every text is kept as typed; what does not read is said under the field.
-    QValidator::State validate(QString &, int &) const override { return QValidator::Acceptable; }
-    void fixup(QString &) const override {}
-
-protected:
-    StepEnabled stepEnabled() const override
-    {
-        if (isReadOnly())
-            return StepNone;
-        const std::optional<double> typed = readProviderNumber(text());
-        StepEnabled enabled = StepNone;
-        if (!typed || !m_field.maximum || *typed < *m_field.maximum)
-            enabled |= StepUpEnabled;
-        if (!typed || !m_field.minimum || *typed > *m_field.minimum)
-            enabled |= StepDownEnabled;
-        return enabled;
-    }
-
-private:
-    ToolFormField m_field;
-};
-
 } // namespace
 
 std::optional<double> readProviderNumber(const QString &text)
@@ -203,14 +152,170 @@ QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem pro
     case ProviderNumberProblem::outOfRange:
         break;
     }
-    const QString low = field.minimum ? providerNumberText(*field.minimum) : QString();
-    const QString high = field.maximum ? providerNumberText(*field.maximum) : QString();
+    // A bound at the safe-integer limit (2^53 - 1, what a schema writes for "any whole number") says nothing a
+    // person needs to read.
+    constexpr double kSafeInteger = 9007199254740991.0;
+    const std::optional<double> minimum = field.minimum && *field.minimum > -kSafeInteger ? field.minimum : std::nullopt;
+    const std::optional<double> maximum = field.maximum && *field.maximum < kSafeInteger ? field.maximum : std::nullopt;
+    const QString low = minimum ? providerNumberText(*minimum) : QString();
+    const QString high = maximum ? providerNumberText(*maximum) : QString();
     const QString kind = field.isInteger ? QStringLiteral("a whole number") : QStringLiteral("a number");
-    if (field.minimum && field.maximum)
+    if (minimum && maximum)
         return QStringLiteral("Enter %1 from %2 to %3.").arg(kind, low, high);
-    if (field.minimum)
+    if (minimum)
         return QStringLiteral("Enter %1 of at least %2.").arg(kind, low);
-    return QStringLiteral("Enter %1 of at most %2.").arg(kind, high);
+    if (maximum)
+        return QStringLiteral("Enter %1 of at most %2.").arg(kind, high);
+    return QStringLiteral("Enter %1.").arg(kind);
+}
+
+namespace {
+
+// An item of a list as the item type takes it; none when it does not read so.
+std::optional<JSONValue> listItem(const QString &itemType, const JSONValue &item)
+{
+    if (itemType == QLatin1String("number") || itemType == QLatin1String("integer")) {
+        std::optional<double> number = item.asNumber();
+        if (!number && item.asString())
+            number = readProviderNumber(*item.asString());
+        if (!number || !std::isfinite(*number) || (itemType == QLatin1String("integer") && std::trunc(*number) != *number))
+            return std::nullopt;
+        return JSONValue(*number);
+    }
+    if (itemType == QLatin1String("boolean")) {
+        if (item.isBool())
+            return item;
+        const QString said = item.asString().value_or(QString()).trimmed().toLower();
+        if (said == QLatin1String("true") || said == QLatin1String("false"))
+            return JSONValue(said == QLatin1String("true"));
+        return std::nullopt;
+    }
+    const auto plain = item.plainText();
+    return plain ? std::optional(JSONValue(*plain)) : std::nullopt;
+}
+
+// The option a stored text names, as the schema wrote it.
+JSONValue optionValue(const ToolFormField &field, const JSONValue &stored)
+{
+    const auto chosen = stored.plainText();
+    if (!chosen)
+        return stored;
+    for (const ToolFormField::Option &option : field.options) {
+        if (option.value == *chosen)
+            return option.json.isNull() ? JSONValue(option.value) : option.json;
+    }
+    return stored;
+}
+
+} // namespace
+
+ProviderFieldReading readProviderList(const ToolFormField &field, const QStringList &rows)
+{
+    JSONValue::Array items;
+    int place = 0;
+    for (const QString &row : rows) {
+        ++place;
+        if (row.trimmed().isEmpty())
+            continue;
+        const QString typed = field.itemType == QLatin1String("string") ? row : row.trimmed();
+        const std::optional<JSONValue> item = listItem(field.itemType, JSONValue(typed));
+        if (!item) {
+            const char *what = field.itemType == QLatin1String("boolean") ? "Item %1 is not true or false."
+                : field.itemType == QLatin1String("integer") && readProviderNumber(typed) ? "Item %1 is not a whole number."
+                                                                                           : "Item %1 is not a number.";
+            return {std::nullopt, applicationText(QString::fromUtf8(what)).arg(place)};
+        }
+        items.push_back(*item);
+    }
+    if (items.empty())
+        return {};
+    return {JSONValue(std::move(items)), QString()};
+}
+
+ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const bool object = field.jsonType != QLatin1String("array");
+    const std::optional<JSONValue> read = JSONValue::tryParse(text.toUtf8());
+    if (!read || (object ? !read->isObject() : !read->isArray())) {
+        return {std::nullopt, applicationText(object ? QStringLiteral("Enter an object in JSON, such as {\"name\": \"value\"}.")
+                                                     : QStringLiteral("Enter a list in JSON, such as [1, 2]."))};
+    }
+    return {*read, QString()};
+}
+
+std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSONValue &value)
+{
+    using Kind = ToolFormField::Kind;
+    switch (field.kind) {
+    case Kind::number: {
+        std::optional<double> number = value.asNumber();
+        if (!number && value.asString())
+            number = strictNumber(*value.asString());
+        if (!number || !std::isfinite(*number) || (field.isInteger && std::trunc(*number) != *number))
+            return std::nullopt;
+        return JSONValue(*number);
+    }
+    case Kind::toggle:
+        return listItem(QStringLiteral("boolean"), value);
+    case Kind::choice:
+        return optionValue(field, value);
+    case Kind::multiChoice: {
+        const auto *chosen = value.asArray();
+        if (!chosen)
+            return std::nullopt;
+        JSONValue::Array sent;
+        for (const JSONValue &each : *chosen)
+            sent.push_back(optionValue(field, each));
+        return JSONValue(std::move(sent));
+    }
+    case Kind::media:
+        return value.isString() ? std::optional(value) : std::nullopt;
+    case Kind::mediaList:
+        if (value.isArray())
+            return value;
+        return value.isString() ? std::optional(JSONValue(JSONValue::Array{value})) : std::nullopt;
+    case Kind::text:
+        break;
+    }
+    switch (field.shape) {
+    case ToolFormField::Shape::plain: {
+        const auto plain = value.plainText();
+        return plain ? std::optional(JSONValue(*plain)) : std::nullopt;
+    }
+    case ToolFormField::Shape::list: {
+        const auto *items = value.asArray();
+        if (!items)
+            return std::nullopt;
+        JSONValue::Array sent;
+        for (const JSONValue &item : *items) {
+            const std::optional<JSONValue> read = listItem(field.itemType, item);
+            if (!read)
+                return std::nullopt;
+            sent.push_back(*read);
+        }
+        return JSONValue(std::move(sent));
+    }
+    case ToolFormField::Shape::json:
+        if (field.jsonType == QLatin1String("array") ? value.isArray() : value.isObject())
+            return value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values)
+{
+    JSONValue::Object arguments;
+    for (const auto &[name, value] : values) {
+        const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &each) { return each.name == name; });
+        if (field == fields.end())
+            continue;
+        if (std::optional<JSONValue> sent = providerSentValue(*field, value))
+            arguments.insert_or_assign(name, std::move(*sent));
+    }
+    return arguments;
 }
 
 QString toolResultMediaExtension(const QString &mimeType)
@@ -342,6 +447,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         // size); the place stays empty until the picture is in, and goes when the bytes are no picture it may show.
         auto *view = new QLabel(this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
+        view->setAccessibleName(m_text("Picture") + QStringLiteral(", ") + m_media.mimeType);
         view->setFixedSize(kResultPictureBox);
         column->addWidget(view, 0, Qt::AlignLeft);
         m_pictureRead = false;
@@ -355,6 +461,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
             } else {
                 view->setFixedSize(shown.size());
                 view->setPixmap(QPixmap::fromImage(shown));
+                view->setAccessibleDescription(QStringLiteral("%1×%2").arg(shown.width()).arg(shown.height()));
             }
             emit pictureRead();
         });
@@ -362,6 +469,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
     } else if (picture && m_media.url) {
         auto *view = new CachedImageView(900, this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));
+        view->setAccessibleName(m_text("Picture") + QStringLiteral(", ") + m_media.mimeType);
         view->setContentMode(ImageContentMode::fit);
         view->setPlaceholderColor(namedColor(NamedColor::appField, Appearance::instance().colorScheme()));
         view->setURL(m_media.url);
@@ -447,7 +555,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     close->setIcon(symbolIcon(QStringLiteral("xmark"), primaryColor(scheme)));
     close->setAccessibleName(text("Close"));
     close->setToolTip(text("Close"));
-    // Closing leaves a running call to the service; its answer then goes nowhere.
+    // Closing stops a running call (the sheet that would show its answer goes).
     connect(close, &QToolButton::clicked, this, &ThirdPartyToolSheet::closeRequested);
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -544,6 +652,9 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
 ThirdPartyToolSheet::~ThirdPartyToolSheet()
 {
     *m_alive = false;
+    // A call still running when the sheet goes is stopped, and the server told: nobody is left to see its answer.
+    if (m_running)
+        m_stopCall.cancel();
 }
 
 void ThirdPartyToolSheet::stop()
@@ -587,6 +698,9 @@ QWidget *ThirdPartyToolSheet::fieldControl(const QString &name) const
 void ThirdPartyToolSheet::edit(const std::function<void(ToolFormValues &)> &change, QWidget *from)
 {
     change(m_values);
+    // A field that reads its first value while the sheet is being built shows it once the sheet is.
+    if (!m_runButton)
+        return;
     QWidget *const outer = m_editing;
     m_editing = from;
     refresh();
@@ -595,8 +709,21 @@ void ThirdPartyToolSheet::edit(const std::function<void(ToolFormValues &)> &chan
 
 QLabel *ThirdPartyToolSheet::numberNote(const QString &name) const
 {
-    const auto found = m_numberNotes.find(name);
-    return found == m_numberNotes.end() ? nullptr : found->second;
+    return fieldNote(name);
+}
+
+QLabel *ThirdPartyToolSheet::fieldNote(const QString &name) const
+{
+    const auto found = m_notes.find(name);
+    return found == m_notes.end() ? nullptr : found->second;
+}
+
+void ThirdPartyToolSheet::setProblem(const ToolFormField &field, const QString &problem)
+{
+    if (problem.isEmpty())
+        m_problems.erase(field.name);
+    else
+        m_problems[field.name] = problem;
 }
 
 QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *parent)
@@ -609,51 +736,139 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     column->setSpacing(5);
     column->addLayout(toolFieldTitleRow(field, text("required"), row, Qt::PlainText));
 
+    // The note under a field whose typed value cannot be sent, saying why.
+    const auto addNote = [this, &field, row] {
+        auto *note = plainWrappedLabel(QString(), 10.5, row);
+        note->setObjectName(QStringLiteral("ThirdPartyToolSheet.note.") + field.name);
+        setInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+        note->hide();
+        m_notes[field.name] = note;
+        m_syncs.push_back([this, name = field.name, note] {
+            const auto problem = m_problems.find(name);
+            note->setText(problem == m_problems.end() ? QString() : problem->second);
+            note->setVisible(problem != m_problems.end());
+        });
+    };
+
     QWidget *control = nullptr;
-    switch (field.kind) {
-    case Kind::text:
-    case Kind::media:
-    case Kind::mediaList:
+    const bool textKind = field.kind == Kind::text || field.kind == Kind::media || field.kind == Kind::mediaList;
+    if (field.kind == Kind::text && field.shape == ToolFormField::Shape::list) {
+        // One row per item, each read by the item type; the list sends nothing until every filled row reads.
+        QStringList rows;
+        if (const auto found = m_values.find(field.name); found != m_values.end()) {
+            if (const auto *items = found->second.asArray()) {
+                for (const JSONValue &item : *items)
+                    rows << item.plainText().value_or(QString());
+            }
+        }
+        auto *list = new ProviderListField(field, rows, row);
+        const auto take = [this, field](const QStringList &typed) {
+            const ProviderFieldReading reading = readProviderList(field, typed);
+            setProblem(field, reading.problem);
+            edit([&](ToolFormValues &values) {
+                if (reading.value)
+                    values[field.name] = *reading.value;
+                else
+                    values.erase(field.name);
+            });
+        };
+        connect(list, &ProviderListField::rowsChanged, this, take);
+        take(list->rows());
+        control = list;
+        addNote();
+    } else if (field.kind == Kind::text && field.shape == ToolFormField::Shape::json) {
+        // An object or a list of them, written as JSON: read before it is sent, never sent as a text.
+        auto *editor = new QPlainTextEdit(row);
+        editor->setFont(monospaceFont(11.5));
+        editor->setMinimumHeight(70);
+        editor->setTabChangesFocus(true);
+        editor->setPlaceholderText(field.jsonType == QLatin1String("array") ? QStringLiteral("[ ]") : QStringLiteral("{ }"));
+        if (const auto found = m_values.find(field.name); found != m_values.end()) {
+            if (const auto sent = providerSentValue(field, found->second))
+                editor->setPlainText(sent->prettyJSONText());
+        }
+        const auto take = [this, field, editor] {
+            const ProviderFieldReading reading = readProviderJSON(field, editor->toPlainText());
+            setProblem(field, reading.problem);
+            edit([&](ToolFormValues &values) {
+                if (reading.value)
+                    values[field.name] = *reading.value;
+                else
+                    values.erase(field.name);
+            });
+        };
+        connect(editor, &QPlainTextEdit::textChanged, this, take);
+        take();
+        control = editor;
+        addNote();
+    } else if (textKind) {
+        // A text control: every change taken in, typed or set by an assistive technology; the stored text shown
+        // again wherever it is not being typed.
+        const auto bindText = [this, &field](QWidget *editor, std::function<QString()> read,
+                                  std::function<void(const QString &)> write) {
+            m_syncs.push_back([this, field, editor, read, write] {
+                const QString shown = providerFieldText(m_values, field);
+                if (editor != m_editing && read() != shown) {
+                    const QSignalBlocker blocker(editor);
+                    write(shown);
+                }
+            });
+            return [this, field, editor, read] {
+                const QString typed = read();
+                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); }, editor);
+            };
+        };
         if (field.kind == Kind::text && field.multiline) {
             auto *editor = new QPlainTextEdit(row);
             editor->setFont(uiFont(12));
             editor->setMinimumHeight(70);
-            connect(editor, &QPlainTextEdit::textChanged, this, [this, field, editor] {
-                const QString typed = editor->toPlainText();
-                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); }, editor);
-            });
-            m_syncs.push_back([this, field, editor] {
-                const QString shown = providerFieldText(m_values, field);
-                if (editor != m_editing && editor->toPlainText() != shown) {
-                    const QSignalBlocker blocker(editor);
-                    editor->setPlainText(shown);
-                }
-            });
+            editor->setTabChangesFocus(true);
+            connect(editor, &QPlainTextEdit::textChanged, this,
+                bindText(editor, [editor] { return editor->toPlainText(); }, [editor](const QString &shown) { editor->setPlainText(shown); }));
             control = editor;
         } else {
             auto *line = new QLineEdit(row);
             line->setFont(uiFont(12));
             if (field.kind != Kind::text)
                 line->setPlaceholderText(text("https://…"));
-            connect(line, &QLineEdit::textEdited, this, [this, field, line](const QString &typed) {
-                edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); }, line);
-            });
-            m_syncs.push_back([this, field, line] {
-                const QString shown = providerFieldText(m_values, field);
-                if (line != m_editing && line->text() != shown)
-                    line->setText(shown);
-            });
+            connect(line, &QLineEdit::textChanged, this,
+                bindText(line, [line] { return line->text(); }, [line](const QString &shown) { line->setText(shown); }));
             control = line;
         }
-        break;
-    case Kind::choice:
-    case Kind::multiChoice: {
+    } else if (field.kind == Kind::multiChoice) {
+        // Each option a box of its own: the chosen ones are sent as a list, in the schema's order.
+        auto *box = new QWidget(row);
+        auto *options = new QVBoxLayout(box);
+        options->setContentsMargins(0, 0, 0, 0);
+        options->setSpacing(4);
+        for (const ToolFormField::Option &option : field.options) {
+            auto *check = new QCheckBox(option.label, box);
+            check->setObjectName(QStringLiteral("ThirdPartyToolSheet.option"));
+            check->setFont(uiFont(12));
+            check->setProperty("optionValue", option.value);
+            connect(check, &QCheckBox::toggled, this, [this, field, value = option.value](bool on) {
+                edit([&](ToolFormValues &values) {
+                    if (multiChoiceSelection(values, field).contains(value) != on)
+                        toggleMultiChoice(values, field, value);
+                });
+            });
+            m_syncs.push_back([this, field, check, value = option.value] {
+                const QSignalBlocker blocker(check);
+                check->setChecked(multiChoiceSelection(m_values, field).contains(value));
+            });
+            options->addWidget(check);
+        }
+        control = box;
+    } else if (field.kind == Kind::choice) {
         auto *menu = new QComboBox(row);
         menu->setFont(uiFont(12));
         menu->setPlaceholderText(text("Choose…"));
         for (const ToolFormField::Option &option : field.options)
             menu->addItem(option.label, option.value);
-        connect(menu, &QComboBox::activated, this, [this, field, menu](int index) {
+        // Chosen with the mouse, the keyboard or an assistive technology alike; the sync writes it back unheard.
+        connect(menu, &QComboBox::currentIndexChanged, this, [this, field, menu](int index) {
+            if (index < 0)
+                return;
             const QString value = menu->itemData(index).toString();
             edit([&](ToolFormValues &values) { setProviderFieldChoice(values, field, value); });
         });
@@ -662,24 +877,14 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             menu->setCurrentIndex(menu->findData(providerFieldText(m_values, field)));
         });
         control = menu;
-        break;
-    }
-    case Kind::number: {
+    } else if (field.kind == Kind::number) {
         auto *stepper = new ProviderNumberField(field, row);
         stepper->setFont(monospaceFont(12));
-        auto *note = plainWrappedLabel(QString(), 10.5, row);
-        note->setObjectName(QStringLiteral("ThirdPartyToolSheet.numberNote.") + field.name);
-        setInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
-        note->hide();
-        m_numberNotes[field.name] = note;
         // What is typed is what is sent: a text that reads within the field's bounds is stored as its number, an
         // empty one removes the value, any other keeps Run waiting with a note that says why.
         const auto take = [this, field, stepper](const QString &typed) {
             const ProviderNumberProblem problem = providerNumberProblem(field, typed);
-            if (problem == ProviderNumberProblem::none)
-                m_unreadableNumbers.remove(field.name);
-            else
-                m_unreadableNumbers.insert(field.name);
+            setProblem(field, providerNumberNote(field, problem));
             edit(
                 [&](ToolFormValues &values) {
                     const std::optional<double> number = readProviderNumber(typed);
@@ -690,16 +895,15 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 },
                 stepper);
         };
-        connect(stepper->editor(), &QLineEdit::textEdited, this, take);
-        stepper->stepped = take;
-        m_syncs.push_back([this, field, stepper, note] {
-            const QString typed = stepper->text();
-            const ProviderNumberProblem problem = providerNumberProblem(field, typed);
-            note->setText(providerNumberNote(field, problem));
-            note->setVisible(problem != ProviderNumberProblem::none);
-            if (stepper == m_editing || m_unreadableNumbers.contains(field.name))
+        // Every change of the text counts, typed or set by an assistive technology; a step's own write is taken once.
+        connect(stepper->editor(), &QLineEdit::textChanged, this, take);
+        addNote();
+        m_syncs.push_back([this, field, stepper] {
+            if (stepper == m_editing || m_problems.count(field.name))
                 return;
+            const QSignalBlocker blocker(stepper->editor());
             // Written only when the value is not what the text already says (a default given as a text, say).
+            const QString typed = stepper->text();
             const auto found = m_values.find(field.name);
             if (found == m_values.end()) {
                 if (!typed.isEmpty())
@@ -711,9 +915,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 stepper->editor()->setText(providerNumberText(value));
         });
         control = stepper;
-        break;
-    }
-    case Kind::toggle: {
+    } else {
         auto *box = new QCheckBox(row);
         box->setAccessibleName(field.title);
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
@@ -725,8 +927,6 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             box->setChecked(found != m_values.end() && found->second.asBool().value_or(false));
         });
         control = box;
-        break;
-    }
     }
     control->setObjectName(QStringLiteral("ThirdPartyToolSheet.control.") + field.name);
     control->setAccessibleName(field.title);
@@ -734,36 +934,53 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         number->editor()->setAccessibleName(field.title);
     m_controls[field.name] = control;
     column->addWidget(control, 0, field.kind == Kind::number || field.kind == Kind::toggle ? Qt::AlignLeft : Qt::Alignment());
-    if (const auto note = m_numberNotes.find(field.name); note != m_numberNotes.end())
+    if (const auto note = m_notes.find(field.name); note != m_notes.end())
         column->addWidget(note->second);
     if (field.help)
         column->addWidget(plainWrappedLabel(*field.help, 10.5, row, QFont::Normal, true));
     return row;
 }
 
+QString ThirdPartyToolSheet::waitingReason() const
+{
+    const std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
+    // A typed value that cannot be sent is named before a missing one: it is what the person just did.
+    for (const ToolFormField &field : m_fields) {
+        if (const auto problem = m_problems.find(field.name); problem != m_problems.end())
+            return field.title + QStringLiteral(": ") + problem->second;
+    }
+    if (!missing.empty())
+        return configured("%@ is needed").replace(QLatin1String("%@"), missing.front().title);
+    return {};
+}
+
 void ThirdPartyToolSheet::refresh()
 {
     for (const auto &sync : m_syncs)
         sync();
-    const std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
-    m_missing->setText(missing.empty() ? QString() : configured("%@ is needed").replace(QLatin1String("%@"), missing.front().title));
-    m_missing->setVisible(!missing.empty());
+    const QString waiting = waitingReason();
+    m_missing->setText(waiting);
+    m_missing->setVisible(!waiting.isEmpty());
     m_busy->setVisible(m_running);
     m_stop->setVisible(m_running);
-    m_runButton->setEnabled(!m_running && missing.empty() && m_unreadableNumbers.isEmpty());
+    m_runButton->setEnabled(!m_running && waiting.isEmpty());
     m_footer->setVisible(!m_question->isVisible());
 }
 
 void ThirdPartyToolSheet::askToRun()
 {
-    if (m_running || !missingRequiredFields(m_values, m_fields).empty() || !m_unreadableNumbers.isEmpty())
+    if (m_running || !waitingReason().isEmpty())
         return;
     m_questionTitle->setText(configured("This runs on %@. Continue?").replace(QLatin1String("%@"), m_provider.name));
-    m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n")
-        + JSONValue(JSONValue::Object(m_values.begin(), m_values.end())).prettyJSONText());
+    m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n") + JSONValue(arguments()).prettyJSONText());
     m_question->show();
     m_confirm->setFocus();
     refresh();
+}
+
+JSONValue::Object ThirdPartyToolSheet::arguments() const
+{
+    return providerArguments(m_fields, m_values);
 }
 
 void ThirdPartyToolSheet::answer(bool yes)
@@ -782,6 +999,7 @@ QCoro::Task<> ThirdPartyToolSheet::run()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     m_running = true;
+    m_stopped = false;
     m_failure.reset();
     m_output.reset();
     m_outputMedia.clear();
@@ -801,7 +1019,7 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     std::optional<QString> failure;
     bool stopped = false;
     try {
-        auto calling = call(m_provider.id, m_tool.name, JSONValue::Object(m_values.begin(), m_values.end()),
+        auto calling = call(m_provider.id, m_tool.name, arguments(),
             std::move(progress), m_stopCall.token());
         result = co_await calling;
     } catch (const CancellationError &) {
@@ -813,7 +1031,8 @@ QCoro::Task<> ThirdPartyToolSheet::run()
         co_return;
     m_running = false;
     if (stopped) {
-        // Stopped by the person: no result, and nothing to call a failure.
+        // Stopped by the person: no result and nothing to call a failure, only that it was stopped.
+        m_stopped = true;
         rebuildResults();
         refresh();
         co_return;
@@ -895,6 +1114,11 @@ void ThirdPartyToolSheet::rebuildResults()
     }
     if (m_outputParts.empty() && m_output && !m_output->isEmpty())
         addText(*m_output);
+    if (m_stopped) {
+        QLabel *stoppedLabel = plainWrappedLabel(text("Stopped"), 11.5, m_results, QFont::Normal, true);
+        stoppedLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.stopped"));
+        m_resultsLayout->addWidget(stoppedLabel);
+    }
     if (m_failure) {
         m_failureLabel = plainWrappedLabel(*m_failure, 11.5, m_results);
         m_failureLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.failure"));

@@ -59,6 +59,24 @@ enum class ProviderNumberProblem { none, notANumber, notWhole, outOfRange };
 // 1 to 5.", "… of at least 1.", "… of at most 5."); empty for none.
 [[nodiscard]] QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem problem);
 
+// What a list field's rows or a JSON field's text send: a value of the type the schema asks for, or the problem
+// that keeps Run waiting. Empty rows are skipped and an empty text sends nothing; items are read by the item type (a
+// number strictly, as a number field reads it; a truth value as "true" or "false"), and the first item that does not
+// read is named by its place ("Item 2 is not a number."). JSON text must read as the object or list the field takes.
+struct ProviderFieldReading {
+    std::optional<JSONValue> value;
+    QString problem;
+    bool operator==(const ProviderFieldReading &) const = default;
+};
+[[nodiscard]] ProviderFieldReading readProviderList(const ToolFormField &field, const QStringList &rows);
+[[nodiscard]] ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString &text);
+// A stored value as the field's schema takes it, or none where it is of no type the field takes (never a value of
+// the wrong type): a number given as a text sends the number, a chosen option the schema's own value (1, not "1"),
+// a list its items of the item type.
+[[nodiscard]] std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSONValue &value);
+// The arguments a call sends: every stored value as providerSentValue makes it.
+[[nodiscard]] JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values);
+
 // The player of a result: a clip with its picture, anything else as sound alone (the player's bar).
 [[nodiscard]] QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent);
 
@@ -125,7 +143,7 @@ private:
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every
 // field shown, with its default; "Run" asks first, every time, naming the service and the tool with the whole
 // arguments, since such a server names no price; then the call, and its text and media, or the failure's text.
-// Closing the sheet ends nothing the service does; its written media go with it.
+// Closing the sheet stops a call under way (the server is told); its written media go with it.
 class ThirdPartyToolSheet final : public QWidget {
     Q_OBJECT
 
@@ -172,13 +190,20 @@ public:
     [[nodiscard]] QPlainTextEdit *outputBox() const { return m_outputBox; }
     // The note under a number field whose text cannot be sent (hidden otherwise), by the field's name.
     [[nodiscard]] QLabel *numberNote(const QString &name) const;
+    // The same note of a number, list or JSON field.
+    [[nodiscard]] QLabel *fieldNote(const QString &name) const;
+    // What Run sends now.
+    [[nodiscard]] JSONValue::Object arguments() const;
+    // Why Run waits: a typed value that cannot be sent ("Copies: Enter a whole number from 1 to 5."), else the first
+    // missing field ("Greeting is needed"); empty when it does not.
+    [[nodiscard]] QString waitingReason() const;
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
     // The control of a field, by its name.
     [[nodiscard]] QWidget *fieldControl(const QString &name) const;
 
     // Run: asks the question (nothing is called yet).
     void askToRun();
-    // Stop: ends the call under way; the sheet shows no result for it.
+    // Stop: ends the call under way; the sheet shows no result for it, only "Stopped".
     void stop();
     // The question's answer.
     void answer(bool run);
@@ -191,6 +216,8 @@ private:
     [[nodiscard]] QWidget *fieldRow(const ToolFormField &field, QWidget *parent);
     // Applies a change of the values; `from` is the control being edited, whose text the syncs then leave alone.
     void edit(const std::function<void(ToolFormValues &)> &change, QWidget *from = nullptr);
+    // Notes (or clears, for an empty text) why a field's typed value cannot be sent.
+    void setProblem(const ToolFormField &field, const QString &problem);
     void refresh();
     void rebuildResults();
     [[nodiscard]] QString text(const char *key) const;
@@ -206,6 +233,8 @@ private:
     std::vector<MCPCallResult::Media> m_outputMedia;
     std::vector<MCPCallResult::Part> m_outputParts;
     std::optional<QString> m_failure;
+    // The last call was stopped by the person.
+    bool m_stopped = false;
     std::unique_ptr<ToolResultFiles> m_files;
     // Lives while the sheet does, so a call that ends after the sheet closed writes nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -214,9 +243,9 @@ private:
     std::vector<std::function<void()>> m_syncs;
     // The control whose edit is being taken in: the syncs leave what is typed there alone.
     QWidget *m_editing = nullptr;
-    // Number fields whose text cannot be sent, and the notes that say why.
-    QSet<QString> m_unreadableNumbers;
-    std::map<QString, QLabel *> m_numberNotes;
+    // Fields whose typed value cannot be sent, with why, and the notes under them that say it.
+    std::map<QString, QString> m_problems;
+    std::map<QString, QLabel *> m_notes;
     QLabel *m_missing = nullptr;
     QLabel *m_busy = nullptr;
     QPushButton *m_stop = nullptr;

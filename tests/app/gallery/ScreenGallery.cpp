@@ -76,6 +76,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/tools/runs/ProviderFieldControls.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
@@ -5118,8 +5119,8 @@ private:
 
     // The two-photo trend's sheet with both photos in (pictures of My work by their https address), 720p chosen and
     // priced, and the rights box ticked; the undo lowers the request.
-    // The sheet of a connected service's tool (the stand-in's postcards, reached with the service's own key), after a
-    // confirmed call: its text, picture and sound. The undo closes it and takes the service away again.
+    // The sheet of a connected service's tool (the stand-in's postcards, reached with the service's own key), its list
+    // and object filled, after a confirmed call: its text, picture, embedded text, file and link. The undo closes it and takes the service away again.
     std::function<void()> openServiceTool()
     {
         CatalogueService *catalogue = CatalogueService::of(m_model);
@@ -5138,7 +5139,7 @@ private:
         key.secret = QString::fromUtf8(keyFile.readAll()).trimmed();
         auto connecting = std::make_shared<QCoro::Task<>>(connections->connect(postcards.id, key, false));
         waitFor([&] { return m_model.hasClient(postcards.id); }, std::chrono::seconds(10));
-        catalogue->setShowingServiceTool(CatalogueServiceTool{postcards.id, QStringLiteral("make_postcard")});
+        catalogue->setShowingServiceTool(CatalogueServiceTool{postcards.id, QStringLiteral("pack_postcard")});
         ThirdPartyToolSheet *sheet = nullptr;
         waitFor([&] {
             for (auto *dialog : m_window.findChildren<SheetDialog *>()) {
@@ -5149,10 +5150,13 @@ private:
         }, std::chrono::seconds(5));
         std::shared_ptr<QCoro::Task<>> running;
         if (sheet) {
-            if (auto *greeting = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("greeting")))) {
-                greeting->setText(QStringLiteral("Greetings from the harbour"));
-                emit greeting->textEdited(greeting->text());
+            if (auto *items = qobject_cast<ProviderListField *>(sheet->fieldControl(QStringLiteral("items")))) {
+                items->lines()[0]->setText(QStringLiteral("Rope"));
+                items->addRow();
+                items->lines()[1]->setText(QStringLiteral("Lantern"));
             }
+            if (auto *address = qobject_cast<QPlainTextEdit *>(sheet->fieldControl(QStringLiteral("address"))))
+                address->setPlainText(QStringLiteral("{\"street\": \"Quay 4\", \"town\": \"Harbour\"}"));
             running = std::make_shared<QCoro::Task<>>(sheet->run());
             QPointer<ThirdPartyToolSheet> held(sheet);
             waitFor([held] { return !held || !held->running(); }, std::chrono::seconds(10));

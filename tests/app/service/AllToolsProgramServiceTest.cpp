@@ -13,6 +13,7 @@
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/runs/ProviderFieldControls.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolRunModel.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
@@ -30,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -278,6 +280,51 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     sheet->closeRequested();
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }, std::chrono::seconds(5)));
     EXPECT_FALSE(CatalogueService::of(model)->showingServiceTool());
+}
+
+// A list and an object of another service's tool, filled in the sheet: the service gets a list of texts, a list
+// of numbers and an object, which its own checks take, and answers.
+TEST(AllToolsProgramService, AnotherServicesListAndObjectArgumentsAreSentAsTheSchemaAsks)
+{
+    ProgramOnStandIn standIn(allToolsRealTime(std::make_shared<ScriptedFileChooser>()));
+    Program &program = *standIn.program;
+    AllToolsView *view = openAllTools(standIn);
+    ASSERT_NE(view, nullptr);
+    RootView &root = program.window().root();
+    connectStandInService(standIn, QStringLiteral("Postcards"), "/postcards-mcp");
+    AllToolsTile *pack = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (AllToolsTile *tile : view->serviceTiles()) {
+            if (tile->title() == u"Pack Postcard")
+                pack = tile;
+        }
+        return pack != nullptr;
+    }, std::chrono::seconds(20)));
+    pack->click();
+    ThirdPartyToolSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }));
+
+    auto *items = qobject_cast<ProviderListField *>(sheet->fieldControl(QStringLiteral("items")));
+    ASSERT_NE(items, nullptr);
+    items->lines()[0]->setText(QStringLiteral("rope"));
+    items->addButton()->click();
+    items->lines()[1]->setText(QStringLiteral("lantern"));
+    auto *weights = qobject_cast<ProviderListField *>(sheet->fieldControl(QStringLiteral("weights")));
+    ASSERT_NE(weights, nullptr);
+    weights->lines()[0]->setText(QStringLiteral("1.5"));
+    auto *address = qobject_cast<QPlainTextEdit *>(sheet->fieldControl(QStringLiteral("address")));
+    ASSERT_NE(address, nullptr);
+    address->setPlainText(QStringLiteral("{\"street\": \"Quay 4\", \"town\": \"Harbour\"}"));
+    ASSERT_TRUE(sheet->runButton()->isEnabled()) << sheet->waitingReason().toStdString();
+    sheet->runButton()->click();
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, std::chrono::seconds(20)));
+    ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+    const QJsonArray calls = standIn.shown("/__postcards")["calls"].toArray();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].toObject()["arguments"].toObject(),
+        QJsonDocument::fromJson(R"({"items":["rope","lantern"],"weights":[1.5],"address":{"street":"Quay 4","town":"Harbour"}})").object());
+    EXPECT_EQ(sheet->outputParts().size(), 5u) << "text, picture, embedded text, file and link";
 }
 
 // --- A paid road pressed through its widgets, counted in the stand-in's ledger

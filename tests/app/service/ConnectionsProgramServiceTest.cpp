@@ -82,7 +82,7 @@ TEST(ConnectionsProgramService, TheTabAddsAServiceByItsAddressAndKeyAndTheManage
         }
         return postcards && postcards->disconnectButton()->isVisible();
     }, std::chrono::seconds(20)));
-    EXPECT_EQ(postcards->statusLabel()->text(), QStringLiteral("2 tools"));
+    EXPECT_EQ(postcards->statusLabel()->text(), QStringLiteral("3 tools"));
     EXPECT_TRUE(model.storedCredential(postcards->provider().id).has_value());
     EXPECT_EQ(model.storedCredential(postcards->provider().id)->secret, fixture.service.key()) << "the key, trimmed";
 

@@ -104,9 +104,9 @@ TEST(ToolFormFields, SingleChoicesWithLabelsHintsAndHttpsPreviewsOnly)
         "x-enum-previews":{"fast":"https://cdn.example.com/fast.mp4","studio":"http://cdn.example.com/studio.mp4","3":"file:///x"}})");
     EXPECT_EQ(mode.kind, Kind::choice);
     const std::vector<ToolFormField::Option> expected{
-        {"fast", "Quick", std::nullopt, QUrl(QStringLiteral("https://cdn.example.com/fast.mp4"))},
-        {"studio", "studio", QStringLiteral("Full quality"), std::nullopt},
-        {"3", "3", std::nullopt, std::nullopt},
+        {"fast", "Quick", std::nullopt, QUrl(QStringLiteral("https://cdn.example.com/fast.mp4")), JSONValue("fast")},
+        {"studio", "studio", QStringLiteral("Full quality"), std::nullopt, JSONValue("studio")},
+        {"3", "3", std::nullopt, std::nullopt, JSONValue(3.0)},
     };
     EXPECT_EQ(mode.options, expected);
 
@@ -128,8 +128,8 @@ TEST(ToolFormFields, ArraysAreMultipleChoicesMediaListsOrText)
     const ToolFormField moods = fieldOf("moods", R"({"type":"array","items":{"enum":["calm","tense"],
         "x-enum-labels":{"tense":"Tense"}},"x-enum-labels":{"calm":"Calm outside"}})");
     EXPECT_EQ(moods.kind, Kind::multiChoice);
-    EXPECT_EQ(moods.options, (std::vector<ToolFormField::Option>{{"calm", "calm", std::nullopt, std::nullopt},
-                                 {"tense", "Tense", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(moods.options, (std::vector<ToolFormField::Option>{{"calm", "calm", std::nullopt, std::nullopt, JSONValue("calm")},
+                                 {"tense", "Tense", std::nullopt, std::nullopt, JSONValue("tense")}}));
     // Without the items' labels the property's own label the options.
     EXPECT_EQ(fieldOf("moods", R"({"type":"array","items":{"enum":["calm"]},"x-enum-labels":{"calm":"Calm"}})").options[0].label,
         QStringLiteral("Calm"));
@@ -158,6 +158,36 @@ TEST(ToolFormFields, ArraysAreMultipleChoicesMediaListsOrText)
         EXPECT_EQ(field.kind, entry.kind) << entry.name << " " << entry.property;
         EXPECT_EQ(field.mediaType, entry.mediaType) << entry.name << " " << entry.property;
         EXPECT_EQ(field.maxItems, entry.maxItems) << entry.name << " " << entry.property;
+    }
+}
+
+// A list or an object stays a text field for the service's own sheets, marked with the JSON it stands for.
+TEST(ToolFormFields, ListsAndObjectsAreMarkedWithTheJSONTheyStandFor)
+{
+    using Shape = ToolFormField::Shape;
+    const struct {
+        const char *property;
+        Shape shape;
+        QString itemType;
+        QString jsonType;
+    } cases[] = {
+        {R"({"type":"array","items":{"type":"string"}})", Shape::list, "string", ""},
+        {R"({"type":"array"})", Shape::list, "string", ""},
+        {R"({"type":"array","items":{"type":"integer"}})", Shape::list, "integer", ""},
+        {R"({"type":"array","items":{"type":"boolean"}})", Shape::list, "boolean", ""},
+        {R"({"type":"array","items":{"type":"object","properties":{"x":{"type":"number"}}}})", Shape::json, "", "array"},
+        {R"({"type":"array","items":{"type":"array"}})", Shape::json, "", "array"},
+        {R"({"type":"object","properties":{"x":{"type":"number"}}})", Shape::json, "", "object"},
+        {R"({"type":"string"})", Shape::plain, "", ""},
+        {R"({"type":"array","items":{"enum":["a"]}})", Shape::plain, "", ""},
+    };
+    for (const auto &entry : cases) {
+        const ToolFormField field = fieldOf("value", entry.property);
+        EXPECT_EQ(field.shape, entry.shape) << entry.property;
+        EXPECT_EQ(field.itemType, entry.itemType) << entry.property;
+        EXPECT_EQ(field.jsonType, entry.jsonType) << entry.property;
+        if (entry.shape != Shape::plain)
+            EXPECT_EQ(field.kind, Kind::text) << entry.property;
     }
 }
 

@@ -3,6 +3,7 @@
 // "Save…", error results, and the extension a result's type gets.
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
+#include "Tessary/tools/runs/ProviderFieldControls.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -65,6 +70,7 @@ struct SheetFixture {
         services.callTool = [this](QUuid providerID, QString tool, JSONValue::Object arguments,
                                 MCPClient::ProgressHandler progress, CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
             calls.push_back({providerID, tool, JSONValue(arguments)});
+            lastCancellation = cancellation;
             if (hold) {
                 // A long call: it tells how far it is, then waits for the test (or its stop).
                 progress(MCPClient::Progress{3, 10, QStringLiteral("Rendering frames")});
@@ -114,6 +120,8 @@ struct SheetFixture {
     std::optional<MCPClientError> failure;
     // When set, a call reports progress and waits for it.
     std::optional<Completion<>> hold;
+    // The cancellation the last call was given.
+    std::optional<CancellationToken> lastCancellation;
     std::unique_ptr<ThirdPartyToolSheet> sheet;
 };
 
@@ -191,6 +199,12 @@ TEST(ThirdPartyToolSheet, NumberTextsReadAsTheyAreWrittenWithinTheFieldsOwnBound
     EXPECT_EQ(providerNumberNote(copies, ProviderNumberProblem::outOfRange), QStringLiteral("Enter a whole number from 1 to 5."));
     EXPECT_EQ(providerNumberNote(atLeast, ProviderNumberProblem::outOfRange), QStringLiteral("Enter a number of at least 0.5."));
     EXPECT_EQ(providerNumberNote(open, ProviderNumberProblem::notANumber), QStringLiteral("Enter a number."));
+    // A bound at the safe-integer limit, as schemas write "any whole number", is not read out.
+    ToolFormField anyCount = copies;
+    anyCount.maximum = 9007199254740991.0;
+    EXPECT_EQ(providerNumberNote(anyCount, ProviderNumberProblem::outOfRange), QStringLiteral("Enter a whole number of at least 1."));
+    anyCount.minimum = -9007199254740991.0;
+    EXPECT_EQ(providerNumberNote(anyCount, ProviderNumberProblem::outOfRange), QStringLiteral("Enter a whole number."));
     for (const double value : {2.5, 0.75, -3.0, 1234567.0, 0.1, 1e21})
         EXPECT_EQ(readProviderNumber(providerNumberText(value)), value) << providerNumberText(value).toStdString();
     EXPECT_EQ(providerNumberText(1234567), QStringLiteral("1234567"));
@@ -248,6 +262,166 @@ TEST(ThirdPartyToolSheet, TypedNumbersAreSentAsTyped)
     EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(R"({"first":3,"copies":5})"));
 }
 
+// From the schema's property to what Run sends, through the sheet's own controls: a list of one row per item of
+// its type, options as the schema wrote them, an object written as JSON; what cannot be built is said under the
+// field and in the footer, and Run waits instead of sending a value of the wrong type.
+TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
+{
+    using Act = std::function<void(SheetFixture &)>;
+    const auto rows = [](std::vector<QString> typed) -> Act {
+        return [typed](SheetFixture &fixture) {
+            auto *list = fixture.control<ProviderListField>("value");
+            ASSERT_NE(list, nullptr);
+            for (std::size_t index = 0; index < typed.size(); ++index) {
+                if (index >= list->lines().size())
+                    list->addButton()->click();
+                list->lines()[index]->setText(typed[index]);
+            }
+        };
+    };
+    const auto json = [](QString typed) -> Act {
+        return [typed](SheetFixture &fixture) {
+            auto *editor = fixture.control<QPlainTextEdit>("value");
+            ASSERT_NE(editor, nullptr);
+            editor->setPlainText(typed);
+        };
+    };
+    const auto check = [](std::vector<int> boxes) -> Act {
+        return [boxes](SheetFixture &fixture) {
+            const QList<QCheckBox *> options = fixture.sheet->fieldControl(QStringLiteral("value"))->findChildren<QCheckBox *>();
+            for (const int box : boxes)
+                options.at(box)->setChecked(true);
+        };
+    };
+    const auto choose = [](int index) -> Act {
+        return [index](SheetFixture &fixture) { fixture.control<QComboBox>("value")->setCurrentIndex(index); };
+    };
+    const struct Case {
+        const char *name;
+        const char *property;
+        Act act;
+        // The arguments sent; none: Run waits with `refusal` in the footer.
+        const char *sent;
+        QString refusal;
+    } cases[] = {
+        {"texts", R"({"type":"array","items":{"type":"string"}})", rows({"rope", "lantern", "map"}),
+            R"({"value":["rope","lantern","map"]})", {}},
+        {"texts without an item type", R"({"type":"array"})", rows({"rope", "", " map "}),
+            R"({"value":["rope"," map "]})", {}},
+        {"whole numbers", R"({"type":"array","items":{"type":"integer"}})", rows({"3", "", "5"}), R"({"value":[3,5]})", {}},
+        {"numbers", R"({"type":"array","items":{"type":"number"}})", rows({"2.5", "-1"}), R"({"value":[2.5,-1]})", {}},
+        {"truth values", R"({"type":"array","items":{"type":"boolean"}})", rows({"true", "False"}),
+            R"({"value":[true,false]})", {}},
+        {"a number that is none", R"({"type":"array","items":{"type":"number"}})", rows({"3", "three"}), nullptr,
+            QStringLiteral("Value: Item 2 is not a number.")},
+        {"a whole number that is none", R"({"type":"array","items":{"type":"integer"}})", rows({"2.5"}), nullptr,
+            QStringLiteral("Value: Item 1 is not a whole number.")},
+        {"an empty list", R"({"type":"array","items":{"type":"string"}})", rows({""}), R"({})", {}},
+        {"the default list", R"({"type":"array","items":{"type":"integer"},"default":[4,"5"]})", rows({}),
+            R"({"value":[4,5]})", {}},
+        {"an enum list", R"({"type":"array","items":{"type":"integer","enum":[1,2,3]}})", check({2, 0}),
+            R"({"value":[1,3]})", {}},
+        {"a numbered choice", R"({"type":"integer","enum":[10,20]})", choose(1), R"({"value":20})", {}},
+        {"a number given as a text", R"({"type":"number","default":"12"})", Act([](SheetFixture &) {}),
+            R"({"value":12})", {}},
+        {"an object", R"({"type":"object","properties":{"x":{"type":"number"}}})", json(QStringLiteral("{\"x\": 1, \"y\": [true]}")),
+            R"({"value":{"x":1,"y":[true]}})", {}},
+        {"an object's default", R"({"type":"object","default":{"mood":"calm"}})", Act([](SheetFixture &) {}),
+            R"({"value":{"mood":"calm"}})", {}},
+        {"an object that is not JSON", R"({"type":"object"})", json(QStringLiteral("x: 1")), nullptr,
+            QStringLiteral("Value: Enter an object in JSON, such as {\"name\": \"value\"}.")},
+        {"a list where an object goes", R"({"type":"object"})", json(QStringLiteral("[1]")), nullptr,
+            QStringLiteral("Value: Enter an object in JSON, such as {\"name\": \"value\"}.")},
+        {"a list of objects", R"({"type":"array","items":{"type":"object"}})", json(QStringLiteral("[{\"a\": 1}]")),
+            R"({"value":[{"a":1}]})", {}},
+        {"a list of objects as one", R"({"type":"array","items":{"type":"object"}})", json(QStringLiteral("{\"a\": 1}")),
+            nullptr, QStringLiteral("Value: Enter a list in JSON, such as [1, 2].")},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QByteArray schema = QByteArray(R"({"type":"object","properties":{"value":)") + QByteArray(each.property) + QByteArray("}}");
+        SheetFixture fixture(schema.constData());
+        if (each.act)
+            each.act(fixture);
+        fixture.settle();
+        if (!each.sent) {
+            EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+            EXPECT_EQ(fixture.sheet->missingLabel()->text(), each.refusal);
+            ASSERT_NE(fixture.sheet->fieldNote(QStringLiteral("value")), nullptr);
+            EXPECT_TRUE(fixture.sheet->fieldNote(QStringLiteral("value"))->isVisible());
+            fixture.sheet->askToRun();
+            EXPECT_FALSE(fixture.sheet->question()->isVisible());
+            EXPECT_TRUE(fixture.calls.empty());
+            continue;
+        }
+        fixture.runConfirmed();
+        ASSERT_EQ(fixture.calls.size(), 1u);
+        EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(QByteArray(each.sent)))
+            << fixture.calls[0].arguments.prettyJSONText().toStdString();
+    }
+}
+
+// A list's rows are added and removed with their buttons; what is left is what is sent.
+TEST(ThirdPartyToolSheet, AListsRowsAreAddedAndRemoved)
+{
+    SheetFixture fixture(R"({"type":"object","required":["items"],"properties":{"items":{"type":"array","title":"Items"}}})");
+    auto *list = fixture.control<ProviderListField>("items");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->lines().size(), 1u);
+    EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Items is needed"));
+    QTest::keyClicks(list->lines()[0], QStringLiteral("rope"));
+    list->addButton()->click();
+    ASSERT_EQ(list->lines().size(), 2u);
+    EXPECT_TRUE(list->lines()[1]->hasFocus() || !fixture.sheet->isActiveWindow());
+    QTest::keyClicks(list->lines()[1], QStringLiteral("lantern"));
+    list->addButton()->click();
+    list->lines()[2]->setText(QStringLiteral("map"));
+    EXPECT_EQ(list->lines()[1]->accessibleName(), QStringLiteral("Items, item 2"));
+    list->removeButton(1)->click();
+    ASSERT_EQ(list->lines().size(), 2u);
+    EXPECT_EQ(list->removeButton(1)->accessibleName(), QStringLiteral("Remove item 2"));
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(R"({"items":["rope","map"]})"));
+}
+
+// What a screen reader writes into a field is what Run sends, and a number field tells it the number it holds.
+TEST(ThirdPartyToolSheet, ValuesSetThroughTheAccessibleInterfaceAreSent)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{"greeting":{"type":"string"},"note":{"type":"string","maxLength":500},
+        "copies":{"type":"integer","minimum":1,"maximum":5},"size":{"type":"number"}}})");
+    QAccessibleInterface *greeting = QAccessible::queryAccessibleInterface(fixture.control<QLineEdit>("greeting"));
+    ASSERT_NE(greeting, nullptr);
+    greeting->setText(QAccessible::Value, QStringLiteral("Hello from the harbour"));
+    QAccessibleInterface *note = QAccessible::queryAccessibleInterface(fixture.control<QPlainTextEdit>("note"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->editableTextInterface(), nullptr);
+    note->editableTextInterface()->insertText(0, QStringLiteral("Long note"));
+
+    auto *copies = fixture.control<QAbstractSpinBox>("copies");
+    QAccessibleInterface *copiesAccess = QAccessible::queryAccessibleInterface(copies);
+    ASSERT_NE(copiesAccess, nullptr);
+    ASSERT_NE(copiesAccess->valueInterface(), nullptr);
+    EXPECT_FALSE(copiesAccess->valueInterface()->currentValue().isValid()) << "an empty field holds no number, not 0";
+    EXPECT_EQ(copiesAccess->valueInterface()->minimumValue(), QVariant(1.0));
+    EXPECT_EQ(copiesAccess->valueInterface()->maximumValue(), QVariant(5.0));
+    copiesAccess->valueInterface()->setCurrentValue(4);
+    EXPECT_EQ(copies->text(), QStringLiteral("4"));
+    EXPECT_EQ(copiesAccess->valueInterface()->currentValue(), QVariant(4.0));
+    // A number typed into the field reads back as that number.
+    auto *size = fixture.control<QAbstractSpinBox>("size");
+    QAccessibleInterface *sizeAccess = QAccessible::queryAccessibleInterface(size);
+    ASSERT_NE(sizeAccess->editableTextInterface(), nullptr);
+    sizeAccess->editableTextInterface()->insertText(0, QStringLiteral("2.5"));
+    EXPECT_EQ(size->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(sizeAccess->valueInterface()->currentValue(), QVariant(2.5));
+
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].arguments,
+        JSONValue::parse(R"({"greeting":"Hello from the harbour","note":"Long note","copies":4,"size":2.5})"));
+}
+
 TEST(ThirdPartyToolSheet, ResultTypesGetTheDesktopsExtension)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -295,7 +469,7 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
     const QString arguments = sheet.questionArguments()->toPlainText();
     EXPECT_TRUE(arguments.startsWith(QStringLiteral("make_postcard\n"))) << arguments.toStdString();
     EXPECT_TRUE(arguments.contains(QStringLiteral("Greetings from the harbour"))) << arguments.toStdString();
-    EXPECT_TRUE(arguments.contains(QStringLiteral("\"size\" : \"12\""))) << "the default is sent: " << arguments.toStdString();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("\"size\" : 12"))) << "the default is sent as a number: " << arguments.toStdString();
     sheet.cancelButton()->click();
     EXPECT_FALSE(sheet.question()->isVisible());
     EXPECT_TRUE(fixture.calls.empty());
@@ -305,7 +479,7 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
     EXPECT_EQ(fixture.calls[0].providerID, fixture.provider.id);
     EXPECT_EQ(fixture.calls[0].tool, QStringLiteral("make_postcard"));
     EXPECT_EQ(fixture.calls[0].arguments,
-        JSONValue::parse(QByteArray(R"({"greeting":"Greetings from the harbour","copies":2,"size":"12"})")));
+        JSONValue::parse(QByteArray(R"({"greeting":"Greetings from the harbour","copies":2,"size":12})")));
     ASSERT_NE(sheet.outputBox(), nullptr);
     EXPECT_EQ(sheet.outputBox()->toPlainText(), QStringLiteral("Postcard: hello"));
 
@@ -459,11 +633,29 @@ TEST(ThirdPartyToolSheet, ALongCallShowsItsProgressAndStops)
     EXPECT_FALSE(sheet.output());
     EXPECT_FALSE(sheet.stopButton()->isVisible());
     EXPECT_TRUE(sheet.runButton()->isEnabled());
+    const auto *stopped = sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.stopped"));
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_EQ(stopped->text(), QStringLiteral("Stopped"));
 
     fixture.hold.reset();
     fixture.runConfirmed();
     EXPECT_EQ(fixture.calls.size(), 2u);
     EXPECT_EQ(sheet.output(), QStringLiteral("Postcard: hello"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.stopped")), nullptr);
+
+    // Closing the sheet while a call runs stops the call: its cancellation reaches the service.
+    fixture.hold = Completion<>();
+    sheet.runButton()->click();
+    sheet.confirmButton()->click();
+    fixture.settle();
+    ASSERT_TRUE(sheet.running());
+    ASSERT_TRUE(fixture.lastCancellation);
+    EXPECT_FALSE(fixture.lastCancellation->isCancelled());
+    const CancellationToken token = *fixture.lastCancellation;
+    fixture.sheet.reset();
+    fixture.settle();
+    EXPECT_TRUE(token.isCancelled());
 }
 
 TEST(ThirdPartyToolSheet, AnErrorShowsItsTextAndAnEmptyAnswerSaysSo)
