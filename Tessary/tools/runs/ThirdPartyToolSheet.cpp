@@ -35,7 +35,9 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -563,6 +565,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
         column->addWidget(plainWrappedLabel(*m_tool.description, 11.5, this, QFont::Normal, true));
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("ThirdPartyToolSheet.form"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -780,7 +783,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         // An object or a list of them, written as JSON: read before it is sent, never sent as a text.
         auto *editor = new QPlainTextEdit(row);
         editor->setFont(monospaceFont(11.5));
-        editor->setMinimumHeight(70);
+        editor->setFixedHeight(90);
         editor->setTabChangesFocus(true);
         editor->setPlaceholderText(field.jsonType == QLatin1String("array") ? QStringLiteral("[ ]") : QStringLiteral("{ }"));
         if (const auto found = m_values.find(field.name); found != m_values.end()) {
@@ -1127,6 +1130,14 @@ void ThirdPartyToolSheet::rebuildResults()
         m_resultsLayout->addWidget(m_failureLabel);
     }
     m_results->setVisible(m_resultsLayout->count() > 0);
+    // The answer comes below the form: it is brought into sight once laid out.
+    if (m_results->isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            // Its top at the top of the view (as far as the form scrolls): a long answer reads from its start.
+            if (m_results->isVisible())
+                m_scroll->verticalScrollBar()->setValue(m_results->y());
+        });
+    }
 }
 
 } // namespace tessary

@@ -23,6 +23,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 class QPushButton;
 class QTemporaryDir;
 class QVBoxLayout;
@@ -258,6 +259,7 @@ private:
     QPlainTextEdit *m_questionArguments = nullptr;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_cancel = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_results = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
     QPlainTextEdit *m_outputBox = nullptr;
