@@ -9,6 +9,7 @@
 #include "Tessary/create/studio/StudioView.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/films/MyFilmsGrid.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
@@ -193,6 +194,9 @@ ViewSlot createHomeSlot(const char *id, const char *symbol, const char *title, c
                 return panel;
             };
             services.soundChip = [held](QWidget *host) -> QWidget * { return held ? new VideoSoundChip(*held, host) : nullptr; };
+            services.filmsGrid = [held, openFilm = context.actions.openFilm](QWidget *host) -> QWidget * {
+                return held ? new MyFilmsGrid(*held, openFilm, host) : nullptr;
+            };
             return new CreateHomeView(model, mode, std::move(services), parent);
         });
 }

@@ -136,6 +136,8 @@ std::optional<StoryChatConversation> StoryChatConversation::fromJSON(const JSONV
     if (const auto cover = sj::text(*object, u"cover_url"))
         conversation.coverURL = httpsURL(*cover);
     conversation.coverSource = sj::text(*object, u"cover_source");
+    if (const auto length = sj::integer(*object, u"total_duration"); length && *length > 0)
+        conversation.totalDuration = *length;
     return conversation;
 }
 

@@ -39,6 +39,8 @@ struct StoryChatConversation {
     StoryboardProject project;
     std::optional<QUrl> coverURL; // https only (or http to a loopback host: httpsURL)
     std::optional<QString> coverSource;
+    // The film's length in whole seconds, when the list entry names it ("total_duration").
+    std::optional<qint64> totalDuration;
 
     // None unless an object with a non-empty "thread_id" text that the project reader accepts.
     static std::optional<StoryChatConversation> fromJSON(const JSONValue &value);

@@ -99,6 +99,7 @@ export function seedContent(mediaBase, now = Date.now()) {
       status: film.status,
       output_mode: film.output_mode,
       aspect_ratio: film.aspect_ratio,
+      total_duration: film.scenes.reduce((sum, each) => sum + each.duration, 0),
     },
     // The director's context of this film is long: the composer offers to compact it.
     context_tokens: 48200,
@@ -143,6 +144,7 @@ export function seedContent(mediaBase, now = Date.now()) {
       status: 'ready',
       output_mode: 'video',
       aspect_ratio: '16:9',
+      total_duration: scenes.reduce((sum, each) => sum + each.duration, 0),
     };
     return {
       film: { storyboard_id: id, title, status: 'ready', output_mode: 'video', aspect_ratio: '16:9', updated_at: updated, scenes },

@@ -28,6 +28,8 @@ struct ListedFilm {
     qint64 scenes = 0;
     qint64 videos = 0;
     std::optional<QString> updatedAt;
+    std::optional<QString> aspectRatio;
+    std::optional<qint64> totalDuration;
 };
 
 struct FilmsFixture : StoryboardFixture {
@@ -66,6 +68,10 @@ struct FilmsFixture : StoryboardFixture {
             entry.insert(QStringLiteral("with_video"), double(film.videos));
             if (film.updatedAt)
                 entry.insert(QStringLiteral("updated_at"), *film.updatedAt);
+            if (film.aspectRatio)
+                entry.insert(QStringLiteral("aspect_ratio"), *film.aspectRatio);
+            if (film.totalDuration)
+                entry.insert(QStringLiteral("total_duration"), double(*film.totalDuration));
             entries.append(entry);
         }
         QJsonObject reply{{"threads", entries}};

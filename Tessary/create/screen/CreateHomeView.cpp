@@ -279,6 +279,11 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
     if (mode.isFilm()) {
         column->addWidget(new StyleShelf(model, 12, columnHost));
         column->addWidget(new DirectorsHomeView(model, true, m_services.onProjectCreated, columnHost));
+        if (QWidget *films = m_services.filmsGrid ? m_services.filmsGrid(columnHost) : nullptr) {
+            films->setObjectName(QStringLiteral("CreateHomeView.filmsGrid"));
+            column->addSpacing(10);
+            column->addWidget(films);
+        }
     } else if (*mode.make == CreationKind::music) {
         if (m_services.musicPage) {
             if (QWidget *music = m_services.musicPage(columnHost)) {

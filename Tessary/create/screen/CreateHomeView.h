@@ -32,7 +32,7 @@ class ImagePipeline;
 // make" strip. The picture and clip pages show the gallery of the kind's running and finished work (a piece opens in
 // the viewer over the screen) over the make column (the progress line and the Create controls); the music page holds
 // the music form; the voice page the voice-over tool beside the person's sounds, which play in the page's one
-// player; the films page the style shelf over the directors home. Opening a page puts the kind's remembered prompt
+// player; the films page the style shelf over the directors home, then the grid of the person's films. Opening a page puts the kind's remembered prompt
 // back, unless another screen handed one over.
 class CreateHomeView final : public QWidget {
     Q_OBJECT
@@ -61,6 +61,8 @@ public:
         // The voice page's list of sounds: its player and how it opens a sound (none: the program's player, the
         // viewer over the screen).
         std::optional<SoundFeed::Services> soundFeed;
+        // The films page's grid of the person's films, under the directors home (none: no grid).
+        std::function<QWidget *(QWidget *parent)> filmsGrid;
     };
 
     CreateHomeView(AppModel &model, HomeMode mode, Services services, QWidget *parent = nullptr);
