@@ -5,9 +5,17 @@
 #include "Tessary/storychat/StoryChatLists.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <algorithm>
+
+namespace tessary {
+
+// The production view's film header gives these two; its header is not included here, since its FilmStatus is
+// another than the films block's.
+QString filmDurationText(qint64 seconds);
+bool isReadableAspectRatio(const QString &ratio);
+
+} // namespace tessary
 
 namespace tessary::myfilmsgrid {
 
@@ -21,19 +29,6 @@ std::optional<qint64> changedAt(const StoryChatConversation &film)
     if (!time.isValid())
         return std::nullopt;
     return time.toMSecsSinceEpoch();
-}
-
-// "m:ss" of whole seconds.
-QString lengthText(qint64 seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-// "W:H" of positive whole numbers, as the list names a format.
-bool isReadableRatio(const QString &ratio)
-{
-    static const QRegularExpression form(QStringLiteral("^[1-9][0-9]{0,3}:[1-9][0-9]{0,3}$"));
-    return form.match(ratio).hasMatch();
 }
 
 } // namespace
@@ -67,9 +62,9 @@ QString detailsLine(const StoryChatConversation &film, const std::function<QStri
 {
     QStringList parts;
     if (film.totalDuration && *film.totalDuration > 0)
-        parts << lengthText(*film.totalDuration);
+        parts << filmDurationText(*film.totalDuration);
     const QString ratio = film.project.aspectRatio.trimmed();
-    if (isReadableRatio(ratio))
+    if (isReadableAspectRatio(ratio))
         parts << ratio;
     if (!parts.isEmpty())
         return parts.join(QStringLiteral(" · "));
