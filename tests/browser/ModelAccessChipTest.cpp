@@ -4,6 +4,7 @@
 #include "Tessary/browser/ClientToolRow.h"
 #include "Tessary/browser/ModelBrowserModeChip.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
@@ -288,31 +289,38 @@ TEST(ClientToolRow, AFinishedOpenLinksItsAddressAndAMissingFolderOffersAddFolder
     EXPECT_EQ(added, 1);
 }
 
-// The thread's rows of a service's tool calls, as they end: used, failed with the service's words, refused.
+// The thread's rows of a service's tool calls, as they end: used, failed with the service's words, refused; pictured
+// in both appearances.
 TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
 {
     installApplicationUi(false);
     const ServiceToolRoute workbench{QUuid::createUuid(), QStringLiteral("Workbench"), QStringLiteral("broken_tool")};
-    QWidget column;
-    auto *layout = new QVBoxLayout(&column);
     const std::pair<const char *, std::optional<QString>> ends[] = {
         {"Used Workbench · broken_tool", std::nullopt},
         {"Could not use Workbench · broken_tool: disk quota exceeded", QStringLiteral("disk quota exceeded")},
         {"Not allowed: Workbench · broken_tool", QStringLiteral("The person did not allow using Workbench · broken_tool.")},
     };
-    for (const auto &[title, failure] : ends) {
-        ClientToolRowInputs inputs;
-        inputs.call = call(QStringLiteral("local_workbench_broken_tool"), {}, QStringLiteral("answered"));
-        inputs.service = workbench;
-        inputs.done = true;
-        inputs.failure = failure;
-        auto *row = new ClientToolRow(inputs, &column);
-        layout->addWidget(row);
-        EXPECT_EQ(row->phase(), failure ? ClientToolPhase::failed : ClientToolPhase::done);
-        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"))->text(), QString::fromUtf8(title));
+    const ColorScheme before = Appearance::instance().colorScheme();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        QWidget column;
+        column.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&column);
+        for (const auto &[title, failure] : ends) {
+            ClientToolRowInputs inputs;
+            inputs.call = call(QStringLiteral("local_workbench_broken_tool"), {}, QStringLiteral("answered"));
+            inputs.service = workbench;
+            inputs.done = true;
+            inputs.failure = failure;
+            auto *row = new ClientToolRow(inputs, &column);
+            layout->addWidget(row);
+            EXPECT_EQ(row->phase(), failure ? ClientToolPhase::failed : ClientToolPhase::done);
+            EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"))->text(), QString::fromUtf8(title));
+        }
+        column.resize(420, 90);
+        column.show();
+        saveUiScreenshot(column, QStringLiteral("client-tool-rows-services.")
+                + (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
-    column.resize(420, 90);
-    column.show();
-    saveUiScreenshot(column, QStringLiteral("client-tool-rows-services"));
+    Appearance::instance().setColorScheme(before);
 }
-
