@@ -519,6 +519,8 @@ QString FinalCut::fileNameFor(const QUrl &url, const QList<StoryboardCut> &windo
 void FinalCut::write(const QUrl &source, const QList<StoryboardCut> &windows, const QString &destination,
                      const QString &caFile, const CancellationToken &token)
 {
+    if (const std::optional<QString> missing = mediacache::missingFFmpeg(QStringLiteral("The final cut")))
+        throw FinalCutError(*missing);
     const QString folder = QFileInfo(destination).absolutePath();
     if (!makeOwnerOnlyFolder(folder))
         throw FinalCutError(QStringLiteral("The folder %1 could not be made.").arg(folder));

@@ -158,7 +158,12 @@ QString FrameGrabber::systemCAFile()
     return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 }
 
-FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_unique<Private>())
+FrameGrabber::FrameGrabber(const QUrl &source, Options options)
+    : d([] {
+          if (const std::optional<QString> missing = missingFFmpeg(QStringLiteral("Reading clips and sounds")))
+              throw FrameGrabError(*missing);
+          return std::make_unique<Private>();
+      }())
 {
     d->token = options.token;
     QString error;

@@ -1,6 +1,9 @@
 #include "Tessary/media/MediaInput.h"
 
 #include "Tessary/mcp/MediaLinkRule.h"
+#include "Tessary/platform/MissingLibrary.h"
+
+#include "lazy/tessary_ffmpeg.h"
 
 #include <QFile>
 
@@ -25,9 +28,18 @@ int interruptRequested(void *opaque)
 
 } // namespace
 
+std::optional<QString> missingFFmpeg(const QString &feature)
+{
+    return missingLibraryMessage(feature, tessary_lazy_tessary_ffmpeg_missing());
+}
+
 ffmpeg::FormatPointer openMediaInput(const QUrl &source, const MediaInputOptions &options,
                                      const CancellationToken *token, QString &error)
 {
+    if (const std::optional<QString> missing = missingFFmpeg(QStringLiteral("Reading clips and sounds"))) {
+        error = *missing;
+        return {};
+    }
     // Failures reach the caller as errors; FFmpeg's own messages about a bad file would only fill the terminal.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace tessary::mediacache {
 
@@ -22,6 +23,11 @@ struct MediaInputOptions {
     std::chrono::milliseconds ioTimeout{15'000}; // a read or write that waits longer fails
     const char *formats = kClipFormats;          // the containers that may be opened
 };
+
+// FFmpeg's libraries are loaded with the first use of them: none once they are (they are loaded here if they are
+// not yet), else what `feature` says when one is not installed ("Reading clips and sounds needs libavformat59.
+// Install it and try again."). openMediaInput asks it first; code that calls FFmpeg before opening asks too.
+[[nodiscard]] std::optional<QString> missingFFmpeg(const QString &feature);
 
 // Opens `source` (a regular local file, or an http(s) address) with only the file and web protocols and the
 // containers of `options.formats`, none of which reads playlists or lists of other files, so an address can never

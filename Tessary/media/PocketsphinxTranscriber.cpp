@@ -2,7 +2,10 @@
 
 #include "Tessary/media/SpeechPieces.h"
 #include "Tessary/media/SpeechSoundReader.h"
+#include "Tessary/platform/MissingLibrary.h"
 #include "Tessary/platform/async/Completion.h"
+
+#include "lazy/tessary_media_pocketsphinx.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +71,9 @@ class Recogniser final {
 public:
     explicit Recogniser(const PocketsphinxTranscriber::Model &model)
     {
+        if (const std::optional<QString> missing = missingLibraryMessage(
+                QStringLiteral("Speech recognition"), tessary_lazy_tessary_media_pocketsphinx_missing()))
+            throw TranscriberError::libraryMissing(*missing);
         // The recogniser's log goes to the terminal unless told otherwise; failures reach the caller as errors.
         static std::once_flag quiet;
         std::call_once(quiet, [] { err_set_logfp(nullptr); });

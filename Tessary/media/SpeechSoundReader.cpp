@@ -92,7 +92,12 @@ struct SpeechSoundReader::Private {
     }
 };
 
-SpeechSoundReader::SpeechSoundReader(const QString &path, CancellationToken token) : d(std::make_unique<Private>())
+SpeechSoundReader::SpeechSoundReader(const QString &path, CancellationToken token)
+    : d([] {
+          if (const std::optional<QString> missing = missingFFmpeg(QStringLiteral("Speech recognition")))
+              throw TranscriberError::libraryMissing(*missing);
+          return std::make_unique<Private>();
+      }())
 {
     d->token = std::move(token);
     d->name = QFileInfo(path).fileName();

@@ -7,6 +7,11 @@ TranscriberError::TranscriberError(Case errorCase, QString message)
 {
 }
 
+TranscriberError TranscriberError::libraryMissing(const QString &message)
+{
+    return {Case::modelMissing, message};
+}
+
 TranscriberError TranscriberError::modelMissing(const QString &package)
 {
     return {Case::modelMissing,

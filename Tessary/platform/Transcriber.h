@@ -26,6 +26,9 @@ public:
     };
 
     [[nodiscard]] static TranscriberError modelMissing(const QString &package);
+    // A library of the recogniser or of the sound reader is not installed (`message` says which), a case of
+    // modelMissing: something to install.
+    [[nodiscard]] static TranscriberError libraryMissing(const QString &message);
     [[nodiscard]] static TranscriberError unreadable(const QString &file, const QString &reason);
     [[nodiscard]] static TranscriberError failed(const QString &reason);
 

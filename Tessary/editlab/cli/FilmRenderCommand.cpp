@@ -2,7 +2,9 @@
 
 #include "Tessary/editlab/cli/SymbolSetImages.h"
 
+#include "Tessary/editlab/looks/LooksLibraries.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
+#include "Tessary/editlab/media/MediaLibraries.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
@@ -75,6 +77,15 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
     if (!output.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
         return usage(errors, command, "The output must be an .mp4 file.");
 
+    // The libraries the program loads itself, all asked before anything is read: a missing one is named, not met
+    // halfway through the film.
+    const QString feature = QStringLiteral("The film render");
+    for (const std::optional<QString> &missing : {media::missingFFmpeg(feature), missingPeopleDetector(feature)}) {
+        if (missing) {
+            std::fprintf(errors, "%s\n", qUtf8Printable(*missing));
+            return 1;
+        }
+    }
     TitleRenderer::installSymbolImages(std::make_shared<SymbolSetImages>());
     try {
         const QFileInfo projectInfo(project);

@@ -1,10 +1,12 @@
 #include "Tessary/editlab/looks/EffectPixels.h"
+#include "Tessary/editlab/looks/LooksLibraries.h"
 #include "Tessary/editlab/looks/PixelPasses.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace tessary::editlab {
@@ -71,6 +73,12 @@ void sharpen(WorkImage &canvas, double amount, double pixelScale)
     const double sigma = kSharpenRadius * pixelScale;
     if (!(amount > 0) || !(sigma >= 0.1))
         return;
+    // Without OpenCV the picture is drawn unsharpened (the film render refuses to start without it, and says why).
+    if (const std::optional<QString> missing = missingPictureLibraries(QStringLiteral("Sharpening"))) {
+        static std::once_flag told;
+        std::call_once(told, [&] { qWarning("%s", qUtf8Printable(*missing)); });
+        return;
+    }
     // Frame-sized planes kept per drawing thread, so no frame allocates (and faults in) new ones.
     thread_local cv::Mat threadPlane;
     thread_local cv::Mat threadSoft;

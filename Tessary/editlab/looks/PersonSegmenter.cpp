@@ -1,4 +1,5 @@
 #include "Tessary/editlab/looks/PersonSegmenter.h"
+#include "Tessary/editlab/looks/LooksLibraries.h"
 
 #include "Tessary/editlab/looks/KeptValues.h"
 
@@ -179,6 +180,12 @@ std::optional<PersonMask> ClassicSegmenter::segment(const WorkImage &frame) cons
 {
     if (frame.isEmpty() || frame.pixels.size() < frame.rowFloats() * std::size_t(frame.extent.height()))
         return std::nullopt;
+    // Without OpenCV's detector no person is found, as when OpenCV fails (the film render says what is missing).
+    if (const std::optional<QString> missing = missingPeopleDetector(QStringLiteral("The person cut-out"))) {
+        static std::once_flag told;
+        std::call_once(told, [&] { qWarning("%s", qUtf8Printable(*missing)); });
+        return std::nullopt;
+    }
     try {
         const cv::Mat bytes = reducedFrame(frame, kLongestSide);
         const std::uint64_t key = fingerprint(bytes);

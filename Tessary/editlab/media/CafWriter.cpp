@@ -35,7 +35,7 @@ struct CafWriter::Private {
     }
 };
 
-CafWriter::CafWriter(const QString &path, int sampleRate, int channels) : d(new Private)
+CafWriter::CafWriter(const QString &path, int sampleRate, int channels) : d((routeFFmpegLog(), new Private))
 {
     if (sampleRate <= 0 || channels <= 0)
         throw fileNotWritten(AVERROR(EINVAL));

@@ -76,7 +76,7 @@ struct M4aWriter::Private {
     }
 };
 
-M4aWriter::M4aWriter(const QString &path) : d(std::make_unique<Private>())
+M4aWriter::M4aWriter(const QString &path) : d((routeFFmpegLog(), std::make_unique<Private>()))
 {
     d->path = path;
     const QByteArray local = QFile::encodeName(path);

@@ -1,6 +1,10 @@
 #include "Tessary/editlab/media/MediaFFmpeg.h"
 
+#include "Tessary/editlab/media/MediaLibraries.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/platform/MissingLibrary.h"
+
+#include "lazy/tessary_ffmpeg.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -52,8 +56,20 @@ void logLine(void *context, int level, const char *format, va_list arguments)
 
 } // namespace
 
+std::optional<QString> missingFFmpeg(const QString &feature)
+{
+    return missingLibraryMessage(feature, tessary_lazy_tessary_ffmpeg_missing());
+}
+
+void requireFFmpeg(const QString &feature)
+{
+    if (const std::optional<QString> missing = missingFFmpeg(feature))
+        throw EditLabError::media(*missing);
+}
+
 void routeFFmpegLog()
 {
+    requireFFmpeg(QStringLiteral("Reading and writing media"));
     static std::once_flag routed;
     std::call_once(routed, [] {
         av_log_set_level(AV_LOG_INFO);

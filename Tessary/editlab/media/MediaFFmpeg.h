@@ -30,7 +30,8 @@ inline constexpr int maximumPictureSide = 16384;
 
 // Sends FFmpeg's (and its encoders') log lines to the "tessary.ffmpeg" category instead of stderr: its warnings and
 // errors as info, the rest as debug, neither shown unless the category is switched on (the command line's
-// --verbose). Once per process; every opening of a file or an output calls it first.
+// --verbose). Once per process; every opening of a file or an output calls it first. Throws EditLabError::media
+// when FFmpeg is not installed (requireFFmpeg).
 void routeFFmpegLog();
 
 // A decoded frame shared between the decoder's thread and the encoder's: a reference of its own to the decoder's

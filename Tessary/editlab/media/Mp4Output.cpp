@@ -15,9 +15,9 @@ extern "C" {
 
 namespace tessary::media {
 
-Mp4Output::Mp4Output(const QString &path) : m_path(path), m_packet(av_packet_alloc()), m_soundFrame(av_frame_alloc())
+Mp4Output::Mp4Output(const QString &path)
+    : m_path((routeFFmpegLog(), path)), m_packet(av_packet_alloc()), m_soundFrame(av_frame_alloc())
 {
-    routeFFmpegLog();
     const QByteArray local = QFile::encodeName(path);
     if (const int result = avformat_alloc_output_context2(&m_context, nullptr, "mp4", local.constData()); result < 0)
         throw fileNotWritten(result);

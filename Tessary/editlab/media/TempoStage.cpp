@@ -71,7 +71,7 @@ std::vector<double> TempoStage::tempoFactors(double speed)
     return factors;
 }
 
-TempoStage::TempoStage(double speed) : d(std::make_unique<Private>())
+TempoStage::TempoStage(double speed) : d((routeFFmpegLog(), std::make_unique<Private>()))
 {
     if (!std::isfinite(speed) || speed < minimumSpeed || speed > maximumSpeed)
         throw tempoFailed();

@@ -1,7 +1,11 @@
 #include "Tessary/editlab/speech/SpeechSynthesizer.h"
 
 #include "Tessary/editlab/media/CafWriter.h"
+#include "Tessary/editlab/media/MediaLibraries.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/platform/MissingLibrary.h"
+
+#include "lazy/tessary_editlab_espeak.h"
 
 #include <QFile>
 #include <QFuture>
@@ -102,6 +106,8 @@ struct SpeechSynthesizer::Private {
     // Written once by the thread before `ready`, read-only after.
     int rate = 0;
     QList<InstalledVoice> voices;
+    // What is said for every text when espeak-ng or the sound writer's FFmpeg is not installed.
+    std::optional<QString> missing;
 
     void ensureRunning()
     {
@@ -133,7 +139,12 @@ struct SpeechSynthesizer::Private {
     {
         // Synchronous output: espeak hands every stretch of sound to `deliver` on this thread and returns from
         // espeak_Synth when the text is spoken. Missing voice data must not end the program.
-        const int madeRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        const QString feature = QStringLiteral("Speaking a title");
+        std::optional<QString> missingLibrary = missingLibraryMessage(feature, tessary_lazy_tessary_editlab_espeak_missing());
+        if (!missingLibrary)
+            missingLibrary = media::missingFFmpeg(feature);
+        const int madeRate = missingLibrary
+            ? 0 : espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         QList<InstalledVoice> listed;
         if (madeRate > 0) {
             espeak_SetSynthCallback(&deliver);
@@ -152,6 +163,7 @@ struct SpeechSynthesizer::Private {
             std::lock_guard lock(mutex);
             rate = std::max(madeRate, 0);
             voices = listed;
+            missing = missingLibrary;
             ready = true;
         }
         started.notify_all();
@@ -174,6 +186,8 @@ struct SpeechSynthesizer::Private {
     // On the thread: one text into one file.
     SpeechOutcome speak(const QString &text, const std::optional<QString> &voice, const QString &file)
     {
+        if (missing)
+            return {EditLabError::media(*missing)};
         // The voice is set for every job: espeak keeps the last one, which another job may have chosen.
         if (rate > 0 && espeak_SetVoiceByName(spokenVoice(voice, voices).toUtf8().constData()) != EE_OK)
             espeak_SetVoiceByName(kDefaultVoice);

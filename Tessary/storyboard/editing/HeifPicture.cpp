@@ -1,6 +1,10 @@
 #include "Tessary/storyboard/editing/HeifPicture.h"
 
 #ifdef TESSARY_HAS_LIBHEIF
+#include "Tessary/platform/MissingLibrary.h"
+
+#include "lazy/tessary_storyboard_editing_heif.h"
+
 #include <libheif/heif.h>
 
 #include <memory>
@@ -24,11 +28,19 @@ using HeifPointer = std::unique_ptr<T, HeifDeleter>;
 
 bool canDecodeHeifPictures()
 {
-    return true;
+    return tessary_lazy_tessary_storyboard_editing_heif_missing() == nullptr;
+}
+
+std::optional<QString> missingHeifDecoder()
+{
+    return missingLibraryMessage(QStringLiteral("Reading HEIC pictures"),
+                                 tessary_lazy_tessary_storyboard_editing_heif_missing());
 }
 
 std::optional<QImage> decodeHeifPicture(const QByteArray &bytes)
 {
+    if (!canDecodeHeifPictures())
+        return std::nullopt;
     HeifPointer<heif_context> context(heif_context_alloc());
     if (!context || bytes.isEmpty())
         return std::nullopt;
@@ -60,6 +72,11 @@ std::optional<QImage> decodeHeifPicture(const QByteArray &bytes)
 bool canDecodeHeifPictures()
 {
     return false;
+}
+
+std::optional<QString> missingHeifDecoder()
+{
+    return std::nullopt;
 }
 
 std::optional<QImage> decodeHeifPicture(const QByteArray &)

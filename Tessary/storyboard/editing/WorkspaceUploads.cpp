@@ -275,6 +275,8 @@ InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)
         if (image.isNull()) {
             if (auto decoded = decodeHeifPicture(bytes))
                 image = std::move(*decoded);
+            else if (const auto missing = missingHeifDecoder(); missing && type && type->name().startsWith(QLatin1String("image/hei")))
+                refuse(*missing);
         }
         QByteArray jpeg;
         QBuffer target(&jpeg);
