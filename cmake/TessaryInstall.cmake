@@ -55,6 +55,34 @@ function(tessary_install_rules)
     install(FILES "${png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
   endforeach()
   add_custom_target(tessary_launcher_icons ALL DEPENDS ${pngs})
+
+  # What Debian asks of every package: the copyright, the changelog and the manual page (both compressed as
+  # Debian's own are: gzip -9, no name or time stamp in them).
+  set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+  install(FILES "${linux_resources}/copyright" DESTINATION "${doc_dir}")
+  set(TESSARY_PACKAGE_VERSION "${PROJECT_VERSION}")
+  string(TIMESTAMP TESSARY_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file("${linux_resources}/changelog.in" "${generated}/changelog" @ONLY)
+  configure_file("${linux_resources}/tessary.1.in" "${generated}/tessary.1" @ONLY)
+  find_program(TESSARY_GZIP gzip REQUIRED)
+  set(compressed "")
+  foreach(file changelog tessary.1)
+    add_custom_command(OUTPUT "${generated}/${file}.gz"
+      COMMAND "${TESSARY_GZIP}" -9nfk "${generated}/${file}"
+      DEPENDS "${generated}/${file}" VERBATIM)
+    list(APPEND compressed "${generated}/${file}.gz")
+  endforeach()
+  add_custom_target(tessary_package_documents ALL DEPENDS ${compressed})
+  install(FILES "${generated}/changelog.gz" DESTINATION "${doc_dir}")
+  install(FILES "${generated}/tessary.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+  # The libraries the program loads itself (tessary_lazy_library) are invisible to dpkg-shlibdeps, which reads only
+  # the linked ones: the package depends on the Debian package of each, as the loaders were made at configure time.
+  get_property(lazy_packages GLOBAL PROPERTY TESSARY_LAZY_PACKAGES)
+  list(REMOVE_DUPLICATES lazy_packages)
+  set(depends ${lazy_packages} ${TESSARY_PACKAGE_RUNTIME_DEPENDS})
+  list(JOIN depends ", " depends)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
 endfunction()
 
 # The package the updater fetches: vemaris_<version>_amd64.deb, its dependencies read from the binaries.
@@ -72,8 +100,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vemaris.com")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program's own libraries (a shared-library build) are found beside it, not among the system's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/Tessary")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Tessary signs in to Vemaris, shows each price in credits before anything is charged, follows long work to its end, keeps what is made in a local library and cuts it in its own video editor.")
+# Its lines within 80 columns, as Debian's tools show them (CPack puts the summary before them).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessary signs in to Vemaris, shows each price in credits before anything is
+charged, follows long work to its end, keeps what is made in a local library
+and cuts it in its own video editor.")
+# What the program uses without linking it. Playback of MP4 and H.264 clips (GStreamer's good plugins and its
+# FFmpeg decoders), WebP and TIFF stills (Qt's image format plugins) and the voices of spoken titles are main roads;
+# dictation's English model, the other GStreamer plugins and the colour emoji font are recommended.
+set(TESSARY_PACKAGE_RUNTIME_DEPENDS gstreamer1.0-plugins-good gstreamer1.0-libav qt6-image-formats-plugins
+  espeak-ng-data)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-bad, pocketsphinx-en-us, fonts-noto-color-emoji")
 # The version is read again when the package is made: a tree with local changes says so ("+dirty").
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/TessaryPackageVersion.cmake")
 file(WRITE "${CMAKE_BINARY_DIR}/TessaryPackageVersion.cmake" "

@@ -2,7 +2,8 @@
 # The program installed into a temporary prefix as `cmake --install` and the package install it: the program and its
 # helpers in libexec/tessary with bin/tessary linking to it, the desktop entry, the launcher icons and the AppStream
 # metainfo, each valid; the installed program prints its version and starts offscreen without naming a missing
-# helper. Then the package CPack makes of the same tree: its name, version, dependencies and files.
+# helper. Then the package CPack makes of the same tree: its name, version, dependencies (those read from the
+# binaries and the package of every library the program loads itself), files, and lintian's word on it.
 # Usage: install-tree.sh <build folder> <bundle id> <version>
 set -euo pipefail
 build=$1; id=$2; version=$3
@@ -37,9 +38,10 @@ HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen DBUS_SES
 [ "$status" -eq 124 ] || { cat "$work/run.log" >&2; fail "the installed program ended with $status before it was stopped"; }
 ! grep -q "helper program .* is missing" "$work/run.log" || { cat "$work/run.log" >&2; fail "a helper is missing"; }
 
-# The package of the same tree, uncompressed (what is checked is its contents, not its size).
+# The package of the same tree, uncompressed (what is checked is its contents, not its size) and stripped as
+# `make package` makes it (lintian reads the binaries' sections, and their debug information is most of them).
 (cd "$build" && cpack -G DEB -B "$work/package" -D CPACK_DEBIAN_COMPRESSION_TYPE=none \
-  -D CPACK_STRIP_FILES=OFF >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+  >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 deb=$(ls "$work"/package/vemaris_*_amd64.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no vemaris_<version>_amd64.deb was made"
 case "$(basename "$deb")" in
@@ -50,6 +52,22 @@ info=$(dpkg-deb --info "$deb")
 grep -q '^ Package: vemaris$' <<<"$info" || fail "the package's name"
 grep -Eq "^ Version: ${version}(\+dirty)?$" <<<"$info" || fail "the package's version"
 grep -q '^ Depends: .*libqt6widgets6' <<<"$info" || { echo "$info" >&2; fail "the dependencies read from the binaries"; }
+# Every library the program loads itself (the loaders' "Loaded:" lines, cmake/lazy/LazyLibrary.cpp.in) comes with a
+# package the package depends on, as dpkg knows its owner here.
+depends=$(sed -n 's/^ Depends: //p' <<<"$info" | tr ',' '\n' | sed -E 's/^ *//; s/ *\(.*//')
+sonames=$(find "$build" -name '*_lazy.cpp' -exec sed -n 's|^// Loaded: ||p' {} + | tr ' ' '\n' | sort -u)
+[ -n "$sonames" ] || fail "no loader of a library loaded on first use was found in $build"
+for soname in $sonames; do
+  owner=$(dpkg-query -S "*/$soname" 2>/dev/null | sed -n '1s/:.*//p')
+  [ -n "$owner" ] || fail "no Debian package has $soname"
+  grep -qxF "$owner" <<<"$depends" || { echo "$info" >&2; fail "the package does not depend on $owner ($soname)"; }
+done
+for package in gstreamer1.0-plugins-good gstreamer1.0-libav qt6-image-formats-plugins; do
+  grep -qxF "$package" <<<"$depends" || fail "the package does not depend on $package"
+done
+grep -Eq '^ Recommends: .*pocketsphinx-en-us' <<<"$info" || fail "the package does not recommend the speech model"
+# The extended description's lines (two spaces in dpkg-deb's listing) within 80 columns.
+! grep -E '^  .{80,}' <<<"$info" >&2 || fail "a line of the description is over 80 columns"
 contents=$(dpkg-deb --contents "$deb")
 for file in ./usr/bin/tessary ./usr/libexec/tessary/tessary ./usr/libexec/tessary/tessary-pdftext \
             "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
@@ -57,4 +75,11 @@ for file in ./usr/bin/tessary ./usr/libexec/tessary/tessary ./usr/libexec/tessar
   grep -q " $file\( -> .*\)\?$" <<<"$contents" || fail "the package lacks $file"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(postinst|prerm|postrm|preinst)$' && fail "the package has maintainer scripts"
+for file in ./usr/share/doc/vemaris/copyright ./usr/share/doc/vemaris/changelog.gz ./usr/share/man/man1/tessary.1.gz; do
+  grep -q " $file$" <<<"$contents" || fail "the package lacks $file"
+done
+# What Debian asks of a package: no lintian error, but for the uncompressed data of this test's package. Its
+# warnings are not checked here: this is the test build, sanitized, not hardened.
+lintian --fail-on error --suppress-tags uses-no-compression-for-data-tarball "$deb" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log" >&2; fail "lintian reports an error"; }
 echo "install-tree: the install tree and $(basename "$deb") are as they should be"
