@@ -729,6 +729,17 @@ void ThirdPartyToolSheet::setProblem(const ToolFormField &field, const QString &
         m_problems[field.name] = problem;
 }
 
+void ThirdPartyToolSheet::takeReading(const ToolFormField &field, const ProviderFieldReading &reading)
+{
+    setProblem(field, reading.problem);
+    edit([&](ToolFormValues &values) {
+        if (reading.value)
+            values[field.name] = *reading.value;
+        else
+            values.erase(field.name);
+    });
+}
+
 QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *parent)
 {
     using Kind = ToolFormField::Kind;
@@ -765,16 +776,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             }
         }
         auto *list = new ProviderListField(field, rows, row);
-        const auto take = [this, field](const QStringList &typed) {
-            const ProviderFieldReading reading = readProviderList(field, typed);
-            setProblem(field, reading.problem);
-            edit([&](ToolFormValues &values) {
-                if (reading.value)
-                    values[field.name] = *reading.value;
-                else
-                    values.erase(field.name);
-            });
-        };
+        const auto take = [this, field](const QStringList &typed) { takeReading(field, readProviderList(field, typed)); };
         connect(list, &ProviderListField::rowsChanged, this, take);
         take(list->rows());
         control = list;
@@ -790,16 +792,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             if (const auto sent = providerSentValue(field, found->second))
                 editor->setPlainText(sent->prettyJSONText());
         }
-        const auto take = [this, field, editor] {
-            const ProviderFieldReading reading = readProviderJSON(field, editor->toPlainText());
-            setProblem(field, reading.problem);
-            edit([&](ToolFormValues &values) {
-                if (reading.value)
-                    values[field.name] = *reading.value;
-                else
-                    values.erase(field.name);
-            });
-        };
+        const auto take = [this, field, editor] { takeReading(field, readProviderJSON(field, editor->toPlainText())); };
         connect(editor, &QPlainTextEdit::textChanged, this, take);
         take();
         control = editor;

@@ -219,6 +219,8 @@ private:
     void edit(const std::function<void(ToolFormValues &)> &change, QWidget *from = nullptr);
     // Notes (or clears, for an empty text) why a field's typed value cannot be sent.
     void setProblem(const ToolFormField &field, const QString &problem);
+    // Stores what a list or JSON field's control reads as (nothing while it cannot be sent) with its problem.
+    void takeReading(const ToolFormField &field, const ProviderFieldReading &reading);
     void refresh();
     void rebuildResults();
     [[nodiscard]] QString text(const char *key) const;

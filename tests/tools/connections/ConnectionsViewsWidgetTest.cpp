@@ -49,6 +49,16 @@ struct ViewsFixture : ConnectionsCardFixture {
     }
 };
 
+// The row of a service in the view; null when it has none.
+ProviderRow *rowOf(const ConnectionsView &view, const QUuid &id)
+{
+    for (ProviderRow *each : view.rows()) {
+        if (each->provider().id == id)
+            return each;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(ConnectionsViews, TheTabLandsOnDiscoverWithoutOwnServicesAndServesARequestOnce)
@@ -176,11 +186,7 @@ TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringA
     view.resize(660, 560);
     view.show();
     fixture.settle();
-    ProviderRow *row = nullptr;
-    for (ProviderRow *each : view.rows()) {
-        if (each->provider().id == open)
-            row = each;
-    }
+    ProviderRow *row = rowOf(view, open);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
     EXPECT_EQ(row->statusLabel()->toolTip(), QStringLiteral("The server is not answering."));
@@ -218,11 +224,7 @@ TEST(ConnectionsViews, TheRemoveQuestionOutlivesARebuildAndRemovesOnlyWhatIsStil
         view.resize(660, 560);
         view.show();
         fixture.settle();
-        ProviderRow *row = nullptr;
-        for (ProviderRow *each : view.rows()) {
-            if (each->provider().id == notes)
-                row = each;
-        }
+        ProviderRow *row = rowOf(view, notes);
         ASSERT_NE(row, nullptr);
         const QPointer<ProviderRow> asked(row);
         row->requestRemove();
