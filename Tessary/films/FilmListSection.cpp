@@ -8,6 +8,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/WindowMetrics.h"
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -286,13 +289,19 @@ void FilmListSection::rebuild()
                 m_actions.open(film);
         });
         connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = film.id](const QPoint &at) {
-            const QPoint where = row->mapToGlobal(at);
-            QMenu menu(this);
-            QAction *hide = menu.addAction(text("Hide from this list"));
+            QMenu *menu = makeItemMenu(this, QStringLiteral("films.rowMenu"));
+            QAction *hide = menu->addAction(text("Hide from this list"));
             hide->setObjectName(QStringLiteral("films.hide"));
-            // Hiding rebuilds the rows, this one included: it waits until the row's event is over.
-            if (menu.exec(where) == hide)
-                QMetaObject::invokeMethod(this, [this, id] { hideFilm(id); }, Qt::QueuedConnection);
+            // Hiding rebuilds the rows, this one included: it waits until the menu's event is over, and does
+            // nothing once the film left the list.
+            const auto listed = [this, id]() -> std::optional<QString> {
+                const bool held = std::any_of(m_rows.begin(), m_rows.end(),
+                    [&](const FilmRowButton *each) { return each->property("filmID").toString() == id; });
+                return held ? std::optional(id) : std::nullopt;
+            };
+            connect(hide, &QAction::triggered, this,
+                forListedItem(this, listed, [this](const QString &filmID) { hideFilm(filmID); }));
+            showItemMenu(menu, row->mapToGlobal(at));
         });
         m_rowsLayout->addWidget(row);
         // A widget added under a shown parent would appear only after the event loop has turned.

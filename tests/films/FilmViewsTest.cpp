@@ -137,6 +137,7 @@ TEST(FilmListSection, TheRowMenuHidesAFilmFromEveryBlockForGood)
     // What the desktop sends for the menu key.
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(8, 8), row->mapToGlobal(QPoint(8, 8)));
     QApplication::sendEvent(row, &menuKey);
+    ASSERT_TRUE(waitUntil([&] { return !item.isEmpty(); }));
     EXPECT_EQ(item, QStringLiteral("Hide from this list"));
     ASSERT_TRUE(waitUntil([&] { return panel->rows().front()->title() == QLatin1String("Film 2"); }));
 

@@ -22,6 +22,7 @@
 #include "Tessary/editstudio/projects/ClipTitles.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 
 #include <QApplication>
@@ -35,7 +36,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -268,16 +268,22 @@ void MediaPanel::rebuildTiles()
             }(m_document, path);
         });
         connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, path](const QPoint &at) {
-            QMenu menu(tile);
+            // The tiles are made again when the media list changes: the menu is the panel's, and a choice acts on
+            // the path only while the panel still lists it.
+            QMenu *menu = makeItemMenu(this, QStringLiteral("studio.library.media.menu"));
+            const auto listed = [this, path]() -> std::optional<QString> {
+                return m_shown.contains(path) ? std::optional(path) : std::nullopt;
+            };
             for (const Command &command : commands(path)) {
                 if (command.text.isEmpty()) {
-                    menu.addSeparator();
+                    menu->addSeparator();
                     continue;
                 }
-                QAction *action = menu.addAction(command.text);
-                connect(action, &QAction::triggered, this, [run = command.run] { QTimer::singleShot(0, run); });
+                QAction *action = menu->addAction(command.text);
+                connect(action, &QAction::triggered, this,
+                    forListedItem(this, listed, [run = command.run](const QString &) { run(); }));
             }
-            menu.exec(tile->mapToGlobal(at));
+            showItemMenu(menu, tile->mapToGlobal(at));
         });
         tile->installEventFilter(this);
         m_grid->layout()->addWidget(tile);
@@ -346,6 +352,7 @@ void MediaPanel::startDrag(const QString &path)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(dragData(path));
+    // A drag has no form without a loop of its own: the desktop runs it until the drop.
     drag->exec(Qt::CopyAction);
 }
 

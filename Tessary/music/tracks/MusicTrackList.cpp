@@ -17,6 +17,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/OneLineLabel.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -34,10 +35,10 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -213,24 +214,30 @@ protected:
     {
         if (!isServiceTrack(m_track))
             return;
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("MusicTrackRow.contextMenu"));
+        // The rows are made again when the tracks change (a song finishing): the menu is the list's, and a choice
+        // acts on the track only while the list still holds it.
+        MusicTrackList *list = &m_list;
+        QMenu *menu = makeItemMenu(list, QStringLiteral("MusicTrackRow.contextMenu"));
+        const auto listed = [list, id = m_track.id]() -> std::optional<QUuid> {
+            const std::vector<GeneratedAsset> tracks = list->tracks();
+            const bool held = std::any_of(tracks.begin(), tracks.end(), [&](const GeneratedAsset &each) { return each.id == id; });
+            return held ? std::optional(id) : std::nullopt;
+        };
         QMenu *submenu = nullptr;
         for (const PopoverMenuItem &item : m_list.trackMenuItems(m_track)) {
             if (item.section) {
-                submenu = menu.addMenu(*item.section);
+                submenu = menu->addMenu(*item.section);
             } else if (item.divider) {
                 submenu = nullptr;
-                menu.addSeparator();
+                menu->addSeparator();
             }
-            QAction *action = (submenu ? submenu : &menu)->addAction(item.title);
+            QAction *action = (submenu ? submenu : menu)->addAction(item.title);
             action->setEnabled(!item.disabled);
-            QObject::connect(action, &QAction::triggered, this, [run = item.action] {
-                if (run)
-                    QTimer::singleShot(0, run);
-            });
+            if (item.action)
+                QObject::connect(action, &QAction::triggered, list,
+                    forListedItem(list, listed, [run = item.action](const QUuid &) { run(); }));
         }
-        menu.exec(event->globalPos());
+        showItemMenu(menu, event->globalPos());
     }
 
 private:

@@ -11,11 +11,13 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/media/support/FakePlayerEngine.h"
 #include "tests/storyboard/ui/NewStoryboardFixture.h"
+#include "tests/support/ItemMenus.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -236,4 +238,46 @@ TEST(StoryboardStyleGallery, ThePreviewSelectsAndCloses)
     ASSERT_TRUE(waitUntil([&] { return g.gallery->previewSheet() == nullptr; }));
     EXPECT_EQ(g.state->answer(QStringLiteral("look")), JSONValue("v3"));
     EXPECT_TRUE(card->isSelected());
+}
+
+// A card's menu stays while the strip makes its cards again (another style removed): Remove then removes that style;
+// Remove chosen for a style that went meanwhile does nothing.
+TEST(StoryboardStyleGallery, ACardsMenuOutlivesTheCardsAndRemovesOnlyAStyleStillShown)
+{
+    Gallery g;
+    g.show();
+    addThroughTheSheet(*g.gallery, QStringLiteral("Ink"), QString());
+    addThroughTheSheet(*g.gallery, QStringLiteral("Chalk"), QString());
+    addThroughTheSheet(*g.gallery, QStringLiteral("Neon"), QString());
+    ASSERT_EQ(g.gallery->customCards().size(), 3u);
+    const auto names = [&] {
+        QStringList shown;
+        for (const StoryboardStyleCard *card : g.gallery->customCards())
+            shown << card->label();
+        return shown;
+    };
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Neon"), QStringLiteral("Chalk"), QStringLiteral("Ink")}));
+
+    QPointer<StoryboardStyleCard> ink = g.gallery->customCards()[2];
+    QPointer<QMenu> menu = openContextMenuOn(ink, QStringLiteral("styleCard.menu"));
+    ASSERT_TRUE(menu);
+    changeFromAnEvent([&] { g.gallery->removeCustomStyle({QStringLiteral("Neon"), QString()}); });
+    EXPECT_FALSE(ink) << "the cards were made again";
+    ASSERT_TRUE(menu);
+    QAction *remove = menuActionNamed(*menu, QStringLiteral("removeStyle"));
+    ASSERT_NE(remove, nullptr);
+    chooseFromKeyboard(*menu, *remove);
+    ASSERT_TRUE(waitUntil([&] { return names() == QStringList{QStringLiteral("Chalk")}; }));
+
+    menu = openContextMenuOn(g.gallery->customCards()[0], QStringLiteral("styleCard.menu"));
+    ASSERT_TRUE(menu);
+    remove = menuActionNamed(*menu, QStringLiteral("removeStyle"));
+    ASSERT_NE(remove, nullptr);
+    changeFromAnEvent([&] { g.gallery->removeCustomStyle({QStringLiteral("Chalk"), QString()}); });
+    ASSERT_TRUE(menu);
+    chooseFromKeyboard(*menu, *remove);
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_FALSE(menu) << "closed and deleted";
 }

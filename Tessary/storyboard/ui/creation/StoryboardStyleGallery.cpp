@@ -13,6 +13,7 @@
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
@@ -432,11 +433,18 @@ void NewStoryboardStyleGallery::rebuild()
                 m_state->setAnswer(m_field.id, JSONValue(chosen));
         });
         connect(card, &QWidget::customContextMenuRequested, this, [this, card, style](const QPoint &position) {
-            QMenu menu(card);
-            QAction *remove = menu.addAction(galleryText("Remove this style"));
+            // The cards are made again when the creation options change: the menu is the strip's, and Remove acts
+            // on the style only while the strip still shows it.
+            QMenu *menu = makeItemMenu(this, QStringLiteral("styleCard.menu"));
+            QAction *remove = menu->addAction(galleryText("Remove this style"));
             remove->setObjectName(QStringLiteral("removeStyle"));
-            if (menu.exec(card->mapToGlobal(position)) == remove)
-                removeCustomStyle(style);
+            const auto listed = [this, style]() -> std::optional<CustomStyle> {
+                const bool held = std::find(m_customs.begin(), m_customs.end(), style) != m_customs.end();
+                return held ? std::optional(style) : std::nullopt;
+            };
+            connect(remove, &QAction::triggered, this,
+                forListedItem(this, listed, [this](const CustomStyle &chosen) { removeCustomStyle(chosen); }));
+            showItemMenu(menu, card->mapToGlobal(position));
         });
         m_rowLayout->addWidget(card);
         m_customCards.push_back(card);
