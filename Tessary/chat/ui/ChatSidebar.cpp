@@ -5,6 +5,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -189,11 +190,11 @@ void ChatSidebarRow::resizeEvent(QResizeEvent *event)
 
 void ChatSidebarRow::showMenuAt(const QPoint &global)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("chat.sidebar.menu"));
+    // The list makes its rows again while the menu is open: the menu is the list's, not this row's.
+    QMenu *menu = makeItemMenu(parentWidget() ? parentWidget() : this, QStringLiteral("chat.sidebar.menu"));
     if (m_fillMenu)
-        m_fillMenu(menu);
-    menu.exec(global);
+        m_fillMenu(*menu);
+    showItemMenu(menu, global);
 }
 
 void ChatSidebarRow::updateMore()
@@ -335,25 +336,27 @@ void ChatSidebar::retranslate()
 void ChatSidebar::fillMenu(QMenu &menu, const Summary &chat)
 {
     const QPointer<GeneralChatController> controller = m_controller;
+    // Each choice acts on the chat as the list holds it when chosen, nothing once it left the list.
+    const auto listed = [controller, id = chat.id]() -> std::optional<Summary> {
+        if (!controller)
+            return std::nullopt;
+        const std::vector<Summary> &chats = controller->chats();
+        const auto found = std::find_if(chats.begin(), chats.end(), [&](const Summary &each) { return each.id == id; });
+        return found == chats.end() ? std::nullopt : std::optional(*found);
+    };
     QAction *pin = menu.addAction(text(chat.pinned ? "Unpin" : "Pin"));
     pin->setObjectName(QStringLiteral("chat.menu.pin"));
-    connect(pin, &QAction::triggered, this, [controller, chat] {
-        if (controller)
-            controller->togglePin(chat);
-    });
+    connect(pin, &QAction::triggered, this,
+        forListedItem(this, listed, [controller](const Summary &now) { controller->togglePin(now); }));
     QAction *rename = menu.addAction(text("Rename…"));
     rename->setObjectName(QStringLiteral("chat.menu.rename"));
-    connect(rename, &QAction::triggered, this, [controller, chat] {
-        if (controller)
-            controller->beginRename(chat);
-    });
+    connect(rename, &QAction::triggered, this,
+        forListedItem(this, listed, [controller](const Summary &now) { controller->beginRename(now); }));
     menu.addSeparator();
     QAction *remove = menu.addAction(text("Delete"));
     remove->setObjectName(QStringLiteral("chat.menu.delete"));
-    connect(remove, &QAction::triggered, this, [controller, chat] {
-        if (controller)
-            controller->requestDelete(chat);
-    });
+    connect(remove, &QAction::triggered, this,
+        forListedItem(this, listed, [controller](const Summary &now) { controller->requestDelete(now); }));
 }
 
 QStringList ChatSidebar::sectionTitles() const

@@ -12,6 +12,7 @@
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/HoverPaintedButton.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/SquareGridLayout.h"
@@ -249,11 +250,11 @@ void ChatPictureCard::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!fileActions || !makeAsset)
         return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("chat.picture.menu"));
-    fileActions(&menu, makeAsset());
-    if (!menu.isEmpty())
-        menu.exec(event->globalPos());
+    // The thread's rows are made again when a message changes: the menu goes with the card, its actions hold the
+    // picture itself, not the card.
+    QMenu *menu = makeItemMenu(this, QStringLiteral("chat.picture.menu"));
+    fileActions(menu, makeAsset());
+    showItemMenu(menu, event->globalPos());
 }
 
 // --- ChatThreadView ---
@@ -888,10 +889,9 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
         connect(player, &QWidget::customContextMenuRequested, this, [this, alive, player, url](const QPoint &at) {
             if (alive.expired() || !m_services.fileActions)
                 return;
-            QMenu menu(player);
-            m_services.fileActions(&menu, chatAsset(url, MediaKind::video, QDateTime::currentDateTimeUtc()));
-            if (!menu.isEmpty())
-                menu.exec(player->mapToGlobal(at));
+            QMenu *menu = makeItemMenu(player, QStringLiteral("chat.video.menu"));
+            m_services.fileActions(menu, chatAsset(url, MediaKind::video, QDateTime::currentDateTimeUtc()));
+            showItemMenu(menu, player->mapToGlobal(at));
         });
         stack->addWidget(player, 0, Qt::AlignLeft);
     }

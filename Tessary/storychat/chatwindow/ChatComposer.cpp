@@ -18,6 +18,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -183,9 +184,10 @@ ChatComposer::ChatComposer(ChatScreenState *state, QWidget *parent)
             QCoro::connect(m_state->compactContext(), this, [] {});
     });
     connect(m_model, &QPushButton::clicked, this, [this] {
-        QMenu menu(this);
-        fillModelMenu(menu);
-        menu.exec(m_model->mapToGlobal(QPoint(0, m_model->height())));
+        // The composer may be swapped out while the menu is open: the menu goes with it.
+        QMenu *menu = makeItemMenu(this, QStringLiteral("chatScreen.modelMenu"));
+        fillModelMenu(*menu);
+        showItemMenu(menu, m_model->mapToGlobal(QPoint(0, m_model->height())));
     });
     for (const auto signal : {&ChatScreenState::composerChanged, &ChatScreenState::sendingChanged,
              &ChatScreenState::selectionChanged, &ChatScreenState::threadChanged, &ChatScreenState::busyChanged,

@@ -21,6 +21,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -205,21 +206,23 @@ void ChatPictureButton::mouseMoveEvent(QMouseEvent *event)
     drag->setMimeData(data);
     if (m_image->hasImage())
         drag->setPixmap(QPixmap::fromImage(m_image->image()).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // A drag has no form without a loop of its own: the desktop runs it until the drop.
     drag->exec(Qt::CopyAction);
 }
 
 void ChatPictureButton::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    QAction *open = menu.addAction(storyChatText("Preview"));
+    // The rows are made again when the director's reply lands: the menu goes with this picture.
+    QMenu *menu = makeItemMenu(this, QStringLiteral("chatScreen.picture.menu"));
+    QAction *open = menu->addAction(storyChatText("Preview"));
     connect(open, &QAction::triggered, this, [this] { QCoro::connect(openPreview(), this, [] {}); });
-    QAction *save = menu.addAction(storyChatText("Save a Copy…"));
+    QAction *save = menu->addAction(storyChatText("Save a Copy…"));
     save->setEnabled(bool(m_services.save));
-    connect(save, &QAction::triggered, this, [this] {
-        if (m_services.save)
-            m_services.save(m_asset);
+    connect(save, &QAction::triggered, this, [save = m_services.save, asset = m_asset] {
+        if (save)
+            save(asset);
     });
-    menu.exec(event->globalPos());
+    showItemMenu(menu, event->globalPos());
 }
 
 ChatConversationView::ChatConversationView(ChatScreenState *state, ChatPictureServices pictures, QWidget *parent)

@@ -13,6 +13,7 @@
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -38,6 +39,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -191,9 +194,10 @@ void ChatThreadRow::showMenuAt(const QPoint &global)
 {
     if (!m_fillMenu)
         return;
-    QMenu menu(this);
-    m_fillMenu(menu);
-    menu.exec(global);
+    // The list makes its rows again on every change (the menu's own Pin included): the menu is the list's.
+    QMenu *menu = makeItemMenu(parentWidget() ? parentWidget() : this, QStringLiteral("chatScreen.menu"));
+    m_fillMenu(*menu);
+    showItemMenu(menu, global);
 }
 
 void ChatThreadRow::contextMenuEvent(QContextMenuEvent *event)
@@ -387,42 +391,42 @@ void ChatScreen::fillMenu(QMenu &menu, const ChatThread &thread)
 {
     QPointer<ChatScreen> self(this);
     const bool changing = m_state && m_state->isChangingThread(thread.id);
+    // Each choice acts on the thread as the list holds it when chosen, nothing once it left the list.
+    const auto listed = [self, id = thread.id]() -> std::optional<ChatThread> {
+        StoryChatLists *lists = self && self->m_state ? self->m_state->lists() : nullptr;
+        if (!lists)
+            return std::nullopt;
+        const std::vector<ChatThread> &threads = lists->chatThreads();
+        const auto found = std::find_if(threads.begin(), threads.end(), [&](const ChatThread &each) { return each.id == id; });
+        return found == threads.end() ? std::nullopt : std::optional(*found);
+    };
     QAction *window = menu.addAction(text("Open in New Window"));
     window->setObjectName(QStringLiteral("chatScreen.menu.window"));
-    connect(window, &QAction::triggered, this, [self, thread] {
-        if (self && self->m_state)
-            self->m_state->openInNewWindow(thread);
-    });
+    connect(window, &QAction::triggered, this,
+        forListedItem(this, listed, [self](const ChatThread &now) { self->m_state->openInNewWindow(now); }));
     const bool pinned = m_state && m_state->pinnedIDs().contains(thread.id);
     QAction *pin = menu.addAction(pinned ? text("Unpin") : text("Pin"));
     pin->setObjectName(QStringLiteral("chatScreen.menu.pin"));
-    connect(pin, &QAction::triggered, this, [self, thread] {
-        if (self && self->m_state)
-            self->m_state->togglePin(thread);
-    });
+    connect(pin, &QAction::triggered, this,
+        forListedItem(this, listed, [self](const ChatThread &now) { self->m_state->togglePin(now); }));
     QAction *rename = menu.addAction(text("Rename…"));
     rename->setObjectName(QStringLiteral("chatScreen.menu.rename"));
     rename->setEnabled(!changing);
-    connect(rename, &QAction::triggered, this, [self, thread] {
-        if (self)
-            self->beginRename(thread);
-    });
+    connect(rename, &QAction::triggered, this,
+        forListedItem(this, listed, [self](const ChatThread &now) { self->beginRename(now); }));
     if (m_state && m_state->canOpenFilm(thread)) {
         QAction *film = menu.addAction(text("Open the film"));
         film->setObjectName(QStringLiteral("chatScreen.menu.film"));
-        connect(film, &QAction::triggered, this, [self, thread] {
-            if (self && self->m_state)
-                self->m_state->openFilm(thread);
-        });
+        connect(film, &QAction::triggered, this,
+            forListedItem(this, listed, [self](const ChatThread &now) { self->m_state->openFilm(now); }));
     }
     menu.addSeparator();
     QAction *archive = menu.addAction(text("Archive"));
     archive->setObjectName(QStringLiteral("chatScreen.menu.archive"));
     archive->setEnabled(!changing);
-    connect(archive, &QAction::triggered, this, [self, thread] {
-        if (self && self->m_state)
-            QCoro::connect(self->m_state->archive(thread), self.data(), [] {});
-    });
+    connect(archive, &QAction::triggered, this, forListedItem(this, listed, [self](const ChatThread &now) {
+        QCoro::connect(self->m_state->archive(now), self.data(), [] {});
+    }));
 }
 
 SheetDialog *ChatScreen::beginRename(const ChatThread &thread)

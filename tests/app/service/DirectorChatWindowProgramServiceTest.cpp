@@ -392,8 +392,8 @@ TEST(DirectorChatWindowProgramService, WithoutTheGeneralChatAFilmThreadOpensInIt
     EXPECT_EQ(inWindow->text(), u"Open in New Window");
     inWindow->trigger();
     AppController &shell = stand.program->controller();
-    QPointer<ChatWindow> window = shell.chatWindows().window(orchard);
-    ASSERT_TRUE(window);
+    QPointer<ChatWindow> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = shell.chatWindows().window(orchard)) != nullptr; }));
     ChatScreen *screen = window->findChild<ChatScreen *>();
     ASSERT_NE(screen, nullptr);
     ChatScreenState &state = *screen->state();

@@ -1,6 +1,7 @@
 // The chat window's conversation offscreen: Stop, the pictures' preview and drag, "Read the rest", the decision card
 // with its confirmation, and the decisions' failure under the cards.
 #include "tests/storychat/chatwindow/ChatScreenFixture.h"
+#include "tests/support/ItemMenus.h"
 #include "tests/support/UiScreenshot.h"
 
 #include "Tessary/chat/ui/PendingChatBubble.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +81,36 @@ TEST_F(ChatConversationViewTest, AMessagesPictureOpensItsPreviewAndDragsItsLocal
     picture->click();
     ASSERT_TRUE(waitUntil([this] { return previews.size() == 2; }));
     EXPECT_EQ(downloads.size(), 1u);
+}
+
+// The picture's menu goes with its row when the director's reply lands and the rows are made again; the new row's
+// menu saves that picture.
+TEST_F(ChatConversationViewTest, APicturesMenuGoesWithItsRowAndSavesItsOwnPicture)
+{
+    std::vector<QUrl> saved;
+    pictures.save = [&saved](const GeneratedAsset &asset) { saved.push_back(asset.sourceURL.value_or(QUrl())); };
+    page = QStringLiteral(R"({"messages": [{"id": "m1", "role": "user", "content": "Like this",
+        "uploaded_images": [{"url": "https://media.example.com/harbour.png", "name": "harbour.png"}]}]})");
+    ASSERT_NO_FATAL_FAILURE(showScreen());
+    ASSERT_EQ(conversation()->pictureButtons().size(), 1);
+    QPointer<ChatPictureButton> picture = conversation()->pictureButtons().front();
+    QPointer<QMenu> menu = openContextMenuOn(picture, QStringLiteral("chatScreen.picture.menu"));
+    ASSERT_TRUE(menu);
+    page = QStringLiteral(R"({"messages": [{"id": "m1", "role": "user", "content": "Like this",
+        "uploaded_images": [{"url": "https://media.example.com/harbour.png", "name": "harbour.png"}]},
+        {"id": "m2", "role": "assistant", "content": "A harbour at dawn, then."}]})");
+    changeFromAnEvent([&] { QCoro::connect(view->state()->reloadSelected(), view.get(), [] {}); });
+    ASSERT_TRUE(waitUntil([&] { return !picture; })) << "the rows were made again";
+    EXPECT_FALSE(menu) << "gone with its row";
+    EXPECT_TRUE(saved.empty());
+
+    menu = openContextMenuOn(conversation()->pictureButtons().front(), QStringLiteral("chatScreen.picture.menu"));
+    ASSERT_TRUE(menu);
+    QAction *save = menuActionNamed(*menu, QStringLiteral("Save a Copy\u2026"));
+    ASSERT_NE(save, nullptr);
+    chooseFromKeyboard(*menu, *save);
+    ASSERT_TRUE(waitUntil([&] { return !saved.empty(); }));
+    EXPECT_EQ(saved, std::vector<QUrl>{QUrl(QStringLiteral("https://media.example.com/harbour.png"))});
 }
 
 TEST_F(ChatConversationViewTest, ReadTheRestAppendsThePieceAndLeavesWhenTheMessageIsWhole)

@@ -91,6 +91,8 @@ TEST_F(ChatScreenViewTest, TheThreadMenuOffersTheFilmOnlyForAFilmsThreadAndArchi
 
     filmMenu.actions()[3]->trigger();
     filmMenu.actions()[0]->trigger();
+    // Each choice runs once the menu's event is over.
+    ASSERT_TRUE(waitUntil([&] { return !windows.empty(); }));
     EXPECT_EQ(filmsOpened, std::vector<QString>{QStringLiteral("sb-1")});
     EXPECT_EQ(windows, std::vector<QString>{QStringLiteral("a")});
 
