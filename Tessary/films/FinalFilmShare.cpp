@@ -50,6 +50,7 @@ protected:
                 if (data) {
                     auto *drag = new QDrag(m_button);
                     drag->setMimeData(data);
+                    // A drag has no form without a loop of its own: the desktop runs it until the drop.
                     drag->exec(Qt::CopyAction, Qt::CopyAction);
                 }
                 return true;

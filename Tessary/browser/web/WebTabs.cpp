@@ -307,6 +307,8 @@ QStringList BrowserPage::chooseFiles(FileSelectionMode mode, const QStringList &
     return *chosen;
 }
 
+// The page's own alert, confirm and prompt are the one place a dialog runs its own event loop: the web engine calls
+// these and takes what they return as the page's answer, at once, so nothing can be shown and answered later.
 void BrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
     if (m_forModel)

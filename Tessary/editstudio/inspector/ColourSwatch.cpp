@@ -4,7 +4,6 @@
 
 #include <QColorDialog>
 #include <QPainter>
-#include <QPointer>
 
 namespace tessary::editstudio {
 
@@ -110,13 +109,24 @@ void ColourWell::setPicker(Picker chosen)
 
 void ColourWell::pick()
 {
-    // The modal dialog runs the event loop: the inspector may replace this page meanwhile.
-    const QPointer<ColourWell> self(this);
-    const QColor picked = picker() ? picker()(m_shown, window(), studioText(m_title))
-                                   : QColorDialog::getColor(m_shown, window(), studioText(m_title));
-    if (!self || !picked.isValid())
+    if (picker()) {
+        const QColor picked = picker()(m_shown, window(), studioText(m_title));
+        if (picked.isValid())
+            emit colourPicked(editlab::RGBAColor{picked.redF(), picked.greenF(), picked.blueF(), 1});
         return;
-    emit colourPicked(editlab::RGBAColor{picked.redF(), picked.greenF(), picked.blueF(), 1});
+    }
+    // Asked over the window without waiting for it: the inspector may replace this page while the dialog is up, and
+    // a colour picked then goes nowhere.
+    auto *dialog = new QColorDialog(m_shown, window());
+    dialog->setObjectName(QStringLiteral("studio.colourDialog"));
+    dialog->setWindowTitle(studioText(m_title));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor &picked) {
+        if (picked.isValid())
+            emit colourPicked(editlab::RGBAColor{picked.redF(), picked.greenF(), picked.blueF(), 1});
+    });
+    dialog->open();
 }
 
 } // namespace tessary::editstudio

@@ -193,6 +193,7 @@ protected:
         auto *data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(m_document->resolve(m_path))});
         drag->setMimeData(data);
+        // A drag has no form without a loop of its own: the desktop runs it until the drop.
         drag->exec(Qt::CopyAction);
     }
 

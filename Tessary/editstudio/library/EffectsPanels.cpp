@@ -53,9 +53,12 @@ protected:
                 (mouse->position().toPoint() - m_press).manhattanLength() >= QApplication::startDragDistance()) {
                 auto *drag = new QDrag(watched);
                 drag->setMimeData(editlab::EditStudioDrag::mimeData(m_item));
+                // A drag has no form without a loop of its own: the desktop runs it until the drop, and the
+                // tile may be gone by then.
+                const QPointer<QObject> source(watched);
                 drag->exec(Qt::CopyAction);
                 // The press that began the drag is not a click.
-                if (auto *button = qobject_cast<QAbstractButton *>(watched))
+                if (auto *button = qobject_cast<QAbstractButton *>(source.data()))
                     button->setDown(false);
                 return true;
             }

@@ -249,12 +249,15 @@ bool beginAssetDrag(QWidget *source, const GeneratedAsset &asset,
     }
     auto *drag = new QDrag(source);
     drag->setMimeData(data);
-    // Only a copy: a target must never move the program's own file away.
+    // Only a copy: a target must never move the program's own file away. A drag has no form without a loop of its
+    // own (the desktop runs it until the drop), and its source may go meanwhile, the drag with it.
+    const QPointer<QDrag> held(drag);
     if (exec)
         (void)exec(drag, Qt::CopyAction);
     else
         (void)drag->exec(Qt::CopyAction);
-    drag->deleteLater();
+    if (held)
+        held->deleteLater();
     return true;
 }
 

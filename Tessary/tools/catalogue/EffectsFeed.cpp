@@ -60,9 +60,16 @@ EffectsFeed::EffectsFeed(AppModel &model, QWidget *parent)
     m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_more, &QPushButton::clicked, this, &EffectsFeed::loadMore);
     column->addWidget(m_more, 0, Qt::AlignLeft);
+    // Said over the window without waiting for it: the feed's cards are made again while the notice is up.
     subscriptionNotice = [this](const CatalogEffect &effect) {
-        QMessageBox::information(this, effect.name,
-            m_model ? m_model->localized(QStringLiteral("This effect comes with a subscription.")) : QString());
+        auto *notice = new QMessageBox(QMessageBox::Information, effect.name,
+            m_model ? m_model->localized(QStringLiteral("This effect comes with a subscription.")) : QString(),
+            QMessageBox::Ok, window());
+        notice->setObjectName(QStringLiteral("EffectsFeed.subscriptionNotice"));
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setWindowModality(Qt::WindowModal);
+        notice->setTextFormat(Qt::PlainText);
+        notice->open();
     };
     if (CatalogueService *catalogue = CatalogueService::of(model))
         connect(catalogue, &CatalogueService::effectsChanged, this, &EffectsFeed::rebuild);

@@ -26,6 +26,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -187,6 +188,15 @@ TEST(CreateHomeProgramService, TheImagePageOffersEffectsPageByPageAndAnEffectOpe
     // One that needs a subscription says so instead.
     const auto paid = std::find_if(effects.begin(), effects.end(), [](const CatalogEffect &each) { return each.requiresSubscription; });
     if (paid != effects.end()) {
+        // The notice is said over the window and the press returns at once.
+        catalogue->setShowingToolRun(std::nullopt);
+        feed->open(*paid);
+        QPointer<QMessageBox> notice = feed->window()->findChild<QMessageBox *>(QStringLiteral("EffectsFeed.subscriptionNotice"));
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->windowModality(), Qt::WindowModal);
+        notice->accept();
+        ASSERT_TRUE(waitUntil([&] { return !notice; })) << "deleted once closed";
         QString noticed;
         feed->subscriptionNotice = [&](const CatalogEffect &effect) { noticed = effect.slug; };
         catalogue->setShowingToolRun(std::nullopt);

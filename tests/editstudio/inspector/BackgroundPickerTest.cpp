@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
+#include <QPointer>
+
 namespace tessary::editstudio {
 namespace {
 
@@ -71,6 +74,38 @@ TEST(BackgroundPicker, SwatchesAndTheWellWriteTheFilmsBackground)
     answer.colour = QColor();
     well->click();
     EXPECT_EQ(pane.document->recipe().background, QStringLiteral("#2C6BED")) << "a cancelled dialog writes nothing";
+}
+
+// The desktop's colour dialog is asked over the window and the click returns at once; a colour picked after the
+// inspector replaced the page (another item selected) writes nothing.
+TEST(BackgroundPicker, TheWellsDialogIsAskedWithoutWaitingAndAnAnswerAfterThePageWentWritesNothing)
+{
+    InspectorTabRig pane(film(), EditLabSelection::segment(0), QStringLiteral("video"));
+    const auto well = [&] { return pane.find<ColourWell>(QStringLiteral("studio.inspector.background.well")); };
+    const auto dialog = [&] { return pane.inspector->findChild<QColorDialog *>(QStringLiteral("studio.colourDialog")); };
+    ASSERT_NE(well(), nullptr);
+    well()->click();
+    QPointer<QColorDialog> asked = dialog();
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->isVisible());
+    EXPECT_EQ(asked->windowModality(), Qt::WindowModal);
+    asked->setCurrentColor(QColor(255, 0, 128));
+    asked->accept();
+    InspectorTabRig::settle();
+    EXPECT_EQ(pane.document->recipe().background, QStringLiteral("#FF0080"));
+    EXPECT_FALSE(asked) << "deleted once closed";
+
+    QPointer<ColourWell> held = well();
+    held->click();
+    asked = dialog();
+    ASSERT_TRUE(asked);
+    pane.document->setSelection(EditLabSelection::layer(0));
+    InspectorTabRig::settle();
+    ASSERT_FALSE(held) << "the page was replaced";
+    asked->setCurrentColor(QColor(0, 0, 255));
+    asked->accept();
+    InspectorTabRig::settle();
+    EXPECT_EQ(pane.document->recipe().background, QStringLiteral("#FF0080"));
 }
 
 TEST(BackgroundPicker, OnlyAMainTrackClipHasIt)

@@ -73,6 +73,7 @@ void WebCardDragHandle::mouseMoveEvent(QMouseEvent *event)
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(preview);
+    // A drag has no form without a loop of its own: the desktop runs it until the drop.
     drag->exec(Qt::MoveAction);
 }
 
