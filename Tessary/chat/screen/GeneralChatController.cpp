@@ -68,6 +68,17 @@ GeneralChatController::GeneralChatController(Services services, QObject *parent)
 
 GeneralChatController::~GeneralChatController()
 {
+    // What resumes from here on finds the controller gone: its guard expired and its tasks cancelled.
+    m_alive.reset();
+    m_prepare.cancel();
+    m_list.cancel();
+    m_open.cancel();
+    m_earlier.cancel();
+    m_streamRead.cancel();
+    m_windowRead.cancel();
+    m_handoffTask.cancel();
+    m_poll.cancel();
+    m_changes.cancelAll();
     // The send road and the tool calls go first, while everything they read is still here.
     for (QObject *child : children()) {
         if (qobject_cast<ChatSendController *>(child) || qobject_cast<ChatClientTools *>(child))
@@ -247,7 +258,7 @@ void GeneralChatController::windowActivated()
     m_windowRead.start([this](CancellationToken token) -> QCoro::Task<> { co_await loadThread(std::move(token)); });
 }
 
-// Callers check the token first: once it is cancelled the controller may be gone.
+// Callers check their guard on the controller first (m_alive): once it expired the controller is gone.
 bool GeneralChatController::stillFor(const QString &scope, const CancellationToken &token) const
 {
     return !token.isCancelled() && m_shown && scope == m_scope;
@@ -279,11 +290,12 @@ QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
     m_openingFirst = !m_selected;
     emit threadChanged();
 
+    const std::weak_ptr<bool> alive = m_alive;
     co_await loadModels(token);
-    if (token.isCancelled() || !stillFor(scope, token))
+    if (alive.expired() || !stillFor(scope, token))
         co_return;
     co_await loadChats(false, token);
-    if (token.isCancelled() || !stillFor(scope, token))
+    if (alive.expired() || !stillFor(scope, token))
         co_return;
 
     if (m_handoff) {
@@ -299,7 +311,7 @@ QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
             first = m_chats.begin();
         co_await open(*first, token);
     }
-    if (token.isCancelled() || !stillFor(scope, token))
+    if (alive.expired() || !stillFor(scope, token))
         co_return;
     m_openingFirst = false;
     m_loadedChats = true;
@@ -309,18 +321,19 @@ QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
 
 QCoro::Task<> GeneralChatController::loadModels(CancellationToken token)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     const QString scope = m_scope;
     JSONValue::Object result;
     try {
         result = co_await m_services.callTool(QStringLiteral("chat_models"), {}, kReadTimeout);
     } catch (...) {
-        if (!token.isCancelled() && stillFor(scope, token)) {
+        if (!alive.expired() && stillFor(scope, token)) {
             m_listFailed = true;
             emit listChanged();
         }
         co_return;
     }
-    if (token.isCancelled() || !stillFor(scope, token))
+    if (alive.expired() || !stillFor(scope, token))
         co_return;
     const ModelList list = ModelList::fromJSON(JSONValue(result));
     m_models = list.models;
@@ -338,7 +351,7 @@ QCoro::Task<> GeneralChatController::loadModels(CancellationToken token)
 QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken token)
 {
     // Some callers pass a token nothing cancels: the controller may be gone when the page comes back.
-    const QPointer<GeneralChatController> self(this);
+    const std::weak_ptr<bool> alive = m_alive;
     const QString scope = m_scope;
     const QString query = m_query;
     JSONValue::Object arguments;
@@ -350,13 +363,13 @@ QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken toke
     try {
         result = co_await m_services.callTool(QStringLiteral("chat_list"), std::move(arguments), kReadTimeout);
     } catch (...) {
-        if (self && !token.isCancelled() && stillFor(scope, token)) {
+        if (!alive.expired() && stillFor(scope, token)) {
             m_listFailed = true;
             emit listChanged();
         }
         co_return;
     }
-    if (!self || token.isCancelled() || !stillFor(scope, token))
+    if (alive.expired() || !stillFor(scope, token))
         co_return;
     m_listFailed = false;
     m_listedQuery = query;
@@ -382,6 +395,7 @@ QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken toke
 
 QCoro::Task<> GeneralChatController::open(Summary chat, CancellationToken token)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     const QString scope = m_scope;
     m_isDraft = false;
     select(chat);
@@ -406,7 +420,7 @@ QCoro::Task<> GeneralChatController::open(Summary chat, CancellationToken token)
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chat.id))
+    if (alive.expired() || !stillFor(scope, token) || !stillSelected(chat.id))
         co_return;
     if (result) {
         ThreadPage page = ThreadPage::fromJSON(JSONValue(*result));
@@ -425,6 +439,7 @@ QCoro::Task<bool> GeneralChatController::loadThread(CancellationToken token)
 {
     if (!m_selected)
         co_return false;
+    const std::weak_ptr<bool> alive = m_alive;
     const QString scope = m_scope;
     const QString chatID = m_selected->id;
     JSONValue::Object arguments;
@@ -436,7 +451,7 @@ QCoro::Task<bool> GeneralChatController::loadThread(CancellationToken token)
     } catch (...) {
         co_return false; // the thread keeps what it shows
     }
-    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chatID))
+    if (alive.expired() || !stillFor(scope, token) || !stillSelected(chatID))
         co_return false;
     ThreadPage page = ThreadPage::fromJSON(JSONValue(result));
     std::vector<Message> merged = m_messages;
@@ -464,6 +479,7 @@ QCoro::Task<> GeneralChatController::loadEarlierMessages(CancellationToken token
 {
     if (!m_selected)
         co_return;
+    const std::weak_ptr<bool> alive = m_alive;
     const QString scope = m_scope;
     const QString chatID = m_selected->id;
     JSONValue::Object arguments;
@@ -475,11 +491,11 @@ QCoro::Task<> GeneralChatController::loadEarlierMessages(CancellationToken token
     try {
         result = co_await m_services.callTool(QStringLiteral("chat_read"), std::move(arguments), kReadTimeout);
     } catch (...) {
-        if (!token.isCancelled() && stillFor(scope, token) && stillSelected(chatID))
+        if (!alive.expired() && stillFor(scope, token) && stillSelected(chatID))
             setError(std::current_exception(), [this] { requestEarlierMessages(); });
         co_return;
     }
-    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chatID))
+    if (alive.expired() || !stillFor(scope, token) || !stillSelected(chatID))
         co_return;
     ThreadPage page = ThreadPage::fromJSON(JSONValue(result));
     std::vector<Message> merged;

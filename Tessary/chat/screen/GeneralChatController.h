@@ -429,6 +429,9 @@ private:
     // Menu changes and deletions, one task per change: kept while the screen goes, cancelled only with the
     // controller.
     KeyedTaskSlots<QString> m_changes;
+    // Expires first thing in the destructor: a read awaited by a caller whose token nothing cancels (the send road,
+    // the cards) finds the controller gone when its answer comes.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace tessary::GeneralChat

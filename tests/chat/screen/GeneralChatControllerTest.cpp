@@ -1216,3 +1216,61 @@ TEST(GeneralChatController, AListThatComesBackAfterTheControllerWentTouchesNothi
         EXPECT_TRUE(reload->reply.isDone());
     }
 }
+
+// The reads that the send road, the cards and the proposal runs await with a token nothing cancels: the controller
+// goes while the service holds the read; its answer or its failure then comes, and nothing of the controller is
+// touched (the sanitizers would stop here) and nothing more is asked of the service.
+TEST(GeneralChatController, AReadAwaitedWithoutCancellationThatComesBackAfterTheControllerWentTouchesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *tool;
+        std::function<void(GeneralChatController &, QObject &context, bool &ended)> start;
+    };
+    const Case cases[] = {
+        {"the models", "chat_models",
+            [](GeneralChatController &controller, QObject &context, bool &ended) {
+                QCoro::connect(controller.loadModels({}), &context, [&ended] { ended = true; });
+            }},
+        {"the open thread", "chat_read",
+            [](GeneralChatController &controller, QObject &context, bool &ended) {
+                QCoro::connect(controller.loadThread({}), &context, [&ended](bool) { ended = true; });
+            }},
+        {"a chat opened", "chat_read",
+            [](GeneralChatController &controller, QObject &context, bool &ended) {
+                QCoro::connect(controller.open(listedChat(controller, QStringLiteral("c2")), {}), &context,
+                    [&ended] { ended = true; });
+            }},
+        {"the list", "chat_list",
+            [](GeneralChatController &controller, QObject &context, bool &ended) {
+                QCoro::connect(controller.loadChats(false, {}), &context, [&ended] { ended = true; });
+            }},
+    };
+    for (const Case &each : cases) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(each.name) + (fails ? ", the read fails" : ", the read answers"));
+            Fixture f;
+            f.controller->appear();
+            settle();
+            ASSERT_TRUE(f.controller->selected());
+            const QString tool = QString::fromLatin1(each.tool);
+            f.tools.held.insert(tool);
+            QObject context;
+            bool ended = false;
+            each.start(*f.controller, context, ended);
+            settle();
+            ASSERT_FALSE(f.tools.callsOf(tool).empty());
+            const std::shared_ptr<FakeChatTools::Call> held = f.tools.callsOf(tool).back();
+            ASSERT_FALSE(held->reply.isDone());
+            f.controller.reset();
+            const std::size_t callsBefore = f.tools.calls.size();
+            if (fails)
+                held->reply.fail(std::make_exception_ptr(std::runtime_error("service unavailable")));
+            else
+                f.tools.release(tool);
+            settle();
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(f.tools.calls.size(), callsBefore);
+        }
+    }
+}
