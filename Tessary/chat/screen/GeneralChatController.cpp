@@ -70,14 +70,8 @@ GeneralChatController::~GeneralChatController()
 {
     // What resumes from here on finds the controller gone: its guard expired and its tasks cancelled.
     m_alive.reset();
-    m_prepare.cancel();
-    m_list.cancel();
-    m_open.cancel();
-    m_earlier.cancel();
-    m_streamRead.cancel();
-    m_windowRead.cancel();
+    cancelScreenReads();
     m_handoffTask.cancel();
-    m_poll.cancel();
     m_changes.cancelAll();
     // The send road and the tool calls go first, while everything they read is still here.
     for (QObject *child : children()) {
@@ -194,6 +188,12 @@ void GeneralChatController::disappear()
         return;
     m_shown = false;
     m_stream->stop();
+    cancelScreenReads();
+    resetScreenState();
+}
+
+void GeneralChatController::cancelScreenReads()
+{
     m_prepare.cancel();
     m_list.cancel();
     m_open.cancel();
@@ -201,7 +201,6 @@ void GeneralChatController::disappear()
     m_streamRead.cancel();
     m_windowRead.cancel();
     m_poll.cancel();
-    resetScreenState();
 }
 
 void GeneralChatController::resetScreenState()

@@ -359,6 +359,8 @@ private:
     void followGeneration();
     QCoro::Task<> pollGeneration(CancellationToken token);
     void resetScreenState();
+    // The screen's reads: the start, the list, the open chat, its pages and polls.
+    void cancelScreenReads();
     QCoro::Task<> searchAfterPause(CancellationToken token);
     QCoro::Task<> reloadAfterChange(QString chatID);
     void setError(const std::exception_ptr &failure, std::function<void()> retry);
