@@ -9,8 +9,11 @@
 #     a HEIC picture read, a picture pass and the transcriber started (the install smoke program, built of the
 #     program's own libraries), and the window on Xvfb for a few seconds.
 # Usage: tests/install/debian-roots.sh [--full] [--new-build-root]
-#   TESSARY_DEBIAN_ROOTS  where the roots are kept (build/debian-roots in this tree)
-#   JOBS                  compile jobs in the build root (8)
+#   TESSARY_DEBIAN_ROOTS         where the roots are kept (build/debian-roots in this tree)
+#   TESSARY_DEBIAN_ROOTS_CCACHE  a compiler cache of this machine the build root's test build shares (none)
+#   JOBS                         compile jobs in the build root (8)
+# The build root's tree is /root/tessary; its test build sees it at /work/src (a bind mount), so that a cache that
+# builds at /work/src filled serves it (the precompiled headers embed the tree's path).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=$(cd "$here/../.." && pwd)
@@ -45,6 +48,12 @@ in_root() {
     mount --rbind /dev "$root/dev"
     mount -t sysfs sysfs "$root/sys"
     mount -t tmpfs tmpfs "$root/dev/shm"
+    if [ -d "$root/root/tessary" ]; then
+      mkdir -p "$root/work/src" && mount --bind "$root/root/tessary" "$root/work/src"
+      if [ -n "${TESSARY_DEBIAN_ROOTS_CCACHE:-}" ]; then
+        mkdir -p "$root/root/.cache/ccache" && mount --bind "$TESSARY_DEBIAN_ROOTS_CCACHE" "$root/root/.cache/ccache"
+      fi
+    fi
     exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive \
       NODE_EXTRA_CA_CERTS=/etc/host-ca-certificates.crt \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' in-root "$root" "$@"
@@ -90,12 +99,12 @@ in_root "$build_root" bash -c "cd /root/tessary && make package JOBS=$jobs" >"$r
   || { tail -40 "$roots/package.log" >&2; fail "make package (log: $roots/package.log)"; }
 if $full; then
   say "make test in the build root"
-  in_root "$build_root" bash -c "cd /root/tessary && make test JOBS=$jobs" >"$roots/test.log" 2>&1 \
+  in_root "$build_root" bash -c "cd /work/src && make test JOBS=$jobs" >"$roots/test.log" 2>&1 \
     || { tail -40 "$roots/test.log" >&2; fail "make test (log: $roots/test.log)"; }
 else
   # The install test alone, on the test build of the programs it installs.
   say "the install test in the build root"
-  in_root "$build_root" bash -c "cd /root/tessary && cmake --preset test >/dev/null &&
+  in_root "$build_root" bash -c "cd /work/src && cmake --preset test >/dev/null &&
     cmake --build --preset test -j $jobs --target tessary tessary-pdftext tessary-editlab-render tessary_browser_web \
       tessary_launcher_icons && ctest --preset test -R '^install_tree\$' --output-on-failure" >"$roots/test.log" 2>&1 \
     || { tail -60 "$roots/test.log" >&2; fail "the install test (log: $roots/test.log)"; }
