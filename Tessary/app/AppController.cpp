@@ -2,6 +2,7 @@
 
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
@@ -154,6 +155,34 @@ void AppController::openSettingsWindow(const std::optional<QString> &tab)
 }
 
 void AppController::requestQuit()
+{
+    if (m_quitting)
+        return;
+    for (MainWindow *window : mainWindows()) {
+        if (!window->root().studioAsksBeforeLeaving())
+            continue;
+        window->show();
+        window->raise();
+        window->activateWindow();
+        // Asked again once this window's project is let go: the next window's, then the quit.
+        window->root().askStudioThen([self = QPointer<AppController>(this)] {
+            if (self)
+                self->requestQuit();
+        });
+        return;
+    }
+    quitAfterPendingWork();
+}
+
+void AppController::stopNow()
+{
+    if (m_quitting)
+        return;
+    qCInfo(lcApp) << "Told to stop: quitting without questions.";
+    quitAfterPendingWork();
+}
+
+void AppController::quitAfterPendingWork()
 {
     if (m_quitting)
         return;

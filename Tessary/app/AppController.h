@@ -73,10 +73,14 @@ public:
     // Brings the settings window forward (on `tab` when given); its tabs are made fresh when it was closed.
     void openSettingsWindow(const std::optional<QString> &tab = std::nullopt);
 
-    // Ends the program: at once when no feature has quit work pending (AppModel::hasPendingQuitWork), otherwise
-    // after all of it finished or kQuitWaitLimit passed, whichever comes first. A second request while one waits
-    // changes nothing.
+    // Ends the program. First each main window whose Studio holds a project that would be lost asks about it (the
+    // window brought forward); the person staying there ends the request. Then at once when no feature has quit
+    // work pending (AppModel::hasPendingQuitWork), otherwise after all of it finished or kQuitWaitLimit passed,
+    // whichever comes first. A second request while one waits changes nothing.
     void requestQuit();
+    // Ends the program where nothing can wait (it was told to stop): nothing is asked, the Studio keeps what would
+    // be lost as its view goes; pending work gets the same bounded wait as requestQuit's.
+    void stopNow();
     [[nodiscard]] bool isQuitting() const { return m_quitting; }
 
     // The application's state changed: becoming active checks the balance watch; every change to a state that
@@ -91,6 +95,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void quitAfterPendingWork();
     void watchWindow(QWidget *window);
     void checkLastWindowClosed();
     [[nodiscard]] QList<QWidget *> windows() const;

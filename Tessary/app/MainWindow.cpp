@@ -4,6 +4,8 @@
 #include "Tessary/app/RootView.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStatusBar>
 
@@ -56,6 +58,19 @@ void MainWindow::showScreen(const QString &screen)
 void MainWindow::setStatusText(const QString &text)
 {
     statusBar()->showMessage(text);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_root->studioAsksBeforeLeaving()) {
+        event->ignore();
+        m_root->askStudioThen([window = QPointer<MainWindow>(this)] {
+            if (window)
+                window->close();
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

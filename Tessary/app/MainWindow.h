@@ -9,7 +9,8 @@ namespace tessary {
 class RootView;
 
 // A main window ("main"): 1440 × 900 by default, at least 680 × 600, with the desktop's own decorations. Each one
-// has its own content and metrics, so two main windows keep separate state. Ctrl+Q asks the shell to quit.
+// has its own content and metrics, so two main windows keep separate state. Ctrl+Q asks the shell to quit. Closing
+// the window asks the Studio in front about a project that would be lost first.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A Studio project that would be lost is asked about first: the window closes once the answer lets it go.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     AppModel *m_model;

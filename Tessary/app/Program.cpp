@@ -16,6 +16,7 @@
 #include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/editstudio/projects/StudioProjects.h"
+#include "Tessary/platform/StopSignals.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/AccountSheets.h"
@@ -295,6 +296,7 @@ Program::~Program()
         m_siteDomainChecks->cancellation.cancel();
     AppLanguage::setRelaunchHandler({});
     AppLanguage::setPersistentStore(nullptr);
+    m_stopSignals.reset();
     // The windows first (they show the model's state), then the model with its features, in reverse order.
     m_controller.reset();
     ScenePaidAction::setAcceptsExpectedCost({});
@@ -748,6 +750,11 @@ void Program::startSiteDomainChecks()
 void Program::start()
 {
     (void)m_handoffReceiver->listen();
+    if (!m_stopSignals)
+        m_stopSignals = std::make_unique<StopSignalWatch>([controller = QPointer<AppController>(m_controller.get())] {
+            if (controller)
+                controller->stopNow();
+        });
     // The launch is the first usage event (held while the consent question is open).
     if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
         usage->recordLaunch();

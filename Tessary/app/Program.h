@@ -22,6 +22,7 @@ class MainWindow;
 class SignedFeedUpdater;
 class SiteDomainNetworkWatch;
 class SoftwareUpdateWindow;
+class StopSignalWatch;
 
 // The composition root: the one place where the program is put together. It fills every outside service of the
 // environment, builds the model, attaches every feature object in the order of building, installs the client
@@ -46,7 +47,8 @@ public:
     Program &operator=(const Program &) = delete;
 
     // Starts the program: the hand-off receiver listens (a later launch without callback addresses brings the main
-    // window forward), the launch goes into the usage statistics, the window shows, the site-domain checks run (unless the environment says not to start
+    // window forward), the signals that tell the program to stop end it as a quit that asks nothing (the Studio keeps
+    // a project that would be lost), the launch goes into the usage statistics, the window shows, the site-domain checks run (unless the environment says not to start
     // launch tasks) and the test-server override is applied.
     void start();
     // start(), then the event loop; returns its exit status.
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<SignedFeedUpdater> m_updater;
     std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<StopSignalWatch> m_stopSignals;
     QPointer<QObject> m_updateWindow;
     QString m_configurationFailure;
     QStringList m_importedPreferences;

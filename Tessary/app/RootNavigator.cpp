@@ -107,6 +107,23 @@ void RootNavigator::setStudioOpen(bool open)
     Q_EMIT studioOpenChanged(open);
 }
 
+void RootNavigator::leaveStudio(std::function<void()> then)
+{
+    QPointer<RootNavigator> self(this);
+    auto leave = [self, then = std::move(then)] {
+        if (!self)
+            return;
+        self->setStudioOpen(false);
+        if (then)
+            then();
+    };
+    if (!m_studioOpen || !m_services.leaveStudioThen) {
+        leave();
+        return;
+    }
+    m_services.leaveStudioThen(std::move(leave));
+}
+
 void RootNavigator::show(const RootScreen &screen, std::optional<HomeMode> homeMode)
 {
     setPoint(NavPoint{screen, homeMode.value_or(m_point.homeMode)});
@@ -183,6 +200,14 @@ void RootNavigator::goForward()
 
 void RootNavigator::open(AppTool tool)
 {
+    if (m_studioOpen) {
+        QPointer<RootNavigator> self(this);
+        leaveStudio([self, tool] {
+            if (self && !self->m_studioOpen)
+                self->open(tool);
+        });
+        return;
+    }
     setFilmPickerShown(false);
     if (tool == AppTool::home) {
         show(RootScreen::home());
@@ -231,7 +256,7 @@ void RootNavigator::handleMenuCommand(std::optional<AppCommand> command)
             return;
         take();
         if (*command == AppCommand::back)
-            setStudioOpen(false);
+            leaveStudio();
         return;
     }
     const bool gated = requiresWelcome();
@@ -325,7 +350,6 @@ void RootNavigator::toolRequested()
     // window (the Go menu, the account menu) leaves the Studio for that destination.
     if (!shell->toolRequest() || requiresWelcome())
         return;
-    setStudioOpen(false);
     open(*shell->toolRequest());
 }
 

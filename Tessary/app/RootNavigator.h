@@ -55,6 +55,9 @@ struct RootNavigatorServices {
     // Whether this window takes the shared menu commands and destination requests (empty: always). With several
     // main windows only the one in front acts on a menu item.
     std::function<bool()> inFront;
+    // Asks the Studio in front about a project that would be lost and runs the way out once the answer lets it go,
+    // or at once (empty: at once).
+    std::function<void(std::function<void()> proceed)> leaveStudioThen;
 };
 
 // The navigation state of one main window, without widgets: the screen and the start screen's mode, a back and
@@ -90,13 +93,16 @@ public:
     void setFilmPickerShown(bool shown);
     [[nodiscard]] bool studioOpen() const { return m_studioOpen; }
     void setStudioOpen(bool open);
+    // Leaves the Studio by a way out that can wait (Back, Escape, the start screen's own way back, a destination):
+    // once the Studio's question let its project go, or at once; `then` runs after the Studio closed.
+    void leaveStudio(std::function<void()> then = {});
 
     // Shows a screen (and a mode) as one change of the current point, which the history records.
     void show(const RootScreen &screen, std::optional<HomeMode> homeMode = std::nullopt);
 
     void goBack();
     void goForward();
-    // The destination switch.
+    // The destination switch; with the Studio open, it leaves the Studio first (leaveStudio).
     void open(AppTool tool);
     // The start screen in film mode.
     void startNewFilm();

@@ -105,7 +105,30 @@ RootNavigatorServices RootView::servicesFor(AppModel *model, const RootActions &
         QWidget *active = QApplication::activeWindow();
         return !active || active == window() || !qobject_cast<QMainWindow *>(active);
     };
+    services.leaveStudioThen = [this](std::function<void()> proceed) { askStudioThen(std::move(proceed)); };
     return services;
+}
+
+LeaveGuard *RootView::studioGuard() const
+{
+    if (face() != Face::studio)
+        return nullptr;
+    QLayoutItem *item = m_studioSlot->layout()->itemAt(0);
+    return item ? dynamic_cast<LeaveGuard *>(item->widget()) : nullptr;
+}
+
+bool RootView::studioAsksBeforeLeaving() const
+{
+    LeaveGuard *guard = studioGuard();
+    return guard && guard->asksBeforeLeaving();
+}
+
+void RootView::askStudioThen(std::function<void()> proceed)
+{
+    if (LeaveGuard *guard = studioGuard())
+        guard->leaveThen(std::move(proceed));
+    else
+        proceed();
 }
 
 RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
@@ -120,7 +143,7 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     setMinimumSize(kMinimumSize);
     m_actions.openTool = [navigator = m_navigator](AppTool tool) { navigator->open(tool); };
     m_actions.closePalette = [navigator = m_navigator] { navigator->setPaletteShown(false); };
-    m_actions.leaveStudio = [navigator = m_navigator] { navigator->setStudioOpen(false); };
+    m_actions.leaveStudio = [navigator = m_navigator] { navigator->leaveStudio(); };
     // The views this root makes live inside it, so their actions may reach it directly.
     m_actions.openFilm = [this](const StoryChatConversation &film) { openFilm(film); };
     m_actions.showFilmPicker = [navigator = m_navigator] { navigator->setFilmPickerShown(true); };
@@ -659,7 +682,7 @@ bool RootView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_studioSlot && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && face() == Face::studio) {
-        m_navigator->setStudioOpen(false);
+        m_navigator->leaveStudio();
         return true;
     }
     if (watched == m_bannerLayer && event->type() == QEvent::LayoutRequest)

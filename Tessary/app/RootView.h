@@ -6,6 +6,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/LeaveGuard.h"
 
 #include <QCoroTask>
 #include <chrono>
@@ -90,6 +91,11 @@ public:
     [[nodiscard]] QWidget *readyBanner() const { return m_readyBanner; }
     [[nodiscard]] QWidget *spendBanner() const { return m_spendBanner; }
     [[nodiscard]] QString windowTitleText() const;
+    // The Studio's guard while its face shows (none otherwise): whether a way out would ask, and the ask.
+    [[nodiscard]] LeaveGuard *studioGuard() const;
+    [[nodiscard]] bool studioAsksBeforeLeaving() const;
+    // Runs `proceed` once the Studio in front let its project go (at once without the Studio or a question).
+    void askStudioThen(std::function<void()> proceed);
 
     // Opens the film workspace with a brief (the film to open is forgotten).
     void startBrief(const StoryChatBrief &brief);

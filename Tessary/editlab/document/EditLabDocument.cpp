@@ -77,10 +77,10 @@ void EditLabDocument::setRecipePath(const QString &path)
     // What was waiting for the old file belongs there.
     flushPendingSave();
     const QString oldBase = baseFolder();
-    const bool first = m_recipePath.isEmpty() && !path.isEmpty();
     m_recipePath = path;
-    // The paths stored while there was no file are made to name the same files from the project's folder.
-    if (first)
+    // The paths stored for the old folder (the home folder while there was no file) are made to name the same files
+    // from the project's new folder.
+    if (!path.isEmpty() && baseFolder() != oldBase)
         rebaseMediaPaths(oldBase);
     emit fileChanged();
 }
@@ -173,6 +173,12 @@ void EditLabDocument::flushPendingSave()
         return;
     m_saveTask.cancel();
     save();
+}
+
+void EditLabDocument::discardUnsavedEdits()
+{
+    m_saveTask.cancel();
+    m_savePending = false;
 }
 
 void EditLabDocument::close()

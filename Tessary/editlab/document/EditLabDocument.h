@@ -68,10 +68,10 @@ public:
     [[nodiscard]] const EditLabEnvironment &environment() const { return m_environment; }
     // The project file; empty for a project not saved yet.
     [[nodiscard]] const QString &recipePath() const { return m_recipePath; }
-    // Gives the project its file (a project saved for the first time); from then on every commit schedules a save.
-    // A project's first file rewrites every path the recipe holds (and its undo history) to name the same files from
-    // the new folder: relative inside it, else as stored ("~/…" and absolute paths outside stay), in one change that
-    // is no undo step; the media facts follow their files.
+    // Gives the project its file (a project saved for the first time, or saved elsewhere); from then on every commit
+    // schedules a save. A file in another folder (the first one among them) rewrites every path the recipe holds (and
+    // its undo history) to name the same files from the new folder: relative inside it, else as stored ("~/…" and
+    // absolute paths outside stay), in one change that is no undo step; the media facts follow their files.
     void setRecipePath(const QString &path);
     // The folder relative media paths resolve against: the project's folder, or the home folder without a file.
     [[nodiscard]] QString baseFolder() const;
@@ -84,10 +84,20 @@ public:
     // "Studio project", with " 2", " 3"... on a clash), saves it at once and adds it to the recent projects.
     // Nothing when the project has a file or the person declines to choose the Studio folder.
     QCoro::Task<> ensureSaved(std::optional<QString> nameFrom);
-    // Without asking: a project without a file gets one in the Studio folder when one is set, under the next free
-    // "Untitled" name, is saved and added to the recent projects (the Studio goes where no question can wait).
-    // True when the project has a file after.
-    bool keepInStudioFolder();
+    // The project's file could not be written (its folder is full or gone): the person picks another file, and the
+    // project moves there (`saveAs`). True when it was written there; false when the panel was cancelled or the
+    // file could not be written either (the failure says why).
+    QCoro::Task<bool> saveElsewhere();
+    // Moves the project to `path` and writes it there at once, listing it among the recent projects when it was
+    // written. True when it was.
+    bool saveAs(const QString &path);
+    // Without asking (the Studio goes where no question can wait): a project whose edits are not on disk (no file,
+    // or a file that could not be written) is kept under the next free "Untitled" (or its own) name in the Studio
+    // folder when one is set, else in the program's kept-projects folder, whichever takes it first, and added to the
+    // recent projects, so that the start screen lists it at the next start. True when the edits are on disk after.
+    bool keepWithoutAsking();
+    // The person chose not to keep the edits: a pending save is dropped, so nothing more is written.
+    void discardUnsavedEdits();
     // "Untitled" without a file, else the file name without its last extension ("Trip.editlab").
     [[nodiscard]] QString projectName() const;
     // Writes the recipe to its file at once (nothing without a file); a failure goes to `failure`.
@@ -95,6 +105,8 @@ public:
     // Saves 0.6 s (or `delay`) after the last request (nothing without a file).
     void scheduleSave(std::chrono::milliseconds delay = kSaveDelay);
     [[nodiscard]] bool hasPendingSave() const { return m_savePending; }
+    // Writes a pending save (a failed one among them) at once; nothing when none is pending.
+    void flushPendingSave();
     // Why the last save of the project file failed (a full disk...); none once a save went through. A failed save
     // stays pending and is tried again every kSaveRetryDelay until one goes through. Announced by failureChanged.
     [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
@@ -562,11 +574,11 @@ private:
     void replaceRecipe(EditRecipe recipe, bool notify);
     // The first file's rewrite of the stored paths (see setRecipePath); `oldBase` is what they were relative to.
     void rebaseMediaPaths(const QString &oldBase);
-    // Gives the project the next free "<name>.editlab.json" (" 2", " 3"...) in `studioFolder`, saves it and lists it.
-    void takeFileIn(FolderAccessContext &folders, const QString &studioFolder, const QString &name);
+    // Gives the project the next free "<name>.editlab.json" (" 2", " 3"...) in `studioFolder` and saves it; lists it
+    // when it was written (true).
+    bool takeFileIn(FolderAccessContext *folders, const QString &studioFolder, const QString &name);
     void refreshUndoFlags();
     void rebuildPreview();
-    void flushPendingSave();
     // The background reads of `readMedia`; each holds the document weakly and its readers strongly.
     static QCoro::Task<> fetchDuration(QPointer<EditLabDocument> document,
                                        std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);

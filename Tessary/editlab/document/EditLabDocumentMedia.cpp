@@ -7,6 +7,9 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,10 +100,10 @@ QCoro::Task<> EditLabDocument::ensureSaved(std::optional<QString> nameFrom)
     QString name = nameFrom ? QFileInfo(QDir::cleanPath(*nameFrom)).fileName() : QString();
     if (name.isEmpty() || name == QStringLiteral("/"))
         name = defaultProjectName();
-    takeFileIn(*folders, *studioFolder, name);
+    takeFileIn(folders.get(), *studioFolder, name);
 }
 
-void EditLabDocument::takeFileIn(FolderAccessContext &folders, const QString &studioFolder, const QString &name)
+bool EditLabDocument::takeFileIn(FolderAccessContext *folders, const QString &studioFolder, const QString &name)
 {
     const QDir folder(studioFolder);
     QString candidate = folder.filePath(name + QStringLiteral(".editlab.json"));
@@ -109,19 +112,67 @@ void EditLabDocument::takeFileIn(FolderAccessContext &folders, const QString &st
 
     setRecipePath(candidate);
     save();
-    EditLabRecents::add(folders, candidate);
+    if (m_saveFailure)
+        return false;
+    if (folders)
+        EditLabRecents::add(*folders, candidate);
+    return true;
 }
 
-bool EditLabDocument::keepInStudioFolder()
+bool EditLabDocument::saveAs(const QString &path)
 {
-    if (!m_recipePath.isEmpty())
-        return true;
-    const std::shared_ptr<FolderAccessContext> folders = m_environment.folders;
-    const std::optional<QString> studioFolder = folders ? studioFolderSetting(*folders) : std::nullopt;
-    if (!studioFolder || !QFileInfo(*studioFolder).isDir())
+    setRecipePath(QFileInfo(path).absoluteFilePath());
+    save();
+    if (m_saveFailure)
         return false;
-    takeFileIn(*folders, *studioFolder, QStringLiteral("Untitled"));
-    return !m_recipePath.isEmpty();
+    if (m_environment.folders)
+        EditLabRecents::add(*m_environment.folders, m_recipePath);
+    return true;
+}
+
+QCoro::Task<bool> EditLabDocument::saveElsewhere()
+{
+    const std::shared_ptr<FileChooser> chooser = m_environment.chooser;
+    if (!chooser)
+        co_return false;
+    FileChooserRequest request;
+    request.message =
+        EditLabTexts::localized(QStringLiteral("This project's folder cannot be written. Where should it be saved?"));
+    request.suggestedName = m_recipePath.isEmpty() ? defaultProjectName() + QStringLiteral(".editlab.json")
+                                                   : QFileInfo(m_recipePath).fileName();
+    request.startFolder = m_environment.moviesFolder;
+    request.canCreateFolders = true;
+    request.fileTypes = {QStringLiteral("editlab.json")};
+    QPointer<EditLabDocument> self(this);
+    const std::optional<QString> chosen = co_await chooser->saveFile(request);
+    if (!self || !chosen || chosen->isEmpty())
+        co_return false;
+    co_return saveAs(*chosen);
+}
+
+bool EditLabDocument::keepWithoutAsking()
+{
+    if (!m_recipePath.isEmpty()) {
+        flushPendingSave();
+        if (!m_saveFailure)
+            return true;
+    }
+    const std::shared_ptr<FolderAccessContext> folders = m_environment.folders;
+    QStringList places;
+    if (const std::optional<QString> studioFolder = folders ? studioFolderSetting(*folders) : std::nullopt;
+        studioFolder && QFileInfo(*studioFolder).isDir())
+        places.append(*studioFolder);
+    if (!m_environment.keptProjectsFolder.isEmpty() && makeOwnerOnlyFolder(m_environment.keptProjectsFolder))
+        places.append(m_environment.keptProjectsFolder);
+    // A project that has a file keeps its name in the copy.
+    QString name = m_recipePath.isEmpty() ? QStringLiteral("Untitled") : projectName();
+    if (name.endsWith(QStringLiteral(".editlab")))
+        name.chop(8);
+    for (const QString &place : std::as_const(places)) {
+        if (takeFileIn(folders.get(), place, name))
+            return true;
+    }
+    return false;
 }
 
 void EditLabDocument::readMedia(const QString &path)

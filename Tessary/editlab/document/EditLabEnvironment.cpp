@@ -88,6 +88,11 @@ EditLabEnvironment EditLabEnvironment::standard()
     return environment;
 }
 
+QString keptStudioProjectsFolder(const QString &applicationFolder)
+{
+    return applicationFolder.isEmpty() ? QString() : QDir(applicationFolder).filePath(QStringLiteral("Kept projects"));
+}
+
 EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
 {
     EditLabEnvironment environment = standard();
@@ -101,6 +106,7 @@ EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
         environment.chooser = app.fileChooser;
     if (!app.moviesFolder.isEmpty())
         environment.moviesFolder = app.moviesFolder;
+    environment.keptProjectsFolder = keptStudioProjectsFolder(model.folders().applicationSupportFolder());
     // Captions hear the film through the program's transcriber.
     environment.soundColourJobs = std::make_shared<StandardSoundColourJobs>(app.transcriber);
     if (EditLabFolders *folders = EditLabFolders::of(model)) {

@@ -39,6 +39,9 @@ struct EditLabEnvironment {
     QString homeFolder;
     QString moviesFolder;
     QString tempFolder;
+    // The program's own folder of projects kept when the Studio went where no question could wait and no Studio
+    // folder was set (or it could not be written); empty for none.
+    QString keptProjectsFolder;
     // Read the length, thumbnails and sound levels of media files; none leaves every fact at its placeholder.
     std::shared_ptr<EditLabMediaReaders> mediaReaders;
     // Makes the preview of one document (owned by that document).
@@ -63,10 +66,14 @@ struct EditLabEnvironment {
     // frame grabber and probe, the sound-and-colour engines without a transcriber, the media layer's reversal and the
     // voice recorder on the default microphone.
     [[nodiscard]] static EditLabEnvironment standard();
-    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder,
+    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder, the
+    // kept-projects folder in the program's data folder,
     // the sound-and-colour engines on the model's transcriber and, when the feature is attached, the Studio's
     // folder context.
     [[nodiscard]] static EditLabEnvironment forModel(const AppModel &model);
 };
+
+// The kept-projects folder inside the program's data folder (`applicationFolder`); not created.
+[[nodiscard]] QString keptStudioProjectsFolder(const QString &applicationFolder);
 
 } // namespace tessary::editlab

@@ -85,10 +85,10 @@ EditLabView::~EditLabView()
     if (m_requests && m_clipMenuOn)
         m_requests->setClipEditing(false);
     m_keys->setDocument(nullptr);
-    // The Studio goes where no question can wait (the program quits, the shell takes its face down): a project
-    // without a file that holds something is kept in the Studio folder rather than lost.
-    if (m_document && StudioShell::asksBeforeLeaving(*m_document))
-        (void)m_document->keepInStudioFolder();
+    // Every way out that can wait asked already: the Studio goes where no question can wait (the program told to
+    // stop), and a project that would be lost is kept where it can be written rather than lost.
+    if (asksBeforeLeaving())
+        (void)m_document->keepWithoutAsking();
     if (m_document)
         m_document->close();
 }
@@ -135,12 +135,56 @@ void EditLabView::closeDocument()
     Q_EMIT documentChanged();
 }
 
+void EditLabView::giveUpDocument()
+{
+    if (!m_document)
+        return;
+    m_keys->setDocument(nullptr);
+    m_document->discardUnsavedEdits();
+    m_document.release()->deleteLater();
+    followClipSelection();
+    showStart();
+    Q_EMIT documentChanged();
+}
+
 void EditLabView::takePending()
 {
-    if (!m_services.handOff)
+    if (!m_services.handOff || !m_services.handOff->isPending())
         return;
+    if (asksBeforeLeaving()) {
+        QPointer<EditLabView> self(this);
+        leaveThen([self] {
+            if (self && self->m_services.handOff && !self->asksBeforeLeaving())
+                if (std::unique_ptr<editlab::EditLabDocument> document = self->m_services.handOff->take())
+                    self->open(std::move(document));
+        });
+        return;
+    }
     if (std::unique_ptr<editlab::EditLabDocument> document = m_services.handOff->take())
         open(std::move(document));
+}
+
+bool EditLabView::asksBeforeLeaving()
+{
+    if (!m_document)
+        return false;
+    m_document->flushPendingSave();
+    return StudioShell::asksBeforeLeaving(*m_document);
+}
+
+void EditLabView::leaveThen(std::function<void()> proceed)
+{
+    auto *shell = qobject_cast<EditStudio *>(m_shell);
+    if (!m_document || !shell) {
+        proceed();
+        return;
+    }
+    QPointer<EditLabView> self(this);
+    shell->leaveThen([self, proceed = std::move(proceed)](EditStudio::LeaveAnswer answer) {
+        if (self && answer == EditStudio::LeaveAnswer::discarded)
+            self->giveUpDocument();
+        proceed();
+    });
 }
 
 void EditLabView::followClipSelection()

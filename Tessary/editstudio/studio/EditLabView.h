@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/editlab/document/EditStudioHandOff.h"
+#include "Tessary/ui/LeaveGuard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -60,8 +61,10 @@ struct EditLabViewServices {
 // from the start screen (`open`) or from elsewhere through the hand-over, taken when the view comes on screen and on
 // every announcement. Opening a document that has a project file moves it to the front of the recent projects; a
 // document already open is closed first (its pending save is written). While a document is open the Studio's keys
-// read key presses inside the view and its Edit actions act on it. Main thread only.
-class EditLabView final : public QWidget {
+// read key presses inside the view and its Edit actions act on it. Every way out that can wait, a handed-over
+// document among them, asks about a project that would be lost first (LeaveGuard); where nothing can wait, the
+// view's going keeps such a project without asking (`EditLabDocument::keepWithoutAsking`). Main thread only.
+class EditLabView final : public QWidget, public LeaveGuard {
     Q_OBJECT
 
 public:
@@ -77,12 +80,19 @@ public:
     [[nodiscard]] EditStudioKeys &keys() const { return *m_keys; }
     [[nodiscard]] StudioPaneSizes paneSizes() const;
 
+    // Opens `document` in place of the one in front, whose pending save is written (open asks nothing: the ways in
+    // that replace a project ask first through leaveThen).
     void open(std::unique_ptr<editlab::EditLabDocument> document);
     // Commits a gesture still open, closes the document (its pending save is written) and returns to a fresh start
     // screen.
     void closeDocument();
-    // Opens the handed-over document, when there is one.
+    // Opens the handed-over document, when there is one; it waits in the hand-over while the person is asked about
+    // the project in front, and stays there when they choose to stay with it.
     void takePending();
+
+    [[nodiscard]] bool asksBeforeLeaving() override;
+    // After Don't Save the project is given up (nothing of it is written) and the start screen shows.
+    void leaveThen(std::function<void()> proceed) override;
 
 signals:
     void documentChanged();
@@ -92,6 +102,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Drops the document without writing what it has not written.
+    void giveUpDocument();
     void showStart();
     void showDocument();
     // The Clip menu (Split, Mark In, Mark Out, Remove Piece) is on while a clip of the open project is selected

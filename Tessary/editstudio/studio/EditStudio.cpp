@@ -13,6 +13,7 @@
 #include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
@@ -20,6 +21,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QCoroTask>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
@@ -417,13 +420,28 @@ void EditStudio::layoutPanes()
 
 void EditStudio::leave()
 {
-    if (m_document && StudioShell::asksBeforeLeaving(*m_document)) {
-        askBeforeLeaving();
+    QPointer<EditStudio> self(this);
+    leaveThen([self](LeaveAnswer) {
+        if (self)
+            self->closeDocument();
+    });
+}
+
+void EditStudio::leaveThen(std::function<void(LeaveAnswer)> leave)
+{
+    if (!m_document) {
+        leave(LeaveAnswer::kept);
         return;
     }
-    if (m_document)
-        m_document->save();
-    closeDocument();
+    // The project is written now: a disk that filled up shows before the project goes (and one that has room again
+    // takes the edits).
+    m_document->save();
+    if (!StudioShell::asksBeforeLeaving(*m_document)) {
+        leave(LeaveAnswer::kept);
+        return;
+    }
+    m_afterAnswer = std::move(leave);
+    askBeforeLeaving();
 }
 
 void EditStudio::closeDocument()
@@ -434,10 +452,23 @@ void EditStudio::closeDocument()
         m_close();
 }
 
+void EditStudio::answered(LeaveAnswer answer)
+{
+    std::function<void(LeaveAnswer)> leave = std::exchange(m_afterAnswer, nullptr);
+    if (!leave)
+        return;
+    if (answer == LeaveAnswer::discarded && m_document)
+        m_document->discardUnsavedEdits();
+    // The way out may take this view down: it runs once the question's own signal is over.
+    QTimer::singleShot(0, QCoreApplication::instance(), [leave = std::move(leave), answer] { leave(answer); });
+}
+
 void EditStudio::askBeforeLeaving()
 {
     if (findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion"), Qt::FindDirectChildrenOnly))
         return;
+    // A project with a file that cannot be written is saved elsewhere; one without a file gets its first.
+    const std::optional<QString> unwritten = m_document->recipePath().isEmpty() ? std::nullopt : m_document->saveFailure();
     auto *question = new QMessageBox(this);
     question->setObjectName(QStringLiteral("studio.leaveQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
@@ -446,9 +477,13 @@ void EditStudio::askBeforeLeaving()
     const QString title = studioText(QStringLiteral("Save this project?"));
     question->setWindowTitle(title);
     question->setText(title);
-    question->setInformativeText(
-        studioText(QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost.")));
-    QPushButton *save = question->addButton(studioText(QStringLiteral("Save…")), QMessageBox::AcceptRole);
+    question->setInformativeText(unwritten
+            ? mcp::fillFormat(studioText(QStringLiteral(
+                                  "This project's latest edits could not be written (%@). If you leave now, they are lost.")),
+                              {*unwritten})
+            : studioText(QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost.")));
+    QPushButton *save = question->addButton(studioText(unwritten ? QStringLiteral("Save As…") : QStringLiteral("Save…")),
+                                            QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("studio.leaveQuestion.save"));
     QPushButton *discard = question->addButton(studioText(QStringLiteral("Don't Save")), QMessageBox::DestructiveRole);
     discard->setObjectName(QStringLiteral("studio.leaveQuestion.discard"));
@@ -456,19 +491,32 @@ void EditStudio::askBeforeLeaving()
     cancel->setObjectName(QStringLiteral("studio.leaveQuestion.cancel"));
     question->setDefaultButton(save);
     question->setEscapeButton(cancel);
-    connect(question, &QDialog::finished, this, [this, question, save, discard] {
+    connect(question, &QDialog::finished, this, [this, question, save, discard, elsewhere = unwritten.has_value()] {
         if (question->clickedButton() == discard) {
-            closeDocument();
+            answered(LeaveAnswer::discarded);
             return;
         }
-        if (question->clickedButton() != save || !m_document)
+        if (question->clickedButton() != save || !m_document) {
+            m_afterAnswer = nullptr;
             return;
-        // The first save asks for the Studio folder; a panel cancelled or failed keeps the Studio open.
-        [](QPointer<EditStudio> self, QPointer<editlab::EditLabDocument> document) -> QCoro::Task<> {
-            co_await document->ensureSaved(std::nullopt);
-            if (self && document && !document->recipePath().isEmpty())
-                self->closeDocument();
-        }(this, m_document);
+        }
+        // The first save asks for the Studio folder, Save As for another file; a panel cancelled or a file that
+        // could not be written keeps the Studio open.
+        [](QPointer<EditStudio> self, QPointer<editlab::EditLabDocument> document, bool elsewhere) -> QCoro::Task<> {
+            bool saved = false;
+            if (elsewhere) {
+                saved = co_await document->saveElsewhere();
+            } else {
+                co_await document->ensureSaved(std::nullopt);
+                saved = document && !document->recipePath().isEmpty() && !document->saveFailure();
+            }
+            if (!self)
+                co_return;
+            if (saved && document)
+                self->answered(LeaveAnswer::kept);
+            else
+                self->m_afterAnswer = nullptr;
+        }(this, m_document, elsewhere);
     });
     question->open();
 }

@@ -65,12 +65,15 @@ private:
 // narration changed elsewhere, and the library | player | inspector row over the timeline, split by splitters whose
 // sizes are written to the user defaults at each move (as is the library pane's tab). The export status marks a
 // render's result with a green check and a failure with an orange warning. Panes not built yet show a calm
-// placeholder. `close` runs after the back button has saved the document (or the person chose not to save a project
-// that has no file).
+// placeholder. `close` runs after the back button has saved the document (or the person chose not to keep a project
+// that would be lost).
 class EditStudio final : public QWidget {
     Q_OBJECT
 
 public:
+    // How the person let a project that would be lost go: saved, or given up.
+    enum class LeaveAnswer { kept, discarded };
+
     EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defaults> defaults, std::function<void()> close,
                QWidget *parent = nullptr);
 
@@ -91,15 +94,24 @@ public:
     [[nodiscard]] QWidget *library() const { return m_library; }
     [[nodiscard]] QWidget *inspector() const { return m_inspector; }
 
+    // Every way out of the open project. A project that loses nothing by going (a failed save is tried once more
+    // first) goes at once: `leave` runs now with `kept`. Otherwise "Save this project?" is asked (window-modal,
+    // `studio.leaveQuestion`): Save… is the project's first save into the Studio folder, or Save As… another file
+    // when its own cannot be written; Don't Save drops the edits not written; Cancel stays. `leave` runs on a later
+    // turn once the answer lets the project go; never after Cancel or a save that was cancelled or failed. A question
+    // already open takes the newer way out.
+    void leaveThen(std::function<void(LeaveAnswer)> leave);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The back button: a project without a file that holds something is asked about first ("Save this project?",
-    // window-modal, `studio.leaveQuestion`); any other is saved and closed.
+    // The back button: leaves the project (leaveThen) for the start screen.
     void leave();
     void askBeforeLeaving();
+    // The question's answer, on the turn after it.
+    void answered(LeaveAnswer answer);
     void closeDocument();
     void refresh();
     void layoutPanes();
@@ -108,6 +120,8 @@ private:
     QPointer<editlab::EditLabDocument> m_document;
     std::shared_ptr<Defaults> m_defaults;
     std::function<void()> m_close;
+    // The way out the open question waits to take.
+    std::function<void(LeaveAnswer)> m_afterAnswer;
     StudioPaneSizes m_sizes;
     QString m_libraryTab;
     bool m_playerOnly = false;

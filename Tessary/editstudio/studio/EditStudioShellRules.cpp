@@ -64,7 +64,7 @@ QString saveState(const editlab::EditLabDocument &document)
 bool asksBeforeLeaving(const editlab::EditLabDocument &document)
 {
     if (!document.recipePath().isEmpty())
-        return false;
+        return document.saveFailure().has_value();
     const EditRecipe &recipe = document.recipe();
     const auto holds = [](const auto &list) { return list && !list->isEmpty(); };
     return !recipe.segments.isEmpty() || holds(recipe.layers) || holds(recipe.overlays) || holds(recipe.audio)

@@ -47,7 +47,8 @@ inline constexpr double kSplitterThickness = 6;
 // file cannot be written (keys of the interface language's texts).
 [[nodiscard]] QString saveState(const editlab::EditLabDocument &document);
 // Leaving asks "Save this project?" first: the project has no file and holds something (a segment, layer, title,
-// sound, music, effect or adjustment). A blank project goes without a question.
+// sound, music, effect or adjustment), or its file could not be written with its latest edits. A blank project
+// goes without a question.
 [[nodiscard]] bool asksBeforeLeaving(const editlab::EditLabDocument &document);
 // "Exporting…" while a render runs, else "Export on this computer" for a film's project, else "Export".
 [[nodiscard]] QString renderButtonText(bool exporting, bool filmProject);

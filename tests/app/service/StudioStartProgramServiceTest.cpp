@@ -5,9 +5,13 @@
 
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/app/AppController.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editstudio/kit/StudioOpenCard.h"
@@ -31,10 +35,19 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <csignal>
+
+#include <unistd.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -44,7 +57,9 @@ namespace {
 // The Create side panel's "Studio" row pressed: the Studio's face with its start screen, or none (a failure said).
 editstudio::EditLabView *studioFromTheSidePanel(MainWindow &window)
 {
-    auto *row = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.studio"));
+    QAbstractButton *row = nullptr;
+    // A window that opened on the welcome builds its main layout after its first paint.
+    (void)waitUntil([&] { return (row = window.findChild<QAbstractButton *>(QStringLiteral("sidePanelRow.studio"))); });
     if (!row) {
         ADD_FAILURE() << "no Studio row";
         return nullptr;
@@ -327,4 +342,260 @@ TEST(StudioStartProgramService, AnEmptyProjectTakesATitleTemplateAndAFilterFromT
     ASSERT_NE(inspector->currentPage(), nullptr);
     EXPECT_EQ(inspector->currentPage()->objectName(), QStringLiteral("studio.inspector.page.adjust"));
     window.hide();
+}
+
+namespace {
+
+// The Studio from the side panel, an empty project, and the text panel's first template on it: a project that holds
+// something and has no file. None (a failure said) when a step fails.
+editlab::EditLabDocument *titledEmptyProject(MainWindow &window, editstudio::EditLabView *&entry)
+{
+    entry = studioFromTheSidePanel(window);
+    if (!entry)
+        return nullptr;
+    auto *empty = entry->findChild<QAbstractButton *>(QStringLiteral("studio.start.empty"));
+    if (!empty) {
+        ADD_FAILURE() << "no empty project";
+        return nullptr;
+    }
+    empty->click();
+    if (!waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }) || !chooseLibraryTab(window, QStringLiteral("text"))) {
+        ADD_FAILURE() << "no project or no text panel";
+        return nullptr;
+    }
+    editstudio::StudioTile *style = nullptr;
+    if (!waitUntil([&] { return (style = shownTile(window, u"studio.library.textStyle.")) != nullptr; })) {
+        ADD_FAILURE() << "no title template";
+        return nullptr;
+    }
+    style->click();
+    editlab::EditLabDocument *document = entry->document();
+    if (!waitUntil([&] { return !document->recipe().overlays.value_or(QList<EditRecipe::Overlay>{}).isEmpty(); })) {
+        ADD_FAILURE() << "the template did not land";
+        return nullptr;
+    }
+    return document;
+}
+
+// The Studio's question about the project in front, once it shows.
+QMessageBox *leaveQuestion(MainWindow &window)
+{
+    QMessageBox *question = nullptr;
+    (void)waitUntil([&] {
+        question = window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion"));
+        return question && question->isVisible();
+    });
+    return question;
+}
+
+// Presses one of the question's buttons ("save", "discard", "cancel") and waits until it is gone.
+bool answer(MainWindow &window, const char *button)
+{
+    QMessageBox *question = leaveQuestion(window);
+    if (!question)
+        return false;
+    auto *pressed = question->findChild<QPushButton *>(QStringLiteral("studio.leaveQuestion.") + QLatin1String(button));
+    if (!pressed)
+        return false;
+    pressed->click();
+    return waitUntil([&] { return !window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")); });
+}
+
+// The menu bar's item with `shortcut`.
+QAction *menuItemWithShortcut(MainWindow &window, const QKeySequence &shortcut)
+{
+    for (QAction *menu : window.menuBar()->actions()) {
+        for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{}) {
+            if (item->shortcut() == shortcut)
+                return item;
+        }
+    }
+    ADD_FAILURE() << "no menu item " << shortcut.toString().toStdString();
+    return nullptr;
+}
+
+// Every file below `folder`.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        files.append(walk.next());
+    return files;
+}
+
+} // namespace
+
+// A home where no Studio folder was chosen: an empty project with a title, then each way out of the Studio that can
+// wait shows the same question; Cancel keeps the project and the Studio, Don't Save leaves and writes nothing.
+TEST(StudioStartProgramService, EveryWayOutOfTheStudioAsksAboutAProjectThatWouldBeLost)
+{
+    struct WayOut {
+        const char *name;
+        std::function<void(ProgramOnStandIn &)> take;
+        // The way out was taken (after Don't Save).
+        std::function<bool(ProgramOnStandIn &, editstudio::EditLabView &)> taken;
+    };
+    const auto leftTheStudio = [](ProgramOnStandIn &stand, editstudio::EditLabView &) {
+        return stand.program->window().root().face() == RootView::Face::main;
+    };
+    QPointer<editlab::EditLabDocument> handedOver;
+    const WayOut ways[] = {
+        {"Ctrl+1",
+         [](ProgramOnStandIn &stand) {
+             menuItemWithShortcut(stand.program->window(), QKeySequence(Qt::CTRL | Qt::Key_1))->trigger();
+         },
+         leftTheStudio},
+        {"Ctrl+[",
+         [](ProgramOnStandIn &stand) {
+             menuItemWithShortcut(stand.program->window(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft))->trigger();
+         },
+         leftTheStudio},
+        {"the account menu's My work",
+         [](ProgramOnStandIn &stand) {
+             RootTopBar *bar = stand.program->window().root().topBar();
+             bar->accountMenu()->findChild<QAction *>(QStringLiteral("account.go.library"))->trigger();
+         },
+         [](ProgramOnStandIn &stand, editstudio::EditLabView &) {
+             return stand.program->window().root().face() == RootView::Face::main
+                 && stand.program->window().root().navigator().screen().is(AppTool::library);
+         }},
+        {"the window's close", [](ProgramOnStandIn &stand) { stand.program->window().close(); },
+         [](ProgramOnStandIn &stand, editstudio::EditLabView &) { return !stand.program->window().isVisible(); }},
+        {"a finished Edit the cut",
+         [&handedOver](ProgramOnStandIn &stand) {
+             AppModel &model = *stand.program->model();
+             auto film = std::make_unique<editlab::EditLabDocument>(EditRecipe(), QString(),
+                                                                    editlab::EditLabEnvironment::forModel(model));
+             handedOver = film.get();
+             editlab::EditStudioHandOff::of(model)->post(std::move(film));
+         },
+         [&handedOver](ProgramOnStandIn &, editstudio::EditLabView &entry) {
+             return handedOver && entry.document() == handedOver.data();
+         }},
+    };
+    for (const WayOut &way : ways) {
+        SCOPED_TRACE(way.name);
+        ProgramOnStandIn stand;
+        MainWindow &window = stand.program->window();
+        window.show();
+        AppModel &model = *stand.program->model();
+        editstudio::EditLabView *entry = nullptr;
+        QPointer<editlab::EditLabDocument> project = titledEmptyProject(window, entry);
+        ASSERT_NE(project, nullptr);
+        const QString kept = editlab::keptStudioProjectsFolder(model.folders().applicationSupportFolder());
+
+        // Cancel: the Studio and its project stay.
+        way.take(stand);
+        ASSERT_NE(leaveQuestion(window), nullptr);
+        EXPECT_EQ(leaveQuestion(window)->windowModality(), Qt::WindowModal);
+        ASSERT_TRUE(answer(window, "cancel"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.root().face(), RootView::Face::studio);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(entry->document(), project.data());
+
+        // Don't Save: the way out is taken and nothing is written, now or when the program ends.
+        way.take(stand);
+        ASSERT_TRUE(answer(window, "discard"));
+        EXPECT_TRUE(waitUntil([&] { return way.taken(stand, *entry); }));
+        EXPECT_TRUE(waitUntil([&] { return !project; })) << "the project is given up";
+        EXPECT_TRUE(editlab::EditLabRecents::stored(*editlab::EditLabFolders::of(model)->context().defaults).isEmpty());
+        stand.program.reset();
+        EXPECT_TRUE(filesBelow(kept).isEmpty()) << filesBelow(kept).join(u' ').toStdString();
+    }
+}
+
+// A project whose folder cannot be written any more (gone, as a full disk refuses it): a trim shows "Not saved", and
+// Quit asks first; Save As… to another folder keeps the trim there, and only then does the program quit.
+TEST(StudioStartProgramService, QuittingWithEditsTheProjectFolderCannotTakeAsksAndSaveAsKeepsThem)
+{
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    ProgramOnStandIn stand(ProgramOnStandIn::Setup{{}, [chooser](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+    }, {}});
+    MainWindow &window = stand.program->window();
+    window.show();
+    AppModel &model = *stand.program->model();
+    QDir full(stand.folder.filePath(QStringLiteral("Full disk")));
+    ASSERT_TRUE(QDir().mkpath(full.path()));
+    EditRecipe recipe;
+    EditRecipe::Segment clip;
+    clip.file = stand.folder.filePath(QStringLiteral("Videos/harbour.mp4"));
+    recipe.segments = {clip};
+    const QString project = full.filePath(QStringLiteral("Harbour.editlab.json"));
+    recipe.writeProjectFile(project);
+
+    editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+    ASSERT_NE(entry, nullptr);
+    editlab::EditStudioHandOff::of(model)->post(
+        editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+    ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+    editlab::EditLabDocument *document = entry->document();
+    ASSERT_TRUE(full.removeRecursively());
+    document->edit([](EditRecipe &edited) { edited.segments[0].end = 0.5; });
+
+    window.quitAction()->trigger();
+    QMessageBox *question = leaveQuestion(window);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(editstudio::StudioShell::saveState(*document), QStringLiteral("Not saved: trying again"));
+    EXPECT_EQ(question->findChild<QPushButton *>(QStringLiteral("studio.leaveQuestion.save"))->text(),
+              QStringLiteral("Save As…"));
+    EXPECT_FALSE(stand.program->controller().isQuitting());
+
+    const QDir elsewhere(stand.folder.filePath(QStringLiteral("Elsewhere")));
+    ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
+    const QString saved = elsewhere.filePath(QStringLiteral("Harbour.editlab.json"));
+    chooser->answers.push_back(saved);
+    ASSERT_TRUE(answer(window, "save"));
+    ASSERT_TRUE(waitUntil([&] { return stand.program->controller().isQuitting(); }));
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::save), 1);
+    const EditRecipe onDisk = EditRecipe::readProjectFile(saved);
+    EXPECT_EQ(onDisk.segments.value(0).end, 0.5);
+    EXPECT_EQ(editlab::EditLabRecents::stored(*editlab::EditLabFolders::of(model)->context().defaults).value(0), saved);
+    EXPECT_EQ(document->recipePath(), saved);
+    EXPECT_FALSE(document->saveFailure().has_value());
+}
+
+// The program told to stop (SIGTERM) while the Studio holds a project with a title and no file, in a home without a
+// Studio folder: nothing is asked, the project is kept in the program's kept-projects folder, and the next start
+// lists it on the Studio's start screen.
+TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLostAndTheNextStartListsIt)
+{
+    ProgramOnStandIn stand;
+    ASSERT_TRUE(stand.showSignedIn());
+    MainWindow &window = stand.program->window();
+    AppModel &model = *stand.program->model();
+    editstudio::EditLabView *entry = nullptr;
+    editlab::EditLabDocument *document = titledEmptyProject(window, entry);
+    ASSERT_NE(document, nullptr);
+    const EditRecipe made = document->recipe();
+    const QString kept = editlab::keptStudioProjectsFolder(model.folders().applicationSupportFolder());
+
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return stand.program->controller().isQuitting(); }));
+    EXPECT_EQ(window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")), nullptr);
+    stand.program.reset();
+    const QString file = QDir(kept).filePath(QStringLiteral("Untitled.editlab.json"));
+    ASSERT_TRUE(QFileInfo(file).isFile()) << filesBelow(stand.folder.path()).join(u' ').toStdString();
+    EXPECT_EQ(EditRecipe::readProjectFile(file).overlays, made.overlays);
+
+    // The next start: the Studio's start screen lists the kept project.
+    AppEnvironment environment = AppEnvironment::forTests(stand.folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    stand.program = std::make_unique<Program>(environment);
+    MainWindow &again = stand.program->window();
+    again.show();
+    stand.program->model()->setRequiresWelcome(false);
+    editstudio::EditLabView *next = studioFromTheSidePanel(again);
+    ASSERT_NE(next, nullptr);
+    auto *start = qobject_cast<editstudio::EditLabStart *>(next->startScreen());
+    ASSERT_NE(start, nullptr);
+    editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(grid->projects().begin(), grid->projects().end(),
+                           [&](const editstudio::EditStudioProject &each) { return each.path == file; });
+    }));
+    again.hide();
 }

@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -331,27 +333,58 @@ TEST(EditLabDocumentMedia, AProjectFirstSavedThroughExportKeepsItsClipsAndJoinsT
     EXPECT_TRUE(EditLabRecents::list(*rig.folders).contains(project));
 }
 
-TEST(EditLabDocumentMedia, WhereNoQuestionCanWaitAProjectWithoutAFileIsKeptInTheStudioFolder)
+TEST(EditLabDocumentMedia, WhereNoQuestionCanWaitAProjectThatWouldBeLostIsKeptWhereItCanBeWritten)
 {
-    // No Studio folder chosen yet: nothing is written.
+    // No Studio folder chosen yet: the program's kept-projects folder takes it, without a question.
     MediaRig unset(true);
+    const QString kept = unset.path(QStringLiteral("data/Kept projects"));
     auto lost = unset.makeWithMedia(clipsRecipe({unset.path(QStringLiteral("a.mov"))}));
-    EXPECT_FALSE(lost->keepInStudioFolder());
-    EXPECT_TRUE(lost->recipePath().isEmpty());
+    EXPECT_FALSE(lost->keepWithoutAsking()) << "no folder to keep it in";
     EXPECT_TRUE(unset.chooser->requests.isEmpty()) << "nothing is asked";
+    EditLabEnvironment environment = lost->environment();
+    environment.keptProjectsFolder = kept;
+    auto document = std::make_unique<EditLabDocument>(clipsRecipe({unset.path(QStringLiteral("a.mov"))}), QString(),
+                                                      environment);
+    EXPECT_TRUE(document->keepWithoutAsking());
+    EXPECT_EQ(document->recipePath(), QDir(kept).filePath(QStringLiteral("Untitled.editlab.json")));
+    EXPECT_EQ(EditRecipe::readProjectFile(document->recipePath()), document->recipe());
+    EXPECT_EQ(QFileInfo(kept).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(EditLabRecents::stored(*unset.folders->defaults).value(0), document->recipePath());
+    EXPECT_TRUE(unset.chooser->requests.isEmpty());
 
+    // A Studio folder is set: it takes the projects without a file, each under the next free name.
     MediaRig rig;
     ASSERT_EQ(QCoro::waitFor(chooseStudioFolder(*rig.folders)), rig.studio);
     const qsizetype asked = rig.chooser->requests.size();
     for (const char *expected : {"Untitled.editlab.json", "Untitled 2.editlab.json"}) {
-        auto document = rig.makeWithMedia(clipsRecipe({rig.path(QStringLiteral("Videos/a.mov"))}));
-        EXPECT_TRUE(document->keepInStudioFolder());
+        auto each = rig.makeWithMedia(clipsRecipe({rig.path(QStringLiteral("Videos/a.mov"))}));
+        EXPECT_TRUE(each->keepWithoutAsking());
         const QString file = QDir(rig.studio).filePath(QString::fromLatin1(expected));
-        EXPECT_EQ(document->recipePath(), file);
-        EXPECT_EQ(EditRecipe::readProjectFile(file), document->recipe());
+        EXPECT_EQ(each->recipePath(), file);
+        EXPECT_EQ(EditRecipe::readProjectFile(file), each->recipe());
         EXPECT_EQ(EditLabRecents::stored(*rig.folders->defaults).value(0), file);
     }
     EXPECT_EQ(rig.chooser->requests.size(), asked);
+
+    // A project whose own folder went: its latest edits are kept under its name in the kept-projects folder, its clip
+    // still found from there.
+    const QString gone = rig.path(QStringLiteral("Gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    const QString clip = rig.path(QStringLiteral("Videos/a.mov"));
+    EditLabEnvironment keeping = rig.makeWithMedia(EditRecipe())->environment();
+    keeping.keptProjectsFolder = rig.path(QStringLiteral("Kept"));
+    QDir(rig.studio).removeRecursively();
+    auto moved = std::make_unique<EditLabDocument>(clipsRecipe({clip}), QDir(gone).filePath(QStringLiteral("Trip.editlab.json")),
+                                                   keeping);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    moved->edit([](EditRecipe &recipe) { recipe.title = QStringLiteral("latest"); });
+    moved->save();
+    ASSERT_TRUE(moved->saveFailure().has_value());
+    EXPECT_TRUE(moved->keepWithoutAsking());
+    EXPECT_EQ(moved->recipePath(), QDir(keeping.keptProjectsFolder).filePath(QStringLiteral("Trip.editlab.json")));
+    const EditRecipe onDisk = EditRecipe::readProjectFile(moved->recipePath());
+    EXPECT_EQ(onDisk.title, QStringLiteral("latest"));
+    EXPECT_EQ(resolveRecipePath(onDisk.segments[0].file, keeping.keptProjectsFolder, keeping.homeFolder), clip);
 }
 
 } // namespace
