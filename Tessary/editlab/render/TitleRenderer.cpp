@@ -183,6 +183,101 @@ EditRecipe::Overlay styleOf(const EditRecipe::Overlay &overlay)
     return style;
 }
 
+// The installed symbol drawing, or none.
+std::shared_ptr<SymbolImages> symbolDrawing()
+{
+    const std::lock_guard lock(symbolMutex());
+    return installedSymbols();
+}
+
+// One running-max pass over `count` values spaced `step` apart with a window of `radius` each side.
+void maxPass(uchar *values, int count, std::ptrdiff_t step, int radius, std::vector<uchar> &scratch)
+{
+    scratch.resize(std::size_t(count));
+    for (int index = 0; index < count; ++index)
+        scratch[std::size_t(index)] = values[index * step];
+    for (int index = 0; index < count; ++index) {
+        uchar most = 0;
+        for (int other = std::max(index - radius, 0); other <= std::min(index + radius, count - 1); ++other)
+            most = std::max(most, scratch[std::size_t(other)]);
+        values[index * step] = most;
+    }
+}
+
+// The alpha of a picture grown by `radius` pixels on every side: the shape an outline of twice that width centred on
+// its edge covers. Grown in steps of at most one pixel, so the corners come out round rather than square.
+QImage grownAlpha(const QImage &alpha, double radius)
+{
+    QImage grown = alpha;
+    const int steps = int(std::ceil(std::max(radius, 0.0)));
+    std::vector<uchar> scratch;
+    for (int step = 0; step < steps; ++step) {
+        // The last step covers only what is left of the radius: a softer edge, not a whole pixel.
+        const bool partial = step == steps - 1 && radius < steps;
+        const QImage before = partial ? grown : QImage();
+        // Alternate a cross and a square step (their mix is an octagon, close to a circle).
+        const bool square = step % 2 == 1;
+        QImage next = grown;
+        for (int y = 0; y < next.height(); ++y)
+            maxPass(next.scanLine(y), next.width(), 1, 1, scratch);
+        QImage across = square ? next : grown;
+        uchar *bits = across.bits();
+        for (int x = 0; x < across.width(); ++x)
+            maxPass(bits + x, across.height(), across.bytesPerLine(), 1, scratch);
+        if (!square) {
+            for (int y = 0; y < next.height(); ++y) {
+                uchar *row = next.scanLine(y);
+                const uchar *column = across.constScanLine(y);
+                for (int x = 0; x < next.width(); ++x)
+                    row[x] = std::max(row[x], column[x]);
+            }
+        } else {
+            next = across;
+        }
+        if (partial) {
+            const double share = radius - (steps - 1);
+            for (int y = 0; y < next.height(); ++y) {
+                uchar *row = next.scanLine(y);
+                const uchar *old = before.constScanLine(y);
+                for (int x = 0; x < next.width(); ++x)
+                    row[x] = uchar(std::lround(old[x] + (row[x] - old[x]) * share));
+            }
+        }
+        grown = std::move(next);
+    }
+    return grown;
+}
+
+// The alpha channel of a premultiplied picture.
+QImage alphaOf(const QImage &picture)
+{
+    QImage alpha(picture.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        uchar *row = alpha.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = uchar(qAlpha(pixels[x]));
+    }
+    return alpha;
+}
+
+// The mask in one colour, its alpha scaled by `strength`.
+QImage tinted(const QImage &mask, const QColor &color, double strength)
+{
+    QImage picture(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb premultiplied = color.rgba();
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar *alpha = mask.constScanLine(y);
+        auto *pixels = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            const double share = alpha[x] / 255.0 * strength * qAlpha(premultiplied) / 255.0;
+            pixels[x] = qRgba(int(std::lround(qRed(premultiplied) * share)), int(std::lround(qGreen(premultiplied) * share)),
+                              int(std::lround(qBlue(premultiplied) * share)), int(std::lround(255 * share)));
+        }
+    }
+    return picture;
+}
+
 QImage blankPicture(int width, int height)
 {
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -289,6 +384,12 @@ std::optional<TextLines> layOutText(const QString &text, const EditRecipe::Overl
         return std::nullopt;
     TextLines lines;
     lines.style = TitleRenderer::textStyle(overlay, fontSize);
+    if (isEmojiSticker(overlay)) {
+        const std::shared_ptr<SymbolImages> symbols = symbolDrawing();
+        const QString family = symbols ? symbols->emojiFamily() : QString();
+        if (!family.isEmpty())
+            lines.style.font.setFamilies({family});
+    }
     // Unhinted outlines and advances: the same shapes at every size and on every machine.
     lines.style.font.setHintingPreference(QFont::PreferNoHinting);
     lines.margin = fontSize / 3;
@@ -324,6 +425,78 @@ std::optional<TextLines> layOutText(const QString &text, const EditRecipe::Overl
 
 } // namespace
 
+namespace {
+
+// Where a laid-out line starts, placed by the alignment within the text rectangle.
+QPointF lineOffset(const TextLines &lines, const QTextLine &line)
+{
+    const double textWidth = lines.canvas.width() - 2 * lines.margin;
+    double shift = 0;
+    if (lines.style.alignment & Qt::AlignRight)
+        shift = textWidth - line.naturalTextWidth();
+    else if (lines.style.alignment & Qt::AlignHCenter)
+        shift = (textWidth - line.naturalTextWidth()) / 2;
+    return QPointF(lines.margin + shift, lines.margin);
+}
+
+// Draws the title's background and the shadow that `shape` (an alpha mask of the picture's size) casts; what casts it
+// is drawn over them by the caller.
+void drawBackdrop(QPainter &painter, const TextLines &lines, double fontSize, QImage shape)
+{
+    const TextTitleStyle &style = lines.style;
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (style.background) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(qColor(*style.background));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(lines.canvas)), fontSize / 4, fontSize / 4);
+    }
+    if (style.shadow) {
+        blurAlpha(shape, 0.125 * fontSize / 2);
+        painter.drawImage(QPointF(0, fontSize / 20), tinted(shape, Qt::black, 0.6));
+    }
+}
+
+// An emoji sticker: the laid-out glyphs drawn as the faces' own pictures (colour where the face has colour), then
+// the outline and shadow from the shape those pictures cover.
+QImage drawEmojiPicture(const TextLines &lines, double fontSize)
+{
+    const TextTitleStyle &style = lines.style;
+    const QTextLayout &layout = *lines.layout;
+
+    QImage face = blankPicture(lines.canvas.width(), lines.canvas.height());
+    {
+        QPainter painter(&face);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // A character the emoji face lacks comes from a text face, in the sticker's colour.
+        painter.setPen(qColor(style.color));
+        for (int index = 0; index < layout.lineCount(); ++index) {
+            const QTextLine line = layout.lineAt(index);
+            const QPointF offset = lineOffset(lines, line);
+            for (const QGlyphRun &run : line.glyphRuns())
+                painter.drawGlyphRun(offset, run);
+        }
+    }
+    const QImage shape = alphaOf(face);
+    const QImage outline = style.outline ? grownAlpha(shape, style.outlineWidth / 2) : QImage();
+    QImage picture = blankPicture(lines.canvas.width(), lines.canvas.height());
+    QPainter painter(&picture);
+    // The outline casts the shadow when there is one, else the picture itself.
+    drawBackdrop(painter, lines, fontSize, style.outline ? outline : shape);
+    if (style.outline)
+        painter.drawImage(QPointF(0, 0), tinted(outline, qColor(*style.outline), 1));
+    painter.drawImage(QPointF(0, 0), face);
+    painter.end();
+    return picture;
+}
+
+} // namespace
+
+bool isEmojiSticker(const EditRecipe::Overlay &overlay)
+{
+    return overlay.kind == QStringLiteral("sticker") && !overlay.symbol && overlay.text && !overlay.text->isEmpty();
+}
+
 std::optional<QSize> TitleRenderer::overlayTextSize(const QString &text, const EditRecipe::Overlay &overlay,
                                                     double fontSize, double maxWidth)
 {
@@ -346,19 +519,15 @@ std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const 
     const int canvasHeightPixels = lines->canvas.height();
     const QFontMetricsF metrics(style.font, lines->device.get());
 
+    if (isEmojiSticker(overlay))
+        return drawEmojiPicture(*lines, fontSize);
     // The glyph outlines of every line, placed by the alignment within the text rectangle. They are the laid-out
     // glyphs themselves, in the layout's own fonts and positions, so what is drawn is exactly what was measured.
-    const double textWidth = width - 2 * margin;
     QPainterPath glyphs;
     for (int index = 0; index < layout.lineCount(); ++index) {
         const QTextLine line = layout.lineAt(index);
-        double shift = 0;
-        if (style.alignment & Qt::AlignRight)
-            shift = textWidth - line.naturalTextWidth();
-        else if (style.alignment & Qt::AlignHCenter)
-            shift = (textWidth - line.naturalTextWidth()) / 2;
-        const QPointF offset(margin + shift, margin);
-        const QPointF origin(margin + shift, margin + line.y() + line.ascent());
+        const QPointF offset = lineOffset(*lines, line);
+        const QPointF origin(offset.x(), margin + line.y() + line.ascent());
         const QList<QGlyphRun> runs = line.glyphRuns();
         for (const QGlyphRun &run : runs) {
             const QRawFont font = run.rawFont();
@@ -384,35 +553,20 @@ std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const 
         outline = stroker.createStroke(glyphs);
     }
 
+    // The outline casts the shadow when there is one, else the text itself.
+    QImage mask;
+    if (style.shadow) {
+        mask = QImage(width, canvasHeightPixels, QImage::Format_Alpha8);
+        mask.fill(0);
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.setPen(Qt::NoPen);
+        maskPainter.setBrush(Qt::black);
+        maskPainter.drawPath(style.outline ? outline : glyphs);
+    }
     QImage picture = blankPicture(width, canvasHeightPixels);
     QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (style.background) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(qColor(*style.background));
-        painter.drawRoundedRect(QRectF(0, 0, width, canvasHeightPixels), fontSize / 4, fontSize / 4);
-    }
-    if (style.shadow) {
-        // The outline casts the shadow when there is one, else the text itself.
-        QImage mask(width, canvasHeightPixels, QImage::Format_Alpha8);
-        mask.fill(0);
-        {
-            QPainter maskPainter(&mask);
-            maskPainter.setRenderHint(QPainter::Antialiasing);
-            maskPainter.setPen(Qt::NoPen);
-            maskPainter.setBrush(Qt::black);
-            maskPainter.drawPath(style.outline ? outline : glyphs);
-        }
-        blurAlpha(mask, 0.125 * fontSize / 2);
-        QImage shadow = blankPicture(width, canvasHeightPixels);
-        for (int y = 0; y < canvasHeightPixels; ++y) {
-            const uchar *alpha = mask.constScanLine(y);
-            auto *pixels = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                pixels[x] = qRgba(0, 0, 0, int(std::lround(alpha[x] * 0.6)));
-        }
-        painter.drawImage(QPointF(0, fontSize / 20), shadow);
-    }
+    drawBackdrop(painter, *lines, fontSize, std::move(mask));
     painter.setPen(Qt::NoPen);
     if (style.outline) {
         painter.setBrush(qColor(*style.outline));
@@ -441,11 +595,7 @@ std::optional<QImage> TitleRenderer::drawSymbolImage(const QString &name, const 
     const double drawnSize = pointSize * kSymbolDrawShare;
     if (!(drawnSize > 0) || !(drawnSize <= kLargestSide))
         return std::nullopt;
-    std::shared_ptr<SymbolImages> symbols;
-    {
-        const std::lock_guard lock(symbolMutex());
-        symbols = installedSymbols();
-    }
+    const std::shared_ptr<SymbolImages> symbols = symbolDrawing();
     if (!symbols)
         return std::nullopt;
     std::optional<QImage> picture = symbols->draw(name, color, drawnSize);

@@ -25,7 +25,13 @@ public:
     // The symbol in the colour at the point size (taken as pixels); none for an unknown name.
     [[nodiscard]] virtual std::optional<QImage> draw(const QString &name, const RGBAColor &color,
                                                      double pointSize) = 0;
+    // The colour emoji face that emoji stickers are drawn from; empty leaves the choice to the font fallback.
+    [[nodiscard]] virtual QString emojiFamily() const { return {}; }
 };
+
+// An emoji sticker: a sticker overlay with text and no symbol. It is drawn from the colour emoji face's own
+// pictures, which have no outlines.
+[[nodiscard]] bool isEmojiSticker(const EditRecipe::Overlay &overlay);
 
 // The sizes of a text title at a render size: the font size in points (pixels here), the wrapping width and the
 // margin around the text.
@@ -49,8 +55,9 @@ struct TextTitleStyle {
     Qt::Alignment alignment = Qt::AlignHCenter;
 };
 
-// Title pictures of overlays: text, symbol stickers and picture files, drawn on premultiplied ARGB pictures with
-// QPainter (no window needed, any thread). Text and symbol pictures are cached process-wide under keys that leave
+// Title pictures of overlays: text, symbol and emoji stickers and picture files, drawn on premultiplied ARGB
+// pictures with QPainter (no window needed, any thread). Text is filled from its glyph outlines; an emoji sticker is
+// the emoji face's own colour picture at the sticker's size, its shadow and outline taken from that picture's shape. Text and symbol pictures are cached process-wide under keys that leave
 // out placement, timing and animation, so moving or retiming a title never redraws it; the cache holds at most 256 MB
 // of pixels, least recently used first out, and failures are never cached.
 class TitleRenderer {

@@ -9,6 +9,7 @@
 #include "Tessary/platform/AppInfo.h"
 #include "tests/editlab/support/FilmChecks.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/editlab/support/TitledFrames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -191,25 +192,15 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A two-second film of a generated clip at 320 × 180 and 10 fps with a wide title low in the frame and a red star
-// sticker at the left.
+// A two-second film of a generated clip at 320 × 180 and 10 fps with a wide title low in the frame, a red star
+// sticker at the left and a fire emoji sticker at the right (as the library's Stickers panel places one).
 QString titledProject(const QString &folder)
 {
     EditRecipe recipe;
     EditRecipe::Segment clip;
     clip.file = testmedia::codedFrames(30, 2, false);
     recipe.segments = {clip};
-    EditRecipe::Overlay title;
-    title.text = QStringLiteral("Hello Tessary");
-    title.duration = 2;
-    title.y = 0.75;
-    EditRecipe::Overlay star;
-    star.symbol = QStringLiteral("star.fill");
-    star.color = QStringLiteral("#FF0000");
-    star.duration = 2;
-    star.x = 0.2;
-    star.y = 0.3;
-    recipe.overlays = QList<EditRecipe::Overlay>{title, star};
+    recipe.overlays = testmedia::titleStarAndFire(2);
     recipe.output = EditRecipe::Output{qint64(320), qint64(180), qint64(10), {}};
     const QString project = QDir(folder).filePath(QStringLiteral("titled.editlab.json"));
     recipe.writeProjectFile(project);
@@ -233,11 +224,8 @@ TEST(FilmRenderProgram, TitlesAndStickersComeOutTheSameWhateverTheScreenResoluti
         middles.append(middle->image);
     }
     EXPECT_EQ(middles[0], middles[1]);
-    // The sticker is drawn: red around its centre, where the clip is grey.
-    const QColor star = middles[0].pixelColor(64, 54);
-    EXPECT_GT(star.red(), 180) << star.name().toStdString();
-    EXPECT_LT(star.green(), 90) << star.name().toStdString();
-    EXPECT_LT(star.blue(), 90) << star.name().toStdString();
+    // The stickers and the title are drawn, the emoji in its own colours.
+    testmedia::expectTitleStarAndFire(middles[0]);
 }
 
 TEST(FilmRenderProgram, RefusesToWriteOverAClipOfTheProjectUnderAnyName)

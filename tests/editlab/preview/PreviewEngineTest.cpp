@@ -2,16 +2,19 @@
 // failed, not ready), scrub coalescing, paused redraws from kept frames, the clock from the sound or the steady
 // clock, frames in order at 720p, the end of the film, an emptied preview, and one exact seek through real files.
 
+#include "Tessary/editlab/cli/SymbolSetImages.h"
 #include "Tessary/editlab/preview/PreviewAudioOutput.h"
 #include "Tessary/editlab/preview/PreviewEngine.h"
 #include "Tessary/editlab/preview/PreviewFrameSink.h"
 #include "Tessary/editlab/preview/PreviewSession.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/ClipFrames.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/editlab/support/TitledFrames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -706,6 +709,32 @@ TEST(PreviewEngineRealFiles, AnExactSeekShowsTheFrameOfThatTime)
     rig.engine->seek(1.5, 0);
     ASSERT_TRUE(settleUntil([&] { return rig.serial() == shown + 1; }));
     EXPECT_EQ(testmedia::frameIndexOf(rig.engine->frameSink().frame().image), 45);
+}
+
+TEST(PreviewEngineRealFiles, AnEmojiStickerIsItsColourPictureBesideASymbolStickerAndATitle)
+{
+    const QString clip = testmedia::codedFrames(30, 1.0, false);
+    ASSERT_FALSE(clip.isEmpty());
+    TitleRenderer::clearCaches();
+    TitleRenderer::installSymbolImages(std::make_shared<SymbolSetImages>());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = clip;
+    recipe.segments.append(segment);
+    recipe.output = EditRecipe::Output{320, 180, 30, std::nullopt};
+    recipe.overlays = testmedia::titleStarAndFire(1);
+    {
+        EngineRig rig(false, true);
+        rig.engine->rebuild(recipe, QStringLiteral("/"));
+        ASSERT_TRUE(settleUntil([&] { return rig.engine->hasSession() && rig.engine->status().isEmpty(); }))
+            << rig.engine->status().toStdString();
+        const quint64 shown = rig.serial();
+        rig.engine->seek(0.5, 0);
+        ASSERT_TRUE(settleUntil([&] { return rig.serial() > shown; }));
+        testmedia::expectTitleStarAndFire(rig.engine->frameSink().frame().image.scaled(320, 180));
+    }
+    TitleRenderer::installSymbolImages(nullptr);
+    TitleRenderer::clearCaches();
 }
 
 TEST(PreviewEnginePlayback, FarBehindWithDecodingAtTheFilmsPaceSkipsToAKeyFrame)

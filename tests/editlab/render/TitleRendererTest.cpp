@@ -1,5 +1,6 @@
-// Title pictures: text sizing and style defaults, symbol and picture sizes, the 8192-pixel refusal, and the cache
+// Title pictures: text sizing and style defaults, symbol and picture sizes, emoji stickers in their own colours, the 8192-pixel refusal, and the cache
 // that survives moves and retiming but not a new colour, font or wording.
+#include "Tessary/editlab/cli/SymbolSetImages.h"
 #include "Tessary/editlab/render/EditLabCompositor.h"
 #include "Tessary/editlab/render/EditLabFramePlan.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
@@ -210,6 +211,56 @@ TEST(TitleRenderer, StickersAndPicturesTakeTheirShareOfTheFrame)
     EditRecipe::Overlay both = titleText(QStringLiteral("text wins"));
     both.image = QStringLiteral("logo.png");
     EXPECT_NE(titleAt(both, RenderSize{1920, 1080}, folder.path())->size(), QSize(960, 480));
+}
+
+TEST(TitleRenderer, AnEmojiStickerIsItsFacesColourPictureWithOutlineAndShadowFromItsShape)
+{
+    TitleRenderer::clearCaches();
+    TitleRenderer::installSymbolImages(std::make_shared<SymbolSetImages>());
+    EditRecipe::Overlay fire;
+    fire.kind = QStringLiteral("sticker");
+    fire.text = QStringLiteral("\U0001F525");
+    fire.size = 160;
+    fire.color = QStringLiteral("#FFFFFF");
+    fire.shadow = false;
+    const RenderSize render{1920, 1080};
+    const std::optional<QImage> plain = titleAt(fire);
+    ASSERT_TRUE(plain);
+    const TextTitleMetrics metrics = TitleRenderer::textMetrics(fire, render);
+    EXPECT_EQ(plain->size(), TitleRenderer::overlayTextSize(*fire.text, fire, metrics.fontSize, metrics.wrapWidth));
+    const auto count = [](const QImage &picture, const std::function<bool(const QColor &)> &kind) {
+        int found = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                found += kind(picture.pixelColor(x, y)) ? 1 : 0;
+        return found;
+    };
+    const auto warm = [](const QColor &colour) {
+        return colour.alpha() > 200 && colour.red() > 180 && colour.blue() < 120 && colour.red() - colour.blue() > 100;
+    };
+    const auto blue = [](const QColor &colour) {
+        return colour.alpha() > 200 && colour.blue() > 200 && colour.red() < 60 && colour.green() < 60;
+    };
+    const auto shade = [](const QColor &colour) {
+        return colour.alpha() > 20 && colour.red() < 20 && colour.green() < 20 && colour.blue() < 20;
+    };
+    // The flame in its own colours, not a white or empty outline fill.
+    EXPECT_GT(count(*plain, warm), 2000);
+    EXPECT_EQ(count(*plain, blue), 0);
+    EXPECT_EQ(count(*plain, shade), 0);
+
+    // An outline rings the picture's shape in its colour, and the shadow falls from it.
+    fire.stroke = QStringLiteral("#0000FF");
+    fire.strokeWidth = 4;
+    fire.shadow = true;
+    const std::optional<QImage> styled = titleAt(fire);
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->size(), plain->size());
+    EXPECT_GT(count(*styled, blue), 300);
+    EXPECT_GT(count(*styled, shade), 100);
+    EXPECT_GT(count(*styled, warm), 2000);
+    TitleRenderer::installSymbolImages(nullptr);
+    TitleRenderer::clearCaches();
 }
 
 TEST(TitleRenderer, PicturesOver8192PixelsASideAreNotDrawn)

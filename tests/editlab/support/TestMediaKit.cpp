@@ -1,5 +1,6 @@
 #include "tests/editlab/support/TestMediaKit.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,19 @@ int frameIndexOf(const QImage &image)
     };
     const int half = grey.height() / 2;
     return bandLevel(half / 4, half * 3 / 4) + 36 * bandLevel(half + half / 4, half + half * 3 / 4);
+}
+
+int saturatedPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y).toHsv();
+            if (colour.hsvSaturationF() >= 0.5 && colour.valueF() >= 0.5)
+                ++count;
+        }
+    return count;
 }
 
 QString tone(double frequency, double amplitude, int sampleRate, int channels, double seconds, bool leftOnly,

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ namespace tessary::testmedia {
 [[nodiscard]] QStringList bt709Encoding(int keyInterval = 5);
 // The frame number a picture of codedFrames shows.
 [[nodiscard]] int frameIndexOf(const QImage &image);
+// How many pixels of `area` are of a strong colour (HSV saturation and value both at least 0.5): a colour picture
+// drawn there, not a grey clip, white text or its shadow.
+[[nodiscard]] int saturatedPixels(const QImage &image, const QRect &area);
 
 // Float WAV (or another container by suffix) of a sine: one expression per channel, "0" for a silent one.
 [[nodiscard]] QString tone(double frequency, double amplitude, int sampleRate, int channels, double seconds,
