@@ -1,6 +1,8 @@
 #include "Tessary/app/ProgramRelaunch.h"
 
 #include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/Logging.h"
 
 namespace tessary {
@@ -20,7 +22,10 @@ void relaunchProgram(const RelaunchServices &services, const std::function<void(
     if (services.receiver)
         services.receiver->close();
     const QStringList arguments = relaunchArguments(QCoreApplication::arguments());
-    if (services.startDetached && services.startDetached(QCoreApplication::applicationFilePath(), arguments)) {
+    qputenv(kRestartedFromVariable, QByteArray::number(QCoreApplication::applicationPid()));
+    const bool started = services.startDetached && services.startDetached(QCoreApplication::applicationFilePath(), arguments);
+    qunsetenv(kRestartedFromVariable);
+    if (started) {
         qCInfo(lcApp) << "A fresh instance started; this one quits.";
         if (services.requestQuit)
             services.requestQuit();
@@ -31,6 +36,18 @@ void relaunchProgram(const RelaunchServices &services, const std::function<void(
         (void)services.receiver->listen();
     if (onFailure)
         onFailure();
+}
+
+QString dataFolderInUseMessage(const QString &folder)
+{
+    return applicationText(QStringLiteral("Vemaris is already running with this folder (%1); this copy ends without "
+                                          "changing anything."))
+        .arg(folder);
+}
+
+QString runningProgramActivatedMessage()
+{
+    return applicationText(QStringLiteral("Vemaris is already running; its window comes forward."));
 }
 
 } // namespace tessary

@@ -24,6 +24,13 @@ struct RelaunchServices {
 // Starts a fresh instance of this program and ends this one: the receiver stops listening first, so that the new
 // instance takes over the single-instance socket instead of handing itself to this one; then the new process
 // starts and this one quits. When it cannot start, the receiver listens again and `onFailure` runs.
+// The fresh instance learns this program's process id (kRestartedFromVariable) and waits for it to end before it
+// takes the data folder.
 void relaunchProgram(const RelaunchServices &services, const std::function<void()> &onFailure);
+
+// What a launch says when another running program holds its data folder and cannot take the launch over.
+[[nodiscard]] QString dataFolderInUseMessage(const QString &folder);
+// What a launch says when it handed itself to the running program, which brings its window forward.
+[[nodiscard]] QString runningProgramActivatedMessage();
 
 } // namespace tessary

@@ -1,16 +1,20 @@
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/BuildInfo.h"
+#include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/HelperProgram.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <cstring>
+#include <optional>
 
 #include <cstdio>
 
@@ -40,17 +44,43 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(tessary::AppInfo::current().bundleId);
 
     // One program per person: a launch by the browser with a sign-in callback hands it to the running instance and
-    // ends; any other launch that finds one running brings its main window forward and ends.
-    switch (tessary::forwardCallbackURLsToRunningInstance(argc, argv)) {
-    case tessary::CallbackForwarding::forwarded:
-    case tessary::CallbackForwarding::activated:
-        return 0;
-    case tessary::CallbackForwarding::unreachable:
-        std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::callbackUnreachableMessage()));
+    // ends; any other launch that finds one running brings its main window forward and ends. The exit status when
+    // the launch was handed over (or cannot be), none when nobody took it.
+    const auto handOver = [argc, argv]() -> std::optional<int> {
+        switch (tessary::forwardCallbackURLsToRunningInstance(argc, argv)) {
+        case tessary::CallbackForwarding::forwarded:
+            return 0;
+        case tessary::CallbackForwarding::activated:
+            std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(tessary::runningProgramActivatedMessage()));
+            return 0;
+        case tessary::CallbackForwarding::unreachable:
+            std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::callbackUnreachableMessage()));
+            return 1;
+        case tessary::CallbackForwarding::none:
+            break;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<int> status = handOver())
+        return *status;
+
+    // One program per data folder: a second copy would write its own lists over the first one's. A fresh instance
+    // of a restart first waits for the program it replaces to end. Before anything else is made: the environment's
+    // settings already write.
+    const tessary::DataFolderLock dataFolder = tessary::DataFolderLock::take(
+        tessary::programDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+            tessary::AppInfo::current().bundleId),
+        tessary::takeRestartedFromProcess());
+    if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::heldByOther) {
+        // The running copy may have begun to listen since the first try: it then takes this launch over.
+        if (const std::optional<int> status = handOver(); status == 0)
+            return 0;
+        std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(tessary::dataFolderInUseMessage(dataFolder.folder())));
         return 1;
-    case tessary::CallbackForwarding::none:
-        break;
     }
+    if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::unavailable)
+        std::fprintf(stderr, "tessary: the data folder %s cannot be held for this program alone: %s\n",
+            qUtf8Printable(dataFolder.folder()), qUtf8Printable(dataFolder.failure()));
 
     // The helper programs beside the program: a missing one is named once, and the program still starts.
     for (const QString &line : tessary::missingHelperPrograms(

@@ -1,0 +1,196 @@
+// One program per data folder: the real program started twice at once on one home runs once, the other launch
+// ends saying why (or hands itself to the first), and a launch that finds the folder held writes nothing there.
+#include "Tessary/app/ProgramRelaunch.h"
+#include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/DataFolderLock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+constexpr int kProgramLimitMs = 120'000;
+
+// A home of its own for the real program (its data, settings and cache below it), with the runtime folder given.
+QProcessEnvironment homeEnvironment(const QTemporaryDir &home, const QString &runtimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QString::fromLatin1(kRestartedFromVariable));
+    return environment;
+}
+
+std::unique_ptr<QProcess> startProgram(const QProcessEnvironment &environment)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QStringLiteral(TESSARY_EXECUTABLE));
+    process->setProcessEnvironment(environment);
+    process->start();
+    return process;
+}
+
+QString dataFolderOf(const QTemporaryDir &home)
+{
+    return programDataFolder(home.filePath(QStringLiteral("data")), AppInfo::current().bundleId);
+}
+
+// Every entry below the folders with its size and time of change.
+QStringList snapshot(const QStringList &folders)
+{
+    QStringList entries;
+    for (const QString &folder : folders) {
+        QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QFileInfo entry(walk.next());
+            entries.append(entry.filePath() + u' ' + QString::number(entry.size()) + u' '
+                + QString::number(entry.lastModified().toMSecsSinceEpoch()));
+        }
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+TEST(ProgramDataFolder, TwoProgramsStartedAtOnceOnOneHomeRunOnce)
+{
+    struct Case {
+        const char *name;
+        bool sharedRuntimeFolder;
+    };
+    for (const Case &test : {Case{"one runtime folder", true}, Case{"two runtime folders", false}}) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir home;
+        QTemporaryDir firstRuntime;
+        QTemporaryDir secondRuntime;
+        ASSERT_TRUE(home.isValid() && firstRuntime.isValid() && secondRuntime.isValid());
+        // What the person made before: it must still be there, unchanged, after both launches.
+        const QString dataFolder = dataFolderOf(home);
+        ASSERT_TRUE(QDir().mkpath(dataFolder));
+        const QString keptPath = QDir(dataFolder).filePath(QStringLiteral("kept.json"));
+        {
+            QFile kept(keptPath);
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            kept.write("{\"made\":\"before\"}");
+        }
+
+        std::unique_ptr<QProcess> launches[2] = {
+            startProgram(homeEnvironment(home, firstRuntime.path())),
+            startProgram(homeEnvironment(home, test.sharedRuntimeFolder ? firstRuntime.path() : secondRuntime.path())),
+        };
+        const auto ended = [&launches] {
+            return launches[0]->state() == QProcess::NotRunning || launches[1]->state() == QProcess::NotRunning;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(ended, kProgramLimitMs));
+        QProcess &other = launches[0]->state() == QProcess::NotRunning ? *launches[0] : *launches[1];
+        QProcess &running = &other == launches[0].get() ? *launches[1] : *launches[0];
+        const QString said = QString::fromLocal8Bit(other.readAllStandardError());
+        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        // It says why it ends: it brought the running program forward, or that program holds the folder.
+        if (other.exitCode() == 0) {
+            EXPECT_TRUE(test.sharedRuntimeFolder);
+            EXPECT_TRUE(said.contains(QStringLiteral("Vemaris is already running; its window comes forward.")))
+                << said.toStdString();
+        } else {
+            EXPECT_EQ(other.exitCode(), 1);
+            EXPECT_TRUE(said.contains(dataFolderInUseMessage(dataFolder))) << said.toStdString();
+        }
+
+        // The first one runs on and holds the folder; once it is gone the folder is free again.
+        EXPECT_EQ(running.state(), QProcess::Running);
+        EXPECT_EQ(DataFolderLock::take(dataFolder).outcome(), DataFolderLock::Outcome::heldByOther);
+        running.terminate();
+        ASSERT_TRUE(running.waitForFinished(kProgramLimitMs));
+        EXPECT_EQ(DataFolderLock::take(dataFolder).outcome(), DataFolderLock::Outcome::held);
+        QFile kept(keptPath);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("{\"made\":\"before\"}"));
+    }
+}
+
+TEST(ProgramDataFolder, ALaunchThatFindsTheFolderHeldWritesNothing)
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(home.isValid() && runtime.isValid());
+    const QString dataFolder = dataFolderOf(home);
+    // Another program holds the folder (this test), and listens nowhere that the launch could reach.
+    const DataFolderLock holder = DataFolderLock::take(dataFolder);
+    ASSERT_EQ(holder.outcome(), DataFolderLock::Outcome::held);
+    const QStringList folders{home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("config")),
+        QDir(home.filePath(QStringLiteral("cache"))).filePath(AppInfo::current().bundleId)};
+    const QStringList before = snapshot(folders);
+
+    QProcess launch;
+    launch.setProgram(QStringLiteral(TESSARY_EXECUTABLE));
+    launch.setProcessEnvironment(homeEnvironment(home, runtime.path()));
+    launch.start();
+    ASSERT_TRUE(launch.waitForFinished(kProgramLimitMs));
+    const QString said = QString::fromLocal8Bit(launch.readAllStandardError());
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), 1);
+    EXPECT_TRUE(said.contains(dataFolderInUseMessage(dataFolder))) << said.toStdString();
+    EXPECT_EQ(snapshot(folders).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+}
+
+TEST(ProgramDataFolder, TheHoldIsOneAtATimeAndGoesWithItsHolder)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("data/app"));
+    {
+        const DataFolderLock first = DataFolderLock::take(folder);
+        ASSERT_EQ(first.outcome(), DataFolderLock::Outcome::held);
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+        // A second hold, even from the same process, is refused while the first lives.
+        EXPECT_EQ(DataFolderLock::take(folder).outcome(), DataFolderLock::Outcome::heldByOther);
+        // A restart's fresh instance that awaits a process already gone does not wait.
+        EXPECT_EQ(DataFolderLock::take(folder, pid_t(0x7ffffff0)).outcome(), DataFolderLock::Outcome::heldByOther);
+    }
+    EXPECT_EQ(DataFolderLock::take(folder).outcome(), DataFolderLock::Outcome::held);
+
+    // A folder that cannot be made holds nothing and says why.
+    QFile blocker(root.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const DataFolderLock none = DataFolderLock::take(root.filePath(QStringLiteral("file/app")));
+    EXPECT_EQ(none.outcome(), DataFolderLock::Outcome::unavailable);
+    EXPECT_FALSE(none.failure().isEmpty());
+}
+
+TEST(ProgramDataFolder, ARestartNamesThisProcessToTheFreshInstanceOnly)
+{
+    qputenv(kRestartedFromVariable, "not a number");
+    EXPECT_EQ(takeRestartedFromProcess(), std::nullopt);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(kRestartedFromVariable));
+    qputenv(kRestartedFromVariable, "4242");
+    EXPECT_EQ(takeRestartedFromProcess(), std::optional<pid_t>(4242));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(kRestartedFromVariable));
+
+    QByteArray seen;
+    RelaunchServices services{nullptr, [&seen](const QString &, const QStringList &) {
+                                  seen = qgetenv(kRestartedFromVariable);
+                                  return true;
+                              },
+        [] {}};
+    relaunchProgram(services, [] {});
+    EXPECT_EQ(seen, QByteArray::number(QCoreApplication::applicationPid()));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(kRestartedFromVariable));
+}
