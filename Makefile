@@ -23,7 +23,7 @@ run: build
 test: build-test
 	@bash scripts/test.sh
 
-# The four journeys through the program (tests/app/journeys/), on the program as `make run` builds it: the dev
+# The journeys through the program (tests/app/journeys/), on the program as `make run` builds it: the dev
 # build's compiler and options, no test hooks, the stand-in's seed on its plain http listener as scripts/run.sh has it.
 journeys: setup
 	@cmake --preset journeys >/dev/null

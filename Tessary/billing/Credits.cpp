@@ -4,6 +4,7 @@
 
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -604,7 +605,8 @@ void Credits::showBuyCredits()
         return;
     }
     const auto page = pricingPageURL ? pricingPageURL() : std::nullopt;
-    if (!page || page->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+    // https, or plain http to a service running on this computer: never another page handed to the browser.
+    if (!page || (page->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 && !isLoopbackHTTPURL(*page)))
         return;
     if (!openURL || !openURL(*page))
         return;

@@ -352,10 +352,11 @@ let seeded = false;
 // The seeded account's creation tools: the service's own generation tools (pictures, clips, music, speech) with
 // their job status tool, each priced before it is charged, as the hosted service serves them (a price named both as
 // the sentence with its expected cost and as the credit quote a portrait's price check reads); the storyboard's own
-// tools stay as they are.
+// tools stay as they are. The music tool takes every control's property (lyrics, style, voice), so the Music
+// form's Advanced mode and its lyrics writer are there to try.
 export const SEED_GENERATION_SCENARIO = {
   rawGenerationTools: true, generationPrice: 8, videoPromptName: 'prompt', storyboardRunTools: false,
-  generationQuoteForm: 'messageAndCreditQuote',
+  generationQuoteForm: 'messageAndCreditQuote', musicToolSchema: 'full',
 };
 
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director

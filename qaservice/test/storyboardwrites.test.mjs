@@ -9,10 +9,15 @@ const KEY = 'test-key-writes-0123';
 let server;
 let base;
 let service;
+// The listener the seed links its media on, as the running stand-in describes it (none: not seeded).
+let seedMediaBase;
 
 before(async () => {
-  // The slot is handed out on this plain listener here: the route does not care which listener takes the PUT.
-  ({ service, server, base } = await startService({ key: KEY, describe: () => ({ httpsBase: base, httpBase: base }) }));
+  // Both listeners are this plain one here: the route does not care which listener takes the PUT.
+  ({ service, server, base } = await startService({
+    key: KEY,
+    describe: () => ({ httpsBase: base.replace(/^http:/, 'https:'), httpBase: base, seedMediaBase }),
+  }));
 });
 
 after(() => stopService({ service, server }));
@@ -89,8 +94,26 @@ test('a basic server lists neither move_scene nor the optional fields', async ()
   });
 });
 
+test('a slot is on the listener the seed links its media on, unless it is steered to the other', async () => {
+  const slotOf = (client) =>
+    call(client, 'prepare_media_upload', { filename: 'a.wav', mime_type: 'audio/wav', file_size: 10 }).then(({ value }) => value.upload_url);
+  await withClient(async (client) => {
+    const https = base.replace(/^http:/, 'https:');
+    try {
+      seedMediaBase = undefined;
+      assert.ok((await slotOf(client)).startsWith(`${https}/upload/slots/`));
+      seedMediaBase = base;
+      assert.ok((await slotOf(client)).startsWith(`${base}/upload/slots/`));
+      await control('POST', '/__uploads', { slotScheme: 'https' });
+      assert.ok((await slotOf(client)).startsWith(`${https}/upload/slots/`));
+    } finally {
+      seedMediaBase = undefined;
+    }
+  });
+});
+
 test('an upload slot takes the body as a stream and keeps only its length, hash and headers', async () => {
-  await control('POST', '/__uploads', { headers: { 'x-meta': 'one' } });
+  await control('POST', '/__uploads', { headers: { 'x-meta': 'one' }, slotScheme: 'http' });
   const body = Buffer.alloc(300000, 7);
   await withClient(async (client) => {
     const { value: slot } = await call(client, 'prepare_media_upload', { filename: 'a.mp4', mime_type: 'video/mp4', file_size: body.length });

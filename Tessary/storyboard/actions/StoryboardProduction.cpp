@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -347,11 +348,22 @@ std::optional<QUrl> StoryboardProduction::pricingPageURL() const
     const MCPProvider *provider = m_model->provider(workspace->providerId);
     if (!provider)
         return std::nullopt;
-    const QUrl &endpoint = provider->endpoint;
-    if (endpoint.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || endpoint.host().isEmpty())
+    return pricingPageOf(provider->endpoint);
+}
+
+std::optional<QUrl> pricingPageOf(const QUrl &endpoint)
+{
+    if (endpoint.host().isEmpty())
         return std::nullopt;
     QUrl page;
-    page.setScheme(endpoint.scheme().toLower());
+    if (endpoint.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        page.setScheme(QStringLiteral("https"));
+    } else if (isLoopbackHTTPURL(endpoint)) {
+        page.setScheme(QStringLiteral("http"));
+        page.setPort(endpoint.port());
+    } else {
+        return std::nullopt;
+    }
     page.setHost(endpoint.host());
     page.setPath(QStringLiteral("/pricing"));
     return page;

@@ -27,6 +27,11 @@ class WorkspaceToolHub;
 // prompt, joined with "|". Any change of them makes the cached details stale.
 [[nodiscard]] QString sceneMediaFingerprint(const StoryboardScene &scene);
 
+// The service's pricing page for an MCP endpoint: "https://<host>/pricing" when the endpoint is https (any case) with
+// a host; "http://<host>:<port>/pricing" when it is plain http to this computer's loopback (a service running here,
+// by the rule of endpoints and media links); none for anything else.
+[[nodiscard]] std::optional<QUrl> pricingPageOf(const QUrl &endpoint);
+
 // The open storyboard's production side that goes through the workspace tool hub: scene details behind a gate of
 // two, the free scene actions (stopping frames and portraits, choosing takes and frames), the open project's video
 // and picture engines with their labels, and the service's pricing page. A feature object attached after the
@@ -89,7 +94,7 @@ public:
     [[nodiscard]] const std::optional<QString> &projectSettingsError() const { return m_projectSettingsError; }
 
     // --- Pricing page
-    // "https://<host>/pricing" of the workspace provider's endpoint when it is https (any case) with a host.
+    // The pricing page of the workspace provider's endpoint (pricingPageOf).
     [[nodiscard]] std::optional<QUrl> pricingPageURL() const;
     [[nodiscard]] bool hasPricingPage() const { return pricingPageURL().has_value(); }
 

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 #include "Tessary/storyboard/editing/HeifPicture.h"
 
@@ -62,13 +63,13 @@ std::optional<qint64> regularFileSize(const QString &path)
     return size > 0 ? std::optional<qint64>(size) : std::nullopt;
 }
 
+// https on any host, or plain http to this computer's loopback (a service running here): the rule of media links.
 bool isSecureURL(const std::optional<QString> &text, QUrl &url)
 {
     if (!text)
         return false;
     url = QUrl(*text, QUrl::StrictMode);
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && !url.host().isEmpty();
+    return isFetchableMediaLink(url);
 }
 
 // Names our PUT never takes from a server: the stack frames the body, and no cookie or proxy header is sent.
@@ -95,11 +96,12 @@ bool hasControlCharacters(const QString &value)
     return std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
-bool isSameHTTPSOrigin(const QUrl &from, const QUrl &to)
+bool isSameFetchableOrigin(const QUrl &from, const QUrl &to)
 {
-    return to.isValid() && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0
-        && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && from.port(443) == to.port(443);
+    if (!to.isValid() || !isFetchableMediaLink(to) || from.scheme().compare(to.scheme(), Qt::CaseInsensitive) != 0)
+        return false;
+    const int defaultPort = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && from.port(defaultPort) == to.port(defaultPort);
 }
 
 // Redirects of one upload that our code follows before it takes the 3xx as the answer.
@@ -217,7 +219,7 @@ QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, Q
         if (status >= 300 && status <= 399 && redirects < kUploadRedirectLimit) {
             const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
             const QUrl next = target.resolved(location);
-            if (!location.isEmpty() && isSameHTTPSOrigin(target, next)) {
+            if (!location.isEmpty() && isSameFetchableOrigin(target, next)) {
                 target = next;
                 continue;
             }

@@ -37,7 +37,7 @@ struct UploadFile {
 // The same for one field of the creation form, against its upload rules.
 [[nodiscard]] UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreationUploadConfiguration &rules);
 
-// An upload slot's two https addresses and the headers of its PUT.
+// An upload slot's two addresses and the headers of its PUT.
 struct UploadSlot {
     QUrl uploadURL;
     QUrl mediaURL;
@@ -46,14 +46,14 @@ struct UploadSlot {
     bool operator==(const UploadSlot &) const = default;
 };
 
-// Reads a slot reply: both addresses must be https (else MCPClientError::transport(0, "Vemaris did not return a
-// secure upload slot.")). Content-Type is the reply's "content_type" or `mimeType`; "upload_headers" entries follow
+// Reads a slot reply: both addresses must be https, or plain http to this computer's loopback as media links may be
+// (else MCPClientError::transport(0, "Vemaris did not return a secure upload slot.")). Content-Type is the reply's "content_type" or `mimeType`; "upload_headers" entries follow
 // in order as plain text, replacing a header of the same name; entries without a text value, framing, hop-by-hop,
 // host, cookie and proxy headers, and values with control characters are left out.
 [[nodiscard]] UploadSlot readUploadSlot(const JSONValue::Object &reply, const QString &mimeType);
 
 // Sends the file as the body of one HTTP PUT to the slot, streamed from disk, with the slot's headers only, no
-// cookies and no credentials, 60 s without progress at most. A redirect is followed only to the same https origin
+// cookies and no credentials, 60 s without progress at most. A redirect is followed only to the same origin
 // (a few hops at most); any other 3xx is the answer. Only 200-299 succeed, the body unread; otherwise
 // MCPClientError::transport(HTTP status, or 0 without an HTTP answer, failureText). With `checkedSize` (the size the
 // slot was asked for) a file whose size is another when it is opened to be sent is refused and nothing is sent.

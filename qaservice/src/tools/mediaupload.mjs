@@ -4,7 +4,7 @@
 // on /__reset.
 //
 //   POST /__uploads  each member optional: {"status": 200..599, "redirect": "none"|"same-origin"|"other-origin",
-//                    "slotScheme": "https"|"http", "contentType": text|null (null leaves "content_type" out),
+//                    "slotScheme": "https"|"http" (by default the seed's media scheme), "contentType": text|null (null leaves "content_type" out),
 //                    "headers": {name: any} (the slot's "upload_headers"), "inlineWithoutID": bool,
 //                    "putDelayMs": n (the slot answers that long after the body arrived)}
 //   GET  /__uploads  {"slots": [...], "received": [{slot, method, path, headers, bytes, sha256}], "inline": [...]}
@@ -27,7 +27,8 @@ function resetUploads() {
   uploads.inline = [];
   uploads.status = 200;
   uploads.redirect = 'none';
-  uploads.slotScheme = 'https';
+  // undefined: the scheme the seed links its media with (plain http where the program runs without the test CA).
+  uploads.slotScheme = undefined;
   // undefined: the slot names the file's own type; null: no "content_type" at all.
   uploads.contentType = undefined;
   uploads.headers = {};
@@ -66,7 +67,9 @@ export function register(server, { state }) {
       const id = randomUUID();
       uploads.slots.push({ id, filename, mime_type, file_size });
       const base = bases(state);
-      const uploadBase = uploads.slotScheme === 'http' ? base.http : base.https;
+      const seededHttp = /^http:/i.test(state.describe?.()?.seedMediaBase ?? '');
+      const scheme = uploads.slotScheme ?? (seededHttp ? 'http' : 'https');
+      const uploadBase = scheme === 'http' ? base.http : base.https;
       const slot = {
         upload_url: `${uploadBase}${SLOT_PATH}${id}`,
         media_url: `https://media.vemaris.test/uploads/${id}/${encodeURIComponent(filename)}`,

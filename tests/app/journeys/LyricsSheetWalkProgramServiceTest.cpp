@@ -5,7 +5,6 @@
 #include "Tessary/config/RemoteConfigurationStore.h"
 #include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/create/screen/MusicPage.h"
-#include "Tessary/music/creation/MusicLyricsSheet.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/journeys/SheetWalk.h"
 
@@ -13,7 +12,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
 
 using namespace sheet_walk;
 
@@ -54,28 +52,7 @@ TEST(SheetWalk, TheMusicFormsAdvancedModeOpensTheLyricsWriterWhichAsksItsPriceFi
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::instance().setColorScheme(scheme);
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
-        ASSERT_NO_FATAL_FAILURE(walk.go("music"));
-        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("MusicStudioForm.mode.advanced")));
-        ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("MusicStudioForm.writeLyrics")));
-
-        SheetDialog *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(walk.root())) != nullptr; }, std::chrono::seconds(10)));
-        ASSERT_NO_FATAL_FAILURE(expectOwnView(sheet->view(), "tessary::MusicLyricsSheet", QStringLiteral("Write lyrics")));
-        auto *lyrics = qobject_cast<MusicLyricsSheet *>(sheet->view());
-        ASSERT_NE(lyrics, nullptr);
-
-        // The idea typed; the price asked of the service comes back before anything is written.
-        QTest::mouseClick(lyrics->ideaField()->viewport(), Qt::LeftButton);
-        lyrics->ideaField()->selectAll();
-        QTest::keyClicks(lyrics->ideaField(), QStringLiteral("The harbour at night"));
-        ASSERT_TRUE(lyrics->actionButton()->isEnabled());
-        QTest::mouseClick(lyrics->actionButton(), Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return lyrics->actionButton()->text().startsWith(QStringLiteral("Confirm")); },
-            std::chrono::seconds(20)))
-            << shownTexts(*lyrics).join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(failures(*lyrics).isEmpty()) << failures(*lyrics).join(QStringLiteral(" | ")).toStdString();
-
-        ASSERT_NO_FATAL_FAILURE(closeSheet(walk.root(), sheet, nullptr));
+        ASSERT_NO_FATAL_FAILURE(priceLyricsFromTheMusicForm(walk));
         ASSERT_NO_FATAL_FAILURE(walk.refocus());
     }
     EXPECT_EQ(paidMusicStarts(walk.started.qa), 0u) << "a price asked spends nothing";

@@ -12,13 +12,16 @@
 #include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/library/ui/LibraryScreen.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/music/creation/MusicLyricsSheet.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/app/journeys/ProgramInRealTime.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace tessary;
@@ -210,6 +213,30 @@ inline void closeSheet(const RootView &root, SheetDialog *sheet, const char *clo
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
     }
     ASSERT_TRUE(waitUntil([&] { return shownSheet(root) == nullptr; }, std::chrono::seconds(5)));
+}
+
+// The Music form's Advanced mode, its "Write lyrics" and the lyrics sheet over the window, whose idea typed asks its
+// price before anything is written; the sheet is closed again.
+inline void priceLyricsFromTheMusicForm(const Walk &walk)
+{
+    ASSERT_NO_FATAL_FAILURE(walk.go("music"));
+    ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("MusicStudioForm.mode.advanced")));
+    ASSERT_NO_FATAL_FAILURE(walk.click(QStringLiteral("MusicStudioForm.writeLyrics")));
+    SheetDialog *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(walk.root())) != nullptr; }, std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(expectOwnView(sheet->view(), "tessary::MusicLyricsSheet", QStringLiteral("Write lyrics")));
+    auto *lyrics = qobject_cast<MusicLyricsSheet *>(sheet->view());
+    ASSERT_NE(lyrics, nullptr);
+    QTest::mouseClick(lyrics->ideaField()->viewport(), Qt::LeftButton);
+    lyrics->ideaField()->selectAll();
+    QTest::keyClicks(lyrics->ideaField(), QStringLiteral("The harbour at night"));
+    ASSERT_TRUE(lyrics->actionButton()->isEnabled());
+    QTest::mouseClick(lyrics->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return lyrics->actionButton()->text().startsWith(QStringLiteral("Confirm")); },
+        std::chrono::seconds(20)))
+        << shownTexts(*lyrics).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(failures(*lyrics).isEmpty()) << failures(*lyrics).join(QStringLiteral(" | ")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeSheet(walk.root(), sheet, nullptr));
 }
 
 } // namespace sheet_walk

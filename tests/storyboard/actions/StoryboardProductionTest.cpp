@@ -470,8 +470,32 @@ TEST(ProjectSettingsLoad, WithoutAnAccountSixAreClearedAndCinematographyKept)
     EXPECT_EQ(f.production->sceneCinematography(), (std::map<QString, QStringList>{{"lens", {"wide"}}}));
 }
 
-TEST(PricingPage, AnHTTPSEndpointGivesItsHostsPricingPage)
+TEST(PricingPage, AnHTTPSOrLoopbackEndpointGivesItsHostsPricingPage)
 {
+    struct Case {
+        const char *endpoint;
+        const char *page; // nullptr: none
+    } cases[] = {
+        {"https://mcp.vemaris.test/mcp", "https://mcp.vemaris.test/pricing"},
+        {"HTTPS://mcp.vemaris.test:8443/mcp", "https://mcp.vemaris.test/pricing"},
+        // A service running on this computer keeps its own listener.
+        {"http://127.0.0.1:8123/mcp", "http://127.0.0.1:8123/pricing"},
+        {"http://localhost:9/mcp", "http://localhost:9/pricing"},
+        {"http://[::1]:8123/mcp", "http://[::1]:8123/pricing"},
+        {"http://mcp.vemaris.test/mcp", nullptr},
+        {"http://10.0.0.7:8123/mcp", nullptr},
+        {"http://127.0.0.1.example.com/mcp", nullptr},
+        {"ftp://127.0.0.1/mcp", nullptr},
+        {"file:///tmp/mcp", nullptr},
+    };
+    for (const Case &test : cases) {
+        const std::optional<QUrl> page = pricingPageOf(QUrl(QString::fromLatin1(test.endpoint)));
+        if (test.page)
+            EXPECT_EQ(page, std::optional(QUrl(QString::fromLatin1(test.page)))) << test.endpoint;
+        else
+            EXPECT_EQ(page, std::nullopt) << test.endpoint;
+    }
+
     ProductionFixture f;
     const auto page = f.production->pricingPageURL();
     const QUrl endpoint = f.model->provider(f.workspaceProvider())->endpoint;

@@ -123,7 +123,7 @@ TEST(WorkspaceUploadChecks, CreationFormFieldRules)
         QStringLiteral("Choose a  file."));
 }
 
-TEST(UploadSlot, OnlyHttpsAddressesAreASlot)
+TEST(UploadSlot, OnlyHttpsOrLoopbackAddressesAreASlot)
 {
     const QString insecure = QStringLiteral("Vemaris did not return a secure upload slot.");
     const char *replies[] = {
@@ -133,6 +133,10 @@ TEST(UploadSlot, OnlyHttpsAddressesAreASlot)
         R"({"upload_url":"https://up.example.com/put","media_url":null})",
         R"({"upload_url":"not a url","media_url":"https://cdn.example.com/m"})",
         R"({"upload_url":{"u":1},"media_url":"https://cdn.example.com/m"})",
+        // Plain http only to this computer's own loopback, as media links.
+        R"({"upload_url":"http://10.0.0.7/put","media_url":"http://127.0.0.1:9/m"})",
+        R"({"upload_url":"http://127.0.0.1:9/put","media_url":"http://localhost.example.com/m"})",
+        R"({"upload_url":"ftp://127.0.0.1/put","media_url":"https://cdn.example.com/m"})",
     };
     for (const char *reply : replies)
         EXPECT_EQ(uploadRefusal([&] { return readUploadSlot(slotReply(reply), QStringLiteral("video/mp4")); }), insecure)
@@ -143,6 +147,12 @@ TEST(UploadSlot, OnlyHttpsAddressesAreASlot)
     EXPECT_EQ(slot.uploadURL, QUrl(QStringLiteral("HTTPS://up.example.com/put?sig=1")));
     EXPECT_EQ(slot.mediaURL, QUrl(QStringLiteral("https://cdn.example.com/m")));
     EXPECT_EQ(slot.headers, (std::vector<std::pair<QByteArray, QByteArray>>{{"Content-Type", "video/mp4"}}));
+    // A service running on this computer hands out slots on its plain http listener.
+    const UploadSlot local = readUploadSlot(
+        slotReply(R"({"upload_url":"http://127.0.0.1:8123/upload/1","media_url":"http://[::1]:8123/media/1"})"),
+        QStringLiteral("audio/mpeg"));
+    EXPECT_EQ(local.uploadURL, QUrl(QStringLiteral("http://127.0.0.1:8123/upload/1")));
+    EXPECT_EQ(local.mediaURL, QUrl(QStringLiteral("http://[::1]:8123/media/1")));
 }
 
 TEST(UploadSlot, HeaderRules)
