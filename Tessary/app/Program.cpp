@@ -46,6 +46,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/DockBadge.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
@@ -124,6 +125,8 @@ struct Program::SiteDomainChecks {
 const std::vector<Program::AttachFeature> &Program::featureOrder()
 {
     static const std::vector<AttachFeature> order{
+        // First: the stores the later features read may be found unreadable and set aside.
+        [](AppModel &model) -> QObject * { return KeepingNotices::attach(model); },
         [](AppModel &model) -> QObject * { return ProviderConnections::attach(model); },
         [](AppModel &model) -> QObject * { return CustomServices::attach(model); },
         [](AppModel &model) -> QObject * { return ManagedAccountSignIn::attach(model); },
@@ -759,13 +762,24 @@ void Program::start()
     if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
         usage->recordLaunch();
     m_controller->start();
-    // Scratch files of Studio renders that were killed with the program go, off the main thread.
-    QThreadPool::globalInstance()->start([] { editlab::removeStaleRenderScratch(editlab::renderScratchRoot()); });
+    // Scratch files of Studio renders that were killed with the program go, off the main thread, and so do the
+    // partial films they left beside the Studio's projects.
+    editstudio::ProjectScanPlaces projectPlaces;
+    if (auto *studio = m_model ? editstudio::StudioProjects::of(*m_model) : nullptr)
+        projectPlaces = studio->places();
+    QThreadPool::globalInstance()->start([projectPlaces] {
+        const QString root = editlab::renderScratchRoot();
+        editlab::removeStaleRenderScratch(root);
+        for (const QString &folder : editstudio::studioProjectFolders(projectPlaces, &editstudio::studioRecordCache()))
+            editlab::removeStalePartialFilms(folder, root);
+    });
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();
     if (!m_model)
         return;
+    if (KeepingNotices *keeping = KeepingNotices::of(*m_model))
+        keeping->checkDataFolderWritable();
     // The test-server override, once at start (it does nothing without the QA variables).
     if (QPointer<QAOverride> qaOverride = QAOverride::of(*m_model)) {
         [](QPointer<QAOverride> target) -> QCoro::Task<> {

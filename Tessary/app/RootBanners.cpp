@@ -1,6 +1,7 @@
 #include "Tessary/app/RootBanners.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -81,6 +82,24 @@ LanguageRestartBanner::LanguageRestartBanner(AppModel &model, QWidget *parent)
     connect(close, &QToolButton::clicked, this, [connections = QPointer<ProviderConnections>(ProviderConnections::of(model))] {
         if (connections)
             connections->setLanguageRestartNeeded(false);
+    });
+}
+
+KeepingNoticeBanner::KeepingNoticeBanner(AppModel &model, std::size_t notice, QWidget *parent)
+    : QWidget(parent)
+{
+    styleBannerCapsule(this, QStringLiteral("keepingBanner"));
+    KeepingNotices *notices = KeepingNotices::of(model);
+    bannerGlyph(QStringLiteral("exclamationmark.triangle"), namedColor(NamedColor::appCoral), this);
+    QLabel *text = bannerText(notices && notice < notices->notices().size() ? notices->notices()[notice].text : QString(), this);
+    text->setWordWrap(true);
+    text->setMaximumWidth(560);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QToolButton *close = bannerButton(QStringLiteral("xmark"), {}, model.localized(QStringLiteral("Close")), this);
+    close->setObjectName(QStringLiteral("keepingBanner.close"));
+    connect(close, &QToolButton::clicked, this, [notices = QPointer<KeepingNotices>(notices), notice] {
+        if (notices)
+            notices->dismiss(notice);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cstddef>
+
 class QLabel;
 class QToolButton;
 
@@ -24,6 +26,16 @@ class LanguageRestartBanner final : public QWidget {
 
 public:
     explicit LanguageRestartBanner(AppModel &model, QWidget *parent = nullptr);
+};
+
+// The first notice about what this computer keeps that the person has not dismissed yet (a store file set aside, a
+// data folder that cannot be written), with its close button, which dismisses it. Made for one notice: the root
+// makes it anew when the notice shown changes.
+class KeepingNoticeBanner final : public QWidget {
+    Q_OBJECT
+
+public:
+    KeepingNoticeBanner(AppModel &model, std::size_t notice, QWidget *parent = nullptr);
 };
 
 } // namespace tessary

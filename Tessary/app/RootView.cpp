@@ -11,6 +11,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -193,6 +194,8 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
             connect(connections, &ProviderConnections::connectionsChanged, this, &RootView::updateLanguageBanner);
         if (auto *runs = GenerationRuns::of(*m_model))
             connect(runs, &GenerationRuns::readyNoticeChanged, this, &RootView::updateReadyBanner);
+        if (auto *keeping = KeepingNotices::of(*m_model))
+            connect(keeping, &KeepingNotices::changed, this, &RootView::updateKeepingBanner);
         if (auto *credits = Credits::of(*m_model))
             connect(credits, &Credits::spendNoticeChanged, this, &RootView::updateSpendBanner);
         if (auto *requests = ShellRequests::of(*m_model))
@@ -214,6 +217,7 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     updateIntro();
     updateLanguageBanner();
     updateReadyBanner();
+    updateKeepingBanner();
     updateSpendBanner();
     bindSheets();
     // The program's one scroll-wheel monitor exists from the first window on: hover effects rest while scrolling.
@@ -512,6 +516,29 @@ void RootView::updateLanguageBanner()
     placeOverlays();
 }
 
+void RootView::updateKeepingBanner()
+{
+    KeepingNotices *keeping = m_model ? KeepingNotices::of(*m_model) : nullptr;
+    const std::optional<std::size_t> shown = keeping ? keeping->shown() : std::nullopt;
+    const auto wanted = shown ? std::optional(std::pair{*shown, keeping->notices()[*shown].text}) : std::nullopt;
+    if (wanted == m_keepingBannerNotice && (!wanted || m_keepingBanner))
+        return;
+    delete m_keepingBanner.data();
+    m_keepingBannerNotice = wanted;
+    if (!wanted) {
+        placeOverlays();
+        return;
+    }
+    ensureMainLayout();
+    m_keepingBanner = makeSlotView(ViewKind::banner, QStringLiteral("keepingNotice"), m_bannerLayer);
+    if (!m_keepingBanner)
+        return;
+    // Under the language notice, above the passing ones.
+    static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(m_languageBanner ? 1 : 0, m_keepingBanner, 0,
+        Qt::AlignHCenter);
+    placeOverlays();
+}
+
 void RootView::updateReadyBanner()
 {
     GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
@@ -535,7 +562,7 @@ void RootView::updateReadyBanner()
     m_readyBanner = makeSlotView(ViewKind::banner, QStringLiteral("ready"), m_bannerLayer);
     if (!m_readyBanner)
         return;
-    const int place = m_languageBanner ? 1 : 0;
+    const int place = (m_languageBanner ? 1 : 0) + (m_keepingBanner ? 1 : 0);
     static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(place, m_readyBanner, 0, Qt::AlignHCenter);
     placeOverlays();
     // It comes in from the top edge, fading in.

@@ -89,6 +89,8 @@ public:
     // The banners while they show; none otherwise.
     [[nodiscard]] QWidget *languageBanner() const { return m_languageBanner; }
     [[nodiscard]] QWidget *readyBanner() const { return m_readyBanner; }
+    // The notice about what this computer keeps, while one is not dismissed.
+    [[nodiscard]] QWidget *keepingBanner() const { return m_keepingBanner; }
     [[nodiscard]] QWidget *spendBanner() const { return m_spendBanner; }
     [[nodiscard]] QString windowTitleText() const;
     // The Studio's guard while its face shows (none otherwise): whether a way out would ask, and the ask.
@@ -155,6 +157,7 @@ private:
     void fillSlot(QWidget *slot, QWidget *view);
     void updateLanguageBanner();
     void updateReadyBanner();
+    void updateKeepingBanner();
     void updateSpendBanner();
     void takeBriefRequest();
     void followSpendScope();
@@ -192,6 +195,9 @@ private:
     QWidget *m_bannerLayer = nullptr;
     QPointer<QWidget> m_languageBanner;
     QPointer<QWidget> m_readyBanner;
+    QPointer<QWidget> m_keepingBanner;
+    // The notice the keeping banner shows (its place and its text).
+    std::optional<std::pair<std::size_t, QString>> m_keepingBannerNotice;
     std::optional<QUuid> m_readyBannerAsset;
     QPointer<QWidget> m_spendBanner;
     std::optional<QUuid> m_spendBannerNotice;

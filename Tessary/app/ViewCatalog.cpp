@@ -338,6 +338,7 @@ std::vector<ViewSlot> buildCatalog()
 
         // The banners over the main window and the items of its top bar.
         languageRestartBanner(),
+        keepingNoticeBanner(),
         readyBanner(),
         runningWorkItem(),
         balanceItem(),

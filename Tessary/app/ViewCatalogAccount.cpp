@@ -11,6 +11,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
@@ -162,6 +163,18 @@ ViewSlot languageRestartBanner()
         "Restart Vemaris to finish switching the language.",
         [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
             return ProviderConnections::of(model) ? new LanguageRestartBanner(model, parent) : nullptr;
+        });
+}
+
+// The banner of the first notice about what this computer keeps that the person has not dismissed.
+ViewSlot keepingNoticeBanner()
+{
+    return modelSlot(ViewKind::banner, "keepingNotice", "exclamationmark.triangle", "Kept on this computer",
+        "A file Vemaris could not read was set aside, or nothing can be kept.",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            KeepingNotices *keeping = KeepingNotices::of(model);
+            const std::optional<std::size_t> shown = keeping ? keeping->shown() : std::nullopt;
+            return shown ? new KeepingNoticeBanner(model, *shown, parent) : nullptr;
         });
 }
 

@@ -123,6 +123,7 @@ void showAssetDetails(AppModel &model, const GeneratedAsset &asset, QWidget *ove
 [[nodiscard]] ViewSlot deleteAccountSheet();
 [[nodiscard]] ViewSlot reportContentSheet();
 [[nodiscard]] ViewSlot languageRestartBanner();
+[[nodiscard]] ViewSlot keepingNoticeBanner();
 [[nodiscard]] ViewSlot accountItem();
 [[nodiscard]] ViewSlot balanceItem();
 [[nodiscard]] ViewSlot welcomeSignIn();

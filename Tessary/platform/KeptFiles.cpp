@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -249,6 +252,62 @@ QString setAsideStamp(const QDateTime &now)
     return now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
+namespace {
+
+struct SetAsideObserverSlot {
+    QMutex lock;
+    const void *owner = nullptr;
+    SetAsideObserver observer;
+    // Files set aside while no observer listened (a program's stores are read before its model can listen), for
+    // the next observer; the oldest go first past a few dozen.
+    std::vector<std::pair<QString, QString>> unheard;
+};
+
+constexpr std::size_t kUnheardSetAsideLimit = 32;
+
+SetAsideObserverSlot &setAsideObserverSlot()
+{
+    static SetAsideObserverSlot slot;
+    return slot;
+}
+
+void announceSetAside(const QString &path, const QString &target)
+{
+    SetAsideObserverSlot &slot = setAsideObserverSlot();
+    const QMutexLocker locked(&slot.lock);
+    if (slot.observer) {
+        slot.observer(path, target);
+        return;
+    }
+    if (slot.unheard.size() >= kUnheardSetAsideLimit)
+        slot.unheard.erase(slot.unheard.begin());
+    slot.unheard.emplace_back(path, target);
+}
+
+} // namespace
+
+void setSetAsideObserver(const void *owner, SetAsideObserver observer)
+{
+    SetAsideObserverSlot &slot = setAsideObserverSlot();
+    const QMutexLocker locked(&slot.lock);
+    slot.owner = owner;
+    slot.observer = std::move(observer);
+    if (!slot.observer)
+        return;
+    for (const auto &[path, target] : std::exchange(slot.unheard, {}))
+        slot.observer(path, target);
+}
+
+void clearSetAsideObserver(const void *owner)
+{
+    SetAsideObserverSlot &slot = setAsideObserverSlot();
+    const QMutexLocker locked(&slot.lock);
+    if (slot.owner != owner)
+        return;
+    slot.owner = nullptr;
+    slot.observer = nullptr;
+}
+
 std::optional<QString> moveAside(const QString &path, const QString &stamp)
 {
     QString target = path + QStringLiteral(".unreadable-") + stamp;
@@ -257,6 +316,7 @@ std::optional<QString> moveAside(const QString &path, const QString &stamp)
     // rename() moves a link itself, where QFile::rename would look through it.
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
         return std::nullopt;
+    announceSetAside(path, target);
     return target;
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessary::keptfiles {
@@ -87,7 +88,24 @@ struct ReadResult {
 [[nodiscard]] QString setAsideStamp(const QDateTime &now);
 
 // Moves whatever is at `path` (a link is moved, not followed) to `<name>.unreadable-<stamp>` and returns the new
-// path; none when nothing could be moved.
+// path; none when nothing could be moved. The set-aside observer hears of every file moved.
 std::optional<QString> moveAside(const QString &path, const QString &stamp);
+
+// Hears of each file moveAside set aside (its path and its new path), on the thread that moved it; a new observer
+// first hears of the files set aside while none listened.
+using SetAsideObserver = std::function<void(const QString &path, const QString &target)>;
+// The process has one observer at a time (the running program's model): `owner` installs its own in place of any
+// other; clearing it removes it only while it is still that owner's, and returns once no call to it runs.
+void setSetAsideObserver(const void *owner, SetAsideObserver observer);
+void clearSetAsideObserver(const void *owner);
+
+// An observer installed for as long as the object lives.
+class SetAsideObservation final {
+public:
+    explicit SetAsideObservation(SetAsideObserver observer) { setSetAsideObserver(this, std::move(observer)); }
+    ~SetAsideObservation() { clearSetAsideObserver(this); }
+    SetAsideObservation(const SetAsideObservation &) = delete;
+    SetAsideObservation &operator=(const SetAsideObservation &) = delete;
+};
 
 } // namespace tessary::keptfiles

@@ -4,6 +4,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
@@ -116,6 +117,8 @@ ActivityView::ActivityView(AppModel &model, QWidget *parent)
     connect(&model, &AppModel::activityTextChanged, this, &ActivityView::rebuild);
     connect(&model, &AppModel::configurationChanged, this, &ActivityView::rebuild);
     connect(&model.savedWork(), &SavedWork::changed, this, &ActivityView::rebuild);
+    if (auto *keeping = KeepingNotices::of(model))
+        connect(keeping, &KeepingNotices::changed, this, &ActivityView::rebuild);
     rebuild();
 }
 
@@ -237,6 +240,12 @@ void ActivityView::rebuild()
             text(pending.sourceProviderName) + QStringLiteral(" → ") + text(pending.target.storyboardTitle), true);
         card->setProperty("importID", pending.id.toString(QUuid::WithoutBraces));
         m_cards->addWidget(card);
+    }
+    // What this computer keeps: every notice of it, also once the window's banner of it was closed.
+    if (const KeepingNotices *keeping = KeepingNotices::of(model)) {
+        for (const KeepingNotices::Notice &notice : keeping->notices())
+            m_cards->addWidget(workCard(QStringLiteral("activity.keepingNotice"), text(QStringLiteral("Kept on this computer")),
+                notice.text, false));
     }
     const QString &latest = model.activityText();
     m_latest->setText(latest.isEmpty() ? QStringLiteral("Connections and generation updates will appear here.") : latest);

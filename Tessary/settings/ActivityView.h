@@ -29,8 +29,8 @@ public:
 
     [[nodiscard]] QLabel *detailLabel() const { return m_detail; }
     [[nodiscard]] QLabel *latestUpdateLabel() const { return m_latest; }
-    // The cards now shown, by kind ("activity.current", "activity.keptCall", "activity.pending", "activity.import"),
-    // in order.
+    // The cards now shown, by kind ("activity.current", "activity.keptCall", "activity.pending", "activity.import",
+    // "activity.keepingNotice"), in order.
     [[nodiscard]] QList<QWidget *> cards(const QString &objectName) const;
 
 private:

@@ -99,3 +99,36 @@ TEST(ProgramStudioProjects, TheProjectsFolderIsScannedNewestFirstWithLengthsAndP
     // A date from the model's clock, in the interface language.
     EXPECT_EQ(list->relativeDate(model.now().addSecs(-180)), QStringLiteral("3 minutes ago"));
 }
+
+TEST(ProgramStudioProjects, TheLaunchRemovesThePartialFilmsKilledExportsLeftBesideTheProjects)
+{
+    ProgramOnTestFolder stand;
+    ASSERT_NE(stand.program.model(), nullptr);
+    AppModel &model = *stand.program.model();
+    const QString projects = stand.folder.filePath(QStringLiteral("Projects"));
+    const QString elsewhere = stand.folder.filePath(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(projects) && QDir().mkpath(elsewhere));
+    ASSERT_TRUE(writeStudioProject(QDir(projects).filePath(QStringLiteral("Sea.editlab.json")),
+                                   R"({"segments": [{"file": "sea.mp4"}]})", 1'700'000'000));
+    editlab::EditLabFolders::of(model)->context().defaults->setValue(
+        QString::fromLatin1(editlab::kProjectsFolderKey), projects);
+
+    // What a killed export left beside its project, and files that only look like it or lie in no project's folder.
+    const QString partial = QStringLiteral(".Sea.0f8fad5b-d9cb-469f-a165-70867728950e.part.mp4");
+    struct Case {
+        QString path;
+        bool kept;
+    } cases[] = {
+        {QDir(projects).filePath(partial), false},
+        {QDir(projects).filePath(QStringLiteral(".Sea.not-a-render.part.mp4")), true},
+        {QDir(projects).filePath(QStringLiteral("Sea.mp4")), true},
+        {QDir(elsewhere).filePath(partial), true},
+    };
+    for (const Case &item : cases)
+        ASSERT_TRUE(writeStudioProject(item.path, "film", 1'700'000'000)) << item.path.toStdString();
+
+    stand.program.start();
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(cases[0].path); }, std::chrono::seconds(20)));
+    for (const Case &item : cases)
+        EXPECT_EQ(QFileInfo::exists(item.path), item.kept) << item.path.toStdString();
+}

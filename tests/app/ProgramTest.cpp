@@ -62,6 +62,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/DockBadge.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -193,6 +194,7 @@ std::vector<FeatureHooks> hookTable()
     using CE = StoryboardCastEditing;
     using SR = StoryboardRendering;
     return {
+        {QStringLiteral("Tessary/model/KeepingNotices.h"), {}},
         {QStringLiteral("Tessary/model/ProviderConnections.h"),
             {emptyHook("mcpSessionFactory", "each client makes its own session"),
                 emptyHook("oauthSignIn", "the program's own OAuth client signs in"),
@@ -366,7 +368,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(dynamic_cast<PocketsphinxTranscriber *>(environment.transcriber.get()), nullptr);
         EXPECT_EQ(model.environment().transcriber, environment.transcriber);
 
-        const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
+        const std::vector<QObject *> expected{KeepingNotices::of(model), ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardDraft::of(model),
             StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
@@ -528,7 +530,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::StoryboardDraft"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
-                            QStringLiteral("tessary::ProviderConnections")}));
+                            QStringLiteral("tessary::ProviderConnections"), QStringLiteral("tessary::KeepingNotices")}));
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
     EXPECT_FALSE(AgentProductionReadiness::hasBoardReferencesControl());
     EXPECT_FALSE(SceneClipTools::hasCatalogue());

@@ -172,6 +172,7 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     if (!kept.empty())
         inputs.keptCallText = runs->lostAnswerText(kept.front().providerName);
     inputs.checkingAgain = runs->isCheckingAgain(provider);
+    inputs.libraryWriteFailure = runs->libraryWriteFailure();
     const SavedWork &saved = model.savedWork();
     for (const PendingGeneration &pending : saved.pendingGenerations()) {
         if (pending.storyboardTarget || pending.providerID != provider)
@@ -204,8 +205,10 @@ void CreateControls::refreshRunLine()
     else if (!inputs.makingText)
         m_tick->stop();
     const RunLine line = tessary::runLine(inputs);
-    // With the run shown by the page, the line stays only for what the page does not show: work to check again.
-    m_runLine->setVisible(line.which != RunLine::Case::none && (!m_runElsewhere || line.offersCheckAgain));
+    // With the run shown by the page, the line stays only for what the page does not show: work to check again,
+    // and a result the library could not keep.
+    m_runLine->setVisible(line.which != RunLine::Case::none
+        && (!m_runElsewhere || line.offersCheckAgain || inputs.libraryWriteFailure));
     QString shown = line.text;
     if (line.progress)
         shown += QStringLiteral(" · %1%").arg(qRound(std::clamp(*line.progress, 0.0, 1.0) * 100));

@@ -637,6 +637,11 @@ RunLine runLine(const RunLineInputs &inputs)
     } else if (inputs.keptCallText) {
         line.which = RunLine::Case::failed;
         line.text = *inputs.keptCallText;
+    } else if (inputs.libraryWriteFailure) {
+        line.which = RunLine::Case::failed;
+        line.text = QStringLiteral("Not kept on this computer yet: the library could not be written. Vemaris writes it "
+                                   "again when there is room.");
+        line.detail = inputs.libraryWriteFailure;
     } else if (inputs.makingText) {
         line.which = RunLine::Case::working;
         line.text = *inputs.makingText;

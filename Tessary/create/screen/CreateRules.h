@@ -201,6 +201,8 @@ struct RunLineInputs {
     // What the page says of saved work of its kind being made on the service ("Making: Video · 0:12 · usually
     // about 3 min"); none when none is.
     std::optional<QString> makingText;
+    // Why the library kept on this computer could not be written: the newest result is not kept yet.
+    std::optional<QString> libraryWriteFailure;
 };
 struct RunLine {
     enum class Case { none, working, failed };

@@ -48,10 +48,10 @@ namespace {
 
 constexpr int kMixChannels = 2;
 // The space estimate: the picture at a rate the encoder seldom passes, the film's sound at its encoder's rate, and
-// room left for everything else on the disk.
+// a tenth more (at least the room of the file's own header and index) in case the estimate falls short.
 constexpr double kPictureBitsPerPixel = 0.1;
 constexpr double kFilmSoundBytesPerSecond = 256000.0 / 8;
-constexpr qint64 kFreeSpaceMargin = qint64(64) * 1024 * 1024;
+constexpr qint64 kLeastFreeSpaceMargin = qint64(1024) * 1024;
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
 void report(const EditRenderer &renderer, const QString &stage, std::optional<double> fraction = std::nullopt)
@@ -569,13 +569,15 @@ RenderSpace renderSpaceNeeded(const EditRecipe &recipe, Ticks duration)
 
 namespace {
 
-// Refuses a render whose scratch files and film would not fit, with a margin, in their folders' free space (both
-// counted together when the folders share a disk), naming the space needed. A folder whose space cannot be read is
-// not held against the render.
+// Refuses a render whose scratch files and film would not fit, with a margin in proportion to them, in their folders'
+// free space (both counted together when the folders share a disk), naming the space needed and, when some segments
+// run past their clips (their held frames make the film longer), that they can be shortened. A folder whose space
+// cannot be read is not held against the render.
 void checkFreeSpace(const RenderSpace &needed, const QString &scratchFolder, const QString &outputFolder,
-                    const std::function<std::optional<qint64>(const QString &folder)> &freeSpace)
+                    const std::function<std::optional<qint64>(const QString &folder)> &freeSpace,
+                    bool segmentsPastClips)
 {
-    const auto withMargin = [](qint64 bytes) { return bytes + bytes / 10 + kFreeSpaceMargin; };
+    const auto withMargin = [](qint64 bytes) { return bytes + std::max(bytes / 10, kLeastFreeSpaceMargin); };
     // The nearest folder that exists: the output's folder may be made only later.
     const auto existing = [](QString folder) {
         while (!QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder)
@@ -599,9 +601,11 @@ void checkFreeSpace(const RenderSpace &needed, const QString &scratchFolder, con
         if (!free || *free >= bytes)
             continue;
         const auto text = [](qint64 size) { return QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat); };
-        throw EditLabError::exportError(EditLabTexts::format(
-            QStringLiteral("The film needs about %@ of free space in %@, which has %@ free. Free some space there, or "
-                           "shorten the segments that run past their clips."),
+        throw EditLabError::exportError(EditLabTexts::format(segmentsPastClips
+                ? QStringLiteral("The film needs about %@ of free space in %@, which has %@ free. Free some space "
+                                 "there, or shorten the segments that run past their clips.")
+                : QStringLiteral("The film needs about %@ of free space in %@, which has %@ free. Free some space "
+                                 "there."),
             {text(bytes), QDir::toNativeSeparators(folder), text(std::max<qint64>(0, *free))}));
     }
 }
@@ -639,7 +643,8 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
                    seams.freeSpace ? seams.freeSpace : [](const QString &folder) -> std::optional<qint64> {
                        const QStorageInfo storage(folder);
                        return storage.isValid() ? std::optional(storage.bytesAvailable()) : std::nullopt;
-                   });
+                   },
+                   !timeline.pastEnd.isEmpty());
 
     report(renderer, QStringLiteral("Listening for the voice"));
     const QList<double> curve = renderer.duckCurve(timeline);

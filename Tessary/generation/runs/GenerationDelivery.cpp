@@ -9,6 +9,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QPointer>
@@ -98,14 +99,40 @@ void GenerationRuns::setReadyNotice(std::optional<GeneratedAsset> notice)
 
 void GenerationRuns::writeLibrary()
 {
+    if (saveLibrary() || m_libraryRetry.isRunning())
+        return;
+    // Room may come back on the disk: the write is tried again on the retry's beat until it goes through.
+    m_libraryRetry.start([self = QPointer<GenerationRuns>(this), sleeper = model().environment().sleeper](
+                             CancellationToken token) -> QCoro::Task<> {
+        while (self && sleeper && self->m_libraryWriteFailure) {
+            co_await sleeper->sleepFor(kLibraryRetryInterval, token);
+            if (!self || !self->m_libraryWriteFailure || self->saveLibrary())
+                co_return;
+        }
+    });
+}
+
+bool GenerationRuns::saveLibrary()
+{
     try {
         model().library().assetStore().save(model().library().assets());
-        m_libraryWriteOwed = false;
+        if (m_libraryWriteFailure) {
+            m_libraryWriteFailure.reset();
+            emit libraryWriteChanged();
+        }
+        return true;
     } catch (const std::exception &error) {
-        qCWarning(lcGeneration) << "the library could not be written:" << error.what();
-        if (!m_libraryWriteOwed)
-            model().setActivityText(QStringLiteral("Vemaris could not save the library: ") + QString::fromUtf8(error.what()));
-        m_libraryWriteOwed = true;
+        const QString reason = QString::fromUtf8(error.what());
+        // Said once per cause: the retry's beat would repeat it.
+        if (m_libraryWriteFailure != reason)
+            qCWarning(lcGeneration) << "the library could not be written:" << error.what();
+        if (!m_libraryWriteFailure)
+            model().setActivityText(QStringLiteral("Vemaris could not save the library: ") + reason);
+        if (m_libraryWriteFailure != reason) {
+            m_libraryWriteFailure = reason;
+            emit libraryWriteChanged();
+        }
+        return false;
     }
 }
 

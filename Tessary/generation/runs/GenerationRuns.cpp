@@ -111,7 +111,7 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
         feature->noteCreateResult();
-        if (feature->m_libraryWriteOwed)
+        if (feature->m_libraryWriteFailure)
             feature->writeLibrary();
     });
     QPointer<GenerationRuns> tracker(feature);

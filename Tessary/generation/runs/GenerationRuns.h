@@ -11,6 +11,7 @@
 #include "Tessary/generation/data/PendingGeneration.h"
 #include "Tessary/generation/runs/SpendKind.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/generation/routing/ToolFormFields.h"
 #include "Tessary/generation/routing/VideoModelValues.h"
@@ -30,6 +31,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -285,6 +287,11 @@ public:
 
     // The last finished result of the Create screen, for the in-app ready notice.
     [[nodiscard]] const std::optional<GeneratedAsset> &readyNotice() const { return m_readyNotice; }
+    // Why the library kept on this computer could not be written (its newest pieces are not kept yet); none once it
+    // is written. It is written again with every change of the library and, until it goes through, every
+    // kLibraryRetryInterval on the model's sleeper (room may come back on the disk).
+    [[nodiscard]] const std::optional<QString> &libraryWriteFailure() const { return m_libraryWriteFailure; }
+    static constexpr std::chrono::seconds kLibraryRetryInterval{30};
     // The shell takes the notice down (closed, opened or timed out).
     void setReadyNotice(std::optional<GeneratedAsset> notice);
 
@@ -434,6 +441,7 @@ signals:
     void noticeActivated();
     void openAsset(const QString &assetID);
     void createResultChanged();
+    void libraryWriteChanged();
 
 private:
     explicit GenerationRuns(AppModel &model);
@@ -483,8 +491,11 @@ private:
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
     static QCoro::Task<QUrl> reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace);
-    // Writes the library file; a failure is said once and the file is written again at the next library change.
+    // Writes the library file; a failure is said once and the file is written again at the next library change and
+    // on the retry's beat until it goes through.
     void writeLibrary();
+    // One write; true when the file was written.
+    bool saveLibrary();
     // After a charge: the next reading of the balance asks the service.
     void forgetBalanceReading();
     // The story chat's kept balance goes (the paid road has the account's balance read again itself).
@@ -528,7 +539,8 @@ private:
     bool m_createAwaiting = false;
     std::optional<QUuid> m_createResultID;
     qint64 m_queueSaves = 0;
-    bool m_libraryWriteOwed = false;
+    std::optional<QString> m_libraryWriteFailure;
+    TaskSlot m_libraryRetry;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
 };

@@ -69,6 +69,7 @@
 #include "Tessary/directors/StyleWaySheet.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -5402,6 +5403,14 @@ private:
             if (GenerationRuns *runs = GenerationRuns::of(m_model)) {
                 runs->setReadyNotice(m_asset);
                 return inWindow([runs] { runs->setReadyNotice(std::nullopt); });
+            }
+        }
+        if (slot.id == u"keepingNotice") {
+            if (KeepingNotices *keeping = KeepingNotices::of(m_model)) {
+                keeping->add(QStringLiteral("Vemaris could not read library.json and set it aside as "
+                                            "library.json.unreadable-20260304T050607Z in ~/.local/share/com.vemaris.tessary."));
+                const std::size_t notice = keeping->notices().size() - 1;
+                return inWindow([keeping, notice] { keeping->dismiss(notice); });
             }
         }
         return alone(slot);

@@ -479,8 +479,8 @@ TEST(FilmRenderSpace, ASegmentFarPastItsClipIsRefusedAtOnceAndAShorterOneWarnsFi
                 (void)renderFilm(renderer, render.film(), {}, render.seams);
                 ADD_FAILURE() << "the render started";
             } catch (const EditLabError &error) {
-                // 80,000 s of the float mix (384 kB a second) and the picture, the film beside it, a tenth more and
-                // 64 MiB: both on one disk.
+                // 80,000 s of the float mix (384 kB a second) and the picture, the film beside it and a tenth
+                // more: both on one disk.
                 EXPECT_EQ(error.message(),
                           QStringLiteral("The film needs about 36.7 GB of free space in %1, which has 16.0 GB free. "
                                          "Free some space there, or shorten the segments that run past their clips.")
@@ -499,6 +499,41 @@ TEST(FilmRenderSpace, ASegmentFarPastItsClipIsRefusedAtOnceAndAShorterOneWarnsFi
             EXPECT_TRUE(QFileInfo::exists(render.film()));
         }
         EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST(FilmRenderSpace, TheMarginGrowsWithTheFilmAndTheRefusalNamesOnlyWhatApplies)
+{
+    // A second of a small film within its clip: well under a megabyte of scratch and film.
+    struct Case {
+        qint64 free;
+        bool refused;
+    };
+    for (const Case item : {Case{4'000'000, false}, Case{100'000, true}}) {
+        SCOPED_TRACE(item.free);
+        FakeRender render;
+        render.recipe.segments[0].start = 0.0;
+        render.recipe.segments[0].end = 1.0;
+        render.loudness = {{-20.0, -8}, {-20.0, -8}};
+        render.seams.freeSpace = [free = item.free](const QString &) { return std::optional<qint64>(free); };
+        const EditRenderer renderer(render.recipe, render.project.path());
+        if (!item.refused) {
+            // A few megabytes free are room enough for a film this small.
+            EXPECT_NO_THROW((void)renderFilm(renderer, render.film(), {}, render.seams));
+            EXPECT_TRUE(QFileInfo::exists(render.film()));
+            continue;
+        }
+        try {
+            (void)renderFilm(renderer, render.film(), {}, render.seams);
+            ADD_FAILURE() << "the render started";
+        } catch (const EditLabError &error) {
+            // No segment runs past its clip: shortening them is not offered.
+            const QString message = error.message();
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The film needs about "))) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral(" which has 100.0 kB free. Free some space there.")))
+                << message.toStdString();
+        }
+        EXPECT_TRUE(QDir(render.project.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 }
 

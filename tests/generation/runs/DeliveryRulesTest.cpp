@@ -214,11 +214,21 @@ TEST(DeliveryRules, AFailedLibraryWriteIsSaidOnceAndMadeAgain)
     fixture.model->setActivityText(QStringLiteral("later"));
     fixture.deliver({fixture.asset("b.mp4")}, std::nullopt);
     EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Done.")) << "said once";
+    ASSERT_TRUE(fixture.runs->libraryWriteFailure().has_value()) << "the result is not kept yet, and why is published";
 
     ASSERT_TRUE(QDir(file).removeRecursively());
     auto assets = fixture.model->library().assets();
     fixture.model->library().setAssets({assets.front()});
     EXPECT_EQ(fixture.model->library().assetStore().load().size(), 1u) << "written again with the next change";
+    EXPECT_FALSE(fixture.runs->libraryWriteFailure().has_value());
+
+    // Full again, then room comes back: the retry writes the library without waiting for a change of it.
+    ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+    fixture.deliver({fixture.asset("c.mp4")}, std::nullopt);
+    ASSERT_TRUE(fixture.runs->libraryWriteFailure().has_value());
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_TRUE(waitUntil([&] { return !fixture.runs->libraryWriteFailure(); }));
+    EXPECT_EQ(fixture.model->library().assetStore().load().size(), 2u);
 }
 
 namespace {

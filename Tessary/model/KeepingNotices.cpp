@@ -1,0 +1,107 @@
+#include "Tessary/model/KeepingNotices.h"
+
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/DataFolderLock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace tessary {
+
+namespace {
+
+bool liesIn(const QString &path, const QString &root)
+{
+    if (root.isEmpty())
+        return false;
+    const QString folder = QDir::cleanPath(QDir(root).absolutePath()) + u'/';
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder);
+}
+
+} // namespace
+
+KeepingNotices *KeepingNotices::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *feature = new KeepingNotices(model);
+    model.addFeature(feature);
+    return feature;
+}
+
+KeepingNotices *KeepingNotices::of(const AppModel &model)
+{
+    return model.feature<KeepingNotices>();
+}
+
+KeepingNotices::KeepingNotices(AppModel &model)
+    : m_model(model)
+{
+    // Heard on the thread that set the file aside, told on this one while the feature lives.
+    m_observation.emplace([this](const QString &path, const QString &target) {
+        QMetaObject::invokeMethod(this, [this, path, target] { heardSetAside(path, target); }, Qt::QueuedConnection);
+    });
+}
+
+void KeepingNotices::heardSetAside(const QString &path, const QString &target)
+{
+    const AppEnvironment &environment = m_model.environment();
+    if (!liesIn(path, environment.dataRoot) && !liesIn(path, environment.cacheRoot))
+        return;
+    add(mcp::fillFormat(m_model.localized(QStringLiteral("Vemaris could not read %@ and set it aside as %@ in %@.")),
+        {QFileInfo(path).fileName(), QFileInfo(target).fileName(),
+            QDir::toNativeSeparators(QFileInfo(path).absolutePath())}));
+}
+
+std::optional<std::size_t> KeepingNotices::shown() const
+{
+    for (std::size_t index = 0; index < m_notices.size(); ++index) {
+        if (!m_notices[index].dismissed)
+            return index;
+    }
+    return std::nullopt;
+}
+
+void KeepingNotices::add(const QString &text)
+{
+    const QString shownText = m_model.localized(text);
+    for (const Notice &notice : m_notices) {
+        if (notice.text == shownText)
+            return;
+    }
+    m_notices.push_back(Notice{shownText, false});
+    emit changed();
+}
+
+void KeepingNotices::dismiss(std::size_t index)
+{
+    if (index >= m_notices.size() || m_notices[index].dismissed)
+        return;
+    m_notices[index].dismissed = true;
+    emit changed();
+}
+
+void KeepingNotices::checkDataFolderWritable()
+{
+    // The try runs on a worker (a slow disk must not hold the window); its answer comes back while the feature lives.
+    const QString folder = m_model.folders().applicationSupportFolder();
+    QThreadPool::globalInstance()->start([self = QPointer<KeepingNotices>(this), folder] {
+        const std::optional<QString> failure = folderWriteFailure(folder);
+        if (!failure)
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, folder, failure] {
+            if (!self)
+                return;
+            self->add(mcp::fillFormat(self->m_model.localized(QStringLiteral(
+                                          "Nothing will be kept on this computer: the folder %@ cannot be written (%@).")),
+                {QDir::toNativeSeparators(folder), *failure}));
+        }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace tessary
