@@ -12,6 +12,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/ComposerCard.h"
 #include "Tessary/ui/FlowLayout.h"
@@ -108,7 +109,16 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     setAcceptDrops(true);
     if (m_card) {
         m_prompt->setFrameShape(QFrame::NoFrame);
-        m_prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        // The words' colour is the sheet's own, set again with every switch of the appearance: a widget with a style
+        // sheet does not always take the new palette of a switch, and dark words on the dark card do not read.
+        followColorScheme(m_prompt, [prompt = m_prompt](ColorScheme scheme) {
+            QPalette palette = prompt->palette();
+            palette.setColor(QPalette::Text, primaryColor(scheme));
+            palette.setColor(QPalette::PlaceholderText, secondaryColor(scheme));
+            prompt->setPalette(palette);
+            prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; %1 }")
+                                      .arg(textColorRule(primaryColor(scheme))));
+        });
         m_card->watchFocusOf(m_prompt);
     }
 
@@ -214,8 +224,10 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
         connect(m_credits, &Credits::ratesChanged, this, refreshLater);
     }
     connect(m_quotes, &CreateQuotes::changed, this, refreshLater);
-    if (m_runs)
+    if (m_runs) {
         connect(&m_runs->improvement(), &PaidCall::changed, this, refreshLater);
+        connect(m_runs, &GenerationRuns::libraryWriteChanged, this, refreshLater);
+    }
     connect(&model.savedWork(), &SavedWork::changed, this, refreshLater);
     if (ProviderConnections *connections = ProviderConnections::of(model))
         connect(connections, &ProviderConnections::serverInfoChanged, this, refreshLater);
