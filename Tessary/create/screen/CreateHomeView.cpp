@@ -222,6 +222,9 @@ QWidget *CreateHomeView::makePage(const HomeMode &mode)
     auto *content = new QWidget(scroll);
     auto *centring = new QHBoxLayout(content);
     centring->setContentsMargins(34, 18, 34, 18);
+    // The page is never shorter than what it holds: a part that grows after the page was laid out (the directors
+    // home once its directors are read) pushes what lies below it down instead of being drawn over by it.
+    centring->setSizeConstraint(QLayout::SetMinimumSize);
     auto *columnHost = new QWidget(content);
     columnHost->setMaximumWidth(kColumnWidth);
     centring->addWidget(columnHost);

@@ -4,6 +4,7 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/create/screen/CreateHomeView.h"
+#include "Tessary/directors/DirectorShowcaseView.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/films/MyFilmsGrid.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -72,4 +73,39 @@ TEST(MyFilmsGridProgramService, TheFilmsPageListsTheSeededFilmsAndReturnOpensOne
         return workspace && workspace->state().selected();
     }));
     EXPECT_EQ(workspace->state().selected()->project.title, QStringLiteral("The Lighthouse Keeper"));
+}
+
+// The films page made again once the directors are known (from Home, as a person comes back to it): the directors
+// home is laid out at its full height, its showcase, avatars and idea field one under the other, the grid below.
+TEST(MyFilmsGridProgramService, TheDirectorsHomeIsNeverDrawnOverWhenThePageIsMadeAgain)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    RootView &root = started.window().root();
+    const auto showcaseOf = [&]() -> DirectorShowcaseView * {
+        auto *films = qobject_cast<CreateHomeView *>(root.detail());
+        auto *home = films && films->currentPage() ? films->currentPage()->findChild<DirectorsHomeView *>() : nullptr;
+        return home ? home->showcase() : nullptr;
+    };
+    root.navigator().open(AppTool::films);
+    ASSERT_TRUE(waitUntil([&] { return showcaseOf() && showcaseOf()->isVisible(); }));
+    root.navigator().open(AppTool::home);
+    root.navigator().open(AppTool::films);
+    auto *films = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(films, nullptr);
+    auto *grid = films->currentPage()->findChild<MyFilmsGrid *>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return showcaseOf() && showcaseOf()->isVisible() && grid->isVisible() && grid->cards().size() == 4;
+    }));
+    DirectorShowcaseView *showcase = showcaseOf();
+    // Every posted layout pass run, as the event loop would before the next frame.
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GE(showcase->height(), showcase->minimumSizeHint().height());
+    const auto top = [films](QWidget *widget) { return widget->mapTo(films, QPoint(0, 0)).y(); };
+    const auto bottom = [films](QWidget *widget) { return widget->mapTo(films, QPoint(0, widget->height())).y(); };
+    ASSERT_FALSE(showcase->stripChips().empty());
+    EXPECT_GE(top(showcase->stripChips().front()), bottom(showcase->card())) << "the avatars under the card";
+    EXPECT_GE(top(grid), bottom(showcase));
 }
