@@ -44,6 +44,8 @@
 #include "Tessary/editstudio/projects/StudioStartCards.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editlab/document/EditStudioDrag.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/editlab/jobs/EditLabVoiceRecorder.h"
 #include "Tessary/editlab/looks/EditLabEffects.h"
 #include "Tessary/editlab/looks/LookCatalogue.h"
@@ -205,6 +207,8 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -346,6 +350,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("studioLeaveQuestion"),
             QStringLiteral("The Studio window over a project that was never saved, its back button pressed: the "
                            "question \"Save this project?\" with Save…, Don't Save and Cancel")},
+        {QStringLiteral("studioGoMenuQuestion"),
+            QStringLiteral("The main window's Studio over a project with a title that was never saved, the Go menu's "
+                           "first destination chosen: the same question over the whole window")},
+        {QStringLiteral("studioEmojiSticker"),
+            QStringLiteral("The Studio's player on a frame with an emoji sticker drawn in its own colours beside a "
+                           "symbol sticker and a title")},
         {QStringLiteral("studioTrim"),
             QStringLiteral("The Studio window with a clip's right end held mid-trim on the timeline: the shortened "
                            "block, the later clips drawn moved up and the edge frame in the player")},
@@ -935,6 +945,10 @@ public:
             return studioTrim();
         if (scene.id == u"studioLeaveQuestion")
             return studioLeaveQuestion();
+        if (scene.id == u"studioGoMenuQuestion")
+            return studioGoMenuQuestion();
+        if (scene.id == u"studioEmojiSticker")
+            return studioEmojiSticker();
         if (scene.id == u"studioLanes")
             return studioLanes();
         if (scene.id.startsWith(u"studioLibrary."))
@@ -3516,13 +3530,21 @@ private:
         document->setSendCuts([](QList<editlab::EditStudioFilm::SceneCuts>) -> QCoro::Task<qint64> { co_return 0; });
         document->setFilmConflicts({{QStringLiteral("scene-a"), {{0.0, 2.5}}}}, {});
         document->setFailure(QStringLiteral("Nothing to export."));
+        return studioAtOneSecond(host, column, document, 0);
+    }
+
+    // The Studio over `document` in its host, shown with the player on the frame at 1 s and the overlay `selected`
+    // selected.
+    Staged studioAtOneSecond(QWidget *host, QVBoxLayout *column, std::shared_ptr<editlab::EditLabDocument> document,
+                             int selected)
+    {
         auto *studio = new editstudio::EditStudio(*document, std::make_shared<MemoryDefaults>(), [] {}, host);
         column->addWidget(studio);
         host->resize(1400, 860);
         host->show();
         waitFor([&] { return document->hasPreviewTimeline() && document->previewStatus().isEmpty(); },
             std::chrono::seconds(20));
-        document->setSelection(EditLabSelection::overlay(0));
+        document->setSelection(EditLabSelection::overlay(selected));
         if (auto *player = studio->findChild<editstudio::PlayerView *>()) {
             // The first session may swap in after the seek: seek again until the frame at 1 s is the one shown.
             const editlab::PreviewFrameSink *sink = editstudio::previewFrameSink(*document);
@@ -3574,6 +3596,78 @@ private:
             }
             delete held.data();
         }};
+    }
+
+    // The main window's Studio holding a handed-over project with a title and no file, the Go menu's first
+    // destination chosen: the question waits over the window until the scene is put away (Don't Save, then Home).
+    Staged studioGoMenuQuestion()
+    {
+        EditRecipe recipe;
+        recipe.output = EditRecipe::Output{.width = 1280, .height = 720, .fps = 10, .file = std::nullopt};
+        EditRecipe::Overlay title;
+        title.text = QStringLiteral("Harbour at dawn");
+        title.start = 0;
+        title.duration = 3;
+        recipe.overlays = QList<EditRecipe::Overlay>{title};
+        const auto undo = [this] {
+            if (auto *question = m_window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")))
+                if (auto *discard = question->findChild<QAbstractButton *>(QStringLiteral("studio.leaveQuestion.discard")))
+                    discard->click();
+            waitFor([this] { return m_root.face() == RootView::Face::main; }, std::chrono::seconds(5));
+            m_window.showScreen(QStringLiteral("home"));
+        };
+        auto *handOff = editlab::EditStudioHandOff::of(m_model);
+        ShellRequests *requests = ShellRequests::of(m_model);
+        if (!handOff || !requests)
+            return inWindow(undo);
+        handOff->post(std::make_unique<editlab::EditLabDocument>(recipe, QString(),
+                                                                 editlab::EditLabEnvironment::forModel(m_model)));
+        requests->requestEditStudio();
+        waitFor([this] {
+            auto *entry = m_window.findChild<editstudio::EditLabView *>();
+            return entry && entry->document();
+        }, std::chrono::seconds(10));
+        QAction *first = nullptr;
+        for (QAction *menu : m_window.menuBar()->actions())
+            for (QAction *item : menu->menu() ? menu->menu()->actions() : QList<QAction *>{})
+                if (item->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_1))
+                    first = item;
+        if (first)
+            first->trigger();
+        waitFor([this] { return m_window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")) != nullptr; },
+            std::chrono::seconds(5));
+        settle();
+        return inWindow(undo);
+    }
+
+    // The Studio's player at 1 s of a clip with a fire emoji sticker, a red star sticker and a title over it.
+    Staged studioEmojiSticker()
+    {
+        auto [host, column] = studioHost();
+        const QString clip = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery clips/emoji-1.mp4"));
+        galleryClip(clip, QSize(640, 360), 4, 90);
+        EditRecipe recipe;
+        recipe.output = EditRecipe::Output{.width = 1280, .height = 720, .fps = 10, .file = std::nullopt};
+        recipe.segments.append(EditRecipe::Segment{.file = clip});
+        EditRecipe::Overlay title;
+        title.text = QStringLiteral("Bonfire night");
+        title.duration = 4;
+        title.y = 0.8;
+        EditRecipe::Overlay fire = editlab::stickerOverlay(std::nullopt, QStringLiteral("\U0001F525"), 0);
+        fire.duration = 4;
+        fire.x = 0.65;
+        fire.y = 0.4;
+        EditRecipe::Overlay star = editlab::stickerOverlay(QStringLiteral("star.fill"), std::nullopt, 0);
+        star.color = QStringLiteral("#FF3B30");
+        star.duration = 4;
+        star.x = 0.35;
+        star.y = 0.4;
+        star.animIn.reset();
+        fire.animIn.reset();
+        recipe.overlays = QList<EditRecipe::Overlay>{title, fire, star};
+        auto document = std::make_shared<editlab::EditLabDocument>(
+            recipe, QString(), editlab::EditLabEnvironment::forModel(m_model));
+        return studioAtOneSecond(host, column, document, 1);
     }
 
     // The Studio over three 6 s clips with the first clip's right end held and pulled 1.5 s to the left: the trim
