@@ -109,6 +109,13 @@ void firstLetter(LibraryQuery &query)
     benchmark::DoNotOptimize(query.visibleAssets().size());
 }
 
+// The search field holding `text`, the visible list read.
+void typedSoFar(LibraryQuery &query, const QString &text)
+{
+    query.setSearchText(text);
+    benchmark::DoNotOptimize(query.visibleAssets().size());
+}
+
 void clearSearch(LibraryQuery &query)
 {
     query.setSearchText(QString());
@@ -261,6 +268,19 @@ int main(int argc, char **argv)
         std::printf("43000 pieces: a typed word %.2f ms, the first letter %.2f ms; one frame 16.7 ms; ratios %.2f and "
                     "%.2f (target 0.5)\n",
             typed, first, typed / 16.7, first / 16.7);
+        // A word typed letter by letter: each letter after the first narrows the last letter's list.
+        const QString word = QStringLiteral("harbour");
+        const double second = medianMilliseconds(
+            rounds, [&] { typedSoFar(*query, word.left(1)); }, [&] { typedSoFar(*query, word.left(2)); });
+        std::vector<double> later;
+        for (qsizetype length = 3; length <= word.size(); ++length) {
+            later.push_back(medianMilliseconds(
+                rounds, [&] { typedSoFar(*query, word.left(length - 1)); }, [&] { typedSoFar(*query, word.left(length)); }));
+        }
+        std::sort(later.begin(), later.end());
+        std::printf("43000 pieces, \"harbour\" typed letter by letter: the second letter %.2f ms, the later letters "
+                    "%.2f-%.2f ms (median %.2f); ratios to a frame %.2f and %.2f at most (target 0.5)\n",
+            second, later.front(), later.back(), later[later.size() / 2], second / 16.7, later.back() / 16.7);
     }
     for (const int count : {10000, 50000}) {
         const auto query = readyQuery(count);

@@ -88,6 +88,7 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::computeOf(const Pieces &items
     const qreal left = std::isfinite(width) ? (width - inner) / 2 : kSidePadding;
     result.columnWidth = std::max<qreal>((inner - kSpacing * (columns - 1)) / columns, 0);
     result.cards.reserve(items.size());
+    result.blocks.reserve(items.size() / kBlockSize + 1);
     m_planner.useColumnCount(columns);
 
     // A list read where a query holds it comes with its pieces' facts; for any other the keys are numbered here, a
@@ -162,11 +163,32 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::computeOf(const Pieces &items
             columnHeight += heights[inBlock];
         }
         result.cards.insert(result.cards.end(), blockCards.begin(), blockCards.begin() + std::ptrdiff_t(size));
-        top += *std::max_element(columnHeights.begin(), columnHeights.end()) + kSpacing;
+        const qreal blockHeight = *std::max_element(columnHeights.begin(), columnHeights.end());
+        result.blocks.push_back(Result::Block{std::size_t(start), top, top + blockHeight});
+        top += blockHeight + kSpacing;
         start = end;
     }
     result.height = (count > 0 ? top - kSpacing : top) + kBottomPadding;
     return result;
+}
+
+std::vector<int> LibraryMasonryLayout::Result::cardsWithin(qreal top, qreal bottom, qreal width) const
+{
+    std::vector<int> shown;
+    const QRectF band(0, top, width, bottom - top);
+    const qreal from = std::min(top, bottom);
+    const qreal to = std::max(top, bottom);
+    // The blocks are stacked in list order and each holds its cards within its band: only the blocks that reach
+    // into this band have their cards tested.
+    const auto reaching = std::partition_point(
+        blocks.begin(), blocks.end(), [from](const Block &block) { return block.bottom < from; });
+    for (auto block = reaching; block != blocks.end() && block->top <= to; ++block) {
+        const std::size_t end = std::next(block) != blocks.end() ? std::next(block)->first : cards.size();
+        for (std::size_t index = block->first; index < end; ++index)
+            if (cards[index].rect.intersects(band))
+                shown.push_back(int(index));
+    }
+    return shown;
 }
 
 } // namespace tessary

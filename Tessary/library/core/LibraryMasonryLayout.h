@@ -43,7 +43,19 @@ public:
         qreal height = 0;
         int columnCount = 1;
         qreal columnWidth = 0;
+        // Each block's first card and the band from the top of its cards to the bottom of its longest column, top
+        // to bottom: the cards in a band are found from these without reading every card.
+        struct Block {
+            std::size_t first = 0;
+            qreal top = 0;
+            qreal bottom = 0;
+            bool operator==(const Block &) const = default;
+        };
+        std::vector<Block> blocks;
         bool operator==(const Result &) const = default;
+
+        // The cards meeting the band from `top` to `bottom`, `width` wide from the left edge, in list order.
+        [[nodiscard]] std::vector<int> cardsWithin(qreal top, qreal bottom, qreal width) const;
     };
 
     explicit LibraryMasonryLayout(MasonryPlanner::ShapeLookup shapeOf = {});

@@ -527,34 +527,48 @@ void LibraryQuery::rebuild() const
     rebuildBase();
     const QString needle = searchFolded(trimmedQuery(m_searchText));
     const bool narrowing = m_onlySearchChanged && m_builtNeedle && needle.contains(*m_builtNeedle);
+    // The search works on places in the base list, so that it reads the base list's one text in order.
+    const bool plainNeedle = !needle.contains(kFoldedSeparator) && !needle.contains(kPieceSeparator);
     if (needle.isEmpty()) {
-        m_visibleIndices = m_baseIndices;
+        m_visiblePlaces.resize(m_baseIndices.size());
+        for (std::size_t position = 0; position < m_visiblePlaces.size(); ++position)
+            m_visiblePlaces[position] = qsizetype(position);
+    } else if (narrowing && !m_visibleIsBase && plainNeedle) {
+        // A longer query keeps a subset of the list already made, in its order: only the kept pieces' texts are
+        // searched again, each where it lies in the base list's one text.
+        const NeedleSearch search(needle);
+        const QStringView text(m_baseText);
+        std::erase_if(m_visiblePlaces, [&](qsizetype position) {
+            const qsizetype from = m_baseOffsets[std::size_t(position)];
+            return search.find(text.mid(from, m_baseOffsets[std::size_t(position) + 1] - from), 0) < 0;
+        });
     } else if (narrowing && !m_visibleIsBase) {
-        // A longer query keeps a subset of the list already made, in its order.
-        std::erase_if(m_visibleIndices,
-            [this, &needle](qsizetype index) { return !m_entries[std::size_t(index)].contains(needle); });
-    } else if (!needle.contains(kFoldedSeparator) && !needle.contains(kPieceSeparator)) {
+        std::erase_if(m_visiblePlaces, [this, &needle](qsizetype position) {
+            return !m_entries[std::size_t(m_baseIndices[std::size_t(position)])].contains(needle);
+        });
+    } else if (plainNeedle) {
         // Any other query runs once along the base list's one text; each find keeps its piece and goes on at the
         // next piece.
         const NeedleSearch search(needle);
-        std::vector<qsizetype> kept;
+        m_visiblePlaces.clear();
         std::size_t position = 0;
         qsizetype from = 0;
         for (qsizetype found = search.find(m_baseText, from); found >= 0; found = search.find(m_baseText, from)) {
             while (m_baseOffsets[position + 1] <= found)
                 ++position;
-            kept.push_back(m_baseIndices[position]);
+            m_visiblePlaces.push_back(qsizetype(position));
             from = m_baseOffsets[++position];
         }
-        m_visibleIndices = std::move(kept);
     } else {
-        std::vector<qsizetype> kept;
-        for (const qsizetype index : m_baseIndices) {
-            if (m_entries[std::size_t(index)].contains(needle))
-                kept.push_back(index);
+        m_visiblePlaces.clear();
+        for (std::size_t position = 0; position < m_baseIndices.size(); ++position) {
+            if (m_entries[std::size_t(m_baseIndices[position])].contains(needle))
+                m_visiblePlaces.push_back(qsizetype(position));
         }
-        m_visibleIndices = std::move(kept);
     }
+    m_visibleIndices.resize(m_visiblePlaces.size());
+    for (std::size_t position = 0; position < m_visiblePlaces.size(); ++position)
+        m_visibleIndices[position] = m_baseIndices[std::size_t(m_visiblePlaces[position])];
     m_visibleIsBase = m_visibleIndices.size() == m_baseIndices.size();
     m_visible = LibraryPieces(m_library, m_pieceFacts, m_visibleIndices);
     m_visibleKeys.clear();

@@ -147,6 +147,8 @@ private:
     // The visible list as positions in m_library, its pieces read there (nothing is copied), its keys once asked
     // for, and what it was made for; whether the search kept every piece of the base list.
     mutable std::vector<qsizetype> m_visibleIndices;
+    // The same pieces as places in the base list (where their texts lie in m_baseText): a longer query narrows them.
+    mutable std::vector<qsizetype> m_visiblePlaces;
     mutable LibraryPieces m_visible;
     mutable QStringList m_visibleKeys;
     mutable bool m_visibleKeysStale = true;

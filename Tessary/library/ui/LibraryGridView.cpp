@@ -232,12 +232,7 @@ std::vector<int> LibraryGridView::piecesInView() const
 
 std::vector<int> LibraryGridView::piecesWithin(qreal top, qreal bottom) const
 {
-    std::vector<int> shown;
-    const QRectF band(0, top, viewport()->width(), bottom - top);
-    for (std::size_t index = 0; index < m_layout.cards.size(); ++index)
-        if (m_layout.cards[index].rect.intersects(band))
-            shown.push_back(int(index));
-    return shown;
+    return m_layout.cardsWithin(top, bottom, viewport()->width());
 }
 
 void LibraryGridView::scheduleFaceRequest()

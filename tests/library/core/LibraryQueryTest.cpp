@@ -327,6 +327,33 @@ TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
             query.setLibraryAssets(assets);
         },
         [&] { query.setSearchText(QStringLiteral("ar")); },
+        // Typed letter by letter, a letter taken back, one put in the middle and one in front, the library changing
+        // between two letters, and letters across the boundary of two texts.
+        [&] { query.setSearchText(QStringLiteral("arb")); },
+        [&] { query.setSearchText(QStringLiteral("arbo")); },
+        [&] { query.setSearchText(QStringLiteral("arb")); },
+        [&] { query.setSearchText(QStringLiteral("harb")); },
+        [&] { query.setSearchText(QStringLiteral("hxarb")); },
+        [&] { query.setSearchText(QStringLiteral("h")); },
+        [&] { query.setSearchText(QStringLiteral("ho")); },
+        [&] {
+            assets.push_back(queryPiece("hot", MediaKind::image, "Hot sand", "a shore", "Vemaris", 7));
+            assets.erase(assets.begin() + 1);
+            query.setLibraryAssets(assets);
+        },
+        [&] { query.setSearchText(QStringLiteral("hot")); },
+        [&] { query.setSearchText(QStringLiteral("hot ")); },
+        [&] { query.setSearchText(QStringLiteral("hot s")); },
+        [&] { query.setSearchText(QStringLiteral("s")); },
+        [&] { query.setSearchText(QStringLiteral("st")); },
+        [&] { query.setSearchText(QStringLiteral("stu")); },
+        [&] { query.setSearchText(QStringLiteral("Stud")); },
+        [&] { query.setSearchText(QStringLiteral("studio\x1f")); },
+        [&] { query.setSearchText(QStringLiteral("d")); },
+        [&] { query.setSearchText(QStringLiteral("d\x1fv")); },
+        [&] { query.setSearchText(QStringLiteral("d\x1fve")); },
+        [&] { query.setSearchText(QStringLiteral("é")); },
+        [&] { query.setSearchText(QStringLiteral("ée")); },
     };
     for (std::size_t step = 0; step < steps.size(); ++step) {
         steps[step]();

@@ -361,3 +361,55 @@ TEST(LibraryMasonryLayout, AQuerysListLaysOutAsTheSamePiecesInHandAcrossNewLibra
     query.setLibraryAssets(library);
     check(1280, "forty fewer");
 }
+
+// The cards in a band, found through the layout's blocks, are those a test of every card's rectangle finds: bands at
+// the top, across a gap between blocks, inside one card, of no height, reversed, past the end and around everything.
+TEST(LibraryMasonryLayout, TheCardsInABandAreThoseEveryCardsRectangleMeets)
+{
+    std::vector<GeneratedAsset> list = pieces(95);
+    std::map<QString, double> table;
+    for (int index = 0; index < 95; ++index)
+        table[QStringLiteral("p%1").arg(index)] = 0.3 + (index % 7) * 0.4;
+    for (const int audio : {3, 31, 32, 64})
+        list[std::size_t(audio)].kind = MediaKind::audio;
+    LibraryMasonryLayout layout(shapes(table));
+    const qreal width = 1280;
+    const LibraryMasonryLayout::Result result = layout.compute(list, width, 300);
+    ASSERT_EQ(result.blocks.size(), 4u);
+    const auto scanned = [&result](qreal top, qreal bottom, qreal bandWidth) {
+        std::vector<int> shown;
+        const QRectF band(0, top, bandWidth, bottom - top);
+        for (std::size_t index = 0; index < result.cards.size(); ++index)
+            if (result.cards[index].rect.intersects(band))
+                shown.push_back(int(index));
+        return shown;
+    };
+    const qreal gapTop = result.blocks[1].bottom;
+    const qreal gapBottom = result.blocks[2].top;
+    const QRectF inside = result.cards[40].rect;
+    struct Band {
+        const char *what;
+        qreal top;
+        qreal bottom;
+        qreal width;
+    };
+    const std::vector<Band> bands{
+        {"the top of the grid", 0, 600, width},
+        {"one view down", 500, 1400, width},
+        {"the gap between two blocks alone", gapTop + 1, gapBottom - 1, width},
+        {"across the gap", gapTop - 40, gapBottom + 40, width},
+        {"from a block's very bottom", gapTop, gapTop + 300, width},
+        {"inside one card", inside.top() + 2, inside.bottom() - 2, width},
+        {"a band of no height", inside.center().y(), inside.center().y(), width},
+        {"reversed", 1400, 500, width},
+        {"past the end", result.height + 10, result.height + 900, width},
+        {"around everything", -100, result.height + 100, width},
+        {"a narrow band (the left column)", 0, result.height, 200},
+    };
+    for (const Band &band : bands) {
+        const std::vector<int> expected = scanned(band.top, band.bottom, band.width);
+        EXPECT_EQ(result.cardsWithin(band.top, band.bottom, band.width), expected) << band.what;
+    }
+    EXPECT_EQ(result.cardsWithin(-100, result.height + 100, width).size(), list.size());
+    EXPECT_TRUE(layout.compute(std::vector<GeneratedAsset>(), width, 300).cardsWithin(0, 1000, width).empty());
+}
