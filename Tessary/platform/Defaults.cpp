@@ -93,13 +93,21 @@ QVariant SettingsDefaults::value(const QString &key, const QVariant &fallback) c
 
 void SettingsDefaults::setValue(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(storedKey(key), value);
+    const QString stored = storedKey(key);
+    // What is kept already is not written again: each write replaces the file and waits for the disk, and the
+    // start sets several values to what they were.
+    if (m_settings->contains(stored) && m_settings->value(stored) == value)
+        return;
+    m_settings->setValue(stored, value);
     writeOwnerOnly();
 }
 
 void SettingsDefaults::remove(const QString &key)
 {
-    m_settings->remove(storedKey(key));
+    const QString stored = storedKey(key);
+    if (!m_settings->contains(stored))
+        return;
+    m_settings->remove(stored);
     writeOwnerOnly();
 }
 

@@ -13,6 +13,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+
 using namespace tessary;
 
 TEST(Defaults, SettingsStoreKeepsDottedKeysAcrossInstances)
@@ -109,6 +114,54 @@ TEST(SettingsDefaultsTest, KeysWithSeparatorsStayApartAndSyncReportsSuccess)
     QStringList expected = keys;
     expected.sort();
     EXPECT_EQ(stored, expected);
+}
+
+TEST(SettingsDefaultsTest, OnlyAChangeRewritesTheFile)
+{
+    // Each write replaces the file with a new one: a file left alone keeps its inode.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    const auto inode = [&path] {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        return status.st_ino;
+    };
+    const QString account = QStringLiteral("library.account");
+    {
+        SettingsDefaults defaults(path);
+        defaults.setValue(account, QStringLiteral("acct-1"));
+        defaults.setValue(QStringLiteral("library.hidden"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    }
+    struct Step {
+        const char *what;
+        std::function<void(SettingsDefaults &)> change;
+        bool rewrites;
+    };
+    const std::vector<Step> steps{
+        {"the same text again", [&](SettingsDefaults &d) { d.setValue(account, QStringLiteral("acct-1")); }, false},
+        {"the same list again",
+            [](SettingsDefaults &d) {
+                d.setValue(QStringLiteral("library.hidden"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+            },
+            false},
+        {"a key removed that is not there", [](SettingsDefaults &d) { d.remove(QStringLiteral("nothing.here")); }, false},
+        {"a sync with nothing changed", [](SettingsDefaults &d) { EXPECT_TRUE(d.sync()); }, false},
+        {"another text", [&](SettingsDefaults &d) { d.setValue(account, QStringLiteral("acct-2")); }, true},
+        {"an empty text where one was", [&](SettingsDefaults &d) { d.setValue(account, QString()); }, true},
+        {"a key removed", [&](SettingsDefaults &d) { d.remove(account); }, true},
+        {"a new key", [](SettingsDefaults &d) { d.setValue(QStringLiteral("notify.ready"), true); }, true},
+    };
+    for (const Step &step : steps) {
+        // Each step on the store as a new launch reads it.
+        SettingsDefaults defaults(path);
+        const auto before = inode();
+        step.change(defaults);
+        EXPECT_EQ(inode() != before, step.rewrites) << step.what;
+    }
+    SettingsDefaults again(path);
+    EXPECT_FALSE(again.contains(account));
+    EXPECT_TRUE(again.boolean(QStringLiteral("notify.ready")));
+    EXPECT_EQ(again.value(QStringLiteral("library.hidden")).toStringList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST(SettingsDefaultsTest, SyncReportsAStoreThatCannotBeWritten)
