@@ -105,7 +105,7 @@ else
   # The install test alone, on the test build of the programs it installs.
   say "the install test in the build root"
   in_root "$build_root" bash -c "cd /work/src && cmake --preset test >/dev/null &&
-    cmake --build --preset test -j $jobs --target tessary tessary-pdftext tessary-editlab-render tessary_browser_web \
+    cmake --build --preset test -j $jobs --target tessary tessary-pdftext tessary-editlab-render tessary_browser_web tessary_package_documents \
       tessary_launcher_icons && ctest --preset test -R '^install_tree\$' --output-on-failure" >"$roots/test.log" 2>&1 \
     || { tail -60 "$roots/test.log" >&2; fail "the install test (log: $roots/test.log)"; }
 fi
