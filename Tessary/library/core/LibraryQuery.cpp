@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +96,24 @@ public:
         const char16_t last = needle[length - 1];
         const qsizetype end = text.size() - length;
         qsizetype at = from;
+        if (length <= 3) {
+            // A short needle lets the shifts below skip little: the places where its first two characters stand
+            // are found 32 at a time instead, with no branch for each.
+            const char16_t first = needle[0];
+            const char16_t second = needle[1];
+            for (; at + 31 <= end; at += 32) {
+                std::uint32_t places = 0;
+                for (int offset = 0; offset < 32; ++offset) {
+                    places |= std::uint32_t((data[at + offset] == first) & (data[at + offset + 1] == second))
+                        << offset;
+                }
+                for (; places != 0; places &= places - 1) {
+                    const qsizetype place = at + std::countr_zero(places);
+                    if (length == 2 || data[place + 2] == needle[2])
+                        return place;
+                }
+            }
+        }
         while (at <= end) {
             const char16_t here = data[at + length - 1];
             if (here == last && std::equal(needle, needle + length - 1, data + at))

@@ -292,6 +292,10 @@ TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
     assets.push_back(queryPiece("dusk2", MediaKind::image, "Dusk again", "harbour lights", "Vemaris", 5));
     assets.push_back(queryPiece("undated", MediaKind::video, "Quay", "harbour at dawn", "Studio B", 0));
     assets.back().createdAt = QDateTime();
+    // Texts longer than a stretch the search reads at once, with the typed words on both sides of its edges.
+    assets.push_back(queryPiece("long", MediaKind::image, "A title of thirty-one letters h",
+        "ar and then a prompt that runs a long way before the harbour shows, then the hot sand, then a storm", "Vemaris",
+        6));
     const auto fresh = [&assets](const LibraryQuery &like) {
         LibraryQuery query;
         query.setLibraryAssets(assets);
@@ -355,10 +359,28 @@ TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
         [&] { query.setSearchText(QStringLiteral("é")); },
         [&] { query.setSearchText(QStringLiteral("ée")); },
     };
+    // The search alone, told plainly: the pieces of the unsearched list whose title, prompt or service holds it.
+    const auto plainly = [&assets](const LibraryQuery &like) {
+        LibraryQuery query;
+        query.setLibraryAssets(assets);
+        query.setHiddenAssetKeys(like.hiddenAssetKeys());
+        query.setSelectedKind(like.selectedKind());
+        query.setSelectedProvider(like.selectedProvider());
+        query.setSortOrder(like.sortOrder());
+        const QString needle = searchFolded(like.searchText().trimmed());
+        QStringList keys;
+        for (const GeneratedAsset &asset : query.visibleAssets()) {
+            if (needle.isEmpty() || searchFolded(asset.title).contains(needle)
+                || searchFolded(asset.prompt).contains(needle) || searchFolded(asset.providerName).contains(needle))
+                keys << asset.remoteID.value_or(QString());
+        }
+        return keys;
+    };
     for (std::size_t step = 0; step < steps.size(); ++step) {
         steps[step]();
         const QStringList keys = query.visibleKeys();
         EXPECT_EQ(keys, fresh(query)) << "after step " << step;
+        EXPECT_EQ(keys, plainly(query)) << "after step " << step;
         EXPECT_EQ(ids(query.visibleAssets()), keys) << "after step " << step;
     }
 }
