@@ -296,14 +296,19 @@ TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
     assets.push_back(queryPiece("long", MediaKind::image, "A title of thirty-one letters h",
         "ar and then a prompt that runs a long way before the harbour shows, then the hot sand, then a storm", "Vemaris",
         6));
-    const auto fresh = [&assets](const LibraryQuery &like) {
-        LibraryQuery query;
+    // A new query over the library with the filters and order of `like` (and its search when `searched`).
+    const auto newLike = [&assets](LibraryQuery &query, const LibraryQuery &like, bool searched) {
         query.setLibraryAssets(assets);
         query.setHiddenAssetKeys(like.hiddenAssetKeys());
         query.setSelectedKind(like.selectedKind());
         query.setSelectedProvider(like.selectedProvider());
         query.setSortOrder(like.sortOrder());
-        query.setSearchText(like.searchText());
+        if (searched)
+            query.setSearchText(like.searchText());
+    };
+    const auto fresh = [&newLike](const LibraryQuery &like) {
+        LibraryQuery query;
+        newLike(query, like, true);
         return query.visibleKeys();
     };
     LibraryQuery query;
@@ -360,13 +365,9 @@ TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
         [&] { query.setSearchText(QStringLiteral("ée")); },
     };
     // The search alone, told plainly: the pieces of the unsearched list whose title, prompt or service holds it.
-    const auto plainly = [&assets](const LibraryQuery &like) {
+    const auto plainly = [&newLike](const LibraryQuery &like) {
         LibraryQuery query;
-        query.setLibraryAssets(assets);
-        query.setHiddenAssetKeys(like.hiddenAssetKeys());
-        query.setSelectedKind(like.selectedKind());
-        query.setSelectedProvider(like.selectedProvider());
-        query.setSortOrder(like.sortOrder());
+        newLike(query, like, false);
         const QString needle = searchFolded(like.searchText().trimmed());
         QStringList keys;
         for (const GeneratedAsset &asset : query.visibleAssets()) {
