@@ -1,14 +1,22 @@
 #include "Tessary/billing/BillingViewStyle.h"
 
+#include "Tessary/billing/Credits.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessary::billingview {
 
@@ -69,6 +77,25 @@ QWidget *smallSpinner(QWidget *parent)
     return bar;
 }
 
+bool offersGetCredits(const Credits *credits, const std::optional<QString> &failure)
+{
+    return credits && failure && credits->supportsBuyCredits()
+        && classifyFailureMessage(*failure).kind == GenerationFailure::Kind::credits;
+}
+
+QPushButton *getCreditsButton(Credits *credits, const QString &language, QWidget *parent)
+{
+    auto *button = new TessaryButton(ButtonKind::secondary, applicationText(QStringLiteral("Get credits"), language), parent);
+    button->setObjectName(QStringLiteral("getCredits"));
+    button->hide();
+    QPointer<Credits> buying(credits);
+    QObject::connect(button, &QPushButton::clicked, button, [buying] {
+        if (buying)
+            buying->showBuyCredits();
+    });
+    return button;
+}
+
 void fitWindowSoon(QWidget *view, bool &pending)
 {
     if (pending || !view->isVisible())
@@ -76,8 +103,17 @@ void fitWindowSoon(QWidget *view, bool &pending)
     pending = true;
     QTimer::singleShot(0, view, [view, &pending] {
         pending = false;
-        if (QWidget *top = view->window(); top && top->isVisible() && !top->isMinimized())
-            top->adjustSize();
+        QWidget *top = view->window();
+        if (!top || !top->isVisible() || top->isMinimized())
+            return;
+        top->adjustSize();
+        // Grown downwards past the screen's edge: moved up, so that its lower buttons stay within reach.
+        if (const QScreen *screen = top->screen()) {
+            const QRect room = screen->availableGeometry();
+            const QRect frame = top->frameGeometry();
+            if (frame.bottom() > room.bottom())
+                top->move(top->x(), std::max(room.top(), top->y() - (frame.bottom() - room.bottom())));
+        }
     });
 }
 

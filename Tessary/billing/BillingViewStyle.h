@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -10,6 +12,7 @@ class QWidget;
 // The small drawing vocabulary the credit views share.
 namespace tessary {
 class AppModel;
+class Credits;
 }
 
 namespace tessary::billingview {
@@ -34,12 +37,18 @@ void setTextColor(QWidget *widget, const QColor &color);
 // The close button of a credit sheet: a flat cross that `name` names to a screen reader and in its tooltip.
 QPushButton *closeButton(const QString &name, QWidget *parent);
 
+// Whether a failure shown beside a paid control refuses it for want of credits while the account can buy credits
+// here: "Get credits" is then offered beside the failure.
+[[nodiscard]] bool offersGetCredits(const Credits *credits, const std::optional<QString> &failure);
+// "Get credits" beside such a failure, hidden until shown: its press opens the account's way to buy credits.
+QPushButton *getCreditsButton(Credits *credits, const QString &language, QWidget *parent);
+
 // The small busy indicator of the credit views: an endless 16 px progress bar without text.
 QWidget *smallSpinner(QWidget *parent);
 
 // Makes the window that shows `view` as tall as what it shows, once its layouts have settled (on the next turn of the
 // event loop; `pending`, owned by `view`, keeps it to one request at a time). Nothing while `view` is hidden, nor for
-// a window that is hidden or minimised by then.
+// a window that is hidden or minimised by then. A window that grew past the bottom of its screen is moved up into it.
 void fitWindowSoon(QWidget *view, bool &pending);
 
 } // namespace tessary::billingview

@@ -184,6 +184,8 @@ PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget
     m_unavailableNote = captionNote(this, namedColor(NamedColor::appCoral), true);
     for (QLabel *note : {m_notNamedNote, m_startedNote, m_errorNote, m_unavailableNote})
         layout->addWidget(note);
+    m_getCredits = billingview::getCreditsButton(m_credits, m_language, this);
+    layout->addWidget(m_getCredits, 0, Qt::AlignLeft);
 
     connect(m_button, &QPushButton::clicked, this, [this] {
         QPointer<PaidProductionButton> self(this);
@@ -289,6 +291,7 @@ void PaidProductionButton::redraw()
     const std::optional<QString> error = m_failure ? m_failure : m_operation->error();
     m_errorNote->setText(error.value_or(QString()));
     m_errorNote->setVisible(error.has_value());
+    m_getCredits->setVisible(billingview::offersGetCredits(m_credits, error));
     const bool unavailable = price.kind == Kind::unavailable && !price.reason.isEmpty() && !m_setup.priceOnButton;
     m_unavailableNote->setText(unavailable ? price.reason : QString());
     m_unavailableNote->setVisible(unavailable);

@@ -107,6 +107,8 @@ public:
     [[nodiscard]] QLabel *notNamedNote() const { return m_notNamedNote; }
     [[nodiscard]] QLabel *startedNote() const { return m_startedNote; }
     [[nodiscard]] QLabel *errorNote() const { return m_errorNote; }
+    // Beside a refusal for want of credits, where the account can buy them.
+    [[nodiscard]] QPushButton *getCreditsButton() const { return m_getCredits; }
     [[nodiscard]] QLabel *unavailableNote() const { return m_unavailableNote; }
 
 signals:
@@ -140,6 +142,7 @@ private:
     QLabel *m_notNamedNote;
     QLabel *m_startedNote;
     QLabel *m_errorNote;
+    QPushButton *m_getCredits;
     QLabel *m_unavailableNote;
     QPointer<QMessageBox> m_dialog;
     TaskSlot m_quoteSlot;

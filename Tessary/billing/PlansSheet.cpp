@@ -12,6 +12,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -19,9 +20,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace tessary {
@@ -115,7 +120,14 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
     packsLayout->setContentsMargins(0, 0, 0, 0);
     m_pages->addWidget(m_plansTab);
     m_pages->addWidget(m_packsHolder);
-    tabsLayout->addWidget(m_pages);
+    // A change held after a lost answer: its line and Check again first, never scrolled away.
+    tabsLayout->insertWidget(0, m_plansTab->checkingLine());
+    // The chosen tab scrolls once the sheet would be taller than the screen; until then it is as tall as it needs.
+    m_scroll = makeVerticalScrollArea(m_tabs);
+    m_scroll->setObjectName(QStringLiteral("PlansSheet.tabScroll"));
+    m_scroll->setWidget(m_pages);
+    m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    tabsLayout->addWidget(m_scroll, 1);
     layout->addWidget(m_tabs);
 
     // The success panel, in place of the tabs' area once a change went through.
@@ -216,7 +228,31 @@ void PlansSheet::redraw()
     m_packsButton->setKind(plans ? ButtonKind::quiet : ButtonKind::secondary);
     m_pages->setCurrentWidget(plans ? static_cast<QWidget *>(m_plansTab) : m_packsHolder);
     syncQuestions();
+    fitScreen();
     fitWindow();
+}
+
+void PlansSheet::fitScreen()
+{
+    const QWidget *over = parentWidget() ? parentWidget()->window() : window();
+    const QScreen *screen = over ? over->screen() : this->screen();
+    if (!screen)
+        return;
+    // Room for the window's frame and the desktop's own margins.
+    constexpr int kFrameRoom = 48;
+    constexpr int kLeastScroll = 160;
+    const int pages = m_pages->currentWidget() ? m_pages->currentWidget()->sizeHint().height() : 0;
+    m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
+    const int others = std::max(0, sizeHint().height() - m_scroll->sizeHint().height());
+    const int room = std::max(kLeastScroll, screen->availableGeometry().height() - kFrameRoom - others);
+    m_scroll->setMaximumHeight(std::min(room, std::max(pages, 1)));
+    m_scroll->setMinimumHeight(std::min(room, std::max(pages, 1)));
+}
+
+void PlansSheet::showEvent(QShowEvent *event)
+{
+    fitScreen();
+    WebCheckoutSheet::showEvent(event);
 }
 
 void PlansSheet::syncQuestions()

@@ -11,6 +11,7 @@
 class QLabel;
 
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace tessary {
@@ -23,8 +24,10 @@ class TessaryButton;
 
 // "Plans and credits": the sheet that buys, upgrades or downgrades a plan of the service or buys a credit pack. A
 // header with the balance, the notice of credits a started step still lacks, a switch between "Subscription" and
-// "Credit packs", and the chosen tab; the success panel in place of all that once a change went through. Made anew
-// for each presentation; coming on screen reads the offer, leaving it drops the paused step's need and follow-up.
+// "Credit packs", and the chosen tab; the success panel in place of all that once a change went through. A change
+// held after a lost answer has its line and Check again at the top, under the header. The sheet is never taller than
+// its window's screen: the chosen tab scrolls within what is left. Made anew for each presentation; coming on screen
+// reads the offer, leaving it drops the paused step's need and follow-up.
 class PlansSheet final : public WebCheckoutSheet {
     Q_OBJECT
 
@@ -49,6 +52,8 @@ public:
     [[nodiscard]] TessaryButton *subscriptionTabButton() const { return m_plansButton; }
     [[nodiscard]] TessaryButton *packsTabButton() const { return m_packsButton; }
     [[nodiscard]] PlansTab *plansTab() const { return m_plansTab; }
+    // What scrolls: the chosen tab.
+    [[nodiscard]] QScrollArea *tabScroll() const { return m_scroll; }
     // The packs tab while it is shown.
     [[nodiscard]] QWidget *packsTab() const { return m_packsTab; }
     [[nodiscard]] QWidget *successPanel() const { return m_success; }
@@ -59,8 +64,13 @@ public:
 
     // closeRequested(): the close button or the success panel's Done; whoever shows the sheet closes it.
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void redraw();
+    // Bounds the scrolling part so that the whole sheet fits the screen of the window it is over.
+    void fitScreen();
     void syncQuestions();
     void openPaymentQuestion();
     void openChangeConfirmation();
@@ -78,6 +88,7 @@ private:
     TessaryButton *m_plansButton;
     TessaryButton *m_packsButton;
     QStackedWidget *m_pages;
+    QScrollArea *m_scroll;
     PlansTab *m_plansTab;
     QWidget *m_packsHolder;
     QPointer<QWidget> m_packsTab;

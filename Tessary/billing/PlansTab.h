@@ -44,7 +44,9 @@ public:
     [[nodiscard]] TessaryButton *yearlyButton() const { return m_yearly; }
     [[nodiscard]] QWidget *readingLine() const { return m_reading; }
     [[nodiscard]] QWidget *waitingLine() const { return m_waiting; }
-    // Shown while a confirmed change whose answer was lost is checked.
+    // Shown while a confirmed change whose answer was lost is checked: its text and Check again. The sheet places the
+    // line at its top, outside what scrolls.
+    [[nodiscard]] QWidget *checkingLine() const { return m_checking; }
     [[nodiscard]] QLabel *checkingLabel() const { return m_checkingText; }
     [[nodiscard]] TessaryButton *checkAgainButton() const { return m_checkAgain; }
     [[nodiscard]] QWidget *cardProblem() const { return m_card; }

@@ -68,7 +68,9 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
         sheet = new AvailableAgentRulesView(std::move(agent), parent);
     } else {
         QPointer<AppModel> modelPointer(&model);
-        auto openTraining = [modelPointer, &defaults, &sleeper](const QString &agentID, const QString &name) -> QDialog * {
+        // The training window is the window's, as the sheet is: it goes with it.
+        QPointer<QWidget> owner(parent ? parent->window() : nullptr);
+        auto openTraining = [modelPointer, owner, &defaults, &sleeper](const QString &agentID, const QString &name) -> QDialog * {
             if (!modelPointer)
                 return nullptr;
             auto estimate = [modelPointer](QString threadID, QString content, QString opID) -> QCoro::Task<MessageEstimate> {
@@ -81,7 +83,7 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
                 accountScopeReader(*modelPointer), workspaceToolCall(*modelPointer), estimate);
             // Its paid message's receipt is kept with the program's others (Activity, across a quit).
             conversation->session().setSavedWork(&modelPointer->savedWork());
-            auto *training = new AgentTrainingView(conversation);
+            auto *training = new AgentTrainingView(conversation, owner.data());
             training->setAttribute(Qt::WA_DeleteOnClose);
             closeWhenAccountChanges(training, *modelPointer);
             training->show();

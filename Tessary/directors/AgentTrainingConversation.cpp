@@ -28,7 +28,7 @@ AgentTrainingConversation::AgentTrainingConversation(QString agentID, QString na
     // The view redraws from one signal; the session's own changes reach it too.
     for (auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::runningChanged,
              &StoryChatSession::statusChanged, &StoryChatSession::partialTextChanged, &StoryChatSession::errorChanged,
-             &StoryChatSession::failureChanged})
+             &StoryChatSession::failureChanged, &StoryChatSession::lostMessageChanged})
         connect(m_session, signal, this, &AgentTrainingConversation::changed);
 }
 
@@ -191,6 +191,11 @@ QCoro::Task<> AgentTrainingConversation::requestSend()
     if (!canSend())
         co_return;
     QPointer<AgentTrainingConversation> self(this);
+    // A refusal shown with a text given back is answered by this new question.
+    if (m_failure) {
+        m_failure.reset();
+        emit changed();
+    }
     MessageEstimate estimate;
     try {
         // An op id of its own: the estimate never stands for the send.
@@ -277,8 +282,22 @@ QCoro::Task<> AgentTrainingConversation::resume()
     co_await performing;
     if (!self)
         co_return;
+    takeBackRefused();
     auto loading = loadThread(false);
     co_await loading;
+}
+
+void AgentTrainingConversation::takeBackRefused()
+{
+    std::optional<StoryChatSession::Refused> refused = m_session->withdrawRefused();
+    if (!refused)
+        return;
+    // Nothing was charged: the text is back in the composer (unless something new was written there meanwhile) with
+    // the refusal, and the next Send prices and asks again.
+    if (m_text.trimmed().isEmpty())
+        m_text = refused->intent.content;
+    m_failure = refused->failure.message;
+    emit changed();
 }
 
 void AgentTrainingConversation::closeReviewedRequest()

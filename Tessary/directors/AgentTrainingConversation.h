@@ -68,6 +68,8 @@ public:
     void cancelSend();
     // "Send and pay with credits".
     QCoro::Task<> send();
+    // Carries the pending request on (Check again over a lost message sends it as it went). A message the service
+    // refused for sure comes back to the composer with the refusal shown; it is never sent again unasked.
     QCoro::Task<> resume();
     // "I reviewed the chat and project — close request".
     void closeReviewedRequest();
@@ -81,6 +83,8 @@ private:
     // Hands the typed text to the chat session as a message of the thread (the turn it continues, if any), then
     // follows the thread; a refused submission is reported and keeps the text.
     QCoro::Task<> submitMessage(QString scope, std::optional<QString> turnID);
+    // A message refused for sure: its text back in the composer, the refusal shown, nothing pending.
+    void takeBackRefused();
     void setBusy(bool busy);
     void fail(const std::exception_ptr &error);
 

@@ -308,6 +308,8 @@ void AgentTrainingView::refresh()
     const bool pending = session.pending().has_value();
     m_status->setText(session.status());
     m_status->setVisible(pending);
+    // A lost paid message is asked for again as it went; anything else pending is followed on.
+    m_resume->setText(session.lostMessage() ? text("Check again") : text("Resume checking"));
     m_resume->setVisible(pending && !session.terminalFailure());
     m_review->setVisible(pending && session.terminalFailure());
     m_resume->setEnabled(!session.running());

@@ -71,6 +71,9 @@ public:
     [[nodiscard]] QPushButton *confirmSendButton() const { return m_confirmSend; }
     [[nodiscard]] QListView *transcript() const { return m_transcript; }
     [[nodiscard]] TrainingTranscriptModel *transcriptModel() const { return m_model; }
+    // Beside a pending request: Check again over a lost paid message, else Resume checking.
+    [[nodiscard]] QPushButton *resumeButton() const { return m_resume; }
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
 
 protected:
     void showEvent(QShowEvent *event) override;

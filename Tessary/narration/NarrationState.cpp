@@ -247,8 +247,10 @@ QCoro::Task<NarrationState::Voicing> NarrationState::startVoicing(std::vector<St
     if (!self || !batch || !ready)
         co_return Voicing::notReady;
     Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
-    // The rule decides on the known balance, and posts its notice when it lets the total through.
-    if (!credits || !credits->goesOnWithoutAsking(SpendKind::narrationVoice, batch->total()))
+    // Held requests only: Check again sends them as they were confirmed, nothing new to ask. Otherwise the rule
+    // decides on the known balance, and posts its notice when it lets the total through.
+    if (!batch->checksAgainOnly()
+        && (!credits || !credits->goesOnWithoutAsking(SpendKind::narrationVoice, batch->total())))
         co_return Voicing::asking;
     co_await batch->run();
     if (!self)

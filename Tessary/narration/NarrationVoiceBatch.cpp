@@ -14,6 +14,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -67,6 +69,25 @@ double NarrationVoiceBatch::total() const
     for (const Item &item : m_items)
         sum += item.credits;
     return sum;
+}
+
+std::vector<StoryboardScene> NarrationVoiceBatch::heldScenes(const std::vector<StoryboardScene> &scenes) const
+{
+    const std::optional<QString> scope = accountScope();
+    std::vector<StoryboardScene> held;
+    if (!scope || !m_thread)
+        return held;
+    for (const StoryboardScene &scene : scenes) {
+        if (ScenePaidAction::holdsRequest(m_savedWork.data(), kNarration, *m_thread, *scope, target(scene)))
+            held.push_back(scene);
+    }
+    return held;
+}
+
+bool NarrationVoiceBatch::checksAgainOnly() const
+{
+    return !m_items.empty()
+        && std::all_of(m_items.begin(), m_items.end(), [](const Item &item) { return item.action->lost(); });
 }
 
 QString NarrationVoiceBatch::target(const StoryboardScene &scene)

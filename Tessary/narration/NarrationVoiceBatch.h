@@ -58,6 +58,11 @@ public:
     [[nodiscard]] const std::optional<QString> &thread() const { return m_thread; }
     // The sum of the items' credits.
     [[nodiscard]] double total() const;
+    // Of `scenes`, those whose voicing is held for the account signed in now (a confirmed request whose answer was
+    // lost, kept for Check again), on the film's thread found by the last pricing; none before one.
+    [[nodiscard]] std::vector<StoryboardScene> heldScenes(const std::vector<StoryboardScene> &scenes) const;
+    // Every priced item is a held request: running the batch checks them again, nothing new is charged.
+    [[nodiscard]] bool checksAgainOnly() const;
 
     // Prices the scenes of the film and fills the items; true when there is a batch to offer. Without a signed-in
     // account or while busy nothing changes and the answer is false; an empty list is false with no failure.

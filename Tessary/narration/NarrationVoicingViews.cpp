@@ -95,9 +95,9 @@ NarrationVoiceButtons::NarrationVoiceButtons(NarrationState &state, QWidget *par
     m_waiting->setObjectName(QStringLiteral("narrationVoiceWaiting"));
     m_outOfDate->setObjectName(QStringLiteral("narrationRevoiceOutOfDate"));
     connect(m_waiting, &QPushButton::clicked, this,
-        [this] { startVoicing(voiceWaitingTitle(qsizetype(m_waitingScenes.size())), m_waitingScenes); });
+        [this] { pressed(voiceWaitingTitle(qsizetype(m_waitingScenes.size())), m_waitingScenes); });
     connect(m_outOfDate, &QPushButton::clicked, this,
-        [this] { startVoicing(revoiceOutOfDateTitle(qsizetype(m_outOfDateScenes.size())), m_outOfDateScenes); });
+        [this] { pressed(revoiceOutOfDateTitle(qsizetype(m_outOfDateScenes.size())), m_outOfDateScenes); });
     connect(&state, &NarrationState::changed, this, &NarrationVoiceButtons::redraw);
     retranslate();
 }
@@ -107,6 +107,14 @@ void NarrationVoiceButtons::setScenes(std::vector<StoryboardScene> waiting, std:
     m_waitingScenes = std::move(waiting);
     m_outOfDateScenes = std::move(outOfDate);
     redraw();
+}
+
+void NarrationVoiceButtons::pressed(const QString &title, const std::vector<StoryboardScene> &scenes)
+{
+    // Over held requests the button is Check again: only those go, as they were confirmed; the other scenes are
+    // priced and asked about by the next press.
+    std::vector<StoryboardScene> held = m_state ? m_state->voiceBatch().heldScenes(scenes) : std::vector<StoryboardScene>{};
+    startVoicing(title, held.empty() ? scenes : std::move(held));
 }
 
 void NarrationVoiceButtons::startVoicing(const QString &title, std::vector<StoryboardScene> scenes)
@@ -186,17 +194,20 @@ void NarrationVoiceButtons::redraw()
     const bool busy = batch && batch->busy();
     const qsizetype items = batch ? qsizetype(batch->items().size()) : 0;
     const auto draw = [&](TessaryButton *button, QProgressBar *progress, const QString &title, const char *symbol,
-                          bool shown) {
-        button->setVisible(shown);
+                          const std::vector<StoryboardScene> &scenes) {
+        const bool held = batch && !batch->heldScenes(scenes).empty();
+        button->setVisible(!scenes.empty());
         button->setEnabled(!busy);
-        progress->setVisible(shown && busy);
+        progress->setVisible(!scenes.empty() && busy);
         button->setIcon(busy ? QIcon() : symbolIcon(QString::fromLatin1(symbol)));
-        button->setText(busy && items > 0 ? voicingProgressText(batch->done() + 1, items) : title);
+        button->setText(busy && items > 0 ? voicingProgressText(batch->done() + 1, items)
+                : held                    ? text("Check again")
+                                          : title);
     };
     draw(m_waiting, m_waitingProgress, voiceWaitingTitle(qsizetype(m_waitingScenes.size())), "waveform",
-        !m_waitingScenes.empty());
+        m_waitingScenes);
     draw(m_outOfDate, m_outOfDateProgress, revoiceOutOfDateTitle(qsizetype(m_outOfDateScenes.size())),
-        "arrow.clockwise", !m_outOfDateScenes.empty());
+        "arrow.clockwise", m_outOfDateScenes);
 }
 
 void NarrationVoiceButtons::retranslate()

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] const QString &batchTitle() const { return m_batchTitle; }
 
     // What a press does, with the button's title and scenes.
+    // A voice button pressed: its held scenes checked again, else its scenes priced and asked about.
+    void pressed(const QString &title, const std::vector<StoryboardScene> &scenes);
     void startVoicing(const QString &title, std::vector<StoryboardScene> scenes);
 
 protected:

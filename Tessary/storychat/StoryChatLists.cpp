@@ -84,6 +84,9 @@ StoryChatFilmPage StoryChatFilmPage::fromReply(const JSONValue::Object &reply)
     StoryChatFilmPage page;
     if (const JSONValue::Array *entries = sj::arrayMember(reply, u"threads")) {
         for (const JSONValue &entry : *entries) {
+            // A director's training conversation is no film.
+            if (entry["kind"].asString() == QLatin1String("agent_training"))
+                continue;
             if (auto film = StoryChatConversation::fromJSON(entry))
                 page.films.push_back(std::move(*film));
         }

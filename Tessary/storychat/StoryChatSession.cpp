@@ -378,6 +378,7 @@ void StoryChatSession::restoreSaved()
     }
     setFailure(false, false, std::nullopt);
     m_messageRefused = false;
+    m_errorRead.reset();
     setStatus(wasRestored ? text("Request saved. Resume checking its status.") : QString());
     noteKeptMessage();
 }
@@ -415,12 +416,18 @@ std::optional<StoryChatSession::Refused> StoryChatSession::withdrawRefused()
 {
     if (m_running || !m_pending || m_pending->messageTurnID || !m_error || lostMessage())
         return std::nullopt;
-    GenerationFailure failure = classifyFailureMessage(*m_error);
+    // The failure as it was read when shown, unless another error was shown since.
+    GenerationFailure failure =
+        m_errorRead && m_errorRead->first == *m_error ? m_errorRead->second : classifyFailureMessage(*m_error);
     if (!m_messageRefused && failure.kind != GenerationFailure::Kind::credits)
         return std::nullopt;
     m_messageRefused = false;
+    m_errorRead.reset();
     std::optional<Refused> withdrawn = Refused{*m_pending, std::move(failure)};
     removeRecord(withdrawn->intent);
+    // The operation id of the refused message was spent on it: asked again, it goes as a new request.
+    withdrawn->intent.id = StoryChatIntent::freshID();
+    withdrawn->intent.messageCost.reset();
     setPending(std::nullopt);
     setError(std::nullopt);
     setStatus(QString());
@@ -441,6 +448,7 @@ QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
     setRunning(true);
     setError(std::nullopt);
     m_messageRefused = false;
+    m_errorRead.reset();
 
     std::exception_ptr failure;
     try {
@@ -452,7 +460,10 @@ QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
     if (!self)
         co_return;
     if (failure && !isCancellation(failure) && hasScope(intent.scope)) {
-        setError(actionFailureMessage(failure));
+        // Read from the failure itself: the amount a credits refusal names is not part of the words shown.
+        const QString shown = actionFailureMessage(failure);
+        m_errorRead = std::pair{shown, classifyFailure(failure)};
+        setError(shown);
         try {
             std::rethrow_exception(failure);
         } catch (const StoryChatRemoteError &remote) {

@@ -113,7 +113,8 @@ public:
     };
     // Gives back and forgets the pending request when the service refused its message for sure (for credits, a
     // changed price, any error it answered) before the message had a turn: the caller prices it and asks again
-    // before handing it over once more, so a retry or a purchase never sends it on unasked. None while running,
+    // before handing it over once more, so a retry or a purchase never sends it on unasked; it comes back under a new
+    // id (its message priced and sent under a new operation id) without its confirmed price. None while running,
     // without such a refusal, while its message is held lost, or once the message's turn exists.
     [[nodiscard]] std::optional<Refused> withdrawRefused();
     // "Make another" over a lost message: its receipt is set aside (kept in Activity; it may have been charged) and
@@ -204,6 +205,8 @@ private:
     std::optional<ConfirmedCallReceipt> m_heldMessage;
     // The last delivery of the message was refused for sure.
     bool m_messageRefused = false;
+    // What the last road's failure was (its kind and the credits it named), read when it was shown as `error`.
+    std::optional<std::pair<QString, GenerationFailure>> m_errorRead;
 };
 
 } // namespace tessary

@@ -74,7 +74,7 @@ TEST(NarrationVoiceBatch, RunStopsAtTheFirstFailureAndRefreshesTheFilm)
     const int refreshes = f.sent("list_films");
     run(batch.run());
     EXPECT_EQ(batch.done(), 1);
-    EXPECT_EQ(batch.failure(), QStringLiteral("VOICE_FAILED: No voice for this scene."));
+    EXPECT_EQ(batch.failure(), QStringLiteral("No voice for this scene."));
     EXPECT_TRUE(batch.items().empty());
     EXPECT_FALSE(batch.busy());
     EXPECT_EQ(f.sent("list_films"), refreshes + 1);

@@ -23,7 +23,8 @@ namespace tessary::test {
 
 // A signed-in workspace whose film threads are "th-<film>". A price request names the credits of its scene index
 // in `prices` (none there: no price; `estimated` holds the indices priced as an estimate); a confirmed request of
-// an index in `failing` answers an error, one whose op_id is in `lost` loses its answer once after it was taken;
+// an index in `failing` answers an error, one whose op_id is in `lost` (or the next one, with `loseNextConfirmed`)
+// loses its answer once after it was taken;
 // every turn completes. Calls of the tools in `held` wait until released.
 struct VoiceFixture : StoryboardFixture {
     VoiceFixture()
@@ -83,8 +84,10 @@ struct VoiceFixture : StoryboardFixture {
             const QString turn = QStringLiteral("t-%1").arg(charged.size() + 1);
             charged[opID] = turn;
             // Taken and charged; its answer never arrives.
-            if (lost.remove(opID))
+            if (lost.remove(opID) || loseNextConfirmed) {
+                loseNextConfirmed = false;
                 dropAnswer = true;
+            }
             return textResult(QStringLiteral(R"({"turn_id": "%1"})").arg(turn));
         };
         server.handlers[QStringLiteral("storychat_turn_status")] = [](const StoryboardToolCall &) {
@@ -131,6 +134,7 @@ struct VoiceFixture : StoryboardFixture {
     QSet<int> estimated;
     QSet<int> failing;
     QSet<QString> lost;
+    bool loseNextConfirmed = false;
     bool dropAnswer = false;
     std::vector<int> quoted;
     std::vector<Confirmed> confirmed;

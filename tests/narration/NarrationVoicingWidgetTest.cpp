@@ -5,6 +5,7 @@
 
 #include "Tessary/billing/SpendRuleViews.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/narration/NarrationVoicingViews.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -100,4 +101,33 @@ TEST(NarrationVoicingWidget, AFreeBatchOffersNoRule)
     waitUntil([&] { return buttons.confirmation() != nullptr; });
     EXPECT_EQ(buttonTitles(*buttons.confirmation()),
         (QStringList{QStringLiteral("Cancel"), QStringLiteral("Voice 1 scene · 0 cr")}));
+}
+
+// A voicing whose answer was lost is held: the button over it reads Check again, and its press sends the held request
+// as it went (the same op_id), without a question and without pricing the other scenes; charged once.
+TEST(NarrationVoicingWidget, OverAHeldVoicingTheButtonIsCheckAgainAndAsksNothing)
+{
+    VoiceFixture f;
+    f.prices = {{0, 12}, {1, 58}};
+    NarrationVoiceButtons buttons(f.state());
+    buttons.setScenes(VoiceFixture::scenes(2), {});
+    buttons.waitingButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return buttons.confirmation() != nullptr; }));
+    f.loseNextConfirmed = true;
+    buttons.confirmationButton(voiceConfirmTitle(2, 70))->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.confirmed.empty() && !f.state().voiceBatch().busy(); }));
+    ASSERT_EQ(f.confirmed.size(), 1u) << "the batch stops at the lost answer";
+    ASSERT_EQ(f.model->savedWork().confirmedCallReceipts().size(), 1u);
+    EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Check again"));
+    EXPECT_TRUE(buttons.waitingButton()->isEnabled());
+
+    const size_t quotes = f.quoted.size();
+    buttons.waitingButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return f.confirmed.size() == 2u && !f.state().voiceBatch().busy(); }));
+    EXPECT_EQ(buttons.confirmation(), nullptr) << "Check again asks nothing";
+    EXPECT_EQ(f.quoted.size(), quotes) << "nothing is priced anew";
+    EXPECT_EQ(f.confirmed[1], f.confirmed[0]) << "the held request goes as it went";
+    EXPECT_EQ(f.charged.size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return f.model->savedWork().confirmedCallReceipts().empty(); }));
+    EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Voice 2 waiting"));
 }

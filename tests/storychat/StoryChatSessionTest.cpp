@@ -922,6 +922,8 @@ TEST(StoryChatPaidMessage, TheReceiptIsWrittenFirstAndGoesWithAnAnswerOrASureRef
         const std::optional<StoryChatSession::Refused> refused = session->withdrawRefused();
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->intent.content, request.content);
+        EXPECT_NE(refused->intent.id, request.id) << "the refused message's operation id is never sent again";
+        EXPECT_FALSE(refused->intent.messageCost) << "priced anew";
         EXPECT_FALSE(session->pending());
         EXPECT_FALSE(fixture.defaults.contains(StoryChatSession::storageKey(QString::fromLatin1(kScope))));
     }

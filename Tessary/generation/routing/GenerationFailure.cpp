@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/LocaleFormat.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include <QRegularExpression>
 
@@ -180,8 +181,56 @@ GenerationFailure classifyFailureMessage(const QString &text)
     return {Kind::other, std::nullopt, cleaned.isEmpty() ? mcp::clientText(texts::kOther) : cleaned, std::nullopt};
 }
 
+namespace {
+
+// A failure the service named by its code (a server error body, a workspace tool's error result).
+GenerationFailure classifyServerError(const MCPClientError::ServerError &serverError)
+{
+    const QString code = serverError.code.value_or(QString()).toUpper();
+    const std::optional<QString> detail = musicEngineWording(serverError.detail);
+    if (StoryChatRemoteError::isCreditsCode(code)) {
+        std::optional<double> required = serverError.required;
+        if (!required || !std::isfinite(*required) || *required <= 0)
+            required = GenerationFailure::requiredCredits(serverError.detail);
+        return creditsFailure(required, detail);
+    }
+    if (oneOf(code, {"NO_BUDGET", "OVER_BUDGET", "BUDGET_EXCEEDED", "KEY_BUDGET_EXCEEDED"}))
+        return fixed(Kind::budget, texts::kBudget, detail);
+    if (code == QLatin1String("FREE_LIMIT_REACHED")) {
+        if (const auto date = resetDate(serverError.resetsAt)) {
+            return {Kind::freeLimit, std::nullopt,
+                mcp::fillFormat(mcp::clientText(texts::kFreeLimitRenewsOn), {GenerationFailure::renewalDateText(*date)}),
+                std::nullopt};
+        }
+        return fixed(Kind::freeLimit, texts::kFreeLimitNextWeek, std::nullopt);
+    }
+    if (code == QLatin1String("SUBSCRIPTION_REQUIRED"))
+        return fixed(Kind::subscription, texts::kSubscription, std::nullopt);
+    if (code == QLatin1String("VIDEO_TOO_SMALL"))
+        return fixed(Kind::videoTooSmall, texts::kVideoTooSmall, std::nullopt);
+    if (code == QLatin1String("ALREADY_RUNNING"))
+        return fixed(Kind::busy, texts::kBusy, detail);
+    if (code == QLatin1String("UNAVAILABLE") && serverError.detail.toLower().contains(QLatin1String("app tools")))
+        return fixed(Kind::toolsBusy, texts::kToolsBusy, std::nullopt);
+    if (oneOf(code, {"GENERATION_REFUSED", "MODERATION", "CONTENT_BLOCKED", "CONTENT_POLICY"}))
+        return fixed(Kind::moderation, texts::kModeration, detail);
+    if (oneOf(code, {"PROVIDER_TIMEOUT", "TIMEOUT"}))
+        return fixed(Kind::timeout, texts::kTimeout, detail);
+    return classifyFailureMessage(serverError.detail);
+}
+
+} // namespace
+
 GenerationFailure classifyFailure(const std::exception &error)
 {
+    if (const auto *remote = dynamic_cast<const StoryChatRemoteError *>(&error)) {
+        // Read as a server error body would be; what that leaves unclassified shows the refusal's own words (the
+        // fixed text of a code it knows, else the service's explanation).
+        const GenerationFailure byCode = classifyServerError({remote->code(), remote->detail(), std::nullopt, std::nullopt});
+        if (byCode.kind == Kind::other)
+            return {Kind::other, std::nullopt, remote->message(), std::nullopt};
+        return byCode;
+    }
     const auto *clientError = dynamic_cast<const MCPClientError *>(&error);
     if (!clientError)
         return classifyFailureMessage(QString::fromUtf8(error.what()));
@@ -202,37 +251,7 @@ GenerationFailure classifyFailure(const std::exception &error)
         return byMessage;
     }
 
-    const QString code = serverError->code->toUpper();
-    const std::optional<QString> detail = musicEngineWording(serverError->detail);
-    if (oneOf(code, {"INSUFFICIENT_CREDITS", "NOT_ENOUGH_CREDITS", "INSUFFICIENT_BALANCE", "INSUFFICIENT_FUNDS"})) {
-        std::optional<double> required = serverError->required;
-        if (!required || !std::isfinite(*required) || *required <= 0)
-            required = GenerationFailure::requiredCredits(serverError->detail);
-        return creditsFailure(required, detail);
-    }
-    if (oneOf(code, {"NO_BUDGET", "OVER_BUDGET", "BUDGET_EXCEEDED", "KEY_BUDGET_EXCEEDED"}))
-        return fixed(Kind::budget, texts::kBudget, detail);
-    if (code == QLatin1String("FREE_LIMIT_REACHED")) {
-        if (const auto date = resetDate(serverError->resetsAt)) {
-            return {Kind::freeLimit, std::nullopt,
-                mcp::fillFormat(mcp::clientText(texts::kFreeLimitRenewsOn), {GenerationFailure::renewalDateText(*date)}),
-                std::nullopt};
-        }
-        return fixed(Kind::freeLimit, texts::kFreeLimitNextWeek, std::nullopt);
-    }
-    if (code == QLatin1String("SUBSCRIPTION_REQUIRED"))
-        return fixed(Kind::subscription, texts::kSubscription, std::nullopt);
-    if (code == QLatin1String("VIDEO_TOO_SMALL"))
-        return fixed(Kind::videoTooSmall, texts::kVideoTooSmall, std::nullopt);
-    if (code == QLatin1String("ALREADY_RUNNING"))
-        return fixed(Kind::busy, texts::kBusy, detail);
-    if (code == QLatin1String("UNAVAILABLE") && serverError->detail.toLower().contains(QLatin1String("app tools")))
-        return fixed(Kind::toolsBusy, texts::kToolsBusy, std::nullopt);
-    if (oneOf(code, {"GENERATION_REFUSED", "MODERATION", "CONTENT_BLOCKED", "CONTENT_POLICY"}))
-        return fixed(Kind::moderation, texts::kModeration, detail);
-    if (oneOf(code, {"PROVIDER_TIMEOUT", "TIMEOUT"}))
-        return fixed(Kind::timeout, texts::kTimeout, detail);
-    return classifyFailureMessage(serverError->detail);
+    return classifyServerError(*serverError);
 }
 
 GenerationFailure classifyFailure(const std::exception_ptr &error)

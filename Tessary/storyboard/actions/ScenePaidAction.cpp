@@ -350,6 +350,15 @@ QString ScenePaidAction::receiptKey(const QString &action, const QString &thread
     return QStringLiteral("scene.paid.") + scope + u'.' + threadID + u'.' + key + u'.' + action;
 }
 
+bool ScenePaidAction::holdsRequest(const SavedWork *savedWork, const QString &action, const QString &threadID,
+    const QString &scope, const QString &key)
+{
+    const std::optional<ConfirmedCallReceipt> kept = savedWork
+        ? savedWork->keptReceipt(QString::fromLatin1(kPaidRoad), receiptKey(action, threadID, scope, key))
+        : std::nullopt;
+    return kept && !isSetAsidePaidReceipt(*kept);
+}
+
 void ScenePaidAction::setAcceptsExpectedCost(ExpectedCostPredicate predicate)
 {
     installedPredicate() = std::move(predicate);

@@ -127,6 +127,11 @@ public:
     QCoro::Task<> run(QString action, double credits, QString threadID, QString scope, QString key,
         WorkspaceToolCaller call);
 
+    // Whether a confirmed request under these four parts is held in the saved work (its answer lost, kept for Check
+    // again), other than one set aside by Make another.
+    [[nodiscard]] static bool holdsRequest(const SavedWork *savedWork, const QString &action, const QString &threadID,
+        const QString &scope, const QString &key);
+
     // "Make another": the held request is let go (its receipt stays kept in Activity) and the price is unknown
     // until the next quote, which asks under a new op_id. Only while a held request is lost.
     void makeAnother();

@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -180,9 +181,17 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
 QString ScenePreparation::message(const std::exception_ptr &failure)
 {
     const QString description = actionFailureMessage(failure);
-    if (description.contains(QLatin1String("NO_BUDGET")))
+    // A workspace tool's refusal names its code apart from the words shown; other failures carry it in their text.
+    QString named = description;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoryChatRemoteError &refusal) {
+        named = refusal.code();
+    } catch (...) {
+    }
+    if (named.contains(QLatin1String("NO_BUDGET")))
         return mcp::clientText("This key has no spending budget. The owner sets it in the MCP access settings.");
-    if (description.contains(QLatin1String("ALREADY_RUNNING")))
+    if (named.contains(QLatin1String("ALREADY_RUNNING")))
         return mcp::clientText("This scene is already being prepared or shot.");
     return description;
 }

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/Logging.h"
 
 namespace tessary {
 
@@ -11,6 +12,8 @@ constexpr char kTooManyActiveTurns[] =
 constexpr char kSpendDenied[] =
     "The server did not authorize spending. Check the key budget and pricing availability. No automatic retry will run.";
 constexpr char kDuplicate[] = "This request was already accepted. Checking the existing result without running it again.";
+constexpr char kCredits[] = "Not enough credits";
+constexpr char kOther[] = "The service could not finish this";
 
 std::optional<QString> memberText(const JSONValue::Object &payload, const char *key)
 {
@@ -34,6 +37,16 @@ StoryChatRemoteError::StoryChatRemoteError(QString code, QString detail, std::op
     , m_turnID(std::move(turnID))
     , m_what(message().toUtf8())
 {
+    // The code is for the log; a person reads the program's own words or the service's explanation.
+    if (m_code != QLatin1String("DUPLICATE"))
+        qCInfo(lcStoryboard) << "a workspace tool answered with the error" << m_code;
+}
+
+bool StoryChatRemoteError::isCreditsCode(const QString &code)
+{
+    const QString upper = code.toUpper();
+    return upper == QLatin1String("INSUFFICIENT_CREDITS") || upper == QLatin1String("NOT_ENOUGH_CREDITS")
+        || upper == QLatin1String("INSUFFICIENT_BALANCE") || upper == QLatin1String("INSUFFICIENT_FUNDS");
 }
 
 QString StoryChatRemoteError::message() const
@@ -44,7 +57,10 @@ QString StoryChatRemoteError::message() const
         return mcp::clientText(kSpendDenied);
     if (m_code == QLatin1String("DUPLICATE"))
         return mcp::clientText(kDuplicate);
-    return m_code + QStringLiteral(": ") + m_detail;
+    if (isCreditsCode(m_code))
+        return mcp::clientText(kCredits);
+    const QString detail = m_detail.trimmed();
+    return detail.isEmpty() ? mcp::clientText(kOther) : detail;
 }
 
 } // namespace tessary

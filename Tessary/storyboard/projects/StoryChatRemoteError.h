@@ -24,9 +24,13 @@ public:
     [[nodiscard]] const QString &detail() const { return m_detail; }
     [[nodiscard]] const std::optional<QString> &turnID() const { return m_turnID; }
 
-    // The fixed text of a known code (case-sensitive), translated; otherwise "<code>: <detail>" untranslated, so
-    // that the service can add codes without a new build.
+    // The fixed text of a known code (case-sensitive), translated ("Not enough credits" for a credits refusal of
+    // any spelling); otherwise the service's own explanation untranslated, so that the service can add codes
+    // without a new build, or a fixed sentence when it gave none. The code itself is never part of it (it is
+    // logged).
     [[nodiscard]] QString message() const;
+    // A code that refuses for want of credits (INSUFFICIENT_CREDITS and its other spellings, any case).
+    [[nodiscard]] static bool isCreditsCode(const QString &code);
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 
     bool operator==(const StoryChatRemoteError &other) const

@@ -136,6 +136,12 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
         EXPECT_TRUE(road->pricedAgain()) << "a refusal prices anew";
         expectedCharges = 0;
         expectedCalls = 1;
+        if (road->sendsAgainAfterRefusal()) {
+            ASSERT_NO_FATAL_FAILURE(road->press());
+            EXPECT_TRUE(road->answered());
+            expectedCharges = 1;
+            expectedCalls = 2;
+        }
         break;
     case Ending::lostThenCheckAgain:
     case Ending::lostThenPressAgain:
@@ -196,7 +202,7 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
         sentIDs.insert(call.value(QStringLiteral("op_id")).toString());
     if (road->sendsOperationID()) {
         EXPECT_FALSE(sentIDs.count(QString())) << "every confirmed call carries an operation id";
-        EXPECT_EQ(sentIDs.size(), ending == Ending::refused ? 1u : ending == Ending::lostThenMakeAnother ? perPress + 1 : perPress)
+        EXPECT_EQ(sentIDs.size(), ending == Ending::refused ? expectedCalls : ending == Ending::lostThenMakeAnother ? perPress + 1 : perPress)
             << "Check again sends the same operation id; Make another a new one";
     }
     const std::vector<Charge> charges = road->charges();

@@ -148,6 +148,9 @@ public:
     [[nodiscard]] virtual double charged(double shown) const { return shown; }
     // Whether the road offers "Make another" after a lost answer.
     [[nodiscard]] virtual bool offersMakeAnother() const { return true; }
+    // After a refusal and the price asked anew, the road's own paid button is pressed once more: the call goes under
+    // a new operation id and is charged once.
+    [[nodiscard]] virtual bool sendsAgainAfterRefusal() const { return false; }
     // The paid calls one press makes, each under its own operation id (a batch: one per item, the price shown their
     // total). The first call's answer is the one lost or refused; a refused call stops the rest.
     [[nodiscard]] virtual size_t callsPerPress() const { return 1; }

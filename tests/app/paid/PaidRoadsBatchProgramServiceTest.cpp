@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPointer>
@@ -214,10 +215,21 @@ public:
     }
     bool showsLost() override
     {
-        return waitUntil([&] {
-            return kept() && card() && clip()->text() == QStringLiteral("Check again") && clip()->isEnabled()
-                && card()->makeAnotherButton(true)->isVisible() && card()->hintLine()->text() == paidCallLostText();
-        }, 30s) && (m_relaunched || program->model().generationState() == GenerationState::failed(paidCallLostText()));
+        if (!waitUntil([&] {
+                return kept() && card() && clip()->text() == QStringLiteral("Check again")
+                    && card()->makeAnotherButton(true)->isVisible() && card()->hintLine()->text() == paidCallLostText()
+                    && !program->model().generationState().isBusy() && !program->model().showingQuote();
+            }, 30s))
+            return false;
+        // The run has ended: Check again and Make another are offered at once, to a screen reader as much as to the
+        // mouse, without the pointer passing over the card first.
+        const bool offered = waitUntil([&] {
+            return clip()->isEnabled() && card()->makeAnotherButton(true)->isEnabled() && enabledForScreenReader(clip())
+                && enabledForScreenReader(card()->makeAnotherButton(true));
+        }, 5s);
+        EXPECT_TRUE(offered) << "Check again " << clip()->isEnabled() << ", Make another "
+                             << card()->makeAnotherButton(true)->isEnabled();
+        return offered && (m_relaunched || program->model().generationState() == GenerationState::failed(paidCallLostText()));
     }
     // Refused for sure: the refusal shows, nothing is held, and the clip button prices anew.
     bool pricedAgain() override
@@ -254,12 +266,17 @@ public:
     std::vector<Charge> charges() override { return batchTableSceneStarts(*program); }
 
 private:
+    static bool enabledForScreenReader(QWidget *widget)
+    {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+        return node && !node->state().disabled && !node->state().invisible;
+    }
     StoryboardWebSceneCard *card() const
     {
         return m_strip ? qobject_cast<StoryboardWebSceneCard *>(m_strip->card(QStringLiteral("scene-street-3"))) : nullptr;
     }
     QAbstractButton *clip() const { return card()->clipButton(); }
-    // The whole credits after the clip button's "·"; none before the card has a price.
+    // The credits after the clip button's "·"; none before the card has a price.
     std::optional<double> cardPrice()
     {
         const QString text = clip()->text();

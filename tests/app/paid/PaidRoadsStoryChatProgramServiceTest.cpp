@@ -107,6 +107,8 @@ public:
     // The film screen carries a saved request on when it opens after a launch: the kept receipt is sent again then
     // (the same call), and its answer taken in.
     bool settledAtLaunch() const override { return true; }
+    // A refused message, asked about again, goes under a new op id.
+    bool sendsAgainAfterRefusal() const override { return true; }
 
 private:
     static constexpr char kThread[] = "th-seed-lighthouse";

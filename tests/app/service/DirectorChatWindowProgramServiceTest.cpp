@@ -504,3 +504,67 @@ TEST(DirectorChatWindowProgramService, ALostPaidMessageIsCheckedAgainUnderItsOwn
     EXPECT_EQ(after.begin()->toObject()["credits"].toDouble(), 150);
     window->close();
 }
+
+// A paid message the service refused for sure: the window's bubble gives it back with Retry, which prices it and
+// asks again; confirmed, it goes under a new op_id (the refused one is never sent again) and is charged once.
+TEST(DirectorChatWindowProgramService, ARefusedPaidMessageIsAskedAgainAndSentUnderANewOpID)
+{
+    StartedProgramOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start());
+    QPointer<ChatWindow> window;
+    ChatScreen *screen = openPlainThreadWindow(stand, QStringLiteral("th-chat-refused"), {}, window);
+    ASSERT_NE(screen, nullptr);
+    ChatComposer *composer = screen->composerPanel();
+    ASSERT_TRUE(waitUntil([&] { return screen->shownMessages().contains(QStringLiteral("Ask me anything.")); },
+        std::chrono::seconds(30)));
+    const auto confirmSend = [composer] {
+        EXPECT_TRUE(waitUntil([composer] { return composer->confirmation() != nullptr; }, std::chrono::seconds(20)));
+        auto *send = composer->confirmation()
+            ? composer->confirmation()->findChild<QPushButton *>(QStringLiteral("chatScreen.confirmSend.send"))
+            : nullptr;
+        ASSERT_NE(send, nullptr);
+        EXPECT_EQ(send->text(), QStringLiteral("Send \u00b7 \u2248 150 cr"));
+        send->click();
+    };
+
+    stand.qa.setScenario(QJsonObject{{"refuseConfirmedCalls", 1}});
+    composer->field()->setPlainText(QStringLiteral("Make the storm louder."));
+    ASSERT_TRUE(waitUntil([composer] { return composer->sendButton()->isEnabled(); }, std::chrono::seconds(20)));
+    composer->sendButton()->click();
+    ASSERT_NO_FATAL_FAILURE(confirmSend());
+
+    // Refused: the bubble offers Retry, which asks the price again before anything goes.
+    QAbstractButton *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        retry = nullptr;
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>(QStringLiteral("retry")))
+            retry = button->isVisible() ? button : retry;
+        return retry != nullptr;
+    }, std::chrono::seconds(30))) << screen->state()->error().value_or(QStringLiteral("no error")).toStdString();
+    EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+    const auto confirmed = [&stand] {
+        QStringList opIDs;
+        for (const QJsonObject &arguments : stand.qa.toolArguments(QLatin1String("storychat_send_message"))) {
+            if (arguments.value(QStringLiteral("confirm")).toBool())
+                opIDs << arguments.value(QStringLiteral("op_id")).toString();
+        }
+        return opIDs;
+    };
+    ASSERT_EQ(confirmed().size(), 1);
+    retry->click();
+    ASSERT_NO_FATAL_FAILURE(confirmSend());
+    ASSERT_TRUE(waitUntil([screen] {
+        return screen->shownMessages().contains(QStringLiteral("Here is the plan.  \nScene one opens on rain."));
+    }, std::chrono::seconds(40)));
+
+    const QStringList sent = confirmed();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_NE(sent[0], sent[1]) << "the refused op_id was sent again";
+    const QJsonObject delivered = QJsonDocument::fromJson(
+        stand.qa.controlRequest("GET", QStringLiteral("/__storychat-session"))).object()["messages"].toObject();
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.begin().key(), sent[1]);
+    EXPECT_EQ(delivered.begin()->toObject()["charges"].toInt(), 1);
+    EXPECT_EQ(delivered.begin()->toObject()["credits"].toDouble(), 150);
+    window->close();
+}

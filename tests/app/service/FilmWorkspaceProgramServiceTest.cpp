@@ -1005,8 +1005,8 @@ TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtFor
     EXPECT_EQ(credits->purchaseNeed(), 60);
     ASSERT_TRUE(credits->hasAfterPurchase());
 
-    // The purchase arrives while a rule would cover the price: it is asked again under the same operation and the
-    // question shows all the same; nothing is delivered before the answer.
+    // The purchase arrives while a rule would cover the price: it is asked again, under a new operation (the refused
+    // one was spent), and the question shows all the same; nothing is delivered before the answer.
     credits->spendRules().setLimit(10, SpendKind::directorMessage);
     started.qa.steer("/__workspace", {{QStringLiteral("messageCreditsShort"), QJsonValue::Null}});
     started.qa.steer("/__billing", {{QStringLiteral("balance"), 500}});
@@ -1015,14 +1015,15 @@ TEST(FilmWorkspaceProgramService, AMessageRefusedForCreditsOnDeliveryIsBoughtFor
     ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)));
     ASSERT_EQ(sends().size(), pricedBefore + 1);
     EXPECT_NE(sends().back().value(QStringLiteral("confirm")).toBool(), true);
-    EXPECT_EQ(sends().back().value(QStringLiteral("op_id")).toString(), op);
+    const QString again = sends().back().value(QStringLiteral("op_id")).toString();
+    EXPECT_NE(again, op);
     EXPECT_EQ(deliveries(), 1);
     ASSERT_NO_FATAL_FAILURE(pressSend());
 
     ASSERT_TRUE(waitUntil([&] { return state.session()->completedThreadID() && !state.session()->pending(); },
         std::chrono::seconds(60)));
     EXPECT_EQ(deliveries(), 2);
-    EXPECT_EQ(sends().back().value(QStringLiteral("op_id")).toString(), op);
+    EXPECT_EQ(sends().back().value(QStringLiteral("op_id")).toString(), again);
     EXPECT_FALSE(state.quotingMessage());
     EXPECT_TRUE(QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__workspace")))
                     .object().value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty());

@@ -4,6 +4,7 @@
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,49 @@ TEST(GenerationFailureClassify, TransportBodiesByCode)
             EXPECT_EQ(failure.required, c.required);
             EXPECT_EQ(failure.message, c.message);
             EXPECT_EQ(failure.detail, c.detail);
+        }
+    });
+}
+
+// The refusals the stand-in's paid workspace tools give, as a person reads them: the program's own words for a code
+// it knows (a credits refusal with the amount the service named), the service's explanation otherwise; never the
+// code.
+TEST(GenerationFailureClassify, WorkspaceToolRefusalsByCode)
+{
+    inLanguage("en", [] {
+        const struct {
+            const char *code;
+            const char *detail;
+            FailureKind kind;
+            std::optional<double> required;
+            QString message;
+        } cases[] = {
+            {"INSUFFICIENT_CREDITS", "Not enough credits.", FailureKind::credits, std::nullopt,
+                QStringLiteral("Not enough credits")},
+            {"INSUFFICIENT_CREDITS", "Not enough credits: 40 credits are required.", FailureKind::credits, 40,
+                QStringLiteral("Not enough credits · 40 required")},
+            {"insufficient_balance", "", FailureKind::credits, std::nullopt, QStringLiteral("Not enough credits")},
+            {"NO_BUDGET", "This key has no budget.", FailureKind::budget, std::nullopt,
+                QStringLiteral("This app has reached the spending limit set for it. Change it in Settings")},
+            {"ALREADY_RUNNING", "The scene is being shot.", FailureKind::busy, std::nullopt,
+                QStringLiteral("Another answer is being written, here or in another chat. Send again when it finishes")},
+            {"REQUEST_REFUSED", "The request was refused. Nothing was charged.", FailureKind::other, std::nullopt,
+                QStringLiteral("The request was refused. Nothing was charged.")},
+            {"PRICE_CHANGED", "The price changed.", FailureKind::other, std::nullopt, QStringLiteral("The price changed.")},
+            {"PRICING_UNAVAILABLE", "", FailureKind::other, std::nullopt,
+                QStringLiteral("The server did not authorize spending. Check the key budget and pricing availability. "
+                               "No automatic retry will run.")},
+            {"CONFIRM_REQUIRED", "", FailureKind::other, std::nullopt, QStringLiteral("The service could not finish this")},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.code);
+            const StoryChatRemoteError refusal(QString::fromLatin1(c.code), QString::fromUtf8(c.detail), std::nullopt);
+            const GenerationFailure failure = classifyFailure(std::make_exception_ptr(refusal));
+            EXPECT_EQ(failure.kind, c.kind);
+            EXPECT_EQ(failure.required, c.required);
+            EXPECT_EQ(failure.message, c.message);
+            EXPECT_FALSE(failure.message.contains(QString::fromLatin1(c.code), Qt::CaseInsensitive));
+            EXPECT_FALSE(refusal.message().contains(QString::fromLatin1(c.code), Qt::CaseInsensitive));
         }
     });
 }

@@ -335,7 +335,7 @@ TEST(WorkspaceToolHub, AChangedStateRefusalMakesTheClientForgetItsSharedReads)
         return textResult(QStringLiteral(R"({"error": "NOT_FOUND"})"), true);
     };
     const qint64 generation = client->writeGeneration();
-    EXPECT_EQ(fixture.failure("read_scenes", R"({"storyboard_id": "f1"})"), QStringLiteral("NOT_FOUND: "));
+    EXPECT_EQ(fixture.failure("read_scenes", R"({"storyboard_id": "f1"})"), QStringLiteral("The service could not finish this"));
     EXPECT_EQ(client->writeGeneration(), generation);
     // A read started over after this refusal reaches the service instead of an answer from before the change.
     (void)fixture.failure("storychat_read_production", R"({"thread_id": "th-1", "resource": "project", "offset": 40})");

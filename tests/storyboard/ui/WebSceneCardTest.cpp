@@ -263,14 +263,16 @@ TEST(WebSceneCardRules, OnlyTheProjectEngineIsPricedAndOnlyWhatTheStoryboardHasN
     }
 }
 
-TEST(WebSceneCardRules, PriceLabelsShowTheWholeCreditsAStartSendsGroupedInTheInterfaceLanguage)
+TEST(WebSceneCardRules, PriceLabelsShowThePriceAStartAsksAndSendsGroupedInTheInterfaceLanguage)
 {
     const QString english = QStringLiteral("en");
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 0.0, english), QStringLiteral("Draw \u00B7 0"));
-    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), 12.6, english), QStringLiteral("Animate \u00B7 13"));
-    // Half away from zero, as the start sends it: what is shown is what is charged.
-    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.5, english), QStringLiteral("Draw \u00B7 13"));
-    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.4, english), QStringLiteral("Draw \u00B7 12"));
+    // The figure the start's question names and its call sends: a tenth where the price has one, never less.
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), 12.6, english), QStringLiteral("Animate \u00B7 12.6"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.5, english), QStringLiteral("Draw \u00B7 12.5"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.41, english), QStringLiteral("Draw \u00B7 12.5"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.0, english), QStringLiteral("Draw \u00B7 12"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.5, QStringLiteral("de")), QStringLiteral("Draw \u00B7 12,5"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 1200.0, english), QStringLiteral("Draw \u00B7 1,200"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 1200.0, QStringLiteral("de")), QStringLiteral("Draw \u00B7 1.200"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), std::nullopt, english), QStringLiteral("Animate"));

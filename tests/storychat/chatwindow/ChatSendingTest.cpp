@@ -229,16 +229,18 @@ TEST_F(ChatSendingTest, ADeliveryRefusedForCreditsComesBackAndRetryPricesAndAsks
     EXPECT_EQ(screen->outgoing()->failureKind, GenerationFailure::Kind::credits);
     EXPECT_FALSE(screen->session()->pending());
     ASSERT_TRUE(screen->outgoingIntent());
-    EXPECT_EQ(screen->outgoingIntent()->id + QStringLiteral(".message"), opID);
+    // The refused op_id was spent on it: the message comes back as a new request.
+    const QString again = screen->outgoingIntent()->id + QStringLiteral(".message");
+    EXPECT_NE(again, opID);
     EXPECT_FALSE(screen->canSend());
 
-    // Retry prices it again under the same op_id and asks; nothing is delivered before the answer.
+    // Retry prices it again under its new op_id and asks; nothing is delivered before the answer.
     const std::size_t pricesBefore = sends().size();
     screen->retryPending();
     ASSERT_TRUE(waitUntil([this] { return screen->confirming(); }));
     ASSERT_EQ(sends().size(), pricesBefore + 1);
     EXPECT_NE(JSONValue(sends().back())["confirm"].asBool(), true);
-    EXPECT_EQ(JSONValue(sends().back())["op_id"].plainText(), opID);
+    EXPECT_EQ(JSONValue(sends().back())["op_id"].plainText(), again);
     EXPECT_EQ(deliveries, 1);
     // Discard gives the text back.
     screen->discardPending();

@@ -188,13 +188,16 @@ TEST(StoryChatSendRoad, AMessageRefusedForCreditsOnDeliveryComesBackToBeBoughtFo
     EXPECT_FALSE(state.session()->pending());
     EXPECT_FALSE(state.session()->savedIntentData(*fixture.scope()));
     ASSERT_TRUE(fixture.road->quotingIntent());
+    // Given back under a new id: its message is priced and sent under a new operation, the refused one spent.
     const QString opID = fixture.road->quotingIntent()->id + u".message";
-    EXPECT_EQ(fixture.opIDs, QStringList{opID});
+    ASSERT_EQ(fixture.opIDs.size(), 1);
+    const QString refusedID = fixture.opIDs.front();
+    EXPECT_NE(refusedID, opID);
     // Resuming has nothing to carry on.
     run(fixture.road->resumePendingRequest());
     EXPECT_EQ(fixture.deliveries, 1);
 
-    // Buy credits: the need is the refusal's amount; after the purchase the message is priced again under the same
+    // Buy credits: the need is the refusal's amount; after the purchase the message is priced again under its new
     // operation and the question shows, rule or not. Nothing is delivered before the answer.
     fixture.answer = PaidSendChoice::cancel;
     fixture.road->buyCreditsForPending(*state.quotingMessage());
@@ -202,7 +205,7 @@ TEST(StoryChatSendRoad, AMessageRefusedForCreditsOnDeliveryComesBackToBeBoughtFo
     EXPECT_TRUE(fixture.questions.empty());
     fixture.credits->setStoryChatBalance(538);
     ASSERT_TRUE(waitUntil([&] { return fixture.questions.size() == 1; }));
-    EXPECT_EQ(fixture.opIDs, (QStringList{opID, opID}));
+    EXPECT_EQ(fixture.opIDs, (QStringList{refusedID, opID}));
     EXPECT_EQ(fixture.questions.front().sendLabel, u"Send · ≈ 37 cr");
     EXPECT_EQ(fixture.deliveries, 1);
     // Cancel gives the text back.

@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
 
+#include "Tessary/billing/BillingViewStyle.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/ModelRules.h"
@@ -572,6 +574,7 @@ StoryboardTranslateSheet::StoryboardTranslateSheet(AppModel &model, StoryboardPr
     : QWidget(parent)
     , m_state(new StoryboardTranslateState(model, std::move(project), this))
     , m_close(std::move(close))
+    , m_credits(Credits::of(model))
 {
     setObjectName(QStringLiteral("storyboardTranslateSheet"));
     setFixedWidth(440);
@@ -617,6 +620,8 @@ StoryboardTranslateSheet::StoryboardTranslateSheet(AppModel &model, StoryboardPr
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(m_error, StoryboardPalette::red());
     column->addWidget(m_error);
+    m_getCredits = billingview::getCreditsButton(m_credits, AppLanguage::current(), this);
+    column->addWidget(m_getCredits, 0, Qt::AlignLeft);
     m_done = plainLabel(11, this);
     m_done->setWordWrap(true);
     m_done->setText(QStringLiteral("✓ ") + uiText("The translated copy is being made. It appears in the list when ready."));
@@ -683,11 +688,14 @@ void StoryboardTranslateSheet::sync()
     const std::optional<QString> error = operation ? operation->error() : std::nullopt;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    m_getCredits->setVisible(billingview::offersGetCredits(m_credits, error));
     const bool complete = operation && operation->complete();
     m_done->setVisible(complete);
     m_busy->setVisible((operation && operation->busy()) || price.kind == ScenePaidAction::Price::Kind::loading);
     m_cancel->setText(complete ? uiText("Close") : uiText("Cancel"));
     m_translate->setEnabled(m_state->confirmableCredits().has_value());
+    // A held translation whose answer was lost: the button asks for it again as it went.
+    m_translate->setText(operation && operation->lost() ? uiText("Check again") : uiText("Translate"));
 }
 
 void StoryboardTranslateSheet::askToConfirm()
@@ -695,6 +703,19 @@ void StoryboardTranslateSheet::askToConfirm()
     const std::optional<double> credits = m_state->confirmableCredits();
     if (!credits)
         return;
+    const QPointer<StoryboardTranslateState> state(m_state);
+    const double amount = *credits;
+    const auto run = [this, state, amount] {
+        m_running.start([state, amount](CancellationToken) -> QCoro::Task<> {
+            if (state)
+                co_await state->confirm(amount);
+        });
+    };
+    // Check again: the held request as it was confirmed, nothing new to ask.
+    if (m_state->operation() && m_state->operation()->lost()) {
+        run();
+        return;
+    }
     auto *dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("storyboardTranslateConfirm"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -704,14 +725,7 @@ void StoryboardTranslateSheet::askToConfirm()
         formatCredits(ScenePaidAction::sentCredits(*credits), AppLanguage::current())), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("storyboardTranslateConfirmButton"));
     dialog->addButton(uiText("Cancel"), QMessageBox::RejectRole);
-    const QPointer<StoryboardTranslateState> state(m_state);
-    const double amount = *credits;
-    connect(confirm, &QPushButton::clicked, this, [this, state, amount] {
-        m_running.start([state, amount](CancellationToken) -> QCoro::Task<> {
-            if (state)
-                co_await state->confirm(amount);
-        });
-    });
+    connect(confirm, &QPushButton::clicked, this, run);
     dialog->open();
 }
 

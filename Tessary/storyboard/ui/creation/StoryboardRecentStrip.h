@@ -22,6 +22,7 @@ class QScrollArea;
 namespace tessary {
 
 class CachedImageView;
+class Credits;
 class PopoverMenu;
 class SheetBinding;
 class SpinnerView;
@@ -167,6 +168,8 @@ public:
     [[nodiscard]] QLabel *usuallyLabel() const { return m_usually; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
     [[nodiscard]] QLabel *doneLabel() const { return m_done; }
+    // Beside a refusal for want of credits, where the account can buy them.
+    [[nodiscard]] QAbstractButton *getCreditsButton() const { return m_getCredits; }
     [[nodiscard]] QAbstractButton *translateButton() const { return m_translate; }
     [[nodiscard]] QAbstractButton *cancelButton() const { return m_cancel; }
     // Asks "Translate a copy?" with "Confirm · n cr" and Cancel; the confirmed credits run the action.
@@ -185,6 +188,8 @@ private:
     QLabel *m_usually;
     QLabel *m_error;
     QLabel *m_done;
+    QAbstractButton *m_getCredits;
+    QPointer<Credits> m_credits;
     SpinnerView *m_busy;
     TessaryButton *m_cancel;
     TessaryButton *m_translate;

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
@@ -90,12 +91,10 @@ std::optional<double> webCardShownPrice(std::optional<double> quoted, std::optio
 
 QString webCardPriceLabel(const QString &title, std::optional<double> price, const QString &language)
 {
-    const std::optional<double> whole = price ? expectedCostSent(*price) : std::nullopt;
-    if (!whole)
+    if (!price || !isUsablePrice(*price))
         return title;
-    QLocale locale(language);
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return title + QStringLiteral(" \u00B7 ") + locale.toString(qint64(*whole));
+    // The figure the start's question names and its call sends, a tenth where the price has one.
+    return title + QStringLiteral(" \u00B7 ") + formatPrice(*price, language);
 }
 
 qint64 webCardMinimumSeconds(const StoryboardScene &scene, const std::optional<StoryboardProjectSnapshot> &snapshot)

@@ -43,8 +43,8 @@ namespace tessary {
     const std::optional<GenerationSourceOption> &source);
 // The price a button shows: the storyboard's quote, else the card's own ask.
 [[nodiscard]] std::optional<double> webCardShownPrice(std::optional<double> quoted, std::optional<double> asked);
-// "<title> · <n>": n the whole number a confirmed start sends as its expected cost (half away from zero), grouped
-// in the interface language; the title alone without a usable price.
+// "<title> · <n>": n the price as its question names it and the confirmed start sends it (formatPrice: a tenth where
+// the price has one), grouped in the interface language; the title alone without a usable price.
 [[nodiscard]] QString webCardPriceLabel(const QString &title, std::optional<double> price, const QString &language);
 
 // --- Lengths

@@ -96,6 +96,7 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
         return projects && projects->isSceneBusy(scene, kind);
     };
     services.generationBusy = [rendering] { return rendering && rendering->isGenerationBusy(); };
+    services.generationWatch = &model;
     services.generate = [rendering](const StoryboardScene &scene, StoryboardMediaType kind,
                             const GenerationSourceOption &source) {
         if (rendering)
@@ -171,6 +172,16 @@ WebSceneCardState::WebSceneCardState(Inputs inputs, Services services, QObject *
             const std::pair<bool, bool> kept{startKept(false), startKept(true)};
             if (kept != m_kept) {
                 m_kept = kept;
+                emit changed();
+            }
+        });
+    }
+    // A run that starts or ends changes what the buttons offer: they follow at once, not at the next hover.
+    if (m_services.generationWatch) {
+        m_generationBusy = generationBusy();
+        connect(m_services.generationWatch, &AppModel::generationChanged, this, [this] {
+            if (generationBusy() != m_generationBusy) {
+                m_generationBusy = !m_generationBusy;
                 emit changed();
             }
         });

@@ -61,6 +61,9 @@ public:
         std::function<QString()> activityText;
         std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> sceneBusy;
         std::function<bool()> generationBusy;
+        // The model whose generation changes may end or start a busy run (none: nothing watched), so that the
+        // card's buttons follow generationBusy at once.
+        QPointer<AppModel> generationWatch;
         std::function<void(const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &source)> generate;
         std::function<void(const StoryboardScene &scene)> generateLastFrame;
         // The scene's project-engine start of that kind whose answer was lost is kept; Check again sends it as it was
@@ -272,6 +275,7 @@ private:
     std::optional<qint64> m_offerAll;
     // Whether a start of the frame and of the clip was kept at the last look.
     std::pair<bool, bool> m_kept;
+    bool m_generationBusy = false;
     std::optional<QString> m_choosingVersion;
     bool m_editing = false;
     bool m_rewriting = false;
