@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 TrendPhotoSlot::TrendPhotoSlot(const QString &label, QWidget *parent)
@@ -151,6 +153,9 @@ bool TrendPhotoSlot::take(const QMimeData &mime)
     case SlotPaste::Kind::imageData:
         emit imageGiven(paste.data);
         return true;
+    case SlotPaste::Kind::image:
+        emit pictureGiven(paste.image);
+        return true;
     case SlotPaste::Kind::file:
         // Only a file whose name says it is a picture; a PDF or a name without an extension does nothing.
         if (!QMimeDatabase().mimeTypeForFile(paste.path, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("image/")))
@@ -167,8 +172,9 @@ void TrendPhotoSlot::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Paste)) {
         if (!m_disabled) {
-            if (const QMimeData *mime = QGuiApplication::clipboard()->mimeData())
-                take(*mime);
+            const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+            if (!mime || !take(*mime))
+                emit pasteRefused();
         }
         event->accept();
         return;
@@ -185,7 +191,12 @@ void TrendPhotoSlot::mousePressEvent(QMouseEvent *event)
 void TrendPhotoSlot::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *mime = event->mimeData();
-    if (m_disabled || !mime || !(mime->hasUrls() || mime->hasImage())) {
+    const auto offersPicture = [mime] {
+        const QStringList formats = mime->formats();
+        return mime->hasUrls() || mime->hasImage()
+            || std::any_of(formats.begin(), formats.end(), [](const QString &format) { return format.startsWith(QLatin1String("image/")); });
+    };
+    if (m_disabled || !mime || !offersPicture()) {
         event->ignore();
         return;
     }

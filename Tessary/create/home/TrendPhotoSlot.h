@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -38,13 +39,15 @@ public:
 
     [[nodiscard]] const std::optional<QUrl> &photo() const { return m_url; }
     [[nodiscard]] bool targeted() const { return m_targeted; }
+    [[nodiscard]] bool uploading() const { return m_uploading; }
     [[nodiscard]] TessaryButton *chooseButton() const { return m_choose; }
     [[nodiscard]] TessaryButton *fromMyWorkButton() const { return m_fromMyWork; }
     [[nodiscard]] QToolButton *removeButton() const { return m_remove; }
     [[nodiscard]] QLabel *hintLabel() const { return m_hint; }
 
-    // What a paste or a drop gives: picture data to `imageGiven`, a local picture file to `fileGiven`, anything else
-    // nothing. Whether anything was handed on.
+    // What a paste or a drop gives: a picture's encoded bytes to `imageGiven`, an in-memory picture to
+    // `pictureGiven`, a local picture file to `fileGiven`, anything else nothing (a paste of it says `pasteRefused`).
+    // Whether anything was handed on.
     bool take(const QMimeData &mime);
 
 signals:
@@ -53,6 +56,8 @@ signals:
     void removeRequested();
     void fileGiven(const QString &path);
     void imageGiven(const QByteArray &data);
+    void pictureGiven(const QImage &image);
+    void pasteRefused();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

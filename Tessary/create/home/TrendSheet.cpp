@@ -196,6 +196,16 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
                     co_await sheet->importImageData(std::move(data), index);
             }(m_sheet, data, index);
         });
+        connect(slot, &TrendPhotoSlot::pictureGiven, this, [this, index](const QImage &image) {
+            [](QPointer<TrendSheetModel> sheet, QImage image, int index) -> QCoro::Task<> {
+                if (sheet)
+                    co_await sheet->importImage(std::move(image), index);
+            }(m_sheet, image, index);
+        });
+        connect(slot, &TrendPhotoSlot::pasteRefused, this, [this] {
+            if (m_sheet)
+                m_sheet->refusePaste();
+        });
         m_slots.push_back(slot);
         form->addWidget(slot);
     }

@@ -39,24 +39,30 @@ constexpr std::chrono::seconds kPollRetryWaits[] = {std::chrono::seconds(1), std
 
 SlotPaste slotPaste(const QMimeData &mime)
 {
-    if (mime.hasImage()) {
-        const QImage image = qvariant_cast<QImage>(mime.imageData());
-        if (!image.isNull()) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (image.save(&buffer, "PNG"))
-                return SlotPaste{SlotPaste::Kind::imageData, png, {}};
-        }
+    // The encoded bytes as the clipboard offers them: asking for its image would decode them here, on the main
+    // thread, and the upload would encode that picture again.
+    QStringList encoded;
+    const QString png = QStringLiteral("image/png");
+    const QStringList formats = mime.formats();
+    if (formats.contains(png))
+        encoded.push_back(png);
+    for (const QString &format : formats) {
+        if (format.startsWith(QLatin1String("image/")) && format != png)
+            encoded.push_back(format);
     }
-    if (mime.hasFormat(QStringLiteral("image/png"))) {
-        const QByteArray png = mime.data(QStringLiteral("image/png"));
-        if (!png.isEmpty())
-            return SlotPaste{SlotPaste::Kind::imageData, png, {}};
+    for (const QString &format : encoded) {
+        const QByteArray data = mime.data(format);
+        if (!data.isEmpty())
+            return SlotPaste{SlotPaste::Kind::imageData, data, {}, {}};
+    }
+    if (mime.hasImage()) {
+        QImage image = qvariant_cast<QImage>(mime.imageData());
+        if (!image.isNull())
+            return SlotPaste{SlotPaste::Kind::image, {}, std::move(image), {}};
     }
     for (const QUrl &url : mime.urls()) {
         if (url.isLocalFile())
-            return SlotPaste{SlotPaste::Kind::file, {}, url.toLocalFile()};
+            return SlotPaste{SlotPaste::Kind::file, {}, {}, url.toLocalFile()};
     }
     return {};
 }
@@ -476,45 +482,75 @@ QCoro::Task<> TrendSheetModel::upload(QString path, int slot)
 
 namespace {
 
-enum class PastedPicture { written, notAPicture, notWritten };
-
-// The pasted bytes decoded and written as an owner-only PNG at `path`; on a worker (a pasted 4K screenshot takes
-// hundreds of milliseconds to decode and encode). Nothing is left at `path` unless it was written whole.
-PastedPicture writePastedPicture(const QByteArray &data, const QString &path)
+// Written owner-only (the photos are of people's faces); nothing is left at `path` unless it was written whole.
+bool writePNG(const QImage &image, const QString &path)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return PastedPicture::notAPicture;
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return PastedPicture::notAPicture;
     QFile file(path);
     const bool written = file.open(QIODevice::WriteOnly)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && image.save(&file, "PNG") && file.flush();
     file.close();
-    if (!written) {
+    if (!written)
         QFile::remove(path);
-        return PastedPicture::notWritten;
-    }
-    return PastedPicture::written;
+    return written;
+}
+
+QImage decodedPicture(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 } // namespace
 
+QString TrendSheetModel::localized(const char *text) const
+{
+    const QString key = QString::fromUtf8(text);
+    return m_model ? m_model->localized(key) : key;
+}
+
+void TrendSheetModel::refusePaste()
+{
+    setFailure(classifyFailureMessage(localized("What was pasted is not a picture.")));
+}
+
 QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
+{
+    // A pasted 4K screenshot takes hundreds of milliseconds to decode and encode: both on the worker, once each.
+    auto importing = importPicture(
+        [data = std::move(data)](const QString &path) {
+            const QImage image = decodedPicture(data);
+            if (image.isNull())
+                return PastedPicture::notAPicture;
+            return writePNG(image, path) ? PastedPicture::written : PastedPicture::notWritten;
+        },
+        slot);
+    co_await importing;
+}
+
+QCoro::Task<> TrendSheetModel::importImage(QImage image, int slot)
+{
+    auto importing = importPicture(
+        [image = std::move(image)](const QString &path) {
+            if (image.isNull())
+                return PastedPicture::notAPicture;
+            return writePNG(image, path) ? PastedPicture::written : PastedPicture::notWritten;
+        },
+        slot);
+    co_await importing;
+}
+
+QCoro::Task<> TrendSheetModel::importPicture(std::function<PastedPicture(const QString &path)> write, int slot)
 {
     if (slot < 0 || size_t(slot) >= m_photos.size())
         co_return;
     QPointer<TrendSheetModel> self(this);
     const QString folder = temporaryFolder();
-    const auto localized = [this](const char *text) {
-        const QString key = QString::fromUtf8(text);
-        return m_model ? m_model->localized(key) : key;
-    };
     if (folder.isEmpty()) {
         setFailure(classifyFailureMessage(localized("The picture could not be saved for the upload.")));
         co_return;
@@ -524,7 +560,7 @@ QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
     // The slot shows its upload at once, while the picture is still being read.
     setUploading(slot, true);
     setFailure(std::nullopt);
-    const PastedPicture outcome = co_await QtConcurrent::run([data = std::move(data), path] { return writePastedPicture(data, path); });
+    const PastedPicture outcome = co_await QtConcurrent::run([write = std::move(write), path] { return write(path); });
     if (!self) {
         QFile::remove(path);
         co_return;

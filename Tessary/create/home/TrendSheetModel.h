@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -28,15 +29,19 @@ namespace tessary {
 class AppModel;
 class PaidCall;
 
-// What a paste or a drop on a photo slot gives: picture data, a local file, or nothing (text, anything else).
+// What a paste or a drop on a photo slot gives: a picture's encoded bytes as offered, an in-memory picture, a local
+// file, or nothing (text, anything else).
 struct SlotPaste {
-    enum class Kind { none, imageData, file };
+    enum class Kind { none, imageData, image, file };
     Kind kind = Kind::none;
     QByteArray data;
+    QImage image;
     QString path;
     bool operator==(const SlotPaste &) const = default;
 };
-// Picture data (an image, or PNG bytes) first, then the first local file of the file URLs; text gives nothing.
+// The bytes of an encoded picture format (PNG first, then any other image/ type in the order offered), read without
+// decoding them; else an in-memory picture (only then is the clipboard asked for its image); else the first local file
+// of the file URLs. Text gives nothing.
 [[nodiscard]] SlotPaste slotPaste(const QMimeData &mime);
 
 // What the trend sheet holds and does for one trend: a picture per photo slot, the quality, the rights box, the
@@ -103,9 +108,14 @@ public:
     // Uploads a local picture file and puts its address in the slot; a failure is shown and the slot keeps its
     // picture.
     QCoro::Task<> upload(QString path, int slot);
-    // Picture data (pasted or dropped): written as PNG into a folder of this sheet that only the person can read,
-    // uploaded, and deleted once the upload ended, whatever its outcome. Data that is no picture does nothing.
+    // Picture data (pasted or dropped): decoded and written as PNG on a worker into a folder of this sheet that only
+    // the person can read, uploaded, and deleted once the upload ended, whatever its outcome. The slot shows its
+    // upload at once. Data that is no picture is named as such and sends nothing.
     QCoro::Task<> importImageData(QByteArray data, int slot);
+    // An in-memory picture (a clipboard holding no encoded form): encoded as PNG on a worker, then as above.
+    QCoro::Task<> importImage(QImage image, int slot);
+    // A paste that held no picture (text, a file that is no picture): says so.
+    void refusePaste();
     // A picture of My work: its https address at once, else its local file uploaded, else nothing.
     QCoro::Task<> pickFromMyWork(GeneratedAsset asset, int slot);
     // The folder pasted pictures are written to while they upload (made on first use).
@@ -123,6 +133,10 @@ private:
     void setQuoteState(std::optional<double> price, std::optional<QString> opID);
     // One poll, tried again after 1, 2 and 4 s when it fails; the last failure is thrown.
     QCoro::Task<TrendProgress> pollWithRetries(QString jobID);
+    enum class PastedPicture { written, notAPicture, notWritten };
+    // Writes the pasted picture with `write` (on a worker) at a path of the temporary folder, then uploads it.
+    QCoro::Task<> importPicture(std::function<PastedPicture(const QString &path)> write, int slot);
+    [[nodiscard]] QString localized(const char *text) const;
 
     QPointer<AppModel> m_model;
     AppTrend m_trend;

@@ -1,5 +1,5 @@
 // The workspace's media uploads: prepare_media_upload hands out an upload slot on the stand-in's own https listener,
-// the slot takes the file with one PUT (streamed: only its length, SHA-256 and headers are kept), and upload_media
+// the slot takes the file with one PUT (streamed: only its length, SHA-256, headers and a PNG's size are kept), and upload_media
 // takes a picture inline as Base64. Steered and read through POST/GET /__uploads (loopback only); back to defaults
 // on /__reset.
 //
@@ -7,7 +7,8 @@
 //                    "slotScheme": "https"|"http" (by default the seed's media scheme), "contentType": text|null (null leaves "content_type" out),
 //                    "headers": {name: any} (the slot's "upload_headers"), "inlineWithoutID": bool,
 //                    "putDelayMs": n (the slot answers that long after the body arrived)}
-//   GET  /__uploads  {"slots": [...], "received": [{slot, method, path, headers, bytes, sha256}], "inline": [...]}
+//   GET  /__uploads  {"slots": [...], "received": [{slot, method, path, headers, bytes, sha256, png}], "inline": [...]}
+//                    ("png": {width, height} from the header of a PNG body, else null)
 import { createHash, randomUUID } from 'node:crypto';
 
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -18,6 +19,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 
 const SLOT_PATH = '/upload/slots/';
+const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
 const uploads = {};
 
@@ -106,15 +108,21 @@ export function uploadSlotRoute(state) {
   router.put(`${SLOT_PATH}:id`, (req, res) => {
     const hash = createHash('sha256');
     let bytes = 0;
+    // The first 24 bytes: a PNG's signature and its header chunk's width and height.
+    let head = Buffer.alloc(0);
     req.on('data', (chunk) => {
       bytes += chunk.length;
       hash.update(chunk);
+      if (head.length < 24) head = Buffer.concat([head, chunk.subarray(0, 24 - head.length)]);
     });
     req.on('end', async () => {
       const headers = [];
       for (let index = 0; index + 1 < req.rawHeaders.length; index += 2) headers.push([req.rawHeaders[index], req.rawHeaders[index + 1]]);
       const moved = req.query.moved === '1';
-      uploads.received.push({ slot: req.params.id, method: req.method, path: req.originalUrl, headers, bytes, sha256: hash.digest('hex') });
+      const png = head.length === 24 && head.subarray(0, 8).equals(PNG_SIGNATURE)
+        ? { width: head.readUInt32BE(16), height: head.readUInt32BE(20) }
+        : null;
+      uploads.received.push({ slot: req.params.id, method: req.method, path: req.originalUrl, headers, bytes, sha256: hash.digest('hex'), png });
       if (uploads.putDelayMs > 0) await sleep(uploads.putDelayMs);
       if (!uploads.slots.some((slot) => slot.id === req.params.id)) {
         res.status(404).json({ error: 'no_such_slot' });

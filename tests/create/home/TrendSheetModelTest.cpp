@@ -22,6 +22,20 @@ using namespace tessary::test;
 
 namespace {
 
+// Counts how often the picture itself is asked for (on a real clipboard, a decode of what it holds).
+class CountingImageMime final : public QMimeData {
+public:
+    mutable int imageAsked = 0;
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        if (format == QLatin1String("application/x-qt-image"))
+            ++imageAsked;
+        return QMimeData::retrieveData(format, type);
+    }
+};
+
 const QUrl kPhotoA(QStringLiteral("https://media.vemaris.com/a.png"));
 const QUrl kPhotoB(QStringLiteral("https://media.vemaris.com/b.png"));
 
@@ -308,18 +322,11 @@ TEST(TrendSheetModel, PastedPicturesUploadFromAnOwnerOnlyFileThatIsGoneAfterward
     EXPECT_EQ(QDir(QFileInfo(seen[0].path).path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
-// A pasted 4K screenshot: the slot shows its upload before the picture is decoded, the decode and the PNG run on a
-// worker, and the upload gets a private PNG of the whole picture that is gone afterwards.
+// A pasted 4K screenshot, as encoded bytes and as an in-memory picture: the slot shows its upload before the picture
+// is read, the decode and the PNG run on a worker, and the upload gets a private PNG of the whole picture that is
+// gone afterwards.
 TEST(TrendSheetModel, APastedLargePictureIsReadOffTheMainThread)
 {
-    TrendFixture f;
-    QSize uploadedSize;
-    QString uploadedPath;
-    f.sheet.uploadFile = [&](QString path) -> QCoro::Task<QUrl> {
-        uploadedPath = path;
-        uploadedSize = QImageReader(path).size();
-        co_return QUrl(QStringLiteral("https://media.vemaris.com/uploaded-4k.png"));
-    };
     QImage picture(3840, 2160, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QByteArray png;
@@ -327,20 +334,34 @@ TEST(TrendSheetModel, APastedLargePictureIsReadOffTheMainThread)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
 
-    std::optional<bool> done;
-    [](TrendSheetModel &sheet, QByteArray data, std::optional<bool> &done) -> QCoro::Task<> {
-        co_await sheet.importImageData(std::move(data), 0);
-        done = true;
-    }(f.sheet, png, done);
-    // Back from the paste before anything was decoded: the slot is uploading, nothing sent yet.
-    EXPECT_FALSE(done.has_value());
-    EXPECT_EQ(f.sheet.uploading(), std::set<int>{0});
-    EXPECT_TRUE(uploadedPath.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(uploadedSize, QSize(3840, 2160));
-    EXPECT_FALSE(QFile::exists(uploadedPath));
-    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-4k.png")));
-    EXPECT_TRUE(f.sheet.uploading().empty());
+    for (const bool encoded : {true, false}) {
+        SCOPED_TRACE(encoded ? "encoded bytes" : "in-memory picture");
+        TrendFixture f;
+        QSize uploadedSize;
+        QString uploadedPath;
+        f.sheet.uploadFile = [&](QString path) -> QCoro::Task<QUrl> {
+            uploadedPath = path;
+            uploadedSize = QImageReader(path).size();
+            co_return QUrl(QStringLiteral("https://media.vemaris.com/uploaded-4k.png"));
+        };
+        std::optional<bool> done;
+        [](TrendSheetModel &sheet, QByteArray data, QImage image, bool encoded, std::optional<bool> &done) -> QCoro::Task<> {
+            if (encoded)
+                co_await sheet.importImageData(std::move(data), 0);
+            else
+                co_await sheet.importImage(std::move(image), 0);
+            done = true;
+        }(f.sheet, png, picture, encoded, done);
+        // Back from the paste before anything was decoded or encoded: the slot is uploading, nothing sent yet.
+        EXPECT_FALSE(done.has_value());
+        EXPECT_EQ(f.sheet.uploading(), std::set<int>{0});
+        EXPECT_TRUE(uploadedPath.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(uploadedSize, QSize(3840, 2160));
+        EXPECT_FALSE(QFile::exists(uploadedPath));
+        EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-4k.png")));
+        EXPECT_TRUE(f.sheet.uploading().empty());
+    }
 }
 
 TEST(TrendSheetModel, SlotPastesAndPicturesOfMyWork)
@@ -357,10 +378,20 @@ TEST(TrendSheetModel, SlotPastesAndPicturesOfMyWork)
     remoteOnly.setUrls({QUrl(QStringLiteral("https://x.example/y.png"))});
     QMimeData text;
     text.setText(QStringLiteral("/home/me/face.jpg"));
-    EXPECT_EQ(slotPaste(image).kind, SlotPaste::Kind::imageData);
-    EXPECT_FALSE(QImage::fromData(slotPaste(image).data).isNull());
-    EXPECT_EQ(slotPaste(png), (SlotPaste{SlotPaste::Kind::imageData, QByteArray("\x89PNG bytes"), {}}));
-    EXPECT_EQ(slotPaste(file), (SlotPaste{SlotPaste::Kind::file, {}, QStringLiteral("/home/me/face.jpg")}));
+    EXPECT_EQ(slotPaste(image), (SlotPaste{SlotPaste::Kind::image, {}, picture, {}}));
+    EXPECT_EQ(slotPaste(png), (SlotPaste{SlotPaste::Kind::imageData, QByteArray("\x89PNG bytes"), {}, {}}));
+    EXPECT_EQ(slotPaste(file), (SlotPaste{SlotPaste::Kind::file, {}, {}, QStringLiteral("/home/me/face.jpg")}));
+    // A clipboard that offers encoded forms gives their bytes (PNG first) and is never asked for its picture, which
+    // would decode them.
+    CountingImageMime offered;
+    offered.setData(QStringLiteral("image/jpeg"), QByteArray("jpeg bytes"));
+    offered.setData(QStringLiteral("image/png"), QByteArray("png bytes"));
+    offered.setImageData(picture);
+    EXPECT_EQ(slotPaste(offered), (SlotPaste{SlotPaste::Kind::imageData, QByteArray("png bytes"), {}, {}}));
+    CountingImageMime jpeg;
+    jpeg.setData(QStringLiteral("image/jpeg"), QByteArray("jpeg bytes"));
+    EXPECT_EQ(slotPaste(jpeg), (SlotPaste{SlotPaste::Kind::imageData, QByteArray("jpeg bytes"), {}, {}}));
+    EXPECT_EQ(offered.imageAsked + jpeg.imageAsked, 0);
     EXPECT_EQ(slotPaste(remoteOnly).kind, SlotPaste::Kind::none);
     EXPECT_EQ(slotPaste(text).kind, SlotPaste::Kind::none);
 

@@ -138,6 +138,8 @@ TEST(TrendPhotoSlot, TakesPictureDataAndPictureFilesAndNothingElse)
     TrendPhotoSlot slot(QStringLiteral("You"));
     QSignalSpy files(&slot, &TrendPhotoSlot::fileGiven);
     QSignalSpy images(&slot, &TrendPhotoSlot::imageGiven);
+    QSignalSpy pictures(&slot, &TrendPhotoSlot::pictureGiven);
+    QSignalSpy refused(&slot, &TrendPhotoSlot::pasteRefused);
     const auto withURLs = [](const char *path) {
         auto *mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(QString::fromLatin1(path)), QUrl::fromLocalFile(QStringLiteral("/tmp/b.png"))});
@@ -147,47 +149,60 @@ TEST(TrendPhotoSlot, TakesPictureDataAndPictureFilesAndNothingElse)
         const char *name;
         QMimeData *mime;
         int files;
-        int images;
+        int images;   // encoded bytes, handed on as they are
+        int pictures; // an in-memory picture, to be encoded
     };
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     auto *image = new QMimeData;
     image->setImageData(picture);
+    auto *encoded = new QMimeData;
+    encoded->setData(QStringLiteral("image/jpeg"), QByteArray("jpeg bytes"));
     auto *text = new QMimeData;
     text->setText(QStringLiteral("/tmp/face.png"));
     const std::vector<Case> cases{
-        {"picture data", image, 0, 1},
-        {"a picture file, the first of three", withURLs("/tmp/face.JPG"), 1, 0},
-        {"a PDF", withURLs("/tmp/paper.pdf"), 0, 0},
-        {"a file without an extension", withURLs("/tmp/face"), 0, 0},
-        {"text", text, 0, 0},
+        {"an in-memory picture", image, 0, 0, 1},
+        {"encoded picture bytes", encoded, 0, 1, 0},
+        {"a picture file, the first of three", withURLs("/tmp/face.JPG"), 1, 0, 0},
+        {"a PDF", withURLs("/tmp/paper.pdf"), 0, 0, 0},
+        {"a file without an extension", withURLs("/tmp/face"), 0, 0, 0},
+        {"text", text, 0, 0, 0},
     };
     for (const Case &each : cases) {
         files.clear();
         images.clear();
+        pictures.clear();
         slot.take(*each.mime);
         EXPECT_EQ(files.size(), each.files) << each.name;
         EXPECT_EQ(images.size(), each.images) << each.name;
+        EXPECT_EQ(pictures.size(), each.pictures) << each.name;
         delete each.mime;
     }
     files.clear();
     slot.take(*std::unique_ptr<QMimeData>(withURLs("/tmp/face.JPG")));
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0][0].toString(), QStringLiteral("/tmp/face.JPG"));
+    EXPECT_EQ(refused.size(), 0) << "a drop or a take is no paste";
 
-    // Ctrl+V reads the clipboard, except on a disabled slot; a disabled slot hides its remove button.
+    // Ctrl+V reads the clipboard, except on a disabled slot; pasted text is refused; a disabled slot hides its
+    // remove button.
     QApplication::clipboard()->setImage(picture);
-    images.clear();
+    pictures.clear();
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(&slot, &paste);
-    EXPECT_EQ(images.size(), 1);
+    EXPECT_EQ(pictures.size(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("a lighthouse"));
+    QKeyEvent pasteText(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(&slot, &pasteText);
+    EXPECT_EQ(refused.size(), 1);
+    QApplication::clipboard()->setImage(picture);
     slot.setPhoto(QUrl(QStringLiteral("https://media.vemaris.com/a.png")));
     EXPECT_FALSE(slot.removeButton()->isHidden());
     EXPECT_EQ(slot.hintLabel()->text(), QStringLiteral("Drop or paste another to replace it"));
     slot.setInputDisabled(true);
     QKeyEvent again(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(&slot, &again);
-    EXPECT_EQ(images.size(), 1);
+    EXPECT_EQ(pictures.size(), 1);
     EXPECT_TRUE(slot.removeButton()->isHidden());
     EXPECT_FALSE(slot.chooseButton()->isEnabled());
 }
