@@ -1,6 +1,6 @@
 #include "Tessary/auth/MCPAuthorizationError.h"
 
-#include <QCoreApplication>
+#include "Tessary/config/LocalizedText.h"
 
 namespace tessary {
 
@@ -9,39 +9,41 @@ namespace {
 constexpr char kInvalidHeaderPrefix[] = "The authentication header is not safe: ";
 constexpr char kDeniedFallback[] = "Authorization was denied.";
 
-// The one message of this error that goes through the language tables: the connection screens show it
-// beside the choices it names, which are translated too.
-constexpr char kDiscoveryFailedContext[] = "MCPAuthorizationError";
 constexpr char kDiscoveryFailed[] = "This service didn't say how to sign in. If it needs no sign-in, choose "
                                     "\u201CNo sign-in\u201D; if it gave you a key, choose \u201CWith a key\u201D.";
+
+// Shown in Connections: every fixed text through the language tables, in the interface language.
+QString authText(const char *key)
+{
+    return applicationText(QString::fromUtf8(key));
+}
 
 QString fixedMessage(MCPAuthorizationError::Case errorCase)
 {
     using Case = MCPAuthorizationError::Case;
     switch (errorCase) {
     case Case::missingCredential:
-        return QStringLiteral("This service needs credentials before it can connect.");
+        return authText("This service needs credentials before it can connect.");
     case Case::oauthDiscoveryFailed:
-        return QCoreApplication::translate(kDiscoveryFailedContext, kDiscoveryFailed);
+        return authText(kDiscoveryFailed);
     case Case::oauthPKCEUnsupported:
-        return QStringLiteral("This authorization server does not advertise PKCE S256 support.");
+        return authText("This authorization server does not advertise PKCE S256 support.");
     case Case::oauthClientRegistrationRequired:
-        return QStringLiteral(
-            "This server requires a pre-registered OAuth client and did not offer dynamic registration.");
+        return authText("This server requires a pre-registered OAuth client and did not offer dynamic registration.");
     case Case::oauthBrowserFailed:
-        return QStringLiteral("Vemaris could not open the authorization page.");
+        return authText("Vemaris could not open the authorization page.");
     case Case::oauthCallbackListenerFailed:
-        return QStringLiteral("Vemaris could not get ready to receive the sign-in on this computer. Try again.");
+        return authText("Vemaris could not get ready to receive the sign-in on this computer. Try again.");
     case Case::oauthCallbackInvalid:
-        return QStringLiteral("The authorization callback was incomplete.");
+        return authText("The authorization callback was incomplete.");
     case Case::oauthStateMismatch:
-        return QStringLiteral("The authorization callback did not match this sign-in attempt.");
+        return authText("The authorization callback did not match this sign-in attempt.");
     case Case::oauthTokenResponseInvalid:
-        return QStringLiteral("The authorization server returned an unreadable token response.");
+        return authText("The authorization server returned an unreadable token response.");
     case Case::oauthRefreshFailed:
-        return QStringLiteral("The MCP authorization expired and could not be refreshed. Connect the service again.");
+        return authText("The MCP authorization expired and could not be refreshed. Connect the service again.");
     case Case::oauthTimedOut:
-        return QStringLiteral("Authorization timed out. Connect the service again.");
+        return authText("Authorization timed out. Connect the service again.");
     case Case::invalidHeader:
     case Case::oauthDenied:
         break;
@@ -93,10 +95,10 @@ QString MCPAuthorizationError::message() const
 {
     switch (m_case) {
     case Case::invalidHeader:
-        return QLatin1String(kInvalidHeaderPrefix) + m_text;
+        return authText(kInvalidHeaderPrefix) + m_text;
     case Case::oauthDenied:
         // A bare OAuth error code ("access_denied") is shown as the server sent it.
-        return m_text.isEmpty() ? QString::fromLatin1(kDeniedFallback) : m_text;
+        return m_text.isEmpty() ? authText(kDeniedFallback) : m_text;
     default:
         return fixedMessage(m_case);
     }

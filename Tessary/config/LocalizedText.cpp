@@ -58,6 +58,12 @@ const std::map<QString, QString> *configurationTable(const TessaryRemoteConfigur
     return nullptr;
 }
 
+std::optional<Table> &tableForTesting()
+{
+    static std::optional<Table> table;
+    return table;
+}
+
 } // namespace
 
 QStringList applicationLanguages()
@@ -67,8 +73,17 @@ QStringList applicationLanguages()
     return languages;
 }
 
+void setApplicationTableForTesting(std::optional<QHash<QString, QString>> table)
+{
+    tableForTesting() = std::move(table);
+}
+
 QString applicationText(const QString &key, const QString &language)
 {
+    if (const auto &replaced = tableForTesting(); replaced) {
+        if (const auto found = replaced->constFind(key); found != replaced->constEnd())
+            return *found;
+    }
     const auto &tables = applicationTables();
     const QString chosen = bestLanguageMatch(tables.keys(), {language}).value_or(kDevelopmentLanguage);
     const auto table = tables.constFind(chosen);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tessary {
 
@@ -18,6 +21,10 @@ struct TessaryRemoteConfiguration;
 // The application's own tables only (for fixed messages that the configuration may not replace).
 [[nodiscard]] QString applicationText(const QString &key);
 [[nodiscard]] QString applicationText(const QString &key, const QString &language);
+
+// Tests: a table that answers before the application's own tables, whatever the language (none: back to them).
+// Main thread; set before the texts are read.
+void setApplicationTableForTesting(std::optional<QHash<QString, QString>> table);
 
 // The languages of the application's own tables ("en", ...).
 [[nodiscard]] QStringList applicationLanguages();

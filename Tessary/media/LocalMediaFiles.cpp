@@ -1,5 +1,6 @@
 #include "Tessary/media/LocalMediaFiles.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/media/MediaFetch.h"
 
 #include <QDir>
@@ -57,13 +58,13 @@ QString MediaFileError::message() const
 {
     switch (m_case) {
     case Case::fileNoSuchFile:
-        return QStringLiteral("The file doesn't exist.");
+        return applicationText(QStringLiteral("The file doesn't exist."));
     case Case::badServerResponse:
-        return QStringLiteral("The server returned a bad response.");
+        return applicationText(QStringLiteral("The server returned a bad response."));
     case Case::writeFailed:
         break;
     }
-    return m_systemText.isEmpty() ? QStringLiteral("The file couldn't be saved.") : m_systemText;
+    return m_systemText.isEmpty() ? applicationText(QStringLiteral("The file couldn't be saved.")) : m_systemText;
 }
 
 QString mediaFileFailureText(const std::exception_ptr &error)
@@ -76,7 +77,7 @@ QString mediaFileFailureText(const std::exception_ptr &error)
         return QString::fromUtf8(failure.what());
     } catch (...) {
     }
-    return QStringLiteral("The file couldn't be saved.");
+    return applicationText(QStringLiteral("The file couldn't be saved."));
 }
 
 QString cleanedMediaFileTitle(const QString &title)

@@ -7,7 +7,6 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -222,11 +221,6 @@ void applyPersonMask(WorkImage &frame, const PersonMask &mask)
             }
         }
     });
-}
-
-QString cutoutAdvice()
-{
-    return QCoreApplication::translate("Cutout", "Works best with one person standing in front of a plain background.");
 }
 
 } // namespace tessary::editlab

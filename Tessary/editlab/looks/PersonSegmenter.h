@@ -63,7 +63,4 @@ private:
 // mask leaves the frame unchanged.
 void applyPersonMask(WorkImage &frame, const PersonMask &mask);
 
-// The line under the inspector's cut-out switch.
-[[nodiscard]] QString cutoutAdvice();
-
 } // namespace tessary::editlab

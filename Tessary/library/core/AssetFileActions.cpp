@@ -1,5 +1,6 @@
 #include "Tessary/library/core/AssetFileActions.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/LocalMediaFiles.h"
@@ -161,8 +162,10 @@ QCoro::Task<QString> copyIntoFolder(QString source, QString folder, QString file
         return std::pair{QString(), QStringLiteral("No free file name was found.")};
     });
     const auto [destination, failure] = co_await copying;
+    // The fixed texts are keys of the language tables, read here on the main thread; a system's text is no key and
+    // stays as it came.
     if (!failure.isEmpty())
-        throw MediaFileError(MediaFileError::Case::writeFailed, failure);
+        throw MediaFileError(MediaFileError::Case::writeFailed, applicationText(failure));
     co_return destination;
 }
 

@@ -3,6 +3,9 @@
 // page links and share notices, and what a drag or a copied file carries.
 #include "Tessary/library/core/AssetFileActions.h"
 
+#include "Tessary/auth/MCPAuthorizationError.h"
+#include "Tessary/config/LocalizedText.h"
+
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/support/TestSupport.h"
@@ -159,6 +162,48 @@ TEST(AssetSaving, SavesAreNumberedAndSaveAsReplacesOnlyWithACompleteCopy)
 
     // Without a file or an address there is nothing to copy.
     EXPECT_THROW(run(Actions::saveToDownloads(assetOf(MediaKind::image, QStringLiteral("none")), out)), MediaFileError);
+}
+
+// The failure lines of saves (My work's and Create's) and of a connection's sign-in follow the language table.
+TEST(AssetSaving, FailureTextsComeFromTheLanguageTable)
+{
+    setApplicationTableForTesting(QHash<QString, QString>{
+        {QStringLiteral("The file doesn't exist."), QStringLiteral("[no such file]")},
+        {QStringLiteral("The server returned a bad response."), QStringLiteral("[bad response]")},
+        {QStringLiteral("The file couldn't be saved."), QStringLiteral("[not saved]")},
+        {QStringLiteral("The folder could not be made."), QStringLiteral("[no folder]")},
+        {QStringLiteral("Authorization timed out. Connect the service again."), QStringLiteral("[timed out]")},
+        {QStringLiteral("Authorization was denied."), QStringLiteral("[denied]")},
+        {QStringLiteral("The authentication header is not safe: "), QStringLiteral("[unsafe header] ")},
+    });
+    EXPECT_EQ(MediaFileError(MediaFileError::Case::fileNoSuchFile).message(), QStringLiteral("[no such file]"));
+    EXPECT_EQ(MediaFileError(MediaFileError::Case::badServerResponse).message(), QStringLiteral("[bad response]"));
+    EXPECT_EQ(MediaFileError(MediaFileError::Case::writeFailed).message(), QStringLiteral("[not saved]"));
+    // A system's own words stay as they came.
+    EXPECT_EQ(MediaFileError(MediaFileError::Case::writeFailed, QStringLiteral("No space left on device")).message(),
+        QStringLiteral("No space left on device"));
+    EXPECT_EQ(mediaFileFailureText(std::make_exception_ptr(42)), QStringLiteral("[not saved]"));
+    EXPECT_EQ(mediaFileFailureText(std::make_exception_ptr(MediaFileError(MediaFileError::Case::fileNoSuchFile))),
+        QStringLiteral("[no such file]"));
+
+    // A save into a folder that cannot be made (its place is a file).
+    QTemporaryDir folder;
+    const QString blocker = QDir(folder.path()).filePath(QStringLiteral("taken"));
+    writeFile(blocker, "a file");
+    writeFile(QDir(folder.path()).filePath(QStringLiteral("media.mp4")), "video bytes");
+    try {
+        run(Actions::copyIntoFolder(QDir(folder.path()).filePath(QStringLiteral("media.mp4")),
+            QDir(blocker).filePath(QStringLiteral("inside")), QStringLiteral("Harbour.mp4")));
+        ADD_FAILURE() << "the copy went through";
+    } catch (const MediaFileError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("[no folder]"));
+    }
+
+    EXPECT_EQ(MCPAuthorizationError::oauthTimedOut().message(), QStringLiteral("[timed out]"));
+    EXPECT_EQ(MCPAuthorizationError::oauthDenied(QString()).message(), QStringLiteral("[denied]"));
+    EXPECT_EQ(MCPAuthorizationError::invalidHeader(QStringLiteral("Host")).message(), QStringLiteral("[unsafe header] Host"));
+    setApplicationTableForTesting(std::nullopt);
+    EXPECT_EQ(MediaFileError(MediaFileError::Case::fileNoSuchFile).message(), QStringLiteral("The file doesn't exist."));
 }
 
 TEST(AssetSoundtrack, OfferedForAShortHttpsVideoWhenTheMusicToolTakesVideos)
