@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -396,16 +397,18 @@ QString ToolResultFiles::folder()
     return m_folder->isValid() ? m_folder->path() : QString();
 }
 
-std::optional<QString> ToolResultFiles::write(const QByteArray &bytes, const QString &mimeType)
+std::optional<QString> ToolResultFiles::newPath(const QString &mimeType)
 {
     const QString into = folder();
     if (into.isEmpty())
         return std::nullopt;
-    const QString path = QDir(into).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
+    return QDir(into).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
         + toolResultMediaExtension(mimeType));
-    if (keptfiles::replace(path, bytes))
-        return std::nullopt;
-    return path;
+}
+
+bool ToolResultFiles::write(const QByteArray &bytes, const QString &path)
+{
+    return !keptfiles::replace(path, bytes).has_value();
 }
 
 // --- One medium of a result
@@ -432,6 +435,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
 {
     setObjectName(QStringLiteral("ToolResultMedia"));
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const bool picture = m_media.mimeType.startsWith(QLatin1String("image/"));
@@ -478,14 +482,26 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         view->setFixedHeight(300);
         column->addWidget(view);
     } else if (!picture) {
-        // Bytes are played from a file of their own; a written file wins over the address.
-        if (m_media.data)
-            m_filePath = files.write(*m_media.data, m_media.mimeType);
-        const std::optional<QUrl> source = m_filePath ? std::optional(QUrl::fromLocalFile(*m_filePath)) : m_media.url;
-        if (source) {
-            QWidget *player = makeToolResultPlayer(*source, m_media.mimeType.startsWith(QLatin1String("video/")), this);
-            player->setObjectName(QStringLiteral("ToolResultMedia.player"));
-            column->addWidget(player);
+        // Bytes are played from a file of their own, written and synced on a worker; the player comes once it is
+        // there. A written file wins over the address, which plays when the bytes could not be written.
+        const std::optional<QString> path = m_media.data ? files.newPath(m_media.mimeType) : std::nullopt;
+        if (path) {
+            m_writing = true;
+            auto *watcher = new QFutureWatcher<bool>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path = *path] {
+                watcher->deleteLater();
+                m_writing = false;
+                if (watcher->result())
+                    m_filePath = path;
+                if (m_filePath)
+                    addPlayer(QUrl::fromLocalFile(*m_filePath));
+                else if (m_media.url)
+                    addPlayer(*m_media.url);
+                emit fileWritten();
+            });
+            watcher->setFuture(QtConcurrent::run([bytes = *m_media.data, path = *path] { return ToolResultFiles::write(bytes, path); }));
+        } else if (m_media.url) {
+            addPlayer(*m_media.url);
         }
     }
     if (m_media.data) {
@@ -503,6 +519,14 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
     }
 }
 
+void ToolResultMedia::addPlayer(const QUrl &source)
+{
+    QWidget *player = makeToolResultPlayer(source, m_media.mimeType.startsWith(QLatin1String("video/")), this);
+    player->setObjectName(QStringLiteral("ToolResultMedia.player"));
+    // Above Save… and its failure line.
+    m_column->insertWidget(m_save ? m_column->indexOf(m_save) : m_column->count(), player);
+}
+
 QCoro::Task<> ToolResultMedia::save()
 {
     QPointer<ToolResultMedia> self(this);
@@ -518,7 +542,15 @@ QCoro::Task<> ToolResultMedia::save()
     const std::optional<QString> path = co_await chooser->saveFile(request);
     if (!self || !path)
         co_return;
-    const std::optional<QString> failure = keptfiles::replace(*path, *m_media.data, keptfiles::Access::asBefore);
+    // Written and synced on a worker: the bytes may be hundreds of megabytes.
+    m_saving = true;
+    m_save->setEnabled(false);
+    const std::optional<QString> failure = co_await QtConcurrent::run(
+        [bytes = *m_media.data, path = *path] { return keptfiles::replace(path, bytes, keptfiles::Access::asBefore); });
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_save->setEnabled(true);
     m_saveFailure->setText(failure ? m_text("The file could not be saved: ") + *failure : QString());
     m_saveFailure->setVisible(failure.has_value());
 }

@@ -91,8 +91,11 @@ public:
 
     // The folder, made on first use (empty when it cannot be made).
     [[nodiscard]] QString folder();
-    // Writes the bytes under a new name with the type's extension; none when the write fails.
-    [[nodiscard]] std::optional<QString> write(const QByteArray &bytes, const QString &mimeType);
+    // A new name in the folder with the type's extension, for bytes to be written; none without the folder.
+    [[nodiscard]] std::optional<QString> newPath(const QString &mimeType);
+    // Writes the bytes at such a path (whole or not at all); whether it was written. Any thread: a sound or a clip
+    // of hundreds of megabytes is written and synced on a worker.
+    [[nodiscard]] static bool write(const QByteArray &bytes, const QString &path);
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -118,8 +121,11 @@ public:
         std::optional<QString> fileName = std::nullopt);
 
     [[nodiscard]] const MCPCallResult::Media &media() const { return m_media; }
-    // The written file a player plays (none for pictures and media given by address).
+    // The written file a player plays (none for pictures and media given by address, and until it is written).
     [[nodiscard]] const std::optional<QString> &filePath() const { return m_filePath; }
+    // Whether a sound's or clip's bytes are still being written (its player comes once they are).
+    [[nodiscard]] bool isWriting() const { return m_writing; }
+    [[nodiscard]] bool isSaving() const { return m_saving; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     [[nodiscard]] QLabel *saveFailureLabel() const { return m_saveFailure; }
     // Whether picture bytes were read (shown, or found to be no picture); always true for other media.
@@ -128,8 +134,12 @@ public:
 
 signals:
     void pictureRead();
+    // The bytes of a sound or clip are written (or could not be): its player is there when they were.
+    void fileWritten();
 
 private:
+    void addPlayer(const QUrl &source);
+
     MCPCallResult::Media m_media;
     std::shared_ptr<FileChooser> m_chooser;
     QString m_downloadsFolder;
@@ -139,6 +149,9 @@ private:
     QPushButton *m_save = nullptr;
     QLabel *m_saveFailure = nullptr;
     bool m_pictureRead = true;
+    bool m_writing = false;
+    bool m_saving = false;
+    QVBoxLayout *m_column = nullptr;
 };
 
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every

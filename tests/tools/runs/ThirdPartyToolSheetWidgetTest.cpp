@@ -518,7 +518,8 @@ TEST(ThirdPartyToolSheet, PicturesAndSoundsShowWithSaveAndTheirFilesGoWithTheShe
     EXPECT_NE(media[0]->findChild<QLabel *>(QStringLiteral("ToolResultMedia.picture")), nullptr);
     EXPECT_FALSE(media[0]->filePath());
     ASSERT_NE(media[0]->saveButton(), nullptr);
-    // The sound plays from a file of its own in a private folder.
+    // The sound plays from a file of its own in a private folder, once a worker wrote it.
+    ASSERT_TRUE(test::waitUntil([&] { return !media[1]->isWriting(); }));
     ASSERT_TRUE(media[1]->filePath());
     EXPECT_TRUE(media[1]->filePath()->endsWith(QStringLiteral(".mp3")));
     QFile written(*media[1]->filePath());
@@ -730,5 +731,61 @@ TEST(ThirdPartyToolSheet, AResultPictureIsDecodedOffTheMainThreadWithinTheLimits
         QFile written(saved);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), each.bytes);
+    }
+}
+
+// A service's sound or clip as bytes, up to 200 MB: the view is made before a byte is written (the write and its
+// sync run on a worker), its player comes once the file holds the bytes; Save writes them again on a worker too.
+TEST(ThirdPartyToolSheet, AResultSoundOrClipIsWrittenAndSavedOffTheMainThread)
+{
+    const struct {
+        const char *mimeType;
+        qsizetype size;
+        const char *savedName;
+    } cases[] = {
+        {"audio/mpeg", 3 * 1024 * 1024, "tune.mp3"},
+        {"video/mp4", 200 * 1024 * 1024, "clip.mp4"},
+    };
+    QTemporaryDir downloads;
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.mimeType);
+        QByteArray bytes(each.size, Qt::Uninitialized);
+        for (qsizetype index = 0; index < bytes.size(); index += 4096)
+            bytes[index] = char(index / 4096);
+        ToolResultFiles files;
+        auto chooser = std::make_shared<ScriptedFileChooser>();
+        MCPCallResult::Media media;
+        media.mimeType = QString::fromLatin1(each.mimeType);
+        media.data = bytes;
+        ToolResultMedia view(media, files, chooser, downloads.path(), [](const char *text) { return QString::fromUtf8(text); });
+        view.show();
+        // Made without waiting for the write: no file and no player yet.
+        EXPECT_TRUE(view.isWriting());
+        EXPECT_FALSE(view.filePath());
+        EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("ToolResultMedia.player")), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !view.isWriting(); }, std::chrono::seconds(120)));
+        ASSERT_TRUE(view.filePath());
+        EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("ToolResultMedia.player")), nullptr);
+        {
+            QFile written(*view.filePath());
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.size(), each.size);
+            EXPECT_TRUE(written.readAll() == bytes);
+        }
+
+        const QString saved = downloads.filePath(QString::fromLatin1(each.savedName));
+        chooser->answers = {saved};
+        std::optional<bool> done;
+        [](ToolResultMedia &view, std::optional<bool> &done) -> QCoro::Task<> {
+            co_await view.save();
+            done = true;
+        }(view, done);
+        // Back from the chooser's answer before the bytes are written.
+        EXPECT_FALSE(done.has_value());
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, std::chrono::seconds(120)));
+        EXPECT_TRUE(view.saveFailureLabel()->isHidden());
+        QFile copy(saved);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == bytes);
     }
 }
