@@ -11,6 +11,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/TileButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 
 #include <QDesktopServices>
@@ -56,10 +57,12 @@ ToolbarGlyphButton *glyph(const char *symbol, const char *name, QWidget *parent)
     return button;
 }
 
-// One tab of the strip: the model's mark, the title, the close control; a click selects the tab.
-class TabChip final : public QWidget {
+// One tab of the strip: the model's mark, the title, the close control; a click, Space or Return selects the tab.
+class TabChip final : public TileButton {
 public:
-    TabChip(ChatBrowser &browser, BrowserTab &tab, QWidget *parent) : QWidget(parent), m_browser(&browser), m_tab(&tab)
+    // `number` counts the tabs from 1 in the strip's order: two blank tabs are told apart by it.
+    TabChip(ChatBrowser &browser, BrowserTab &tab, int number, QWidget *parent)
+        : TileButton(parent), m_browser(&browser), m_tab(&tab), m_number(number)
     {
         setObjectName(QStringLiteral("ChatBrowserPanel.tab"));
         setFixedHeight(26);
@@ -69,7 +72,7 @@ public:
         row->setContentsMargins(9, 0, 5, 0);
         row->setSpacing(6);
         m_mark = new QLabel(this);
-        m_mark->setToolTip(text("The chat model's tab: no cookies, sites you allowed"));
+        m_mark->setToolTip(tessary::text("The chat model's tab: no cookies, sites you allowed"));
         row->addWidget(m_mark);
         m_title = new QLabel(this);
         m_title->setFont(uiFont(12));
@@ -79,14 +82,18 @@ public:
         m_close->setObjectName(QStringLiteral("ChatBrowserPanel.closeTab"));
         m_close->setAutoRaise(true);
         m_close->setIconSize(QSize(8, 8));
-        m_close->setToolTip(text("Close tab"));
-        m_close->setAccessibleName(text("Close tab"));
+        m_close->setToolTip(tessary::text("Close tab"));
+        m_close->setAccessibleName(tessary::text("Close tab"));
         QObject::connect(m_close, &QToolButton::clicked, this, [this] {
             if (m_browser && m_tab)
                 m_browser->close(m_tab);
         });
         row->addWidget(m_close);
         QObject::connect(&tab, &BrowserTab::stateChanged, this, [this] { refresh(); });
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_browser && m_tab)
+                m_browser->select(m_tab->id());
+        });
         refresh();
     }
 
@@ -101,36 +108,34 @@ public:
         if (title.isEmpty())
             title = m_tab->url().host();
         if (title.isEmpty())
-            title = text("New tab");
+            title = tessary::text("New tab");
         if (m_tab->isLoading())
             title = QString::fromUtf8("… ") + title;
         m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, m_tab->forModel() ? 112 : 130));
         m_title->setToolTip(title);
+        setAccessibleName(tessary::text("%1, tab %2").arg(title).arg(m_number));
         m_close->setIcon(symbolIcon(QStringLiteral("xmark"), SymbolTone::secondary));
         update();
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_browser && m_tab)
-            m_browser->select(m_tab->id());
-    }
-
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_browser || !m_tab || m_browser->selectedTab() != m_tab)
+        const bool selected = m_browser && m_tab && m_browser->selectedTab() == m_tab;
+        if (!selected && !hasFocus())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.09));
-        painter.drawRoundedRect(QRectF(rect()), 7, 7);
+        const QColor primary = primaryColor(Appearance::instance().colorScheme());
+        painter.setPen(hasFocus() ? QPen(withOpacity(primary, 0.6), 1.5) : QPen(Qt::NoPen));
+        painter.setBrush(selected ? withOpacity(primary, 0.09) : QColor(Qt::transparent));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
     }
 
 private:
     QPointer<ChatBrowser> m_browser;
     QPointer<BrowserTab> m_tab;
+    int m_number;
     QLabel *m_mark;
     QLabel *m_title;
     QToolButton *m_close;
@@ -549,8 +554,10 @@ void ChatBrowserPanel::rebuildChips()
     if (!m_browser)
         return;
     int place = 0;
-    for (BrowserTab *tab : m_browser->tabs())
-        m_chipLayout->insertWidget(place++, new TabChip(*m_browser, *tab, m_chips));
+    for (BrowserTab *tab : m_browser->tabs()) {
+        m_chipLayout->insertWidget(place, new TabChip(*m_browser, *tab, place + 1, m_chips));
+        ++place;
+    }
 }
 
 void ChatBrowserPanel::followSelectedTab()

@@ -113,7 +113,7 @@ private:
 
 ShowcaseTile::ShowcaseTile(ShowcaseItem item, TryThis tryThis, bool compact, ShowcaseListening &listening,
     PosterLoader loader, QWidget *parent)
-    : QWidget(parent)
+    : TileButton(parent)
     , m_item(std::move(item))
     , m_tryThis(std::move(tryThis))
     , m_compact(compact)
@@ -151,6 +151,7 @@ ShowcaseTile::ShowcaseTile(ShowcaseItem item, TryThis tryThis, bool compact, Sho
         loader = [](QUrl url, double maxPixel) { return ImagePipeline::shared().image(std::move(url), maxPixel); };
     if (m_item.poster)
         loadPoster(std::move(loader));
+    connect(this, &QAbstractButton::clicked, this, &ShowcaseTile::activate);
 }
 
 ShowcaseTile::~ShowcaseTile() = default;
@@ -378,32 +379,32 @@ void ShowcaseTile::paintTryBadge(QPainter &painter, qreal opacity)
 
 void ShowcaseTile::enterEvent(QEnterEvent *event)
 {
-    QWidget::enterEvent(event);
+    TileButton::enterEvent(event);
     setHovered(true);
 }
 
 void ShowcaseTile::leaveEvent(QEvent *event)
 {
-    QWidget::leaveEvent(event);
+    TileButton::leaveEvent(event);
     setHovered(false);
 }
 
 void ShowcaseTile::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    // The badge of a sound or a clip with a full video tries it; elsewhere the tile does its own thing.
+    // The badge of a sound or a clip with a full video tries it; elsewhere the tile does its own thing (its click).
     const bool ownBadge = m_item.kind == ShowcaseItem::Kind::audio || opensPlayer();
-    if (m_tryThis && ownBadge && (isRow() || m_hovered) && tryBadgeRect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && isDown() && m_tryThis && ownBadge && (isRow() || m_hovered)
+        && tryBadgeRect().contains(event->position().toPoint())) {
+        setDown(false);
         m_tryThis(m_item);
         return;
     }
-    activate();
+    TileButton::mouseReleaseEvent(event);
 }
 
 void ShowcaseTile::hideEvent(QHideEvent *event)
 {
-    QWidget::hideEvent(event);
+    TileButton::hideEvent(event);
     // A preview never outlives its tile on screen.
     if (isPlaying() && m_listening)
         m_listening->stopPreview();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/config/StudioUIConfiguration.h"
+#include "Tessary/ui/TileButton.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -29,7 +30,7 @@ class StyleLoopPlayer;
 // sound in a compact section. The "Try this" badge shows while hovered. Activating it plays or stops the sound
 // (one preview at a time), asks to watch a clip that has a full video, or tries any other example. A hover eases in
 // and out over 0.15 s: the outline, the badge's fade and, on a card, a shadow and a lift of 2 px.
-class ShowcaseTile final : public QWidget {
+class ShowcaseTile final : public TileButton {
     Q_OBJECT
 
 public:

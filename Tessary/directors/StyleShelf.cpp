@@ -110,7 +110,7 @@ std::vector<StoryboardCreationOptionConfiguration> shelfStyles(const std::option
 }
 
 StyleTile::StyleTile(StoryboardCreationOptionConfiguration style, QWidget *parent)
-    : QWidget(parent)
+    : TileButton(parent)
     , m_style(std::move(style))
 {
     setObjectName(QStringLiteral("styleTile.") + m_style.id);
@@ -133,6 +133,7 @@ StyleTile::StyleTile(StoryboardCreationOptionConfiguration style, QWidget *paren
         m_lift->setAmount(amount);
         m_overlay->update();
     });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit chosen(m_style); });
 }
 
 qreal StyleTile::hoverAmount() const
@@ -162,7 +163,7 @@ void StyleTile::setHovered(bool hovered)
 
 void StyleTile::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TileButton::resizeEvent(event);
     m_picture->setGeometry(rect());
     m_overlay->setGeometry(rect());
     if (m_loop)
@@ -171,21 +172,16 @@ void StyleTile::resizeEvent(QResizeEvent *event)
 
 void StyleTile::enterEvent(QEnterEvent *event)
 {
-    QWidget::enterEvent(event);
+    TileButton::enterEvent(event);
     setHovered(true);
 }
 
 void StyleTile::leaveEvent(QEvent *event)
 {
-    QWidget::leaveEvent(event);
+    TileButton::leaveEvent(event);
     setHovered(false);
 }
 
-void StyleTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit chosen(m_style);
-}
 
 namespace {
 

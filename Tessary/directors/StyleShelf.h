@@ -2,6 +2,7 @@
 
 #include "Tessary/config/StoryboardCreationConfiguration.h"
 #include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/ui/TileButton.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -40,9 +41,9 @@ struct ShelfColumns {
 [[nodiscard]] ShelfColumns shelfColumns(int width);
 
 // One style: its picture (200 px high), its loop over it while the pointer rests on it (torn down when it leaves),
-// a darkening towards the bottom and its label; a click chooses it. A hover eases in and out over 0.15 s: the
+// a darkening towards the bottom and its label; a click, Space or Return chooses it. A hover eases in and out over 0.15 s: the
 // accent outline, a shadow and a lift of 2 px.
-class StyleTile final : public QWidget {
+class StyleTile final : public TileButton {
     Q_OBJECT
 
 public:
@@ -67,7 +68,6 @@ signals:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/screen/SelectedResultsBar.h"
 #include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/directors/SectionIntro.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/ui/CreationGallery.h"
 #include "Tessary/model/SavedWork.h"
@@ -24,6 +25,8 @@
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -335,4 +338,53 @@ TEST(CreateHomeProgramService, TheVoicePanelShowsItsHintOnceAndTheMusicPageOnlyI
     }
     EXPECT_EQ(rings, QList<SpotlightRing *>{music->ring()});
     EXPECT_EQ(root.detail()->findChildren<PromptSpotlight *>().size(), 1);
+}
+
+// The picture page's "Try this" tiles are buttons: Tab stops on them, Return tries the example (its prompt becomes
+// the draft's), and a screen reader's press does the same.
+TEST(CreateHomeProgramService, ATryThisTileIsReachedByTabAndTriedByReturnOrAScreenReadersPress)
+{
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
+    ASSERT_TRUE(standIn.showSignedIn());
+    Program &program = *standIn.program;
+    AppModel &model = *program.model();
+    RootView &root = program.window().root();
+    root.navigator().open(AppTool::image);
+    auto *image = qobject_cast<CreateHomeView *>(root.detail());
+    ASSERT_NE(image, nullptr);
+    auto *intro = image->findChild<SectionIntro *>();
+    ASSERT_NE(intro, nullptr);
+    std::vector<ShowcaseTile *> tried;
+    ASSERT_TRUE(waitUntil([&] {
+        tried.clear();
+        for (ShowcaseTile *tile : intro->tiles()) {
+            if (tile->item().kind == ShowcaseItem::Kind::image && !tile->item().prompt.isEmpty() && tile->isVisible())
+                tried.push_back(tile);
+        }
+        return tried.size() >= 2;
+    })) << "the picture section's examples";
+    program.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+
+    // Tab from the Tab stop before the tile lands on it.
+    ShowcaseTile *first = tried[0];
+    QWidget *before = first->previousInFocusChain();
+    while (before != first && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    ASSERT_NE(before, first);
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(model.draft().prompt, first->item().prompt);
+
+    // A screen reader finds a button named as the tile, and its press tries the example.
+    ShowcaseTile *second = tried[1];
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(second);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), second->accessibleName());
+    ASSERT_NE(node->actionInterface(), nullptr);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return model.draft().prompt == second->item().prompt; }));
 }

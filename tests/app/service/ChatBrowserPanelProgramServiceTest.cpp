@@ -17,6 +17,8 @@
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/browser/FakeTabs.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QTest>
 
@@ -72,6 +74,35 @@ TEST(ChatBrowserPanelProgramService, TheChatScreensBrowserOpensBesideTheChatAndI
     ASSERT_EQ(browser->tabs().size(), 2u);
     EXPECT_FALSE(browser->selectedTab()->forModel());
     EXPECT_TRUE(waitUntil([&] { return panel->addressField()->hasFocus(); }, 10s));
+
+    // A tab chosen from the keyboard: its chip is a button named by the tab's title and place; Return selects it, and so does
+    // a screen reader's press.
+    const auto chipOf = [&](BrowserTab *tab) -> QAbstractButton * {
+        QString title = tab->title().isEmpty() ? tab->url().host() : tab->title();
+        if (title.isEmpty())
+            title = QStringLiteral("New tab");
+        for (QAbstractButton *chip : panel->findChildren<QAbstractButton *>(QStringLiteral("ChatBrowserPanel.tab"))) {
+            if (chip->isVisible() && chip->accessibleName().contains(title + QStringLiteral(", tab ")))
+                return chip;
+        }
+        return nullptr;
+    };
+    QAbstractButton *firstChip = chipOf(first);
+    ASSERT_NE(firstChip, nullptr);
+    EXPECT_TRUE(firstChip->focusPolicy() & Qt::TabFocus);
+    firstChip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(firstChip, Qt::Key_Return);
+    EXPECT_EQ(browser->selectedTab(), first);
+    BrowserTab *blank = browser->tabs().back();
+    ASSERT_NE(blank, first);
+    QAbstractButton *blankChip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (blankChip = chipOf(blank)) != nullptr; }, 10s));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(blankChip);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    ASSERT_NE(node->actionInterface(), nullptr);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return browser->selectedTab() == blank; }, 10s));
 
     // Back on the chat screen steps the selected tab, not the window.
     browser->select(first->id());
