@@ -55,17 +55,18 @@ QString localizedText(const AppModel *model, const char *key)
 
 std::optional<QString> filmSubtitle(const std::optional<StoryboardProject> &film,
     const std::optional<QString> &selectedStoryboardID, qsizetype loadedSceneCount,
-    std::optional<qint64> totalDuration, const AppModel *model)
+    std::optional<qint64> totalDuration, const AppModel *model, const QString &statusRatio)
 {
     if (!film)
         return std::nullopt;
     const bool selected = selectedStoryboardID == film->id;
+    const QString ratio = selected && !statusRatio.trimmed().isEmpty() ? statusRatio.trimmed() : film->aspectRatio.trimmed();
     const qint64 scenes = selected && loadedSceneCount > 0 ? qint64(loadedSceneCount) : film->sceneCount;
     QStringList parts{scenes == 1 ? localizedText(model, "1 scene")
                                   : localizedText(model, "%lld scenes").replace(QStringLiteral("%lld"), QString::number(scenes))};
     // A film whose shape the list does not give shows none.
-    if (!film->aspectRatio.trimmed().isEmpty())
-        parts << film->aspectRatio;
+    if (!ratio.isEmpty())
+        parts << ratio;
     if (selected && totalDuration && *totalDuration > 0) {
         parts << QStringLiteral("%1:%2").arg(*totalDuration / 60).arg(*totalDuration % 60, 2, 10, QLatin1Char('0'));
     }
@@ -473,10 +474,13 @@ void RootTopBar::updateFilm()
     m_rename->setVisible(film.has_value());
     StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
     std::optional<qint64> duration;
-    if (projects && projects->storyboardSnapshot())
+    QString statusRatio;
+    if (projects && projects->storyboardSnapshot()) {
         duration = projects->storyboardSnapshot()->totalDuration;
+        statusRatio = projects->storyboardSnapshot()->aspectRatio;
+    }
     const std::optional<QString> subtitle = filmSubtitle(film, projects ? projects->selectedStoryboardID() : std::nullopt,
-        projects ? qsizetype(projects->storyboardScenes().size()) : 0, duration, m_model);
+        projects ? qsizetype(projects->storyboardScenes().size()) : 0, duration, m_model, statusRatio);
     m_subtitle->setText(subtitle.value_or(QString()));
     m_subtitle->setVisible(subtitle.has_value());
     ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr;

@@ -25,10 +25,11 @@ class ToolbarGlyphButton;
 
 // The film switcher's subtitle: "12 scenes · 16:9 · 1:15". The scene count is the loaded list's when the film's
 // storyboard is the selected one and its scenes are loaded, else the stored count; the duration shows only for the
-// selected storyboard with a total above 0. None without a film. In the interface language (keys without a model).
+// selected storyboard with a total above 0. The format is the selected film's status's (`statusRatio`), else the
+// film list's; none when neither names it. None without a film. In the interface language (keys without a model).
 [[nodiscard]] std::optional<QString> filmSubtitle(const std::optional<StoryboardProject> &film,
     const std::optional<QString> &selectedStoryboardID, qsizetype loadedSceneCount,
-    std::optional<qint64> totalDuration, const AppModel *model);
+    std::optional<qint64> totalDuration, const AppModel *model, const QString &statusRatio = {});
 
 // The balance's face: "12.5K credits" (compact from 10,000 up), "—" while unknown.
 [[nodiscard]] QString balanceLabel(std::optional<double> balance, const QString &language, const AppModel *model);

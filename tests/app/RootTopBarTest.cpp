@@ -90,6 +90,13 @@ TEST(RootTopBar, FilmSubtitleTable)
     for (const Case &c : cases)
         EXPECT_EQ(filmSubtitle(film, c.selected, c.loaded, c.duration, nullptr), c.subtitle) << c.subtitle->toStdString();
     EXPECT_EQ(filmSubtitle(std::nullopt, QStringLiteral("p1"), 3, 75, nullptr), std::nullopt);
+    // A film whose list entry names no format (a new film of a brief): the open film's status names it; no doubled
+    // separator when neither does.
+    const StoryboardProject brief = filmProject("p1", 3, "");
+    EXPECT_EQ(filmSubtitle(brief, QStringLiteral("p1"), 3, 60, nullptr, QStringLiteral("9:16")),
+        QStringLiteral("3 scenes · 9:16 · 1:00"));
+    EXPECT_EQ(filmSubtitle(brief, QStringLiteral("p1"), 3, 60, nullptr), QStringLiteral("3 scenes · 1:00"));
+    EXPECT_EQ(filmSubtitle(film, QStringLiteral("p2"), 3, 60, nullptr, QStringLiteral("9:16")), QStringLiteral("7 scenes · 16:9"));
 }
 
 TEST(RootTopBar, ButtonsFollowTheNavigator)

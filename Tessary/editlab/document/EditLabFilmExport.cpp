@@ -50,9 +50,15 @@ EditLabFilmExport *EditLabFilmExport::of(EditLabDocument &document)
     return new EditLabFilmExport(document);
 }
 
+void EditLabFilmExport::setFilmTitle(std::optional<QString> title)
+{
+    m_document.setFilmTitle(title);
+}
+
 QString EditLabFilmExport::filmName() const
 {
-    QString name = m_filmTitle.value_or(m_document.projectName());
+    // A film opened from a storyboard is named after its title, never the storyboard's id.
+    QString name = m_document.filmTitle().value_or(m_document.projectName());
     name.remove(QStringLiteral(".editlab"));
     return suggestedFileName(name, QStringLiteral("mp4"));
 }

@@ -46,8 +46,8 @@ public:
     // The report of the last export that succeeded.
     [[nodiscard]] const std::optional<EditRenderReport> &lastReport() const { return m_lastReport; }
 
-    // The title of the storyboard film the project was opened from: the proposed film name.
-    void setFilmTitle(std::optional<QString> title) { m_filmTitle = std::move(title); }
+    // The title of the storyboard film the project was opened from (the document's): the proposed film name.
+    void setFilmTitle(std::optional<QString> title);
     void setRender(Render render) { m_render = std::move(render); }
 
 signals:
@@ -75,7 +75,6 @@ private:
     std::optional<double> m_exportProgress;
     QStringList m_exportWarnings;
     std::optional<EditRenderReport> m_lastReport;
-    std::optional<QString> m_filmTitle;
     Render m_render;
     TaskSlot m_renderTask;
 };

@@ -106,7 +106,9 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::open(Storybo
         const std::optional<FilmNarration> narration = co_await loading;
         if (!self)
             throw CancellationError();
-        auto building = self->buildOnce(film.title, film.id, film.aspectRatio,
+        // The film's own format: its status's, else the film list's (a conversation's entry may name none).
+        const QString aspectRatio = filmShape(projects->storyboardSnapshot(), film.aspectRatio);
+        auto building = self->buildOnce(film.title, film.id, aspectRatio,
             filmbridge::scenes(storyboardScenes, narration), progress, cancel);
         std::unique_ptr<EditLabDocument> document = co_await building;
         co_return document;

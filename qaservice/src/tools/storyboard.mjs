@@ -848,7 +848,13 @@ export function register(server, { state }) {
         .map((each) => ({ uid: each.uid, error: each.failure_reason }));
       if (failures.length > 0) answer.failures = failures;
       // The settings are the expensive part: only sent when asked for.
-      if (Array.isArray(include) && include.includes('settings')) answer.settings = film.settings;
+      // The film's format stands among them, as the service's status gives it.
+      if (Array.isArray(include) && include.includes('settings')) {
+        answer.settings = film.settings !== null && typeof film.settings === 'object' && !Array.isArray(film.settings)
+          && film.aspect_ratio !== undefined && film.settings.aspect_ratio === undefined
+          ? { aspect_ratio: film.aspect_ratio, ...film.settings }
+          : film.settings;
+      }
       return text(answer);
     }),
   );

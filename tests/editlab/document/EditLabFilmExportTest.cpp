@@ -188,15 +188,16 @@ TEST(FilmExportCommand, AStoryboardFilmIsChosenAndKeptInTheRecipeBeforeTheProjec
     EXPECT_TRUE(rig.rendered.isEmpty());
     EXPECT_EQ(rig.pauses, 0);
 
-    // A film title is proposed over the project's own name; the film panel's answer is the destination.
+    // The title of the film the project was opened from (as Edit the cut sets it on the document) is proposed over
+    // the project's own name, made safe for a file name; the film panel's answer is the destination.
     EditLabFilmExport &titled = *EditLabFilmExport::of(*document);
-    titled.setFilmTitle(QStringLiteral("Sea"));
+    document->setFilmTitle(QStringLiteral("Sea/Shore"));
     const QString project = rig.path(QStringLiteral("p/Studio project.editlab.json"));
     QDir().mkpath(rig.path(QStringLiteral("p")));
     rig.chooser->answers = {chosen, project};
     QCoro::waitFor(titled.exportFilm());
     ExportRig::settle(titled);
-    EXPECT_EQ(rig.chooser->requests[2].suggestedName, QStringLiteral("Sea.mp4"));
+    EXPECT_EQ(rig.chooser->requests[2].suggestedName, QStringLiteral("Sea Shore.mp4"));
     EXPECT_EQ(document->recipePath(), project);
     EXPECT_TRUE(QFileInfo::exists(project));
     EXPECT_EQ(rig.rendered, QStringList{chosen});

@@ -43,6 +43,9 @@ TEST(FilmInspector, TheFactsStageRowsAndHintOfTheFilm)
         (QStringList{"Scenes in the film=0", "Runtime=0:00", "Format=9:16"}));
     snapshot.targetDuration = 60;
     EXPECT_EQ(labels(filmFacts({}, 59, snapshot, QStringLiteral("16:9")))[2], QStringLiteral("Film target=1:00"));
+    // Neither the status nor the list names a format: no empty Format row.
+    EXPECT_EQ(labels(filmFacts({scene("a", 5)}, 5, std::nullopt, QString())),
+        (QStringList{"Scenes in the film=1", "Runtime=0:05"}));
 
     // Characters: an angle alone is a picture; frames over the film's scenes; clips over the snapshot's scenes.
     StoryboardCharacter angled;

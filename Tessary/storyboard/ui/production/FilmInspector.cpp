@@ -43,7 +43,8 @@ std::vector<FilmFact> filmFacts(const std::vector<StoryboardScene> &filmScenes, 
         {"Runtime", filmDurationText(runtime)}};
     if (snapshot && snapshot->targetDuration)
         facts.push_back({"Film target", filmDurationText(*snapshot->targetDuration)});
-    facts.push_back({"Format", filmFormatText(snapshot, projectRatio)});
+    if (const QString format = filmFormatText(snapshot, projectRatio).trimmed(); !format.isEmpty())
+        facts.push_back({"Format", format});
     return facts;
 }
 

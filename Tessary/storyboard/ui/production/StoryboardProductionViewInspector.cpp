@@ -366,9 +366,11 @@ void StoryboardProductionView::syncFilmInspector(bool shown, const ProductionInp
         runtime += std::max<qint64>(scene.duration, 0);
     FilmInspector::Inputs shownFilm;
     shownFilm.title = m_project.title;
-    const QString format = filmFormatText(inputs.snapshot, m_project.aspectRatio);
-    shownFilm.subtitle = mcp::fillFormat(text("%lld scenes · %@ · %@"),
-        {QString::number(film.size()), format, filmDurationText(runtime)});
+    const QString format = filmFormatText(inputs.snapshot, m_project.aspectRatio).trimmed();
+    // A film whose format nobody names shows none, and no empty part between two separators.
+    shownFilm.subtitle = format.isEmpty()
+        ? mcp::fillFormat(text("%lld scenes · %@"), {QString::number(film.size()), filmDurationText(runtime)})
+        : mcp::fillFormat(text("%lld scenes · %@ · %@"), {QString::number(film.size()), format, filmDurationText(runtime)});
     shownFilm.facts = filmFacts(film, runtime, inputs.snapshot, m_project.aspectRatio);
     shownFilm.rows = filmStageRows(inputs.characters, board, inputs.scenes, inputs.snapshot);
     shownFilm.hint = text(inspectorHint(m_state->stage().activeStage));
