@@ -211,6 +211,39 @@ TEST(ProductionSummaryBars, DrawnCountsTheFramesThemselvesAndTheFormatIsNeverMad
     EXPECT_EQ(fieldIDs(frames), (QStringList{"engine", "drawn"}));
 }
 
+// The Frames step's button follows its own "Drawn" count, whatever an older priced batch said (here: an empty
+// one at 0 cr.): never "Every frame is drawn" beside "Drawn 0 of 3".
+TEST(ProductionSummaryBars, TheDrawButtonFollowsTheDrawnCount)
+{
+    const struct {
+        int drawn;
+        const char *drawnText;
+        const char *label;
+        bool disabled;
+    } cases[] = {
+        {0, "0 of 3", "Draw 3 missing frames", false},
+        {1, "1 of 3", "Draw 2 missing frames", false},
+        {2, "2 of 3", "Draw 1 missing frame", false},
+        {3, "3 of 3", "Every frame is drawn", true},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.drawnText);
+        SummaryBarFacts facts;
+        facts.inputs.scenes = {scene("a", 5), scene("b", 5), scene("c", 5)};
+        for (int index = 0; index < each.drawn; ++index)
+            facts.inputs.scenes[std::size_t(index)].hasImage = true;
+        facts.inputs.storyboardImageSources = {source("Project engine")};
+        facts.inputs.snapshot = StoryboardProjectSnapshot{};
+        facts.pricing.pricing = StoryboardPricingSnapshot{};
+        facts.estimate = 0;
+        const StepSummaryBarModel frames = framesBar(facts, {}, english);
+        EXPECT_EQ(frames.field(QStringLiteral("drawn"))->value, QString::fromLatin1(each.drawnText));
+        ASSERT_TRUE(frames.primary.has_value());
+        EXPECT_EQ(frames.primary->label, QString::fromLatin1(each.label));
+        EXPECT_EQ(frames.primary->disabled, each.disabled);
+    }
+}
+
 // The film's engine and resolution fields: the current engine first when the list lacks it, each choice goes to its
 // intent by id, resolutions noted with their rates (none for a rate that is no price), and a failed settings read
 // shows as the note with a retry.

@@ -186,9 +186,13 @@ StepSummaryBarModel::Action batchAction(const char *id, QString label, const cha
 } // namespace
 
 StepSummaryBarModel::Action frameBatchAction(std::optional<double> estimate, const BatchPricingState &state,
-    const std::optional<GenerationSourceOption> &source, const TextLookup &lookup, const QLocale &locale)
+    const std::optional<GenerationSourceOption> &source, const TextLookup &lookup, const QLocale &locale,
+    std::optional<qint64> missing)
 {
-    const std::optional<qint64> count = batchSceneCount(estimate, state);
+    // The film's own count wins over the priced batch's, which may be older: the button never says every frame is
+    // drawn beside "Drawn 0 of 3".
+    const std::optional<qint64> count = missing ? std::optional<qint64>(std::max<qint64>(*missing, 0))
+                                                : batchSceneCount(estimate, state);
     QString label;
     if (!count)
         label = lookup(QStringLiteral("Draw missing frames"));

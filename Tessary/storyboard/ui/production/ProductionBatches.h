@@ -125,11 +125,12 @@ struct BatchPricingState {
 // without a price, the paid road's lost text as its hint and pressable whenever no generation is busy, while the
 // queued batch's next item is a kept start (the kept call goes again, nothing new is charged); "Continue batch"
 // without a price while a batch is queued; "Draw %lld missing frames" / "Every frame is drawn" (disabled) by the
-// priced batch's size, "Draw missing frames" without one; "Scene by scene" on the Video step, never disabled by an
-// empty batch.
+// frames the film still misses (`missing`, by its scenes' own states, as the step's "Drawn" count says) or else by the
+// priced batch's size, "Draw missing frames" without either; "Scene by scene" on the Video step, never disabled by
+// an empty batch.
 [[nodiscard]] StepSummaryBarModel::Action frameBatchAction(std::optional<double> estimate,
     const BatchPricingState &state, const std::optional<GenerationSourceOption> &source, const TextLookup &lookup,
-    const QLocale &locale);
+    const QLocale &locale, std::optional<qint64> missing = std::nullopt);
 [[nodiscard]] StepSummaryBarModel::Action videoBatchAction(std::optional<double> estimate,
     const BatchPricingState &state, const std::optional<GenerationSourceOption> &source, const TextLookup &lookup,
     const QLocale &locale);

@@ -295,19 +295,21 @@ StepSummaryBarModel framesBar(const SummaryBarFacts &facts, const SummaryBarInte
         draw.select = intents.selectImageSource;
         bar.fields.push_back(draw);
     }
+    std::optional<qint64> missing;
     if (inputs.snapshot) {
         const FilmSceneCounts counts = filmSceneCounts(inputs.scenes);
         const qint64 all = counts.inFilm > 0 ? counts.inFilm : inputs.snapshot->sceneCount;
         // The frames' own states: a scene shot without its frame has no frame drawn.
         const qint64 drawn = inputs.scenes.empty() ? inputs.snapshot->imageCount : counts.framed;
         bar.fields.push_back(field("drawn", text(lookup, "Drawn"), counted(lookup, "%lld of %lld", {drawn, all})));
+        missing = all - drawn;
         const QString shape = filmShape(inputs.snapshot, inputs.projectAspectRatio);
         if (!shape.trimmed().isEmpty())
             bar.fields.push_back(field("format", text(lookup, "Format"), shape, text(lookup, "Set for the whole film.")));
     }
     bar.secondary = stopRemaining(facts, intents, lookup);
     bar.secondary.push_back(next(intents, text(lookup, "All frames are good → animate"), "video"));
-    Action draw = frameBatchAction(facts.estimate, facts.pricing, source, lookup, QLocale(facts.language));
+    Action draw = frameBatchAction(facts.estimate, facts.pricing, source, lookup, QLocale(facts.language), missing);
     draw.run = intents.runStageBatch;
     bar.primary = draw;
     bar.more = refreshPrices(facts, intents, lookup);
