@@ -1,30 +1,34 @@
 #include "Tessary/app/ChatWindowManager.h"
 
+#include "Tessary/config/LocalizedText.h"
+
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace tessary {
 
 ChatWindow::ChatWindow(AppModel *model, const RootActions &actions, QString threadID, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QMainWindow(parent)
     , m_threadID(std::move(threadID))
 {
     setObjectName(QStringLiteral("chat"));
-    setWindowTitle(QStringLiteral("Chat"));
+    setWindowTitle(applicationText(QStringLiteral("Chat")));
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(kMinimumSize);
     resize(kDefaultSize);
     m_metrics.setSize(size());
-    auto *layout = new QVBoxLayout(this);
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(content);
     ViewContext context{model, actions, m_metrics, m_threadID};
-    if (QWidget *view = makeView(ViewKind::chatWindow, QStringLiteral("chat"), context, this))
+    if (QWidget *view = makeView(ViewKind::chatWindow, QStringLiteral("chat"), context, content))
         layout->addWidget(view);
 }
 
 void ChatWindow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    QMainWindow::resizeEvent(event);
     m_metrics.setSize(event->size());
 }
 

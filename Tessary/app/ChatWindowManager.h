@@ -2,15 +2,16 @@
 
 #include "Tessary/app/ViewCatalog.h"
 
+#include <QMainWindow>
 #include <QPointer>
-#include <QWidget>
 
 #include <map>
 
 namespace tessary {
 
-// A chat window ("Chat"): one thread's conversation, 980 × 760 by default, at least 720 × 520.
-class ChatWindow final : public QWidget {
+// A chat window ("Chat"): one thread's conversation, 980 × 760 by default, at least 720 × 520. A main window of its
+// own, so that a screen reader finds a window with its title (a plain widget would be a nameless filler).
+class ChatWindow final : public QMainWindow {
     Q_OBJECT
 
 public:

@@ -201,7 +201,9 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     layout->addLayout(statusRow);
 
     m_composer = new QPlainTextEdit(this);
+    m_composer->setObjectName(QStringLiteral("AgentTrainingView.composer"));
     m_composer->setFixedHeight(85);
+    m_composer->setAccessibleName(text("Message to the director"));
     layout->addWidget(m_composer);
     // Return asks for the confirmation only; Shift-Return falls through to the field as a new line.
     installReturnKeyHandler(

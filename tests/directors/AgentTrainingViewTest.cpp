@@ -77,6 +77,7 @@ TEST(AgentTrainingView, ReturnWhileAnInputMethodComposesDoesNotSend)
     ASSERT_TRUE(waitUntil([&] { return fixture.view->conversation().threadID().has_value(); }));
     AgentTrainingConversation &conversation = fixture.view->conversation();
     EXPECT_FALSE(fixture.view->sendButton()->isEnabled());
+    EXPECT_EQ(fixture.view->composer()->accessibleName(), QStringLiteral("Message to the director"));
 
     fixture.view->composer()->setPlainText(QStringLiteral("Use colder light"));
     ASSERT_TRUE(fixture.view->sendButton()->isEnabled());

@@ -277,6 +277,8 @@ HomeShelf::HomeShelf(const QString &title, const QString &line, QWidget *parent)
     m_cards->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroller->setWidget(m_row);
     scroller->setFixedHeight(220 + 6 + 18 + 30 + 12);
+    // A Tab stop on its way to the cards: named after its shelf.
+    scroller->setAccessibleName(title);
     connect(scroller->horizontalScrollBar(), &QScrollBar::valueChanged, this, &HomeShelf::loadWhenInView);
     column->addWidget(scroller);
     hide();

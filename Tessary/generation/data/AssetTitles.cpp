@@ -1,6 +1,7 @@
 #include "Tessary/generation/data/AssetTitles.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/data/TrackEngine.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QCollator>
@@ -93,10 +94,17 @@ QString mediaKindWord(MediaKind kind)
     return QStringLiteral("Media");
 }
 
+QString badgeKindWord(const GeneratedAsset &asset)
+{
+    if (asset.kind == MediaKind::audio)
+        return isSong(asset) ? QStringLiteral("Song") : QStringLiteral("Sound");
+    return mediaKindWord(asset.kind);
+}
+
 QString spokenName(const GeneratedAsset &asset)
 {
     return AppLanguage::localized(QStringLiteral("%1, %2"))
-        .arg(displayTitle(asset), AppLanguage::localized(mediaKindWord(asset.kind)));
+        .arg(displayTitle(asset), AppLanguage::localized(badgeKindWord(asset)));
 }
 
 QString displayTitle(const GeneratedAsset &asset)

@@ -24,8 +24,11 @@ namespace tessary {
 [[nodiscard]] QString displayTitle(const GeneratedAsset &asset);
 // "Image", "Video", "Audio" or "Media".
 [[nodiscard]] QString mediaKindWord(MediaKind kind);
-// A piece as a screen reader names it, in the interface language: its shown title and its kind ("Harbour at dawn,
-// Image"), so that two pieces of one title and different kinds are told apart.
+// The word of a piece's kind as its badge shows it (the English key): "Image", "Video", "Song" for a sound of the song
+// engine, "Sound" for any other sound, "Media" for an unknown kind.
+[[nodiscard]] QString badgeKindWord(const GeneratedAsset &asset);
+// A piece as a screen reader names it, in the interface language: its shown title and its kind as its badge says
+// ("Harbour at dawn, Image", "Tide, Song"), so that two pieces of one title and different kinds are told apart.
 [[nodiscard]] QString spokenName(const GeneratedAsset &asset);
 // The second line of a library card: the prompt when the title is the person's; for an automatic title, "…" and the
 // prompt's words from the ninth on (nothing with fewer than nine words).

@@ -107,11 +107,9 @@ QString libraryBadgeText(const GeneratedAsset &asset)
             const qint64 seconds = qint64(std::llround(*asset.duration));
             return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
         }
-        if (asset.kind == MediaKind::video)
-            return applicationText(QStringLiteral("Video"));
-        return applicationText(isSong(asset) ? QStringLiteral("Song") : QStringLiteral("Sound"));
     }
-    return applicationText(QStringLiteral("Image"));
+    // A piece of no known kind is badged as a picture.
+    return applicationText(asset.kind == MediaKind::unknown ? QStringLiteral("Image") : badgeKindWord(asset));
 }
 
 LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state, MasonryPlanner::ShapeLookup shapeOf,

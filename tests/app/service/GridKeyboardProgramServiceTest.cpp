@@ -118,7 +118,7 @@ TEST(GridKeyboardProgramService, StudioTabIntoTheGridArrowsAndReturnOpenThePiece
     expectListOfPieces(*grid, names);
     for (const QString &name : names)
         EXPECT_TRUE(name.endsWith(QStringLiteral(", Image")) || name.endsWith(QStringLiteral(", Video"))
-            || name.endsWith(QStringLiteral(", Audio"))) << name.toStdString();
+            || name.endsWith(QStringLiteral(", Sound")) || name.endsWith(QStringLiteral(", Song"))) << name.toStdString();
 
     // From the hero's last tile, Tab brings the keyboard into the grid.
     ASSERT_TRUE(KeyboardProgram::tabUntil(studio->heroFrames().back(), grid))

@@ -92,6 +92,23 @@ TEST(AssetTitles, DisplayTitleExcerptAndCaption)
     EXPECT_EQ(promptExcerpt(QStringLiteral("🇩🇪e\u0301xyz"), 3), QStringLiteral("🇩🇪e\u0301x…"));
 }
 
+// A screen reader hears the kind the card's badge shows: a song is a song, any other sound a sound.
+TEST(AssetTitles, TheSpokenKindIsTheBadgesWord)
+{
+    GeneratedAsset song;
+    song.kind = MediaKind::audio;
+    song.title = QStringLiteral("Tide");
+    song.modelName = QStringLiteral("kie · kie-music-v4");
+    GeneratedAsset sound = song;
+    sound.modelName = QStringLiteral("elevenlabs · sound-effects");
+    GeneratedAsset picture = song;
+    picture.kind = MediaKind::image;
+    EXPECT_EQ(spokenName(song), QStringLiteral("Tide, Song"));
+    EXPECT_EQ(spokenName(sound), QStringLiteral("Tide, Sound"));
+    EXPECT_EQ(spokenName(picture), QStringLiteral("Tide, Image"));
+    EXPECT_EQ(badgeKindWord(song), QStringLiteral("Song"));
+}
+
 TEST(AssetTitles, LibraryOrdersAndProviderNames)
 {
     std::vector<GeneratedAsset> assets{titledAsset(QStringLiteral("banana"), {}), titledAsset(QStringLiteral("Apple"), {}),

@@ -2,6 +2,7 @@
 // stay across filters and scrolls, a click on a card's corner picks that card with the click's modifiers, more pages are asked for once per
 // length of the list and never while the library loads; the badge texts; the cards' pictures follow their looks.
 #include "Tessary/library/ui/LibraryGridView.h"
+#include "Tessary/generation/data/TrackEngine.h"
 
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibraryQuery.h"
@@ -266,7 +267,8 @@ TEST_F(LibraryGridViewTest, AScreenReaderFindsEveryPieceNamedByTitleAndKindAndAc
         QAccessibleInterface *item = list->child(index);
         ASSERT_NE(item, nullptr) << index;
         const GeneratedAsset &asset = query.visibleAssets()[std::size_t(index)];
-        const QString kind = asset.kind == MediaKind::audio ? QStringLiteral("Audio")
+        // The kind as the card's badge says it.
+        const QString kind = asset.kind == MediaKind::audio ? (isSong(asset) ? QStringLiteral("Song") : QStringLiteral("Sound"))
             : asset.kind == MediaKind::video                ? QStringLiteral("Video")
                                                             : QStringLiteral("Image");
         EXPECT_EQ(item->role(), QAccessible::ListItem);
