@@ -5,6 +5,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/core/AssetDetail.h"
 #include "Tessary/library/core/AssetFileActions.h"
+#include "Tessary/media/ClipCache.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -153,6 +154,15 @@ AssetDetailPreview::AssetDetailPreview(GeneratedAsset asset, QWidget *parent)
         setControlName(*m_play, applicationText(QStringLiteral("Play")));
         connect(m_play, &QToolButton::clicked, this, &AssetDetailPreview::togglePlayback);
         layout->addWidget(m_play, 0, Qt::AlignHCenter);
+        m_failure = new QLabel(this);
+        m_failure->setObjectName(QStringLiteral("asset.detail.playFailure"));
+        m_failure->setAlignment(Qt::AlignHCenter);
+        m_failure->setWordWrap(true);
+        m_failure->setFont(uiFont(12));
+        // On the preview's ground, dark in both appearances.
+        m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::studioText2, ColorScheme::dark)));
+        m_failure->hide();
+        layout->addWidget(m_failure);
         layout->addStretch(1);
     }
 }
@@ -202,22 +212,77 @@ void AssetDetailPreview::showEvent(QShowEvent *event)
     });
 }
 
+QUrl AssetDetailPreview::playerSource() const
+{
+    return m_player ? m_player->source() : QUrl();
+}
+
 void AssetDetailPreview::togglePlayback()
 {
     const std::optional<QUrl> url = AssetDetail::previewURL(m_asset);
     if (!url)
         return;
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-        m_player->setSource(*url);
+    // While the copy is fetched only the wish changes; the copy plays when it arrives, if still wished.
+    if (m_player && !m_fetching) {
+        if (m_playing)
+            m_player->pause();
+        else
+            m_player->play();
     }
+    setPlaying(!m_playing);
+    if (!m_player && !m_fetching)
+        startPlayback(*url);
+}
+
+QCoro::Task<> AssetDetailPreview::startPlayback(QUrl url)
+{
+    const QPointer<AssetDetailPreview> self(this);
+    m_fetching = true;
+    m_failure->hide();
+    std::optional<QUrl> copy;
+    if (url.isLocalFile()) {
+        copy = url;
+    } else {
+        auto copying = localCopy ? localCopy(url) : ClipCache::shared().localFile(url);
+        copy = co_await copying;
+        if (!self)
+            co_return;
+    }
+    m_fetching = false;
+    if (!copy || !copy->isLocalFile()) {
+        showUnplayable();
+        co_return;
+    }
+    m_player = new QMediaPlayer(this);
+    m_output = new QAudioOutput(this);
+    m_player->setAudioOutput(m_output);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &AssetDetailPreview::showUnplayable);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            showUnplayable();
+        else if (status == QMediaPlayer::EndOfMedia)
+            setPlaying(false);
+    });
+    m_player->setSource(*copy);
     if (m_playing)
-        m_player->pause();
-    else
         m_player->play();
-    m_playing = !m_playing;
+}
+
+void AssetDetailPreview::showUnplayable()
+{
+    if (m_player) {
+        m_player->stop();
+        m_player->deleteLater();
+        m_player = nullptr;
+    }
+    setPlaying(false);
+    m_failure->setText(applicationText(QStringLiteral("This sound could not be played.")));
+    m_failure->show();
+}
+
+void AssetDetailPreview::setPlaying(bool playing)
+{
+    m_playing = playing;
     m_play->setIcon(symbolIcon(m_playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), QColor(Qt::white)));
     setControlName(*m_play, applicationText(m_playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
 }

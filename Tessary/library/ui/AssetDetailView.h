@@ -59,7 +59,14 @@ public:
     [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
     [[nodiscard]] bool showsFullPicture() const { return m_full; }
     [[nodiscard]] QToolButton *playButton() const { return m_play; }
+    // What the sound's player plays (empty until its copy is on disk), and the line saying it could not be played.
+    [[nodiscard]] QUrl playerSource() const;
+    [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
     void setPipeline(ImagePipeline *pipeline);
+
+    // The local copy of a sound (the clip cache's when empty): the player is only ever given a file, never an
+    // address to stream.
+    std::function<QCoro::Task<std::optional<QUrl>>(QUrl)> localCopy;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,6 +74,9 @@ protected:
 
 private:
     void togglePlayback();
+    QCoro::Task<> startPlayback(QUrl url);
+    void showUnplayable();
+    void setPlaying(bool playing);
 
     GeneratedAsset m_asset;
     QString m_symbol;
@@ -79,7 +89,9 @@ private:
     QToolButton *m_play = nullptr;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    QLabel *m_failure = nullptr;
     bool m_playing = false;
+    bool m_fetching = false;
 };
 
 // One piece in a sheet of 1000 × 680 (at least 860 × 560): its preview beside a panel with the title and "<kind>

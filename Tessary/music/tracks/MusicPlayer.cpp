@@ -131,7 +131,8 @@ void MusicPlayer::load(const QUrl &url)
         m_backend->setSource(url);
         return;
     }
-    // The item before stops now; the copy is played once it is on disk, or the address itself when no copy came.
+    // The item before stops now; the copy is played once it is on disk. The address itself is never streamed: no
+    // copy counts as a failure of the item.
     m_backend->setSource(QUrl());
     QPointer<MusicPlayer> self(this);
     auto copying = m_services.localCopy;
@@ -140,7 +141,11 @@ void MusicPlayer::load(const QUrl &url)
         [self, url](std::optional<QUrl> copy) {
             if (!self || !self->m_current || self->m_loaded != url || !self->m_backend)
                 return;
-            self->m_backend->setSource(copy && copy->isLocalFile() ? *copy : url);
+            if (!copy || !copy->isLocalFile()) {
+                self->itemFailed();
+                return;
+            }
+            self->m_backend->setSource(*copy);
             // A seek made while the copy was fetched applies to it.
             if (self->m_time > 0)
                 self->m_backend->setPosition(self->m_time);

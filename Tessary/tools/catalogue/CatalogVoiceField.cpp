@@ -5,6 +5,7 @@
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/mcp/Deadline.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/media/ClipCache.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
@@ -49,10 +50,11 @@ void setForeground(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-// Qt Multimedia on its GStreamer backend: one player, an address that fails reports once.
+// Qt Multimedia on its GStreamer backend: one player, given only the sample's local copy from the clip cache (never
+// the address to stream); a sample without a copy, or whose copy cannot be played, reports once.
 class MediaSamplePlayer final : public VoiceSamplePlayer {
 public:
-    MediaSamplePlayer()
+    explicit MediaSamplePlayer(SampleCopy localCopy) : m_localCopy(std::move(localCopy))
     {
         m_player.setAudioOutput(&m_output);
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player, [this] {
@@ -71,31 +73,59 @@ public:
     {
         m_failed = nullptr;
         m_player.stop();
-        m_failed = std::move(failed);
-        m_player.setSource(url);
-        m_player.play();
+        m_player.setSource(QUrl());
+        playCopy(url, ++m_attempt, std::move(failed));
     }
 
     void pause() override
     {
         m_failed = nullptr;
+        ++m_attempt;
         m_player.pause();
     }
 
+    [[nodiscard]] QUrl source() const override { return m_player.source(); }
+
 private:
+    QCoro::Task<> playCopy(QUrl url, int attempt, std::function<void()> failed)
+    {
+        const std::weak_ptr<int> alive = m_alive;
+        auto copying = m_localCopy ? m_localCopy(url) : ClipCache::shared().localFile(url);
+        const std::optional<QUrl> copy = co_await copying;
+        // Gone, stopped, or another sample asked for meanwhile: this one plays nothing.
+        if (alive.expired() || attempt != m_attempt)
+            co_return;
+        if (!copy || !copy->isLocalFile()) {
+            if (failed)
+                failed();
+            co_return;
+        }
+        m_failed = std::move(failed);
+        m_player.setSource(*copy);
+        m_player.play();
+    }
+
+    SampleCopy m_localCopy;
     QMediaPlayer m_player;
     QAudioOutput m_output;
     std::function<void()> m_failed;
+    int m_attempt = 0;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace
+
+std::unique_ptr<VoiceSamplePlayer> makeMediaSamplePlayer(SampleCopy localCopy)
+{
+    return std::make_unique<MediaSamplePlayer>(std::move(localCopy));
+}
 
 CatalogVoiceField::Calls CatalogVoiceField::callsOf(AppModel &model)
 {
     Calls calls;
     calls.sleeper = model.environment().sleeper;
     calls.preferStorageHost = AppLanguage::current().toLower().startsWith(QLatin1String("ru"));
-    calls.makePlayer = [] { return std::make_unique<MediaSamplePlayer>(); };
+    calls.makePlayer = [] { return makeMediaSamplePlayer(); };
     const QPointer<CatalogueService> catalogue = CatalogueService::of(model);
     if (!catalogue)
         return calls;

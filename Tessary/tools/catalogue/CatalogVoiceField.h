@@ -36,7 +36,15 @@ public:
     // Stops what plays and starts `url`; `failed` runs (on the main thread) when it cannot be played.
     virtual void play(const QUrl &url, std::function<void()> failed) = 0;
     virtual void pause() = 0;
+    // What the player was given to play (empty while nothing is).
+    [[nodiscard]] virtual QUrl source() const { return {}; }
 };
+
+// The local copy of a sample's address (none when it cannot be had).
+using SampleCopy = std::function<QCoro::Task<std::optional<QUrl>>(QUrl)>;
+// The program's sample player: Qt Multimedia, given only the sample's local copy (the clip cache's when `localCopy`
+// is empty), never the address to stream; a sample without a copy fails as one that cannot be played.
+[[nodiscard]] std::unique_ptr<VoiceSamplePlayer> makeMediaSamplePlayer(SampleCopy localCopy = {});
 
 // The voice picker of a form's voice field: one voice provider's library page by page, searched on the service
 // (0.3 s after the last keystroke), for one provider narrowed by language, gender, accent and the person's own
@@ -64,6 +72,8 @@ public:
     };
     // The calls of the model's catalogue; none of its seams is set without the catalogue.
     [[nodiscard]] static Calls callsOf(AppModel &model);
+    // The sample player, once a sample was played.
+    [[nodiscard]] VoiceSamplePlayer *samplePlayer() const { return m_player.get(); }
 
     CatalogVoiceField(Calls calls, QString provider, std::optional<QString> search, QWidget *parent = nullptr);
     ~CatalogVoiceField() override;

@@ -179,3 +179,37 @@ TEST(AssetDetailView, AFailedDownloadLeavesNoFileAndAFileElsewhereIsNotRevealed)
     play->click();
     EXPECT_EQ(play->toolTip(), QStringLiteral("Play"));
 }
+
+// A sound of the service is played from its local copy, fetched through the caches; the player is never given its
+// address. No copy: the preview says the sound could not be played, and the button plays again.
+TEST(AssetDetailView, ARemoteSoundPlaysOnlyFromItsLocalCopy)
+{
+    QTemporaryDir folder;
+    const QString copyPath = QDir(folder.path()).filePath(QStringLiteral("tide.mp3"));
+    GeneratedAsset sound;
+    sound.id = QUuid::createUuid();
+    sound.kind = MediaKind::audio;
+    sound.title = QStringLiteral("Tide");
+    sound.sourceURL = QUrl(QStringLiteral("http://127.0.0.1:9/media/tide.mp3"));
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied ? "a copy" : "no copy");
+        AssetDetailPreview preview(sound);
+        std::vector<QUrl> asked;
+        preview.localCopy = [&](QUrl url) -> QCoro::Task<std::optional<QUrl>> {
+            asked.push_back(url);
+            co_return copied ? std::optional<QUrl>(QUrl::fromLocalFile(copyPath)) : std::nullopt;
+        };
+        preview.resize(400, 400);
+        preview.show();
+        preview.playButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !preview.playerSource().isEmpty() || preview.failureLabel()->isVisible(); }));
+        EXPECT_EQ(asked, std::vector<QUrl>{*sound.sourceURL});
+        if (copied) {
+            EXPECT_EQ(preview.playerSource(), QUrl::fromLocalFile(copyPath));
+        } else {
+            EXPECT_TRUE(preview.playerSource().isEmpty());
+            EXPECT_EQ(preview.failureLabel()->text(), QStringLiteral("This sound could not be played."));
+            EXPECT_EQ(preview.playButton()->toolTip(), QStringLiteral("Play"));
+        }
+    }
+}

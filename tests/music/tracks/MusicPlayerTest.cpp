@@ -318,13 +318,18 @@ TEST(MusicPlayer, ARemoteTrackPlaysFromItsLocalCopyOnceTheCacheHasIt)
     EXPECT_EQ(backend->seeks, (std::vector<double>{2.5, 2.5})) << "the seek made meanwhile applies to the copy";
     EXPECT_EQ(player.loadedURL(), remote);
 
-    // No copy: the address itself.
+    // No copy: the track cannot be played, and its address is never streamed.
+    int unplayable = 0;
+    QObject::connect(&player, &MusicPlayer::unplayable, [&unplayable] { ++unplayable; });
     const GeneratedAsset other = playedTrack("Other", "https://media.vemaris.com/other.mp3", 6);
     player.play(other);
     ASSERT_EQ(asked.size(), 2u);
     asked[1].second.complete(std::optional<QUrl>());
     settle();
-    EXPECT_EQ(backend->source(), QUrl(QStringLiteral("https://media.vemaris.com/other.mp3")));
+    EXPECT_TRUE(backend->source().isEmpty());
+    EXPECT_EQ(unplayable, 1);
+    for (const QUrl &source : backend->sources)
+        EXPECT_TRUE(source.isEmpty() || source.isLocalFile()) << source.toString().toStdString();
 
     // Closed (or another track chosen) before the copy came: the late copy loads nothing.
     const GeneratedAsset third = playedTrack("Third", "https://media.vemaris.com/third.mp3", 6);

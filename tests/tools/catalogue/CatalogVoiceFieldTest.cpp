@@ -257,3 +257,46 @@ TEST(CatalogVoiceField, DeletingAsksFirstAndAFailureKeepsTheVoice)
     EXPECT_EQ(voiceIDs(field), QStringList{"theirs"});
     EXPECT_TRUE(field.selection().isEmpty());
 }
+
+// The program's sample player plays the sample's local copy, never its address; a sample whose copy cannot be had
+// fails as one that cannot be played (the field then tries the next address), and a copy that arrives after the
+// sample was stopped plays nothing.
+TEST(CatalogVoiceField, TheSamplePlayerPlaysOnlyALocalCopy)
+{
+    const QUrl remote(QStringLiteral("https://media.vemaris.com/voices/ada.mp3"));
+    const QUrl copy = QUrl::fromLocalFile(QStringLiteral("/cache/clips/ada.mp3"));
+    std::vector<std::pair<QUrl, Completion<std::optional<QUrl>>>> asked;
+    std::unique_ptr<VoiceSamplePlayer> player = makeMediaSamplePlayer([&asked](QUrl url) -> QCoro::Task<std::optional<QUrl>> {
+        Completion<std::optional<QUrl>> answer;
+        asked.emplace_back(url, answer);
+        co_return co_await answer;
+    });
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    };
+    player->play(remote, [] {});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, remote);
+    EXPECT_TRUE(player->source().isEmpty()) << "nothing streams while the copy comes";
+    asked[0].second.complete(std::optional<QUrl>(copy));
+    ASSERT_TRUE(waitUntil([&] { return player->source() == copy; }));
+
+    // No copy: a failure, and the address is never played.
+    bool failed = false;
+    player->play(remote, [&failed] { failed = true; });
+    ASSERT_EQ(asked.size(), 2u);
+    asked[1].second.complete(std::optional<QUrl>());
+    ASSERT_TRUE(waitUntil([&] { return failed; }));
+    EXPECT_TRUE(player->source().isEmpty());
+
+    // Paused before its copy came: the late copy plays nothing.
+    bool lateFailed = false;
+    player->play(remote, [&lateFailed] { lateFailed = true; });
+    ASSERT_EQ(asked.size(), 3u);
+    player->pause();
+    asked[2].second.complete(std::optional<QUrl>(copy));
+    settle();
+    EXPECT_TRUE(player->source().isEmpty());
+    EXPECT_FALSE(lateFailed);
+}
