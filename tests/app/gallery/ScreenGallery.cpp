@@ -20,6 +20,7 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/ChatSidebar.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/config/ConnectorsCatalog.h"
 #include "Tessary/create/home/TrendSheet.h"
@@ -347,6 +348,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("studioInspector.transition"), QStringLiteral("The Transition tab of the first cut's transition")},
         {QStringLiteral("studioInspector.project"),
             QStringLiteral("Draft settings with nothing selected: the output choices and the loudness")},
+        {QStringLiteral("chatSidebarFocusedRow"),
+            QStringLiteral("The chat destination's sidebar with a chat's row focused from the keyboard: its highlight "
+                           "and its More actions button")},
+        {QStringLiteral("portraitFilmHeader"),
+            QStringLiteral("The seeded film made 9:16 on the film screen: the top bar's line names its format between "
+                           "the scenes and the length")},
         {QStringLiteral("studioLeaveQuestion"),
             QStringLiteral("The Studio window over a project that was never saved, its back button pressed: the "
                            "question \"Save this project?\" with Save…, Don't Save and Cancel")},
@@ -943,6 +950,10 @@ public:
             return studioWindow();
         if (scene.id == u"studioTrim")
             return studioTrim();
+        if (scene.id == u"chatSidebarFocusedRow")
+            return chatSidebarFocusedRow();
+        if (scene.id == u"portraitFilmHeader")
+            return portraitFilmHeader();
         if (scene.id == u"studioLeaveQuestion")
             return studioLeaveQuestion();
         if (scene.id == u"studioGoMenuQuestion")
@@ -1359,6 +1370,60 @@ private:
         }, std::chrono::seconds(20));
         settle();
         return inWindow(undo);
+    }
+
+    // The chat destination with the first row of its sidebar focused, as Tab leaves it: the row's highlight and its
+    // "…" (shown on hover or focus).
+    Staged chatSidebarFocusedRow()
+    {
+        m_window.showScreen(QStringLiteral("chat"));
+        const auto undo = [this] { m_window.showScreen(QStringLiteral("home")); };
+        auto *chat = GeneralChat::GeneralChatController::of(m_model);
+        if (!chat)
+            return inWindow(undo);
+        waitFor([chat] { return chat->loadedChats(); }, std::chrono::seconds(20));
+        GeneralChat::ChatSidebarRow *row = nullptr;
+        waitFor([&] {
+            for (GeneralChat::ChatSidebarRow *each : m_window.findChildren<GeneralChat::ChatSidebarRow *>()) {
+                if (each->isVisible()) {
+                    row = each;
+                    return true;
+                }
+            }
+            return false;
+        }, std::chrono::seconds(20));
+        if (row) {
+            m_window.activateWindow();
+            row->setFocus(Qt::TabFocusReason);
+            waitFor([row] { return row->moreButton()->isVisible(); }, std::chrono::seconds(5));
+        }
+        settle();
+        return inWindow(undo);
+    }
+
+    // The first seeded film with its format set to 9:16 on the stand-in, opened on the film screen once its status
+    // names the format; the undo sets it back.
+    Staged portraitFilmHeader()
+    {
+        if (!m_film)
+            return Staged{};
+        const QString id = m_film->project.id;
+        const auto ratio = [id](const char *shape) {
+            return QStringLiteral(R"({"filmSettings": {"%1": {"aspect_ratio": "%2"}}})").arg(id, QLatin1String(shape)).toUtf8();
+        };
+        steerStandIn(QStringLiteral("/__storyboard"), ratio("9:16"));
+        m_root.openFilm(*m_film);
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        waitFor([this, projects] {
+            const auto *workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->isVisible() && !workspace->state().busy() && projects
+                && projects->storyboardSnapshot() && projects->storyboardSnapshot()->aspectRatio == u"9:16";
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this, ratio] {
+            steerStandIn(QStringLiteral("/__storyboard"), ratio("16:9"));
+            m_window.showScreen(QStringLiteral("home"));
+        });
     }
 
     // The chat destination with a chat the stand-in adds when steered with `on` (the chat `chatID`) open, once `shown`
