@@ -114,6 +114,9 @@ std::optional<QString> AgentRunState::blockReason() const
         return checking;
     if (isRunning())
         return mcp::clientText("The agent is already shooting this film.");
+    // A held start is checked again whatever the last read said: Check again reads what came of it first.
+    if (hasLostStart())
+        return std::nullopt;
     if (!m_pendingScenes)
         return m_error ? *m_error : mcp::clientText("The server did not say what is left to shoot.");
     if (*m_pendingScenes == 0)
@@ -132,6 +135,18 @@ QString AgentRunState::message(const QString &description)
     if (mentions(description, "nothing to shoot"))
         return mcp::clientText("Every scripted scene is already shot.");
     return description;
+}
+
+AgentRunState::LostStartReading AgentRunState::lostStartReading(const JSONValue::Object &status)
+{
+    // A run going, or one that ended, took the start.
+    if (phaseFrom(status).kind != Phase::Kind::none)
+        return LostStartReading::settled;
+    const auto pending = status.find(QStringLiteral("pending_scenes"));
+    const std::optional<qint64> scenes = truncatedWholeNumber(pending == status.end() ? nullptr : &pending->second);
+    if (!scenes)
+        return LostStartReading::unknown;
+    return *scenes > 0 ? LostStartReading::startAgain : LostStartReading::settled;
 }
 
 AgentRunState::Phase AgentRunState::phaseFrom(const JSONValue::Object &reply)
@@ -418,7 +433,34 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
         checkPaidAnswer(reply, receipt.operationID, receipt.expectedCost);
     };
     PaidCallEnd end = PaidCallEnd::refused;
-    if (paid->isLost()) {
+    bool settledByStatus = false;
+    if (paid->isLost() && paid->receipt() && !paid->receipt()->operationID) {
+        // Sent without an operation id, the start cannot tell the service it is the one already taken: what came
+        // of it is read first, and it is sent again only when no run took it and scenes are still to shoot.
+        std::optional<JSONValue::Object> status;
+        try {
+            auto reading = callAction(QStringLiteral("agent_run"),
+                {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("action"), JSONValue("status")}});
+            status = co_await std::move(reading);
+        } catch (...) {
+            // No answer is no answer: the start stays held.
+        }
+        if (!self)
+            co_return;
+        const LostStartReading reading = status ? lostStartReading(*status) : LostStartReading::unknown;
+        if (!paid || reading == LostStartReading::unknown) {
+            end = PaidCallEnd::lost;
+        } else if (reading == LostStartReading::settled) {
+            if (m_identity == token)
+                applyStatus(*status);
+            paid->settle();
+            settledByStatus = true;
+            end = PaidCallEnd::answered;
+        } else {
+            auto checking = paid->checkAgain(sender);
+            end = co_await std::move(checking);
+        }
+    } else if (paid->isLost()) {
         auto checking = paid->checkAgain(sender);
         end = co_await std::move(checking);
     } else {
@@ -442,7 +484,9 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
     if (m_identity == token && paid) {
         switch (end) {
         case PaidCallEnd::answered:
-            m_phase = {Phase::Kind::running, {}};
+            // A start settled by the status read shows what the read said.
+            if (!settledByStatus)
+                m_phase = {Phase::Kind::running, {}};
             break;
         case PaidCallEnd::refused:
             try {

@@ -87,7 +87,9 @@ public:
     QCoro::Task<> assign(QString agentID, QString storyboardID, WorkspaceToolCaller callAction);
     QCoro::Task<> requestQuote(QString storyboardID, WorkspaceToolCaller callAction);
     // Starts the run at `expected`; while a lost start of the film is held, sends that one again instead (the same
-    // arguments, operation id and expected cost), whatever `expected` says.
+    // arguments, operation id and expected cost), whatever `expected` says. A held start that carries no operation
+    // id is sent again only after a status read shows no run and scenes still to shoot (lostStartReading); a read
+    // that fails keeps it held.
     QCoro::Task<> start(QString storyboardID, Quote expected, WorkspaceToolCaller callAction,
         std::optional<StartRepeat> repeat = std::nullopt);
     // Finds the film's start lost before (the film opened again, the program started again): it is held, and its
@@ -100,6 +102,10 @@ public:
     [[nodiscard]] static std::optional<Quote> quoteFrom(const JSONValue::Object &reply);
     // A run status reply's phase.
     [[nodiscard]] static Phase phaseFrom(const JSONValue::Object &reply);
+    // What a status read says of a held start sent without an operation id: a run going or ended (or nothing left to
+    // shoot) settles it; no run with scenes still pending starts it again; a status naming neither is no answer.
+    enum class LostStartReading { settled, startAgain, unknown };
+    [[nodiscard]] static LostStartReading lostStartReading(const JSONValue::Object &status);
     // "agent.run.op.<scope>.<storyboard id>", both through defaultsKeyPart: the key of a film's start among the
     // paid calls' receipts.
     [[nodiscard]] static QString opIDKey(const QString &scope, const QString &storyboardID);

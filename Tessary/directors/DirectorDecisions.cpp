@@ -10,7 +10,11 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include <QPointer>
 
@@ -25,6 +29,8 @@ MCPClientError failureText(const QString &text)
 {
     return MCPClientError::transport(0, text);
 }
+
+constexpr char kResolutionRoad[] = "director.stop";
 
 bool isEndedStatus(const QString &status)
 {
@@ -90,6 +96,8 @@ DirectorDecisions::DirectorDecisions(Defaults &defaults, Sleeper &sleeper, QObje
     , m_sleeper(sleeper)
 {
 }
+
+DirectorDecisions::~DirectorDecisions() = default;
 
 QString DirectorDecisions::receiptKey(const QString &scope, const QString &threadID, const QString &cardID)
 {
@@ -179,15 +187,24 @@ std::optional<DirectorDecisions::Receipt> DirectorDecisions::readReceipt(const Q
     return receipt;
 }
 
-void DirectorDecisions::saveReceipt(const QString &key, const Receipt &receipt)
+void DirectorDecisions::setSavedWork(SavedWork *savedWork)
 {
-    JSONValue::Object object{{QStringLiteral("id"), JSONValue(receipt.id)}};
-    if (receipt.option)
-        object.emplace(QStringLiteral("option"), JSONValue(*receipt.option));
-    if (receipt.turn)
-        object.emplace(QStringLiteral("turn"), JSONValue(*receipt.turn));
-    m_defaults.setValue(key, JSONValue(std::move(object)).serialized());
-    m_defaults.sync();
+    m_savedWork = savedWork;
+    m_paid.reset();
+}
+
+std::optional<ConfirmedCallReceipt> DirectorDecisions::heldResolution() const
+{
+    return m_paid && m_paid->isLost() ? m_paid->receipt() : std::nullopt;
+}
+
+PaidCall &DirectorDecisions::paidCallFor(const QString &key)
+{
+    if (!m_paid || m_paid->roadKey() != key) {
+        m_paid = std::make_unique<PaidCall>(m_savedWork.data(), QString::fromLatin1(kResolutionRoad), key);
+        m_paid->pickUpKept();
+    }
+    return *m_paid;
 }
 
 QCoro::Task<std::optional<QString>> DirectorDecisions::resolve(Card card, std::optional<int> option, QString threadID,
@@ -215,6 +232,74 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::resolve(Card card, std::o
     co_return failure ? std::nullopt : command;
 }
 
+namespace {
+
+// A resolution's turn that was not followed to its end (its status or result could not be read, or it still ran
+// after the last poll): the request was taken, so it stays held and a check follows the same turn.
+class TurnNotFollowed final : public std::runtime_error {
+public:
+    explicit TurnNotFollowed(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    [[nodiscard]] const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+std::optional<QString> contextText(const ConfirmedCallReceipt &receipt, const char *key)
+{
+    if (!receipt.context)
+        return std::nullopt;
+    const auto found = receipt.context->find(QString::fromLatin1(key));
+    return found == receipt.context->end() ? std::nullopt : found->second.plainText();
+}
+
+std::optional<int> heldOption(const ConfirmedCallReceipt &receipt)
+{
+    const auto parameters = receipt.arguments.find(QStringLiteral("parameters"));
+    if (parameters == receipt.arguments.end() || !parameters->second.isObject())
+        return std::nullopt;
+    const std::optional<double> index = parameters->second["option_index"].asNumber();
+    return index ? std::optional<int>(int(*index)) : std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<JSONValue> DirectorDecisions::followTurn(QString turn, WorkspaceToolCaller toolCaller)
+{
+    QPointer<DirectorDecisions> self(this);
+    for (int polls = 1;; ++polls) {
+        auto asking = toolCaller(QStringLiteral("storychat_turn_status"), {{QStringLiteral("turn_id"), JSONValue(turn)}});
+        auto askingAnswer = co_await asking;
+        const JSONValue status(std::move(askingAnswer));
+        if (!self)
+            throw CancellationError();
+        if (status["status"].asString() == QLatin1String("completed"))
+            break;
+        const QString state = status["status"].plainText().value_or(QString());
+        if (state == QLatin1String("queued") || state == QLatin1String("running")) {
+            if (polls >= kMaxTurnPolls)
+                throw TurnNotFollowed(mcp::clientText("Still processing. Resume checking to use the same request."));
+            auto waiting = m_sleeper.sleepFor(kTurnPollInterval);
+            co_await waiting;
+            if (!self)
+                throw CancellationError();
+            continue;
+        }
+        // Only a turn that says it ended frees the request; an unknown answer keeps it held, so that the next press
+        // follows the same turn instead of paying for a second one.
+        if (!isEndedStatus(state))
+            throw TurnNotFollowed(MCPClientError::invalidResponse().message());
+        throw PaidCallRefusal(status["error"].plainText().value_or(mcp::clientText("The decision stopped. Reload the chat.")));
+    }
+    auto reading = actionResult(turn, toolCaller);
+    auto readingAnswer = co_await reading;
+    co_return JSONValue(std::move(readingAnswer));
+}
+
 QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, std::optional<int> option,
     QString threadID, QString key, WorkspaceToolCaller toolCaller)
 {
@@ -223,26 +308,16 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, 
         if (!self)
             throw CancellationError();
     };
-    std::optional<Receipt> receipt = readReceipt(key);
-    if (!receipt || receipt->option != option)
-        receipt = Receipt{newUUIDText(), option, std::nullopt};
     const std::optional<Option> chosen = option && *option >= 0 && size_t(*option) < card.options.size()
         ? std::optional(card.options[size_t(*option)])
         : std::nullopt;
-
-    if (!receipt->turn) {
-        saveReceipt(key, *receipt);
-        JSONValue::Object parameters{{QStringLiteral("message_id"), JSONValue(card.id)}};
-        if (option)
-            parameters.emplace(QStringLiteral("option_index"), JSONValue(*option));
+    JSONValue result;
+    if (!option) {
+        // Dismissing charges nothing: it is sent as it is, its turn followed.
         JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
             {QStringLiteral("action"), JSONValue("agent_stop_resolve")},
-            {QStringLiteral("parameters"), JSONValue(std::move(parameters))},
-            {QStringLiteral("confirm"), JSONValue(option.has_value())},
-            {QStringLiteral("op_id"), JSONValue(receipt->id)}};
-        // The service refuses the resolution when the price it would charge differs from the one shown.
-        if (chosen && chosen->credits && *chosen->credits > 0 && acceptsExpectedCost && acceptsExpectedCost())
-            arguments.emplace(QStringLiteral("expected_cost"), JSONValue(std::round(*chosen->credits)));
+            {QStringLiteral("parameters"), JSONValue(JSONValue::Object{{QStringLiteral("message_id"), JSONValue(card.id)}})},
+            {QStringLiteral("confirm"), JSONValue(false)}, {QStringLiteral("op_id"), JSONValue(newUUIDText())}};
         auto sending = toolCaller(QStringLiteral("storychat_production_action"), std::move(arguments));
         auto sendingAnswer = co_await sending;
         const JSONValue answer(std::move(sendingAnswer));
@@ -250,42 +325,20 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, 
         const auto turn = answer["turn_id"].plainText();
         if (!turn)
             throw failureText(mcp::clientText("The server did not accept the decision. Reload the chat and try again."));
-        receipt->turn = turn;
-        saveReceipt(key, *receipt);
-    }
-
-    for (int polls = 1;; ++polls) {
-        auto asking = toolCaller(QStringLiteral("storychat_turn_status"),
-            {{QStringLiteral("turn_id"), JSONValue(*receipt->turn)}});
-        auto askingAnswer = co_await asking;
-        const JSONValue status(std::move(askingAnswer));
-        alive();
-        if (status["status"].asString() == QLatin1String("completed"))
-            break;
-        const QString state = status["status"].plainText().value_or(QString());
-        if (state == QLatin1String("queued") || state == QLatin1String("running")) {
-            if (polls >= kMaxTurnPolls)
-                throw failureText(mcp::clientText("Still processing. Resume checking to use the same request."));
-            auto waiting = m_sleeper.sleepFor(kTurnPollInterval);
-            co_await waiting;
-            alive();
-            continue;
+        try {
+            auto following = followTurn(*turn, toolCaller);
+            result = co_await following;
+        } catch (const TurnNotFollowed &notFollowed) {
+            throw failureText(notFollowed.message());
+        } catch (const PaidCallRefusal &refusal) {
+            throw failureText(refusal.message());
         }
-        // Only a turn that says it ended frees the request; an unknown answer keeps the receipt so that the next
-        // press follows the same turn instead of paying for a second one.
-        if (!isEndedStatus(state))
-            throw MCPClientError::invalidResponse();
-        m_defaults.remove(key);
-        m_defaults.sync();
-        throw failureText(status["error"].plainText().value_or(mcp::clientText("The decision stopped. Reload the chat.")));
+        alive();
+    } else {
+        auto resolving = sendPaidResolution(card, *option, chosen, threadID, key, toolCaller);
+        result = co_await resolving;
+        alive();
     }
-
-    auto reading = actionResult(*receipt->turn, toolCaller);
-    auto readingAnswer = co_await reading;
-    const JSONValue result(std::move(readingAnswer));
-    alive();
-    m_defaults.remove(key);
-    m_defaults.sync();
     const JSONValue::Array *errors = result["errors"].asArray();
     if (result["success"].asBool() == false || (errors && !errors->empty())) {
         const auto first = errors && !errors->empty() ? errors->front().plainText() : std::nullopt;
@@ -303,6 +356,137 @@ QCoro::Task<std::optional<QString>> DirectorDecisions::runResolution(Card card, 
     if (command.isEmpty())
         co_return std::nullopt;
     co_return command;
+}
+
+QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int option, std::optional<Option> chosen,
+    QString threadID, QString key, WorkspaceToolCaller toolCaller)
+{
+    QPointer<DirectorDecisions> self(this);
+    const QPointer<PaidCall> paid = &paidCallFor(key);
+    // A held resolution of another choice may have been charged: it is set aside (Activity keeps it), and this
+    // choice is a request of its own.
+    if (paid->isLost() && heldOption(*paid->receipt()) != option)
+        paid->makeAnother();
+
+    // The sender follows the turn of the call it sent, or of the one a held call was answered with, to its end: a
+    // turn not followed to its end keeps the call held.
+    auto result = std::make_shared<JSONValue>();
+    const QPointer<SavedWork> savedWork = m_savedWork;
+    const PaidCall::Sender sender = [self, toolCaller, result, savedWork](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        // The turn the call was answered with, kept with its receipt (or here, without saved work).
+        const ConfirmedCallReceipt *kept = savedWork ? savedWork->receiptWithID(receipt.id) : nullptr;
+        std::optional<QString> turn = contextText(kept ? *kept : receipt, "turn");
+        if (!turn && self) {
+            const auto answered = self->m_answeredTurns.find(receipt.id);
+            if (answered != self->m_answeredTurns.end())
+                turn = answered->second;
+        }
+        if (!turn) {
+            JSONValue answer;
+            try {
+                auto sending = toolCaller(receipt.toolName, receipt.arguments);
+                answer = JSONValue(co_await std::move(sending));
+                turn = answer["turn_id"].plainText();
+            } catch (const StoryChatRemoteError &error) {
+                // The service already took this op_id: the turn it names is followed. Any other error answer took
+                // nothing, and the next press sends a new request.
+                if (error.code() != QLatin1String("DUPLICATE") || !error.turnID())
+                    throw PaidCallRefusal(actionFailureMessage(std::current_exception()));
+                turn = error.turnID();
+            }
+            if (!turn)
+                throw PaidAnswerMismatch(mcp::clientText("The server did not accept the decision. Reload the chat and try again."));
+            // The turn goes with the kept call: a check follows it instead of sending the request again.
+            if (self)
+                self->m_answeredTurns[receipt.id] = *turn;
+            ConfirmedCallReceipt answered = receipt;
+            JSONValue::Object context = receipt.context.value_or(JSONValue::Object{});
+            context.insert_or_assign(QStringLiteral("turn"), JSONValue(*turn));
+            answered.context = std::move(context);
+            if (savedWork) {
+                try {
+                    savedWork->keepReceipt(answered);
+                } catch (const LocalStoreError &) {
+                    // The receipt stays as it was sent: a check sends it again under its operation id.
+                }
+            }
+        }
+        if (!self)
+            throw CancellationError();
+        try {
+            auto following = self->followTurn(*turn, toolCaller);
+            *result = co_await std::move(following);
+        } catch (const PaidCallRefusal &) {
+            throw;
+        } catch (const CancellationError &) {
+            throw;
+        } catch (const TurnNotFollowed &) {
+            throw;
+        } catch (...) {
+            throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
+        }
+    };
+
+    PaidCallEnd end = PaidCallEnd::refused;
+    if (paid->isLost()) {
+        auto checking = paid->checkAgain(sender);
+        end = co_await std::move(checking);
+    } else {
+        JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
+            {QStringLiteral("action"), JSONValue("agent_stop_resolve")},
+            {QStringLiteral("parameters"),
+                JSONValue(JSONValue::Object{{QStringLiteral("message_id"), JSONValue(card.id)},
+                    {QStringLiteral("option_index"), JSONValue(option)}})},
+            {QStringLiteral("confirm"), JSONValue(true)}};
+        // A request kept by an earlier version in the settings goes on under its own op_id and turn.
+        const std::optional<Receipt> earlier = readReceipt(key);
+        const QString opID = earlier && earlier->option == option ? earlier->id : newUUIDText();
+        arguments.emplace(QStringLiteral("op_id"), JSONValue(opID));
+        std::optional<double> expectedCost;
+        // The service refuses the resolution when the price it would charge differs from the one shown.
+        if (chosen && chosen->credits && *chosen->credits > 0 && acceptsExpectedCost && acceptsExpectedCost()) {
+            expectedCost = std::round(*chosen->credits);
+            arguments.emplace(QStringLiteral("expected_cost"), JSONValue(*expectedCost));
+        }
+        paid->setQuote(PaidCallQuote{expectedCost.value_or(chosen && chosen->credits ? *chosen->credits : 0), opID});
+        ConfirmedCallReceipt receipt = paidCallReceipt(*paid, QStringLiteral("storychat_production_action"),
+            std::move(arguments), QDateTime::currentDateTimeUtc());
+        receipt.expectedCost = expectedCost;
+        receipt.prompt = chosen ? chosen->label : QString();
+        if (earlier && earlier->option == option && earlier->turn)
+            receipt.context = JSONValue::Object{{QStringLiteral("turn"), JSONValue(*earlier->turn)}};
+        if (earlier) {
+            m_defaults.remove(key);
+            m_defaults.sync();
+        }
+        auto sending = paid->send(std::move(receipt), sender);
+        end = co_await std::move(sending);
+    }
+    if (!self)
+        throw CancellationError();
+    switch (end) {
+    case PaidCallEnd::answered:
+        co_return *result;
+    case PaidCallEnd::onItsWay:
+        throw failureText(paidCallOnItsWayText());
+    case PaidCallEnd::lost:
+    case PaidCallEnd::mismatched: {
+        std::optional<QString> why;
+        try {
+            if (paid && paid->lastFailure())
+                std::rethrow_exception(paid->lastFailure());
+        } catch (const TurnNotFollowed &notFollowed) {
+            why = notFollowed.message();
+        } catch (...) {
+        }
+        throw failureText(why.value_or(paid ? paid->lostText() : paidCallLostText()));
+    }
+    case PaidCallEnd::refused:
+        break;
+    }
+    const std::exception_ptr failure = paid ? paid->lastFailure() : nullptr;
+    throw failureText(paidCallRefusalText(failure).value_or(failure ? actionFailureMessage(failure)
+                                                                    : mcp::clientText("The decision stopped. Reload the chat.")));
 }
 
 void DirectorDecisions::setOpen(std::vector<Card> open)

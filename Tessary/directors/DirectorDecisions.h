@@ -1,28 +1,36 @@
 #pragma once
 
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/storyboard/projects/ActionResultReader.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tessary {
 
 class Defaults;
+class PaidCall;
+class SavedWork;
 class Sleeper;
 
 // The decision cards ("agent_stop") a director leaves in a chat, and their resolution through the production action
-// "agent_stop_resolve". A resolution is kept safe against repeats by a receipt in the defaults (the op_id and, once
-// known, the turn), so a second press, a reload or a restart follows the same request. Owned by the view that shows
-// the chat. Main thread only.
+// "agent_stop_resolve". Choosing an option goes through the program's paid call (road "director.stop", keyed by
+// receiptKey): its receipt (the call as sent, its op_id and, once answered, its turn) is written before it goes, a
+// lost one stays held, on disk and in Activity, and the next press checks it again (following its turn) instead of
+// paying twice; an error answer or a turn that ended is a refusal, and the next press sends a new request.
+// Dismissing charges nothing and is sent as it is. Owned by the view that shows the chat. Main thread only.
 //
 // Money: a priced option is sent with "expected_cost" when the service takes it, so that a changed price is refused;
 // the views confirm every option whose price is not zero (an unknown price included) before resolving it.
@@ -63,8 +71,14 @@ public:
 
     // Both must outlive the object.
     DirectorDecisions(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
+    ~DirectorDecisions() override;
+
+    // The saved work that keeps the receipts across a quit (Activity lists them); none: held here only.
+    void setSavedWork(SavedWork *savedWork);
 
     [[nodiscard]] const std::vector<Card> &open() const { return m_open; }
+    // The resolution whose answer (or turn) was lost, held for the next press; none.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldResolution() const;
     [[nodiscard]] const std::optional<QString> &busyCard() const { return m_busyCard; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
 
@@ -94,8 +108,13 @@ private:
         std::optional<int> option;
         std::optional<QString> turn;
     };
+    // A resolution an earlier version kept in the settings.
     [[nodiscard]] std::optional<Receipt> readReceipt(const QString &key) const;
-    void saveReceipt(const QString &key, const Receipt &receipt);
+    PaidCall &paidCallFor(const QString &key);
+    // Follows a resolution's turn to its end and reads its result.
+    QCoro::Task<JSONValue> followTurn(QString turn, WorkspaceToolCaller toolCaller);
+    QCoro::Task<JSONValue> sendPaidResolution(Card card, int option, std::optional<Option> chosen, QString threadID,
+        QString key, WorkspaceToolCaller toolCaller);
     QCoro::Task<JSONValue> readPresentation(QString threadID, QString messageID, WorkspaceToolCaller toolCaller);
     QCoro::Task<std::optional<QString>> runResolution(Card card, std::optional<int> option, QString threadID,
         QString key, WorkspaceToolCaller toolCaller);
@@ -106,6 +125,10 @@ private:
 
     Defaults &m_defaults;
     Sleeper &m_sleeper;
+    QPointer<SavedWork> m_savedWork;
+    std::unique_ptr<PaidCall> m_paid;
+    // The turns confirmed resolutions were answered with, by receipt.
+    std::map<QUuid, QString> m_answeredTurns;
     std::vector<Card> m_open;
     std::optional<QString> m_busyCard;
     std::optional<QString> m_error;

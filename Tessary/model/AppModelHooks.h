@@ -50,6 +50,10 @@ struct AppModelHooks {
     // answer is read). The model forgets the task when it returns. Empty: returns at once; the receipt stays.
     std::function<QCoro::Task<>(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client, CancellationToken token)>
         resendConfirmedCall;
+    // The account the paid roads call under now (the workspace account's scope), which their receipts name so that
+    // a held call is offered only to its own account. Empty, or none: signed out (receipts naming an account are
+    // not offered).
+    std::function<std::optional<QString>()> paidCallAccount;
     // Follows one saved storyboard import until its media is attached or it stops; the model forgets the
     // follow-up when it returns. Empty: returns at once.
     std::function<QCoro::Task<>(PendingStoryboardImport pending, CancellationToken token)> followStoryboardImport;

@@ -38,6 +38,19 @@ PaidCallEnd paidCallEnd(const std::exception_ptr &failure)
     return serviceAnswered(failure) ? PaidCallEnd::refused : PaidCallEnd::lost;
 }
 
+std::optional<QString> paidCallRefusalText(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PaidCallRefusal &refusal) {
+        return refusal.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
     const std::optional<double> &expectedCost)
 {
@@ -66,6 +79,12 @@ QString paidCallLostText()
                                           "Check again asks for it without paying twice."));
 }
 
+QString paidCallOfAnotherAccountText()
+{
+    return applicationText(QStringLiteral("This paid request was sent under another account. Sign in to that account "
+                                          "again to check it without paying twice."));
+}
+
 QString paidCallOnItsWayText()
 {
     return applicationText(QStringLiteral("The paid request is on its way. Its answer shows here."));
@@ -77,6 +96,8 @@ PaidCall::PaidCall(SavedWork *savedWork, QString road, QString roadKey, QObject 
     , m_road(std::move(road))
     , m_roadKey(std::move(roadKey))
 {
+    if (m_savedWork)
+        connect(m_savedWork, &SavedWork::changed, this, &PaidCall::followKept);
 }
 
 void PaidCall::setState(State state)
@@ -113,6 +134,7 @@ bool PaidCall::pickUpKept()
     std::optional<ConfirmedCallReceipt> kept = m_savedWork->keptReceipt(m_road, m_roadKey);
     if (!kept)
         return false;
+    m_quoteBeforePickUp = m_state == State::quoted ? m_quote : std::nullopt;
     m_receipt = std::move(kept);
     m_quote = PaidCallQuote{m_receipt->expectedCost.value_or(0), m_receipt->operationID};
     m_lostText = paidCallLostText();
@@ -128,7 +150,10 @@ QCoro::Task<PaidCallEnd> PaidCall::send(ConfirmedCallReceipt receipt, Sender sen
         co_return PaidCallEnd::refused;
     receipt.road = m_road;
     receipt.roadKey = m_roadKey;
+    // The receipt written next is this call's own: nothing here follows it as another road's.
+    m_changingHere = true;
     if (std::exception_ptr unwritten = keepPaidReceipt(m_savedWork, receipt)) {
+        m_changingHere = false;
         m_lastFailure = std::move(unwritten);
         m_quote.reset();
         setState(State::unpriced);
@@ -144,6 +169,16 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
         co_return PaidCallEnd::onItsWay;
     if (m_state != State::lost || !m_receipt)
         co_return PaidCallEnd::refused;
+    if (m_savedWork && !m_savedWork->isOfCurrentAccount(*m_receipt)) {
+        // Sent under another account: it stays kept (Activity lists it) for that account's next sign-in, and is
+        // never sent through this one. Nothing is sent.
+        const QPointer<PaidCall> self(this);
+        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
+        release();
+        if (self)
+            emit followedElsewhere();
+        co_return PaidCallEnd::refused;
+    }
     co_return co_await sendHeld(std::move(sender));
 }
 
@@ -152,11 +187,14 @@ QCoro::Task<PaidCallEnd> PaidCall::sendHeld(Sender sender)
     QPointer<PaidCall> self(this);
     const ConfirmedCallReceipt receipt = *m_receipt;
     m_lastFailure = nullptr;
+    m_changingHere = true;
+    m_quoteBeforePickUp.reset();
     setState(State::sending);
     auto sending = sendPaidReceipt(m_savedWork, receipt, std::move(sender));
     const auto [end, failure] = co_await std::move(sending);
     if (!self)
         co_return end;
+    m_changingHere = false;
     m_lastFailure = failure;
     switch (end) {
     case PaidCallEnd::answered:
@@ -186,12 +224,56 @@ QCoro::Task<PaidCallEnd> PaidCall::sendHeld(Sender sender)
     co_return end;
 }
 
+void PaidCall::followKept()
+{
+    if (m_changingHere || !m_savedWork)
+        return;
+    // A road may let its call go when it hears of the change.
+    const QPointer<PaidCall> self(this);
+    if (m_state == State::lost || m_state == State::sending) {
+        const ConfirmedCallReceipt *kept = m_receipt ? m_savedWork->receiptWithID(m_receipt->id) : nullptr;
+        if (!kept || isSetAsidePaidReceipt(*kept) || !m_savedWork->isOfCurrentAccount(*kept)) {
+            // Answered, settled or set aside elsewhere (or its account signed out): nothing is held here now.
+            release();
+            if (self)
+                emit followedElsewhere();
+            return;
+        }
+        const State now = paidReceiptOnItsWay(m_savedWork, kept->id) ? State::sending : State::lost;
+        const bool changedThere = now != m_state || *kept != *m_receipt;
+        if (!changedThere)
+            return;
+        // What the other sending learnt (an answered turn) goes with the call held here.
+        m_receipt = *kept;
+        if (now == State::lost && m_lostText.isEmpty())
+            m_lostText = paidCallLostText();
+        setState(now);
+        if (self)
+            emit followedElsewhere();
+        return;
+    }
+    if (pickUpKept() && self)
+        emit followedElsewhere();
+}
+
+void PaidCall::release()
+{
+    m_receipt.reset();
+    m_lostText.clear();
+    m_quote = std::exchange(m_quoteBeforePickUp, std::nullopt);
+    setState(m_quote ? State::quoted : State::unpriced);
+}
+
 void PaidCall::makeAnother()
 {
     if (m_state != State::lost)
         return;
-    if (m_receipt)
+    if (m_receipt) {
+        m_changingHere = true;
         setAsidePaidReceipt(m_savedWork, *m_receipt);
+        m_changingHere = false;
+    }
+    m_quoteBeforePickUp.reset();
     m_receipt.reset();
     m_quote.reset();
     m_lostText.clear();
@@ -202,8 +284,12 @@ void PaidCall::settle()
 {
     if (m_state != State::lost)
         return;
-    if (m_savedWork && m_receipt)
+    m_quoteBeforePickUp.reset();
+    if (m_savedWork && m_receipt) {
+        m_changingHere = true;
         m_savedWork->forgetReceipt(m_receipt->id);
+        m_changingHere = false;
+    }
     m_receipt.reset();
     m_quote.reset();
     m_lostText.clear();
@@ -242,10 +328,12 @@ std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted,
     return uuidText(QUuid::createUuid());
 }
 
-std::exception_ptr keepPaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &receipt)
 {
     if (!savedWork)
         return nullptr;
+    if (receipt.road && !receipt.account)
+        receipt.account = savedWork->paidCallAccount();
     // On disk before anything is sent.
     try {
         savedWork->keepReceipt(receipt);

@@ -62,15 +62,19 @@ private:
 // (its error status, a JSON-RPC error, a sign-in asked for), or lost (anything else).
 [[nodiscard]] PaidCallEnd paidCallEnd(const std::exception_ptr &failure);
 
+// The message of a PaidCallRefusal; none for another failure or none.
+[[nodiscard]] std::optional<QString> paidCallRefusalText(const std::exception_ptr &failure);
+
 // Checks an answer against the call: throws PaidAnswerMismatch when it names another operation id ("op_id") or
 // reports a charge ("charged_credits", "credits_charged") other than the confirmed one. Members it does not
 // name are not checked.
 void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
     const std::optional<double> &expectedCost);
 
-// The texts of a lost and of a travelling call.
+// The texts of a lost and of a travelling call, and of a held call that another account sent.
 [[nodiscard]] QString paidCallLostText();
 [[nodiscard]] QString paidCallOnItsWayText();
+[[nodiscard]] QString paidCallOfAnotherAccountText();
 
 // The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id.
 struct PaidCallQuote {
@@ -84,6 +88,11 @@ struct PaidCallQuote {
 // answer, or the person chooses "Make another" (the receipt stays kept in Activity, the road prices anew). A road
 // that opens again finds its lost call with pickUpKept(). Main thread only; the call's answer is read even when the
 // PaidCall is gone meanwhile (the receipt then stays for the next opening).
+//
+// A held call belongs to the work it makes, not to the button that sent it: every PaidCall of the same road and key
+// (the key names the piece of work) follows the kept receipts, so a call held by one is held by all (picked up as
+// lost, or on its way while another sends it), and checking it from one settles it everywhere (followedElsewhere).
+// Receipts name the account they were sent under; only that account's are picked up.
 class PaidCall final : public QObject {
     Q_OBJECT
 
@@ -125,7 +134,9 @@ public:
     // ends refused), then the sender runs. Only while quoted; a press while the call is on its way ends onItsWay
     // at once and sends nothing.
     QCoro::Task<PaidCallEnd> send(ConfirmedCallReceipt receipt, Sender sender);
-    // Sends the held lost call again: the same arguments, operation id and expected cost.
+    // Sends the held lost call again: the same arguments, operation id and expected cost. A held call that another
+    // account sent is let go unsent (it stays kept for that account) and ends refused with
+    // paidCallOfAnotherAccountText().
     QCoro::Task<PaidCallEnd> checkAgain(Sender sender);
     // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity).
     void makeAnother();
@@ -134,10 +145,16 @@ public:
 
 signals:
     void changed();
+    // The held call changed by another road's doing (after changed()): picked up as lost or on its way, sent again,
+    // settled or set aside there. A road that shows the call reads it again; one whose call was settled prices anew.
+    void followedElsewhere();
 
 private:
     QCoro::Task<PaidCallEnd> sendHeld(Sender sender);
     void setState(State state);
+    // Follows the kept receipts while nothing is on its way from here.
+    void followKept();
+    void release();
 
     QPointer<SavedWork> m_savedWork;
     QString m_road;
@@ -147,6 +164,10 @@ private:
     std::optional<ConfirmedCallReceipt> m_receipt;
     QString m_lostText;
     std::exception_ptr m_lastFailure;
+    // A send, a settling or a setting aside of this PaidCall is under way: the receipt's changes are its own.
+    bool m_changingHere = false;
+    // The quote the road held when another road's call was picked up over it: back once that call is settled.
+    std::optional<PaidCallQuote> m_quoteBeforePickUp;
 };
 
 // A receipt for a road's call: a new id, the time, the road and its key, the tool and its arguments as sent, the
@@ -166,8 +187,9 @@ private:
 [[nodiscard]] std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne);
 
 // Writes a new call's receipt before anything is sent: none when it is on disk (or there is no store), else the
-// store's LocalStoreError (logged). A call whose receipt could not be written is not sent: nothing is charged.
-[[nodiscard]] std::exception_ptr keepPaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// store's LocalStoreError (logged). A call whose receipt could not be written is not sent: nothing is charged. A paid
+// road's receipt (one with a road) that names no account is given the account signed in now.
+[[nodiscard]] std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &receipt);
 
 // How one sending of a receipt ended, and what its sender threw (none after an answer).
 struct PaidCallOutcome {

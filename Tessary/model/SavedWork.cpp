@@ -140,11 +140,36 @@ void SavedWork::forgetReceipt(const QUuid &id)
 
 std::optional<ConfirmedCallReceipt> SavedWork::keptReceipt(const QString &road, const QString &roadKey) const
 {
+    std::optional<std::optional<QString>> account;
     for (const ConfirmedCallReceipt &receipt : m_receipts) {
-        if (receipt.road == road && receipt.roadKey == roadKey)
+        if (receipt.road != road || receipt.roadKey != roadKey)
+            continue;
+        if (!account)
+            account = paidCallAccount();
+        // A receipt written before receipts named their account is offered as it was then.
+        if (!receipt.account || receipt.account == *account)
             return receipt;
     }
     return std::nullopt;
+}
+
+const ConfirmedCallReceipt *SavedWork::receiptWithID(const QUuid &id) const
+{
+    const auto found = std::find_if(m_receipts.begin(), m_receipts.end(),
+        [&](const ConfirmedCallReceipt &receipt) { return receipt.id == id; });
+    return found == m_receipts.end() ? nullptr : &*found;
+}
+
+std::optional<QString> SavedWork::paidCallAccount() const
+{
+    const auto &account = m_model->hooks().paidCallAccount;
+    return account ? account() : std::nullopt;
+}
+
+bool SavedWork::isOfCurrentAccount(const ConfirmedCallReceipt &receipt) const
+{
+    // A receipt written before receipts named their account is offered as it was then.
+    return !receipt.account || receipt.account == paidCallAccount();
 }
 
 void SavedWork::setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending)

@@ -60,8 +60,15 @@ public:
     // Its answer was read: the receipt goes (a file that cannot be written keeps it for the next launch, where its
     // operation id keeps it from charging twice).
     void forgetReceipt(const QUuid &id);
-    // The kept receipt a paid road finds its own lost call under; none when there is none.
+    // The kept receipt a paid road finds its own lost call under: of that road and key, and made under the account
+    // signed in now (or naming none); none when there is none.
     [[nodiscard]] std::optional<ConfirmedCallReceipt> keptReceipt(const QString &road, const QString &roadKey) const;
+    // The kept receipt of that id, whatever its road and account.
+    [[nodiscard]] const ConfirmedCallReceipt *receiptWithID(const QUuid &id) const;
+    // The account the paid roads call under now (the model's hook); none when signed out or without the hook.
+    [[nodiscard]] std::optional<QString> paidCallAccount() const;
+    // Whether the receipt may be sent under the account signed in now: it names that account, or none.
+    [[nodiscard]] bool isOfCurrentAccount(const ConfirmedCallReceipt &receipt) const;
     // A confirmed paid call ended (answered, refused or lost): what it may have charged is read again.
     void noteConfirmedCharge() { emit confirmedChargeEnded(); }
     // This receipt's call is on its way (true) or settled for now (false): nothing else sends it meanwhile.

@@ -173,10 +173,15 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     if (!receipt.prompt.trimmed().isEmpty())
         detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
     // A paid button's own call is checked again where it was made: its sheet takes the answer in.
-    if (receipt.road)
+    if (receipt.road) {
+        // Another account's call is offered only once that account is signed in again.
+        const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
         detail = (receipt.prompt.trimmed().isEmpty() ? QString() : QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · "))
-            + text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
-                                  "open it where it was made to check again without paying twice."));
+            + text(ownAccount ? QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
+                                               "open it where it was made to check again without paying twice.")
+                              : QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
+                                               "have been charged; sign in to that account again to check it without paying twice."));
+    }
     auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
     card->setProperty("receiptID", receipt.id.toString(QUuid::WithoutBraces));
     if (receipt.road)

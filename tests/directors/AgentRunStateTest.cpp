@@ -375,3 +375,55 @@ TEST(AgentRunState, AStartWhoseReplyIsLostIsHeldUntilAnAnswerOrAStatusShowsTheRu
     run(state.start(film, quote, tools.caller(), AgentRunState::StartRepeat{nullptr, QStringLiteral("s"), false}));
     EXPECT_FALSE(lastStart(tools).contains(QStringLiteral("op_id")));
 }
+
+// A held start sent without an operation id is never sent again blind: Check again reads the run first. A run going or
+// ended settles it, no run with scenes still pending starts it once more, a read that fails (or names no scenes)
+// keeps it held; each case sends at most one start.
+TEST(AgentRunState, CheckAgainOnAStartWithoutOperationIDReadsTheRunFirst)
+{
+    const QString film = QString::fromLatin1(kFilm);
+    const AgentRunState::Quote quote{3, 120, {}, {}, {}};
+    const AgentRunState::StartRepeat repeat{nullptr, QStringLiteral("s"), false};
+    struct Case {
+        const char *name;
+        std::optional<const char *> status; // none: the read fails
+        int startsAfter;
+        bool held;
+        AgentRunState::Phase::Kind phase;
+    };
+    const Case cases[] = {
+        {"a run going", R"({"pending_scenes": 3, "run": {"status": "running"}})", 0, false, AgentRunState::Phase::Kind::running},
+        {"a run ended", R"({"pending_scenes": 0, "run": {"status": "completed"}})", 0, false, AgentRunState::Phase::Kind::finished},
+        {"no run, scenes pending", R"({"pending_scenes": 3})", 1, false, AgentRunState::Phase::Kind::running},
+        {"no run, nothing left", R"({"pending_scenes": 0})", 0, false, AgentRunState::Phase::Kind::none},
+        {"a status naming no scenes", R"({"quote_total_credits": 120})", 0, true, AgentRunState::Phase::Kind::none},
+        {"a read that fails", std::nullopt, 0, true, AgentRunState::Phase::Kind::none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunTools tools;
+        AgentRunState state;
+        tools.lose("agent_run:start");
+        run(state.start(film, quote, tools.caller(), repeat));
+        ASSERT_TRUE(state.hasLostStart());
+        ASSERT_EQ(tools.count("agent_run:start"), 1);
+        EXPECT_EQ(state.blockReason(), std::nullopt) << "Check again is offered";
+
+        tools.answers.clear();
+        if (c.status)
+            tools.answer("agent_run:status", *c.status);
+        else
+            tools.fail("agent_run:status", "The server is not answering.");
+        tools.answer("agent_run:start", R"({"started": true})");
+        run(state.start(film, quote, tools.caller(), repeat));
+        EXPECT_EQ(tools.count("agent_run:status"), 1);
+        EXPECT_EQ(tools.count("agent_run:start") - 1, c.startsAfter);
+        EXPECT_EQ(state.hasLostStart(), c.held);
+        EXPECT_EQ(state.phase().kind, c.phase);
+        EXPECT_EQ(state.error(), c.held ? std::optional(paidCallLostText()) : std::nullopt);
+        if (c.startsAfter) {
+            EXPECT_FALSE(tools.calls.back().second.contains(QStringLiteral("op_id")));
+            EXPECT_EQ(tools.calls.back().second.at(QStringLiteral("expected_cost")), JSONValue(120.0));
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // Decision cards: reading them from presentation pages, resolving them once under a receipt, and the price sent.
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/support/TestSupport.h"
@@ -192,7 +194,7 @@ TEST(DirectorDecisionResolve, APricedOptionSendsItsRoundedPriceOnlyWhenTheServic
         else
             EXPECT_EQ(sent.count(QStringLiteral("expected_cost")), 0u);
         EXPECT_EQ(fixture.tools.last("storychat_turn_status").at(QStringLiteral("turn_id")), JSONValue("7"));
-        EXPECT_FALSE(fixture.defaults.contains(fixture.key(pricedCard())));
+        EXPECT_FALSE(fixture.decisions.heldResolution());
         EXPECT_FALSE(fixture.decisions.busyCard());
     }
 
@@ -234,9 +236,10 @@ TEST(DirectorDecisionResolve, ReceiptsKeepOneRequestPerChoice)
     fixture.tools.then("storychat_turn_status", R"({"status": "paused"})");
     EXPECT_EQ(fixture.resolve(card, 0), std::nullopt);
     EXPECT_EQ(fixture.decisions.error(), MCPClientError::invalidResponse().message());
-    const QByteArray kept = fixture.defaults.data(fixture.key(card));
-    ASSERT_FALSE(kept.isEmpty());
-    const QString opID = *(*JSONValue::parse(kept).asObject()).at(QStringLiteral("id")).asString();
+    const std::optional<ConfirmedCallReceipt> kept = fixture.decisions.heldResolution();
+    ASSERT_TRUE(kept && kept->operationID);
+    EXPECT_EQ(kept->roadKey, fixture.key(card));
+    const QString opID = *kept->operationID;
 
     // The same choice again only follows the saved turn.
     fixture.tools.then("storychat_turn_status", R"({"status": "running"})");
@@ -246,7 +249,8 @@ TEST(DirectorDecisionResolve, ReceiptsKeepOneRequestPerChoice)
     EXPECT_EQ(fixture.sleeper.sleepCount(), 1);
     EXPECT_FALSE(fixture.decisions.error());
 
-    // A failed send keeps the receipt without a turn; the retry reuses its op id; another option gets a new one.
+    // A send whose answer was lost keeps the receipt without a turn; the retry reuses its op id; another option gets
+    // a new one.
     fixture.tools.standing.erase(QStringLiteral("storychat_production_action"));
     EXPECT_EQ(fixture.resolve(card, 1), std::nullopt);
     const QString first = fixture.tools.last("storychat_production_action").at(QStringLiteral("op_id")).asString().value();
@@ -277,7 +281,7 @@ TEST(DirectorDecisionResolve, HowATurnEndsDecidesWhetherTheReceiptStays)
         fixture.tools.always("storychat_turn_status", entry.status);
         EXPECT_EQ(fixture.resolve(pricedCard(), 0), std::nullopt);
         EXPECT_EQ(fixture.decisions.error(), entry.error);
-        EXPECT_EQ(fixture.defaults.contains(fixture.key(pricedCard())), entry.receiptKept);
+        EXPECT_EQ(fixture.decisions.heldResolution().has_value(), entry.receiptKept);
         if (QByteArray(entry.status).contains("running")) {
             EXPECT_EQ(fixture.tools.count("storychat_turn_status"), 60);
         }
@@ -288,7 +292,7 @@ TEST(DirectorDecisionResolve, HowATurnEndsDecidesWhetherTheReceiptStays)
     noTurn.tools.always("storychat_production_action", R"({"ok": true})");
     EXPECT_EQ(noTurn.resolve(pricedCard(), 0), std::nullopt);
     EXPECT_EQ(noTurn.decisions.error(), QStringLiteral("The server did not accept the decision. Reload the chat and try again."));
-    EXPECT_TRUE(noTurn.defaults.contains(noTurn.key(pricedCard())));
+    EXPECT_TRUE(noTurn.decisions.heldResolution().has_value());
 
     DecisionsFixture refused;
     refused.tools.always("storychat_production_action", R"({"turn_id": "t"})");
@@ -296,7 +300,40 @@ TEST(DirectorDecisionResolve, HowATurnEndsDecidesWhetherTheReceiptStays)
     refused.tools.always("storychat_action_result", R"({"available": true, "content": "{\"success\": false, \"errors\": []}"})");
     EXPECT_EQ(refused.resolve(pricedCard(), 0), std::nullopt);
     EXPECT_EQ(refused.decisions.error(), QStringLiteral("The decision was not recorded. Reload the chat."));
-    EXPECT_FALSE(refused.defaults.contains(refused.key(pricedCard())));
+    EXPECT_FALSE(refused.decisions.heldResolution().has_value());
+}
+
+TEST(DirectorDecisionResolve, AnErrorAnswerIsARefusalAndTheNextPressSendsANewRequest)
+{
+    DecisionsFixture fixture;
+    int sends = 0;
+    std::vector<JSONValue> opIDs;
+    fixture.tools.standing[QStringLiteral("storychat_production_action")] = [&](const JSONValue::Object &arguments) {
+        opIDs.push_back(arguments.at(QStringLiteral("op_id")));
+        if (++sends == 1)
+            throw StoryChatRemoteError(QStringLiteral("INSUFFICIENT_CREDITS"), QStringLiteral("Not enough credits."), std::nullopt);
+        return *JSONValue::parse(R"({"turn_id": "t"})").asObject();
+    };
+    fixture.tools.always("storychat_turn_status", R"({"status": "completed"})");
+    EXPECT_EQ(fixture.resolve(pricedCard(), 0), std::nullopt);
+    EXPECT_TRUE(fixture.decisions.error());
+    EXPECT_FALSE(fixture.decisions.heldResolution());
+    EXPECT_EQ(fixture.resolve(pricedCard(), 0), QStringLiteral("Reshoot scene 2"));
+    ASSERT_EQ(opIDs.size(), 2u);
+    EXPECT_NE(opIDs[0], opIDs[1]);
+}
+
+TEST(DirectorDecisionResolve, AResolutionKeptInTheSettingsByAnEarlierVersionGoesOnUnderItsOpID)
+{
+    DecisionsFixture fixture;
+    const QString key = fixture.key(pricedCard());
+    fixture.defaults.setValue(key, QByteArray(R"({"id": "OP-EARLIER", "option": 0, "turn": "t-9"})"));
+    fixture.tools.always("storychat_turn_status", R"({"status": "completed"})");
+    EXPECT_EQ(fixture.resolve(pricedCard(), 0), QStringLiteral("Reshoot scene 2"));
+    // Its turn is followed: nothing is sent again.
+    EXPECT_EQ(fixture.tools.count("storychat_production_action"), 0);
+    EXPECT_EQ(fixture.tools.last("storychat_turn_status").at(QStringLiteral("turn_id")), JSONValue("t-9"));
+    EXPECT_FALSE(fixture.defaults.contains(key));
 }
 
 TEST(DirectorDecisionResolve, OneResolutionAtATime)

@@ -103,6 +103,7 @@ TEST(DirectorsService, APricedDecisionIsChargedOnceAcrossARestart)
     const QString thread = QStringLiteral("ct-1");
     {
         DirectorDecisions decisions(defaults, sleeper);
+        decisions.setSavedWork(&fixture.model->savedWork());
         decisions.acceptsExpectedCost = [&] { return productionActionAcceptsExpectedCost(fixture.hub->workspaceTools()); };
         run(decisions.load(thread, {QStringLiteral("m-7")}, fixture.toolCaller()));
         ASSERT_EQ(decisions.open().size(), 1u);
@@ -112,10 +113,15 @@ TEST(DirectorsService, APricedDecisionIsChargedOnceAcrossARestart)
         EXPECT_EQ(run(decisions.resolve(loaded, 0, thread, fixture.scope, fixture.toolCaller())), std::nullopt);
         EXPECT_EQ(decisions.error(), QStringLiteral("The server's answer could not be read."));
     }
+    // Kept with its turn among the paid calls' receipts (Activity lists it), none in the settings.
+    ASSERT_EQ(fixture.model->savedWork().confirmedCallReceipts().size(), 1u);
+    EXPECT_EQ(fixture.model->savedWork().confirmedCallReceipts().front().road, QStringLiteral("director.stop"));
+    EXPECT_FALSE(defaults.contains(DirectorDecisions::receiptKey(fixture.scope, thread, QStringLiteral("m-7"))));
 
     // After a restart the same choice only follows the saved turn.
     fixture.steer("/__storychat-actions", {{QStringLiteral("finalStatus"), QStringLiteral("completed")}});
     DirectorDecisions restarted(defaults, sleeper);
+    restarted.setSavedWork(&fixture.model->savedWork());
     restarted.acceptsExpectedCost = [&] { return productionActionAcceptsExpectedCost(fixture.hub->workspaceTools()); };
     DirectorDecisions::Card card7;
     card7.id = QStringLiteral("m-7");
@@ -127,7 +133,7 @@ TEST(DirectorsService, APricedDecisionIsChargedOnceAcrossARestart)
     const QJsonObject state = fixture.shown("/__directors");
     EXPECT_EQ(state.value(QStringLiteral("charges")).toArray().size(), 1);
     EXPECT_EQ(state.value(QStringLiteral("charges")).toArray()[0].toObject().value(QStringLiteral("credits")).toDouble(), 12.5);
-    EXPECT_FALSE(defaults.contains(DirectorDecisions::receiptKey(fixture.scope, thread, QStringLiteral("m-7"))));
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
 }
 
 TEST(DirectorsService, TrainingADirectorSendsTheMessageOnce)

@@ -215,6 +215,110 @@ TEST(PaidCallOutcomes, ALostCallIsFoundAgainAfterARelaunch)
     EXPECT_TRUE(fixture.onDisk().empty());
 }
 
+TEST(PaidCallOneWork, EveryCallOfOneWorkHoldsTheLostOneAndOneCheckSettlesItEverywhere)
+{
+    PaidCallFixture fixture;
+    // Two buttons of one piece of work, both priced: one sends, and its answer is lost.
+    auto batch = fixture.quotedCall(QStringLiteral("ref:tram"));
+    auto card = fixture.quotedCall(QStringLiteral("ref:tram"));
+    card->setQuote({12, QStringLiteral("op-card")});
+    auto otherWork = fixture.quotedCall(QStringLiteral("ref:umbrella"));
+    int followed = 0;
+    QObject::connect(card.get(), &PaidCall::followedElsewhere, [&] { ++followed; });
+    ASSERT_EQ(lostSend(*batch), PaidCallEnd::lost);
+    EXPECT_TRUE(card->isLost());
+    EXPECT_EQ(card->receipt()->id, batch->receipt()->id);
+    EXPECT_EQ(card->quote(), (PaidCallQuote{12, QStringLiteral("op-1")})) << "the card holds the call sent, not its own price";
+    EXPECT_EQ(card->lostText(), paidCallLostText());
+    EXPECT_TRUE(otherWork->canSend());
+    EXPECT_GE(followed, 1);
+
+    // Checked from the card: while it travels the batch shows it on its way and sends nothing itself.
+    std::vector<std::optional<QString>> sent;
+    Completion<bool> answer;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        sent.push_back(receipt.operationID);
+        (void)co_await answer.wait();
+    };
+    auto checking = card->checkAgain(sender);
+    EXPECT_TRUE(batch->isSending());
+    EXPECT_EQ(run(batch->checkAgain(sender)), PaidCallEnd::onItsWay);
+    answer.complete(true);
+    EXPECT_EQ(run(std::move(checking)), PaidCallEnd::answered);
+    EXPECT_EQ(sent, (std::vector<std::optional<QString>>{QStringLiteral("op-1")}));
+    // Settled everywhere: nothing held, nothing kept.
+    EXPECT_FALSE(batch->isLost());
+    EXPECT_FALSE(batch->isSending());
+    EXPECT_FALSE(batch->receipt().has_value());
+    EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
+    EXPECT_TRUE(otherWork->canSend());
+}
+
+TEST(PaidCallOneWork, MakeAnotherFromOneButtonLetsTheOthersGoToo)
+{
+    PaidCallFixture fixture;
+    auto first = fixture.quotedCall();
+    auto second = fixture.quotedCall();
+    ASSERT_EQ(lostSend(*first), PaidCallEnd::lost);
+    ASSERT_TRUE(second->isLost());
+    second->makeAnother();
+    EXPECT_FALSE(first->isLost());
+    EXPECT_FALSE(second->isLost());
+    // The set-aside call stays listed; a new button of that work finds nothing held.
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+    EXPECT_FALSE(fixture.quotedCall()->pickUpKept());
+}
+
+TEST(PaidCallAccounts, AHeldCallIsOfferedOnlyWhileItsAccountIsSignedIn)
+{
+    PaidCallFixture fixture;
+    std::optional<QString> account = QStringLiteral("account-a");
+    fixture.model->hooks().paidCallAccount = [&] { return account; };
+    auto held = fixture.quotedCall();
+    ASSERT_EQ(lostSend(*held), PaidCallEnd::lost);
+    ASSERT_EQ(fixture.onDisk().size(), 1u);
+    EXPECT_EQ(fixture.onDisk().front().account, QStringLiteral("account-a"));
+
+    // Another account: the road opened anew finds nothing, and the call held from before is never sent through it.
+    account = QStringLiteral("account-b");
+    PaidCall opened(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
+    EXPECT_FALSE(opened.pickUpKept());
+    EXPECT_FALSE(fixture.model->savedWork().keptReceipt(QStringLiteral("tool"), QStringLiteral("sheet-1")));
+    int sent = 0;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        ++sent;
+        co_return;
+    };
+    EXPECT_EQ(run(held->checkAgain(sender)), PaidCallEnd::refused);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(paidCallRefusalText(held->lastFailure()), paidCallOfAnotherAccountText());
+    EXPECT_FALSE(held->isLost());
+    // Still kept, for Activity and for that account.
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+    // Signed out: nothing is offered either.
+    account.reset();
+    EXPECT_FALSE(PaidCall(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1")).pickUpKept());
+
+    // Its own account signed in again: offered, and checked once under its operation id.
+    account = QStringLiteral("account-a");
+    PaidCall back(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
+    ASSERT_TRUE(back.pickUpKept());
+    EXPECT_EQ(back.quote(), (PaidCallQuote{12, QStringLiteral("op-1")}));
+    EXPECT_EQ(run(back.checkAgain(sender)), PaidCallEnd::answered);
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(fixture.onDisk().empty());
+}
+
+TEST(PaidCallAccounts, AReceiptWrittenBeforeReceiptsNamedTheirAccountIsOfferedAsBefore)
+{
+    PaidCallFixture fixture;
+    auto held = fixture.quotedCall();
+    ASSERT_EQ(lostSend(*held), PaidCallEnd::lost);
+    EXPECT_FALSE(fixture.onDisk().front().account.has_value());
+    fixture.model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    EXPECT_TRUE(PaidCall(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1")).pickUpKept());
+}
+
 TEST(PaidCallOutcomes, AReceiptThatCannotBeWrittenSendsNothing)
 {
     PaidCallFixture fixture;

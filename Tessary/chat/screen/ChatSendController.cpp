@@ -705,7 +705,8 @@ void ChatSendController::pickUpLostDeliveries()
     if (!m_services.savedWork)
         return;
     for (const ConfirmedCallReceipt &receipt : m_services.savedWork->confirmedCallReceipts()) {
-        if (receipt.road != QLatin1String(kSendRoad))
+        // Another account's delivery waits for that account.
+        if (receipt.road != QLatin1String(kSendRoad) || !m_services.savedWork->isOfCurrentAccount(receipt))
             continue;
         const QString key = receipt.roadKey.value_or(QString());
         const QUuid id = key.contains(QLatin1Char('#')) ? QUuid() : QUuid::fromString(key);

@@ -38,6 +38,7 @@ ConfirmedCallReceipt ConfirmedCallReceipt::decode(const JSONValue &value)
             reader.fail("context", "is not an object");
         receipt.context = *context->asObject();
     }
+    receipt.account = reader.optionalString("account");
     return receipt;
 }
 
@@ -68,6 +69,7 @@ JSONValue ConfirmedCallReceipt::toJSON() const
     json::put(object, "roadKey", roadKey);
     if (context)
         object.emplace(QStringLiteral("context"), JSONValue(*context));
+    json::put(object, "account", account);
     return JSONValue(std::move(object));
 }
 

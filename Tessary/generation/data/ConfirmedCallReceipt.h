@@ -39,6 +39,10 @@ struct ConfirmedCallReceipt {
     std::optional<QString> road;
     std::optional<QString> roadKey;
     std::optional<JSONValue::Object> context;
+    // The account a paid road's call was made under (the digest that keys the account's own state, never a
+    // credential): its road offers it only while that account is signed in. None on the Create screen's receipts and
+    // on those written before receipts named their account.
+    std::optional<QString> account;
 
     // Strict, as the recovery queue's entries: none when a required member is missing, null or of another type, an
     // optional one has the wrong type, or the kind is not one of the four raw values.

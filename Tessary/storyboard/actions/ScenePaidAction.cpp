@@ -118,13 +118,7 @@ bool receiptNotWritten(const std::exception_ptr &failure)
 
 QString refusalText(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PaidCallRefusal &refusal) {
-        return refusal.message();
-    } catch (...) {
-    }
-    return actionFailureMessage(failure);
+    return paidCallRefusalText(failure).value_or(actionFailureMessage(failure));
 }
 
 // What a kept receipt carries besides the call, for the action to show and take the answer in.
@@ -521,6 +515,33 @@ void ScenePaidAction::usePaidCall(const QString &storedKey)
     // Another request's call: the held one stays kept under its own key for the next quote of that key.
     delete m_paid;
     m_paid = new PaidCall(m_savedWork, QString::fromLatin1(kPaidRoad), storedKey, this);
+    connect(m_paid, &PaidCall::followedElsewhere, this, &ScenePaidAction::followPaidCall);
+}
+
+void ScenePaidAction::followPaidCall()
+{
+    // A run of its own follows the call itself.
+    if (m_busy)
+        return;
+    // A price asked meanwhile is for a request that is no longer the one to confirm.
+    ++m_quoteSerial;
+    if (m_paid->isLost() || m_paid->isSending()) {
+        // Held by another button of the same work: Check again here checks that one.
+        setComplete(false);
+        showHeld();
+        return;
+    }
+    // Settled or set aside where it was checked: the next request is priced anew.
+    m_receipt.reset();
+    setPending(false);
+    setError(std::nullopt);
+    setPrice(Price::of(Price::Kind::unknown));
+    if (!m_lastQuote)
+        return;
+    [](QPointer<ScenePaidAction> self, QuoteRequest again) -> QCoro::Task<> {
+        if (self)
+            co_await self->quote(again.action, again.parameters, again.threadID, again.scope, again.key, again.call);
+    }(QPointer<ScenePaidAction>(this), *m_lastQuote);
 }
 
 bool ScenePaidAction::takeUpStoredReceipt(const QString &storedKey, const QString &action, const QString &threadID)

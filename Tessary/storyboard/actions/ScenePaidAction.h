@@ -27,6 +27,8 @@ struct ConfirmedCallReceipt;
 // ended. A request whose answer (or whose turn's end) was lost stays held, on disk and in Activity: the next quote
 // under the same four parts picks it up, and a run then checks it again (the same op_id and expected cost, or the
 // turn it was answered with) instead of paying for it twice; makeAnother() lets it go for a new, charged request.
+// Every action of the same four parts holds the same request: one held by another (a batch and a card drawing one
+// reference) shows held here too, and once it is checked and settled there this one is priced anew.
 // An action that goes away while its turn is followed stops following it; the receipt stays with the turn.
 // A refused request is priced anew. A receipt that earlier versions kept in the defaults is moved into the saved
 // work by the first quote that finds it. A plain object owned by its caller; the defaults, the sleeper and the saved
@@ -168,6 +170,8 @@ private:
     };
     // The paid call of the stored key, made anew (and the held request picked up) when the key changes.
     void usePaidCall(const QString &storedKey);
+    // The paid call's held request changed by another button's doing: shown held, or priced anew once settled.
+    void followPaidCall();
     // Moves a confirmed receipt an earlier version kept in the defaults into the saved work; false when it is there
     // and could not be moved (nothing may be sent then).
     bool takeUpStoredReceipt(const QString &storedKey, const QString &action, const QString &threadID);

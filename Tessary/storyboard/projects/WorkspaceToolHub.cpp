@@ -118,6 +118,10 @@ WorkspaceToolHub *WorkspaceToolHub::attach(AppModel &model)
         throw std::logic_error("WorkspaceToolHub needs StoryboardProjects attached first");
     auto *hub = new WorkspaceToolHub(model, *projects);
     model.addFeature(hub);
+    // The paid roads' receipts name the account that keys every per-account state.
+    model.hooks().paidCallAccount = [held = QPointer<WorkspaceToolHub>(hub)]() -> std::optional<QString> {
+        return held ? held->accountScope() : std::nullopt;
+    };
     return hub;
 }
 

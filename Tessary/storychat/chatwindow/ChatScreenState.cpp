@@ -63,6 +63,7 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, StoryChatSession::Records::perThread, this);
     m_session->setSavedWork(&model.savedWork());
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
+    m_decisions->setSavedWork(&model.savedWork());
     // A priced choice names its price to a service that takes it, so that a changed price is refused, not charged.
     m_decisions->acceptsExpectedCost = [model = QPointer<AppModel>(&model)] {
         const WorkspaceToolHub *hub = model ? WorkspaceToolHub::of(*model) : nullptr;

@@ -39,6 +39,7 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
     m_agentRun = new AgentRunState(this);
     m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
+    m_decisions->setSavedWork(&model.savedWork());
     m_scopeWatch = new AccountScopeWatch(model, this);
     connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, [this] {
         emit accountChanged();

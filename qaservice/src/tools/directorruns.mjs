@@ -37,6 +37,13 @@ function resetRuns() {
   runs.byOp = new Map();
   runs.violations = [];
   runs.legacyStarts = false;
+  // Whether agent_run's input schema lists op_id (an older service's start takes none); read as a session lists
+  // its tools, so it is steered before the program connects.
+  runs.startTakesOpID = true;
+  // The next status reads that answer an error result instead, and the next confirmed starts the service loses
+  // before carrying them out (answered as started, nothing run or charged: a lost reply then hides it).
+  runs.failStatusReads = 0;
+  runs.ignoreStarts = 0;
 }
 resetRuns();
 
@@ -134,18 +141,19 @@ export function register(server, { state }) {
     state.onReset(resetRuns);
   }
 
+  const runSchema = {
+    storyboard_id: z.any().optional(),
+    action: z.any().optional(),
+    confirm: z.boolean().optional(),
+    expected_cost: z.number().optional(),
+  };
+  if (runs.startTakesOpID) runSchema.op_id = z.string().optional();
   registerWorkspaceTool(
     server,
     'agent_run',
     {
       description: "A film's director run: its status, its price, or its start at the confirmed price.",
-      inputSchema: {
-        storyboard_id: z.any().optional(),
-        action: z.any().optional(),
-        confirm: z.boolean().optional(),
-        expected_cost: z.number().optional(),
-        op_id: z.string().optional(),
-      },
+      inputSchema: runSchema,
     },
     async (args) => {
       runs.calls.push(args);
@@ -153,6 +161,10 @@ export function register(server, { state }) {
       const film = filmOf(storyboard_id);
       followDirectedFilm(storyboard_id, film);
       if (action === 'status') {
+        if (runs.failStatusReads > 0) {
+          runs.failStatusReads -= 1;
+          return errorResult('INTERNAL', 'The run status could not be read.');
+        }
         const answer = { pending_scenes: film.pendingAsText ? String(film.pending) : film.pending, quote_total_credits: film.price };
         if (film.run) answer.run = film.run;
         if (film.eta !== undefined) answer.eta_minutes = film.eta;
@@ -166,6 +178,10 @@ export function register(server, { state }) {
       if (film.pending <= 0) return errorResult('NOTHING_TO_SHOOT', 'There is nothing to shoot.');
       if (confirm === true) {
         if (expected_cost !== film.price) return text({ ...price(film), started: false });
+        if (runs.ignoreStarts > 0) {
+          runs.ignoreStarts -= 1;
+          return text({ started: true, op_id: op_id ?? null });
+        }
         shootDirectedFilm(storyboard_id, startRun(film, storyboard_id, op_id, film.price));
         return text({ started: true, op_id: op_id ?? null });
       }
@@ -191,7 +207,8 @@ export function register(server, { state }) {
 
 // POST /__director-runs (loopback only), each member optional: {"films": {storyboard id: {pending, pendingAsText,
 // price, ceiling, share (null: worked out), eta, assigned (true, false or null = unsaid), agentID, run}},
-// "legacyStarts": bool}. GET
+// "legacyStarts": bool, "startTakesOpID": bool (false: the start's schema lists no op_id, for the sessions made
+// after it), "failStatusReads": count, "ignoreStarts": count}. GET
 // shows the agent_run calls, the runs started and the violations.
 export function directorRunRoutes() {
   return featureControlRoute('/__director-runs', {
@@ -206,6 +223,12 @@ export function directorRunRoutes() {
         }
       }
       if (typeof body.legacyStarts === 'boolean') runs.legacyStarts = body.legacyStarts;
+      if (typeof body.startTakesOpID === 'boolean') runs.startTakesOpID = body.startTakesOpID;
+      for (const counter of ['failStatusReads', 'ignoreStarts']) {
+        if (body[counter] === undefined) continue;
+        if (!Number.isInteger(body[counter]) || body[counter] < 0) throw new SteeringRefusal(`${counter} must be a count`);
+        runs[counter] = body[counter];
+      }
     },
   });
 }

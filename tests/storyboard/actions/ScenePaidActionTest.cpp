@@ -642,8 +642,11 @@ TEST(ScenePaidAction, SixtyStatusRequestsThenTheNextRunPollsTheSameTurn)
     EXPECT_TRUE(restarted.lost());
     run(restarted.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
     EXPECT_EQ(fixture.log.first(), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"));
-    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
+    // No paid request: the first action, which held the same request, only prices anew once it was settled.
+    for (const QString &sent : fixture.log)
+        EXPECT_FALSE(sent.startsWith(u"storychat_production_action") && sent.contains(u"\"confirm\":true")) << sent.toStdString();
     EXPECT_TRUE(restarted.complete());
+    EXPECT_FALSE(fixture.paid.pending());
     EXPECT_FALSE(fixture.kept());
 }
 
@@ -824,10 +827,47 @@ TEST(ScenePaidAction, ARequestOnItsWayIsNotSentAgainFromAnotherButton)
     run(std::move(running));
     EXPECT_TRUE(fixture.paid.complete());
     EXPECT_FALSE(fixture.kept());
-    // Once it ended, the other button prices anew.
-    run(other.quote(kPaidAction, PaidActionFixture::language(), kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
-    EXPECT_FALSE(other.pending());
+    // Once it ended, the other button prices anew by itself.
+    EXPECT_TRUE(waitUntil([&] { return !other.pending() && other.price() == ScenePaidAction::Price::exactly(25); }));
+    EXPECT_EQ(other.error(), std::nullopt);
     EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 3);
+}
+
+// A request held by one action (a batch item) is held by every action of the same four parts (a card): the card shows
+// it lost, checks it again under its op_id, and the first action lets it go once it is settled.
+TEST(ScenePaidAction, ARequestLostFromOneActionIsHeldAndSettledFromAnother)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    ScenePaidAction card(fixture.defaults, fixture.sleeper, &fixture.savedWork());
+    run(card.quote(kPaidAction, PaidActionFixture::language(), kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    ASSERT_EQ(card.price(), ScenePaidAction::Price::exactly(25));
+    ASSERT_FALSE(card.pending());
+    fixture.thrown[QStringLiteral("storychat_production_action")] =
+        std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")));
+    fixture.confirm(25);
+    ASSERT_TRUE(fixture.paid.lost());
+    const JSONValue sentID = fixture.lastArguments(QStringLiteral("storychat_production_action"))["op_id"];
+    EXPECT_TRUE(card.lost());
+    EXPECT_TRUE(card.pending());
+    EXPECT_EQ(card.error(), paidCallLostText());
+    EXPECT_EQ(card.price(), ScenePaidAction::Price::exactly(25));
+
+    fixture.thrown.erase(QStringLiteral("storychat_production_action"));
+    fixture.answerDefaults();
+    run(card.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    EXPECT_TRUE(card.complete());
+    // Confirmed twice in all, both under the op_id first sent.
+    QStringList confirmed;
+    for (const QString &sent : fixture.log) {
+        if (sent.startsWith(u"storychat_production_action") && sent.contains(u"\"confirm\":true"))
+            confirmed << sent;
+    }
+    ASSERT_EQ(confirmed.size(), 2);
+    for (const QString &sent : confirmed)
+        EXPECT_TRUE(sent.contains(sentID.asString().value_or(QStringLiteral("?")))) << sent.toStdString();
+    EXPECT_FALSE(fixture.kept());
+    EXPECT_TRUE(waitUntil([&] { return !fixture.paid.pending() && !fixture.paid.lost(); }));
 }
 
 TEST(ScenePaidAction, DuplicateAnswers)

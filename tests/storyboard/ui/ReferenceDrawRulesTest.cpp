@@ -57,23 +57,17 @@ TEST(ReferenceDrawRules, ProposalIdsAndSuggestionsOfCards)
         QStringLiteral("A corner bakery"));
 }
 
-TEST(ReferenceDrawRules, ReceiptKeysHoldNoNulNorPromptAndFollowProposalAndModel)
+TEST(ReferenceDrawRules, ReceiptKeysHoldNoNulNorPromptAndFollowTheProposalOnly)
 {
     const QString id = slot("Tram", "An old green tram with lit windows").id();
-    const QString key = referenceReceiptKey(QStringLiteral("batch-ref"), id, QStringLiteral("flux-pro"));
+    const QString key = referenceReceiptKey(id);
     EXPECT_FALSE(key.contains(QChar(u'\0')));
     EXPECT_FALSE(key.contains(QLatin1String("green tram")));
-    EXPECT_TRUE(key.startsWith(QLatin1String("batch-ref:")));
-    EXPECT_TRUE(key.endsWith(QLatin1String(":flux-pro")));
-    EXPECT_EQ(key, referenceReceiptKey(QStringLiteral("batch-ref"), slot("Tram", "An old green tram with lit windows").id(),
-                       QStringLiteral("flux-pro")));
-    EXPECT_NE(key, referenceReceiptKey(QStringLiteral("batch-ref"), slot("Tram", "A red tram").id(), QStringLiteral("flux-pro")));
-    EXPECT_NE(key, referenceReceiptKey(QStringLiteral("batch-ref"), id, QStringLiteral("other")));
-    EXPECT_NE(key, referenceReceiptKey(QStringLiteral("ref"), id, QStringLiteral("flux-pro")));
-    // Without a model the key ends with ":".
-    EXPECT_TRUE(referenceReceiptKey(QStringLiteral("ref"), id, std::nullopt).endsWith(u':'));
-    // A model name that could reshape a settings key is hashed too.
-    EXPECT_FALSE(referenceReceiptKey(QStringLiteral("ref"), id, QStringLiteral("a/b")).contains(u'/'));
+    EXPECT_TRUE(key.startsWith(QLatin1String("ref:")));
+    // The batch (a slot's id) and the card (its suggestion's id) find one held draw.
+    EXPECT_EQ(key, referenceReceiptKey(referenceSuggestionID(slot("Tram", "An old green tram with lit windows").jsonValue())));
+    EXPECT_NE(key, referenceReceiptKey(slot("Tram", "A red tram").id()));
+    EXPECT_NE(key, referenceReceiptKey(slot("Tram ", "An old green tram with lit windows").id()));
 }
 
 TEST(ReferenceDrawRules, TheModelAndParametersOfADraw)

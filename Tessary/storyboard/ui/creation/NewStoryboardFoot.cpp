@@ -175,6 +175,8 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
     }
     if (m_paid->isLost())
         m_localError = m_paid->lostText();
+    else if (const std::optional<QString> refusal = paidCallRefusalText(m_paid->lastFailure()))
+        m_localError = *refusal;
     else
         m_localError = m_model ? m_model->localized(
                            QStringLiteral("Vemaris could not create the storyboard. Check the connection and try again."))

@@ -119,7 +119,7 @@ JSONValue::Object ReferenceDrawPanel::drawParameters() const
 
 QString ReferenceDrawPanel::receiptKey() const
 {
-    return referenceReceiptKey(QStringLiteral("ref"), referenceSuggestionID(m_setup.suggestion), chosenProvider());
+    return referenceReceiptKey(referenceSuggestionID(m_setup.suggestion));
 }
 
 bool ReferenceDrawPanel::stillWaiting() const

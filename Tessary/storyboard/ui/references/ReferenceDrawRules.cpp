@@ -39,11 +39,9 @@ JSONValue referenceSuggestion(const StoryboardReferenceCard &card)
         {QStringLiteral("asset_type"), JSONValue(card.kind)}});
 }
 
-QString referenceReceiptKey(const QString &prefix, const QString &suggestionID,
-    const std::optional<QString> &imageProvider)
+QString referenceReceiptKey(const QString &suggestionID)
 {
-    const QString model = imageProvider && !imageProvider->isEmpty() ? defaultsKeyPart(*imageProvider) : QString();
-    return prefix + u':' + defaultsKeyPart(suggestionID) + u':' + model;
+    return QStringLiteral("ref:") + defaultsKeyPart(suggestionID);
 }
 
 std::optional<QString> chosenImageProvider(const std::optional<QString> &picked,

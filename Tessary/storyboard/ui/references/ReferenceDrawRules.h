@@ -23,11 +23,10 @@ namespace tessary {
 // "prompt", its kind as "asset_type".
 [[nodiscard]] JSONValue referenceSuggestion(const StoryboardReferenceCard &card);
 
-// The receipt key of a draw: `prefix` ("ref" for the draw panel, "batch-ref" for the batch), ":", the proposal id
-// through defaultsKeyPart (its SHA-256 hex: the id holds a NUL and a whole prompt, which must not enter a key), ":"
-// and the image model (through defaultsKeyPart; empty without one).
-[[nodiscard]] QString referenceReceiptKey(const QString &prefix, const QString &suggestionID,
-    const std::optional<QString> &imageProvider);
+// The receipt key of a draw, the same for every button that draws that reference (the batch, the card, the
+// inspector), whatever model it picked: "ref:" and the proposal id through defaultsKeyPart (its SHA-256 hex: the id
+// holds a NUL and a whole prompt, which must not enter a key). The paid action's key adds the account and the film.
+[[nodiscard]] QString referenceReceiptKey(const QString &suggestionID);
 
 // The image model a draw uses: the one picked in the panel, else the project's, else the first offered; none.
 [[nodiscard]] std::optional<QString> chosenImageProvider(const std::optional<QString> &picked,

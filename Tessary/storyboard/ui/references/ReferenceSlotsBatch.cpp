@@ -109,7 +109,7 @@ QCoro::Task<bool> ReferenceSlotsBatch::quote(std::vector<StoryboardReferenceSlot
         JSONValue::Object parameters{{QStringLiteral("suggestion"), slot.jsonValue()}};
         if (imageProvider)
             parameters.emplace(QStringLiteral("image_provider"), JSONValue(*imageProvider));
-        const QString target = referenceReceiptKey(QStringLiteral("batch-ref"), slot.id(), imageProvider);
+        const QString target = referenceReceiptKey(slot.id());
         auto *action = new ScenePaidAction(*m_defaults, *m_sleeper, m_model ? &m_model->savedWork() : nullptr, this);
         const QPointer<ScenePaidAction> held(action);
         co_await action->quote(QString::fromLatin1(kAction), std::move(parameters), *thread, *scope, target,

@@ -8,6 +8,7 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -55,7 +56,14 @@ SceneShootModel::Services SceneShootModel::Services::of(AppModel &model)
         co_await rendering->startSceneGeneration(std::move(scene), std::move(extras), std::move(operationID), cost);
     };
     services.savedWork = &model.savedWork();
+    if (const StoryboardProjects *projects = StoryboardProjects::of(model))
+        services.filmID = projects->selectedStoryboardID().value_or(QString());
     return services;
+}
+
+QString SceneShootModel::receiptKey(const QString &filmID, const QString &sceneUID, Mode mode)
+{
+    return filmID + u'|' + sceneUID + (mode == Mode::edit ? QStringLiteral("|edit") : QStringLiteral("|force"));
 }
 
 SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services services, QObject *parent)
@@ -64,7 +72,7 @@ SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services serv
     , m_mode(mode)
     , m_services(std::move(services))
     , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("scene.shoot"),
-          m_scene.uid + (m_mode == Mode::edit ? QStringLiteral("|edit") : QStringLiteral("|force"))))
+          receiptKey(m_services.filmID, m_scene.uid, m_mode)))
 {
     if (m_paid->pickUpKept()) {
         const ConfirmedCallReceipt &held = *m_paid->receipt();

@@ -45,11 +45,17 @@ public:
         std::function<QCoro::Task<>(StoryboardScene scene, JSONValue::Object extras, QString operationID, double cost)> start;
         // Keeps the receipts of confirmed shots across a quit; none: they live in the model only.
         QPointer<SavedWork> savedWork;
+        // The film the scene belongs to (the open one): a shot is held for its own film's scene only, as films
+        // may share scene uids.
+        QString filmID;
 
         [[nodiscard]] static Services of(AppModel &model);
     };
 
-    // A shot of this scene and mode whose answer was lost before comes back lost.
+    // "<film>|<scene uid>|force" or "...|edit": the key a shot's receipt is kept under (with the account it names).
+    [[nodiscard]] static QString receiptKey(const QString &filmID, const QString &sceneUID, Mode mode);
+
+    // A shot of this film's scene and mode whose answer was lost before comes back lost.
     SceneShootModel(StoryboardScene scene, Mode mode, Services services, QObject *parent = nullptr);
     ~SceneShootModel() override;
 
