@@ -118,6 +118,7 @@ QCoro::Task<> DirectorDecisions::load(QString threadID, QStringList messageIDs, 
     const QString token = newUUIDText();
     m_identity = token;
     std::vector<Card> cards;
+    QSet<QString> resolved;
     for (const QString &messageID : messageIDs) {
         std::optional<JSONValue> presentation;
         try {
@@ -132,9 +133,49 @@ QCoro::Task<> DirectorDecisions::load(QString threadID, QStringList messageIDs, 
             continue;
         if (auto card = Card::fromJSON(*presentation, messageID))
             cards.push_back(std::move(*card));
+        else if (isResolvedStop(*presentation))
+            resolved.insert(messageID);
     }
-    if (self && m_identity == token)
-        setOpen(std::move(cards));
+    if (!self || m_identity != token)
+        co_return;
+    settleResolved(threadID, resolved);
+    setOpen(std::move(cards));
+}
+
+bool DirectorDecisions::isResolvedStop(const JSONValue &presentation)
+{
+    if (directorvalues::memberText(presentation, "card_type") != QLatin1String("agent_stop"))
+        return false;
+    const JSONValue &metadata = presentation["metadata"];
+    const JSONValue *status = metadata.isObject() ? metadata.find("status") : nullptr;
+    const std::optional<QString> text = status ? status->plainText() : std::nullopt;
+    return text && *text != QLatin1String("open");
+}
+
+void DirectorDecisions::settleResolved(const QString &threadID, const QSet<QString> &resolved)
+{
+    if (!m_savedWork || resolved.isEmpty())
+        return;
+    // A held resolution of a card the service shows resolved was taken: the read settles it (there is no card left
+    // to check it from).
+    std::vector<QUuid> settled;
+    for (const ConfirmedCallReceipt &receipt : m_savedWork->confirmedCallReceipts()) {
+        if (receipt.road != QLatin1String(kResolutionRoad) || !m_savedWork->isOfCurrentAccount(receipt)
+            || paidReceiptOnItsWay(m_savedWork, receipt.id))
+            continue;
+        const auto thread = receipt.arguments.find(QStringLiteral("thread_id"));
+        const auto parameters = receipt.arguments.find(QStringLiteral("parameters"));
+        if (thread == receipt.arguments.end() || thread->second.plainText() != threadID
+            || parameters == receipt.arguments.end() || !parameters->second.isObject())
+            continue;
+        const std::optional<QString> message = parameters->second["message_id"].plainText();
+        if (message && resolved.contains(*message))
+            settled.push_back(receipt.id);
+    }
+    for (const QUuid &id : settled) {
+        if (m_savedWork)
+            m_savedWork->forgetReceipt(id);
+    }
 }
 
 QCoro::Task<JSONValue> DirectorDecisions::readPresentation(QString threadID, QString messageID,

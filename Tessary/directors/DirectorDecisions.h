@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -90,7 +91,8 @@ public:
     [[nodiscard]] static QString receiptKey(const QString &scope, const QString &threadID, const QString &cardID);
 
     void reset();
-    // Reads every stop message's presentation and publishes the open cards; a newer load or a reset drops it.
+    // Reads every stop message's presentation and publishes the open cards; a newer load or a reset drops it. A held
+    // resolution of a card the service now shows resolved is settled by the read.
     QCoro::Task<> load(QString threadID, QStringList messageIDs, WorkspaceToolCaller toolCaller);
     // Resolves a card with an option (none dismisses it). Returns the command to send to the director next, or none.
     // Never throws; failures go to `error`.
@@ -111,6 +113,8 @@ private:
     // A resolution an earlier version kept in the settings.
     [[nodiscard]] std::optional<Receipt> readReceipt(const QString &key) const;
     PaidCall &paidCallFor(const QString &key);
+    [[nodiscard]] static bool isResolvedStop(const JSONValue &presentation);
+    void settleResolved(const QString &threadID, const QSet<QString> &resolved);
     // Follows a resolution's turn to its end and reads its result.
     QCoro::Task<JSONValue> followTurn(QString turn, WorkspaceToolCaller toolCaller);
     QCoro::Task<JSONValue> sendPaidResolution(Card card, int option, std::optional<Option> chosen, QString threadID,

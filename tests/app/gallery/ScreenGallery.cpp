@@ -73,6 +73,7 @@
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/KeepingNotices.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -162,6 +163,7 @@
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatDecisionAnswers.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/workspace/StoryChatNewFilm.h"
 #include "Tessary/storychat/workspace/StoryChatStagePane.h"
@@ -442,6 +444,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("referenceDraw"),
             QStringLiteral("Rainy Street's board: the draw panel of its first proposal with the model picker and the "
                            "priced draw button, and the row of its proposals priced as one batch")},
+        {QStringLiteral("referenceDrawHeld"),
+            QStringLiteral("Rainy Street's first proposal drawn by the batch, its answer lost: the card's draw panel "
+                           "holds the same call, with Check again, Make another and the lost text")},
         {QStringLiteral("castLibrary"),
             QStringLiteral("Rainy Street's sheet of characters from the person's other films: the lighthouse keeper with "
                            "her picture, her film and Use · free")},
@@ -1048,6 +1053,8 @@ public:
             return scriptStepEditor();
         if (scene.id == u"referenceDraw")
             return referenceDraw();
+        if (scene.id == u"referenceDrawHeld")
+            return referenceDrawHeld();
         if (scene.id == u"castLibrary")
             return castLibrary();
         if (scene.id == u"characterDraw")
@@ -3110,6 +3117,66 @@ private:
         std::function<void()> undo = std::move(screen.undo);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, quoting, undo] {
                           delete held.data();
+                          if (undo)
+                              undo();
+                      }};
+    }
+
+    // The seeded storyboard open, and in a window of its own the draw panel of its first proposal once the batch's
+    // draw of that proposal was kept with its answer lost: the panel holds that call. The undo lets the kept call go,
+    // closes the window and the storyboard.
+    Staged referenceDrawHeld()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const WorkspaceToolHub *hub = WorkspaceToolHub::of(m_model);
+        if (!projects || !hub)
+            return screen;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardReferenceSlot> proposals = projects->storyboardReferenceBoard().referenceSlots;
+        const std::optional<QString> film = projects->selectedStoryboardID();
+        const std::optional<QString> scope = hub->accountScope();
+        if (proposals.empty() || !film || !scope)
+            return screen;
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        auto *panel = new ReferenceDrawPanel(m_model, {*film, proposals.front().jsonValue(), std::nullopt, [] {}, false}, host);
+        layout->addWidget(panel);
+        layout->addStretch(1);
+        host->resize(520, 300);
+        host->show();
+        PaidProductionButton *draw = panel->drawButton();
+        waitFor([draw] { return draw && draw->priceCredits().has_value() && draw->thread().has_value(); },
+            std::chrono::seconds(20));
+        if (!draw || !draw->priceCredits() || !draw->thread())
+            return aloneOver(host, std::move(screen));
+        // The batch's confirmed draw of the same proposal, kept as it went out; its answer never came.
+        const double credits = *draw->priceCredits();
+        const QString opID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        ConfirmedCallReceipt kept = newPaidReceipt(QStringLiteral("storychat_production_action"),
+            {{QStringLiteral("thread_id"), JSONValue(*draw->thread())}, {QStringLiteral("action"), JSONValue("generate_reference")},
+                {QStringLiteral("parameters"), JSONValue(panel->drawParameters())}, {QStringLiteral("confirm"), JSONValue(true)},
+                {QStringLiteral("op_id"), JSONValue(opID)}},
+            opID, credits, QDateTime::currentDateTimeUtc());
+        kept.providerName = QStringLiteral("Vemaris");
+        kept.road = QStringLiteral("scene.paid");
+        kept.roadKey = ScenePaidAction::receiptKey(QStringLiteral("generate_reference"), *draw->thread(), *scope,
+            panel->receiptKey());
+        kept.context = JSONValue::Object{{QStringLiteral("credits"), JSONValue(credits)}};
+        (void)keepPaidReceipt(&m_model.savedWork(), kept);
+        waitFor([draw] { return draw && draw->makeAnotherButton()->isVisible(); }, std::chrono::seconds(10));
+        QPointer<QWidget> held(host);
+        QPointer<SavedWork> savedWork(&m_model.savedWork());
+        const QUuid id = kept.id;
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, savedWork, id, undo] {
+                          delete held.data();
+                          if (savedWork)
+                              savedWork->forgetReceipt(id);
                           if (undo)
                               undo();
                       }};

@@ -18,6 +18,17 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/directors/AgentRunState.h"
+#include "Tessary/directors/DirectorDecisions.h"
+#include "Tessary/storychat/workspace/StoryChatDock.h"
+#include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
+#include "Tessary/settings/ActivityView.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/SeededStreet.h"
 
 #include <gtest/gtest.h>
@@ -319,9 +330,342 @@ private:
     bool m_relaunched = false;
 };
 
+// The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage
+// rail's References row pressed.
+ReferenceStep *openLighthouseReferences(RoadProgram &program)
+{
+    if (auto *consent = program.started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    program.root().openFilm(QStringLiteral("th-seed-lighthouse"));
+    StoryChatWorkspaceView *workspace = nullptr;
+    if (!waitUntil([&] { return (workspace = program.root().findChild<StoryChatWorkspaceView *>()) != nullptr
+                             && workspace->isVisible(); }, 30s))
+        return nullptr;
+    StoryChatStageRow *references = nullptr;
+    if (!waitUntil([&] {
+            for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
+                if (row->stage() == StoryChatStage::references && row->isEnabled())
+                    references = row;
+            }
+            return references != nullptr;
+        }, 30s))
+        return nullptr;
+    QTest::mouseClick(references, Qt::LeftButton);
+    ReferenceStep *step = nullptr;
+    waitUntil([&] {
+        StoryboardProductionView *production = workspace->stagePane()->productionView();
+        step = production && production->isVisible() ? production->referenceStep() : nullptr;
+        return step && step->isVisible() && !step->drawPanels().empty();
+    }, 30s);
+    return step;
+}
+
+// The references batch and a proposal's own card draw one picture: a batch item whose answer was lost is held on the
+// card too (Check again, no price asked), one check from the card settles it for both, and it is charged once.
+TEST(PaidRoadsSeamsProgramService, AReferenceBatchItemLostThenItsCardPressedIsChargedOnce)
+{
+    RoadProgram program;
+    // The lighthouse film's board proposes two references.
+    ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
+        const QJsonArray proposals{
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
+                {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
+                {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
+                {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
+                {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+            QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a69788"), proposals}}}})
+                .toJson(QJsonDocument::Compact));
+    }));
+    ReferenceStep *step = openLighthouseReferences(program);
+    ASSERT_NE(step, nullptr);
+    const QPointer<ReferenceDrawPanel> card = step->drawPanels().front();
+    const QString slot = referenceSuggestionID(card->setup().suggestion);
+    PaidProductionButton *draw = card->drawButton();
+    ASSERT_TRUE(waitUntil([&] { return draw->priceCredits().has_value() && draw->button()->isEnabled(); }, 30s))
+        << draw->button()->text().toStdString();
+    const double shown = *draw->priceCredits();
+    const auto ledger = [&] { return program.shown("/__paid-actions").value(QStringLiteral("ledger")).toObject(); };
+    const auto confirmedDraws = [&] {
+        std::vector<QString> opIDs;
+        for (const QJsonObject &sent : program.qa().toolArguments(QLatin1String("storychat_production_action"))) {
+            if (sent.value(QStringLiteral("action")) == QStringLiteral("generate_reference")
+                && sent.value(QStringLiteral("confirm")) == QJsonValue(true))
+                opIDs.push_back(sent.value(QStringLiteral("op_id")).toString());
+        }
+        return opIDs;
+    };
+
+    // The batch of every proposal, confirmed; the first item's answer is lost and the batch stops there.
+    program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    step->drawAllButton()->click();
+    StoryboardProductionView *production = program.root().findChild<StoryboardProductionView *>();
+    ASSERT_NE(production, nullptr);
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = production->confirmations().box(ProductionConfirmation::referenceBatch)) != nullptr; }, 30s));
+    QAbstractButton *go = nullptr;
+    for (QAbstractButton *each : question->buttons()) {
+        if (each->text().startsWith(QStringLiteral("Draw ")))
+            go = each;
+    }
+    ASSERT_NE(go, nullptr);
+    go->click();
+    ASSERT_TRUE(waitUntil([&] { return production->referenceBatch() && production->referenceBatch()->failure()
+                                    && !production->referenceBatch()->busy(); }, 60s));
+    ASSERT_EQ(confirmedDraws().size(), 1u);
+    ASSERT_EQ(ledger().size(), 1) << "the stand-in drew the lost item and charged it";
+    const QString charged = ledger().begin().key();
+    ASSERT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+
+    // The card of that proposal holds the same call: Check again, the price of the call sent, nothing new asked.
+    ASSERT_EQ(production->referenceBatch()->items().front().slot.id(), slot);
+    ASSERT_TRUE(waitUntil([&] { return card && card->drawButton()->label() == QStringLiteral("Check again")
+                                    && card->drawButton()->button()->isEnabled(); }, 30s))
+        << (card ? card->drawButton()->button()->text().toStdString() : std::string("the card went"));
+    card->drawButton()->button()->click();
+    EXPECT_EQ(card->drawButton()->confirmationDialog(), nullptr) << "Check again asks no price";
+    ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty(); }, 60s));
+    EXPECT_EQ(confirmedDraws(), (std::vector<QString>{charged, charged})) << "checked under the op id sent";
+    EXPECT_EQ(ledger().keys(), QStringList{charged}) << "charged once";
+    EXPECT_EQ(ledger().value(charged).toObject().value(QStringLiteral("credits")).toDouble(), shown);
+
+    // Settled everywhere: the batch's item holds nothing, and Activity lists nothing.
+    for (const ReferenceSlotsBatch::Item &item : production->referenceBatch()->items())
+        EXPECT_FALSE(item.action->lost());
+    program.root().navigator().open(AppTool::activity);
+    ActivityView *activity = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (activity = program.root().findChild<ActivityView *>()) != nullptr && activity->isVisible(); }, 30s));
+    EXPECT_TRUE(activity->cards(QStringLiteral("activity.keptCall")).isEmpty());
+}
+
+// Shoot all on a service whose start takes no operation id: the seeded Night Ferry, four scenes left at 120 credits.
+// The start's answer is lost and the read after it fails, so the start is held with Check again; Check again reads
+// the run first and starts again only when no run took the start and scenes are still to shoot.
+TEST(PaidRoadsSeamsProgramService, ShootAllsCheckAgainWithoutOperationIDReadsTheRunFirst)
+{
+    struct Case {
+        const char *name;
+        // The service lost the start before carrying it out.
+        bool startUntaken;
+        // The read Check again makes fails.
+        bool readFails;
+        size_t startsSent;
+        size_t runsCharged;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the run is going", false, false, 1, 1, false},
+        {"no run, scenes still pending", true, false, 2, 1, false},
+        {"the read fails", false, true, 1, 1, true},
+    };
+    static constexpr char kFerry[] = "6789a1c0f1e2d3c4b5a6978a";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadProgram program;
+        const auto directorRuns = [&](const QJsonObject &body) {
+            (void)program.qa().controlRequest("POST", QStringLiteral("/__director-runs"), QJsonDocument(body).toJson());
+        };
+        ASSERT_NO_FATAL_FAILURE(program.started.start([&](QAService &qa) {
+            (void)qa.controlRequest("POST", QStringLiteral("/__billing"), R"({"balance":500})");
+            (void)qa.controlRequest("POST", QStringLiteral("/__director-runs"), QJsonDocument(QJsonObject{
+                {QStringLiteral("startTakesOpID"), false},
+                {QStringLiteral("films"), QJsonObject{{QString::fromLatin1(kFerry), QJsonObject{{QStringLiteral("pending"), 4},
+                    {QStringLiteral("price"), 120}, {QStringLiteral("share"), 24}, {QStringLiteral("assigned"), true}}}}}}).toJson());
+        }));
+        StoryChatWorkspaceView *workspace = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openFilmFromPalette(program, QStringLiteral("Night Ferry"), workspace));
+        StoryChatStatusPanel *panel = workspace->statusPanel();
+        ASSERT_NE(panel, nullptr);
+        AgentRunState &run = *workspace->state().agentRun();
+        QAbstractButton *next = panel->nextStepButton();
+        ASSERT_TRUE(waitUntil([&] {
+            return workspace->state().agent() && run.pendingScenes() && !run.loading() && next->isEnabled()
+                && next->text().startsWith(u"Shoot all") && creditsShown(next->text());
+        }, 30s)) << next->text().toStdString();
+        const auto shown = [&] { return program.shown("/__director-runs"); };
+        const auto startsSent = [&] {
+            std::vector<QJsonObject> starts;
+            for (const QJsonValue &call : shown().value(QStringLiteral("calls")).toArray()) {
+                if (call[QStringLiteral("action")] == QStringLiteral("start") && call[QStringLiteral("confirm")] == true)
+                    starts.push_back(call.toObject());
+            }
+            return starts;
+        };
+        const auto statusReads = [&] {
+            qsizetype reads = 0;
+            for (const QJsonValue &call : shown().value(QStringLiteral("calls")).toArray())
+                reads += call[QStringLiteral("action")] == QStringLiteral("status");
+            return reads;
+        };
+
+        // The start confirmed at the price shown: its answer lost, the reads after it failing.
+        program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+        directorRuns({{QStringLiteral("failStatusReads"), 1000}, {QStringLiteral("ignoreStarts"), c.startUntaken ? 1 : 0}});
+        next->click();
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = panel->shootAllQuestion()) != nullptr; }, 30s));
+        QAbstractButton *shoot = nullptr;
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text().startsWith(u"Shoot for"))
+                shoot = button;
+        }
+        ASSERT_NE(shoot, nullptr);
+        shoot->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return run.hasLostStart() && !run.starting() && !run.loading() && next->isEnabled()
+                && next->text() == QStringLiteral("Check again");
+        }, 30s)) << next->text().toStdString();
+        ASSERT_EQ(startsSent().size(), 1u);
+        EXPECT_FALSE(startsSent().front().contains(QStringLiteral("op_id")));
+
+        // Check again: the run is read first (reads answer again, or still fail).
+        if (!c.readFails)
+            directorRuns({{QStringLiteral("failStatusReads"), 0}});
+        const qsizetype readsBefore = statusReads();
+        next->click();
+        ASSERT_TRUE(waitUntil([&] { return statusReads() > readsBefore && !run.starting(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return !run.loading() && run.hasLostStart() == c.held; }, 30s));
+        EXPECT_EQ(startsSent().size(), c.startsSent);
+        EXPECT_EQ(shown().value(QStringLiteral("started")).toArray().size(), qsizetype(c.runsCharged));
+        for (const QJsonValue &started : shown().value(QStringLiteral("started")).toArray())
+            EXPECT_EQ(started[QStringLiteral("cost")].toDouble(), 120.0);
+        if (c.held) {
+            EXPECT_EQ(next->text(), QStringLiteral("Check again"));
+            EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return run.isRunning(); }, 30s));
+            EXPECT_TRUE(program.model().savedWork().confirmedCallReceipts().empty());
+        }
+    }
+}
+
+// --- A director's decision on the film screen: the seeded lighthouse film ends with a stop whose recommended option
+// costs 13 credits; its capsule in the dock asks "Choose this option?" with the price, and the resolution goes through
+// the paid call (a lost one held and listed in Activity, the next choice of it checking it again).
+
+class BatchTableDecisionRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("storychat_production_action"); }
+    void steer(QAService &qa) override
+    {
+        qa.steer("/__workspace", QJsonObject{{"filmThreads", QJsonArray{QJsonObject{{"thread_id", kThread},
+            {"storyboard_id", "6789a1c0f1e2d3c4b5a69788"}, {"title", "The Lighthouse Keeper"},
+            {"messages", QJsonArray{
+                QJsonObject{{"id", "lh-1"}, {"role", "user"}, {"content", "A keeper waits out a storm."}},
+                QJsonObject{{"id", "lh-stop"}, {"role", "assistant"}, {"content", ""}, {"card_type", "agent_stop"}},
+            }}}}}});
+        qa.steer("/__directors", QJsonObject{{"cards", QJsonObject{{"lh-stop", QJsonObject{{"card_type", "agent_stop"},
+            {"metadata", QJsonObject{{"title", "Reshoot the storm?"}, {"scene_number", 3},
+                {"options", QJsonArray{QJsonObject{{"label", "Reshoot"}, {"cost_credits", 13}, {"primary", true}},
+                    QJsonObject{{"label", "Keep it"}, {"cost_credits", 0}}}}}}}}}}});
+    }
+    void reach(RoadProgram &program) override
+    {
+        m_relaunched = m_reached;
+        m_reached = true;
+        if (auto *consent = program.started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+        program.root().openFilm(QString::fromLatin1(kThread));
+        ASSERT_TRUE(waitUntil([&] { return (m_workspace = program.root().findChild<StoryChatWorkspaceView *>()) != nullptr
+                                        && m_workspace->isVisible(); }, 30s));
+        // Relaunched after a lost resolution the service carried out: the card reads resolved, which settles it.
+        if (m_relaunched)
+            return;
+        ASSERT_TRUE(waitUntil([&] { return m_workspace->dock()->banner()->isVisible(); }, 30s));
+        QTest::mouseClick(m_workspace->dock()->banner(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return capsule() != nullptr; }, 30s));
+    }
+    void fill(RoadProgram &) override { ASSERT_NO_FATAL_FAILURE(ask()); }
+    std::optional<double> priceShown() override { return m_confirm ? creditsShown(m_confirm->text()) : std::nullopt; }
+    void press() override
+    {
+        ASSERT_NE(m_confirm, nullptr);
+        QTest::mouseClick(m_confirm, Qt::LeftButton);
+    }
+    bool answered() override
+    {
+        return waitUntil([&] {
+            return decisions().open().empty() && !decisions().busyCard() && !kept()
+                && program->shown("/__directors").value(QStringLiteral("resolutions")).toArray().size() == 1;
+        }, 60s);
+    }
+    // Held: kept (Activity lists it), the card still open, the lost text shown where it is answered.
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            return kept() && !decisions().busyCard() && !decisions().open().empty()
+                && (m_relaunched || decisions().error() == paidCallLostText());
+        }, 60s);
+    }
+    // Refused for sure: nothing held, the card still open, and its option asks anew.
+    bool pricedAgain() override
+    {
+        if (!waitUntil([&] { return decisions().error() && !decisions().busyCard() && !kept() && capsule(); }, 30s))
+            return false;
+        ask();
+        return priceShown().has_value();
+    }
+    // The option chosen again: its question, then the held call sent again.
+    void checkAgain() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ask());
+        press();
+    }
+    void pressPaidAgain() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ask());
+        press();
+        QTest::mouseClick(capsule() ? static_cast<QWidget *>(capsule()) : m_workspace, Qt::LeftButton);
+        if (m_workspace->decisionQuestion())
+            m_workspace->decisionQuestion()->reject();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    bool settledAtLaunch() const override { return true; }
+    size_t confirmedCallsAfterRelaunch() const override { return 1; }
+    std::vector<Charge> charges() override { return listedCharges(*program, "/__directors", "charges", "credits"); }
+
+private:
+    static constexpr char kThread[] = "th-seed-lighthouse";
+    DirectorDecisions &decisions() const { return *m_workspace->state().decisions(); }
+    bool kept() const
+    {
+        for (const ConfirmedCallReceipt &receipt : program->model().savedWork().confirmedCallReceipts()) {
+            if (receipt.road == QLatin1String("director.stop"))
+                return true;
+        }
+        return false;
+    }
+    StoryChatDecisionCapsule *capsule() const
+    {
+        const QList<StoryChatDecisionCard *> cards = m_workspace->dock()->cards();
+        return cards.isEmpty() || cards.front()->optionButtons().isEmpty() ? nullptr : cards.front()->optionButtons().front();
+    }
+    // The option's capsule pressed: its question with the price.
+    void ask()
+    {
+        m_confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return capsule() && capsule()->isEnabled() && !decisions().busyCard(); }, 30s));
+        QTest::mouseClick(capsule(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return m_workspace->decisionQuestion() != nullptr; }, 10s));
+        for (QAbstractButton *button : m_workspace->decisionQuestion()->buttons()) {
+            if (button->text().startsWith(u"Reshoot"))
+                m_confirm = button;
+        }
+        ASSERT_NE(m_confirm, nullptr);
+    }
+
+    StoryChatWorkspaceView *m_workspace = nullptr;
+    QPointer<QAbstractButton> m_confirm;
+    bool m_reached = false;
+    bool m_relaunched = false;
+};
+
 const std::vector<RoadRow> &batchTableRoads()
 {
     static const std::vector<RoadRow> rows{
+        {"a director's decision option", [] { return std::make_unique<BatchTableDecisionRoad>(); }},
         {"a frames batch of two scenes", [] { return std::make_unique<BatchTableFramesRoad>(); }},
         {"a web scene card clip", [] { return std::make_unique<BatchTableWebCardClipRoad>(); }},
     };
