@@ -153,8 +153,9 @@ TEST(StoryboardUploadsService, TheAnswerOfThePutDecidesAndOnlySameOriginRedirect
             -1, "(no failure)", 2},
         {"moved to another origin", {{QStringLiteral("redirect"), QStringLiteral("other-origin")}}, 307,
             "Server error 307: Media upload failed.", 1},
-        {"plain http slot", {{QStringLiteral("redirect"), QStringLiteral("none")}, {QStringLiteral("slotScheme"), QStringLiteral("http")}},
-            0, "Vemaris did not return a secure upload slot.", 0},
+        // A plain http slot is taken only on this computer (the stand-in's loopback listener), as media links are.
+        {"plain http slot on this computer", {{QStringLiteral("redirect"), QStringLiteral("none")}, {QStringLiteral("slotScheme"), QStringLiteral("http")}},
+            -1, "(no failure)", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
