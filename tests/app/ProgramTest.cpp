@@ -308,7 +308,8 @@ std::vector<FeatureHooks> hookTable()
                 modelHook("generateSpeech", &AppModelHooks::generateSpeech),
                 modelHook("generatePortrait", &AppModelHooks::generatePortrait),
                 modelHook("generateReference", &AppModelHooks::generateReference),
-                modelHook("dropStoryboardBatchItem", &AppModelHooks::dropStoryboardBatchItem)}},
+                modelHook("dropStoryboardBatchItem", &AppModelHooks::dropStoryboardBatchItem),
+                modelHook("paidCallAccount", &AppModelHooks::paidCallAccount)}},
     };
 }
 
