@@ -40,6 +40,30 @@ const std::map<QString, QString> &symbolMap()
     return map;
 }
 
+// An SVG glyph drawn in `color` into a transparent picture of `size` pixels, its proportions kept and centred; any
+// thread. An empty size or a file that is not a picture gives a picture with nothing in it.
+QImage renderGlyph(const QString &path, QSize size, const QColor &color)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (size.isEmpty())
+        return image;
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return image;
+    QSizeF glyph = renderer.defaultSize();
+    if (glyph.isEmpty())
+        glyph = QSizeF(size);
+    glyph.scale(QSizeF(size), Qt::KeepAspectRatio);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF((size.width() - glyph.width()) / 2, (size.height() - glyph.height()) / 2,
+                                      glyph.width(), glyph.height()));
+    }
+    return tintedImage(image, color);
+}
+
 // The tint of a glyph in an appearance; none for the primary colour.
 using SymbolTint = std::function<std::optional<QColor>(ColorScheme)>;
 
@@ -71,27 +95,8 @@ public:
 private:
     QImage render(const QSize &size, QIcon::Mode mode, QIcon::State) const
     {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (size.isEmpty())
-            return image;
-        QSvgRenderer renderer(m_path);
-        if (!renderer.isValid())
-            return image;
-        // Keep the glyph's own proportions inside the square asked for.
-        QSizeF glyph = renderer.defaultSize();
-        if (glyph.isEmpty())
-            glyph = QSizeF(size);
-        glyph.scale(QSizeF(size), Qt::KeepAspectRatio);
-        const QRectF target((size.width() - glyph.width()) / 2, (size.height() - glyph.height()) / 2,
-            glyph.width(), glyph.height());
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&painter, target);
-        }
         const ColorScheme scheme = Appearance::instance().colorScheme();
-        return tintedImage(image, symbolColor(mode, scheme, m_tint ? m_tint(scheme) : std::nullopt));
+        return renderGlyph(m_path, size, symbolColor(mode, scheme, m_tint ? m_tint(scheme) : std::nullopt));
     }
 
     QString m_path;
@@ -171,24 +176,21 @@ std::optional<QImage> symbolPicture(const QString &name, const QColor &color, in
     const std::optional<QString> path = symbolResourcePath(name);
     if (!path || side < 1 || side > kLargestSide)
         return std::nullopt;
-    QSvgRenderer renderer(*path);
-    if (!renderer.isValid())
+    if (!QSvgRenderer(*path).isValid())
         return std::nullopt;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    QImage image = renderGlyph(*path, QSize(side, side), color);
     if (image.isNull())
         return std::nullopt;
-    image.fill(Qt::transparent);
-    QSizeF glyph = renderer.defaultSize();
-    if (glyph.isEmpty())
-        glyph = QSizeF(side, side);
-    glyph.scale(QSizeF(side, side), Qt::KeepAspectRatio);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF((side - glyph.width()) / 2, (side - glyph.height()) / 2, glyph.width(),
-                                         glyph.height()));
-    }
-    return tintedImage(image, color);
+    return image;
+}
+
+void paintSymbol(QPainter &painter, const QString &name, const QColor &color, const QRect &rect)
+{
+    const std::optional<QString> path = symbolResourcePath(name);
+    if (!path || rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawImage(QRectF(rect), renderGlyph(*path, rect.size() * ratio, color));
 }
 
 QImage tintedImage(const QImage &image, const QColor &color)

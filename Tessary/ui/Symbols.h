@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QPainter;
+
 Q_DECLARE_LOGGING_CATEGORY(lcUi)
 
 namespace tessary {
@@ -43,6 +45,10 @@ enum class SymbolTone { primary, secondary, tertiary };
 // pictures that are not icons, such as a film's stickers); none for an unknown name or a side below 1 or above
 // 8192. Any thread.
 [[nodiscard]] std::optional<QImage> symbolPicture(const QString &name, const QColor &color, int side);
+
+// A symbol's glyph in `color` painted into `rect` at the painter's pixel ratio, as its icon paints it (for pictures
+// drawn off the main thread, where icons are not to be used); nothing for an unknown name. Any thread.
+void paintSymbol(QPainter &painter, const QString &name, const QColor &color, const QRect &rect);
 
 // A copy of `image` whose every pixel takes `color`, keeping the pixel's coverage (for one-colour glyphs).
 [[nodiscard]] QImage tintedImage(const QImage &image, const QColor &color);

@@ -32,6 +32,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -79,23 +80,187 @@ QString faceKey(const GeneratedAsset &asset)
     return url ? url->toString() : QString();
 }
 
-qreal captionHeight(const GeneratedAsset &asset)
+qreal captionHeight(bool serviceLine)
 {
-    return LibraryMasonryLayout::kCaptionHeight
-        + (LibraryMasonryLayout::hasServiceLine(asset) ? LibraryMasonryLayout::kServiceLineHeight : 0);
+    return LibraryMasonryLayout::kCaptionHeight + (serviceLine ? LibraryMasonryLayout::kServiceLineHeight : 0);
 }
 
 // The box of a card's face (above its caption).
-QRectF faceBox(const GeneratedAsset &asset, const QRectF &card)
+QRectF faceBox(bool serviceLine, const QRectF &card)
 {
-    return QRectF(card.left(), card.top(), card.width(), std::max<qreal>(card.height() - captionHeight(asset), 1));
+    return QRectF(card.left(), card.top(), card.width(), std::max<qreal>(card.height() - captionHeight(serviceLine), 1));
 }
 
 // The face box in device pixels, whatever the card's place.
+QSize facePixels(bool serviceLine, QSizeF card, qreal ratio)
+{
+    const QSizeF box = faceBox(serviceLine, QRectF(QPointF(0, 0), card)).size() * ratio;
+    return QSize(std::max(1, qRound(box.width())), std::max(1, qRound(box.height())));
+}
+
 QSize facePixels(const GeneratedAsset &asset, QSizeF card, qreal ratio)
 {
-    const QSizeF box = faceBox(asset, QRectF(QPointF(0, 0), card)).size() * ratio;
-    return QSize(std::max(1, qRound(box.width())), std::max(1, qRound(box.height())));
+    return facePixels(LibraryMasonryLayout::hasServiceLine(asset), card, ratio);
+}
+
+// A card's picture in whole device pixels.
+QSize cardPixels(QSizeF card, qreal ratio)
+{
+    return QSize(int(std::ceil(card.width() * ratio)), int(std::ceil(card.height() * ratio)));
+}
+
+// What a card or a sound's row shows besides its face: read from the piece on the main thread (its words come from
+// the text tables), drawn on any thread.
+struct CardContent {
+    MediaKind kind = MediaKind::image;
+    ColorScheme scheme = ColorScheme::light;
+    bool serviceLine = false;
+    bool playing = false;
+    QString badge;
+    QString title;
+    QString prompt;
+    QString providerName;
+};
+
+CardContent cardContent(const GeneratedAsset &asset, ColorScheme scheme, bool playing)
+{
+    return CardContent{asset.kind, scheme, LibraryMasonryLayout::hasServiceLine(asset), playing,
+        libraryBadgeText(asset), shownTitle(asset), asset.prompt.simplified(), asset.providerName};
+}
+
+// A card: its face (the clip under the pointer when given, else the face drawn at the card's size, else the kind's
+// placeholder), the badge, the title, two lines of prompt and the service for pieces of other services. Any thread.
+void paintCardBody(QPainter &painter, const CardContent &content, const QRectF &cell, bool hovered,
+    const QImage *drawnFace, const QImage *clipFrame)
+{
+    const ColorScheme scheme = content.scheme;
+    const QRectF rect = hovered ? cell.translated(0, -2) : cell;
+    const QPainterPath shape = rounded(rect, kCardRadius);
+    painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
+    const qreal caption = captionHeight(content.serviceLine);
+    const QRectF face = faceBox(content.serviceLine, rect);
+
+    painter.save();
+    if (clipFrame) {
+        // The clip under the pointer, whole in the face (letterboxed), the face's top corners rounded.
+        painter.setClipPath(LibraryFaceCache::faceShape(face, kCardRadius));
+        const QSizeF size = QSizeF(clipFrame->size()).scaled(face.size(), Qt::KeepAspectRatio);
+        const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
+            size.width(), size.height());
+        painter.fillRect(face, namedColor(NamedColor::studioLevel0, scheme));
+        painter.drawImage(target, *clipFrame);
+        painter.setClipping(false);
+    } else if (drawnFace
+        && drawnFace->size() == facePixels(content.serviceLine, rect.size(), painter.device()->devicePixelRatioF())) {
+        // Drawn at this size already: put down as it is.
+        painter.drawImage(face.topLeft(), *drawnFace);
+    } else if (drawnFace) {
+        painter.drawImage(face, *drawnFace);
+    } else {
+        painter.fillPath(LibraryFaceCache::faceShape(face, kCardRadius), namedColor(NamedColor::appField, scheme));
+        const qreal side = std::min<qreal>(28, face.height() / 2);
+        const QRectF glyph(face.center().x() - side / 2, face.center().y() - side / 2, side, side);
+        paintSymbol(painter, kindSymbol(content.kind), withOpacity(secondaryColor(scheme), 0.6), glyph.toAlignedRect());
+    }
+    // The badge, bottom left of the face.
+    painter.setFont(uiFont(10, QFont::DemiBold));
+    const QFontMetricsF badgeMetrics(painter.font());
+    const QRectF badgeRect(
+        face.left() + 10, face.bottom() - 10 - 20, badgeMetrics.horizontalAdvance(content.badge) + 14, 20);
+    painter.fillPath(rounded(badgeRect, 10), QColor(0, 0, 0, 150));
+    painter.setPen(Qt::white);
+    painter.drawText(badgeRect, Qt::AlignCenter, content.badge);
+    painter.restore();
+
+    // The caption: title, two lines of prompt, the service for pieces of other services.
+    QRectF text = QRectF(rect.left() + kCaptionPadding, face.bottom() + kCaptionPadding,
+        rect.width() - 2 * kCaptionPadding, caption - 2 * kCaptionPadding);
+    painter.setFont(uiFont(13, QFont::DemiBold));
+    painter.setPen(primaryColor(scheme));
+    const QFontMetricsF titleMetrics(painter.font());
+    painter.drawText(QRectF(text.left(), text.top(), text.width(), 15), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(content.title, Qt::ElideRight, text.width()));
+    painter.setFont(uiFont(11));
+    painter.setPen(secondaryColor(scheme));
+    const QFontMetricsF promptMetrics(painter.font());
+    const QRectF promptRect(text.left(), text.top() + 22, text.width(), 28);
+    const QString elided = promptMetrics.elidedText(content.prompt, Qt::ElideRight, text.width() * 2 - 8);
+    painter.drawText(promptRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, elided);
+    if (content.serviceLine) {
+        painter.setFont(uiFont(10, QFont::Medium));
+        painter.setPen(tertiaryColor(scheme));
+        painter.drawText(QRectF(text.left(), promptRect.bottom() + 7, text.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
+            promptMetrics.elidedText(content.providerName, Qt::ElideRight, text.width()));
+    }
+
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), hovered ? 0.16 : 0.08), 1));
+    painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius));
+}
+
+// A sound's row: its cover (coral with the speaker while it plays in the music bar), title, prompt and length. Any
+// thread.
+void paintRowBody(QPainter &painter, const CardContent &content, const QRectF &rect, bool hovered)
+{
+    const ColorScheme scheme = content.scheme;
+    const QPainterPath shape = rounded(rect, kRowRadius);
+    painter.fillPath(shape, namedColor(hovered ? NamedColor::appFieldRaised : NamedColor::appCard, scheme));
+    const QRectF cover(rect.left() + 6, rect.top() + (rect.height() - kCoverSide) / 2, kCoverSide, kCoverSide);
+    const QColor tint = namedColor(content.playing ? NamedColor::appCoral : NamedColor::appAccent, scheme);
+    painter.fillPath(rounded(cover, 9), withOpacity(tint, content.playing ? 0.3 : 0.22));
+    paintSymbol(painter, content.playing ? QStringLiteral("speaker.wave.2.fill") : kindSymbol(MediaKind::audio), tint,
+        cover.adjusted(12, 12, -12, -12).toAlignedRect());
+
+    painter.setFont(uiFont(11, QFont::Medium));
+    const QFontMetricsF badgeMetrics(painter.font());
+    const qreal badgeWidth = badgeMetrics.horizontalAdvance(content.badge);
+    const QRectF textRect(cover.right() + 10, rect.top(), rect.right() - cover.right() - 24 - badgeWidth, rect.height());
+    painter.setPen(secondaryColor(scheme));
+    painter.drawText(
+        QRectF(textRect.right() + 6, rect.top(), badgeWidth + 4, rect.height()), Qt::AlignVCenter, content.badge);
+    painter.setFont(uiFont(13, QFont::DemiBold));
+    painter.setPen(primaryColor(scheme));
+    const QFontMetricsF titleMetrics(painter.font());
+    painter.drawText(QRectF(textRect.left(), rect.top() + 10, textRect.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(content.title, Qt::ElideRight, textRect.width()));
+    painter.setFont(uiFont(11));
+    painter.setPen(secondaryColor(scheme));
+    const QFontMetricsF promptMetrics(painter.font());
+    painter.drawText(QRectF(textRect.left(), rect.top() + 29, textRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+        promptMetrics.elidedText(content.prompt, Qt::ElideRight, textRect.width()));
+}
+
+// What a card not under the pointer looks like, opaque on the screen's ground so that putting it down is a plain
+// copy of its rows. Any thread.
+QImage drawCardImage(const CardContent &content, QSizeF size, qreal ratio, const QImage &face)
+{
+    const QSize pixels = cardPixels(size, ratio);
+    if (pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(namedColor(NamedColor::appBackground, content.scheme));
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF local(QPointF(0, 0), size);
+    if (content.kind == MediaKind::audio)
+        paintRowBody(painter, content, local, false);
+    else
+        paintCardBody(painter, content, local, false, face.isNull() ? nullptr : &face, nullptr);
+    painter.end();
+    return image;
+}
+
+// Puts a card's picture down unscaled on whole device pixels, at most half a pixel from the card's place, so that
+// the same picture serves wherever a relayout moves the card: the plain blend, not a filtered one (which the raster
+// engine splits over threads).
+void putDown(QPainter &painter, const QImage &picture, const QRectF &rect)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    const QPointF origin(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio);
+    const QPainter::RenderHints hints = painter.renderHints();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(origin, picture);
+    painter.setRenderHints(hints);
 }
 
 } // namespace
@@ -110,6 +275,13 @@ QString libraryBadgeText(const GeneratedAsset &asset)
     }
     // A piece of no known kind is badged as a picture.
     return applicationText(asset.kind == MediaKind::unknown ? QStringLiteral("Image") : badgeKindWord(asset));
+}
+
+QImage libraryCardPicture(const GeneratedAsset &asset, QSizeF size, qreal ratio, const QImage *face, bool playing)
+{
+    return drawCardImage(
+        cardContent(asset, currentColorScheme(), playing && asset.kind == MediaKind::audio), size, ratio,
+        face ? *face : QImage());
 }
 
 LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state, MasonryPlanner::ShapeLookup shapeOf,
@@ -256,7 +428,8 @@ void LibraryGridView::requestFaces()
     QSet<QString> wanted;
     std::vector<std::pair<QString, GeneratedAsset>> toLoad;
     // The cards in view and those half a view above and below it: their faces are drawn before they are scrolled to.
-    for (const int index : piecesWithin(top - height / 2, top + height * 3 / 2)) {
+    const std::vector<int> near = piecesWithin(top - height / 2, top + height * 3 / 2);
+    for (const int index : near) {
         if (std::size_t(index) >= assets.size())
             break;
         const GeneratedAsset &asset = assets[std::size_t(index)];
@@ -293,6 +466,16 @@ void LibraryGridView::requestFaces()
         m_requested.insert(key);
         m_pending.insert(key);
         loadFace(key, asset);
+    }
+    // And their pictures, with the faces they have now: those in view first.
+    for (const bool inView : {true, false}) {
+        for (const int index : near) {
+            if (std::size_t(index) >= assets.size())
+                break;
+            const QRectF &rect = m_layout.cards[std::size_t(index)].rect;
+            if ((rect.bottom() > top && rect.top() < top + height) == inView)
+                cardPicture(assets[std::size_t(index)], rect);
+        }
     }
 }
 
@@ -406,14 +589,20 @@ void LibraryGridView::paintEvent(QPaintEvent *)
         const QRectF rect = m_layout.cards[std::size_t(index)].rect;
         const bool audio = asset.kind == MediaKind::audio;
         // The hovered card (lifted, its clip playing) is painted as it is now; every other one is the picture made
-        // of it once, until its face, size, look or playing mark changes.
+        // of it on a worker, until its face, size, look or playing mark changes, and a stand-in until that comes.
         const bool hovered = index == m_hovered;
-        if (hovered && audio)
-            paintAudioRow(painter, asset, rect, true);
-        else if (hovered)
-            paintCard(painter, asset, rect, true, cardFace(asset, rect.size(), viewport()->devicePixelRatioF()));
-        else
-            drawCardPicture(painter, asset, rect);
+        if (hovered) {
+            const CardContent content = cardContent(asset, scheme, audio && m_playing && *m_playing == asset.id);
+            if (audio)
+                paintRowBody(painter, content, rect, true);
+            else
+                paintCardBody(painter, content, rect, true, cardFace(asset, rect.size(), viewport()->devicePixelRatioF()),
+                    asset.id == m_clipPiece && !m_clipFrame.isNull() ? &m_clipFrame : nullptr);
+        } else if (const QImage *picture = cardPicture(asset, rect)) {
+            putDown(painter, *picture, rect);
+        } else {
+            paintStandIn(painter, asset, rect);
+        }
         if (index == m_current && hasFocus())
             drawItemFocusRing(painter, rect, asset.kind == MediaKind::audio ? kRowRadius : kCardRadius, scheme);
         if (m_state && m_state->isSelected(assetKey(asset))) {
@@ -425,144 +614,90 @@ void LibraryGridView::paintEvent(QPaintEvent *)
     }
 }
 
-void LibraryGridView::drawCardPicture(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect)
+LibraryGridView::CardLook LibraryGridView::cardLook(
+    const GeneratedAsset &asset, QSizeF size, qreal ratio, const QImage *face) const
 {
-    const bool audio = asset.kind == MediaKind::audio;
-    const ColorScheme scheme = currentColorScheme();
+    return CardLook{size, currentColorScheme(), ratio, face ? face->cacheKey() : 0,
+        asset.kind == MediaKind::audio && m_playing && *m_playing == asset.id, asset.kind, asset.title, asset.prompt,
+        asset.providerName, asset.duration, m_lookGeneration};
+}
+
+const QImage *LibraryGridView::cardPicture(const GeneratedAsset &asset, const QRectF &rect)
+{
     const qreal ratio = viewport()->devicePixelRatioF();
-    // Put down unscaled on whole device pixels, at most half a pixel from the card's place: the same picture serves
-    // wherever a relayout moves the card.
-    const QPointF origin(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio);
-    const QSize pixels(int(std::ceil(rect.width() * ratio)), int(std::ceil(rect.height() * ratio)));
-    if (pixels.isEmpty())
-        return;
+    if (cardPixels(rect.size(), ratio).isEmpty())
+        return nullptr;
     const QImage *face = cardFace(asset, rect.size(), ratio);
-    CardLook look{rect.size(), scheme, ratio, face ? face->cacheKey() : 0, audio && m_playing && *m_playing == asset.id,
-        asset.kind, asset.title, asset.prompt, asset.providerName, asset.duration};
+    CardLook look = cardLook(asset, rect.size(), ratio, face);
     const QString piece = assetKey(asset);
-    const QImage *picture = m_cardPictures.find(piece, look);
-    if (!picture) {
-        // Opaque, on the screen's ground, so that putting it down is a plain copy of its rows.
-        QImage image(pixels, QImage::Format_RGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(namedColor(NamedColor::appBackground, scheme));
-        QPainter cardPainter(&image);
-        cardPainter.setRenderHints(painter.renderHints());
-        const QRectF local(QPointF(0, 0), rect.size());
-        if (audio)
-            paintAudioRow(cardPainter, asset, local, false);
+    if (const QImage *picture = m_cardPictures.find(piece, look))
+        return picture;
+    if (const auto drawing = m_drawingCards.constFind(piece); drawing != m_drawingCards.constEnd() && *drawing == look)
+        return nullptr;
+    m_drawingCards.insert(piece, look);
+    // The worker gets copies of what it draws; its answer comes on a later turn of the event loop, to the grid only
+    // while it lives (the watcher goes with it).
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, piece, look] {
+        watcher->deleteLater();
+        cardPictureDrawn(piece, look, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [content = cardContent(asset, look.scheme, look.playing), size = rect.size(), ratio,
+            drawnFace = face ? *face : QImage()] { return drawCardImage(content, size, ratio, drawnFace); }));
+    return nullptr;
+}
+
+void LibraryGridView::cardPictureDrawn(const QString &piece, const CardLook &look, QImage picture)
+{
+    const auto drawing = m_drawingCards.constFind(piece);
+    if (drawing == m_drawingCards.constEnd())
+        return;
+    const bool superseded = !(*drawing == look);
+    if (!superseded)
+        m_drawingCards.erase(drawing);
+    // A picture of an older look stands in only for a card that has nothing else to show.
+    if (!m_query || picture.isNull() || !isVisible() || (superseded && m_cardPictures.contains(piece)))
+        return;
+    // Kept while the card is still in or near the view (dropped once it was scrolled away or filtered out), and
+    // painted only where it is in view.
+    const LibraryPieces &assets = m_query->visibleAssets();
+    const qreal top = verticalScrollBar()->value();
+    const qreal height = viewport()->height();
+    for (const int index : piecesWithin(top - height / 2, top + height * 3 / 2)) {
+        if (std::size_t(index) >= assets.size())
+            break;
+        if (assetKey(assets[std::size_t(index)]) != piece)
+            continue;
+        m_cardPictures.insert(piece, look, std::move(picture));
+        const QRectF shown = m_layout.cards[std::size_t(index)].rect.translated(0, -top);
+        if (shown.intersects(QRectF(viewport()->rect())))
+            viewport()->update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+        return;
+    }
+}
+
+void LibraryGridView::paintStandIn(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect)
+{
+    // What was drawn of the card before (another face, size or look), else its bare outline.
+    if (const QImage *kept = m_cardPictures.kept(assetKey(asset))) {
+        if (kept->size() == cardPixels(rect.size(), viewport()->devicePixelRatioF()))
+            putDown(painter, *kept, rect);
         else
-            paintCard(cardPainter, asset, local, false, face);
-        cardPainter.end();
-        m_cardPictures.insert(piece, std::move(look), std::move(image));
-        picture = m_cardPictures.kept(piece);
+            painter.drawImage(rect, *kept);
+        return;
     }
-    // Put down unscaled on whole pixels: the plain blend, not a filtered one (which the raster engine splits over
-    // threads).
-    const QPainter::RenderHints hints = painter.renderHints();
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(origin, *picture);
-    painter.setRenderHints(hints);
-}
-
-void LibraryGridView::paintCard(
-    QPainter &painter, const GeneratedAsset &asset, const QRectF &cell, bool hovered, const QImage *drawnFace)
-{
     const ColorScheme scheme = currentColorScheme();
-    const QRectF rect = hovered ? cell.translated(0, -2) : cell;
-    const QPainterPath shape = rounded(rect, kCardRadius);
-    painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
-    const qreal caption = captionHeight(asset);
-    const QRectF face = faceBox(asset, rect);
-
-    painter.save();
-    if (hovered && asset.id == m_clipPiece && !m_clipFrame.isNull()) {
-        // The clip under the pointer, whole in the face (letterboxed), the face's top corners rounded.
-        painter.setClipPath(LibraryFaceCache::faceShape(face, kCardRadius));
-        const QSizeF size = QSizeF(m_clipFrame.size()).scaled(face.size(), Qt::KeepAspectRatio);
-        const QRectF target(face.center().x() - size.width() / 2, face.center().y() - size.height() / 2,
-            size.width(), size.height());
-        painter.fillRect(face, namedColor(NamedColor::studioLevel0, scheme));
-        painter.drawImage(target, m_clipFrame);
-        painter.setClipping(false);
-    } else if (drawnFace && drawnFace->size() == facePixels(asset, rect.size(), painter.device()->devicePixelRatioF())) {
-        // Drawn at this size already: put down as it is.
-        painter.drawImage(face.topLeft(), *drawnFace);
-    } else if (drawnFace) {
-        painter.drawImage(face, *drawnFace);
-    } else {
-        painter.fillPath(LibraryFaceCache::faceShape(face, kCardRadius), namedColor(NamedColor::appField, scheme));
-        const qreal side = std::min<qreal>(28, face.height() / 2);
-        const QRectF glyph(face.center().x() - side / 2, face.center().y() - side / 2, side, side);
-        symbolIcon(kindSymbol(asset.kind), withOpacity(secondaryColor(scheme), 0.6))
-            .paint(&painter, glyph.toAlignedRect());
+    if (asset.kind == MediaKind::audio) {
+        painter.fillPath(rounded(rect, kRowRadius), namedColor(NamedColor::appCard, scheme));
+        return;
     }
-    // The badge, bottom left of the face.
-    const QString badge = libraryBadgeText(asset);
-    painter.setFont(uiFont(10, QFont::DemiBold));
-    const QFontMetricsF badgeMetrics(painter.font());
-    const QRectF badgeRect(face.left() + 10, face.bottom() - 10 - 20, badgeMetrics.horizontalAdvance(badge) + 14, 20);
-    painter.fillPath(rounded(badgeRect, 10), QColor(0, 0, 0, 150));
-    painter.setPen(Qt::white);
-    painter.drawText(badgeRect, Qt::AlignCenter, badge);
-    painter.restore();
-
-    // The caption: title, two lines of prompt, the service for pieces of other services.
-    QRectF text = QRectF(rect.left() + kCaptionPadding, face.bottom() + kCaptionPadding,
-        rect.width() - 2 * kCaptionPadding, caption - 2 * kCaptionPadding);
-    painter.setFont(uiFont(13, QFont::DemiBold));
-    painter.setPen(primaryColor(scheme));
-    const QFontMetricsF titleMetrics(painter.font());
-    painter.drawText(QRectF(text.left(), text.top(), text.width(), 15), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(shownTitle(asset), Qt::ElideRight, text.width()));
-    painter.setFont(uiFont(11));
-    painter.setPen(secondaryColor(scheme));
-    const QFontMetricsF promptMetrics(painter.font());
-    const QRectF promptRect(text.left(), text.top() + 22, text.width(), 28);
-    QString prompt = asset.prompt.simplified();
-    const QString elided = promptMetrics.elidedText(prompt, Qt::ElideRight, text.width() * 2 - 8);
-    painter.drawText(promptRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, elided);
-    if (LibraryMasonryLayout::hasServiceLine(asset)) {
-        painter.setFont(uiFont(10, QFont::Medium));
-        painter.setPen(tertiaryColor(scheme));
-        painter.drawText(QRectF(text.left(), promptRect.bottom() + 7, text.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
-            promptMetrics.elidedText(asset.providerName, Qt::ElideRight, text.width()));
-    }
-
-    painter.setPen(QPen(withOpacity(primaryColor(scheme), hovered ? 0.16 : 0.08), 1));
+    painter.fillPath(rounded(rect, kCardRadius), namedColor(NamedColor::appCard, scheme));
+    painter.fillPath(LibraryFaceCache::faceShape(faceBox(LibraryMasonryLayout::hasServiceLine(asset), rect), kCardRadius),
+        namedColor(NamedColor::appField, scheme));
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), 0.08), 1));
+    painter.setBrush(Qt::NoBrush);
     painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius));
-}
-
-void LibraryGridView::paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered)
-{
-    const ColorScheme scheme = currentColorScheme();
-    const QPainterPath shape = rounded(rect, kRowRadius);
-    painter.fillPath(shape, namedColor(hovered ? NamedColor::appFieldRaised : NamedColor::appCard, scheme));
-    const QRectF cover(rect.left() + 6, rect.top() + (rect.height() - kCoverSide) / 2, kCoverSide, kCoverSide);
-    // The sound in the music bar: its cover in coral with the speaker.
-    const bool playing = m_playing && *m_playing == asset.id;
-    const QColor tint = namedColor(playing ? NamedColor::appCoral : NamedColor::appAccent, scheme);
-    painter.fillPath(rounded(cover, 9), withOpacity(tint, playing ? 0.3 : 0.22));
-    symbolIcon(playing ? QStringLiteral("speaker.wave.2.fill") : kindSymbol(MediaKind::audio), tint)
-        .paint(&painter, cover.adjusted(12, 12, -12, -12).toAlignedRect());
-
-    const QString badge = libraryBadgeText(asset);
-    painter.setFont(uiFont(11, QFont::Medium));
-    const QFontMetricsF badgeMetrics(painter.font());
-    const qreal badgeWidth = badgeMetrics.horizontalAdvance(badge);
-    const QRectF textRect(cover.right() + 10, rect.top(), rect.right() - cover.right() - 24 - badgeWidth, rect.height());
-    painter.setPen(secondaryColor(scheme));
-    painter.drawText(QRectF(textRect.right() + 6, rect.top(), badgeWidth + 4, rect.height()), Qt::AlignVCenter, badge);
-    painter.setFont(uiFont(13, QFont::DemiBold));
-    painter.setPen(primaryColor(scheme));
-    const QFontMetricsF titleMetrics(painter.font());
-    painter.drawText(QRectF(textRect.left(), rect.top() + 10, textRect.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(shownTitle(asset), Qt::ElideRight, textRect.width()));
-    painter.setFont(uiFont(11));
-    painter.setPen(secondaryColor(scheme));
-    const QFontMetricsF promptMetrics(painter.font());
-    painter.drawText(QRectF(textRect.left(), rect.top() + 29, textRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-        promptMetrics.elidedText(asset.prompt.simplified(), Qt::ElideRight, textRect.width()));
 }
 
 void LibraryGridView::resizeEvent(QResizeEvent *event)
@@ -819,8 +954,10 @@ void LibraryGridView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
-        m_cardPictures.clear();
+        // Drawn again; what was drawn stands in meanwhile.
+        ++m_lookGeneration;
         viewport()->update();
+        scheduleFaceRequest();
     }
 }
 

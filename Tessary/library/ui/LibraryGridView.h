@@ -27,6 +27,11 @@ class LibraryScreenState;
 // The small badge in a card's corner: the length as m:ss for a clip or sound that has one, else the kind ("Image",
 // "Video", "Song" for a sound of the song engine, else "Sound").
 [[nodiscard]] QString libraryBadgeText(const GeneratedAsset &asset);
+// What a card of My work not under the pointer looks like at `size` (device-independent pixels) and `ratio`, with its
+// face drawn at the card's size (none: the kind's placeholder); `playing` marks a sound's row as the one playing. The
+// grid draws these off the main thread.
+[[nodiscard]] QImage libraryCardPicture(
+    const GeneratedAsset &asset, QSizeF size, qreal ratio, const QImage *face, bool playing = false);
 // The clip a video card plays under the pointer: its local copy, else its https address; none for other kinds.
 [[nodiscard]] std::optional<QUrl> libraryHoverClipURL(const GeneratedAsset &asset);
 
@@ -34,7 +39,10 @@ class LibraryScreenState;
 // widget per card) and hit-tested from the same rectangles. A card shows the piece's face, its badge, title and prompt,
 // and a ring while selected. Faces are loaded through the image loader for the cards in view and half a view above
 // and below it, drawn at the card's size off the main thread and kept by piece (LibraryFaceCache) across relayouts,
-// filters and scrolls; the loaded pictures themselves are let go once drawn or scrolled away. a sound is a row with a cover, its title and its length. A click on a piece is
+// filters and scrolls; the loaded pictures themselves are let go once drawn or scrolled away. Each card's whole
+// picture (face, badge and shaped texts) is drawn off the main thread too and put down from then on; until it comes
+// the card shows what was drawn of it before, else its bare outline. A sound is a row with a cover, its title and its
+// length. A click on a piece is
 // reported with the modifiers of the click event; more pages are asked for once a piece among the last 24 comes
 // into view.
 class LibraryGridView final : public QAbstractScrollArea, public ItemGrid {
@@ -90,6 +98,9 @@ public:
     // The faces drawn at the cards' sizes, and how many are being drawn now.
     [[nodiscard]] const LibraryFaceCache &faceCache() const { return m_faceCache; }
     [[nodiscard]] qsizetype facesBeingMade() const { return m_making.size(); }
+    // The cards' pictures being drawn off the main thread now, and whether one is kept for a piece (by its key).
+    [[nodiscard]] qsizetype cardPicturesBeingDrawn() const { return m_drawingCards.size(); }
+    [[nodiscard]] bool keepsCardPicture(const QString &piece) const { return m_cardPictures.contains(piece); }
     // Lays the pieces out again now (it otherwise happens once per event-loop turn after a change).
     void relayout();
 
@@ -155,9 +166,6 @@ private:
     QCoro::Task<> makeFace(QString piece, QString source, QImage loaded, QSize pixels, qreal ratio);
     void maybeAskForMore();
     QCoro::Task<> loadFace(QString key, GeneratedAsset asset);
-    void paintCard(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered, const QImage *face);
-    void paintAudioRow(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect, bool hovered);
-    void drawCardPicture(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect);
 
     QPointer<LibraryQuery> m_query;
     QPointer<LibraryScreenState> m_state;
@@ -206,10 +214,21 @@ private:
         QString prompt;
         QString providerName;
         std::optional<double> duration;
+        quint64 generation = 0;
         bool operator==(const CardLook &) const = default;
     };
     static constexpr qsizetype kCardPictureBudget = qsizetype(64) << 20;
     DrawnPictureCache<CardLook> m_cardPictures{kCardPictureBudget};
+    // The pieces whose pictures are being drawn on a worker, with the look each is drawn for.
+    QHash<QString, CardLook> m_drawingCards;
+    // Counts the changes of style, palette and font: each has every card drawn again.
+    quint64 m_lookGeneration = 0;
+
+    [[nodiscard]] CardLook cardLook(const GeneratedAsset &asset, QSizeF size, qreal ratio, const QImage *face) const;
+    // The card's picture for its look now, or null; then it is drawn on a worker unless that is under way.
+    const QImage *cardPicture(const GeneratedAsset &asset, const QRectF &rect);
+    void cardPictureDrawn(const QString &piece, const CardLook &look, QImage picture);
+    void paintStandIn(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect);
 };
 
 } // namespace tessary

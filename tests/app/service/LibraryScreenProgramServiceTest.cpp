@@ -46,6 +46,8 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <algorithm>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -341,6 +343,12 @@ TEST(LibraryScreenProgramService, TheGridOverTenThousandPiecesOfTheLibraryLoadsO
     const std::vector<int> middle = grid->piecesInView();
     ASSERT_FALSE(middle.empty());
     EXPECT_GT(middle.front(), 4000);
+    // Each card in view comes to be put down from the picture a worker drew of it.
+    EXPECT_TRUE(waitUntil([&] {
+        return grid->cardPicturesBeingDrawn() == 0
+            && std::all_of(middle.begin(), middle.end(),
+                [&](int index) { return grid->keepsCardPicture(assetKey(*grid->piece(index))); });
+    }));
     EXPECT_LE(grid->requestedFaces().size(), firstAsked.size() + nearView());
     // The media route was asked at most once a face (the pipeline keeps what it fetched).
     const QList<QAServiceLogEntry> fetched = qa.log(0);

@@ -1,6 +1,7 @@
 // My work's grid, offscreen over 10,000 pieces: only the cards in and near the view ask for their faces, drawn faces
 // stay across filters and scrolls, a click on a card's corner picks that card with the click's modifiers, more pages are asked for once per
-// length of the list and never while the library loads; the badge texts; the cards' pictures follow their looks.
+// length of the list and never while the library loads; the badge texts; the cards' pictures follow their looks, come
+// from workers (a card shows its outline until then) and are dropped when their cards left or the grid went.
 #include "Tessary/library/ui/LibraryGridView.h"
 #include "Tessary/generation/data/TrackEngine.h"
 
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -31,13 +33,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The faces being drawn off the main thread come in (a loaded picture is handed to a worker on the next turn of the
-// event loop).
+// The faces and the cards' pictures being drawn off the main thread come in (a loaded picture is handed to a worker
+// on the next turn of the event loop, and a card's picture is drawn again once its face is there).
 void settle(const LibraryGridView &grid)
 {
-    for (int turn = 0; turn < 3; ++turn) {
+    for (int turn = 0; turn < 4; ++turn) {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([&grid] { return grid.facesBeingMade() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&grid] { return grid.facesBeingMade() == 0 && grid.cardPicturesBeingDrawn() == 0; }, 5000));
     }
 }
 
@@ -565,4 +568,148 @@ TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAnd
     sleeper->advance(1s);
     const QImage changed = shot();
     EXPECT_TRUE(near(changed.pixelColor(inFace), Qt::blue)) << changed.pixelColor(inFace).name().toStdString();
+}
+
+namespace {
+
+// A grid of 2,000 pieces with long prompts (a sound in seven), small cards, whose faces (red, 8 × 8) load at once, shown and settled.
+struct PictureGrid {
+    PictureGrid()
+    {
+        installApplicationUi(false);
+        pieces = gridPieces(2000);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i].prompt = QStringLiteral("A harbour at dawn, fishing boats leaving under a low sun, gulls over "
+                                              "the water and the town still asleep behind the quay");
+            if (i % 7 == 3)
+                pieces[i].kind = MediaKind::audio;
+        }
+        query.setLibraryAssets(pieces);
+        query.setTileWidth(180);
+        grid = std::make_unique<LibraryGridView>(query, state,
+            [](const GeneratedAsset &asset) -> std::optional<double> { return asset.kind == MediaKind::video ? 1.6 : 0.8; },
+            [](QUrl, double) -> QCoro::Task<std::optional<QImage>> {
+                QImage face(8, 8, QImage::Format_RGB32);
+                face.fill(Qt::red);
+                co_return face;
+            });
+        grid->resize(1200, 800);
+        grid->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        settle(*grid);
+    }
+
+    // Far down the list, where no card was ever drawn: their pictures are on their way when this returns.
+    std::vector<int> scrollToTheMiddle()
+    {
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+        std::vector<int> shown = grid->piecesInView();
+        EXPECT_FALSE(shown.empty());
+        EXPECT_GT(grid->cardPicturesBeingDrawn(), 0);
+        for (const int index : shown)
+            EXPECT_FALSE(grid->keepsCardPicture(assetKey(pieces[std::size_t(index)]))) << index;
+        return shown;
+    }
+
+    std::vector<GeneratedAsset> pieces;
+    LibraryQuery query;
+    LibraryScreenState state;
+    std::unique_ptr<LibraryGridView> grid;
+};
+
+// The first card of a kind wholly in view.
+int firstWhollyShown(const LibraryGridView &grid, const std::vector<int> &shown, bool audio)
+{
+    for (const int index : shown)
+        if ((grid.piece(index)->kind == MediaKind::audio) == audio
+            && QRectF(grid.viewport()->rect()).contains(grid.pieceRect(index)))
+            return index;
+    return -1;
+}
+
+} // namespace
+
+// A card that comes into view is put down at once as its outline, with none of its texts shaped on the main thread;
+// the picture a worker drew of it replaces the outline on a later turn of the event loop, pixel for pixel what the
+// card looks like drawn in place: a picture with its face, and a sound's row.
+TEST(LibraryGridViewPictures, ACardIsItsOutlineUntilThePictureAWorkerDrewComes)
+{
+    PictureGrid fixture;
+    LibraryGridView &grid = *fixture.grid;
+    const std::vector<int> shown = fixture.scrollToTheMiddle();
+    const ColorScheme scheme = currentColorScheme();
+    const QImage outline = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    settle(grid);
+    const QImage drawn = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = grid.viewport()->devicePixelRatioF();
+    ASSERT_EQ(ratio, 1.0);
+
+    for (const bool audio : {false, true}) {
+        SCOPED_TRACE(audio ? "a sound's row" : "a picture's card");
+        const int index = firstWhollyShown(grid, shown, audio);
+        ASSERT_GE(index, 0);
+        const GeneratedAsset &asset = *grid.piece(index);
+        const QRectF rect = grid.pieceRect(index);
+        // The outline: the card's ground all across its caption (or the row's middle), no letter in it.
+        const QRect plain = audio ? rect.adjusted(60, 8, -40, -8).toAlignedRect()
+                                  : QRectF(rect.left() + 8, rect.bottom() - 60, rect.width() - 16, 50).toAlignedRect();
+        const QRgb ground = namedColor(NamedColor::appCard, scheme).rgb();
+        qsizetype others = 0;
+        for (int y = plain.top(); y <= plain.bottom(); ++y)
+            for (int x = plain.left(); x <= plain.right(); ++x)
+                others += outline.pixel(x, y) == ground ? 0 : 1;
+        EXPECT_EQ(others, 0);
+        EXPECT_NE(drawn.copy(plain), outline.copy(plain));
+
+        // Then the card as drawn in place, with the face drawn for it.
+        EXPECT_TRUE(grid.keepsCardPicture(assetKey(asset)));
+        const QImage *face = audio ? nullptr
+                                   : grid.faceCache().staleFace(assetKey(asset), asset.previewURL()->toString());
+        ASSERT_TRUE(audio || face);
+        const QImage expected = libraryCardPicture(asset, rect.size(), ratio, face).convertToFormat(QImage::Format_RGB32);
+        const QRect at(QPoint(int(std::round(rect.left())), int(std::round(rect.top()))), expected.size());
+        EXPECT_EQ(drawn.copy(at), expected);
+    }
+}
+
+// A picture whose card left before it came is not kept nor painted: the card was scrolled away, or filtered out of
+// the list. The cards shown meanwhile keep theirs.
+TEST(LibraryGridViewPictures, APictureWhoseCardLeftBeforeItCameIsDropped)
+{
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered out" : "scrolled away");
+        PictureGrid fixture;
+        LibraryGridView &grid = *fixture.grid;
+        QStringList left;
+        for (const int index : fixture.scrollToTheMiddle())
+            left.append(assetKey(fixture.pieces[std::size_t(index)]));
+        if (filtered) {
+            // Pieces 5 and 50-59 and 500-599: none of those in the middle.
+            fixture.query.setSearchText(QStringLiteral("Piece 5"));
+            grid.relayout();
+            for (const GeneratedAsset &asset : fixture.query.visibleAssets())
+                ASSERT_FALSE(left.contains(assetKey(asset)));
+        } else {
+            grid.verticalScrollBar()->setValue(0);
+        }
+        settle(grid);
+        EXPECT_EQ(grid.cardPicturesBeingDrawn(), 0);
+        for (const QString &piece : left)
+            EXPECT_FALSE(grid.keepsCardPicture(piece)) << piece.toStdString();
+        const std::vector<int> shown = grid.piecesInView();
+        ASSERT_FALSE(shown.empty());
+        for (const int index : shown)
+            EXPECT_TRUE(grid.keepsCardPicture(assetKey(*grid.piece(index)))) << index;
+    }
+}
+
+// The grid goes while its cards' pictures are being drawn: the workers finish and their answers reach nothing.
+TEST(LibraryGridViewPictures, AGridDestroyedWithPicturesBeingDrawnTakesNoAnswer)
+{
+    PictureGrid fixture;
+    fixture.scrollToTheMiddle();
+    fixture.grid.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
