@@ -166,6 +166,15 @@ std::optional<QString> SavedWork::paidCallAccount() const
     return account ? account() : std::nullopt;
 }
 
+void SavedWork::followPaidCallAccount()
+{
+    std::optional<QString> account = paidCallAccount();
+    if (account == m_followedAccount)
+        return;
+    m_followedAccount = std::move(account);
+    emit changed();
+}
+
 bool SavedWork::isOfCurrentAccount(const ConfirmedCallReceipt &receipt) const
 {
     // A receipt written before receipts named their account is offered as it was then.

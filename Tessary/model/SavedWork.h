@@ -69,6 +69,10 @@ public:
     [[nodiscard]] std::optional<QString> paidCallAccount() const;
     // Whether the receipt may be sent under the account signed in now: it names that account, or none.
     [[nodiscard]] bool isOfCurrentAccount(const ConfirmedCallReceipt &receipt) const;
+    // The account may have changed (signed in, another account, its profile read after a launch): when it did, the
+    // receipts offered change with it and `changed` says so, so that a road finds a lost call of the account that is
+    // signed in now.
+    void followPaidCallAccount();
     // A confirmed paid call ended (answered, refused or lost): what it may have charged is read again.
     void noteConfirmedCharge() { emit confirmedChargeEnded(); }
     // This receipt's call is on its way (true) or settled for now (false): nothing else sends it meanwhile.
@@ -135,6 +139,8 @@ private:
     // Restored receipts not sent again yet in this run of the program.
     QSet<QUuid> m_restoredReceiptIDs;
     QSet<QUuid> m_sendingReceiptIDs;
+    // The paid calls' account when followPaidCallAccount last looked.
+    std::optional<QString> m_followedAccount;
     std::vector<PendingStoryboardImport> m_pendingImports;
     std::vector<StoryboardBatchItem> m_batchItems;
     std::optional<QUuid> m_activeBatchItemID;

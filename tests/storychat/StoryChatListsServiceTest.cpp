@@ -70,7 +70,7 @@ TEST(StoryChatListsService, ListsPagesCreatesRenamesAndArchives)
     EXPECT_EQ(fixture.toolCalls("storychat_list_threads"), 3);
 
     run(fixture.lists->loadStoryChatFilms(false));
-    EXPECT_EQ(fixture.lists->storyChatFilms().size(), 40u);
+    EXPECT_EQ(fixture.lists->storyChatFilms().size(), 36u); // a training conversation is no film
     EXPECT_EQ(fixture.lists->storyChatFilms()[0].project.origin, ProjectOrigin::storychat);
 
     const QString created = run(fixture.lists->createFilmThread());

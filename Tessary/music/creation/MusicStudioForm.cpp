@@ -436,12 +436,13 @@ QWidget *MusicStudioForm::limitedEditor(const char *name, const QString &placeho
     return editor;
 }
 
-QWidget *MusicStudioForm::oneLineField(const char *name, const QString &placeholder, int limit,
-    QString GenerationDraft::*field)
+QWidget *MusicStudioForm::oneLineField(const char *name, const QString &accessibleName, const QString &placeholder,
+    int limit, QString GenerationDraft::*field)
 {
     auto *line = new QLineEdit();
     line->setObjectName(partName(name));
     line->setPlaceholderText(placeholder);
+    line->setAccessibleName(accessibleName);
     line->setFont(uiFont(12));
     line->setFixedHeight(30);
     line->setFrame(false);
@@ -515,6 +516,8 @@ QWidget *MusicStudioForm::percentSlider(const char *name, const QString &title, 
     column->addLayout(header);
     auto *slider = new QSlider(Qt::Horizontal, box);
     slider->setObjectName(partName(name));
+    slider->setAccessibleName(title);
+    slider->setAccessibleDescription(hint);
     slider->setRange(0, kSliderSteps);
     column->addWidget(slider);
     connect(slider, &QSlider::valueChanged, this, [this, field](int position) {
@@ -683,7 +686,8 @@ QWidget *MusicStudioForm::advancedSection()
     }
     if (properties.contains(QStringLiteral("title")))
         stack->addWidget(
-            oneLineField("title", text("Song title (optional)"), kSongTitleLimit, &GenerationDraft::musicTitle));
+            oneLineField("title", text("Song title"), text("Song title (optional)"), kSongTitleLimit,
+                &GenerationDraft::musicTitle));
     if (hasMoreOptions(properties)) {
         auto *disclosure = new QToolButton(fields);
         disclosure->setObjectName(partName("moreOptions"));
@@ -773,8 +777,8 @@ QWidget *MusicStudioForm::moreOptionsContent(const JSONValue::Object &properties
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(5);
         lines->addWidget(rowLabel(text("Exclude styles")));
-        lines->addWidget(oneLineField("excludeStyles", text("e.g. heavy metal, autotune"), kExcludedStylesLimit,
-            &GenerationDraft::negativeTags));
+        lines->addWidget(oneLineField("excludeStyles", text("Exclude styles"), text("e.g. heavy metal, autotune"),
+            kExcludedStylesLimit, &GenerationDraft::negativeTags));
         column->addWidget(box);
     }
     return content;

@@ -128,7 +128,8 @@ private:
     QWidget *labeledField(const QString &title, const char *name, QWidget *content, int limit);
     QWidget *limitedEditor(const char *name, const QString &placeholder, int minimumHeight, int limit,
         QString GenerationDraft::*field);
-    QWidget *oneLineField(const char *name, const QString &placeholder, int limit, QString GenerationDraft::*field);
+    QWidget *oneLineField(const char *name, const QString &accessibleName, const QString &placeholder, int limit,
+        QString GenerationDraft::*field);
     QWidget *percentSlider(const char *name, const QString &title, const QString &hint,
         std::optional<double> GenerationDraft::*field);
     QWidget *pill(const char *name, const QString &title, std::function<bool()> selected, std::function<void()> action);

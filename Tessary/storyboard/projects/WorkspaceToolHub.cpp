@@ -10,6 +10,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -122,6 +123,13 @@ WorkspaceToolHub *WorkspaceToolHub::attach(AppModel &model)
     model.hooks().paidCallAccount = [held = QPointer<WorkspaceToolHub>(hub)]() -> std::optional<QString> {
         return held ? held->accountScope() : std::nullopt;
     };
+    // The account is known once its profile is read (after a launch, a while after the saved work was restored) and
+    // changes with a sign-in or a switch: the kept receipts of the account signed in now are offered from then on.
+    SavedWork *savedWork = &model.savedWork();
+    const auto follow = [savedWork] { savedWork->followPaidCallAccount(); };
+    QObject::connect(&model.library(), &LibraryState::changed, hub, follow);
+    QObject::connect(&model, &AppModel::providersChanged, hub, follow);
+    QObject::connect(&model, &AppModel::connectionStatusChanged, hub, follow);
     return hub;
 }
 

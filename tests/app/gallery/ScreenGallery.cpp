@@ -4118,6 +4118,8 @@ private:
         if (panel && tab == u"audio") {
             if (auto *audio = qobject_cast<editstudio::AudioPanel *>(panel)) {
                 audio->setRail(QStringLiteral("voiceover"));
+                // A take is kept in the project's folder: an unsaved project is saved into the projects folder first.
+                galleryProjectsFolder();
                 QCoro::waitFor(document.toggleVoiceover());
                 QPointer<editlab::EditLabDocument> held(project.document.get());
                 undo = [held] {
@@ -4258,12 +4260,22 @@ private:
         ffmpeg.waitForFinished(60'000);
     }
 
+    // The Studio's projects folder, as if chosen once: a scene that saves the project finds it whatever scenes of the
+    // gallery ran before it.
+    QString galleryProjectsFolder()
+    {
+        const QString folder = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery projects"));
+        QDir().mkpath(folder);
+        if (editlab::EditLabFolders *folders = editlab::EditLabFolders::of(m_model))
+            folders->context().defaults->setValue(QString::fromLatin1(editlab::kProjectsFolderKey), folder);
+        return folder;
+    }
+
     // The Studio's start screen with three projects in the projects folder (clips made by ffmpeg, dated minutes,
     // hours and days ago, one made from a film) once their posters and lengths are in, and the stand-in's films.
     Staged studioStart()
     {
-        const QString folder = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery projects"));
-        QDir().mkpath(folder);
+        const QString folder = galleryProjectsFolder();
         struct Sample {
             const char *clip;
             int hue;
@@ -4292,8 +4304,6 @@ private:
             if (file.open(QIODevice::ReadWrite))
                 file.setFileTime(now.addSecs(-sample.age), QFileDevice::FileModificationTime);
         }
-        if (editlab::EditLabFolders *folders = editlab::EditLabFolders::of(m_model))
-            folders->context().defaults->setValue(QString::fromLatin1(editlab::kProjectsFolderKey), folder);
         // Two seeded films with clips listed with their clip counts and posters ("Été à Marseille", "Night Ferry").
         const QByteArray listed = R"({"filmListing": {"6789a1c0f1e2d3c4b5a69789": true, "6789a1c0f1e2d3c4b5a6978a": true}})";
         const QByteArray unlisted = R"({"filmListing": {"6789a1c0f1e2d3c4b5a69789": null, "6789a1c0f1e2d3c4b5a6978a": null}})";

@@ -204,7 +204,15 @@ TEST(ScreenGallery, PicturesAndNamesEveryPlaceInBothAppearancesOnTheSeededStandI
     gallery.start(QStringLiteral(TESSARY_SCREENS_EXECUTABLE),
         {QStringLiteral("--out"), out.path(), QStringLiteral("--settle"), QStringLiteral("300"),
             QStringLiteral("--part"), QStringLiteral("%1/%2").arg(part.part).arg(part.parts)});
-    ASSERT_TRUE(gallery.waitForFinished(480000)) << gallery.readAll().toStdString();
+    // The gallery logs each place and scene it reaches: one that never ends is named by the log's last lines.
+    const auto logTail = [&out] {
+        QFile log(QDir(out.path()).filePath(QStringLiteral("gallery.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return std::string("(no gallery.log)");
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join('\n').toStdString();
+    };
+    ASSERT_TRUE(gallery.waitForFinished(480000)) << gallery.readAll().toStdString() << logTail();
     const QString output = QString::fromUtf8(gallery.readAll());
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit) << output.toStdString();
     ASSERT_EQ(gallery.exitCode(), 0) << output.toStdString();
