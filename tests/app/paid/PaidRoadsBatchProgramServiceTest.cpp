@@ -102,6 +102,8 @@ public:
     // "Confirm this estimate?" for the total on the button, answered with Continue: the only question of the batch.
     void press() override
     {
+        // A button that is working (a spinner while the batch is priced again after a refusal) takes no press yet.
+        ASSERT_TRUE(waitUntil([&] { return button()->isEnabled(); }, 30s)) << label().toStdString();
         button()->click();
         QMessageBox *question = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (question = m_production->confirmations().box(ProductionConfirmation::estimate)) != nullptr; }, 30s));
