@@ -34,6 +34,7 @@
 #include "Tessary/films/FilmBoard.h"
 #include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/films/MyFilmsGrid.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
@@ -551,6 +552,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("storyboardHome"),
             QStringLiteral("The storyboards destination with no storyboard open: the new-storyboard wizard of the "
                            "stand-in's whole form scrolled to its first steps (idea, style strip, length and shape)")},
+        {QStringLiteral("filmsGrid"),
+            QStringLiteral("The Films destination scrolled to the grid of the person's films: a card a film with its "
+                           "poster, length, format and where it stands")},
         {QStringLiteral("storyboardRecent"),
             QStringLiteral("The storyboards destination with no storyboard open, scrolled to the strip of recent "
                            "storyboards, the menu of Rainy Street's card open")},
@@ -1063,6 +1067,8 @@ public:
             return unsupportedProject();
         if (scene.id == u"storyboardHome")
             return storyboardHome();
+        if (scene.id == u"filmsGrid")
+            return filmsGrid();
         if (scene.id == u"storyboardRecent")
             return storyboardRecent();
         if (scene.id == u"referenceSlotSheet")
@@ -2434,6 +2440,29 @@ private:
             m_model.setConfiguration(original);
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    Staged filmsGrid()
+    {
+        m_window.showScreen(QStringLiteral("films"));
+        MyFilmsGrid *grid = nullptr;
+        waitFor(
+            [&] {
+                grid = m_root.detail() ? m_root.detail()->findChild<MyFilmsGrid *>() : nullptr;
+                return grid && grid->isVisible() && !grid->cards().empty();
+            },
+            std::chrono::seconds(20));
+        QString subject = grid ? QStringLiteral("%1 film cards").arg(grid->cards().size()) : QStringLiteral("no grid");
+        for (QWidget *up = grid ? grid->parentWidget() : nullptr; up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                settle();
+                scroll->verticalScrollBar()->setValue(grid->mapTo(scroll->widget(), QPoint(0, 0)).y() - 24);
+                break;
+            }
+        }
+        Staged staged = inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
+        staged.subject = subject;
+        return staged;
     }
 
     Staged storyboardRecent()
