@@ -107,6 +107,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessary {
 
@@ -287,6 +288,10 @@ Program::Program(AppEnvironment environment)
     installApplicationUi(!m_environment.doNotStartLaunchTasks);
     AppLanguage::setPersistentStore(m_environment.standardDefaults ? m_environment.standardDefaults : m_environment.defaults);
     m_importedPreferences = importLaunchPreferences(m_environment);
+    // Nothing the first frame does not need waits on the disk: what the start sets from here on (a first launch's
+    // install id, say) is written once that frame is painted. The hand-over's preferences above are written at once,
+    // as their file goes.
+    holdSettingsWrites();
     buildModel();
     attachFeatures();
     buildShell();
@@ -295,6 +300,7 @@ Program::Program(AppEnvironment environment)
 
 Program::~Program()
 {
+    releaseSettingsWrites();
     if (m_siteDomainChecks)
         m_siteDomainChecks->cancellation.cancel();
     AppLanguage::setRelaunchHandler({});
@@ -750,6 +756,25 @@ void Program::startSiteDomainChecks()
     });
 }
 
+void Program::holdSettingsWrites()
+{
+    m_settingsWritesHeld = true;
+    if (m_environment.defaults)
+        m_environment.defaults->holdWrites();
+    if (m_environment.standardDefaults && m_environment.standardDefaults != m_environment.defaults)
+        m_environment.standardDefaults->holdWrites();
+}
+
+void Program::releaseSettingsWrites()
+{
+    if (!std::exchange(m_settingsWritesHeld, false))
+        return;
+    if (m_environment.defaults)
+        m_environment.defaults->releaseWrites();
+    if (m_environment.standardDefaults && m_environment.standardDefaults != m_environment.defaults)
+        m_environment.standardDefaults->releaseWrites();
+}
+
 void Program::start()
 {
     (void)m_handoffReceiver->listen();
@@ -762,6 +787,8 @@ void Program::start()
     if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
         usage->recordLaunch();
     m_controller->start();
+    // The held settings are written on a turn after the first paint (on the next turn when no window is shown).
+    afterFirstPaintOfShownWindow(&window(), m_controller.get(), [this] { releaseSettingsWrites(); });
     // Scratch files of Studio renders that were killed with the program go, off the main thread, and so do the
     // partial films they left beside the Studio's projects.
     editstudio::ProjectScanPlaces projectPlaces;

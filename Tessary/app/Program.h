@@ -91,6 +91,9 @@ private:
     void buildShell();
     void buildSiteDomainChecks();
     void startSiteDomainChecks();
+    // The settings' writes from the start until its first frame is painted: held in memory, then written together.
+    void holdSettingsWrites();
+    void releaseSettingsWrites();
 
     AppEnvironment m_environment;
     std::unique_ptr<CallbackHandoffReceiver> m_handoffReceiver;
@@ -105,6 +108,7 @@ private:
     // Shared with the running checks, which keep it alive until they have ended.
     std::shared_ptr<SiteDomainChecks> m_siteDomainChecks;
     bool m_siteDomainChecksRunning = false;
+    bool m_settingsWritesHeld = false;
 };
 
 } // namespace tessary

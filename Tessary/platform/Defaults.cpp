@@ -6,10 +6,13 @@
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace tessary {
 
@@ -63,6 +66,17 @@ void setAsideWhatIsNotASettingsFile(const QString &path)
                      << "moved to" << aside.value_or(QStringLiteral("(nowhere)"));
 }
 
+// Swallows the update QSettings posts to itself after a change (on which it would write the file) while the store's
+// writes are held; the hold's end writes instead.
+class HeldUpdates final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return held && event->type() == QEvent::UpdateRequest ? true : QObject::eventFilter(watched, event);
+    }
+    bool held = false;
+};
+
 } // namespace
 
 SettingsDefaults::SettingsDefaults()
@@ -84,7 +98,34 @@ SettingsDefaults::SettingsDefaults(const QString &filePath)
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
-SettingsDefaults::~SettingsDefaults() = default;
+SettingsDefaults::~SettingsDefaults()
+{
+    if (m_holds > 0) {
+        m_holds = 1;
+        releaseWrites();
+    }
+}
+
+void SettingsDefaults::holdWrites()
+{
+    if (m_holds++ > 0)
+        return;
+    if (!m_heldUpdates) {
+        auto filter = std::make_unique<HeldUpdates>();
+        m_settings->installEventFilter(filter.get());
+        m_heldUpdates = std::move(filter);
+    }
+    static_cast<HeldUpdates *>(m_heldUpdates.get())->held = true;
+}
+
+void SettingsDefaults::releaseWrites()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    static_cast<HeldUpdates *>(m_heldUpdates.get())->held = false;
+    if (std::exchange(m_writeHeld, false))
+        writeOwnerOnly();
+}
 
 QVariant SettingsDefaults::value(const QString &key, const QVariant &fallback) const
 {
@@ -113,6 +154,10 @@ void SettingsDefaults::remove(const QString &key)
 
 void SettingsDefaults::writeOwnerOnly()
 {
+    if (m_holds > 0) {
+        m_writeHeld = true;
+        return;
+    }
     // Written at once rather than on a later turn, so the new file (a fresh replacement each time) is narrowed
     // before anything else can open it by its name for long.
     m_settings->sync();

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QObject;
 class QSettings;
 
 namespace tessary {
@@ -23,6 +24,11 @@ public:
     [[nodiscard]] virtual QStringList keys() const = 0;
     // Writes pending changes to permanent storage; false when they could not be written.
     virtual bool sync() = 0;
+    // While held, what is set or removed is read back at once but written to storage only when the last hold is let
+    // go, together (the program's start holds its writes until its first frame is painted). A store that is not
+    // written anywhere ignores both.
+    virtual void holdWrites() {}
+    virtual void releaseWrites() {}
 
     [[nodiscard]] QString string(const QString &key) const { return value(key).toString(); }
     [[nodiscard]] bool boolean(const QString &key, bool fallback = false) const { return value(key, fallback).toBool(); }
@@ -47,6 +53,9 @@ public:
     [[nodiscard]] bool contains(const QString &key) const override;
     [[nodiscard]] QStringList keys() const override;
     bool sync() override;
+    // What was held is written when the store goes.
+    void holdWrites() override;
+    void releaseWrites() override;
 
     [[nodiscard]] QString filePath() const;
 
@@ -54,6 +63,10 @@ private:
     void writeOwnerOnly();
 
     std::unique_ptr<QSettings> m_settings;
+    // Keeps QSettings from writing on its own on a later turn while the writes are held.
+    std::unique_ptr<QObject> m_heldUpdates;
+    int m_holds = 0;
+    bool m_writeHeld = false;
 };
 
 // Defaults held in memory only.

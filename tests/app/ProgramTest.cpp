@@ -1056,3 +1056,48 @@ TEST(Program, StartsInOrderAndImportsHandOverPreferencesOnlyOutsideATestRun)
         AppLanguage::setChosen(std::nullopt);
     }
 }
+
+// A first launch sets settings of its own as it starts (its install id): none is written before the window's first
+// frame, and all of them are once it is painted; the settings are read back at once all along.
+TEST(Program, AFirstLaunchWritesItsSettingsOnlyOnceItsFirstFrameIsPainted)
+{
+    QTemporaryDir folder;
+    AppEnvironment environment = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
+    const auto store = std::dynamic_pointer_cast<SettingsDefaults>(environment.standardDefaults);
+    ASSERT_TRUE(store);
+    const QString installID = QStringLiteral("analytics.installID");
+    const auto written = [path = store->filePath()] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_FALSE(written().contains("installID"));
+
+    Program program(environment);
+    // The first paint of the window or of any widget in it, and what the file held then.
+    struct FirstPaint final : QObject {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (!painted && event->type() == QEvent::Paint && watched->isWidgetType()
+                && static_cast<QWidget *>(watched)->window() == window) {
+                painted = true;
+                heldThen = read();
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        QWidget *window = nullptr;
+        std::function<QByteArray()> read;
+        bool painted = false;
+        QByteArray heldThen;
+    } paint;
+    paint.window = &program.window();
+    paint.read = written;
+    qApp->installEventFilter(&paint);
+    program.start();
+    EXPECT_FALSE(store->string(installID).isEmpty());
+    EXPECT_FALSE(written().contains("installID"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    ASSERT_TRUE(waitUntil([&] { return paint.painted && written().contains("installID"); }));
+    qApp->removeEventFilter(&paint);
+    EXPECT_FALSE(paint.heldThen.contains("installID"));
+    EXPECT_EQ(SettingsDefaults(store->filePath()).string(installID), store->string(installID));
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -162,6 +163,67 @@ TEST(SettingsDefaultsTest, OnlyAChangeRewritesTheFile)
     EXPECT_FALSE(again.contains(account));
     EXPECT_TRUE(again.boolean(QStringLiteral("notify.ready")));
     EXPECT_EQ(again.value(QStringLiteral("library.hidden")).toStringList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// While the writes are held, what is set or removed is read back at once but the file stays as it was, turns of the
+// event loop included (QSettings would write on one); the hold's end writes it all, once, owner-only; a store that
+// goes while held writes what it held.
+TEST(SettingsDefaultsTest, HeldWritesWaitForTheHoldsEndAndAreWrittenTogether)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    const auto inode = [&path] {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        return status.st_ino;
+    };
+    {
+        SettingsDefaults defaults(path);
+        defaults.setValue(QStringLiteral("library.account"), QStringLiteral("acct-1"));
+        defaults.setValue(QStringLiteral("notify.ready"), true);
+    }
+    const QByteArray before = test::fileBytes(path);
+    const auto stored = inode();
+    {
+        SettingsDefaults defaults(path);
+        defaults.holdWrites();
+        defaults.holdWrites();
+        defaults.setValue(QStringLiteral("analytics.installID"), QStringLiteral("ID-1"));
+        defaults.setValue(QStringLiteral("library.account"), QStringLiteral("acct-2"));
+        defaults.remove(QStringLiteral("notify.ready"));
+        EXPECT_TRUE(defaults.sync());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(defaults.string(QStringLiteral("analytics.installID")), QStringLiteral("ID-1"));
+        EXPECT_EQ(defaults.string(QStringLiteral("library.account")), QStringLiteral("acct-2"));
+        EXPECT_FALSE(defaults.contains(QStringLiteral("notify.ready")));
+        EXPECT_EQ(test::fileBytes(path), before);
+        EXPECT_EQ(inode(), stored);
+        // The inner hold's end is not the end.
+        defaults.releaseWrites();
+        EXPECT_EQ(inode(), stored);
+        defaults.releaseWrites();
+        EXPECT_NE(inode(), stored);
+        EXPECT_EQ(QFile::permissions(path)
+                & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+        // Let go, the store writes each change at once again; a release too many does nothing.
+        defaults.releaseWrites();
+        const auto released = inode();
+        defaults.setValue(QStringLiteral("notify.ready"), false);
+        EXPECT_NE(inode(), released);
+    }
+    SettingsDefaults written(path);
+    EXPECT_EQ(written.string(QStringLiteral("analytics.installID")), QStringLiteral("ID-1"));
+    EXPECT_EQ(written.string(QStringLiteral("library.account")), QStringLiteral("acct-2"));
+    EXPECT_FALSE(written.boolean(QStringLiteral("notify.ready"), true));
+
+    {
+        SettingsDefaults defaults(path);
+        defaults.holdWrites();
+        defaults.setValue(QStringLiteral("library.account"), QStringLiteral("acct-3"));
+    }
+    EXPECT_EQ(SettingsDefaults(path).string(QStringLiteral("library.account")), QStringLiteral("acct-3"));
 }
 
 TEST(SettingsDefaultsTest, SyncReportsAStoreThatCannotBeWritten)
