@@ -30,6 +30,14 @@ inline void useRealClocks(AppEnvironment &environment)
     environment.sleeper = unowned(systemSleeper());
 }
 
+// A later launch: the usage question was answered right after the sign-in. Written once into a data folder before
+// its rounds start, it is no write of theirs (a value set to what is stored writes nothing).
+inline void answerUsageQuestion(AppEnvironment &environment)
+{
+    (environment.standardDefaults ? environment.standardDefaults : environment.defaults)
+        ->setValue(QStringLiteral("analytics.enabled"), false);
+}
+
 // Signed in: a key stored for the configuration's first provider, so that the program opens on its main screens
 // and starts the account's work as a signed-in person's does. No request leaves the machine: every connection goes
 // to a proxy that refuses it.
@@ -49,9 +57,7 @@ inline void signInOffline(AppEnvironment &environment)
         environment.keychainBackend = environment.effectiveKeychainBackend();
         environment.keychainBackend->write(environment.credentialsService(), KeychainStore::providerAccount(provider.id),
             credential.keychainValue().toUtf8());
-        // A later launch: the usage question was answered right after the sign-in.
-        (environment.standardDefaults ? environment.standardDefaults : environment.defaults)
-            ->setValue(QStringLiteral("analytics.enabled"), false);
+        answerUsageQuestion(environment);
         return;
     }
     qFatal("the built-in configuration names no provider");

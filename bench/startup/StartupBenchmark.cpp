@@ -14,7 +14,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/FreedMemory.h"
-#include "bench/BuiltInOnlySource.h"
+#include "bench/CachedLibrary.h"
 #include "bench/ProcessMemory.h"
 #include "bench/SignedInProgram.h"
 
@@ -52,44 +52,9 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-RemoteLibraryCacheSnapshot library(int count)
-{
-    RemoteLibraryCacheSnapshot snapshot;
-    const QUuid provider = QUuid::createUuid();
-    snapshot.assets.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        GeneratedAsset asset;
-        asset.id = QUuid::createUuid();
-        asset.createdAt = QDateTime::currentDateTimeUtc().addSecs(-i);
-        asset.sourceProviderID = provider;
-        asset.remoteID = QStringLiteral("remote-%1").arg(i);
-        asset.kind = MediaKind(i % 3);
-        asset.title = QStringLiteral("Scène %1 — the harbour at dusk").arg(i);
-        asset.sourceURL = QUrl(QStringLiteral("https://cdn.example.test/a/%1.mp4").arg(i));
-        asset.thumbnailURL = QUrl(QStringLiteral("https://cdn.example.test/t/%1.jpg").arg(i));
-        asset.providerName = QStringLiteral("Vemaris");
-        asset.prompt = QStringLiteral("Dolly shot on the quay, «soft» haze #%1").arg(i * 7);
-        asset.modelName = QStringLiteral("studio-v3");
-        asset.duration = (i % 600) / 10.0;
-        asset.aspectRatio = QStringLiteral("16:9");
-        asset.pixelWidth = 1920;
-        asset.pixelHeight = 1080;
-        snapshot.assets.push_back(std::move(asset));
-    }
-    snapshot.totals.emplace(provider, count);
-    snapshot.syncedAt = QDateTime::currentDateTimeUtc();
-    return snapshot;
-}
-
 AppEnvironment environmentOver(const QString &root)
 {
-    AppEnvironment environment = AppEnvironment::forTests(root);
-    environment.appInfo.bundleId = QString::fromLatin1(kBundleId);
-    environment.configurationSource = std::make_shared<bench::BuiltInOnlySource>();
-    environment.doNotStartLaunchTasks = false;
-    bench::useRealClocks(environment);
-    environment.defaults->setValue(QStringLiteral("library.account"), QString::fromLatin1(kAccount));
-    return environment;
+    return bench::programEnvironment(root, QString::fromLatin1(kBundleId), QString::fromLatin1(kAccount));
 }
 
 // --- One round, in a process of its own.
@@ -310,12 +275,12 @@ int main(int argc, char *argv[])
     const auto bare = [&](const QString &platform) { return bareRound(rounds, platform, display.name()); };
     for (const int assets : {0, 43000}) {
         QTemporaryDir root;
-        if (assets > 0) {
-            const AppEnvironment environment = environmentOver(root.path());
-            const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
-            const QString folder = folders.accountFolder(QString::fromLatin1(kAccount));
-            QDir().mkpath(folder);
-            RemoteLibraryStore(folder, {}).save(library(assets));
+        {
+            // What the rounds' settings hold is written here, before them: a round writes no settings of its own.
+            AppEnvironment environment = environmentOver(root.path());
+            bench::answerUsageQuestion(environment);
+            if (assets > 0)
+                bench::writeCachedLibrary(environment, QString::fromLatin1(kAccount), bench::cachedLibrary(assets));
         }
         for (const QString &platform : {QStringLiteral("offscreen"), QStringLiteral("xcb")}) {
             if (platform == QStringLiteral("xcb") && display.name().isEmpty()) {
