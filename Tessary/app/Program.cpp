@@ -53,6 +53,7 @@
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/AnalyticsQueue.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/settings/SignedFeedUpdater.h"
 #include "Tessary/settings/SoftwareUpdateWindow.h"
 #include "Tessary/settings/UsageQueue.h"
