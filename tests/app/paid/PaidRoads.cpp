@@ -60,13 +60,24 @@ void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWor
     }, 30s));
 }
 
-std::vector<Charge> catalogueCharges(RoadProgram &program)
+// A ledger the stand-in keeps by operation id, each entry charged once and naming its "credits".
+static std::vector<Charge> chargedOnceEach(RoadProgram &program, const char *path, const char *ledger)
 {
     std::vector<Charge> found;
-    const QJsonObject ledger = program.shown("/__catalogue").value(QStringLiteral("charges")).toObject();
-    for (auto it = ledger.begin(); it != ledger.end(); ++it)
+    const QJsonObject entries = program.shown(path).value(QString::fromLatin1(ledger)).toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
         found.push_back({it.key(), it.value().toObject().value(QStringLiteral("credits")).toDouble()});
     return found;
+}
+
+std::vector<Charge> catalogueCharges(RoadProgram &program)
+{
+    return chargedOnceEach(program, "/__catalogue", "charges");
+}
+
+std::vector<Charge> paidActionCharges(RoadProgram &program)
+{
+    return chargedOnceEach(program, "/__paid-actions", "ledger");
 }
 
 std::vector<Charge> listedCharges(RoadProgram &program, const char *path, const char *list, const char *credits)

@@ -164,6 +164,8 @@ void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWor
 
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);
+// The ledger of story-chat paid actions (a scene's paid tools, reference draws): each operation id charged once.
+std::vector<Charge> paidActionCharges(RoadProgram &program);
 // A ledger the stand-in lists as an array (`list` of what `path` shows), each entry naming its operation id under
 // "op_id" and its credits under `credits`.
 std::vector<Charge> listedCharges(RoadProgram &program, const char *path, const char *list, const char *credits);

@@ -201,15 +201,15 @@ public:
         m_strip = production->webLayout()->filmstrip();
         ASSERT_TRUE(waitUntil([&] { return card() != nullptr && card()->isVisible(); }, 30s));
     }
-    // The card's clip button shows the storyboard's price; the project engine is set to ask the same, and its
-    // confirmation is up.
-    void fill(RoadProgram &program) override
+    // The card's clip button shows the project engine's own price (the stand-in's 12.5, a tenth the storyboard's
+    // estimate does not have), with no pointer ever over the card; pressed, its confirmation asks that price.
+    void fill(RoadProgram &) override
     {
         ASSERT_TRUE(waitUntil([&] { return card() && cardPrice().has_value() && clip()->isEnabled(); }, 30s))
             << (card() ? clip()->text().toStdString() : std::string("no card"));
-        (void)program.qa().controlRequest("POST", QStringLiteral("/__scene-starts"),
-            QJsonDocument(QJsonObject{{QStringLiteral("prices"), QJsonObject{{QStringLiteral("video"), *cardPrice()}}}})
-                .toJson(QJsonDocument::Compact));
+        EXPECT_EQ(m_cardPrice, 12.5) << clip()->text().toStdString();
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(clip())->text(QAccessible::Name).contains(QStringLiteral("12.5")))
+            << "a screen reader hears the figure too";
         ASSERT_NO_FATAL_FAILURE(askForThePrice());
         EXPECT_EQ(priceShown(), m_cardPrice) << "the confirmation asks the price the card showed";
     }
@@ -255,13 +255,13 @@ public:
         askForThePrice();
         return priceShown().has_value();
     }
-    // Check again sends the kept call: no price is asked, no question opens.
+    // Check again sends the kept call: no price is asked of the person, no question opens (one would stay open, as
+    // nothing answers it; the cards' own price asks go on meanwhile and say nothing of it).
     void checkAgain() override
     {
-        const size_t quotes = priceAsks();
         clip()->click();
         EXPECT_TRUE(waitUntil([&] { return !kept(); }, 30s));
-        EXPECT_EQ(priceAsks(), quotes) << "Check again asked a price";
+        EXPECT_FALSE(program->model().showingQuote()) << "Check again asked a price";
         EXPECT_EQ(batchTableQuoteShown(*program), nullptr);
     }
     void pressPaidAgain() override
@@ -307,15 +307,6 @@ private:
         return film
             && GenerationRuns::of(program->model())->keptSceneStart(*film, QStringLiteral("scene-street-3"), StoryboardMediaType::video);
     }
-    size_t priceAsks() const
-    {
-        size_t asks = 0;
-        for (const QJsonObject &arguments : program->qa().toolArguments(QLatin1String("start_scene_generation"))) {
-            if (arguments.value(QStringLiteral("confirm")) == QJsonValue(false))
-                ++asks;
-        }
-        return asks;
-    }
     void askForThePrice()
     {
         ASSERT_TRUE(waitUntil([&] { return clip()->isEnabled(); }, 30s)) << clip()->text().toStdString();
@@ -331,6 +322,21 @@ private:
     bool m_reached = false;
     bool m_relaunched = false;
 };
+
+// The lighthouse film's board proposes two references.
+void proposeTwoLighthouseReferences(QAService &qa)
+{
+    const QJsonArray proposals{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
+            {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
+            {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
+            {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
+            {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
+    qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+        QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a69788"), proposals}}}})
+            .toJson(QJsonDocument::Compact));
+}
 
 // The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage
 // rail's References row pressed.
@@ -362,24 +368,132 @@ ReferenceStep *openLighthouseReferences(RoadProgram &program)
     return step;
 }
 
+// The references batch of the lighthouse film: a draw row's question confirmed, each item drawn under its own op id,
+// charged in the stand-in's ledger of paid actions. A lost item stops the batch; its row then reads Check again and
+// sends the held draw as it was, with no price asked and no question, then the other item under the confirmation
+// given. After a relaunch the row finds the held draw again and checks it alone; the other proposal is then drawn from
+// its own card, asked and confirmed there.
+
+class BatchTableReferencesRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("storychat_production_action"); }
+    void steer(QAService &qa) override { proposeTwoLighthouseReferences(qa); }
+    void reach(RoadProgram &program) override
+    {
+        m_relaunched = m_reached;
+        m_reached = true;
+        m_step = openLighthouseReferences(program);
+        ASSERT_NE(m_step, nullptr);
+        m_production = program.root().findChild<StoryboardProductionView *>();
+        ASSERT_NE(m_production, nullptr);
+    }
+    // "Generate all proposed (2)" pressed: both proposals priced, the batch's question up with their total.
+    void fill(RoadProgram &) override
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_step->drawAllButton()->isVisible() && m_step->drawAllButton()->isEnabled(); }, 30s));
+        EXPECT_EQ(m_step->drawAllButton()->text(), QStringLiteral("Generate all proposed (2)"));
+        m_step->drawAllButton()->click();
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = m_production->confirmations().box(ProductionConfirmation::referenceBatch)) != nullptr; }, 30s));
+        for (QAbstractButton *each : question->buttons()) {
+            if (each->text().startsWith(QStringLiteral("Draw ")))
+                m_go = each;
+        }
+        ASSERT_NE(m_go, nullptr);
+        m_price = creditsShown(m_go->text());
+    }
+    std::optional<double> priceShown() override { return m_price; }
+    void press() override
+    {
+        ASSERT_NE(m_go, nullptr);
+        m_go->click();
+    }
+    bool answered() override
+    {
+        if (m_relaunched && !drawRestFromItsCard())
+            return false;
+        return waitUntil([&] {
+            return charges().size() == 2 && program->model().savedWork().confirmedCallReceipts().empty() && batch()
+                && !batch()->busy() && !batch()->failure() && batch()->heldDraws().isEmpty();
+        }, 60s);
+    }
+    // The batch stopped at the lost item: the row reads Check again beside the lost text.
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            return batch() && !batch()->busy() && m_step->drawAllButton()->text() == QStringLiteral("Check again")
+                && m_step->drawAllButton()->isEnabled() && m_step->batchFailureLine()->text() == paidCallLostText()
+                && program->model().savedWork().confirmedCallReceipts().size() == 1;
+        }, 30s);
+    }
+    // Refused for sure: nothing held, the row prices anew.
+    bool pricedAgain() override
+    {
+        return waitUntil([&] {
+            return batch() && !batch()->busy() && batch()->failure() && batch()->heldDraws().isEmpty()
+                && m_step->drawAllButton()->text() == QStringLiteral("Generate all proposed (2)")
+                && m_step->drawAllButton()->isEnabled() && program->model().savedWork().confirmedCallReceipts().empty();
+        }, 20s);
+    }
+    // Check again sends the held draw with no question: none opens (one would stay open, as nothing answers it).
+    void checkAgain() override
+    {
+        m_step->drawAllButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return program->model().savedWork().confirmedCallReceipts().empty() && !batch()->busy(); }, 60s));
+        EXPECT_EQ(m_production->confirmations().box(ProductionConfirmation::referenceBatch), nullptr) << "Check again asked";
+    }
+    void pressPaidAgain() override
+    {
+        m_step->drawAllButton()->click();
+        m_step->drawAllButton()->click();
+    }
+    // The batch offers none: a held draw is made anew from its proposal's own card.
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    size_t callsPerPress() const override { return 2; }
+    // The lost item, the same call again, then the other item (after a relaunch, from its own card).
+    size_t confirmedCallsAfterLost() const override { return 3; }
+    size_t confirmedCallsAfterRelaunch() const override { return 3; }
+    double charged(double shown) const override { return shown / 2; }
+    std::vector<Charge> charges() override { return paidActionCharges(*program); }
+
+private:
+    ReferenceSlotsBatch *batch() const { return m_production ? m_production->referenceBatch() : nullptr; }
+    // The proposal the relaunched program had no confirmation for: its card's draw, asked and confirmed.
+    bool drawRestFromItsCard()
+    {
+        PaidProductionButton *draw = nullptr;
+        if (!waitUntil([&] {
+                const std::vector<ReferenceDrawPanel *> &panels = m_step->drawPanels();
+                draw = panels.size() == 1 ? panels.front()->drawButton() : nullptr;
+                return draw && draw->priceCredits() && draw->button()->isEnabled();
+            }, 30s))
+            return false;
+        draw->button()->click();
+        if (!waitUntil([&] { return draw->confirmationDialog() != nullptr; }, 20s))
+            return false;
+        QAbstractButton *confirm = draw->dialogButton(draw->confirmActions().front().title);
+        if (!confirm)
+            return false;
+        EXPECT_EQ(creditsShown(confirm->text()), m_price.value_or(0) / 2) << "the card asks its share";
+        confirm->click();
+        return true;
+    }
+
+    QPointer<ReferenceStep> m_step;
+    QPointer<StoryboardProductionView> m_production;
+    QPointer<QAbstractButton> m_go;
+    std::optional<double> m_price;
+    bool m_reached = false;
+    bool m_relaunched = false;
+};
+
 // The references batch and a proposal's own card draw one picture: a batch item whose answer was lost is held on the
 // card too (Check again, no price asked), one check from the card settles it for both, and it is charged once.
 TEST(PaidRoadsSeamsProgramService, AReferenceBatchItemLostThenItsCardPressedIsChargedOnce)
 {
     RoadProgram program;
-    // The lighthouse film's board proposes two references.
-    ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
-        const QJsonArray proposals{
-            QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
-                {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
-                {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
-            QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
-                {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
-                {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
-        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
-            QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a69788"), proposals}}}})
-                .toJson(QJsonDocument::Compact));
-    }));
+    ASSERT_NO_FATAL_FAILURE(program.started.start(proposeTwoLighthouseReferences));
     ReferenceStep *step = openLighthouseReferences(program);
     ASSERT_NE(step, nullptr);
     const QPointer<ReferenceDrawPanel> card = step->drawPanels().front();
@@ -669,6 +783,7 @@ const std::vector<RoadRow> &batchTableRoads()
     static const std::vector<RoadRow> rows{
         {"a director's decision option", [] { return std::make_unique<BatchTableDecisionRoad>(); }},
         {"a frames batch of two scenes", [] { return std::make_unique<BatchTableFramesRoad>(); }},
+        {"a references batch of two proposals", [] { return std::make_unique<BatchTableReferencesRoad>(); }},
         {"a web scene card clip", [] { return std::make_unique<BatchTableWebCardClipRoad>(); }},
     };
     return rows;

@@ -344,15 +344,7 @@ public:
         ASSERT_TRUE(pricedAgain());
         ASSERT_NO_FATAL_FAILURE(press());
     }
-    // The stand-in's ledger of paid actions, each op_id charged once.
-    std::vector<Charge> charges() override
-    {
-        std::vector<Charge> found;
-        const QJsonObject ledger = program->shown("/__paid-actions").value(QStringLiteral("ledger")).toObject();
-        for (auto entry = ledger.begin(); entry != ledger.end(); ++entry)
-            found.push_back({entry.key(), entry.value().toObject().value(QStringLiteral("credits")).toDouble()});
-        return found;
-    }
+    std::vector<Charge> charges() override { return paidActionCharges(*program); }
 
 private:
     PaidProductionButton *forward() const

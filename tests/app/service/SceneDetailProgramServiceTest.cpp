@@ -68,11 +68,16 @@ TEST(SceneDetailProgramService, OpensASceneWithBothPricesAndDeletesItAfterConfir
     ASSERT_TRUE(detail.videoCost().has_value()) << model.activityText().toStdString();
     EXPECT_GT(*detail.imageCost(), 0);
     EXPECT_GT(*detail.videoCost(), 0);
-    // Both prices were asked without confirming, and nothing was started.
-    const auto starts = started.qa.toolArguments(QLatin1String("start_scene_generation"));
-    ASSERT_EQ(starts.size(), 2u);
-    for (const auto &arguments : starts)
+    // Both prices of the scene were asked without confirming (the editor's scene cards ask their own beside them),
+    // and nothing was started.
+    QStringList askedKinds;
+    for (const auto &arguments : started.qa.toolArguments(QLatin1String("start_scene_generation"))) {
         EXPECT_NE(arguments.value(QStringLiteral("confirm")).toBool(false), true);
+        if (arguments.value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")).toString() == first.uid)
+            askedKinds << arguments.value(QStringLiteral("kind")).toString();
+    }
+    EXPECT_TRUE(askedKinds.contains(QStringLiteral("image")) && askedKinds.contains(QStringLiteral("video")))
+        << askedKinds.join(u',').toStdString();
 
     // Delete, confirmed in the message box.
     QTimer::singleShot(0, [] {

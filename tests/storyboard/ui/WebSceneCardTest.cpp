@@ -233,7 +233,7 @@ TEST(WebSceneCardRules, ThePriceKeyNamesTheSceneItsMediaLengthAndEngine)
     EXPECT_EQ(webCardPriceKey(shot, snapshotWith("kling")), QStringLiteral("s1/true/true/8/kling"));
 }
 
-TEST(WebSceneCardRules, OnlyTheProjectEngineIsPricedAndOnlyWhatTheStoryboardHasNoPriceFor)
+TEST(WebSceneCardRules, OnlyTheProjectEngineIsPricedAndOnlyWhatWasNotAskedBefore)
 {
     StoryboardScene blank = cardScene();
     blank.imagePrompt.clear();
@@ -242,24 +242,22 @@ TEST(WebSceneCardRules, OnlyTheProjectEngineIsPricedAndOnlyWhatTheStoryboardHasN
     struct Case {
         const char *name;
         StoryboardScene scene;
-        std::optional<double> quoted;
         std::optional<double> asked;
         std::optional<GenerationSourceOption> source;
         bool frame;
         bool clip;
     };
     const Case cases[] = {
-        {"project engine", cardScene(), {}, {}, kEngine, true, true},
-        {"another tool", cardScene(), {}, {}, kOther, false, false},
-        {"no source", cardScene(), {}, {}, std::nullopt, false, false},
-        {"storyboard priced it", cardScene(), 4.0, {}, kEngine, false, false},
-        {"asked before", cardScene(), {}, 4.0, kEngine, false, false},
-        {"empty frame prompt", blank, {}, {}, kEngine, false, true},
-        {"picture with a voice-over", voiced, {}, {}, kEngine, true, false},
+        {"project engine", cardScene(), {}, kEngine, true, true},
+        {"another tool", cardScene(), {}, kOther, false, false},
+        {"no source", cardScene(), {}, std::nullopt, false, false},
+        {"asked before", cardScene(), 4.0, kEngine, false, false},
+        {"empty frame prompt", blank, {}, kEngine, false, true},
+        {"picture with a voice-over", voiced, {}, kEngine, true, false},
     };
     for (const Case &each : cases) {
-        EXPECT_EQ(asksFramePrice(each.scene, each.quoted, each.asked, each.source), each.frame) << each.name;
-        EXPECT_EQ(asksClipPrice(each.scene, each.quoted, each.asked, each.source), each.clip) << each.name;
+        EXPECT_EQ(asksFramePrice(each.scene, each.asked, each.source), each.frame) << each.name;
+        EXPECT_EQ(asksClipPrice(each.scene, each.asked, each.source), each.clip) << each.name;
     }
 }
 
@@ -511,43 +509,58 @@ TEST(WebSceneCardRules, TheOfferIsWithdrawnOnlyWhileItStillHoldsItsOwnValue)
     EXPECT_EQ(offerAfterWithdrawal(std::nullopt, 6), std::nullopt);
 }
 
-TEST(WebSceneCardState, AFramePriceIsAskedBeforeTheClipsAndAnAnswerForAnOlderKeyIsDropped)
+TEST(WebSceneCardState, AShownCardAsksItsFramePriceBeforeItsClipsOncePerKeyAndDropsAnAnswerForAnOlderKey)
 {
     FakeCardBoard board;
     WebSceneCardState state(inputsOf(cardScene()), board.services());
-    state.hoverChanged(true);
+    // Nothing is asked before the card is shown.
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(board.quotes.empty());
+    state.appear();
     ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 1; }));
     EXPECT_EQ(board.quotes[0].first, StoryboardMediaType::image);
     EXPECT_EQ(state.askedPricesFor(), QStringLiteral("s1/true/false/6/"));
+    EXPECT_EQ(state.shownPrice(false), std::nullopt) << "no figure until it is known";
     board.answer(StoryboardMediaType::image, 4);
     ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 2; }));
     EXPECT_EQ(state.askedImagePrice(), 4.0);
     EXPECT_EQ(board.quotes[1].first, StoryboardMediaType::video);
 
-    // The length changes while the clip's price is asked: its answer is dropped, the asked prices forgotten.
+    // The length changes while the clip's price is asked: its answer is dropped, and the shown card asks again for
+    // the new key at once.
     StoryboardScene longer = cardScene();
     longer.duration = 8;
     state.setInputs(inputsOf(longer));
-    board.answer(StoryboardMediaType::video, 30);
-    EXPECT_TRUE(waitUntil([&] { return *board.pending == 0; }));
-    EXPECT_EQ(state.askedVideoPrice(), std::nullopt);
-    EXPECT_EQ(state.askedImagePrice(), std::nullopt);
-    EXPECT_EQ(state.askedPricesFor(), std::nullopt);
-
-    // The next hover asks again for the new key; a hover with that key unchanged asks nothing more.
-    state.hoverChanged(false);
-    state.hoverChanged(true);
     ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 3; }));
+    EXPECT_EQ(board.quotes[2].first, StoryboardMediaType::image);
+    EXPECT_EQ(state.askedImagePrice(), std::nullopt);
+    board.answer(StoryboardMediaType::video, 30);
     board.answer(StoryboardMediaType::image, 5);
     ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 4; }));
     board.answer(StoryboardMediaType::video, 31);
     ASSERT_TRUE(waitUntil([&] { return state.askedVideoPrice() == 31.0; }));
     EXPECT_EQ(state.shownPrice(false), 5.0);
-    state.hoverChanged(false);
+    EXPECT_EQ(state.shownPrice(true), 31.0);
+
+    // The same key asks nothing more: a hover, the card shown again, the same inputs given again.
     state.hoverChanged(true);
+    state.disappear();
+    state.appear();
+    state.setInputs(inputsOf(longer));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     EXPECT_EQ(board.quotes.size(), 4u);
+
+    // Another source for the clip drops what was asked; the project engine again asks anew.
+    state.setInputs(inputsOf(longer, kEngine, kOther));
+    EXPECT_EQ(state.shownPrice(true), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return board.quotes.size() == 5; }));
+    EXPECT_EQ(board.quotes[4].first, StoryboardMediaType::image);
+    board.answer(StoryboardMediaType::image, 5);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(board.quotes.size(), 5u) << "another tool's clip is never priced by the card";
 }
 
 TEST(WebSceneCardState, TheDetailIsReadOnceWhetherTheHoverOrTheTwoSecondWaitComesFirst)

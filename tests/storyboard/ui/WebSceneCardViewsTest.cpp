@@ -84,8 +84,9 @@ struct CardFixture {
             return (kind == StoryboardMediaType::image && frameBusy) || (kind == StoryboardMediaType::video && clipBusy);
         };
         services.scenes = [this] { return scenes; };
-        services.quotedPrice = [](const StoryboardScene &, StoryboardMediaType kind, const std::optional<GenerationSourceOption> &) {
-            return std::optional<double>(kind == StoryboardMediaType::image ? 4.0 : 30.0);
+        // The project engine's prices, answered as soon as the card asks.
+        services.quoteSceneStart = [](StoryboardScene, StoryboardMediaType kind) -> QCoro::Task<double> {
+            co_return kind == StoryboardMediaType::image ? 4.0 : 30.0;
         };
         services.generate = [this](const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &) {
             generated.emplace_back(scene.uid, kind);

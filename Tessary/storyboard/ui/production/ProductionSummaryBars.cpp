@@ -258,7 +258,8 @@ StepSummaryBarModel referencesBar(const SummaryBarFacts &facts, const SummaryBar
         bar.secondary.push_back(frames);
     if (proposed >= 2) {
         bar.primary = drawAction("draw-proposed", facts.referenceBatchBusy, text(lookup, "Pricing the references…"),
-            counted(lookup, "Draw %lld proposed", {proposed}), intents.drawProposedReferences);
+            facts.referenceBatchHeld ? text(lookup, "Check again") : counted(lookup, "Draw %lld proposed", {proposed}),
+            intents.drawProposedReferences);
     } else if (drawn > 0 && proposed == 0) {
         bar.primary = frames;
     } else {

@@ -51,6 +51,8 @@ struct SummaryBarFacts {
     qint64 queuedBatchItems = 0;
     bool portraitsQuoting = false;
     bool referenceBatchBusy = false;
+    // A draw of a proposal whose answer was lost is held: the batch's action checks it again.
+    bool referenceBatchHeld = false;
     bool addCharacterTool = true;
     bool addReferenceTool = true;
     BatchPricingState pricing;

@@ -3,6 +3,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/CastStep.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
@@ -220,14 +221,20 @@ void ReferenceStep::refresh()
     const ReferenceSlotsBatch *batch = m_batch ? m_batch() : nullptr;
     const bool busy = batch && batch->busy();
     m_drawRow->setVisible(board.referenceSlots.size() >= 2);
-    m_drawAll->setText(mcp::fillFormat(text("Generate all proposed (%lld)"), {QString::number(board.referenceSlots.size())}));
+    // Over a draw whose answer was lost the row checks it again; its line says why.
+    const bool held = batch && !batch->heldDraws().empty();
+    m_drawAll->setText(held ? text("Check again")
+                            : mcp::fillFormat(text("Generate all proposed (%lld)"), {QString::number(board.referenceSlots.size())}));
     m_drawAll->setEnabled(!busy);
     m_progress->setVisible(busy && !batch->items().empty());
     if (busy && !batch->items().empty())
         m_progress->setText(mcp::fillFormat(text("%lld of %lld drawn"),
             {QString::number(batch->done()), QString::number(batch->items().size())}));
-    m_failure->setVisible(batch && batch->failure());
-    m_failure->setText(batch ? batch->failure().value_or(QString()) : QString());
+    const std::optional<QString> failure = !busy && held ? std::optional(paidCallLostText())
+        : batch                                         ? batch->failure()
+                                                        : std::nullopt;
+    m_failure->setVisible(failure.has_value());
+    m_failure->setText(failure.value_or(QString()));
     // The grid, made again only when the board changed (a draw panel keeps its own state otherwise).
     const bool canFill = ReferenceSlotServices::of(*m_model).canFillSlots();
     if (m_built && board == m_shown && canFill == m_shownCanFill)

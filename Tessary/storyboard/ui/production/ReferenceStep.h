@@ -78,6 +78,8 @@ public:
 
     [[nodiscard]] TessaryButton *drawAllButton() const { return m_drawAll; }
     [[nodiscard]] QLabel *batchLine() const { return m_progress; }
+    // Why the batch stopped, or what its held draw waits for.
+    [[nodiscard]] QLabel *batchFailureLine() const { return m_failure; }
     [[nodiscard]] const std::vector<QAbstractButton *> &proposedHeaders() const { return m_proposed; }
     [[nodiscard]] const std::vector<ReferenceCardTile *> &cardTiles() const { return m_cards; }
     [[nodiscard]] QAbstractButton *ownTile() const { return m_own; }

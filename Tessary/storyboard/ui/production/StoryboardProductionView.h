@@ -167,6 +167,8 @@ public:
     // The film's reference batch: proposals handed to it are priced as one total, which waits for its confirmation
     // (the batches' confirmingReferenceBatch); none until proposals were first handed over.
     [[nodiscard]] ReferenceSlotsBatch *referenceBatch() const { return m_referenceBatch; }
+    // Prices the proposals as one batch and asks to confirm its total; over a held draw of the open board, checks the
+    // held draws again instead (nothing priced or asked).
     void startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals);
     // Draws the priced batch once its question was confirmed (nothing while it draws already).
     void runReferenceBatch();
@@ -303,6 +305,8 @@ public:
     [[nodiscard]] std::optional<double> batchEstimate() const;
     // A step's batch action: a saved batch continues at once, anything else asks "Confirm this estimate?" first.
     void runStageBatch();
+    // The batch of the board's proposals, made once (the reference step's row and the toolbar follow it).
+    ReferenceSlotsBatch *ensureReferenceBatch();
     // The estimate the step's question shows now: this film, the active step, the priced scenes and their total.
     [[nodiscard]] ShownEstimate shownEstimate() const;
     // The start of the active step's batch (a saved batch resumes first); frames and clips approve exactly

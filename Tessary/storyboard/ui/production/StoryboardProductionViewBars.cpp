@@ -124,6 +124,7 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
     facts.queuedBatchItems = qint64(model.savedWork().storyboardBatchItems().size());
     facts.portraitsQuoting = m_state->batches().portraitsQuoting;
     facts.referenceBatchBusy = m_referenceBatch && m_referenceBatch->busy();
+    facts.referenceBatchHeld = m_referenceBatch && !m_referenceBatch->heldDraws().empty();
     if (const StoryboardRendering *rendering = StoryboardRendering::of(model)) {
         facts.pricing.pricing = rendering->storyboardPricing();
         facts.pricing.loading = rendering->storyboardPricingLoading();

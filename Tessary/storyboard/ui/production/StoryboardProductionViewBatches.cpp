@@ -290,10 +290,10 @@ void StoryboardProductionView::refreshPrices()
     }(QPointer<StoryboardRendering>(rendering), kind);
 }
 
-void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals)
+ReferenceSlotsBatch *StoryboardProductionView::ensureReferenceBatch()
 {
     if (!m_model)
-        return;
+        return nullptr;
     if (!m_referenceBatch) {
         m_referenceBatch = new ReferenceSlotsBatch(*m_model, this);
         if (m_web)
@@ -304,13 +304,28 @@ void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferen
                 refreshContent();
         });
     }
+    return m_referenceBatch;
+}
+
+void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals)
+{
+    if (!ensureReferenceBatch())
+        return;
+    const QPointer<ReferenceSlotsBatch> batch(m_referenceBatch);
+    if (!batch->heldDraws().empty()) {
+        // A draw already sent whose answer was lost: checked again as it was, nothing priced or asked.
+        [](QPointer<ReferenceSlotsBatch> held) -> QCoro::Task<> {
+            if (held)
+                co_await held->checkAgain();
+        }(batch);
+        return;
+    }
     // Drawn with the film's image model, as the board's own draws are.
     const StoryboardProduction *production = StoryboardProduction::of(*m_model);
     const std::optional<QString> imageProvider = production
         ? chosenImageProvider(std::nullopt, production->projectImageProvider(), production->projectImageEngines())
         : std::nullopt;
     const QPointer<StoryboardProductionView> self(this);
-    const QPointer<ReferenceSlotsBatch> batch(m_referenceBatch);
     [](QPointer<StoryboardProductionView> view, QPointer<ReferenceSlotsBatch> batch,
         std::vector<StoryboardReferenceSlot> proposals, std::optional<QString> imageProvider,
         QString storyboardID) -> QCoro::Task<> {

@@ -489,6 +489,15 @@ void StoryboardProductionView::refreshContent()
             [self]() -> const ReferenceSlotsBatch * { return self ? self->m_referenceBatch : nullptr; }, this);
         insertStageContent(m_referenceStep, 1);
     }
+    if (referenceStep) {
+        // Held draws of the board are found before any pricing: the film's thread is learnt once.
+        if (ReferenceSlotsBatch *batch = ensureReferenceBatch()) {
+            [](QPointer<ReferenceSlotsBatch> held) -> QCoro::Task<> {
+                if (held)
+                    co_await held->findHeld();
+            }(batch);
+        }
+    }
     if (m_referenceStep) {
         if (referenceStep)
             m_referenceStep->refresh();

@@ -44,6 +44,11 @@ QString referenceReceiptKey(const QString &suggestionID)
     return QStringLiteral("ref:") + defaultsKeyPart(suggestionID);
 }
 
+bool isReferenceReceiptKey(const QString &key)
+{
+    return key.startsWith(QLatin1String("ref:")) && key.size() > 4;
+}
+
 std::optional<QString> chosenImageProvider(const std::optional<QString> &picked,
     const std::optional<QString> &projectImageProvider, const std::vector<SceneImageEngine> &engines)
 {

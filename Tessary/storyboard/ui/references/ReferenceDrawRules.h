@@ -27,6 +27,8 @@ namespace tessary {
 // inspector), whatever model it picked: "ref:" and the proposal id through defaultsKeyPart (its SHA-256 hex: the id
 // holds a NUL and a whole prompt, which must not enter a key). The paid action's key adds the account and the film.
 [[nodiscard]] QString referenceReceiptKey(const QString &suggestionID);
+// Whether a paid action's key is such a reference's key.
+[[nodiscard]] bool isReferenceReceiptKey(const QString &key);
 
 // The image model a draw uses: the one picked in the panel, else the project's, else the first offered; none.
 [[nodiscard]] std::optional<QString> chosenImageProvider(const std::optional<QString> &picked,

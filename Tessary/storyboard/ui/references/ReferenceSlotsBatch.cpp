@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -19,6 +20,10 @@ ReferenceSlotsBatch::ReferenceSlotsBatch(AppModel &model, QObject *parent)
     , m_defaults(model.environment().defaults)
     , m_sleeper(model.environment().sleeper)
 {
+    // A held draw kept, checked or set aside by any button, or another film's board: the held proposals move.
+    connect(&model.savedWork(), &SavedWork::changed, this, &ReferenceSlotsBatch::noteHeld);
+    if (StoryboardProjects *projects = StoryboardProjects::of(model))
+        connect(projects, &StoryboardProjects::openStoryboardChanged, this, &ReferenceSlotsBatch::noteHeld);
 }
 
 ReferenceSlotsBatch::~ReferenceSlotsBatch()
@@ -98,6 +103,10 @@ QCoro::Task<bool> ReferenceSlotsBatch::quote(std::vector<StoryboardReferenceSlot
         co_return false;
     }
     m_thread = thread;
+    if (thread) {
+        m_knownThread = thread;
+        m_knownThreadFor = storyboardID + u'\n' + *scope;
+    }
 
     std::vector<Item> priced;
     const auto dropPriced = [&priced] {
@@ -154,9 +163,12 @@ QCoro::Task<> ReferenceSlotsBatch::run()
         co_return;
     }
     if (const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
+        // A held draw was sent already: it is checked whatever the board shows now.
         std::vector<StoryboardReferenceSlot> priced;
-        for (const Item &item : m_items)
-            priced.push_back(item.slot);
+        for (const Item &item : m_items) {
+            if (item.action && !item.action->complete() && !item.action->pending())
+                priced.push_back(item.slot);
+        }
         if (projects->selectedStoryboardID() != m_storyboardID
             || !referenceBatchStillProposed(priced, projects->storyboardReferenceBoard().referenceSlots)) {
             // What the person chose is gone from the board: nothing is drawn in its place.
@@ -173,6 +185,9 @@ QCoro::Task<> ReferenceSlotsBatch::run()
         const QPointer<ScenePaidAction> action(item.action);
         if (!action)
             break;
+        // Drawn before a held one stopped the batch: not sent again.
+        if (action->complete())
+            continue;
         co_await action->run(QString::fromLatin1(kAction), item.credits, thread, *scope, item.target,
             hubToolCaller(hub, *scope));
         if (!self)
@@ -190,6 +205,125 @@ QCoro::Task<> ReferenceSlotsBatch::run()
         co_await projects->refreshStoryboards();
     if (self)
         setBusy(false);
+}
+
+std::optional<QString> ReferenceSlotsBatch::knownThread() const
+{
+    const WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const std::optional<QString> scope = hub ? hub->accountScope() : std::nullopt;
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (!scope || !film || !m_knownThread || m_knownThreadFor != *film + u'\n' + *scope)
+        return std::nullopt;
+    return m_knownThread;
+}
+
+QStringList ReferenceSlotsBatch::heldDraws() const
+{
+    QStringList held;
+    const WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
+    const std::optional<QString> thread = knownThread();
+    const std::optional<QString> scope = hub ? hub->accountScope() : std::nullopt;
+    if (!thread || !scope)
+        return held;
+    // The draws' receipt keys of this film and account: "<prefix><target>.<action>", the target a reference's key.
+    const QString action = QString::fromLatin1(kAction);
+    const QString prefix = ScenePaidAction::receiptKey(action, *thread, *scope, QString()).chopped(action.size() + 1);
+    const QString suffix = u'.' + action;
+    for (const ConfirmedCallReceipt &receipt : m_model->savedWork().confirmedCallReceipts()) {
+        const QString key = receipt.roadKey.value_or(QString());
+        if (!key.startsWith(prefix) || !key.endsWith(suffix))
+            continue;
+        const QString target = key.mid(prefix.size(), key.size() - prefix.size() - suffix.size());
+        if (isReferenceReceiptKey(target) && !held.contains(target)
+            && ScenePaidAction::holdsRequest(&m_model->savedWork(), action, *thread, *scope, target))
+            held << target;
+    }
+    return held;
+}
+
+void ReferenceSlotsBatch::noteHeld()
+{
+    const QStringList held = heldDraws();
+    if (held == m_heldSeen)
+        return;
+    m_heldSeen = held;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ReferenceSlotsBatch::findHeld()
+{
+    const QPointer<ReferenceSlotsBatch> self(this);
+    const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const std::optional<QString> scope = hub ? hub->accountScope() : std::nullopt;
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (!scope || !film)
+        co_return;
+    const QString asked = *film + u'\n' + *scope;
+    if (m_threadAskedFor == asked || knownThread())
+        co_return;
+    m_threadAskedFor = asked;
+    const std::optional<QString> thread = co_await ensureFilmThread(*hub, *film, *scope);
+    if (!self || !thread)
+        co_return;
+    m_knownThread = thread;
+    m_knownThreadFor = asked;
+    noteHeld();
+}
+
+QCoro::Task<> ReferenceSlotsBatch::checkAgain()
+{
+    const QPointer<ReferenceSlotsBatch> self(this);
+    const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const std::optional<QString> scope = hub ? hub->accountScope() : std::nullopt;
+    const std::optional<QString> thread = knownThread();
+    const QStringList held = heldDraws();
+    if (m_busy || !scope || !thread || !projects || held.empty() || !m_defaults || !m_sleeper)
+        co_return;
+    const QString film = projects->selectedStoryboardID().value_or(QString());
+    // The batch confirmed in this run holds them: it goes on from where it stopped, under that confirmation.
+    const bool ours = m_pricedScope == scope && m_storyboardID == film && m_thread == thread
+        && std::all_of(held.begin(), held.end(), [this](const QString &target) {
+               return std::any_of(m_items.begin(), m_items.end(), [&target](const Item &item) {
+                   return item.action && item.action->pending() && item.target == target;
+               });
+           });
+    if (ours) {
+        setFailure(std::nullopt);
+        co_await run();
+        co_return;
+    }
+    // Otherwise only the held draws go, each picked up from the saved work without asking for a price.
+    setBusy(true);
+    setFailure(std::nullopt);
+    setItems({});
+    setDone(0);
+    std::vector<Item> items;
+    for (const QString &target : held) {
+        auto *action = new ScenePaidAction(*m_defaults, *m_sleeper, &m_model->savedWork(), this);
+        const QPointer<ScenePaidAction> kept(action);
+        co_await action->quote(QString::fromLatin1(kAction), JSONValue::Object{}, *thread, *scope, target,
+            hubToolCaller(hub, *scope));
+        if (!self)
+            co_return;
+        if (!kept)
+            continue;
+        const ReferencePriceStep step = referencePriceStep(action->price());
+        if (!action->pending() || !step.credits) {
+            // Settled meanwhile (or unreadable): nothing of it goes.
+            action->deleteLater();
+            continue;
+        }
+        items.push_back(Item{StoryboardReferenceSlot{}, action, *step.credits, target});
+    }
+    m_pricedScope = scope;
+    m_storyboardID = film;
+    m_thread = thread;
+    setItems(std::move(items));
+    setBusy(false);
+    co_await run();
 }
 
 } // namespace tessary

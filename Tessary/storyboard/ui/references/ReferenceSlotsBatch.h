@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -21,7 +22,9 @@ class Sleeper;
 // Draws several proposed references of a film's board in one go: a pricing pass quotes each proposal as its own
 // paid action (generate_reference), so the person confirms one total; the run then draws them one after another
 // with each item's own priced receipt, stopping at the first error. Items are priced and run for one account: a
-// run under another account (or signed out) is refused and the items dropped. Main thread only.
+// run under another account (or signed out) is refused and the items dropped. A draw of a proposal whose answer was
+// lost is held in the saved work (whichever button sent it): while the open film's board holds one, the batch checks
+// it again in place of a new pricing, asking nothing. Main thread only.
 class ReferenceSlotsBatch final : public QObject {
     Q_OBJECT
 
@@ -52,9 +55,22 @@ public:
     // confirmation; false for an ignored call, a failure or no proposals.
     QCoro::Task<bool> quote(std::vector<StoryboardReferenceSlot> proposals, std::optional<QString> imageProvider,
         QString storyboardID);
-    // Draws the priced items in order, stops at the first error, then reloads the storyboard. Items whose proposals
-    // the open storyboard no longer holds (read again since, or another one open) are dropped unsent.
+    // Draws the priced items in order, stops at the first error, then reloads the storyboard. Items drawn already
+    // are not sent again; items still to send whose proposals the open storyboard no longer holds (read again since,
+    // or another one open) are dropped unsent.
     QCoro::Task<> run();
+
+    // The keys (referenceReceiptKey) of the open film's reference draws held for the signed-in account (an answer
+    // lost, kept for Check again; whether or not the board still proposes them), in the order kept; none until the
+    // film's thread is known (findHeld).
+    [[nodiscard]] QStringList heldDraws() const;
+    // Learns the open film's thread for the signed-in account, once per film and account, so that heldDraws can
+    // find held draws before any pricing (after a relaunch). A failed read is not asked again until the next film.
+    QCoro::Task<> findHeld();
+    // Checks the held draws again: each sends the call kept as it was (the same op_id and expected cost), with no
+    // price asked. When they belong to the batch confirmed in this run of the program, its items not sent yet are
+    // drawn after them under that confirmation; otherwise only the held ones go. Nothing without a held draw.
+    QCoro::Task<> checkAgain();
 
 Q_SIGNALS:
     void changed();
@@ -64,6 +80,10 @@ private:
     void setFailure(std::optional<QString> failure);
     void setItems(std::vector<Item> items);
     void setDone(int done);
+    // The open film's id and the signed-in account when the thread known is theirs.
+    [[nodiscard]] std::optional<QString> knownThread() const;
+    // Emits changed when the held proposals are not those last seen.
+    void noteHeld();
 
     QPointer<AppModel> m_model;
     std::shared_ptr<Defaults> m_defaults;
@@ -76,6 +96,11 @@ private:
     // The account the items were priced under, and the storyboard whose board proposed them.
     std::optional<QString> m_pricedScope;
     QString m_storyboardID;
+    // The film's thread as asked for one storyboard and account ("<storyboard>\n<scope>"), and what was asked last.
+    std::optional<QString> m_knownThread;
+    QString m_knownThreadFor;
+    QString m_threadAskedFor;
+    QStringList m_heldSeen;
 };
 
 } // namespace tessary

@@ -72,21 +72,16 @@ QString webCardPriceKey(const StoryboardScene &scene, const std::optional<Storyb
         .join(QLatin1Char('/'));
 }
 
-bool asksFramePrice(const StoryboardScene &scene, std::optional<double> quoted, std::optional<double> asked,
+bool asksFramePrice(const StoryboardScene &scene, std::optional<double> asked,
     const std::optional<GenerationSourceOption> &source)
 {
-    return !quoted && !asked && source && source->isProjectEngine() && !scene.imagePrompt.isEmpty();
+    return !asked && source && source->isProjectEngine() && !scene.imagePrompt.isEmpty();
 }
 
-bool asksClipPrice(const StoryboardScene &scene, std::optional<double> quoted, std::optional<double> asked,
+bool asksClipPrice(const StoryboardScene &scene, std::optional<double> asked,
     const std::optional<GenerationSourceOption> &source)
 {
-    return !quoted && !asked && source && source->isProjectEngine() && !isVoiceover(scene);
-}
-
-std::optional<double> webCardShownPrice(std::optional<double> quoted, std::optional<double> asked)
-{
-    return quoted ? quoted : asked;
+    return !asked && source && source->isProjectEngine() && !isVoiceover(scene);
 }
 
 QString webCardPriceLabel(const QString &title, std::optional<double> price, const QString &language)

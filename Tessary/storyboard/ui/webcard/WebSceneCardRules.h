@@ -34,15 +34,13 @@ namespace tessary {
 
 // uid / hasImage / hasVideo / duration / the snapshot's engine (nothing without a snapshot): "s1/true/false/6/".
 [[nodiscard]] QString webCardPriceKey(const StoryboardScene &scene, const std::optional<StoryboardProjectSnapshot> &snapshot);
-// The frame's price is asked only of the project engine, when neither the storyboard's pricing nor an earlier ask
-// gave one and the scene has a frame prompt.
-[[nodiscard]] bool asksFramePrice(const StoryboardScene &scene, std::optional<double> quoted, std::optional<double> asked,
+// The frame's price is asked only of the project engine (the price its start's question asks and its call sends:
+// the storyboard's own estimate may differ), when no earlier ask gave one and the scene has a frame prompt.
+[[nodiscard]] bool asksFramePrice(const StoryboardScene &scene, std::optional<double> asked,
     const std::optional<GenerationSourceOption> &source);
 // The clip's the same way, never for a picture with a voice-over (it has no clip).
-[[nodiscard]] bool asksClipPrice(const StoryboardScene &scene, std::optional<double> quoted, std::optional<double> asked,
+[[nodiscard]] bool asksClipPrice(const StoryboardScene &scene, std::optional<double> asked,
     const std::optional<GenerationSourceOption> &source);
-// The price a button shows: the storyboard's quote, else the card's own ask.
-[[nodiscard]] std::optional<double> webCardShownPrice(std::optional<double> quoted, std::optional<double> asked);
 // "<title> · <n>": n the price as its question names it and the confirmed start sends it (formatPrice: a tenth where
 // the price has one), grouped in the interface language; the title alone without a usable price.
 [[nodiscard]] QString webCardPriceLabel(const QString &title, std::optional<double> price, const QString &language);

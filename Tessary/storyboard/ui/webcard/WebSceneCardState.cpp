@@ -64,10 +64,6 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
         return projects ? projects->storyboardCharacters() : std::vector<StoryboardCharacter>{};
     };
     services.projectMetadata = [projects] { return projects ? projects->storyboardProjectMetadata() : JSONValue::Object{}; };
-    services.quotedPrice = [rendering](const StoryboardScene &scene, StoryboardMediaType kind,
-                               const std::optional<GenerationSourceOption> &source) -> std::optional<double> {
-        return rendering ? rendering->quotedScenePrice(scene, kind, source) : std::nullopt;
-    };
     services.quoteSceneStart = [editing](StoryboardScene scene, StoryboardMediaType kind) -> QCoro::Task<double> {
         if (!editing)
             throw std::runtime_error("The storyboard cannot be priced here.");
@@ -207,9 +203,13 @@ void WebSceneCardState::setInputs(Inputs inputs)
         return;
     const QString oldKey = priceKey();
     const QString oldMedia = sceneMediaFingerprint(m_inputs.scene);
+    const bool sourcesChanged = inputs.imageSource != m_inputs.imageSource || inputs.videoSource != m_inputs.videoSource;
     m_inputs = std::move(inputs);
-    if (priceKey() != oldKey)
+    if (priceKey() != oldKey || sourcesChanged) {
         resetPrices();
+        if (m_appeared)
+            startDetached(askPrices());
+    }
     if (m_appeared && sceneMediaFingerprint(m_inputs.scene) != oldMedia)
         m_detailWait.start(sceneMediaFingerprint(m_inputs.scene),
             [this](CancellationToken token) { return waitThenLoadDetail(std::move(token)); });
@@ -219,6 +219,9 @@ void WebSceneCardState::setInputs(Inputs inputs)
 void WebSceneCardState::appear()
 {
     m_appeared = true;
+    // Every button shows its price from the start, to the keyboard and a screen reader as much as to the mouse.
+    if (m_askedPricesFor != priceKey())
+        startDetached(askPrices());
     m_detailWait.start(sceneMediaFingerprint(m_inputs.scene),
         [this](CancellationToken token) { return waitThenLoadDetail(std::move(token)); });
 }
@@ -257,17 +260,9 @@ QString WebSceneCardState::priceKey() const
     return webCardPriceKey(m_inputs.scene, snapshot());
 }
 
-std::optional<double> WebSceneCardState::quotedPrice(bool video) const
-{
-    if (!m_services.quotedPrice)
-        return std::nullopt;
-    return video ? m_services.quotedPrice(m_inputs.scene, StoryboardMediaType::video, m_inputs.videoSource)
-                 : m_services.quotedPrice(m_inputs.scene, StoryboardMediaType::image, m_inputs.imageSource);
-}
-
 std::optional<double> WebSceneCardState::shownPrice(bool video) const
 {
-    return webCardShownPrice(quotedPrice(video), video ? m_askedVideoPrice : m_askedImagePrice);
+    return video ? m_askedVideoPrice : m_askedImagePrice;
 }
 
 QCoro::Task<> WebSceneCardState::askPrices()
@@ -285,8 +280,8 @@ QCoro::Task<> WebSceneCardState::runPriceAsk(QString key, CancellationToken toke
     // The frame's price first, then the clip's, never both at once.
     for (const bool video : {false, true}) {
         std::optional<double> &asked = video ? m_askedVideoPrice : m_askedImagePrice;
-        const bool asks = video ? asksClipPrice(m_inputs.scene, quotedPrice(true), asked, m_inputs.videoSource)
-                                : asksFramePrice(m_inputs.scene, quotedPrice(false), asked, m_inputs.imageSource);
+        const bool asks = video ? asksClipPrice(m_inputs.scene, asked, m_inputs.videoSource)
+                                : asksFramePrice(m_inputs.scene, asked, m_inputs.imageSource);
         if (!asks || !m_services.quoteSceneStart)
             continue;
         std::optional<double> price;

@@ -28,8 +28,9 @@ namespace tessary {
 class AppModel;
 class SavedWork;
 
-// What one web scene card holds besides what its layout gives it: hover, the prices it asked itself (on the first
-// hover for each price key, project engine only, the frame's before the clip's), the scene's detail object (read
+// What one web scene card holds besides what its layout gives it: hover, the prices it asked itself (once for each
+// price key and sources while the card is shown, project engine only, the frame's before the clip's: the figures
+// its buttons show, none until asked), the scene's detail object (read
 // 2 s after the card appeared or on the first hover, whichever comes first), the Image/Video switch, the duration
 // offer, the upload under way and the last failure. Every server road goes through its services. Main thread only.
 class WebSceneCardState final : public QObject {
@@ -46,10 +47,8 @@ public:
         std::function<std::vector<StoryboardScene>()> scenes;
         std::function<std::vector<StoryboardCharacter>()> characters;
         std::function<JSONValue::Object()> projectMetadata;
-        // The storyboard's own price of the scene on the source; none when its pricing holds none.
-        std::function<std::optional<double>(const StoryboardScene &scene, StoryboardMediaType kind,
-            const std::optional<GenerationSourceOption> &source)> quotedPrice;
-        // The project engine's price of starting the frame or clip, asked with nothing charged.
+        // The project engine's price of starting the frame or clip, asked with nothing charged: the price the start's
+        // question asks.
         std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
         std::function<QCoro::Task<std::optional<JSONValue::Object>>(StoryboardScene scene, bool refresh)> sceneDetails;
         // Drops one scene onto another; false with the reason in the activity text.
@@ -114,13 +113,15 @@ public:
     WebSceneCardState(Inputs inputs, Services services, QObject *parent = nullptr);
     ~WebSceneCardState() override;
 
-    // New values from the layout: a new price key drops the asked prices, new media restart the detail wait.
+    // New values from the layout: a new price key or source drops the asked prices (asked again at once while the
+    // card is shown), new media restart the detail wait.
     void setInputs(Inputs inputs);
     [[nodiscard]] const Inputs &inputs() const { return m_inputs; }
     [[nodiscard]] const StoryboardScene &scene() const { return m_inputs.scene; }
     [[nodiscard]] const Services &services() const { return m_services; }
 
-    // The card came into the editor (the detail wait starts) or left it (its waits and asks end).
+    // The card came into the editor (the detail wait starts, the prices not asked for this key yet are asked) or left
+    // it (its waits end).
     void appear();
     void disappear();
 
@@ -129,11 +130,10 @@ public:
 
     // --- Prices
     [[nodiscard]] QString priceKey() const;
-    [[nodiscard]] std::optional<double> quotedPrice(bool video) const;
     [[nodiscard]] std::optional<double> askedImagePrice() const { return m_askedImagePrice; }
     [[nodiscard]] std::optional<double> askedVideoPrice() const { return m_askedVideoPrice; }
     [[nodiscard]] const std::optional<QString> &askedPricesFor() const { return m_askedPricesFor; }
-    // The price a frame (false) or clip (true) button shows.
+    // The price a frame (false) or clip (true) button shows: the engine's own, once asked.
     [[nodiscard]] std::optional<double> shownPrice(bool video) const;
     QCoro::Task<> askPrices();
     void resetPrices();
