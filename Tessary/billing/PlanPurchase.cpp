@@ -67,12 +67,15 @@ QString planChangeTitle(const SubscriptionPlan &plan, const QString &language)
 }
 
 QString planChangeMessage(const SubscriptionPlan &plan, const std::optional<PlanChangeTerms> &terms,
-    const QString &language)
+    const QString &language, bool termsUnread)
 {
     QString message = isDowngrade(plan)
         ? text("Your plan changes at the next renewal; nothing is charged now.", language)
         : text("Your card on file is charged now for the rest of this period, and the extra credits arrive at once.",
               language);
+    if (!terms && termsUnread)
+        return message + QStringLiteral("\n\n")
+            + text("The service's price for this change could not be read, so no amount is named here.", language);
     if (!terms)
         return message;
     // The person sees what the service itself said, and what it will charge, before agreeing to it.
@@ -200,7 +203,18 @@ void PlanPurchase::planAction(const SubscriptionPlan &plan)
     m_failure.reset();
     m_cardPage.reset();
     m_changeTerms.reset();
-    if (plan.action == QLatin1String("upgrade") || plan.action == QLatin1String("downgrade")) {
+    m_changeTermsUnread = false;
+    if (plan.action == QLatin1String("upgrade")) {
+        // What the upgrade costs today is the service's to say: the question names the terms it quotes.
+        emit changed();
+        QPointer<PlanPurchase> self(this);
+        m_requestSlot.start([self, plan](CancellationToken) -> QCoro::Task<> {
+            if (self)
+                co_await self->sendUnconfirmed(plan, std::nullopt, true);
+        });
+        return;
+    }
+    if (plan.action == QLatin1String("downgrade")) {
         m_confirmingChange = plan;
         emit changed();
         return;
@@ -241,6 +255,7 @@ void PlanPurchase::answerChange(bool confirmed)
     const SubscriptionPlan plan = *m_confirmingChange;
     m_confirmingChange.reset();
     m_changeTerms.reset();
+    m_changeTermsUnread = false;
     emit changed();
     if (!confirmed || m_working || m_closed)
         return;
@@ -297,19 +312,36 @@ QCoro::Task<> PlanPurchase::manageSubscription(AccountSubscription subscription)
 
 QCoro::Task<> PlanPurchase::purchase(SubscriptionPlan plan, std::optional<QString> method)
 {
+    co_await sendUnconfirmed(std::move(plan), std::move(method), false);
+}
+
+QCoro::Task<> PlanPurchase::sendUnconfirmed(SubscriptionPlan plan, std::optional<QString> method, bool forTerms)
+{
     if (m_working || m_closed || !m_credits)
         co_return;
     QPointer<PlanPurchase> self(this);
     m_working = plan.id;
     emit changed();
     QPointer<Credits> credits = m_credits;
+    std::optional<SubscriptionPurchase> answer;
+    std::exception_ptr error;
     try {
-        const SubscriptionPurchase answer = co_await credits->buySubscription(plan.id, m_yearly, method, false);
-        if (self)
-            self->takeAnswer(plan, answer, false);
+        answer = co_await credits->buySubscription(plan.id, m_yearly, method, false);
     } catch (...) {
-        if (self)
-            self->takeError(std::current_exception());
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (answer) {
+        self->takeAnswer(plan, *answer, false);
+    } else if (!forTerms) {
+        self->takeError(error);
+    } else if (!self->m_closed) {
+        // No terms could be read: the question still asks, and says so instead of naming an amount.
+        self->m_working.reset();
+        self->m_confirmingChange = plan;
+        self->m_changeTermsUnread = true;
+        emit self->changed();
     }
 }
 

@@ -46,9 +46,10 @@ struct PlanChangeTerms {
     const QString &language);
 // The change confirmation: "Switch to %@?" for a downgrade, "Upgrade to %@?" otherwise.
 [[nodiscard]] QString planChangeTitle(const SubscriptionPlan &plan, const QString &language);
-// Its message; with the terms of a confirm answer, also the service's note and the amount charged now.
+// Its message; with the terms of a confirm answer, also the service's note and the amount charged now; `termsUnread`:
+// the terms were asked and could not be read, which it says (naming no amount).
 [[nodiscard]] QString planChangeMessage(const SubscriptionPlan &plan, const std::optional<PlanChangeTerms> &terms,
-    const QString &language);
+    const QString &language, bool termsUnread = false);
 // The confirming button: "Switch at renewal" for a downgrade, "Upgrade now" otherwise.
 [[nodiscard]] QString planChangeConfirmTitle(const SubscriptionPlan &plan, const QString &language);
 // The text after an applied change: the renewal wording for a downgrade, else "Upgraded to %@", with the credits
@@ -82,8 +83,10 @@ public:
     [[nodiscard]] const std::optional<QString> &working() const { return m_working; }
     [[nodiscard]] const std::optional<SubscriptionPlan> &choosingCard() const { return m_choosingCard; }
     [[nodiscard]] const std::optional<SubscriptionPlan> &confirmingChange() const { return m_confirmingChange; }
-    // The service's terms when it asked for the confirmation itself; none when the plan's own action opened it.
+    // The service's terms when it asked for the confirmation (an upgrade's are always asked first); none when the
+    // plan's own action opened it (a downgrade) or the terms could not be read (changeTermsUnread).
     [[nodiscard]] const std::optional<PlanChangeTerms> &changeTerms() const { return m_changeTerms; }
+    [[nodiscard]] bool changeTermsUnread() const { return m_changeTermsUnread; }
     [[nodiscard]] const std::optional<QDateTime> &waitingSince() const { return m_waitingSince; }
     [[nodiscard]] const std::optional<QString> &planBefore() const { return m_planBefore; }
     [[nodiscard]] const std::optional<QUrl> &cardPage() const { return m_cardPage; }
@@ -99,8 +102,10 @@ public:
     // runs.
     [[nodiscard]] bool canAct(const SubscriptionPlan &plan) const;
 
-    // A plan card's button: clears the failure and the card page; a change asks for confirmation, a rouble offer for
-    // the payment method, any other offer buys at once. "current", "apple" and a press while busy do nothing.
+    // A plan card's button: clears the failure and the card page; an upgrade asks the service for its terms (an
+    // unconfirmed request: nothing is charged) and its answer decides (a confirmation naming them, most often; a read
+    // that fails still asks, saying the terms could not be read); a downgrade asks for confirmation, a rouble offer
+    // for the payment method, any other offer buys at once. "current", "apple" and a press while busy do nothing.
     void planAction(const SubscriptionPlan &plan);
     // The payment-method question's answer: a method buys the plan with it; none (Cancel, or the question closed)
     // only closes the question.
@@ -124,6 +129,9 @@ protected:
     void restartWait() override;
 
 private:
+    // A plan's request without confirm: a purchase, or (forTerms) an upgrade's terms asked before its question, whose
+    // failure still opens the question, saying the terms could not be read.
+    QCoro::Task<> sendUnconfirmed(SubscriptionPlan plan, std::optional<QString> method, bool forTerms);
     // What both requests do with an answer or an error; nothing once the sheet has closed.
     void takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed);
     void takeError(const std::exception_ptr &error);
@@ -145,6 +153,7 @@ private:
     std::optional<SubscriptionPlan> m_choosingCard;
     std::optional<SubscriptionPlan> m_confirmingChange;
     std::optional<PlanChangeTerms> m_changeTerms;
+    bool m_changeTermsUnread = false;
     std::optional<QDateTime> m_waitingSince;
     std::optional<QString> m_planBefore;
     std::optional<QUrl> m_cardPage;

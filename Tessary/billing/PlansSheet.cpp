@@ -303,7 +303,7 @@ void PlansSheet::openChangeConfirmation()
     auto *box = new QMessageBox(QMessageBox::NoIcon, planChangeTitle(plan, language), planChangeTitle(plan, language),
         QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("PlansSheet.changeConfirmation"));
-    box->setInformativeText(planChangeMessage(plan, m_purchase->changeTerms(), language));
+    box->setInformativeText(planChangeMessage(plan, m_purchase->changeTerms(), language, m_purchase->changeTermsUnread()));
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *confirm = box->addButton(planChangeConfirmTitle(plan, language), QMessageBox::AcceptRole);

@@ -33,16 +33,25 @@ QByteArray withPlanKey(const char *key)
     return QByteArray(R"({"currency":"usd","plans":[],"current":{"status":"active","plan_key":")") + key + "\"}}";
 }
 
-// The credits feature with buy_subscription listed: the offer and the answer to a plan are scripted apart, every
-// page handed to the browser is recorded, and a request can be held until the test lets it answer.
+// The service's terms for the upgrade to Pro, answered to its unconfirmed request.
+const char *kProTerms = R"({"confirm_required":true,"note":"You pay the difference today.","amount":12,"currency":"USD"})";
+
+// The credits feature with buy_subscription listed: the offer, the terms of an unconfirmed change and the answer to a
+// plan are scripted apart, every page handed to the browser is recorded, and a request can be held until the test
+// lets it answer.
 struct PlanFixture : CreditsFixture {
     explicit PlanFixture(bool manualTime = false)
         : CreditsFixture(storyboardConfiguration(), manualTime)
     {
         offer({tool("buy_subscription")});
         server.handlers[QStringLiteral("buy_subscription")] = [this](const StoryboardToolCall &call) {
-            if (call.arguments.count(QStringLiteral("plan")))
+            if (const auto plan = call.arguments.find(QStringLiteral("plan")); plan != call.arguments.end()) {
+                const auto confirm = call.arguments.find(QStringLiteral("confirm"));
+                const auto terms = termsAnswers.find(plan->second.asString().value_or(QString()));
+                if ((confirm == call.arguments.end() || confirm->second != JSONValue(true)) && terms != termsAnswers.end())
+                    return jsonResult(terms->second.constData());
                 return jsonResult(purchaseAnswer.constData());
+            }
             ++offerReads;
             if (failOfferReads)
                 return textResult(QStringLiteral("The offer is not available."), true);
@@ -103,6 +112,13 @@ struct PlanFixture : CreditsFixture {
         return sent;
     }
 
+    // The upgrade's button pressed: its terms asked, its question up.
+    void askUpgrade(const char *id = "pro")
+    {
+        purchase->planAction(plan(id));
+        EXPECT_TRUE(waitUntil([&] { return purchase->confirmingChange().has_value(); }));
+    }
+
     void settle() const
     {
         for (int turn = 0; turn < 20; ++turn)
@@ -111,6 +127,8 @@ struct PlanFixture : CreditsFixture {
 
     QByteArray offerAnswer = kUsdOffer;
     QByteArray purchaseAnswer = R"({"success":false,"note":"Not now."})";
+    // Plan id → the answer to its unconfirmed request (the terms of an upgrade).
+    std::map<QString, QByteArray> termsAnswers{{QStringLiteral("pro"), kProTerms}};
     std::function<QByteArray(int read)> profileAnswer = [](int) { return QByteArray(R"({"credits":{"balance":50}})"); };
     int offerReads = 0;
     int profileReads = 0;
@@ -161,8 +179,10 @@ TEST(PlanPurchase, APlansButtonRoutesByCurrencyAndActionAndSendsThePeriodMethodA
         {"roubles ask for the method: international card, yearly", kRubOffer, true, "basic", true, false,
             Answer::secondMethod, {request("basic", "yearly", "card")}},
         {"the method question cancelled sends nothing", kRubOffer, false, "basic", true, false, Answer::cancel, {}},
-        {"an upgrade is confirmed first", kUsdOffer, false, "pro", false, true, Answer::confirm,
-            {request("pro", "monthly", std::nullopt, true)}},
+        {"an upgrade asks the service's terms, then is confirmed", kUsdOffer, false, "pro", false, true, Answer::confirm,
+            {request("pro", "monthly"), request("pro", "monthly", std::nullopt, true)}},
+        {"a refused upgrade sends only the ask for its terms", kUsdOffer, false, "pro", false, true, Answer::refuse,
+            {request("pro", "monthly")}},
         {"a downgrade on a rouble offer is confirmed, not asked for a method", kRubOffer, true, "pro", false, true,
             Answer::confirm, {request("pro", "yearly", std::nullopt, true)}},
         {"a refused confirmation sends nothing", kUsdOffer, false, "lite", false, true, Answer::refuse, {}},
@@ -176,7 +196,10 @@ TEST(PlanPurchase, APlansButtonRoutesByCurrencyAndActionAndSendsThePeriodMethodA
         purchase.setYearly(c.yearly);
         purchase.planAction(fixture.plan(c.plan));
         EXPECT_EQ(purchase.choosingCard().has_value(), c.asksMethod);
-        EXPECT_EQ(purchase.confirmingChange().has_value(), c.asksConfirmation);
+        if (c.asksConfirmation)
+            EXPECT_TRUE(waitUntil([&] { return purchase.confirmingChange().has_value(); }));
+        else
+            EXPECT_FALSE(purchase.confirmingChange());
         if (c.asksMethod) {
             const auto choices = planPaymentChoices(*purchase.choosingCard(), c.yearly, purchase.language());
             const std::optional<QString> method = c.answer == Answer::firstMethod ? choices[0].method
@@ -237,6 +260,9 @@ TEST(PlanPurchase, TheQuestionsAndTheOutcomeReadAsThePlanAndTheAnswerSay)
         upgradeMessage + QStringLiteral("\n\nYou pay the difference today.\n\nCharged now: 12.50 USD"));
     EXPECT_EQ(planChangeMessage(pro, PlanChangeTerms{QString(), 1200, std::nullopt}, en),
         upgradeMessage + QStringLiteral("\n\nCharged now: 1,200"));
+    // Terms that were asked and could not be read are said to be so; no amount is named.
+    EXPECT_EQ(planChangeMessage(pro, std::nullopt, en, true),
+        upgradeMessage + QStringLiteral("\n\nThe service's price for this change could not be read, so no amount is named here."));
 
     struct Outcome {
         const SubscriptionPlan *plan;
@@ -314,17 +340,49 @@ TEST(PlanPurchase, EachAnswerLeavesTheSheetAsItShould)
     EXPECT_TRUE(waitUntil([&] { return fixture.profileReads >= reads + 1; }));
 }
 
+// An upgrade's question waits for the terms the service quotes (an unconfirmed request) and shows them; an ask that
+// fails still opens the question, which then knows no terms.
+TEST(PlanPurchase, AnUpgradeAsksItsTermsFirstAndAFailedAskOpensTheQuestionWithoutAnAmount)
+{
+    PlanFixture fixture;
+    PlanPurchase &purchase = fixture.openSheet();
+    fixture.hold = Completion<>();
+    purchase.planAction(fixture.plan("pro"));
+    EXPECT_EQ(purchase.working(), QStringLiteral("pro"));
+    EXPECT_FALSE(purchase.confirmingChange()) << "asked before the terms are known";
+    fixture.hold->complete();
+    ASSERT_TRUE(waitUntil([&] { return purchase.confirmingChange().has_value(); }));
+    fixture.hold.reset();
+    EXPECT_EQ(purchase.confirmingChange()->id, QStringLiteral("pro"));
+    EXPECT_EQ(purchase.changeTerms(), (PlanChangeTerms{QStringLiteral("You pay the difference today."), 12.0,
+                                          QStringLiteral("USD")}));
+    EXPECT_FALSE(purchase.changeTermsUnread());
+    EXPECT_FALSE(purchase.working());
+    purchase.answerChange(false);
+
+    fixture.loseAnswers = 1;
+    purchase.planAction(fixture.plan("pro"));
+    ASSERT_TRUE(waitUntil([&] { return purchase.confirmingChange().has_value(); }));
+    EXPECT_FALSE(purchase.changeTerms());
+    EXPECT_TRUE(purchase.changeTermsUnread());
+    EXPECT_FALSE(purchase.failure());
+    purchase.answerChange(false);
+    EXPECT_FALSE(purchase.changeTermsUnread());
+    // Only the first ask reached the service; nothing was confirmed.
+    EXPECT_EQ(fixture.purchases(), (std::vector<JSONValue::Object>{request("pro", "monthly")}));
+}
+
 TEST(PlanPurchase, AConfirmAnswerToAConfirmedChangeIsShownAndNothingMoreIsSent)
 {
     PlanFixture fixture;
     PlanPurchase &purchase = fixture.openSheet();
     fixture.purchaseAnswer = R"({"confirm_required":true,"note":"Confirm on the site first."})";
-    purchase.planAction(fixture.plan("pro"));
+    fixture.askUpgrade();
     purchase.answerChange(true);
     ASSERT_TRUE(waitUntil([&] { return !purchase.working(); }));
     EXPECT_EQ(purchase.failure(), QStringLiteral("Confirm on the site first."));
     EXPECT_FALSE(purchase.confirmingChange());
-    EXPECT_EQ(fixture.purchases().size(), 1u);
+    EXPECT_EQ(fixture.purchases().size(), 2u) << "the terms, then the confirmed change";
 }
 
 TEST(PlanPurchase, TheBrowserWaitEndsOnlyOnAnActivePlanWithANewKey)
@@ -489,8 +547,11 @@ TEST(PlanPurchase, ALostAnswerKeepsThePlansDisabledOnlyAfterAConfirmedChange)
         SCOPED_TRACE(confirmed ? "confirmed change" : "plain purchase");
         PlanFixture fixture;
         PlanPurchase &purchase = fixture.openSheet();
+        if (confirmed)
+            fixture.askUpgrade();
         const int offersBefore = fixture.offerReads;
         const int profilesBefore = fixture.profileReads;
+        const size_t sentBefore = fixture.purchases().size();
         fixture.loseAnswers = 1;
         // What the buttons allow at each change once the request has gone out.
         std::vector<bool> usable;
@@ -500,12 +561,10 @@ TEST(PlanPurchase, ALostAnswerKeepsThePlansDisabledOnlyAfterAConfirmedChange)
             if (sent && !purchase.working())
                 usable.push_back(purchase.canAct(fixture.plan("basic")));
         });
-        if (confirmed) {
-            purchase.planAction(fixture.plan("pro"));
+        if (confirmed)
             purchase.answerChange(true);
-        } else {
+        else
             purchase.planAction(fixture.plan("basic"));
-        }
         ASSERT_TRUE(waitUntil([&] { return !purchase.working() && !purchase.checking() && !purchase.loading(); }));
         ASSERT_FALSE(usable.empty());
         EXPECT_TRUE(usable.back());
@@ -519,7 +578,7 @@ TEST(PlanPurchase, ALostAnswerKeepsThePlansDisabledOnlyAfterAConfirmedChange)
             EXPECT_EQ(fixture.offerReads, offersBefore);
             EXPECT_TRUE(purchase.failure());
         }
-        EXPECT_EQ(fixture.purchases().size(), 0u);
+        EXPECT_EQ(fixture.purchases().size(), sentBefore) << "the lost request reached nothing, and went once";
     }
 }
 
@@ -548,11 +607,11 @@ TEST(PlanPurchase, ALostChangeIsSettledOnlyByReadsThatAnswer)
         PlanFixture fixture;
         PlanPurchase &purchase = fixture.openSheet();
         const SubscriptionPlan basic = fixture.plan("basic");
+        fixture.askUpgrade();
         fixture.loseAnswers = 1;
         fixture.failOfferReads = check.failOffer;
         fixture.failProfileReads = check.failAccount;
         fixture.offerAnswer = check.offerAfter;
-        purchase.planAction(fixture.plan("pro"));
         purchase.answerChange(true);
         ASSERT_TRUE(waitUntil([&] { return !purchase.working() && (!purchase.checking() || purchase.canCheckAgain()); }));
         EXPECT_EQ(purchase.done().has_value(), check.done);
@@ -588,9 +647,9 @@ TEST(PlanPurchase, ALostChangeStaysPendingAcrossClosingTheSheet)
 {
     PlanFixture fixture;
     PlanPurchase &purchase = fixture.openSheet();
+    fixture.askUpgrade();
     fixture.loseAnswers = 1;
     fixture.failProfileReads = true;
-    purchase.planAction(fixture.plan("pro"));
     purchase.answerChange(true);
     ASSERT_TRUE(waitUntil([&] { return purchase.canCheckAgain(); }));
     purchase.close();
@@ -607,6 +666,6 @@ TEST(PlanPurchase, ALostChangeStaysPendingAcrossClosingTheSheet)
     fixture.purchase->checkAgain();
     ASSERT_TRUE(waitUntil([&] { return !fixture.purchase->checking().has_value(); }));
     EXPECT_TRUE(fixture.purchase->canAct(fixture.plan("basic")));
-    // The lost request was the only one: nothing was sent again.
-    EXPECT_TRUE(fixture.purchases().empty());
+    // The lost request was the only one after the terms: nothing was sent again.
+    EXPECT_EQ(fixture.purchases(), (std::vector<JSONValue::Object>{request("pro", "monthly")}));
 }

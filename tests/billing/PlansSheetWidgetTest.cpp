@@ -168,15 +168,20 @@ TEST(PlansSheetView, TheQuestionsOpenOverTheSheetAndTheirAnswersGoToTheFlow)
     ASSERT_TRUE(waitUntil([&] { return !sheet.purchase().working(); }));
     EXPECT_EQ(sheet.paymentQuestion(), nullptr);
 
-    // The plan's own upgrade is confirmed first, without a method.
+    // The plan's own upgrade asks the service's terms (without a method and unconfirmed), and its question names them.
+    fixture.purchaseAnswer = R"({"confirm_required":true,"note":"You pay the difference today.","amount":12,"currency":"USD"})";
     fixture.planButton("pro")->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.changeConfirmation() != nullptr; }));
     QMessageBox *confirmation = sheet.changeConfirmation();
-    ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text(), QStringLiteral("Upgrade to Pro?"));
+    EXPECT_TRUE(confirmation->informativeText().endsWith(QStringLiteral("You pay the difference today.\n\nCharged now: 12 USD")))
+        << confirmation->informativeText().toStdString();
     EXPECT_EQ(buttonTitles(*confirmation), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Upgrade now")}));
     confirmation->reject();
     EXPECT_FALSE(sheet.purchase().confirmingChange());
-    EXPECT_EQ(fixture.planRequests.size(), 1u);
+    ASSERT_EQ(fixture.planRequests.size(), 2u);
+    EXPECT_EQ(fixture.planRequests[1].count(QStringLiteral("method")), 0u);
+    EXPECT_EQ(fixture.planRequests[1].count(QStringLiteral("confirm")), 0u);
 }
 
 TEST(PlansSheetView, AChangeTheServiceWantsConfirmedShowsItsTermsAndEndsInTheSuccessPanel)

@@ -31,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -310,7 +311,7 @@ TEST(BillingProgramService, ALostAnswerToAConfirmedChangeIsCheckedBeforeAnything
     const auto proButton = [&] { return stand.planButton("pro"); };
     ASSERT_NE(proButton(), nullptr);
     proButton()->click();
-    ASSERT_TRUE(purchase.confirmingChange().has_value());
+    ASSERT_TRUE(waitUntil([&] { return purchase.confirmingChange().has_value(); }, std::chrono::seconds(20)));
     // Every redraw while the change and the check run: no plan can be pressed.
     int enabledWhileBusy = 0;
     bool sawChecking = false;
@@ -337,6 +338,51 @@ TEST(BillingProgramService, ALostAnswerToAConfirmedChangeIsCheckedBeforeAnything
     EXPECT_EQ(confirmed, 1);
 }
 
+// "Upgrade to Pro?" on an account with the basic plan names what the service quotes for the upgrade, asked before the
+// question (nothing is charged by asking); a service whose quote cannot be read gets a question that says so and
+// names no amount. Cancelled, nothing is changed or charged.
+TEST(BillingProgramService, AnUpgradesQuestionNamesTheTermsTheServiceQuotedOrSaysTheyCouldNotBeRead)
+{
+    struct Case {
+        const char *name;
+        const char *purchases;
+        bool termsRead;
+    };
+    const Case cases[] = {
+        {"the service quotes its terms", R"({"activePlan":"basic","subscriptionOutcome":"confirm"})", true},
+        {"the quote cannot be read", R"({"activePlan":"basic","subscriptionOutcome":"unreadable"})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlansOnStandIn stand;
+        ASSERT_NO_FATAL_FAILURE(stand.start(c.purchases));
+        ASSERT_NO_FATAL_FAILURE(stand.showPlans());
+        ASSERT_NE(stand.planButton("pro"), nullptr);
+        stand.planButton("pro")->click();
+        QMessageBox *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = stand.sheet->changeConfirmation()) != nullptr; }, std::chrono::seconds(20)));
+        EXPECT_EQ(question->text(), QStringLiteral("Upgrade to Pro?"));
+        const QString message = question->informativeText();
+        EXPECT_EQ(message.contains(QStringLiteral("You pay the difference today.\n\nCharged now: 12 USD")), c.termsRead)
+            << message.toStdString();
+        EXPECT_EQ(message.contains(QStringLiteral("could not be read, so no amount is named")), !c.termsRead)
+            << message.toStdString();
+        EXPECT_EQ(message.contains(QStringLiteral("Charged now")), c.termsRead);
+        question->reject();
+        ASSERT_TRUE(waitUntil([&] { return !stand.sheet->purchase().confirmingChange(); }));
+        const std::vector<QJsonObject> sent = stand.qa.toolArguments(QLatin1String("buy_subscription"));
+        std::vector<QJsonObject> forPlans;
+        for (const QJsonObject &each : sent) {
+            if (each.contains(QStringLiteral("plan")))
+                forPlans.push_back(each);
+        }
+        ASSERT_EQ(forPlans.size(), 1u) << "only the terms were asked";
+        EXPECT_FALSE(forPlans.front().value(QStringLiteral("confirm")).toBool(false));
+        const QJsonObject shop = QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__purchases"))).object();
+        EXPECT_EQ(shop[QStringLiteral("changesApplied")].toInt(), 0);
+    }
+}
+
 // The same lost upgrade while the service cannot say for a while what came of it (its offer reads fail): the sheet
 // stays "Checking your plan…" with Check again, no plan can be pressed, and nothing is charged a second time; once
 // the reads answer, the new plan shows as the current one.
@@ -350,7 +396,7 @@ TEST(BillingProgramService, ALostChangeWhoseCheckCannotReadThePlanStaysCheckingU
     PlanPurchase &purchase = sheet->purchase();
     ASSERT_NE(stand.planButton("pro"), nullptr);
     stand.planButton("pro")->click();
-    ASSERT_TRUE(purchase.confirmingChange().has_value());
+    ASSERT_TRUE(waitUntil([&] { return purchase.confirmingChange().has_value(); }, std::chrono::seconds(20)));
     int enabledWhileChecking = 0;
     QObject::connect(&purchase, &PlanPurchase::changed, sheet, [&] {
         if (!purchase.checking())
