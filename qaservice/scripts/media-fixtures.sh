@@ -24,6 +24,8 @@
 #   seed/music.mp3          6 s of plucked notes, stereo
 #   seed/song-1.mp3, song-2.mp3  6 s each, the two variants of the seeded song, stereo
 #   seed/voice.mp3          a short line spoken by espeak-ng (a tone where espeak-ng is missing), mono
+#   seed/9x16/, seed/1x1/   the frames scene-1.png .. scene-4.png and the clip scene-4.mp4 again in a portrait
+#                           (270x480) and a square (360x360) film's shape, for the films made in those formats
 #
 # Several stand-ins may start at once: one makes the set under a lock while the others wait for it; a finished
 # set is moved in whole, so a folder with the right stamp is always complete. Costs one hash when already made.
@@ -89,6 +91,19 @@ still "gradients=s=480x270:c0=0x0b1e3f:c1=0x3f7cac:c2=0x9fd3e6:nb_colors=3:seed=
 encode -f lavfi -i "gradients=s=480x270:c0=0x173b2f:c1=0xc9b26b:nb_colors=2:seed=11:speed=0.02,format=yuv420p,drawbox=y=200:w=iw:h=70:color=0x0f2a3a:t=fill[sea];color=c=0xe9e2cf:s=60x24:r=25:d=3[boat];[sea][boat]overlay=x='40+t*60':y=176:shortest=1" \
   -f lavfi -i "sine=frequency=220:duration=3" -t 3 "${h264[@]}" "${aac[@]}" -movflags +faststart -shortest "$work/seed/scene-4.mp4"
 encode -ss 1.5 -i "$work/seed/scene-4.mp4" -frames:v 1 "$work/seed/scene-4.png"
+# The same frames and clip in the other shapes a film is made in: the frames cut from the middle of the landscape
+# ones, the clip drawn again at that size (the boat crosses the lower part of the frame).
+for shape in 9x16:270:480 1x1:360:360; do
+  IFS=: read -r name width height <<<"$shape"
+  mkdir -p "$work/seed/$name"
+  for picture in scene-1 scene-2 scene-3 scene-4; do
+    encode -i "$work/seed/$picture.png" -vf "crop='min(iw,ih*$width/$height)':'min(ih,iw*$height/$width)',scale=$width:$height" \
+      -frames:v 1 "$work/seed/$name/$picture.png"
+  done
+  sea=$((height * 3 / 4))
+  encode -f lavfi -i "gradients=s=${width}x${height}:c0=0x173b2f:c1=0xc9b26b:nb_colors=2:seed=11:speed=0.02,format=yuv420p,drawbox=y=$sea:w=iw:h=ih-$sea:color=0x0f2a3a:t=fill[sea];color=c=0xe9e2cf:s=60x24:r=25:d=3[boat];[sea][boat]overlay=x='t*($width-60)/3':y=$((sea - 24)):shortest=1" \
+    -f lavfi -i "sine=frequency=220:duration=3" -t 3 "${h264[@]}" "${aac[@]}" -movflags +faststart -shortest "$work/seed/$name/scene-4.mp4"
+done
 encode -f lavfi -i "aevalsrc='0.2*sin(2*PI*t*220*pow(2,floor(mod(t*2,8))/6))*exp(-3*mod(t,0.5))':s=44100:d=6" -ac 2 -c:a libmp3lame -b:a 48k "$work/seed/music.mp3"
 for variant in 1 2; do
   encode -f lavfi -i "aevalsrc='0.2*sin(2*PI*t*(240+20*$variant)*pow(2,floor(mod(t*3,6))/5))*exp(-2*mod(t,0.33))':s=44100:d=6" \

@@ -1,11 +1,11 @@
 // The seeded account: what a person signed in to the stand-in finds when it was started with --seed (as `make run`
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
-// an accented title), six visual styles with pictures, a storyboard made in the storyboard editor ("Rainy Street":
-// six scenes in mixed states, a cast of three, board references and slots, a clip being made), a music clip the
-// storyboard workspace cannot open ("Harbour Song", with its page on the site), a reference library of 50 pictures,
-// and eight pieces of
-// work in the library (two of them the variants of one song by the music service's engine). Its media are the fixtures under seed/
+// an accented title, which is narrated), six visual styles with pictures, a storyboard made in the storyboard
+// editor ("Rainy Street": six scenes in mixed states, a cast of three, board references and slots, a clip being
+// made), a music clip the storyboard workspace cannot open ("Harbour Song", with its page on the site), a reference
+// library of 50 pictures, eight pieces of work in the library (two of them the variants of one song by the music
+// service's engine), and a film's assembly priced in advance. Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
 // reads media links over https, or over plain http from a loopback host only). Without the seed every list starts
@@ -14,6 +14,7 @@ import { featureControlRoute, SteeringRefusal } from './control.mjs';
 import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
+import { setPaidActionPrice } from './tools/paidactions.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilmWorlds } from './tools/filmworlds.mjs';
 import { replaceFilms, replaceStyles, setSeedMediaBase } from './tools/storyboard.mjs';
@@ -30,6 +31,8 @@ export const SEED_WORLD_ID = 'world-seed-harbour';
 export const SEED_UNSUPPORTED_ID = '6789a1c0f1e2d3c4b5a6978d';
 // How many generation_status polls the seeded storyboard's clip under way takes to be ready.
 export const SEED_STORYBOARD_RENDER_POLLS = 3;
+// What the assembly of a film costs the seeded account.
+export const SEED_ASSEMBLY_CREDITS = 20;
 
 // The seeded state for media served under `mediaBase` (no trailing slash); the further films' dates count back from
 // `now` (milliseconds), so that two of them always changed this week.
@@ -154,7 +157,10 @@ export function seedContent(mediaBase, now = Date.now()) {
   const clip = { video_url: media('scene-4.mp4'), video_status: 'ready' };
   const others = [
     otherFilm('6789a1c0f1e2d3c4b5a69789', 'th-seed-marseille', '\u00c9t\u00e9 \u00e0 Marseille', daysAgo(1), [
-      scene(0, { image_url: media('scene-1.png'), image_prompt: 'Morning light over the old port.', ...clip }),
+      scene(0, {
+        image_url: media('scene-1.png'), image_prompt: 'Morning light over the old port.', ...clip,
+        dialogue: [{ speaker: 'Narrator', text: 'Every morning the old port wakes before the town.' }], speakers: ['Narrator'],
+      }),
       scene(1, { image_url: media('scene-2.png'), image_prompt: 'A ferry leaves for the islands.', ...clip }),
       scene(2, { image_url: media('scene-4.png'), image_prompt: 'Evening on the water.', ...clip }),
     ]),
@@ -168,6 +174,12 @@ export function seedContent(mediaBase, now = Date.now()) {
       scene(0, { image_status: 'pending', image_prompt: 'Bare apple trees under snow.' }),
       scene(1, { image_status: 'pending', image_prompt: 'An old ladder against a trunk.' }),
     ]),
+  ];
+  // The summer film is narrated by the service's voice: its first shot has the narrator's line, not voiced yet.
+  others[0].film.narration = { narration_mode: 'tts' };
+  others[0].thread.messages = [
+    { id: 'msg-marseille-1', role: 'user', content: 'Three shots of the old port in summer, with a narrator.', created_at: daysAgo(1.1) },
+    { id: 'msg-marseille-2', role: 'assistant', content: 'Shot all three; the narrator opens the first one. Voice it when you are ready.', created_at: daysAgo(1) },
   ];
   // The orchard's long conversation: read 20 messages at a time, two long answers in three pieces each, and a last
   // answer that offers choices.
@@ -383,6 +395,8 @@ export function applySeed(mediaBase, state) {
   addDirector(director.agent, director.passport);
   noteFilmAgent(film.storyboard_id, director.agent.id);
   setGenerations(library);
+  // The assembly of a film is priced in advance, as the service prices it.
+  setPaidActionPrice('export_film', { credits: SEED_ASSEMBLY_CREDITS });
   seeded = true;
   return {
     films: 3 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,

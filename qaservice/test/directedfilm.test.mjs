@@ -4,20 +4,52 @@
 // script of three scenes; the seeded threads keep their canned transcript. Its frames, its director's clips and its
 // final film are then made from the seed's media, each paid start charged once. In process on 127.0.0.1.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { controlRequest, startService, stopService, withToolCalls } from './support.mjs';
+import { SEED_ASSEMBLY_CREDITS } from '../src/seed.mjs';
+import { directedSceneMedia } from '../src/tools/storyboard.mjs';
+import { controlRequest, fixturesState, startService, stopService, withToolCalls } from './support.mjs';
 
 const KEY = 'test-key-directedfilm-0123';
 let server;
 let base;
 let service;
+let stateDir;
 
+// The media fixtures are served, so that a film is assembled from its clips.
 before(async () => {
-  ({ service, server, base } = await startService({ key: KEY }));
+  stateDir = fixturesState('qaservice-directed-');
+  ({ service, server, base } = await startService({ key: KEY, stateDir }));
 });
 
-after(() => stopService({ service, server }));
+after(async () => {
+  await stopService({ service, server });
+  fs.rmSync(stateDir, { recursive: true, force: true });
+});
+
+// A served film's streams as ffprobe reads them: its picture's size and length, and whether it has sound.
+async function probedFilm(address) {
+  const response = await fetch(address, { signal: AbortSignal.timeout(10000) });
+  assert.equal(response.status, 200, address);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qaservice-probe-')), 'film.mp4');
+  try {
+    fs.writeFileSync(file, Buffer.from(await response.arrayBuffer()));
+    const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries',
+      'stream=codec_type,width,height,duration', '-of', 'json', file]).toString());
+    const picture = probe.streams.find((stream) => stream.codec_type === 'video');
+    return {
+      size: `${picture.width}x${picture.height}`,
+      seconds: Number(picture.duration),
+      sound: probe.streams.some((stream) => stream.codec_type === 'audio'),
+    };
+  } finally {
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+}
 
 beforeEach(() => controlRequest(base, 'POST', '/__reset', {}));
 
@@ -187,8 +219,8 @@ test("a new film's frames, its director's clips and its final film are made, eac
     assert.deepEqual(starts.map((each) => [each.scene, each.charged]), uids.map((uid) => [uid, 4]));
     assert.ok((await rendered(call, film)).every((scene) => scene.image_status === 'ready'));
     const drawn = (await call('read_scenes', { storyboard_id: film })).value.scenes;
-    // The seed's pictures, on its media route (the seed test serves them).
-    assert.deepEqual(drawn.map((scene) => scene.image_url), ['scene-1.png', 'scene-2.png', 'scene-3.png'].map((file) => `${base}/media/seed/${file}`));
+    // The seed's pictures in the film's portrait shape, on its media route.
+    assert.deepEqual(drawn.map((scene) => scene.image_url), ['scene-1.png', 'scene-2.png', 'scene-3.png'].map((file) => `${base}/media/seed/9x16/${file}`));
 
     // Clips: the director's run is priced per unshot scene, started once at that price and charged once.
     const balanceBefore = (await controlRequest(base, 'GET', '/__billing')).balance;
@@ -205,21 +237,51 @@ test("a new film's frames, its director's clips and its final film are made, eac
     assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36);
     assert.equal((await call('agent_run', { storyboard_id: film, action: 'status' })).value.run.status, 'running');
     assert.ok((await rendered(call, film)).every((scene) => scene.video_status === 'ready'));
-    // The seed's clip with sound, one address per scene.
+    // The seed's clip with sound in the film's shape, one address per scene.
     const shot = (await call('read_scenes', { storyboard_id: film })).value.scenes;
-    assert.deepEqual(shot.map((scene) => scene.video_url), uids.map((uid) => `${base}/media/seed/scene-4.mp4?scene=${uid}`));
+    assert.deepEqual(shot.map((scene) => scene.video_url), uids.map((uid) => `${base}/media/seed/9x16/scene-4.mp4?scene=${uid}`));
+    assert.deepEqual(await probedFilm(shot[0].video_url), { size: '270x480', seconds: 3, sound: true });
     const done = (await call('agent_run', { storyboard_id: film, action: 'status' })).value;
     assert.deepEqual([done.pending_scenes, done.run.status], [0, 'completed']);
     assert.equal((await call('film_status', { storyboard_id: film })).value.counts.with_video, 3);
 
-    // The final film: the export followed to its end names it.
-    const exported = (await call('storychat_production_action', { thread_id: thread, action: 'export_film', parameters: {}, confirm: true, op_id: 'export-1' })).value;
+    // The final film: priced in advance, charged once when confirmed at that price; the export followed to its end
+    // names it.
+    const exporting = { thread_id: thread, action: 'export_film', parameters: {}, op_id: 'export-1' };
+    const price = (await call('storychat_production_action', exporting)).value;
+    assert.deepEqual([price.confirm_required, price.estimated_credits], [true, SEED_ASSEMBLY_CREDITS]);
+    const exported = (await call('storychat_production_action', { ...exporting, confirm: true, expected_cost: SEED_ASSEMBLY_CREDITS })).value;
     assert.equal(await finished(call, exported.turn_id), 'completed');
-    // On this stand-in's own media route, where a client here plays it.
+    const ledger = (await controlRequest(base, 'GET', '/__paid-actions')).ledger;
+    assert.deepEqual(Object.values(ledger).map((entry) => [entry.action, entry.credits]),
+      [['agent_run', 36], ['export_film', SEED_ASSEMBLY_CREDITS]]);
+    assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36 - SEED_ASSEMBLY_CREDITS);
+    // The film of its three clips in its portrait shape, with their sound, on this stand-in's own media route where a
+    // client here plays it.
     const finalFilm = (await call('film_status', { storyboard_id: film })).value.final_video_url;
-    assert.equal(finalFilm, `${base}/media/clip.mp4`);
-    assert.equal((await controlRequest(base, 'GET', '/__billing')).balance, balanceBefore - 36);
+    assert.match(finalFilm, new RegExp(`^${base}/media/films/[0-9a-f]{64}\\.mp4$`));
+    const made = await probedFilm(finalFilm);
+    assert.deepEqual([made.size, made.sound], ['270x480', true]);
+    assert.ok(Math.abs(made.seconds - 9) < 0.1, `${made.seconds} s`);
   });
+});
+
+test("a director's new film is drawn and shot in the shape its brief asks for", async () => {
+  const shapes = [['16:9', '', '480x270'], ['9:16', '9x16/', '270x480'], ['1:1', '1x1/', '360x360']];
+  for (const [format, folder, size] of shapes) {
+    await controlRequest(base, 'POST', '/__reset', {});
+    await controlRequest(base, 'POST', '/__seed', { mediaBase: base });
+    await withClient(async (call) => {
+      const { film, thread } = await makeFilm(call, { ...BRIEF, aspect_ratio: format });
+      const sent = (await call('storychat_send_message', { thread_id: thread, content: BRIEF.topic, op_id: `${format}.message`, confirm: true })).value;
+      assert.equal(await finished(call, sent.turn_id), 'completed');
+      const [first] = (await call('read_scenes', { storyboard_id: film })).value.scenes;
+      const frame = directedSceneMedia(film, first.uid, 'image').image_url;
+      const clip = directedSceneMedia(film, first.uid, 'video').video_url;
+      assert.deepEqual([frame, clip.split('?')[0]], [`${base}/media/seed/${folder}scene-1.png`, `${base}/media/seed/${folder}scene-4.mp4`], format);
+      assert.equal((await probedFilm(clip)).size, size, format);
+    });
+  }
 });
 
 test('a delivered message is charged its admission once per op_id, names its op_id, and a changed price is refused', async () => {

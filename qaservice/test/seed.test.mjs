@@ -1,11 +1,7 @@
 // The seeded account, read back through the tools the program calls and the media route, in process on 127.0.0.1.
 // Without the seed the same tools answer empty lists.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import http from 'node:http';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
@@ -14,24 +10,12 @@ import {
   SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_STORYBOARD_ID, SEED_STORYBOARD_RENDER_POLLS, SEED_THREAD_ID, SEED_UNSUPPORTED_ID,
 } from '../src/seed.mjs';
 import { madeMediaURL } from '../src/tools/storyboard.mjs';
-import { callToolOnce, connectClient, controlRequest, stopService } from './support.mjs';
+import { callToolOnce, connectClient, controlRequest, fixturesState, stopService } from './support.mjs';
 
 const KEY = 'seed-test-key';
-const here = path.dirname(fileURLToPath(import.meta.url));
 let running;
 let base;
 let session;
-
-// The media fixtures, made once per version of their script: in the build's shared set under CTest, else in a
-// folder of the user's temporary area.
-function fixturesState() {
-  const root = process.env.TESSARY_QASERVICE_ROOT ?? path.join(os.tmpdir(), `tessary-qaservice-${process.getuid?.() ?? 'user'}`);
-  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'qaservice-seed-'));
-  execFileSync('bash', [path.join(here, '../scripts/media-fixtures.sh'), path.join(root, 'media'), path.join(state, 'media')], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  return state;
-}
 
 async function call(name, args = {}) {
   const result = await session.client.callTool({ name, arguments: args });
@@ -47,7 +31,7 @@ async function fetchMedia(url) {
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47]);
 
 before(async () => {
-  const stateDir = fixturesState();
+  const stateDir = fixturesState('qaservice-seed-');
   const service = createApp({ key: KEY, describe: () => ({ name: 'seed-test' }), stateDir });
   const server = http.createServer(service.app);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -1,7 +1,12 @@
 // The set-up the stand-in's own checks share: the service in process on a free port of 127.0.0.1, and the SDK's
 // real client against it. Holds no tests itself.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
@@ -13,6 +18,18 @@ export async function startService({ key = 'test-key', describe = () => ({ name:
   const server = http.createServer(service.app);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { service, server, base: `http://127.0.0.1:${server.address().port}` };
+}
+
+// A state folder holding the media fixtures, made once per version of their script: in the build's shared set under
+// CTest, else in a folder of the user's temporary area. The caller removes the folder.
+export function fixturesState(prefix = 'qaservice-fixtures-') {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const root = process.env.TESSARY_QASERVICE_ROOT ?? path.join(os.tmpdir(), `tessary-qaservice-${process.getuid?.() ?? 'user'}`);
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  execFileSync('bash', [path.join(here, '../scripts/media-fixtures.sh'), path.join(root, 'media'), path.join(state, 'media')], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  return state;
 }
 
 export async function stopService({ service, server }) {

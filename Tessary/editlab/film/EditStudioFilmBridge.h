@@ -88,6 +88,9 @@ public:
     QCoro::Task<std::unique_ptr<EditLabDocument>> buildProject(QString title, QString storyboardID,
                                                                QString aspectRatio, QList<filmbridge::Scene> scenes,
                                                                Progress progress, CancellationToken cancel = {});
+    // The film's own format for its project: its status's while it is the open film, else the film list's (a
+    // conversation's entry may name none).
+    [[nodiscard]] QString filmFormat(const StoryboardProject &film) const;
     // Links a document to its film: the title and the hooks that send trims (and, with a narration feature,
     // narration positions) back. Each hook holds the document weakly.
     void linkToFilm(EditLabDocument &document, const StoryboardProject &film);

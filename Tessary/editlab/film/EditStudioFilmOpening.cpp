@@ -106,9 +106,7 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::open(Storybo
         const std::optional<FilmNarration> narration = co_await loading;
         if (!self)
             throw CancellationError();
-        // The film's own format: its status's, else the film list's (a conversation's entry may name none).
-        const QString aspectRatio = filmShape(projects->storyboardSnapshot(), film.aspectRatio);
-        auto building = self->buildOnce(film.title, film.id, aspectRatio,
+        auto building = self->buildOnce(film.title, film.id, self->filmFormat(film),
             filmbridge::scenes(storyboardScenes, narration), progress, cancel);
         std::unique_ptr<EditLabDocument> document = co_await building;
         co_return document;
@@ -118,6 +116,14 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::open(Storybo
         throw CancellationError();
     self->linkToFilm(*document, film);
     co_return document;
+}
+
+QString EditStudioFilmBridge::filmFormat(const StoryboardProject &film) const
+{
+    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    if (!projects || projects->selectedStoryboardID() != film.id)
+        return film.aspectRatio;
+    return filmShape(projects->storyboardSnapshot(), film.aspectRatio);
 }
 
 QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::buildProject(QString title, QString storyboardID,

@@ -37,8 +37,8 @@ QCoro::Task<std::unique_ptr<editlab::EditLabDocument>> openWithBridge(QPointer<e
     const QList<editlab::filmbridge::Scene> studioScenes = editlab::filmbridge::scenes(scenes, narration);
     if (studioScenes.isEmpty())
         throw EditLabError::media(AppLanguage::localized(QStringLiteral("This film has no shot scenes yet.")));
-    auto building = bridge->buildProject(film.title, film.id, film.aspectRatio, studioScenes, std::move(progress),
-                                         cancel);
+    auto building = bridge->buildProject(film.title, film.id, bridge->filmFormat(film), studioScenes,
+                                         std::move(progress), cancel);
     std::unique_ptr<editlab::EditLabDocument> document = co_await building;
     if (!bridge)
         throw CancellationError();

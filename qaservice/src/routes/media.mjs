@@ -8,7 +8,8 @@
 //                                                      "music/<job>/<file>.mp3", "references/<film>-<n>.png", a
 //                                                      piece the stand-in's tools made: a seeded file of its kind;
 //                                                      "image.png" and "effects/<name>.<jpg|mp4>", the
-//                                                      catalogue's own media: a fixture of its kind)
+//                                                      catalogue's own media: a fixture of its kind;
+//                                                      "films/<key>.mp4", a film an export assembled)
 //
 // Range requests (one range), HEAD and content types by extension. Control (loopback peers only):
 //   PUT    /__media/objects/<key>           the raw body becomes the object
@@ -30,6 +31,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import express from 'express';
 
 import { isLoopback } from '../control.mjs';
+import { filmObjectMade, madeFilmObject, setFilmCutMediaReader } from '../filmcut.mjs';
 
 export const CONTENT_HOSTS = ['media.vemaris.com', 'bucket.vemaris.com', 'cdn.vemaris.com'];
 export const STORAGE_HOST = 'storage.vemaris.com';
@@ -195,6 +197,8 @@ export function mediaRoutes({ state, fixturesDir }) {
   };
   const objectFor = (key) => {
     if (objects.has(key)) return objects.get(key);
+    const film = madeFilmObject(key);
+    if (film) return film;
     const named = namedFixture(key);
     const found = fixture(key) ?? (named ? fixture(named) : null);
     if (found) return found;
@@ -202,6 +206,18 @@ export function mediaRoutes({ state, fixturesDir }) {
     const made = MADE_PIECE.exec(key);
     return made ? fixture(GENERATED_FIXTURES[made[3]]) : null;
   };
+
+  // The films an export assembles are made of the clips served here, under whichever host their address names.
+  setFilmCutMediaReader((address) => {
+    let parsed;
+    try {
+      parsed = new URL(address);
+    } catch {
+      return null;
+    }
+    const key = objectKeyOf(parsed.hostname.toLowerCase(), parsed.pathname);
+    return key === null ? null : objectFor(key);
+  });
 
   const router = express.Router();
 
@@ -279,6 +295,7 @@ export function mediaRoutes({ state, fixturesDir }) {
       await new Promise((resolve) => res.on('close', resolve));
       return;
     }
+    await filmObjectMade(key);
     const body = objectFor(key);
     if (!body) {
       res.status(404).type('text/plain').send('no such object\n');

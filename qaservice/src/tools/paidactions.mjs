@@ -265,6 +265,11 @@ export function paidProductionAnswer({ action, parameters, confirm, op_id, expec
   return { charge };
 }
 
+// The seed prices an action as the service prices it for its account.
+export function setPaidActionPrice(action, price) {
+  paid.prices[action] = { ...price };
+}
+
 export function recordPaidRun(opID, action, credits, turn, parameters) {
   if (opID === undefined || paid.ledger.has(opID)) return;
   paid.ledger.set(opID, { action, parameters: parameters ?? null, credits, turn: String(turn), at: new Date().toISOString() });

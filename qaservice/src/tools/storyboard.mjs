@@ -6,6 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { filmCut } from '../filmcut.mjs';
 import { ownMediaURL } from '../routes/media.mjs';
 import { spendCredits } from './billing.mjs';
 import { filmAgentStatus } from './directorruns.mjs';
@@ -474,6 +475,19 @@ export function madeMediaURL(url) {
   return ownMediaURL(url, workspace.mediaBase);
 }
 
+// The seeded account's export assembles the film from its shot scenes' clips (filmcut.mjs); elsewhere, and for a
+// film without such clips, the fixture film stands for it.
+function assembledFilm(film) {
+  if (!workspace.mediaBase) return { state: 'none' };
+  return filmCut(film);
+}
+
+// Begins assembling the film an export of the seeded account makes (nothing when it is made already).
+export function assembleFilm(storyboardID) {
+  const film = findFilm(storyboardID);
+  if (film) assembledFilm(film);
+}
+
 // Moves a film's export along as its turn is followed: {polls, of} while it runs (its pictures animated one a
 // poll, then the stitching on the last poll before the end), {finished} when the turn ends. A finished export
 // names the final film and clears the steps; a failed one leaves the stitching step with its error. The steps
@@ -483,7 +497,9 @@ export function advanceFilmExport(storyboardID, { polls, of, finished }) {
   if (!film) return;
   if (finished === true) {
     delete film.export;
-    film.final_video_url = madeMediaURL(EXPORTED_FILM_URL);
+    const assembled = assembledFilm(film);
+    film.final_video_url = madeMediaURL(assembled.objectKey
+      ? `https://media.vemaris.com/${assembled.objectKey}` : EXPORTED_FILM_URL);
     film.status = 'exported';
   } else if (finished === false) {
     film.export = { export_step: 'stitching', stitch_error: 'The film could not be stitched.' };
@@ -654,14 +670,18 @@ export function seededMediaBase() {
 // The seed's pictures a director's film draws its frames from, in turn; its clip is the seed's short film with sound.
 const DIRECTED_FRAMES = ['scene-1.png', 'scene-2.png', 'scene-3.png', 'scene-4.png'];
 const DIRECTED_CLIP = 'scene-4.mp4';
+// The folder of the seed's media in a film's shape (media-fixtures.sh makes both): a landscape film's are the seed's own.
+const SHAPED_MEDIA = { '9:16': '9x16/', '1:1': '1x1/' };
 
 // What a finished render of a scene of a director's new film puts on it: a seed picture for its frame, the seed's
-// clip (one address per scene) for its video; nothing for the seeded films, whose media the tests set themselves.
+// clip (one address per scene) for its video, both in the film's own shape; nothing for the seeded films, whose
+// media the tests set themselves.
 export function directedSceneMedia(storyboardID, uid, kind) {
   const film = workspace.films.find((each) => String(each.storyboard_id) === String(storyboardID));
   const index = film?.directed ? film.scenes.findIndex((scene) => String(scene.uid) === String(uid)) : -1;
   if (index < 0) return undefined;
-  const media = (file) => `${workspace.mediaBase ?? 'https://media.vemaris.com'}/media/seed/${file}`;
+  const shape = SHAPED_MEDIA[film.aspect_ratio] ?? '';
+  const media = (file) => `${workspace.mediaBase ?? 'https://media.vemaris.com'}/media/seed/${shape}${file}`;
   if (kind === 'image') return { image_url: media(DIRECTED_FRAMES[index % DIRECTED_FRAMES.length]) };
   if (kind === 'video') return { video_url: `${media(DIRECTED_CLIP)}?scene=${encodeURIComponent(uid)}` };
   return undefined;

@@ -8,7 +8,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
 import { applyFilmWorldAction } from './filmworlds.mjs';
-import { advanceFilmExport, applyFreeAction, duplicateFilm } from './storyboard.mjs';
+import { advanceFilmExport, applyFreeAction, assembleFilm, duplicateFilm } from './storyboard.mjs';
 import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
 import { filmOfThread, renameChatThread, setActionResult, setChatModelPreference } from './workspace.mjs';
 
@@ -111,6 +111,8 @@ export function register(server, { state }) {
       if (action === 'duplicate_project') made.storyboard_id = duplicateFilm(filmOfThread(thread_id), parameters?.title);
       setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
       if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn, parameters);
+      // The film an export assembles is made from the moment it is accepted.
+      if (action === 'export_film') assembleFilm(filmOfThread(thread_id));
       loseReplyIfArmed('storychat_production_action');
       // The op_id the run was taken under, so that a client sees the answer is its request's.
       return text(op_id === undefined ? { turn_id: turn } : { turn_id: turn, op_id });

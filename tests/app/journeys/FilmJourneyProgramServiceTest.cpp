@@ -1,14 +1,16 @@
 // A new film with a director, as a person makes it in the program's own window on the seeded stand-in: the Films
-// row, an idea typed on the director's line, "Start a film with …", the brief sheet's Continue and "Open the film",
-// "Start the film" in the film workspace and Send at the quoted price. The director's reply is priced once and
-// delivered once, only after Send, under the operation it was priced with; the new film's conversation shows the
-// person's brief and the director's answer, and its Script step shows the three scenes the director wrote. Then the
-// film is made step by step, each paid start charged once, only after its confirmation and at the price shown: the
-// frames, the director's clips ("Shoot all"), the assembled film; "Edit the cut" opens its clips in the Studio, where
-// the first clip is trimmed on the timeline and the cut is exported to a chosen MP4 file, read with ffprobe (H.264
-// and AAC, as long as the trimmed cut) and measured at the project's loudness.
+// row, an idea typed on the director's line, "Start a film with …", the brief sheet's portrait format, Continue and
+// "Open the film", "Start the film" in the film workspace and Send at the quoted price. The director's reply is priced
+// once and delivered once, only after Send, under the operation it was priced with, and charged that price once; the
+// new film's conversation shows the person's brief and the director's answer, the top bar names the film's format,
+// and its Script step shows the three scenes the director wrote. Then the film is made step by step, each paid start
+// charged once, only after its confirmation and at the price shown: the frames, the director's clips ("Shoot all"),
+// the assembled film; "Edit the cut" opens its clips in a Studio project of the film's portrait format, where the
+// first clip is trimmed on the timeline and the cut is exported to a chosen MP4 file, read with ffprobe (H.264 and
+// AAC, 1080 × 1920, as long as the trimmed cut) and measured at the project's loudness.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/directors/DirectorBriefView.h"
 #include "Tessary/directors/DirectorShowcaseView.h"
@@ -32,6 +34,7 @@
 #include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
+#include "Tessary/editstudio/kit/LabControls.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
@@ -63,8 +66,10 @@ using namespace std::chrono_literals;
 
 namespace film_journey {
 
-// How many times the director's reply was priced (asked without confirm) and delivered (confirm true).
+// What the seeded account's assembly of a film costs.
 constexpr double kAssemblyCredits = 20;
+
+// How many times the director's reply was priced (asked without confirm) and delivered (confirm true).
 
 std::pair<int, int> pricedAndDelivered(const QAService &qa)
 {
@@ -178,17 +183,14 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     QTemporaryDir exports;
     ASSERT_TRUE(exports.isValid());
     started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
-    // Signed in with the seeded account; the service prices the assembly of a film. The test build signs in from the
-    // welcome (the service's sign-in is on its https listener, under the test CA); the program `make run` builds
-    // reaches the stand-in through the QA variables, as `make run` starts it.
-    const auto pricedExport = [](QAService &service) {
-        service.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prices": {"export_film": {"credits": 20}}})");
-    };
+    // Signed in with the seeded account, as it is seeded. The test build signs in from the welcome (the service's
+    // sign-in is on its https listener, under the test CA); the program `make run` builds reaches the stand-in
+    // through the QA variables, as `make run` starts it.
 #ifdef TESSARY_TEST_HOOKS
     WelcomeSignIn signIn;
-    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn, pricedExport));
+    ASSERT_NO_FATAL_FAILURE(signInFromWelcome(started, signIn));
 #else
-    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, pricedExport));
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
 #endif
     StoryChatLists &lists = *StoryChatLists::of(started.model());
     QStringList seededFilms;
@@ -223,7 +225,7 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
         return brief && brief->isVisible();
     }, 10s));
     EXPECT_EQ(brief->draft().idea, idea);
-    brief->formatCard(QStringLiteral("16:9"))->click();
+    brief->formatCard(QStringLiteral("9:16"))->click();
     ASSERT_TRUE(brief->primaryButton()->isEnabled());
     QTest::mouseClick(brief->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return brief->isReviewing(); }, 5s));
@@ -272,6 +274,11 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
         return message.role == u"assistant" && message.content.contains(QStringLiteral("Here is the plan."));
     }));
     EXPECT_EQ(pricedAndDelivered(started.qa), std::make_pair(1, 1)) << "one reply, delivered once after Send";
+    // Charged once, at the price the question named.
+    const QJsonObject messages = shownControl(started.qa, "/__storychat-session").value(QStringLiteral("messages")).toObject();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.begin()->toObject().value(QStringLiteral("credits")).toDouble(), 4);
+    EXPECT_EQ(messages.begin()->toObject().value(QStringLiteral("charges")).toInt(), 1);
     // The one delivery went to the new film's own thread, with the brief.
     const std::vector<QJsonObject> sends = started.qa.toolArguments(QLatin1String("storychat_send_message"));
     const auto delivery = std::find_if(sends.begin(), sends.end(),
@@ -307,6 +314,13 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
         << shownTexts(*workspace).mid(0, 40).join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(failures(*workspace).isEmpty()) << failures(*workspace).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(pricedAndDelivered(started.qa), std::make_pair(1, 1));
+    // The top bar names the film's own format.
+    auto *topBar = window.findChild<RootTopBar *>();
+    ASSERT_NE(topBar, nullptr);
+    static const QRegularExpression portraitSubtitle(QStringLiteral("^3 scenes · 9:16( · [0-9]+:[0-9]{2})?$"));
+    EXPECT_TRUE(waitUntil([&] {
+        return topBar->filmSubtitleLabel()->isVisible() && portraitSubtitle.match(topBar->filmSubtitleLabel()->text()).hasMatch();
+    }, 30s)) << topBar->filmSubtitleLabel()->text().toStdString();
     EXPECT_TRUE(shownControl(started.qa, "/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty())
         << "the reply was delivered under the operation it was priced with";
 
@@ -443,6 +457,17 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     }, 60s));
     editlab::EditLabDocument &document = *studio->document();
     EXPECT_TRUE(document.isLinkedToFilm());
+    // A project of the film's portrait format, as its Project tab shows it.
+    ASSERT_TRUE(document.recipe().output.has_value());
+    EXPECT_EQ(document.recipe().output->width.value_or(0), 1080);
+    EXPECT_EQ(document.recipe().output->height.value_or(0), 1920);
+    auto *sizes = studio->findChild<editstudio::LabChips *>(QStringLiteral("studio.inspector.project.sizes"));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(sizes->chips().begin(), sizes->chips().end(), [](const editstudio::LabChip *chip) {
+            return chip->isSelectedChip() && chip->option().label == u"9:16 · Vertical";
+        });
+    }, 10s));
     // Three clips of three seconds, once their lengths are read.
     EXPECT_TRUE(waitUntil([&] { return document.totalDuration() > 8.5; }, 30s)) << document.totalDuration();
     const double fullCut = document.totalDuration();
@@ -481,9 +506,11 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     QStringList codecs;
     double pictureSeconds = 0;
     double frame = 0;
+    QSize pictureSize;
     for (const QJsonValue &stream : probe.value(QStringLiteral("streams")).toArray()) {
         codecs << stream[QStringLiteral("codec_type")].toString() + u'/' + stream[QStringLiteral("codec_name")].toString();
         if (stream[QStringLiteral("codec_type")].toString() == u"video") {
+            pictureSize = QSize(stream[QStringLiteral("width")].toInt(), stream[QStringLiteral("height")].toInt());
             pictureSeconds = stream[QStringLiteral("duration")].toString().toDouble();
             const QStringList rate = stream[QStringLiteral("avg_frame_rate")].toString().split(u'/');
             if (rate.size() == 2 && rate[0].toDouble() > 0)
@@ -492,6 +519,7 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     }
     codecs.sort();
     EXPECT_EQ(codecs, (QStringList{QStringLiteral("audio/aac"), QStringLiteral("video/h264")}));
+    EXPECT_EQ(pictureSize, QSize(1080, 1920)) << "the film's portrait format";
     ASSERT_GT(frame, 0);
     EXPECT_NEAR(pictureSeconds, trimmedCut, frame + 1e-6) << "the trimmed cut, within a frame";
     EXPECT_NEAR(probe[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble(), trimmedCut, 2 * frame + 0.03);

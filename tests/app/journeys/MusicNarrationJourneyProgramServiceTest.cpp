@@ -1,7 +1,8 @@
 // Music and narration as a person makes them, in the program's own window on the seeded stand-in: the Music row, a
 // song described, the price on the Create button, Create, Confirm; the new song shows on the page under Songs and
-// plays in the player bar. Then a film's narration: the film's row, its Video step, the narrated scene's lane; the
-// take is voiced for the price the lane shows once confirmed, and "Play" previews it over the main window.
+// plays in the player bar. Then the seeded narrated film's narration: the film's row, its Video step, the narrated
+// scene's lane; the take is voiced for the price the lane shows once confirmed, and "Play" previews it over the main
+// window.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -167,16 +168,9 @@ TEST(MusicNarrationJourney, ATrackMadeOnTheMusicPageForOneChargePlaysInThePlayer
 TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWithTheShot)
 {
     RealTimeProgram started;
-    // The lighthouse film narrated: its first scene (the narrator's line) shot, its take not voiced yet.
-    ASSERT_NO_FATAL_FAILURE(startInRealTime(started, [](QAService &qa) {
-        const QString clip = qa.httpBase().toString() + QStringLiteral("/media/seed/scene-4.mp4");
-        const QJsonObject shot{{QStringLiteral("video_url"), clip}, {QStringLiteral("video_status"), QStringLiteral("ready")}};
-        const QJsonObject narration{{QStringLiteral("narration_mode"), QStringLiteral("tts")},
-            {QStringLiteral("scenes"), QJsonObject{{QStringLiteral("0"), shot}}}};
-        const QJsonObject films{{QStringLiteral("6789a1c0f1e2d3c4b5a69788"), narration}};
-        (void)qa.controlRequest("POST", QStringLiteral("/__storyboard"),
-            QJsonDocument(QJsonObject{{QStringLiteral("filmNarration"), films}}).toJson(QJsonDocument::Compact));
-    }));
+    // The seeded summer film is narrated: its first scene, shot, holds the narrator's line, its take not voiced yet.
+    ASSERT_NO_FATAL_FAILURE(startInRealTime(started));
+    const QString filmID = QStringLiteral("6789a1c0f1e2d3c4b5a69789");
     MainWindow &window = started.window();
     RootView &root = window.root();
 
@@ -185,7 +179,7 @@ TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWith
     ASSERT_NE(side, nullptr);
     FilmRowButton *filmRow = nullptr;
     for (FilmRowButton *each : side->filmsSection()->rows()) {
-        if (each->title().contains(QStringLiteral("Lighthouse")))
+        if (each->title().contains(QStringLiteral("Marseille")))
             filmRow = each;
     }
     ASSERT_NE(filmRow, nullptr);
@@ -215,7 +209,7 @@ TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWith
             || !production->sceneList())
             return nullptr;
         for (CompactSceneCard *each : production->sceneList()->cards()) {
-            if (each->data().scene.uid == u"scene-seed-1")
+            if (each->data().scene.uid == u"th-seed-marseille-scene-1")
                 return qobject_cast<NarrationLane *>(each->narrationLane());
         }
         return nullptr;
@@ -230,12 +224,12 @@ TEST(MusicNarrationJourney, AFilmsNarrationIsVoicedOnceConfirmedAndPreviewedWith
                 seen << each->data().scene.uid + (each->data().narrationLane ? QStringLiteral("+lane") : QString())
                         + QStringLiteral(" lines:") + narratorLines(each->data().scene);
         }
-        seen << QStringLiteral("enabled %1").arg(FilmNarrations::of(started.model())->state(QStringLiteral("6789a1c0f1e2d3c4b5a69788")).isEnabled());
+        seen << QStringLiteral("enabled %1").arg(FilmNarrations::of(started.model())->state(filmID).isEnabled());
         return seen.join(QStringLiteral(" | ")).toStdString();
     }();
     NarrationLane *lane = sceneLane();
     // The lines are cut to the label's width once the card is laid out.
-    EXPECT_TRUE(waitUntil([&] { return lane->linesLabel()->text().startsWith(QStringLiteral("Every evening")); }))
+    EXPECT_TRUE(waitUntil([&] { return lane->linesLabel()->text().startsWith(QStringLiteral("Every morning")); }))
         << lane->linesLabel()->text().toStdString();
     EXPECT_FALSE(lane->previewButton()->isVisible()) << "nothing to preview before the take";
 
