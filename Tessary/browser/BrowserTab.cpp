@@ -24,6 +24,7 @@ void BrowserTab::setLoadError(std::optional<QString> error)
     if (m_loadError == error)
         return;
     m_loadError = std::move(error);
+    ++m_pageChanges;
     Q_EMIT stateChanged();
 }
 
@@ -123,6 +124,7 @@ void BrowserTab::setPageState(const QUrl &url, const QString &title, bool isLoad
     m_isLoading = isLoading;
     m_canGoBack = canGoBack;
     m_canGoForward = canGoForward;
+    ++m_pageChanges;
     Q_EMIT stateChanged();
 }
 

@@ -83,6 +83,9 @@ public:
     // Why the last load failed, shown in place of the page; none after a good load.
     [[nodiscard]] const std::optional<QString> &loadError() const { return m_loadError; }
     void setLoadError(std::optional<QString> error);
+    // Counts every change of the page's address, title, loading state or load error: a load asked for has begun once
+    // it moved (the engine starts a load a while after it is asked, longer on a busy computer).
+    [[nodiscard]] quint64 pageChanges() const { return m_pageChanges; }
     // How many times the page was loaded again after the person approved a site; each load the person or the
     // model asks for starts it at 0.
     [[nodiscard]] int approvalReloads() const { return m_approvalReloads; }
@@ -142,6 +145,7 @@ private:
     bool m_canGoForward = false;
     double m_progress = 0;
     std::optional<QString> m_loadError;
+    quint64 m_pageChanges = 0;
     int m_approvalReloads = 0;
     TabOwner *m_owner = nullptr;
     QPointer<PrivateNetworkGuard> m_guard;

@@ -174,8 +174,9 @@ public:
     // The tab an id text names (its short id or its whole id, either case); the selected tab without one.
     [[nodiscard]] BrowserTab *tab(const std::optional<QString> &idText) const;
     // Waits until the tab stopped loading: 0.3 s, then up to 100 looks 0.2 s apart; ends early when the tab goes,
-    // the model is stopped or the answer ends.
-    QCoro::Task<> waitForLoad(QPointer<BrowserTab> tab);
+    // the model is stopped or the answer ends. With `changesBefore` (the tab's pageChanges() before a load was
+    // asked), a tab whose page has not moved since is still waited for: its load has not begun.
+    QCoro::Task<> waitForLoad(QPointer<BrowserTab> tab, std::optional<quint64> changesBefore = std::nullopt);
     // The page's title, address and visible text (at most 40,000 characters), read in a world of its own.
     QCoro::Task<LocalToolResult> readPageText(QPointer<BrowserTab> tab);
     // A JPEG picture of the page's visible area within 1,000,000 bytes.

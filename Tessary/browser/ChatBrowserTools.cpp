@@ -154,8 +154,9 @@ QCoro::Task<LocalToolResult> ChatBrowser::openForModel(JSONValue::Object argumen
     select(tab->id());
     tab->setLoadError(std::nullopt);
     tab->setApprovalReloads(0);
+    const quint64 changesBefore = tab->pageChanges();
     tab->load(url);
-    co_await waitForLoad(tab);
+    co_await waitForLoad(tab, changesBefore);
     if (!self)
         co_return LocalToolResult::failure(kStoppedText);
     if (const std::optional<QString> halt = callHalt(answersEnded))
@@ -246,14 +247,17 @@ BrowserTab *ChatBrowser::tab(const std::optional<QString> &idText) const
     return nullptr;
 }
 
-QCoro::Task<> ChatBrowser::waitForLoad(QPointer<BrowserTab> tab)
+QCoro::Task<> ChatBrowser::waitForLoad(QPointer<BrowserTab> tab, std::optional<quint64> changesBefore)
 {
     const QPointer<ChatBrowser> self(this);
     const quint64 answersEnded = m_answersEnded;
     Sleeper &waits = sleeper();
     co_await waits.sleepFor(kFirstLoadWait);
     for (int look = 0; look < kLoadLooks; ++look) {
-        if (!self || !tab || callHalt(answersEnded) || !tab->isLoading())
+        if (!self || !tab || callHalt(answersEnded))
+            co_return;
+        const bool begun = !changesBefore || tab->pageChanges() != *changesBefore;
+        if (begun && !tab->isLoading())
             co_return;
         co_await waits.sleepFor(kLoadPoll);
     }

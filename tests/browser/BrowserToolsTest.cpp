@@ -172,6 +172,32 @@ TEST(BrowserTools, EachRefusalSaysWhyAndLeavesTheModelIdle)
     }
 }
 
+TEST(BrowserTools, OpeningWaitsForALoadThatBeginsLate)
+{
+    ToolsFixture f;
+    // The model's tab, made by a first open, then asked for a page its engine starts loading only after the first look.
+    f.call("local_browser_open", urlArgument(JSONValue(QStringLiteral("https://a.example/first"))));
+    TestClock clock;
+    auto manual = std::make_shared<TestSleeper>(clock, TestSleeper::Mode::Manual);
+    f.browser.setSleeper(manual);
+    FakeTab *own = fake(f.browser.modelTab());
+    ASSERT_NE(own, nullptr);
+    own->beginsLate = true;
+    QCoro::Task<LocalToolResult> opening = f.browser.runToolCall(QStringLiteral("call-late"),
+        QStringLiteral("local_browser_open"), urlArgument(JSONValue(QStringLiteral("https://a.example/late"))));
+    ASSERT_TRUE(waitUntil([&] { return manual->pendingCount() == 1; }, std::chrono::seconds(10)));
+    // The first look: the page has not moved; the open goes on waiting rather than reading the old page as loaded.
+    manual->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return manual->pendingCount() == 1; }, std::chrono::seconds(10)));
+    own->begin();
+    manual->advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitUntil([&] { return manual->pendingCount() == 1; }, std::chrono::seconds(10)));
+    own->setLoading(false);
+    manual->advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(run(std::move(opening)),
+        LocalToolResult::success(QStringLiteral("Opened https://a.example/late\nTitle: a.example")));
+}
+
 TEST(BrowserTools, OpeningShowsTheModelsTabAndItsTextAndPictureAreCapped)
 {
     ToolsFixture f;

@@ -25,6 +25,10 @@ public:
         loads.push_back(url);
         if (decides && !navigationRequested(url, true))
             return;
+        if (beginsLate) {
+            m_late = url;
+            return;
+        }
         history.resize(size_t(position + 1));
         history.push_back(url);
         position = qsizetype(history.size()) - 1;
@@ -54,6 +58,16 @@ public:
     }
     [[nodiscard]] QImage snapshot() const override { return picture; }
 
+    // A load asked with beginsLate set begins now: the page shows its address, loading.
+    void begin()
+    {
+        history.resize(size_t(position + 1));
+        history.push_back(m_late);
+        position = qsizetype(history.size()) - 1;
+        m_loading = true;
+        show();
+    }
+
     // The page starts or ends loading.
     void setLoading(bool loading)
     {
@@ -68,6 +82,8 @@ public:
     int stops = 0;
     // A load asks the tab's navigation rules first, as a page does, and shows nothing when they cancel it.
     bool decides = false;
+    // A load shows nothing until begin(), as an engine that starts its load a while after it was asked.
+    bool beginsLate = false;
     // What a script run in the page gives (none: the page cannot run it), the scripts run, the page's picture.
     std::optional<QString> pageText;
     QStringList scripts;
@@ -81,6 +97,7 @@ private:
     }
 
     bool m_loading = false;
+    QUrl m_late;
 };
 
 class FakeTabFactory final : public TabFactory {
