@@ -599,13 +599,16 @@ void ChatBrowserPanel::refreshBar()
 {
     BrowserTab *tab = m_shownTab;
     m_bar->setVisible(tab != nullptr);
+    // Named while the bar is hidden too, for the moment it shows.
+    setControlName(*m_back, text("Back"));
+    setControlName(*m_forward, text("Forward"));
+    m_address->setAccessibleName(text("Address"));
+    m_reload->setToolTip(tab && tab->isLoading() ? text("Stop") : text("Reload"));
+    m_reload->setAccessibleName(m_reload->toolTip());
     if (!tab)
         return;
     m_back->setEnabled(tab->canGoBack());
     m_forward->setEnabled(tab->canGoForward());
-    setControlName(*m_back, text("Back"));
-    setControlName(*m_forward, text("Forward"));
-    m_address->setAccessibleName(text("Address"));
     m_reload->setSymbol(tab->isLoading() ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"));
     m_reload->setToolTip(tab->isLoading() ? text("Stop") : text("Reload"));
     m_reload->setAccessibleName(m_reload->toolTip());

@@ -102,6 +102,8 @@ FirstFilmIntro::FirstFilmIntro(std::optional<WelcomeReelConfiguration> reel, std
 {
     setObjectName(QStringLiteral("FirstFilmIntro"));
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard itself (Escape, Return): a screen reader names it there.
+    setAccessibleName(text("Your first film"));
     m_field = new IdeaField(this);
     m_line = new QLabel(text("One line. A whole film."), this);
     m_line->setFont(uiFont(26, QFont::DemiBold));

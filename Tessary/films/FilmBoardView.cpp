@@ -468,6 +468,7 @@ void FilmBoardView::redraw()
                               "import the film's cast into the world on the web."));
 
     m_newWorldName->setPlaceholderText(text("Name of a new world"));
+    m_newWorldName->setAccessibleName(m_newWorldName->placeholderText());
     m_create->setText(text("Create world"));
     m_create->setToolTip(text("Free. Generates nothing and can be changed later."));
     m_create->setEnabled(board.canCreateWorld(m_newWorldName->text()));

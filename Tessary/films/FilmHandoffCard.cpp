@@ -205,6 +205,7 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     editorColumn->setSpacing(4);
     m_editor = new QPlainTextEdit(m_editorBox);
     m_editor->setObjectName(QStringLiteral("filmHandoff.script"));
+    m_editor->setAccessibleName(text("Script"));
     m_editor->setFont(uiFont(12.5));
     m_editor->setMinimumHeight(110);
     m_editor->setMaximumHeight(220);

@@ -8,6 +8,7 @@
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/FieldClearButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -218,7 +219,7 @@ NarrationLane::NarrationLane(AppModel &model, NarrationState &state, StoryboardS
     m_direction = new QLineEdit(this);
     m_direction->setObjectName(QStringLiteral("NarrationLane.direction"));
     m_direction->setFont(uiFont(11.5));
-    m_direction->setClearButtonEnabled(true);
+    showClearButton(*m_direction);
     connect(m_direction, &QLineEdit::returnPressed, this, &NarrationLane::submitDelivery);
     m_direction->setText(m_scene.narration.delivery.value_or(QString()));
     column->addWidget(m_direction);
@@ -494,6 +495,8 @@ void NarrationLane::retranslate()
     m_useSample->setToolTip(
         text("The voice of this take guides every other scene's take; the others then need re-voicing."));
     m_direction->setPlaceholderText(text("How to read it (as the whole film if empty)"));
+    m_direction->setAccessibleName(text("How to read it"));
+    m_track->setAccessibleName(text("Narration start"));
     redraw();
 }
 

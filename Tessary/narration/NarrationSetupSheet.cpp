@@ -135,6 +135,7 @@ NarrationSetupSheet::NarrationSetupSheet(AppModel &model, NarrationState &state,
     m_direction = new QLineEdit(m_seedBlock);
     m_direction->setObjectName(QStringLiteral("NarrationSetupSheet.direction"));
     m_direction->setPlaceholderText(text("Weathered, low, unhurried"));
+    m_direction->setAccessibleName(text("Voice description"));
     seed->addWidget(m_direction);
     connect(m_direction, &QLineEdit::textEdited, this, [this](const QString &typed) {
         m_values.direction = typed;

@@ -9,6 +9,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/ui/UiResources.h"
+#include "Tessary/ui/WindowAccessibility.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +29,7 @@ void installApplicationUi(bool followDesktop)
     // Before any control is asked for its accessible face, or a screen reader comes.
     installPopoverAccessibility();
     installItemGridAccessibility();
+    installWindowAccessibility();
     followAccessibilityForSheets();
     followInterfaceLanguage();
     if (followDesktop)

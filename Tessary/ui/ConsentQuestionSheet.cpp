@@ -98,6 +98,8 @@ void ConsentQuestionSheet::start()
 void ConsentQuestionSheet::finishRetranslate()
 {
     setWindowTitle(m_title->text());
+    // The sheet holds the focus while it asks: a screen reader reads the question there.
+    setAccessibleName(m_title->text());
     m_deny->setText(AppLanguage::localized(QStringLiteral("Don't allow")));
     m_once->setText(AppLanguage::localized(QStringLiteral("Allow once")));
     updateGeometry();

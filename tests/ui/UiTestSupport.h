@@ -38,6 +38,14 @@ public slots:
     void take(const QDBusMessage &message) { arguments.append(message.arguments()); }
 };
 
+// A class of widget of the program's own kind (straight from QWidget), for tests of what it is as a window.
+class PlainPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+};
+
 // The widget drawn offscreen (its own background included).
 [[nodiscard]] QImage grabbed(QWidget &widget);
 // Whether two colours differ by at most `tolerance` in every channel.

@@ -4,6 +4,7 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/ControlName.h"
+#include "Tessary/ui/FieldClearButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
@@ -232,7 +233,7 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     column->addLayout(top);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("generalChat.search"));
-    m_search->setClearButtonEnabled(true);
+    showClearButton(*m_search);
     m_searchIcon = m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     column->addWidget(m_search);
 

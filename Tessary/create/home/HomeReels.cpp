@@ -14,6 +14,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QFile>
@@ -197,6 +198,7 @@ HomeReelWall::HomeReelWall(AppModel &model, std::function<void()> openFilms, QWi
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("HomeReelWall.row"));
+    scrollWithContent(*m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -33,6 +33,7 @@
 #include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
@@ -83,6 +84,7 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     , m_openFilm(std::move(openFilm))
 {
     setObjectName(QStringLiteral("HomeView"));
+    scrollWithContent(*this);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -58,6 +58,8 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     m_failureAction = new TessaryButton(ButtonKind::secondary, m_runLine);
     m_failureAction->setObjectName(QStringLiteral("CreateControls.failureAction"));
     m_failureAction->hide();
+    // Its words come with the failure it mends; until then it is named for what it is.
+    m_failureAction->setText(text("Fix the problem"));
     connect(m_failureAction, &QPushButton::clicked, this, &CreateControls::fixFailure);
     line->addWidget(m_failureAction, 0, Qt::AlignTop);
     auto *check = new QToolButton(m_runLine);

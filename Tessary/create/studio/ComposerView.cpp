@@ -25,6 +25,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -313,6 +314,7 @@ void ComposerView::buildBar()
     row->setSpacing(10);
     auto *summary = new SummaryButton(m_bar);
     summary->setObjectName(QStringLiteral("ComposerView.expand"));
+    summary->setAccessibleName(text(QStringLiteral("Show the composer")));
     connect(summary, &QAbstractButton::clicked, this, [this] { setCollapsed(false); });
     row->addWidget(summary, 1);
     m_expand = summary;
@@ -431,6 +433,7 @@ void ComposerView::buildPanel()
     generateRow->setSpacing(10);
     auto *railScroll = new QScrollArea(m_panel);
     railScroll->setObjectName(QStringLiteral("ComposerView.railScroll"));
+    scrollWithContent(*railScroll);
     railScroll->setFrameShape(QFrame::NoFrame);
     railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -467,6 +470,7 @@ void ComposerView::buildPanel()
 
     m_generate = new CreateButton(m_panel);
     m_generate->setObjectName(QStringLiteral("ComposerView.generate"));
+    m_generate->setText(text(QStringLiteral("Generate")));
     m_generate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_generate->setMinimumSize(136, 48);
     connect(m_generate, &QAbstractButton::clicked, this, [this] { submit(); });

@@ -263,6 +263,7 @@ void WelcomeLanguageButton::retranslate()
     m_capsule->setLayoutDirection(isRightToLeftLanguage(AppLanguage::current()) ? Qt::RightToLeft : Qt::LeftToRight);
     m_capsule->updateGeometry();
     m_search->setPlaceholderText(AppLanguage::localized(QStringLiteral("Search languages")));
+    m_search->setAccessibleName(m_search->placeholderText());
     if (m_open)
         rebuildList();
     adjustSize();

@@ -21,6 +21,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/ui/VemarisWordmark.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -164,6 +165,8 @@ WelcomeSignInView::WelcomeSignInView(AppModel &model, QUuid providerID, bool off
     setMinimumSize(480, 560);
 
     m_scroll->setObjectName(QStringLiteral("welcome.scroll"));
+
+    scrollWithContent(*m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -23,6 +23,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -166,6 +167,7 @@ EditLabStart::EditLabStart(EditLabStartServices services, Open open, std::functi
     , m_leave(std::move(leave))
 {
     setObjectName(QStringLiteral("studio.start"));
+    scrollWithContent(*this);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

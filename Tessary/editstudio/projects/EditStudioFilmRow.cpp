@@ -12,6 +12,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/RoundButtonSetup.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -104,6 +105,7 @@ EditStudioFilmRow::EditStudioFilmRow(StudioFilms &films, std::shared_ptr<Clock> 
 
     m_line = new QScrollArea(this);
     m_line->setObjectName(QStringLiteral("studio.start.films.line"));
+    scrollWithContent(*m_line);
     m_line->setFrameShape(QFrame::NoFrame);
     m_line->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_line->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

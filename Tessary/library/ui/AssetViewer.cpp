@@ -406,6 +406,9 @@ AssetViewer::AssetViewer(AssetViewerServices services, Options options, QWidget 
     m_stripModel = new StripModel(m_services.loadImage, this);
     m_strip = new QListView(this);
     m_strip->setObjectName(QStringLiteral("asset.viewer.strip"));
+    m_strip->setAccessibleName(text("Pieces"));
+    // The viewer takes the focus as it opens (its keys step through the pieces): it is read by its name there.
+    setAccessibleName(text("Viewer"));
     m_strip->setModel(m_stripModel);
     m_strip->setItemDelegate(new StripDelegate(m_strip));
     m_strip->setViewMode(QListView::IconMode);

@@ -199,7 +199,8 @@ LibraryScreen::LibraryScreen(AppModel &model, Services services, QWidget *parent
     , m_state(new LibraryScreenState(this))
 {
     setObjectName(QStringLiteral("library.screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen is no stop of its own: Tab goes among its controls and its grid.
+    setFocusPolicy(Qt::NoFocus);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -57,7 +58,7 @@ MusicVoiceMenu::MusicVoiceMenu(AppModel &model, QWidget *parent)
     m_remove->setObjectName(QStringLiteral("MusicVoiceMenu.remove"));
     m_remove->setAutoRaise(true);
     m_remove->setIconSize(QSize(8, 8));
-    m_remove->setToolTip(model.localized(QStringLiteral("Remove the voice")));
+    setControlName(*m_remove, model.localized(QStringLiteral("Remove the voice")));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (m_music)
             m_music->selectMusicVoice(std::nullopt);

@@ -121,6 +121,7 @@ MusicPlayerBar::MusicPlayerBar(MusicPlayer &player, QWidget *parent)
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &MusicPlayerBar::restyle);
     restyle();
     followState();
+    retranslate();
 }
 
 void MusicPlayerBar::retranslate()

@@ -284,6 +284,7 @@ ChatConversationView::ChatConversationView(ChatScreenState *state, ChatPictureSe
     // The transcript: a centred column of at most 940 px.
     m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("chatScreen.transcript"));
+    scrollAsReadingArea(*m_scroll, AppLanguage::localized(QStringLiteral("Conversation")));
     m_page = new QWidget(m_scroll);
     auto *centring = new QHBoxLayout(m_page);
     centring->setContentsMargins(22, 22, 22, 22);

@@ -12,6 +12,7 @@
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorMessageText.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/FieldClearButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
@@ -244,7 +245,7 @@ ChatScreen::ChatScreen(ChatScreenState *state, bool ownShortcuts, const ChatPict
     m_search->setObjectName(QStringLiteral("chatScreen.search"));
     m_search->setFont(uiFont(12));
     m_search->setFixedHeight(32);
-    m_search->setClearButtonEnabled(true);
+    showClearButton(*m_search);
     m_searchIcon = m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass"), SymbolTone::secondary),
         QLineEdit::LeadingPosition);
     header->addWidget(m_search, 1);

@@ -15,6 +15,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -365,6 +366,7 @@ void StoryChatIdeaControls::buildCompact(QBoxLayout *column)
 {
     m_strip = new CapsuleStrip(this);
     m_strip->setObjectName(QStringLiteral("ideaControls.strip"));
+    scrollWithContent(*m_strip);
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -557,7 +559,7 @@ void StoryChatIdeaControls::refresh()
     m_statusText->setText(ideaStatusText(flags));
     const std::optional<QString> saveTitle = ideaSaveButtonTitle(flags);
     m_save->setVisible(saveTitle.has_value());
-    m_save->setText(saveTitle.value_or(QString()));
+    m_save->setText(saveTitle.value_or(storyChatText("Save settings")));
     m_save->setEnabled(ideaSaveButtonEnabled(flags) && !m_held);
     m_discard->setVisible(ideaDiscardOffered(flags));
     m_discard->setEnabled(!m_held);

@@ -11,6 +11,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -150,6 +151,7 @@ StyleChooser::StyleChooser(StoryChatIdeaState &state, std::vector<StoryboardCrea
 
     m_strip = new QScrollArea(this);
     m_strip->setObjectName(QStringLiteral("styleChooser.strip"));
+    scrollWithContent(*m_strip);
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setWidgetResizable(true);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

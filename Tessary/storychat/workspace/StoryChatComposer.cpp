@@ -142,6 +142,7 @@ StoryChatContextGauge::StoryChatContextGauge(QWidget *parent)
 {
     setObjectName(QStringLiteral("composer.contextGauge"));
     setCursor(Qt::PointingHandCursor);
+    setText(AppLanguage::localized(QStringLiteral("Compact")));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -164,7 +164,7 @@ void StoryChatDirectorCard::refresh()
     m_detail->setFont(content.headingLarge ? uiFont(11) : uiFont(15, QFont::DemiBold));
     m_spinner->setVisible(m_state->agentLoading());
     m_assign->setVisible(content.assignTitle.has_value());
-    m_assign->setText(content.assignTitle.value_or(QString()));
+    m_assign->setText(content.assignTitle.value_or(storyChatText("Assign director")));
     m_assign->setEnabled(content.assignEnabled);
     m_assign->setToolTip(storyChatText("Free. Makes this director the film's own."));
     m_error->setVisible(m_state->agentError().has_value());

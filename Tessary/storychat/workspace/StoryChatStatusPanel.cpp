@@ -239,6 +239,8 @@ void StoryChatStatusPanel::refresh()
         // Without its text the button says what it does in its tooltip, above its own hint.
         m_next->setToolTip(m_compact ? label + u'\n' + hint : hint);
         m_next->setAccessibleName(label);
+    } else {
+        m_next->setAccessibleName(storyChatText("Next step"));
     }
     m_next->setEnabled(enabled);
 

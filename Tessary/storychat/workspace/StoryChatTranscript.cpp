@@ -19,6 +19,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QCoroTask>
 #include <QScopeGuard>
@@ -489,7 +490,7 @@ StoryChatTranscriptView::StoryChatTranscriptView(StoryChatWorkspaceState &state,
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::StrongFocus);
+    scrollAsReadingArea(*this, storyChatText("Conversation with the director"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     m_content = new QWidget;

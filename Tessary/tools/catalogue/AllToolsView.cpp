@@ -11,6 +11,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -216,6 +217,7 @@ AllToolsView::AllToolsView(AppModel *model, OpenTool openTool, OpenServiceTool o
     , m_openServiceTool(std::move(openServiceTool))
 {
     setObjectName(QStringLiteral("allTools"));
+    scrollWithContent(*this);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,6 +14,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -199,6 +200,7 @@ CatalogVoiceField::CatalogVoiceField(Calls calls, QString provider, std::optiona
 
     m_list = new QScrollArea(this);
     m_list->setObjectName(QStringLiteral("voiceField.list"));
+    scrollWithContent(*m_list);
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFixedHeight(230);

@@ -46,6 +46,7 @@ ServiceToolConsentSheet::ServiceToolConsentSheet(ServiceTools *tools, std::share
     m_arguments = new QPlainTextEdit(this);
     m_arguments->setObjectName(QStringLiteral("serviceToolConsent.arguments"));
     m_arguments->setReadOnly(true);
+    m_arguments->setAccessibleName(text("What will be sent"));
     m_arguments->setFont(monospaceFont(11));
     m_arguments->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_arguments->setFrameShape(QFrame::NoFrame);

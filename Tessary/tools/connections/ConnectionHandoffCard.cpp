@@ -1,11 +1,13 @@
 #include "Tessary/tools/connections/ConnectionHandoffCard.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/BusyBar.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -150,6 +152,7 @@ ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, 
     steps->addWidget(m_stepRun);
     m_commandBox = new QScrollArea(m_localSteps);
     m_commandBox->setObjectName(QStringLiteral("connectionHandoff.commandBox"));
+    scrollAsReadingArea(*m_commandBox, applicationText(QStringLiteral("Command")));
     m_commandBox->setFrameShape(QFrame::NoFrame);
     m_commandBox->setWidgetResizable(true);
     m_commandBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,12 +15,14 @@
 #include "Tessary/tools/connections/ConnectionsText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
+#include "Tessary/ui/FieldClearButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
@@ -76,7 +78,8 @@ ConnectorsDiscover::ConnectorsDiscover(AppModel &model, std::function<void()> ad
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("ConnectorsDiscover.search"));
     m_search->setPlaceholderText(localized(m_model, "Search services"));
-    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(m_search->placeholderText());
+    showClearButton(*m_search);
     connect(m_search, &QLineEdit::textChanged, this, &ConnectorsDiscover::rebuild);
     column->addWidget(m_search);
     m_gridHost = new QWidget(this);
@@ -317,6 +320,7 @@ ConnectionsView::ConnectionsView(AppModel &model, QWidget *parent)
     , m_model(&model)
 {
     setObjectName(QStringLiteral("ConnectionsView"));
+    scrollWithContent(*this);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -18,6 +18,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QCheckBox>
@@ -599,6 +600,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *scroll = new QScrollArea(this);
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("ThirdPartyToolSheet.form"));
+    scrollWithContent(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -663,6 +665,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     m_questionArguments = new QPlainTextEdit(m_question);
     m_questionArguments->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.arguments"));
     m_questionArguments->setReadOnly(true);
+    m_questionArguments->setAccessibleName(text("What will be sent"));
     m_questionArguments->setFont(monospaceFont(11));
     m_questionArguments->setFixedHeight(96);
     asking->addWidget(m_questionArguments);
@@ -1101,6 +1104,7 @@ void ThirdPartyToolSheet::rebuildResults()
         auto *box = new QPlainTextEdit(m_results);
         box->setObjectName(QStringLiteral("ThirdPartyToolSheet.output"));
         box->setReadOnly(true);
+        box->setAccessibleName(text("Result"));
         box->setFont(monospaceFont(11.5));
         box->setPlainText(shown);
         // As tall as its text (lines of about 70 characters), at most 200 px: a line of text is not a page.

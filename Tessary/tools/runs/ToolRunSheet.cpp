@@ -19,6 +19,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QAbstractButton>
@@ -169,6 +170,7 @@ ToolRunSheet::ToolRunSheet(AppModel &model, ToolRunModel &run, Services services
     }
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ToolRunSheet.form"));
+    scrollWithContent(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);

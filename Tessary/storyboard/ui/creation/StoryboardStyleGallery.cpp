@@ -19,6 +19,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -342,6 +343,7 @@ NewStoryboardStyleGallery::NewStoryboardStyleGallery(AppModel &model, NewStorybo
 
     m_strip = new QScrollArea(this);
     m_strip->setObjectName(QStringLiteral("styleGalleryStrip"));
+    scrollWithContent(*m_strip);
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -63,6 +64,7 @@ ProductionStageScroll::ProductionStageScroll(QWidget *parent)
     , m_animation(new QPropertyAnimation(this))
 {
     setObjectName(QStringLiteral("production.stage.scroll"));
+    scrollWithContent(*this);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -23,6 +23,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShapePainting.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -269,6 +270,7 @@ void StoryboardProviderBar::build()
 
     auto *scroll = new QScrollArea(m_toggle);
     scroll->setObjectName(QStringLiteral("providerBarSummaryScroll"));
+    scrollWithContent(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,6 +15,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -159,6 +160,7 @@ void ReferenceSuggestionsSheet::build()
     proposals->addWidget(m_heading);
     m_scroll = new QScrollArea(m_proposals);
     m_scroll->setObjectName(QStringLiteral("referenceSuggestionsList"));
+    scrollWithContent(*m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(m_scroll);

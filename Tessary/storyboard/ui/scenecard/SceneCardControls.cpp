@@ -92,6 +92,12 @@ SceneCardControls::SceneCardControls(StoryboardScene scene, SceneCardContext con
         label->setTextFormat(Qt::PlainText);
         label->setContentsMargins(10, 0, 10, 0);
         label->setFixedHeight(kPillHeight);
+        // What the pill chooses, until it shows the choice made (a screen reader reads the label).
+        static const std::map<QString, const char *> kinds{{QStringLiteral("video_ref_mode"), "Animation"},
+            {QStringLiteral("video_provider"), "Video model"}, {QStringLiteral("video_resolution"), "Resolution"},
+            {QStringLiteral("image_provider"), "Image model"}};
+        if (const auto kind = kinds.find(key); kind != kinds.end())
+            label->setText(controlText(QString::fromLatin1(kind->second)));
         auto *menu = new PopoverMenu([this, key] {
             QList<PopoverMenuItem> items;
             const auto pill = std::find_if(m_pills.begin(), m_pills.end(), [&](const ScenePill &each) { return each.key == key; });

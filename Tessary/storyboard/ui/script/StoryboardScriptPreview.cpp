@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -163,6 +164,7 @@ StoryboardScriptPreview::StoryboardScriptPreview(AppModel &model, StoryboardProj
     layout->setSpacing(0);
     m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("scriptPreviewScroll"));
+    scrollAsReadingArea(*m_scroll, applicationText(QStringLiteral("Script")));
     layout->addWidget(m_scroll, 1);
 
     // The column: at most 820 px wide, centred, 24 px in on every side.

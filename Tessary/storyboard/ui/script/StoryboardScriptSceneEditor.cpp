@@ -229,6 +229,7 @@ void StoryboardScriptSceneEditor::build()
     m_pickerLabel->setFont(uiFont(12));
     m_picker = new QComboBox(this);
     m_picker->setObjectName(QStringLiteral("scriptSceneDurationPicker"));
+    m_pickerLabel->setBuddy(m_picker);
     m_picker->setFixedWidth(kPickerWidth);
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_picker->itemData(index);

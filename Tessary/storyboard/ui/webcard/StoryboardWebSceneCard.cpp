@@ -247,6 +247,7 @@ void StoryboardWebSceneCard::retranslate()
     m_delete->setToolTip(text("Delete scene"));
     m_delete->setAccessibleName(text("Delete scene"));
     m_open->setAccessibleName(text("Open scene"));
+    m_durationField->setAccessibleName(text("Length in seconds"));
     m_imageSwitch->setText(text("Image"));
     m_videoSwitch->setText(text("Video"));
     m_uploadImage->setText(text("Upload image"));
@@ -270,6 +271,8 @@ void StoryboardWebSceneCard::refresh()
     const StoryboardScene &scene = m_state->scene();
     const QString outputMode = m_state->inputs().project.outputMode;
     m_number->setText(QString::number(sceneNumber(scene.position)));
+    // The card is a Tab stop of its own (Return opens the scene).
+    setAccessibleName(text("Scene %lld").replace(QStringLiteral("%lld"), QString::number(sceneNumber(scene.position))));
     m_duration->setText(QString::number(scene.duration) + QLatin1Char('s'));
     // Light coral reads on the dark card; on the light one the deeper coral does.
     setTextColor(m_duration, colorSchemeOf(this) == ColorScheme::dark ? StoryboardPalette::coralLight()

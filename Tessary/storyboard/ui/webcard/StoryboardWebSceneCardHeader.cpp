@@ -233,6 +233,9 @@ void StoryboardWebSceneCard::refreshHeader()
     m_offer->setVisible(offer.has_value());
     if (offer)
         m_offer->setText(text("All → %llds").replace(QStringLiteral("%lld"), QString::number(*offer)));
+    m_offer->setAccessibleName(offer ? text("Set every scene to %lld seconds").replace(QStringLiteral("%lld"),
+                                           QString::number(*offer))
+                                     : text("Set every scene to this length"));
     m_offer->setEnabled(idle);
     const QString outputMode = state.inputs().project.outputMode;
     const bool voiced = outputMode == QLatin1String("video_voiceover") || outputMode == QLatin1String("voice_first");

@@ -155,9 +155,10 @@ void WebCardMediaArea::refresh()
 
     const bool animate = webCardShowsAnimate(scene, state.inputs().project.outputMode, busy);
     m_animate->setVisible(animate);
+    // Named while hidden too: a screen reader finds it under the same words the moment it shows.
+    const bool retry = scene.videoStatus == QLatin1String("failed");
+    m_animate->setText(m_card.startLabel(retry ? "Retry" : "Animate", true));
     if (animate) {
-        const bool retry = scene.videoStatus == QLatin1String("failed");
-        m_animate->setText(m_card.startLabel(retry ? "Retry" : "Animate", true));
         m_animate->setSymbol(retry ? QStringLiteral("arrow.clockwise") : QStringLiteral("video"));
         if (retry)
             m_animate->setFill(StoryboardPalette::red());

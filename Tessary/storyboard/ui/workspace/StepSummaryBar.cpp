@@ -699,6 +699,8 @@ void StepSummaryBar::build()
     (new FlowRow(kFlowSpacing, m_actionsBox))->setContentsMargins(0, 0, 0, 0);
     m_primaryButton = new StepSummaryActionButton(true, m_actionsBox);
     m_primaryButton->setObjectName(QStringLiteral("primary"));
+    // Named by its action once the step offers one; until then for what it is.
+    m_primaryButton->setAccessibleName(applicationText(QStringLiteral("Next step")));
     connect(m_primaryButton, &QAbstractButton::clicked, this, [this] {
         if (m_model.primary && isActionPressable(*m_model.primary) && m_model.primary->run) {
             const auto run = m_model.primary->run;

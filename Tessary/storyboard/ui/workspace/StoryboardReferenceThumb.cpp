@@ -394,6 +394,7 @@ void StoryboardReferenceThumb::retranslate()
     m_title->setCursor(m_actions.rename ? Qt::IBeamCursor : Qt::ArrowCursor);
     m_picture->setToolTip(referenceThumbTooltip(m_card));
     m_picture->setAccessibleName(title);
+    m_field->setAccessibleName(applicationText(QStringLiteral("Name")));
     const QString removeTitle = applicationText(QStringLiteral("Remove from the board"));
     m_remove->setToolTip(removeTitle);
     m_remove->setAccessibleName(removeTitle);
