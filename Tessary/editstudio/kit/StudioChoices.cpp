@@ -2,6 +2,7 @@
 
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -151,6 +152,7 @@ StudioRail::StudioRail(std::vector<StudioChoiceItem> items, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
+    scrollWithContent(*this);
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(list);

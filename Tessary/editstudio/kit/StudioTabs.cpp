@@ -3,6 +3,7 @@
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/ui/FirstThatFits.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ public:
         setWidgetResizable(true);
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
+        scrollWithContent(*this);
     }
 
     [[nodiscard]] QSize sizeHint() const override
