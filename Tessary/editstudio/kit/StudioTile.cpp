@@ -1,10 +1,12 @@
 #include "Tessary/editstudio/kit/StudioTile.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/ui/Fonts.h"
 
 #include <QEnterEvent>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -228,6 +230,45 @@ private:
 QWidget *studioSymbolArt(const QString &symbol, NamedColor color, qreal px)
 {
     return new SymbolArt(symbol, color, px);
+}
+
+QString stickerSymbolName(const QString &symbol)
+{
+    static const QHash<QString, const char *> names{{QStringLiteral("circle.fill"), "Circle"},
+        {QStringLiteral("square.fill"), "Square"}, {QStringLiteral("triangle.fill"), "Triangle"},
+        {QStringLiteral("star.fill"), "Star"}, {QStringLiteral("heart.fill"), "Heart"},
+        {QStringLiteral("diamond.fill"), "Diamond"}, {QStringLiteral("hexagon.fill"), "Hexagon"},
+        {QStringLiteral("seal.fill"), "Seal"}, {QStringLiteral("capsule.fill"), "Capsule"},
+        {QStringLiteral("rhombus.fill"), "Rhombus"}, {QStringLiteral("arrow.right"), "Arrow right"},
+        {QStringLiteral("arrow.left"), "Arrow left"}, {QStringLiteral("arrow.up"), "Arrow up"},
+        {QStringLiteral("arrow.down"), "Arrow down"}, {QStringLiteral("arrow.up.right"), "Arrow up and right"},
+        {QStringLiteral("arrow.turn.down.right"), "Arrow turning right"},
+        {QStringLiteral("arrowshape.right.fill"), "Big arrow right"},
+        {QStringLiteral("chevron.right.2"), "Double chevron"}, {QStringLiteral("arrow.clockwise"), "Round arrow"},
+        {QStringLiteral("hand.point.right.fill"), "Hand pointing right"},
+        {QStringLiteral("hand.thumbsup.fill"), "Thumbs up"}, {QStringLiteral("bell.fill"), "Bell"},
+        {QStringLiteral("bubble.left.fill"), "Speech bubble"}, {QStringLiteral("heart.circle.fill"), "Heart in a circle"},
+        {QStringLiteral("person.crop.circle.badge.plus"), "Follow"},
+        {QStringLiteral("play.rectangle.fill"), "Play button"}, {QStringLiteral("bookmark.fill"), "Bookmark"},
+        {QStringLiteral("paperplane.fill"), "Paper plane"}, {QStringLiteral("star.circle.fill"), "Star in a circle"},
+        {QStringLiteral("checkmark.seal.fill"), "Verified"},
+        {QStringLiteral("exclamationmark.triangle.fill"), "Warning"},
+        {QStringLiteral("questionmark.circle.fill"), "Question mark"}, {QStringLiteral("info.circle.fill"), "Info"},
+        {QStringLiteral("xmark.octagon.fill"), "Stop sign"}, {QStringLiteral("checkmark.circle.fill"), "Check mark"},
+        {QStringLiteral("location.fill"), "Location"}, {QStringLiteral("flag.fill"), "Flag"},
+        {QStringLiteral("bolt.fill"), "Lightning"}, {QStringLiteral("flame.fill"), "Flame"},
+        {QStringLiteral("crown.fill"), "Crown"}};
+    if (const auto known = names.find(symbol); known != names.end())
+        return applicationText(QString::fromLatin1(known.value()));
+    QStringList words;
+    for (const QString &word : symbol.split(u'.', Qt::SkipEmptyParts)) {
+        if (word != u"fill")
+            words << word;
+    }
+    QString name = words.isEmpty() ? symbol : words.join(u' ');
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
 }
 
 } // namespace tessary::editstudio

@@ -60,4 +60,8 @@ private:
 // A tile's art of one symbol, centred in the well at `px` in `color`; it lets the pointer through to the tile.
 [[nodiscard]] QWidget *studioSymbolArt(const QString &symbol, NamedColor color, qreal px = 18);
 
+// What a symbol sticker is called wherever it is named (its tile, its block on the timeline), in the interface
+// language: "Star" for "star.fill"; a symbol of no known name is called by the words of its own name.
+[[nodiscard]] QString stickerSymbolName(const QString &symbol);
+
 } // namespace tessary::editstudio

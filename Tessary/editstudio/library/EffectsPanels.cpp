@@ -485,7 +485,7 @@ QWidget *StickersPanel::makeGroup(const QString &page)
                              : studioSymbolArt(*symbol, StudioColor::strongText, 28);
         auto *tile = new StudioTile(QString(), art, grid);
         tile->setObjectName(QStringLiteral("studio.library.sticker.") + (emoji ? *emoji : *symbol));
-        tile->setAccessibleName(emoji ? *emoji : *symbol);
+        tile->setAccessibleName(emoji ? *emoji : stickerSymbolName(*symbol));
         connect(tile, &StudioTile::activated, this, [weak, symbol, emoji] {
             if (!weak)
                 return;

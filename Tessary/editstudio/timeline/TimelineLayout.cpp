@@ -4,6 +4,7 @@
 #include "Tessary/editlab/looks/EditLabEffects.h"
 #include "Tessary/editlab/recipe/EditLabLanes.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/projects/ClipTitles.h"
 
 #include <QVarLengthArray>
@@ -580,7 +581,7 @@ QString TimelineLayout::speedBadge(double speed)
 QString TimelineLayout::overlayLabel(const EditRecipe::Overlay &overlay)
 {
     if (overlay.symbol)
-        return QStringLiteral("\u25C6 ") + *overlay.symbol;
+        return QStringLiteral("\u25C6 ") + stickerSymbolName(*overlay.symbol);
     if (overlay.text) {
         // Titles are short: a plain look for the line break costs less than the general search's set-up.
         const QChar *begin = overlay.text->constData();

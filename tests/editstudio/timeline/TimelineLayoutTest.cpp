@@ -179,8 +179,11 @@ TEST(TimelineLayout, OverlayLabels)
         {R"({"text": "First line\nsecond line", "start": 0, "duration": 1})", "First line"},
         {R"({"text": "", "start": 0, "duration": 1})", ""},
         {R"({"start": 0, "duration": 1})", "Text"},
-        {R"({"text": "Hello", "symbol": "star.fill", "start": 0, "duration": 1})", "\u25C6 star.fill"},
-        {R"({"symbol": "heart", "start": 0, "duration": 1, "kind": "sticker"})", "\u25C6 heart"},
+        // A symbol sticker by its name, never its symbol's id.
+        {R"({"text": "Hello", "symbol": "star.fill", "start": 0, "duration": 1})", "\u25C6 Star"},
+        {R"({"symbol": "heart", "start": 0, "duration": 1, "kind": "sticker"})", "\u25C6 Heart"},
+        {R"({"symbol": "arrow.up.right", "start": 0, "duration": 1, "kind": "sticker"})", "\u25C6 Arrow up and right"},
+        {R"({"symbol": "cloud.rain.fill", "start": 0, "duration": 1, "kind": "sticker"})", "\u25C6 Cloud rain"},
         {R"({"text": "\nafter a break", "start": 0, "duration": 1})", ""},
     };
     for (const Case &c : cases) {
