@@ -346,7 +346,8 @@ void WebCreditsSheet::redraw()
 
     const std::optional<QString> other = m_credits ? m_credits->otherCheckoutCurrency() : std::nullopt;
     m_currency->setVisible(other.has_value() && !purchase.waiting());
-    m_currency->setText(other ? currencySwitchTitle(*other, language) : QString());
+    // The other currency's words whenever it is offered; until then the international one's.
+    m_currency->setText(currencySwitchTitle(other.value_or(QStringLiteral("usd")), language));
     m_currency->setEnabled(!purchase.loading() && !purchase.opening());
     m_pricingLink->setVisible(purchase.pricing().has_value() && !purchase.offersPricingPage());
     fitWindow();

@@ -13,6 +13,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TileButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -314,6 +315,7 @@ ChatBrowserPanel::ChatBrowserPanel(ChatBrowser &browser, QWidget *parent) : QWid
     stripRow->setContentsMargins(6, 0, 8, 0);
     stripRow->setSpacing(4);
     auto *scroll = new QScrollArea(strip);
+    scrollWithContent(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,6 +14,7 @@
 #include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/RoundedClip.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -344,6 +345,8 @@ DirectorShowcaseView::DirectorShowcaseView(AppModel *model, std::vector<AccountD
       m_createAction(std::move(createDirector)), m_makeEngine(std::move(makeEngine))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Left and Right step through the directors here: a screen reader names the stop.
+    setAccessibleName(mcp::clientText("Directors"));
     m_playing = isActiveWindow();
     build();
     rebuildCard(false);
@@ -408,6 +411,8 @@ void DirectorShowcaseView::build()
     stack->addLayout(top);
 
     auto *stripScroll = new QScrollArea(this);
+
+    scrollWithContent(*stripScroll);
     stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stripScroll->setFrameShape(QFrame::NoFrame);
@@ -563,6 +568,7 @@ void DirectorShowcaseView::rebuildCard(bool fade)
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->setSpacing(12);
     auto *scroll = new QScrollArea(text);
+    scrollWithContent(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

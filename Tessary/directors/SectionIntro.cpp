@@ -13,6 +13,7 @@
 #include "Tessary/ui/HoverLift.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -503,6 +504,7 @@ SectionIntro::SectionIntro(AppModel &model, QString section, bool compact, std::
     m_header->setFont(uiFont(13, QFont::DemiBold));
     examples->addWidget(m_header);
     auto *scroll = new QScrollArea(m_examples);
+    scrollWithContent(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

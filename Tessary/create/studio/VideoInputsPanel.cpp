@@ -12,6 +12,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,6 +170,7 @@ void VideoInputsPanel::refresh()
     };
     const auto scrollingRow = [this](int spacing) {
         auto *scroll = new QScrollArea(this);
+        scrollWithContent(*scroll);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

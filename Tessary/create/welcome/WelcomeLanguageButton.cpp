@@ -6,6 +6,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -147,6 +148,7 @@ WelcomeLanguageButton::WelcomeLanguageButton(QWidget *parent, Apply apply)
     , m_capsule(new LanguageCapsule(this))
 {
     setObjectName(QStringLiteral("WelcomeLanguageButton"));
+    scrollWithContent(*m_scroll);
     setAttribute(Qt::WA_TranslucentBackground);
     if (!m_apply)
         m_apply = [](const QString &id) { AppLanguage::apply(id, true); };

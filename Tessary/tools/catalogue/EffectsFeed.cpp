@@ -10,6 +10,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ScrollGuard.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,7 @@ EffectsFeed::EffectsFeed(AppModel &model, QWidget *parent)
     title->setFont(uiFont(16, QFont::DemiBold));
     column->addWidget(title);
     auto *scroll = new QScrollArea(this);
+    scrollWithContent(*scroll);
     m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -12,6 +12,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -312,6 +313,7 @@ void StoryboardTrimSheet::build()
     // 96 points high with the strip; the scroll bar of a zoomed strip goes under it, not over it.
     frameLayout->setContentsMargins(0, 6, 0, 6);
     m_stripScroll = new QScrollArea(stripFrame);
+    scrollWithContent(*m_stripScroll);
     m_stripScroll->setFrameShape(QFrame::NoFrame);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setWidgetResizable(false);

@@ -417,6 +417,7 @@ void StoryboardCharacterVoiceEditor::buildBrowser(QVBoxLayout *into)
     m_search->setFrame(false);
     m_search->setFont(uiFont(11));
     m_search->setPlaceholderText(AppLanguage::localized(QStringLiteral("Search voices")));
+    m_search->setAccessibleName(m_search->placeholderText());
     QPalette clearBase = m_search->palette();
     clearBase.setColor(QPalette::Base, Qt::transparent);
     m_search->setPalette(clearBase);

@@ -234,6 +234,8 @@ WebCardFrameTile::WebCardFrameTile(StoryboardWebSceneCard &card, Kind kind)
     m_spinner->setFixedSize(16, 16);
     inside->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_button = new QPushButton(m_box);
+    // Its words until the tile is first filled in (a screen reader may meet it hidden).
+    m_button->setText(m_card.text("Generate"));
     m_button->setFlat(true);
     m_button->setFont(uiFont(12, QFont::Bold));
     m_button->setCursor(Qt::PointingHandCursor);

@@ -11,6 +11,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -364,6 +365,7 @@ protected:
 QScrollArea *horizontalStrip(QWidget *row, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    scrollWithContent(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

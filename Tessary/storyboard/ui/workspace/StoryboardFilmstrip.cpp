@@ -13,6 +13,7 @@
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -326,6 +327,7 @@ StoryboardFilmstrip::StoryboardFilmstrip(Cards cards, QWidget *parent)
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_scroll = new QScrollArea(this);
+    scrollWithContent(*m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
