@@ -10,6 +10,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -140,6 +141,8 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     m_listLayout->setSpacing(kRowSpacing);
     m_list->setWidget(m_listContent);
     m_list->setWidgetResizable(true);
+    // The field keeps the keyboard (the arrows move the highlight): the list is no stop of its own.
+    scrollWithContent(*m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);

@@ -12,6 +12,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QFrame>
@@ -78,6 +79,7 @@ ActivityView::ActivityView(AppModel &model, QWidget *parent)
     page->addWidget(makeDivider(this));
 
     auto *scroll = new QScrollArea(this);
+    scrollWithContent(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);

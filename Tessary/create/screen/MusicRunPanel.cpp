@@ -221,6 +221,8 @@ void MusicRunPanel::buildFailure()
     actions->setSpacing(9);
     m_failureAction = new TessaryButton(ButtonKind::primary, m_failure);
     m_failureAction->setObjectName(QStringLiteral("MusicRunPanel.failureAction"));
+    // Its words come with the failure it mends; until then it is named for what it is.
+    m_failureAction->setText(text(QStringLiteral("Fix the problem")));
     m_failureAction->setFont(uiFont(13, QFont::Medium));
     connect(m_failureAction, &QPushButton::clicked, this, [this] {
         if (m_model && m_failureActionKind)
@@ -241,6 +243,8 @@ void MusicRunPanel::buildResult()
     m_previewFrame = new QWidget(m_result);
     m_previewFrame->setObjectName(QStringLiteral("MusicRunPanel.previewFrame"));
     m_previewFrame->setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard for the result's menu and shortcuts: a screen reader names the stop.
+    m_previewFrame->setAccessibleName(text(QStringLiteral("Result")));
     m_previewFrame->setContextMenuPolicy(Qt::DefaultContextMenu);
     m_previewFrame->installEventFilter(this);
     column->addWidget(m_previewFrame);

@@ -63,6 +63,8 @@ StudioFilmEngineRow::StudioFilmEngineRow(AppModel &model, QWidget *parent)
     m_engine->setObjectName(QStringLiteral("StudioFilmEngineRow.engine"));
     m_engine->setShowsChevron(true);
     m_engine->setToolTip(model.localized(QStringLiteral("The engine this film is shot with")));
+    // Its title is the film's engine once one is shown; until then it is named for what it chooses.
+    m_engine->setTitle(model.localized(QStringLiteral("Engine")));
     m_engine->setMenuItems([this] {
         QList<PopoverMenuItem> items;
         if (!m_shown || !m_settings)

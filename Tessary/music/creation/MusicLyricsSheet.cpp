@@ -9,6 +9,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
 #include <QHBoxLayout>
@@ -76,6 +77,7 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
 
     m_idea->setObjectName(QStringLiteral("MusicLyricsSheet.idea"));
     m_idea->setPlaceholderText(text(QStringLiteral("What is the song about?")));
+    m_idea->setAccessibleName(m_idea->placeholderText());
     m_idea->setFont(uiFont(13));
     m_idea->setTabChangesFocus(true);
     const int line = QFontMetrics(m_idea->font()).lineSpacing();
@@ -128,6 +130,7 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
     column->addLayout(stageRow);
 
     m_variants->setObjectName(QStringLiteral("MusicLyricsSheet.variants"));
+    scrollWithContent(*m_variants);
     m_variants->setWidgetResizable(true);
     m_variants->setFrameShape(QFrame::NoFrame);
     m_variants->setMaximumHeight(320);

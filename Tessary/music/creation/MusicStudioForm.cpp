@@ -21,6 +21,7 @@
 #include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1076,6 +1077,7 @@ QWidget *MusicStudioForm::inspoBlock()
 
     auto *strip = new QScrollArea(block);
     strip->setObjectName(partName("inspoChips"));
+    scrollWithContent(*strip);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

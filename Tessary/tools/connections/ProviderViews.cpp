@@ -14,6 +14,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -779,6 +780,7 @@ ProviderManagerView::ProviderManagerView(AppModel &model, QWidget *parent)
     column->addWidget(header);
     column->addWidget(makeDivider(this));
     auto *scroll = new QScrollArea(this);
+    scrollWithContent(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);

@@ -12,6 +12,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/RoundedFill.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +91,7 @@ void CastLibrarySheet::build()
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("castLibraryList"));
+    scrollWithContent(*m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(m_scroll);
