@@ -5,6 +5,8 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/create/home/HomeShelves.h"
+#include "Tessary/create/home/HomeView.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/create/screen/SelectedResultsBar.h"
@@ -387,4 +389,40 @@ TEST(CreateHomeProgramService, ATryThisTileIsReachedByTabAndTriedByReturnOrAScre
     ASSERT_NE(node->actionInterface(), nullptr);
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(waitUntil([&] { return model.draft().prompt == second->item().prompt; }));
+}
+
+// Home as the program opens on it, its trends loaded: Tab goes once round the window, and every stop it makes is
+// read by a name (no bare scroll area, strip or field part), the message field letting Tab go on.
+TEST(CreateHomeProgramService, EveryTabStopOnHomeIsNamedForAScreenReader)
+{
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime());
+    ASSERT_TRUE(standIn.showSignedIn());
+    Program &program = *standIn.program;
+    auto *home = qobject_cast<HomeView *>(program.window().root().detail());
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !home->trendCards().empty(); }, std::chrono::seconds(20)));
+    program.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    home->trendCards().front()->setFocus(Qt::TabFocusReason);
+    QWidget *first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+
+    QStringList unnamed;
+    int stops = 0;
+    bool round = false;
+    for (QWidget *now = first; stops < 500; ++stops) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(now);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(now->metaObject()->className()) + u'#' + now->objectName();
+        QTest::keyClick(now, Qt::Key_Tab);
+        now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr) << "the focus left the window after " << stops << " stops";
+        if (now == first) {
+            round = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(round) << "Tab did not come round in " << stops << " stops";
+    EXPECT_GT(stops, 5);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
 }
