@@ -196,6 +196,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -1854,6 +1855,7 @@ private:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         auto *scroll = new QScrollArea(host);
+        scrollWithContent(*scroll);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         auto *column = new QWidget;
@@ -4378,6 +4380,7 @@ private:
         };
         auto *player = new MusicPlayer(playback, host);
         auto *scroll = new QScrollArea(host);
+        scrollWithContent(*scroll);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         auto *page = new QWidget(scroll);

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
+#include <QFrame>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,12 +109,13 @@ TEST(ScreenGallery, APartIsEveryNthPlaceAndThePartsCoverTheGalleryOnce)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), 1), qsizetype(places));
 }
 
-// The walk a screen reader makes: each control without a name is found with its class, place and path, and so is
-// each of a group of siblings sharing a name; rows of their own, hidden controls, read-only text and list items
-// sharing a title are none of its concern.
+// The walk a screen reader makes: each control and each Tab stop without a name is found with its class, place and
+// path, a control hidden at the moment inside a part on show too (it is read the moment it shows), and so is each
+// of a group of siblings sharing a name; rows of their own, another page of a stack, read-only text and list items
+// sharing a title are none of its concern (read-only text that is no Tab stop is no control either). A window is a window (or a dialog, or a question) to a screen reader.
 TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
 {
-    QWidget window;
+    QDialog window;
     window.setObjectName(QStringLiteral("window"));
     auto *column = new QVBoxLayout(&window);
     auto *named = new QPushButton(QStringLiteral("Send"));
@@ -118,6 +123,21 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
     iconOnly->setObjectName(QStringLiteral("iconOnly"));
     iconOnly->setToolTip(QStringLiteral("A tooltip is no name"));
     auto *hidden = new QToolButton;
+    auto *hiddenNamed = new QToolButton;
+    hiddenNamed->setAccessibleName(QStringLiteral("Retry"));
+    // A scroll area is a Tab stop of its own unless told otherwise.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setFixedHeight(40);
+    auto *quietScroll = new QScrollArea;
+    quietScroll->setFocusPolicy(Qt::NoFocus);
+    quietScroll->setFixedHeight(40);
+    // The stack's other page, with a control of no name, is another place.
+    auto *stack = new QStackedWidget;
+    stack->addWidget(new QLabel(QStringLiteral("First page")));
+    auto *otherPage = new QWidget;
+    (new QVBoxLayout(otherPage))->addWidget(new QToolButton);
+    stack->addWidget(otherPage);
     auto *field = new QLineEdit;
     field->setObjectName(QStringLiteral("field"));
     field->setPlaceholderText(QStringLiteral("A placeholder is no name"));
@@ -125,7 +145,9 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
     namedField->setAccessibleName(QStringLiteral("Message"));
     auto *shown = new QPlainTextEdit(QStringLiteral("Read-only text"));
     shown->setReadOnly(true);
-    for (QWidget *each : std::initializer_list<QWidget *>{named, iconOnly, hidden, field, namedField, shown})
+    shown->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *each : std::initializer_list<QWidget *>{
+             named, iconOnly, hidden, hiddenNamed, field, namedField, shown, scroll, quietScroll, stack})
         column->addWidget(each);
     // Two "Play" side by side; two rows with a "Play" each.
     auto *strip = new QWidget;
@@ -145,12 +167,14 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
     }
     column->addWidget(strip);
     auto *list = new QListWidget;
+    list->setAccessibleName(QStringLiteral("Tracks"));
     list->addItems({QStringLiteral("Same title"), QStringLiteral("Same title"), QString()});
     column->addWidget(list);
     window.resize(400, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     hidden->hide();
+    hiddenNamed->hide();
 
     std::vector<AccessibleNameFault> faults = accessibleNameFaults(window);
     QStringList found;
@@ -159,6 +183,8 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
     found.sort();
     EXPECT_EQ(found, (QStringList{QStringLiteral("QLineEdit#field has no name"),
                          QStringLiteral("QListWidget item (role 34)# has no name"),
+                         QStringLiteral("QScrollArea#scroll has no name"),
+                         QStringLiteral("QToolButton# has no name (hidden now)"),
                          QStringLiteral("QToolButton# shares the name \"Play\" with 1 siblings"),
                          QStringLiteral("QToolButton# shares the name \"Play\" with 1 siblings"),
                          QStringLiteral("QToolButton#iconOnly has no name")}))
@@ -168,8 +194,20 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
         [](const AccessibleNameFault &fault) { return fault.objectName == u"iconOnly"; });
     ASSERT_NE(icon, faults.end());
     EXPECT_EQ(icon->geometry, QRect(iconOnly->mapToGlobal(QPoint(0, 0)), iconOnly->size()));
-    EXPECT_EQ(icon->path, QStringLiteral("QWidget#window"));
+    EXPECT_EQ(icon->path, QStringLiteral("QDialog#window"));
     EXPECT_TRUE(icon->describe().startsWith(QStringLiteral("QToolButton#iconOnly at "))) << icon->describe().toStdString();
+
+    // A frame shown as a window is a part to a screen reader, not a window (a bare QWidget is the gallery's own
+    // frame for a view shown alone, and passes).
+    QFrame stray;
+    stray.setObjectName(QStringLiteral("stray"));
+    stray.resize(120, 80);
+    stray.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stray));
+    const std::vector<AccessibleNameFault> strayFaults = accessibleNameFaults(stray);
+    ASSERT_EQ(strayFaults.size(), 1u);
+    EXPECT_TRUE(strayFaults.front().problem.startsWith(QStringLiteral("is a window shown to a screen reader as role ")))
+        << strayFaults.front().problem.toStdString();
 }
 
 TEST(ScreenGallery, PicturesAndNamesEveryPlaceInBothAppearancesOnTheSeededStandIn)
