@@ -230,6 +230,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -5832,7 +5833,10 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     Visit visit(program, options);
     visit.prepare();
     std::size_t index = 0;
-    const auto asked = [&](const QString &id) { return options.only.isEmpty() || id.startsWith(options.only); };
+    const QStringList starts = options.only.split(u',', Qt::SkipEmptyParts);
+    const auto asked = [&](const QString &id) {
+        return starts.isEmpty() || std::any_of(starts.begin(), starts.end(), [&](const QString &start) { return id.startsWith(start); });
+    };
     for (const ViewSlot &slot : viewCatalog()) {
         if (!picturesIndex(index++, options) || !asked(slot.id))
             continue;

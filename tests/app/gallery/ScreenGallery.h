@@ -73,7 +73,8 @@ struct GalleryOptions {
     // part-th of every `parts` in order (places first, then scenes), counting from 1.
     int part = 1;
     int parts = 1;
-    // When set, only the places and scenes of that share whose id starts with it (a look at a few pictures).
+    // When set, only the places and scenes of that share whose id starts with it, or with any of its comma-separated
+    // starts ("studioWindow,portrait"): a look at a few pictures.
     QString only;
 };
 

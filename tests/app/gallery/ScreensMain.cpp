@@ -9,7 +9,8 @@
 // when every picture was written and none is blank, 1 otherwise. DIR/accessibility.txt lists the controls on show at
 // each place that a screen reader finds without a name or sharing one with their siblings. With --part, only the
 // K-th of every N places and scenes (both appearances of each): N runs with K = 1 .. N picture the whole gallery
-// between them. With --only, only the places and scenes whose id starts with ID-START ("studioLibrary.").
+// between them. With --only, only the places and scenes whose id starts with ID-START ("studioLibrary."), or with
+// any of several separated by commas.
 #include "Tessary/app/Program.h"
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/model/AppEnvironment.h"
