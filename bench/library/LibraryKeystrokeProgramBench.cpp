@@ -1,10 +1,11 @@
 // A My work keystroke as a person meets it: the program as main() composes it, signed in offline over a data folder
-// holding the cached library of an account (43,000 pieces), My work open and the search field focused. A word is
+// holding the cached library of an account (43,000 pieces), My work open and the search field focused. Words are
 // typed into the field letter by letter at a person's pace, each key press sent through the window system's
 // delivery to the window; each letter is timed from its press to the end of the first frame after it that painted
 // the grid (the frame painted and flushed to the display), or the first frame at all when the letter left the list
-// as it was. Beside it, the longest the event loop was held up while the word was typed (a timer due every
-// millisecond). Each round empties the field first and lets the full list settle.
+// as it was. Beside it, the longest the event loop was held up while a word was typed (a timer due every
+// millisecond). Each round empties the field first, lets the full list settle and types another word, whose
+// letters bring cards into view that no earlier word did.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <vector>
 
@@ -36,10 +38,13 @@ namespace {
 
 constexpr int kPieces = 43000;
 constexpr char kAccount[] = "bench";
-const QString kWord = QStringLiteral("harbour");
+// A word a round, each found in titles of its own; "harbour" first.
+const char *const kTyped[] = {"harbour", "harvest", "hazel", "mirrors", "river", "gulls", "lantern", "harbinger",
+    "tide", "nets"};
+constexpr int kLongestWord = 9;
 
-// Titles on which each letter of the word narrows the list: "h" keeps nearly every piece (the prompts hold it), "ha"
-// about half, then fewer with each letter; no prompt holds "ha".
+// Titles on which the letters of the words narrow the list: "h" keeps every piece (the prompts hold it), "ha" about
+// half, then fewer with each letter; no prompt holds "ha" nor an "r".
 void varyTexts(GeneratedAsset &asset, int index)
 {
     static const char *const kWords[] = {"harbour lights", "harbour at dusk", "harbor wall", "harbinger", "harvest",
@@ -145,7 +150,8 @@ int main(int argc, char *argv[])
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
         if (QScreen *screen = QGuiApplication::primaryScreen())
             QCursor::setPos(screen, screen->geometry().bottomRight());
-    const int rounds = std::max(1, qEnvironmentVariableIntValue("KEYSTROKE_BENCH_ROUNDS") ?: 11);
+    constexpr int words = int(std::size(kTyped));
+    const int rounds = std::clamp(qEnvironmentVariableIntValue("KEYSTROKE_BENCH_ROUNDS") ?: words, 1, words);
     // A person's pace: the next letter this long after the last one's frame.
     const int paceMs = std::max(1, qEnvironmentVariableIntValue("KEYSTROKE_BENCH_PACE_MS") ?: 150);
 
@@ -202,10 +208,11 @@ int main(int argc, char *argv[])
     ticks.start();
     const auto settled = [&] { return grid->facesBeingMade() == 0 && grid->cardPicturesBeingDrawn() == 0; };
 
-    std::vector<std::vector<double>> letters(std::size_t(kWord.size()));
+    std::vector<std::vector<double>> letters(static_cast<std::size_t>(kLongestWord));
     std::vector<double> gaps;
-    std::vector<std::size_t> shown(std::size_t(kWord.size()));
+    std::vector<std::size_t> harbourShown(static_cast<std::size_t>(kLongestWord));
     for (int round = 0; round < rounds; ++round) {
+        const QString word = QString::fromLatin1(kTyped[round]);
         // An empty field and the whole list, settled.
         field->clear();
         runUntil(settled, 10'000);
@@ -213,8 +220,8 @@ int main(int argc, char *argv[])
         longestGap = 0;
         lastTick = 0;
         typing = true;
-        for (qsizetype at = 0; at < kWord.size(); ++at) {
-            const char letter = kWord.at(at).toLatin1();
+        for (qsizetype at = 0; at < word.size(); ++at) {
+            const char letter = word.at(at).toLatin1();
             listChanged = false;
             frames.arm();
             const qint64 pressed = nowNs(clock);
@@ -224,28 +231,36 @@ int main(int argc, char *argv[])
             const qint64 frameEnd = listChanged ? frames.gridFrameEnd : frames.firstFrameEnd;
             frames.armed = false;
             letters[std::size_t(at)].push_back(double(frameEnd - pressed) / 1e6);
-            shown[std::size_t(at)] = screen->query().visibleAssets().size();
+            if (round == 0)
+                harbourShown[std::size_t(at)] = screen->query().visibleAssets().size();
             QTest::keyRelease(window, Qt::Key(Qt::Key_A + (letter - 'a')), Qt::NoModifier);
             runUntil(settled, 10'000);
             runFor(paceMs);
         }
         typing = false;
         gaps.push_back(double(longestGap) / 1e6);
-        if (field->text() != kWord)
+        if (field->text() != word)
             qFatal("the field holds %s, not the word typed", qPrintable(field->text()));
     }
 
-    std::printf("My work, %d cached pieces, the word \"%s\" typed into the search field letter by letter, %d rounds "
+    std::printf("My work, %d cached pieces, a word a round typed into the search field letter by letter, %d rounds "
                 "(%s, a %d x %d window)\n",
-        kPieces, qPrintable(kWord), rounds, qPrintable(QGuiApplication::platformName()), program.window().width(),
+        kPieces, rounds, qPrintable(QGuiApplication::platformName()), program.window().width(),
         program.window().height());
-    std::printf("%-8s %-9s %9s %12s %10s %10s\n", "letter", "typed", "shown", "median (ms)", "min (ms)", "max (ms)");
+    std::printf("%-8s %-9s %16s %7s %12s %10s %10s\n", "letter", "harbour", "pieces shown", "words", "median (ms)",
+        "min (ms)", "max (ms)");
+    const QString harbour = QString::fromLatin1(kTyped[0]);
     std::vector<double> later;
     double slowest = 0;
     for (std::size_t at = 0; at < letters.size(); ++at) {
         const auto &times = letters[at];
-        std::printf("%-8zu %-9s %9zu %12.2f %10.2f %10.2f\n", at + 1, qPrintable(kWord.left(qsizetype(at + 1))), shown[at],
-            median(times), *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+        if (times.empty())
+            continue;
+        const bool inHarbour = qsizetype(at) < harbour.size();
+        std::printf("%-8zu %-9s %16s %7zu %12.2f %10.2f %10.2f\n", at + 1,
+            inHarbour ? qPrintable(harbour.left(qsizetype(at + 1))) : "",
+            inHarbour ? qPrintable(QString::number(harbourShown[at])) : "", times.size(), median(times),
+            *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
         if (at > 0)
             later.insert(later.end(), times.begin(), times.end());
         slowest = std::max(slowest, *std::max_element(times.begin(), times.end()));
