@@ -135,7 +135,8 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     auto *checkingRow = new QHBoxLayout(m_checking);
     checkingRow->setContentsMargins(0, 0, 0, 0);
     checkingRow->setSpacing(8);
-    checkingRow->addWidget(billingview::smallSpinner(m_checking));
+    m_checkingSpinner = billingview::smallSpinner(m_checking);
+    checkingRow->addWidget(m_checkingSpinner);
     m_checkingText = textLabel({}, 12, m_checking);
     billingview::setTextColor(m_checkingText, secondary);
     checkingRow->addWidget(m_checkingText, 1);
@@ -281,6 +282,8 @@ void PlansTab::redraw()
     m_checking->setVisible(purchase.checking().has_value());
     m_checkingText->setText(purchase.checking().value_or(QString()));
     m_checkAgain->setVisible(purchase.canCheckAgain());
+    // Nothing turns while the check waits for Check again.
+    m_checkingSpinner->setVisible(!purchase.canCheckAgain());
     m_card->setVisible(purchase.cardPage().has_value());
     m_failure->setVisible(purchase.failure().has_value());
     // Shown as it came: a failure text is never looked up as a key.

@@ -79,6 +79,7 @@ private:
     QLabel *m_note;
     QWidget *m_waiting;
     QWidget *m_checking;
+    QWidget *m_checkingSpinner;
     QLabel *m_checkingText;
     TessaryButton *m_checkAgain;
     QWidget *m_card;

@@ -159,7 +159,7 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     header->addWidget(title);
     header->addWidget(new QLabel(m_conversation->name(), this));
     header->addStretch(1);
-    auto *close = new QPushButton(text("Close"), this);
+    auto *close = new TessaryButton(ButtonKind::secondary, text("Close"), this);
     header->addWidget(close);
     layout->addLayout(header);
     auto *about = new QLabel(text("This is the agent's training conversation, separate from every film. Replies use "
@@ -171,9 +171,9 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     m_failure->setWordWrap(true);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_failure);
-    m_retry = new QPushButton(text("Retry"), this);
+    m_retry = new TessaryButton(ButtonKind::secondary, text("Retry"), this);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
-    m_older = new QPushButton(text("Older messages"), this);
+    m_older = new TessaryButton(ButtonKind::secondary, text("Older messages"), this);
     layout->addWidget(m_older, 0, Qt::AlignLeft);
 
     m_model = new TrainingTranscriptModel(*m_conversation, this);
@@ -194,8 +194,8 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     auto *statusRow = new QHBoxLayout();
     m_status = new QLabel(this);
     statusRow->addWidget(m_status, 1);
-    m_resume = new QPushButton(text("Resume checking"), this);
-    m_review = new QPushButton(text("Have you reviewed the result?"), this);
+    m_resume = new TessaryButton(ButtonKind::secondary, text("Resume checking"), this);
+    m_review = new TessaryButton(ButtonKind::secondary, text("Have you reviewed the result?"), this);
     statusRow->addWidget(m_resume);
     statusRow->addWidget(m_review);
     layout->addLayout(statusRow);
@@ -221,7 +221,7 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     m_sendConfirmationText->setWordWrap(true);
     confirmLayout->addWidget(m_sendConfirmationText);
     auto *confirmRow = new QHBoxLayout();
-    auto *cancelSend = new QPushButton(text("Cancel"), m_sendConfirmation);
+    auto *cancelSend = new TessaryButton(ButtonKind::secondary, text("Cancel"), m_sendConfirmation);
     m_confirmSend = new TessaryButton(ButtonKind::primary, text("Send and pay with credits"), m_sendConfirmation);
     confirmRow->addStretch(1);
     confirmRow->addWidget(cancelSend);
@@ -231,15 +231,15 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
 
     m_reviewConfirmation = new QFrame(this);
     auto *reviewLayout = new QHBoxLayout(m_reviewConfirmation);
-    auto *reviewed = new QPushButton(text("I reviewed the chat and project — close request"), m_reviewConfirmation);
-    auto *cancelReview = new QPushButton(text("Cancel"), m_reviewConfirmation);
+    auto *reviewed = new TessaryButton(ButtonKind::secondary, text("I reviewed the chat and project — close request"), m_reviewConfirmation);
+    auto *cancelReview = new TessaryButton(ButtonKind::secondary, text("Cancel"), m_reviewConfirmation);
     reviewLayout->addWidget(reviewed);
     reviewLayout->addWidget(cancelReview);
     m_reviewConfirmation->hide();
     layout->addWidget(m_reviewConfirmation);
 
     auto *bottom = new QHBoxLayout();
-    m_refresh = new QPushButton(text("Refresh"), this);
+    m_refresh = new TessaryButton(ButtonKind::secondary, text("Refresh"), this);
     bottom->addWidget(m_refresh);
     bottom->addStretch(1);
     m_send = new TessaryButton(ButtonKind::primary, text("Send"), this);
@@ -308,7 +308,8 @@ void AgentTrainingView::refresh()
     m_live->setText(session.partialText());
     m_live->setVisible(!session.partialText().isEmpty());
     const bool pending = session.pending().has_value();
-    m_status->setText(session.status());
+    // A lost message is on its way no more: no stale "Sending…" beside its Check again (the lost text stands above).
+    m_status->setText(session.lostMessage() && !session.running() ? QString() : session.status());
     m_status->setVisible(pending);
     // A lost paid message is asked for again as it went; anything else pending is followed on.
     m_resume->setText(session.lostMessage() ? text("Check again") : text("Resume checking"));

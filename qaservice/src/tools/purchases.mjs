@@ -358,7 +358,8 @@ export function register(server, { state }) {
 // "verifyForm": form, "planActiveAfterReads": n, "completeCheckout": true (pays the oldest open checkout),
 // "activePlan": a plan key (the account has that plan, monthly, paid in usd) or null (none), "subscriptionsListed":
 // false (sessions opened afterwards do not list buy_subscription), "failOfferReadsAfterChange": n (after each confirmed
-// change, the next n offer reads answer an error)}. GET shows the state.
+// change, the next n offer reads answer an error; reads still failing from an earlier change fail at most n more)}.
+// GET shows the state.
 export function purchaseRoutes() {
   const router = express.Router();
   router.get('/pricing', (req, res) => res.type('html').send('<!doctype html><title>Pricing</title><h1>Pricing</h1>'));
@@ -384,6 +385,8 @@ export function purchaseRoutes() {
         const reads = body.failOfferReadsAfterChange;
         if (!Number.isInteger(reads) || reads < 0) throw new SteeringRefusal('failOfferReadsAfterChange must be a whole number, 0 or more');
         shop.failOfferReadsAfterChange = reads;
+        // From now on: reads still failing after a change fail no longer than the new number says.
+        shop.offerReadsFailing = Math.min(shop.offerReadsFailing, reads);
       }
       if (body.activePlan !== undefined) {
         if (body.activePlan !== null && !PLAN_NAMES[body.activePlan]) throw new SteeringRefusal(`activePlan must be one of ${Object.keys(PLAN_NAMES).join(', ')} or null`);

@@ -16,6 +16,9 @@
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanPurchase.h"
+#include "Tessary/billing/PlansSheet.h"
+#include "Tessary/billing/PlansTab.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/screen/ChatSendController.h"
@@ -65,6 +68,8 @@
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/editlab/preview/PreviewFrameSink.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/AgentTrainingConversation.h"
+#include "Tessary/directors/AgentTrainingView.h"
 #include "Tessary/directors/DirectorBriefView.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/directors/SectionIntro.h"
@@ -76,6 +81,7 @@
 #include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -531,6 +537,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("webCreditsSheet"),
             QStringLiteral("Buy credits where the service sells credit packs only: the stand-in's three packs with the "
                            "one for a 1,000-credit shortfall outlined, the popular badge and the pricing link")},
+        {QStringLiteral("plansHeldChange"),
+            QStringLiteral("Plans and credits after an upgrade whose answer was lost while the plan cannot be read yet: "
+                           "\"Checking your plan…\" with Check again at the top, the plans scrolling under it")},
+        {QStringLiteral("trainingHeldCall"),
+            QStringLiteral("A director's training window after a paid message whose answer was lost: the lost text and "
+                           "Check again beside the kept request")},
         {QStringLiteral("sceneDetailSheet"),
             QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
                            "frame, clip and sound statuses, the frame and motion prompts with their models, and the "
@@ -1123,6 +1135,10 @@ public:
             return sceneCardCuts();
         if (scene.id == u"webCreditsSheet")
             return webCreditsSheet();
+        if (scene.id == u"plansHeldChange")
+            return plansHeldChange();
+        if (scene.id == u"trainingHeldCall")
+            return trainingHeldCall();
         if (scene.id == u"characterSheet")
             return characterSheet();
         if (scene.id == u"sceneDetailSheet")
@@ -4981,6 +4997,97 @@ private:
             if (credits)
                 credits->setPurchaseNeed(std::nullopt);
         });
+    }
+
+    // Plans and credits over the window, an upgrade to Pro confirmed and its answer lost while the account's plan
+    // cannot be read: the sheet checks and offers Check again. The stand-in, the receipts and the sheet are put back.
+    Staged plansHeldChange()
+    {
+        Credits *credits = Credits::of(m_model);
+        if (!credits)
+            return inWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::vector<ConfirmedCallReceipt> receiptsBefore = m_model.savedWork().confirmedCallReceipts();
+        steerStandIn(QStringLiteral("/__purchases"),
+            R"({"activePlan":"basic","subscriptionOutcome":"confirm","failOfferReadsAfterChange":1000})");
+        steerStandIn(QStringLiteral("/__scenario"), R"({"dropConfirmedReplies":1})");
+        credits->setShowingWebCredits(true);
+        QPointer<PlansSheet> sheet;
+        waitFor([&] {
+            for (auto *dialog : m_window.findChildren<SheetDialog *>()) {
+                if (auto *plans = dialog->isVisible() ? qobject_cast<PlansSheet *>(dialog->view()) : nullptr)
+                    sheet = plans;
+            }
+            return sheet && sheet->purchase().offer().has_value() && !sheet->purchase().loading();
+        }, std::chrono::seconds(10));
+        if (sheet) {
+            for (const auto &row : sheet->plansTab()->planRows()) {
+                if (row.planID == u"pro")
+                    row.button->click();
+            }
+            waitFor([&] { return !sheet || sheet->changeConfirmation(); }, std::chrono::seconds(10));
+            if (QMessageBox *question = sheet ? sheet->changeConfirmation() : nullptr) {
+                for (QAbstractButton *button : question->buttons()) {
+                    if (question->buttonRole(button) == QMessageBox::AcceptRole)
+                        button->click();
+                }
+            }
+            waitFor([&] { return !sheet || sheet->purchase().canCheckAgain(); }, std::chrono::seconds(20));
+        }
+        AppModel *model = &m_model;
+        return inWindow([credits = QPointer<Credits>(credits), model, receiptsBefore] {
+            if (credits)
+                credits->setShowingWebCredits(false);
+            steerStandIn(QStringLiteral("/__scenario"), R"({"dropConfirmedReplies":0})");
+            steerStandIn(QStringLiteral("/__purchases"), R"({"activePlan":null,"failOfferReadsAfterChange":0})");
+            model->savedWork().setConfirmedCallReceipts(receiptsBefore);
+        });
+    }
+
+    // A training window of its own over a conversation of scripted answers: the thread with the director's first
+    // message, a paid message confirmed at its estimate and its answer lost, so that the kept request offers Check
+    // again.
+    Staged trainingHeldCall()
+    {
+        const std::shared_ptr<Defaults> defaults = m_model.environment().defaults;
+        if (!defaults)
+            return inWindow();
+        const QString scope = QStringLiteral("gallery.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto call = [](QString name, JSONValue::Object, QString) -> QCoro::Task<JSONValue::Object> {
+            if (name == u"storychat_agent_training_thread")
+                co_return *JSONValue::parse(R"({"agent_id":"agent-keeper","kind":"agent_training","thread_id":"th-training"})")
+                               .asObject();
+            if (name == u"storychat_read_thread")
+                co_return *JSONValue::parse(R"({"messages":[{"id":"m-1","role":"assistant","content":)"
+                                            R"("Tell me how you like your films cut, and I will keep to it."}]})")
+                               .asObject();
+            if (name == u"storychat_send_message")
+                throw MCPClientError::connectionLost(QStringLiteral("the gallery's answer never arrives"));
+            co_return JSONValue::Object{};
+        };
+        auto estimate = [](QString, QString, QString) -> QCoro::Task<MessageEstimate> {
+            MessageEstimate priced;
+            priced.credits = 4;
+            co_return priced;
+        };
+        auto *conversation = new AgentTrainingConversation(QStringLiteral("agent-keeper"), QStringLiteral("Keeper"),
+            *defaults, systemSleeper(), [scope] { return std::optional<QString>(scope); }, call, estimate);
+        auto *training = new AgentTrainingView(conversation);
+        training->resize(760, 700);
+        training->show();
+        waitFor([conversation] { return conversation->threadID() && !conversation->busy(); }, std::chrono::seconds(5));
+        conversation->setText(QStringLiteral("Keep every shot under six seconds"));
+        auto asking = std::make_shared<QCoro::Task<>>(conversation->requestSend());
+        waitFor([conversation] { return conversation->confirming(); }, std::chrono::seconds(5));
+        auto sending = std::make_shared<QCoro::Task<>>(conversation->send());
+        waitFor([conversation] { return conversation->session().lostMessage() && !conversation->busy(); },
+            std::chrono::seconds(5));
+        Staged staged = aloneOver(training, inWindow());
+        staged.undoFirst([asking, sending, conversation = QPointer<AgentTrainingConversation>(conversation)] {
+            if (conversation)
+                conversation->session().dismissPending(true);
+        });
+        return staged;
     }
 
     // The style sheet of the seeded style with a clip (the first one when none has).
