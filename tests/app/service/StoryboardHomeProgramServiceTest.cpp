@@ -6,6 +6,7 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
@@ -73,6 +74,25 @@ StoryboardRecentCard *streetCard(const StoryboardRecentStrip &strip)
     return nullptr;
 }
 
+// The translate sheet of the seeded storyboard, from its card's menu, once the service's price is on it.
+void openTranslateSheet(StoryboardRecentStrip &strip, StoryboardTranslateSheet *&sheet)
+{
+    ASSERT_TRUE(waitUntil([&] { return streetCard(strip) != nullptr; }));
+    chooseFromMenu(*streetCard(strip), 2);
+    ASSERT_TRUE(waitUntil([&] { return strip.translateSheet()->sheet() != nullptr; }));
+    sheet = qobject_cast<StoryboardTranslateSheet *>(strip.translateSheet()->sheet()->view());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->priceLabel()->text() == u"Price: 25 cr"; }, std::chrono::seconds(30)))
+        << sheet->priceLabel()->text().toStdString();
+}
+
+// The translate sheet's question, once it is up (none: it did not come).
+QMessageBox *translateQuestion(const StoryboardTranslateSheet &sheet)
+{
+    auto *question = sheet.findChild<QMessageBox *>(QStringLiteral("storyboardTranslateConfirm"));
+    return question && question->isVisible() ? question : nullptr;
+}
+
 } // namespace
 
 TEST(StoryboardHomeProgramService, TheRecentStripHidesDuplicatesAndTranslatesAStoryboard)
@@ -129,14 +149,9 @@ TEST(StoryboardHomeProgramService, TheRecentStripHidesDuplicatesAndTranslatesASt
     // Translated: the sheet quotes Spanish, then the language chosen; the confirmed price is charged once.
     projects->closeStoryboard();
     ASSERT_TRUE(waitUntil([&] { return !workspace->showsProduction() && strip->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return streetCard(*strip) != nullptr; }));
-    chooseFromMenu(*streetCard(*strip), 2);
-    ASSERT_TRUE(waitUntil([&] { return strip->translateSheet()->sheet() != nullptr; }));
-    auto *sheet = qobject_cast<StoryboardTranslateSheet *>(strip->translateSheet()->sheet()->view());
-    ASSERT_NE(sheet, nullptr);
+    StoryboardTranslateSheet *sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTranslateSheet(*strip, sheet));
     EXPECT_EQ(sheet->state().language(), QStringLiteral("es-ES"));
-    ASSERT_TRUE(waitUntil([&] { return sheet->priceLabel()->text() == u"Price: 25 cr"; }, std::chrono::seconds(30)))
-        << sheet->priceLabel()->text().toStdString();
     EXPECT_TRUE(sheet->translateButton()->isEnabled());
     const int german = sheet->languagePicker()->findData(QStringLiteral("de"));
     if (german >= 0) {
@@ -149,10 +164,7 @@ TEST(StoryboardHomeProgramService, TheRecentStripHidesDuplicatesAndTranslatesASt
     const qint64 beforeRun = lastSequence(qa);
     sheet->translateButton()->click();
     QMessageBox *question = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        question = sheet->findChild<QMessageBox *>(QStringLiteral("storyboardTranslateConfirm"));
-        return question && question->isVisible();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (question = translateQuestion(*sheet)) != nullptr; }));
     auto *confirm = question->findChild<QPushButton *>(QStringLiteral("storyboardTranslateConfirmButton"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->text(), QStringLiteral("Confirm · 25 cr"));
@@ -180,4 +192,49 @@ TEST(StoryboardHomeProgramService, TheRecentStripHidesDuplicatesAndTranslatesASt
         heard = qa.log().size();
         QTest::qWait(250);
     }
+}
+
+// A translation whose answer was lost: the sheet's button reads Check again; pressed, it sends the kept request under
+// its op id with no question, and the translation is charged once.
+TEST(StoryboardHomeProgramService, ALostTranslationIsCheckedAgainWithoutAQuestionAndChargedOnce)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    ShellRequests::of(started.model())->requestTool(AppTool::storyboards);
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
+        return workspace && workspace->home() && workspace->home()->isVisible();
+    }, std::chrono::seconds(30)));
+    StoryboardTranslateSheet *sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTranslateSheet(*workspace->home(), sheet));
+
+    qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    const qint64 before = lastSequence(qa);
+    sheet->translateButton()->click();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = translateQuestion(*sheet)) != nullptr; }));
+    auto *confirm = question->findChild<QPushButton *>(QStringLiteral("storyboardTranslateConfirmButton"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->translateButton()->text() == u"Check again" && sheet->translateButton()->isEnabled(); },
+        std::chrono::seconds(30))) << sheet->translateButton()->text().toStdString();
+    EXPECT_FALSE(started.model().savedWork().confirmedCallReceipts().empty()) << "kept for Check again";
+
+    sheet->translateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->doneLabel()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(translateQuestion(*sheet), nullptr) << "Check again asked a price";
+    std::vector<QString> sent;
+    for (const QJsonObject &run : actionsSince(qa, before, QStringLiteral("translate_project"))) {
+        if (run.value(QStringLiteral("confirm")).toBool())
+            sent.push_back(run.value(QStringLiteral("op_id")).toString());
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]) << "checked under the op id sent";
+    const QJsonObject ledger = QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions")))
+                                   .object().value(QStringLiteral("ledger")).toObject();
+    EXPECT_EQ(ledger.keys(), QStringList{sent[0]}) << "charged once";
+    EXPECT_EQ(ledger.value(sent[0]).toObject().value(QStringLiteral("credits")).toDouble(), 25.0);
+    EXPECT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }));
 }
