@@ -181,6 +181,7 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     m_transcript = new QListView(this);
     m_transcript->setModel(m_model);
     m_transcript->setItemDelegate(delegate);
+    m_transcript->setAccessibleName(text("Training conversation"));
     m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_transcript->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_transcript->setSelectionMode(QAbstractItemView::NoSelection);
