@@ -257,18 +257,7 @@ TEST(FilmStagePaneProgramService, AFilmLeftOpenAtTheLastLaunchReadsItsScenesWhen
 TEST(FilmStagePaneProgramService, TheCharactersAndReferencesRowsShowTheCastAndTheBoardOfTheOpenFilm)
 {
     StartedProgramOnStandIn started;
-    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
-        const QJsonArray proposals{
-            QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
-                {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
-                {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
-            QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
-                {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
-                {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
-        qa.controlRequest("POST", QStringLiteral("/__storyboard"),
-            QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{kLighthouseFilm, proposals}}}})
-                .toJson(QJsonDocument::Compact));
-    }));
+    ASSERT_NO_FATAL_FAILURE(started.start(proposeTwoLighthouseReferences));
     StoryChatWorkspaceView *workspace = openLighthouseFromSidePanel(started);
     ASSERT_NE(workspace, nullptr);
     RootView &root = started.window().root();

@@ -323,20 +323,6 @@ private:
     bool m_relaunched = false;
 };
 
-// The lighthouse film's board proposes two references.
-void proposeTwoLighthouseReferences(QAService &qa)
-{
-    const QJsonArray proposals{
-        QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
-            {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
-            {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
-        QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
-            {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
-            {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
-    qa.controlRequest("POST", QStringLiteral("/__storyboard"),
-        QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a69788"), proposals}}}})
-            .toJson(QJsonDocument::Compact));
-}
 
 // The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage
 // rail's References row pressed.

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -52,6 +53,21 @@ namespace tessary::test {
             return qa.name();
         return std::nullopt;
     };
+}
+
+// The seeded lighthouse film's board proposes two references: the lamp room (scene 1) and the oilskin coat (scene 2).
+inline void proposeTwoLighthouseReferences(QAService &qa)
+{
+    const QJsonArray proposals{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Lamp room")},
+            {QStringLiteral("prompt"), QStringLiteral("The brass lamp room at the top of the tower")},
+            {QStringLiteral("asset_type"), QStringLiteral("location")}, {QStringLiteral("scene_indices"), QJsonArray{1}}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Oilskin coat")},
+            {QStringLiteral("prompt"), QStringLiteral("A yellow oilskin coat on a hook by the door")},
+            {QStringLiteral("asset_type"), QStringLiteral("prop")}, {QStringLiteral("scene_indices"), QJsonArray{2}}}};
+    qa.controlRequest("POST", QStringLiteral("/__storyboard"),
+        QJsonDocument(QJsonObject{{QStringLiteral("filmSlots"), QJsonObject{{QStringLiteral("6789a1c0f1e2d3c4b5a69788"), proposals}}}})
+            .toJson(QJsonDocument::Compact));
 }
 
 // The program on a test environment, with the stand-in as the person's selected provider, connected and signed in.
