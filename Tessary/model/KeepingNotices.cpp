@@ -3,6 +3,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/DataFolderLock.h"
+#include "Tessary/platform/Defaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,16 @@ bool liesIn(const QString &path, const QString &root)
         return false;
     const QString folder = QDir::cleanPath(QDir(root).absolutePath()) + u'/';
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder);
+}
+
+// Whether `path` is the file of a settings store the model was given (it lies in the configuration folder, not in
+// the data or cache folders).
+bool isFileOf(const QString &path, const std::shared_ptr<Defaults> &defaults)
+{
+    const auto *settings = dynamic_cast<const SettingsDefaults *>(defaults.get());
+    return settings
+        && QDir::cleanPath(QFileInfo(settings->filePath()).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace
@@ -51,7 +62,8 @@ KeepingNotices::KeepingNotices(AppModel &model)
 void KeepingNotices::heardSetAside(const QString &path, const QString &target)
 {
     const AppEnvironment &environment = m_model.environment();
-    if (!liesIn(path, environment.dataRoot) && !liesIn(path, environment.cacheRoot))
+    if (!liesIn(path, environment.dataRoot) && !liesIn(path, environment.cacheRoot)
+        && !isFileOf(path, environment.defaults) && !isFileOf(path, environment.standardDefaults))
         return;
     add(mcp::fillFormat(m_model.localized(QStringLiteral("Vemaris could not read %@ and set it aside as %@ in %@.")),
         {QFileInfo(path).fileName(), QFileInfo(target).fileName(),

@@ -16,7 +16,8 @@ class AppModel;
 // and was set aside (naming the file, its new name and its folder), a data folder where nothing can be written
 // (naming the folder and the cause). Every notice stays in the list for Activity; the window shows the first one not
 // dismissed. A feature object of the model; it hears of files set aside from the moment it is attached, and of those
-// set aside before (while the model read its stores), as long as they lie in the model's data or cache folders.
+// set aside before (while the model read its stores), as long as they lie in the model's data or cache folders or are
+// the files of the settings stores it was given.
 // Main thread only.
 class KeepingNotices final : public QObject {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "Tessary/model/KeepingNotices.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/settings/ActivityView.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/ProgramOnTestFolder.h"
@@ -26,6 +27,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -86,6 +88,24 @@ TEST(ProgramKeeping, WhatCannotBeKeptIsNamedInTheWindowUntilClosedAndStaysInActi
                     {QStringLiteral("Vemaris could not read account-library-v1.json and set it aside as "
                                     "account-library-v1.json.unreadable-"),
                         where}};
+            }},
+        {"the settings file, a folder where the file should be (outside the data folder)",
+            [](AppEnvironment &environment) {
+                const auto *given = dynamic_cast<const SettingsDefaults *>(environment.defaults.get());
+                ASSERT_NE(given, nullptr);
+                const QString path = given->filePath();
+                environment.defaults.reset();
+                QFile::remove(path);
+                ASSERT_TRUE(QDir().mkpath(path));
+                environment.defaults = std::make_shared<SettingsDefaults>(path);
+                ASSERT_FALSE(QFileInfo(path).isDir()) << "set aside before the settings were read";
+            },
+            [](AppModel &) {},
+            [](const AppEnvironment &environment) {
+                const QString path = dynamic_cast<const SettingsDefaults &>(*environment.defaults).filePath();
+                return std::vector<QStringList>{{QStringLiteral("Vemaris could not read %1 and set it aside as %1.")
+                                                     .arg(QFileInfo(path).fileName()),
+                    QDir::toNativeSeparators(QFileInfo(path).absolutePath())}};
             }},
         {"a data folder where nothing can be written",
             [](AppEnvironment &environment) {
