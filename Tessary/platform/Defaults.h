@@ -5,8 +5,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
-class QObject;
 class QSettings;
 
 namespace tessary {
@@ -25,8 +25,8 @@ public:
     // Writes pending changes to permanent storage; false when they could not be written.
     virtual bool sync() = 0;
     // While held, what is set or removed is read back at once but written to storage only when the last hold is let
-    // go, together (the program's start holds its writes until its first frame is painted). A store that is not
-    // written anywhere ignores both.
+    // go, together and off the calling thread (the program's start holds its writes until its first frame is
+    // painted); sync() waits for that write. A store that is not written anywhere ignores both.
     virtual void holdWrites() {}
     virtual void releaseWrites() {}
 
@@ -52,21 +52,31 @@ public:
     void remove(const QString &key) override;
     [[nodiscard]] bool contains(const QString &key) const override;
     [[nodiscard]] QStringList keys() const override;
+    // Waits for a write of the held changes still under way; what it could not write is written here.
     bool sync() override;
-    // What was held is written when the store goes.
+    // The hold's end hands what was held to the store's writer thread, which writes it into the file (merged into
+    // what the file holds then, atomically, owner-only). What is set or removed while that write is under way
+    // follows it to the file, in order, the same way. What was held, and what the writer still has, is written
+    // before the store goes.
     void holdWrites() override;
     void releaseWrites() override;
 
     [[nodiscard]] QString filePath() const;
 
 private:
+    struct Writes;
+
+    [[nodiscard]] std::optional<QVariant> current(const QString &stored) const;
+    void change(const QString &stored, std::optional<QVariant> value);
+    void startWriting();
+    [[nodiscard]] bool writing() const;
+    void takeUnwritten();
     void writeOwnerOnly();
 
     std::unique_ptr<QSettings> m_settings;
-    // Keeps QSettings from writing on its own on a later turn while the writes are held.
-    std::unique_ptr<QObject> m_heldUpdates;
+    // The changes the settings object has not been given, and the writer that takes them to the file.
+    std::unique_ptr<Writes> m_writes;
     int m_holds = 0;
-    bool m_writeHeld = false;
 };
 
 // Defaults held in memory only.

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -166,8 +167,8 @@ TEST(SettingsDefaultsTest, OnlyAChangeRewritesTheFile)
 }
 
 // While the writes are held, what is set or removed is read back at once but the file stays as it was, turns of the
-// event loop included (QSettings would write on one); the hold's end writes it all, once, owner-only; a store that
-// goes while held writes what it held.
+// event loop included (QSettings would write on one); the hold's end writes it all, once, owner-only (sync() waits
+// for that write); a store that goes while held writes what it held.
 TEST(SettingsDefaultsTest, HeldWritesWaitForTheHoldsEndAndAreWrittenTogether)
 {
     QTemporaryDir dir;
@@ -203,6 +204,7 @@ TEST(SettingsDefaultsTest, HeldWritesWaitForTheHoldsEndAndAreWrittenTogether)
         defaults.releaseWrites();
         EXPECT_EQ(inode(), stored);
         defaults.releaseWrites();
+        EXPECT_TRUE(defaults.sync());
         EXPECT_NE(inode(), stored);
         EXPECT_EQ(QFile::permissions(path)
                 & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
@@ -224,6 +226,78 @@ TEST(SettingsDefaultsTest, HeldWritesWaitForTheHoldsEndAndAreWrittenTogether)
         defaults.setValue(QStringLiteral("library.account"), QStringLiteral("acct-3"));
     }
     EXPECT_EQ(SettingsDefaults(path).string(QStringLiteral("library.account")), QStringLiteral("acct-3"));
+}
+
+// The hold's end writes on the store's own thread, under the lock file QSettings takes for each write of the file:
+// with that lock taken elsewhere, letting go returns at once and the file stays as it was, while everything is read
+// back; what is changed meanwhile follows the held changes to the file, in order (the last value set is the one
+// kept); sync() waits for it all, and no copy of the writer's is left beside the file.
+TEST(SettingsDefaultsTest, HeldWritesAreWrittenOffTheCallersThreadAndInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    const QString account = QStringLiteral("library.account");
+    const QString ready = QStringLiteral("notify.ready");
+    const QString installID = QStringLiteral("analytics.installID");
+    {
+        SettingsDefaults defaults(path);
+        defaults.setValue(account, QStringLiteral("acct-1"));
+        defaults.setValue(ready, true);
+    }
+    const QByteArray before = test::fileBytes(path);
+    {
+        SettingsDefaults defaults(path);
+        defaults.holdWrites();
+        defaults.setValue(account, QStringLiteral("acct-2"));
+        defaults.setValue(installID, QStringLiteral("ID-1"));
+        defaults.remove(ready);
+        QLockFile lock(path + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.lock());
+        defaults.releaseWrites();
+        defaults.setValue(account, QStringLiteral("acct-3"));
+        defaults.setValue(ready, false);
+        EXPECT_EQ(defaults.string(account), QStringLiteral("acct-3"));
+        EXPECT_EQ(defaults.string(installID), QStringLiteral("ID-1"));
+        EXPECT_TRUE(defaults.contains(ready));
+        EXPECT_FALSE(defaults.boolean(ready, true));
+        QStringList keys = defaults.keys();
+        keys.sort();
+        EXPECT_EQ(keys, (QStringList{installID, account, ready}));
+        EXPECT_EQ(test::fileBytes(path), before);
+        lock.unlock();
+        EXPECT_TRUE(defaults.sync());
+        const QByteArray written = test::fileBytes(path);
+        EXPECT_TRUE(written.contains("acct-3")) << written.constData();
+        EXPECT_TRUE(written.contains("ID-1")) << written.constData();
+        EXPECT_TRUE(written.contains("notify.ready=false")) << written.constData();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.ini")});
+        EXPECT_EQ(QFile::permissions(path)
+                & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+        // The writer is done: a change is written at once again, with what the writer wrote.
+        defaults.setValue(ready, true);
+        EXPECT_TRUE(test::fileBytes(path).contains("notify.ready=true"));
+    }
+    SettingsDefaults again(path);
+    EXPECT_EQ(again.string(account), QStringLiteral("acct-3"));
+    EXPECT_EQ(again.string(installID), QStringLiteral("ID-1"));
+    EXPECT_TRUE(again.boolean(ready));
+}
+
+// A held write that fails (a folder took the file's place) is told by sync(), which tries it again itself; what
+// was held is still read back.
+TEST(SettingsDefaultsTest, SyncReportsAHeldWriteThatFailed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    SettingsDefaults defaults(path);
+    defaults.holdWrites();
+    defaults.setValue(QStringLiteral("scene.free.a"), QByteArray("{}"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    defaults.releaseWrites();
+    EXPECT_FALSE(defaults.sync());
+    EXPECT_EQ(defaults.data(QStringLiteral("scene.free.a")), QByteArray("{}"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(SettingsDefaultsTest, SyncReportsAStoreThatCannotBeWritten)
