@@ -67,7 +67,9 @@ ViewSlot startSidePanel()
 {
     return viewSlot(ViewKind::sidebar, "sidebar", "sidebar.left", "Sidebar", "",
         [](ViewContext &context, QWidget *parent) -> QWidget * {
-            auto *tools = new CreateToolsSection(context.model, context.actions.openTool, &context.metrics);
+            const auto tools = [&context](QWidget *parent) -> QWidget * {
+                return new CreateToolsSection(context.model, context.actions.openTool, &context.metrics, parent);
+            };
             FilmListSection::Actions actions{context.actions.openFilm, context.actions.showFilmPicker};
             return new StartSidePanel(context.model, &context.metrics, tools, StartSidePanel::Options{},
                 std::move(actions), parent);

@@ -11,12 +11,12 @@
 
 namespace tessary {
 
-StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget *toolsSection, Options options,
-    FilmListSection::Actions actions, QWidget *parent)
+StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics,
+    const std::function<QWidget *(QWidget *parent)> &makeToolsSection, Options options, FilmListSection::Actions actions,
+    QWidget *parent)
     : QWidget(parent)
     , m_metrics(metrics)
     , m_options(std::move(options))
-    , m_tools(toolsSection)
 {
     setObjectName(QStringLiteral("StartSidePanel"));
     auto *layout = new QVBoxLayout(this);
@@ -41,10 +41,10 @@ StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget 
     m_scroll->setWidget(content);
     // The rail's surface shows through (the scroll area fills what it is given).
     content->setAutoFillBackground(false);
-    if (m_tools) {
-        m_tools->setParent(content);
+    if (makeToolsSection)
+        m_tools = makeToolsSection(content);
+    if (m_tools)
         column->addWidget(m_tools);
-    }
     m_films = new FilmListSection(model, metrics,
         FilmListSection::Options{m_options.selectedFilmID, /*alwaysOpen*/ true}, std::move(actions), content);
     column->addWidget(m_films);

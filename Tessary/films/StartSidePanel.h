@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollArea;
 
 namespace tessary {
@@ -27,9 +29,10 @@ public:
         bool inSplitView = true;
     };
 
-    // Takes `toolsSection` (none leaves its place empty).
-    StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget *toolsSection, Options options,
-        FilmListSection::Actions actions, QWidget *parent = nullptr);
+    // Makes the tools section in its place with `makeToolsSection` (none, or none made, leaves the place empty): made
+    // where it stays, it is not moved there afterwards (a walk of every widget below it).
+    StartSidePanel(AppModel *model, WindowMetrics *metrics, const std::function<QWidget *(QWidget *parent)> &makeToolsSection,
+        Options options, FilmListSection::Actions actions, QWidget *parent = nullptr);
 
     [[nodiscard]] QWidget *toolsSection() const { return m_tools; }
     [[nodiscard]] FilmListSection *filmsSection() const { return m_films; }

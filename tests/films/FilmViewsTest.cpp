@@ -258,8 +258,9 @@ TEST(StartSidePanel, HoldsTheToolsOverTheAlwaysOpenFilmsBlockOnTheRailSurface)
     WindowMetrics metrics;
     metrics.setScreenAreaWidth(1300);
     Chosen chosen;
-    auto *tools = new QLabel(QStringLiteral("tools"));
-    StartSidePanel panel(f.model.get(), &metrics, tools, {std::nullopt, false}, chosen.actions());
+    QLabel *tools = nullptr;
+    const auto makeTools = [&tools](QWidget *parent) { return tools = new QLabel(QStringLiteral("tools"), parent); };
+    StartSidePanel panel(f.model.get(), &metrics, makeTools, {std::nullopt, false}, chosen.actions());
     panel.resize(StartSidePanel::kWidth, 600);
     panel.show();
     EXPECT_EQ(panel.objectName(), QStringLiteral("StartSidePanel"));

@@ -89,7 +89,10 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const ColorScheme scheme = Appearance::instance().colorScheme();
+    // In the scroll area before it is filled: the area measures what it is given and moves it into its viewport (a
+    // walk of every widget below it); the page is measured once, when the screen is laid out for showing.
     auto *page = new QWidget(this);
+    setWidget(page);
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(34, 28, 34, 28);
     auto *host = new QWidget(page);
@@ -226,7 +229,6 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     toolsColumn->addLayout(m_tools);
     column->addWidget(m_toolsBox);
     column->addStretch(1);
-    setWidget(page);
 
     if (CatalogueService *catalogue = CatalogueService::of(model)) {
         connect(catalogue, &CatalogueService::trendsChanged, this, &HomeView::rebuildTrends);
