@@ -191,4 +191,19 @@ std::vector<int> LibraryMasonryLayout::Result::cardsWithin(qreal top, qreal bott
     return shown;
 }
 
+int LibraryMasonryLayout::Result::cardAt(QPointF point) const
+{
+    const qreal y = point.y();
+    // The bands of the blocks follow one another down the list without overlapping, so a point is in one at most.
+    const auto reaching
+        = std::partition_point(blocks.begin(), blocks.end(), [y](const Block &block) { return block.bottom < y; });
+    for (auto block = reaching; block != blocks.end() && block->top <= y; ++block) {
+        const std::size_t end = std::next(block) != blocks.end() ? std::next(block)->first : cards.size();
+        for (std::size_t index = block->first; index < end; ++index)
+            if (cards[index].rect.contains(point))
+                return int(index);
+    }
+    return -1;
+}
+
 } // namespace tessary

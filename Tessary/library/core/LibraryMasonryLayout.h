@@ -56,6 +56,9 @@ public:
 
         // The cards meeting the band from `top` to `bottom`, `width` wide from the left edge, in list order.
         [[nodiscard]] std::vector<int> cardsWithin(qreal top, qreal bottom, qreal width) const;
+        // The first card in list order whose rectangle holds `point` (its edges included), or -1: only the cards of
+        // the block whose band holds the point are tested.
+        [[nodiscard]] int cardAt(QPointF point) const;
     };
 
     explicit LibraryMasonryLayout(MasonryPlanner::ShapeLookup shapeOf = {});

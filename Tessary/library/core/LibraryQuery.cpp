@@ -17,6 +17,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessary {
 
 // A piece's search texts as it had them when they were folded.
@@ -72,9 +76,10 @@ bool containsText(QStringView haystack, QStringView needle)
 // Ends each piece's texts in the base list's one text: no needle without it runs from one piece into the next.
 constexpr QChar kPieceSeparator(u'\x1e');
 
-// Where `needle` (not empty) is found in `text` at `from` or after, or -1: Horspool's search, its shift table keyed
-// by the low byte of a character (a shared slot only makes shifts shorter); a one-character needle goes to the
-// library's vectorised character search.
+// Where `needle` (not empty) is found in `text` at `from` or after, or -1. The places where its first two characters
+// (its one) stand are found eight at a time with vector compares, and only those are compared further; what is left
+// at the end, too short for that, goes to Horspool's search, its shift table keyed by the low byte of a character (a
+// shared slot only makes shifts shorter).
 class NeedleSearch final {
 public:
     explicit NeedleSearch(QStringView needle)
@@ -89,14 +94,34 @@ public:
     [[nodiscard]] qsizetype find(QStringView text, qsizetype from) const
     {
         const qsizetype length = m_needle.size();
-        if (length == 1)
-            return text.indexOf(m_needle.front(), from);
         const char16_t *data = text.utf16();
         const char16_t *needle = m_needle.utf16();
         const char16_t last = needle[length - 1];
         const qsizetype end = text.size() - length;
         qsizetype at = from;
-        if (length <= 3) {
+#if defined(__SSE2__)
+        // Eight places at a time while all eight can hold the needle: the second compare reads one character
+        // further, which a needle of two or more leaves inside the text.
+        const __m128i firsts = _mm_set1_epi16(short(needle[0]));
+        const __m128i seconds = _mm_set1_epi16(short(length > 1 ? needle[1] : 0));
+        for (; at + 7 <= end; at += 8) {
+            __m128i hits = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)), firsts);
+            if (length > 1) {
+                hits = _mm_and_si128(hits,
+                    _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + 1)), seconds));
+            }
+            // Two bits a place, both set where the needle may begin.
+            auto places = unsigned(_mm_movemask_epi8(hits));
+            while (places != 0) {
+                const qsizetype place = at + std::countr_zero(places) / 2;
+                if (length <= 2 || std::equal(needle + 2, needle + length, data + place + 2))
+                    return place;
+                places &= places - 1;
+                places &= places - 1;
+            }
+        }
+#else
+        if (length <= 3 && length > 1) {
             // A short needle lets the shifts below skip little: the places where its first two characters stand
             // are found 32 at a time instead, with no branch for each.
             const char16_t first = needle[0];
@@ -114,6 +139,7 @@ public:
                 }
             }
         }
+#endif
         while (at <= end) {
             const char16_t here = data[at + length - 1];
             if (here == last && std::equal(needle, needle + length - 1, data + at))
@@ -272,10 +298,10 @@ void LibraryQuery::setSearchText(const QString &text)
     const bool sameQuery = trimmedQuery(text) == trimmedQuery(m_searchText);
     m_searchText = text;
     if (!sameQuery) {
-        // Only the search moved: a longer query can narrow the list already made.
+        // Only the search moved: a longer query can narrow the list already made, also when a reader of the
+        // announcement asks for it at once.
         const bool narrowable = !m_visibleStale || m_onlySearchChanged;
-        invalidate(false);
-        m_onlySearchChanged = narrowable;
+        invalidate(false, narrowable);
     }
     emit viewStateChanged();
 }
@@ -433,12 +459,12 @@ void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
     m_providerNames = libraryProviderNames(m_library);
 }
 
-void LibraryQuery::invalidate(bool baseToo)
+void LibraryQuery::invalidate(bool baseToo, bool onlySearch)
 {
     if (baseToo)
         m_baseStale = true;
     m_visibleStale = true;
-    m_onlySearchChanged = false;
+    m_onlySearchChanged = onlySearch && !baseToo;
     emit visibleAssetsChanged();
 }
 

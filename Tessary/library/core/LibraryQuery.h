@@ -104,8 +104,9 @@ private:
     void pullLibrary() const;
     void installLibrary(std::vector<GeneratedAsset> assets) const;
     // The visible list is to be made again; `baseToo` when more than the search changed (the library, the hidden
-    // keys, a filter or the order), so that the filtered, ordered list the search works on is made again too.
-    void invalidate(bool baseToo = true);
+    // keys, a filter or the order), so that the filtered, ordered list the search works on is made again too;
+    // `onlySearch` when the search alone changed since the list was last made (a longer one narrows that list).
+    void invalidate(bool baseToo = true, bool onlySearch = false);
     void rebuild() const;
     void rebuildBase() const;
     void rankTitles() const;

@@ -380,11 +380,7 @@ void LibraryGridView::afterViewMoved()
 
 int LibraryGridView::pieceAt(const QPoint &viewportPoint) const
 {
-    const QPointF point(viewportPoint.x(), viewportPoint.y() + verticalScrollBar()->value());
-    for (std::size_t index = 0; index < m_layout.cards.size(); ++index)
-        if (m_layout.cards[index].rect.contains(point))
-            return int(index);
-    return -1;
+    return m_layout.cardAt(QPointF(viewportPoint.x(), viewportPoint.y() + verticalScrollBar()->value()));
 }
 
 QRectF LibraryGridView::pieceRect(int index) const

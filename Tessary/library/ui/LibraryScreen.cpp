@@ -506,8 +506,11 @@ void LibraryScreen::refreshHeader()
     m_syncLine->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
                                .arg(syncStatusTooltip(sync, now, language).toHtmlEscaped()));
     const ColorScheme scheme = currentColorScheme();
-    m_syncLine->setStyleSheet(textColorRule(sync.error ? namedColor(NamedColor::appCoral, scheme)
-                                                       : withOpacity(secondaryColor(scheme), 0.78)));
+    // A style sheet set again restyles the label even when it is the same: only a change is set.
+    const QString syncRule = textColorRule(
+        sync.error ? namedColor(NamedColor::appCoral, scheme) : withOpacity(secondaryColor(scheme), 0.78));
+    if (m_syncLine->styleSheet() != syncRule)
+        m_syncLine->setStyleSheet(syncRule);
     m_refresh->setEnabled(!sync.isLoading);
     if (m_emptySync) {
         if (sync.isLoading)

@@ -285,103 +285,112 @@ TEST(LibraryQuery, CardWidthIsKeptWithinItsRange)
 
 // A keystroke filters the ordered list kept from the last change of the filters, narrows the list shown when the
 // query grows, and shares the kept list when every piece matches: over a run of mixed changes the visible list is
-// always what filtering and ordering the library from scratch gives.
+// always what filtering and ordering the library from scratch gives, whether it is read after each change or, as the
+// screen reads it, as soon as the change is announced.
 TEST(LibraryQuery, KeystrokesAfterAnyChangeShowWhatAFreshQueryShows)
 {
-    std::vector<GeneratedAsset> assets = library();
-    assets.push_back(queryPiece("dusk2", MediaKind::image, "Dusk again", "harbour lights", "Vemaris", 5));
-    assets.push_back(queryPiece("undated", MediaKind::video, "Quay", "harbour at dawn", "Studio B", 0));
-    assets.back().createdAt = QDateTime();
-    // Texts longer than a stretch the search reads at once, with the typed words on both sides of its edges.
-    assets.push_back(queryPiece("long", MediaKind::image, "A title of thirty-one letters h",
-        "ar and then a prompt that runs a long way before the harbour shows, then the hot sand, then a storm", "Vemaris",
-        6));
-    // A new query over the library with the filters and order of `like` (and its search when `searched`).
-    const auto newLike = [&assets](LibraryQuery &query, const LibraryQuery &like, bool searched) {
+    for (const bool readWhenAnnounced : {false, true}) {
+        SCOPED_TRACE(readWhenAnnounced ? "read when announced" : "read after each step");
+        std::vector<GeneratedAsset> assets = library();
+        assets.push_back(queryPiece("dusk2", MediaKind::image, "Dusk again", "harbour lights", "Vemaris", 5));
+        assets.push_back(queryPiece("undated", MediaKind::video, "Quay", "harbour at dawn", "Studio B", 0));
+        assets.back().createdAt = QDateTime();
+        // Texts longer than a stretch the search reads at once, with the typed words on both sides of its edges.
+        assets.push_back(queryPiece("long", MediaKind::image, "A title of thirty-one letters h",
+            "ar and then a prompt that runs a long way before the harbour shows, then the hot sand, then a storm", "Vemaris",
+            6));
+        // A new query over the library with the filters and order of `like` (and its search when `searched`).
+        const auto newLike = [&assets](LibraryQuery &query, const LibraryQuery &like, bool searched) {
+            query.setLibraryAssets(assets);
+            query.setHiddenAssetKeys(like.hiddenAssetKeys());
+            query.setSelectedKind(like.selectedKind());
+            query.setSelectedProvider(like.selectedProvider());
+            query.setSortOrder(like.sortOrder());
+            if (searched)
+                query.setSearchText(like.searchText());
+        };
+        const auto fresh = [&newLike](const LibraryQuery &like) {
+            LibraryQuery query;
+            newLike(query, like, true);
+            return query.visibleKeys();
+        };
+        LibraryQuery query;
         query.setLibraryAssets(assets);
-        query.setHiddenAssetKeys(like.hiddenAssetKeys());
-        query.setSelectedKind(like.selectedKind());
-        query.setSelectedProvider(like.selectedProvider());
-        query.setSortOrder(like.sortOrder());
-        if (searched)
-            query.setSearchText(like.searchText());
-    };
-    const auto fresh = [&newLike](const LibraryQuery &like) {
-        LibraryQuery query;
-        newLike(query, like, true);
-        return query.visibleKeys();
-    };
-    LibraryQuery query;
-    query.setLibraryAssets(assets);
-    const std::vector<std::function<void()>> steps = {
-        [&] { query.setSearchText(QStringLiteral("h")); },
-        [&] { query.setSearchText(QStringLiteral("ha")); },
-        [&] { query.setSearchText(QStringLiteral("harbour")); },
-        [&] { query.setSelectedKind(LibraryKindFilter::images); },
-        [&] { query.setSearchText(QStringLiteral("harbour l")); },
-        [&] { query.setSearchText(QStringLiteral("h")); },
-        [&] { query.setSortOrder(LibrarySortOrder::oldest); },
-        [&] { query.setSelectedKind(LibraryKindFilter::all); },
-        [&] { query.setSearchText(QStringLiteral("  ")); },
-        [&] { query.setSortOrder(LibrarySortOrder::title); },
-        [&] { query.setSearchText(QStringLiteral("qua")); },
-        [&] { query.setHiddenAssetKeys({QStringLiteral("harbour")}); },
-        [&] { query.setSearchText(QStringLiteral("quay")); },
-        [&] { query.setSelectedProvider(QStringLiteral("Studio B")); },
-        [&] { query.setSearchText(QStringLiteral("o")); },
-        [&] { query.clearFilters(); },
-        [&] { query.setSearchText(QStringLiteral("a")); },
-        [&] {
-            assets.push_back(queryPiece("late", MediaKind::audio, "A late harbour song", "", "Vemaris", 9));
-            query.setLibraryAssets(assets);
-        },
-        [&] { query.setSearchText(QStringLiteral("ar")); },
-        // Typed letter by letter, a letter taken back, one put in the middle and one in front, the library changing
-        // between two letters, and letters across the boundary of two texts.
-        [&] { query.setSearchText(QStringLiteral("arb")); },
-        [&] { query.setSearchText(QStringLiteral("arbo")); },
-        [&] { query.setSearchText(QStringLiteral("arb")); },
-        [&] { query.setSearchText(QStringLiteral("harb")); },
-        [&] { query.setSearchText(QStringLiteral("hxarb")); },
-        [&] { query.setSearchText(QStringLiteral("h")); },
-        [&] { query.setSearchText(QStringLiteral("ho")); },
-        [&] {
-            assets.push_back(queryPiece("hot", MediaKind::image, "Hot sand", "a shore", "Vemaris", 7));
-            assets.erase(assets.begin() + 1);
-            query.setLibraryAssets(assets);
-        },
-        [&] { query.setSearchText(QStringLiteral("hot")); },
-        [&] { query.setSearchText(QStringLiteral("hot ")); },
-        [&] { query.setSearchText(QStringLiteral("hot s")); },
-        [&] { query.setSearchText(QStringLiteral("s")); },
-        [&] { query.setSearchText(QStringLiteral("st")); },
-        [&] { query.setSearchText(QStringLiteral("stu")); },
-        [&] { query.setSearchText(QStringLiteral("Stud")); },
-        [&] { query.setSearchText(QStringLiteral("studio\x1f")); },
-        [&] { query.setSearchText(QStringLiteral("d")); },
-        [&] { query.setSearchText(QStringLiteral("d\x1fv")); },
-        [&] { query.setSearchText(QStringLiteral("d\x1fve")); },
-        [&] { query.setSearchText(QStringLiteral("é")); },
-        [&] { query.setSearchText(QStringLiteral("ée")); },
-    };
-    // The search alone, told plainly: the pieces of the unsearched list whose title, prompt or service holds it.
-    const auto plainly = [&newLike](const LibraryQuery &like) {
-        LibraryQuery query;
-        newLike(query, like, false);
-        const QString needle = searchFolded(like.searchText().trimmed());
-        QStringList keys;
-        for (const GeneratedAsset &asset : query.visibleAssets()) {
-            if (needle.isEmpty() || searchFolded(asset.title).contains(needle)
-                || searchFolded(asset.prompt).contains(needle) || searchFolded(asset.providerName).contains(needle))
-                keys << asset.remoteID.value_or(QString());
+        // As the screen does: the list read the moment it is announced as changed.
+        if (readWhenAnnounced) {
+            QObject::connect(
+                &query, &LibraryQuery::visibleAssetsChanged, &query, [&query] { (void)query.visibleAssets(); });
         }
-        return keys;
-    };
-    for (std::size_t step = 0; step < steps.size(); ++step) {
-        steps[step]();
-        const QStringList keys = query.visibleKeys();
-        EXPECT_EQ(keys, fresh(query)) << "after step " << step;
-        EXPECT_EQ(keys, plainly(query)) << "after step " << step;
-        EXPECT_EQ(ids(query.visibleAssets()), keys) << "after step " << step;
+        const std::vector<std::function<void()>> steps = {
+            [&] { query.setSearchText(QStringLiteral("h")); },
+            [&] { query.setSearchText(QStringLiteral("ha")); },
+            [&] { query.setSearchText(QStringLiteral("harbour")); },
+            [&] { query.setSelectedKind(LibraryKindFilter::images); },
+            [&] { query.setSearchText(QStringLiteral("harbour l")); },
+            [&] { query.setSearchText(QStringLiteral("h")); },
+            [&] { query.setSortOrder(LibrarySortOrder::oldest); },
+            [&] { query.setSelectedKind(LibraryKindFilter::all); },
+            [&] { query.setSearchText(QStringLiteral("  ")); },
+            [&] { query.setSortOrder(LibrarySortOrder::title); },
+            [&] { query.setSearchText(QStringLiteral("qua")); },
+            [&] { query.setHiddenAssetKeys({QStringLiteral("harbour")}); },
+            [&] { query.setSearchText(QStringLiteral("quay")); },
+            [&] { query.setSelectedProvider(QStringLiteral("Studio B")); },
+            [&] { query.setSearchText(QStringLiteral("o")); },
+            [&] { query.clearFilters(); },
+            [&] { query.setSearchText(QStringLiteral("a")); },
+            [&] {
+                assets.push_back(queryPiece("late", MediaKind::audio, "A late harbour song", "", "Vemaris", 9));
+                query.setLibraryAssets(assets);
+            },
+            [&] { query.setSearchText(QStringLiteral("ar")); },
+            // Typed letter by letter, a letter taken back, one put in the middle and one in front, the library changing
+            // between two letters, and letters across the boundary of two texts.
+            [&] { query.setSearchText(QStringLiteral("arb")); },
+            [&] { query.setSearchText(QStringLiteral("arbo")); },
+            [&] { query.setSearchText(QStringLiteral("arb")); },
+            [&] { query.setSearchText(QStringLiteral("harb")); },
+            [&] { query.setSearchText(QStringLiteral("hxarb")); },
+            [&] { query.setSearchText(QStringLiteral("h")); },
+            [&] { query.setSearchText(QStringLiteral("ho")); },
+            [&] {
+                assets.push_back(queryPiece("hot", MediaKind::image, "Hot sand", "a shore", "Vemaris", 7));
+                assets.erase(assets.begin() + 1);
+                query.setLibraryAssets(assets);
+            },
+            [&] { query.setSearchText(QStringLiteral("hot")); },
+            [&] { query.setSearchText(QStringLiteral("hot ")); },
+            [&] { query.setSearchText(QStringLiteral("hot s")); },
+            [&] { query.setSearchText(QStringLiteral("s")); },
+            [&] { query.setSearchText(QStringLiteral("st")); },
+            [&] { query.setSearchText(QStringLiteral("stu")); },
+            [&] { query.setSearchText(QStringLiteral("Stud")); },
+            [&] { query.setSearchText(QStringLiteral("studio\x1f")); },
+            [&] { query.setSearchText(QStringLiteral("d")); },
+            [&] { query.setSearchText(QStringLiteral("d\x1fv")); },
+            [&] { query.setSearchText(QStringLiteral("d\x1fve")); },
+            [&] { query.setSearchText(QStringLiteral("é")); },
+            [&] { query.setSearchText(QStringLiteral("ée")); },
+        };
+        // The search alone, told plainly: the pieces of the unsearched list whose title, prompt or service holds it.
+        const auto plainly = [&newLike](const LibraryQuery &like) {
+            LibraryQuery query;
+            newLike(query, like, false);
+            const QString needle = searchFolded(like.searchText().trimmed());
+            QStringList keys;
+            for (const GeneratedAsset &asset : query.visibleAssets()) {
+                if (needle.isEmpty() || searchFolded(asset.title).contains(needle)
+                    || searchFolded(asset.prompt).contains(needle) || searchFolded(asset.providerName).contains(needle))
+                    keys << asset.remoteID.value_or(QString());
+            }
+            return keys;
+        };
+        for (std::size_t step = 0; step < steps.size(); ++step) {
+            steps[step]();
+            const QStringList keys = query.visibleKeys();
+            EXPECT_EQ(keys, fresh(query)) << "after step " << step;
+            EXPECT_EQ(keys, plainly(query)) << "after step " << step;
+            EXPECT_EQ(ids(query.visibleAssets()), keys) << "after step " << step;
+        }
     }
 }

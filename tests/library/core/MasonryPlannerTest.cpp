@@ -413,3 +413,69 @@ TEST(LibraryMasonryLayout, TheCardsInABandAreThoseEveryCardsRectangleMeets)
     EXPECT_EQ(result.cardsWithin(-100, result.height + 100, width).size(), list.size());
     EXPECT_TRUE(layout.compute(std::vector<GeneratedAsset>(), width, 300).cardsWithin(0, 1000, width).empty());
 }
+
+// The card under a point, found through the blocks' bands, is the one a scan of every card's rectangle finds first:
+// at every card's corners, edges and centre and just outside them, in the gaps between cards, columns and blocks,
+// above and below the grid and beside it, in layouts of one column, three, seven and of no column width at all.
+TEST(LibraryMasonryLayout, TheCardAtAPointIsTheOneAScanOfEveryCardFinds)
+{
+    std::vector<GeneratedAsset> list = pieces(95);
+    std::map<QString, double> table;
+    for (int index = 0; index < 95; ++index)
+        table[QStringLiteral("p%1").arg(index)] = 0.3 + (index % 7) * 0.4;
+    for (const int audio : {3, 31, 32, 64})
+        list[std::size_t(audio)].kind = MediaKind::audio;
+    list[10].providerName = QStringLiteral("Studio B");
+    struct Case {
+        const char *what;
+        qreal width;
+        qreal tileWidth;
+        int columns;
+    };
+    const Case cases[] = {
+        {"one column", 400, 300, 1},
+        {"three columns", 1280, 300, 3},
+        {"seven columns, centred", 3000, 180, 7},
+        {"no room for a column's width", 40, 300, 1},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        LibraryMasonryLayout layout(shapes(table));
+        const LibraryMasonryLayout::Result result = layout.compute(list, test.width, test.tileWidth);
+        ASSERT_EQ(result.columnCount, test.columns);
+        ASSERT_EQ(result.blocks.size(), 4u);
+        const auto scanned = [&result](QPointF point) {
+            for (std::size_t index = 0; index < result.cards.size(); ++index)
+                if (result.cards[index].rect.contains(point))
+                    return int(index);
+            return -1;
+        };
+        std::vector<QPointF> points{{test.width / 2, -10}, {test.width / 2, 0}, {test.width / 2, result.height},
+            {test.width / 2, result.height + 50}, {-5, 200}, {test.width + 5, 200}};
+        for (const LibraryMasonryLayout::Card &card : result.cards) {
+            const QRectF &rect = card.rect;
+            for (const qreal x : {rect.left() - 0.5, rect.left(), rect.center().x(), rect.right(), rect.right() + 0.5})
+                for (const qreal y : {rect.top() - 0.5, rect.top(), rect.center().y(), rect.bottom(), rect.bottom() + 0.5})
+                    points.emplace_back(x, y);
+            // Halfway to the next column and down the gap under the card.
+            points.emplace_back(rect.right() + LibraryMasonryLayout::kSpacing / 2, rect.center().y());
+            points.emplace_back(rect.center().x(), rect.bottom() + LibraryMasonryLayout::kSpacing / 2);
+        }
+        for (const LibraryMasonryLayout::Result::Block &block : result.blocks)
+            for (const qreal y : {block.top, block.bottom, block.bottom + LibraryMasonryLayout::kSpacing / 2})
+                points.emplace_back(result.cards[block.first].rect.center().x(), y);
+        int hits = 0;
+        for (const QPointF &point : points) {
+            const int expected = scanned(point);
+            EXPECT_EQ(result.cardAt(point), expected) << point.x() << ", " << point.y();
+            hits += expected >= 0 ? 1 : 0;
+        }
+        // A grid whose cards have width is hit at most of those points; one without is hit nowhere.
+        if (result.columnWidth > 0)
+            EXPECT_GE(hits, int(result.cards.size()) * 9);
+        else
+            EXPECT_EQ(hits, 0);
+    }
+    LibraryMasonryLayout empty(shapes({}));
+    EXPECT_EQ(empty.compute(std::vector<GeneratedAsset>(), 1280, 300).cardAt(QPointF(100, 30)), -1);
+}
