@@ -373,9 +373,11 @@ void LibraryGridView::updateScrollRange()
 
 void LibraryGridView::afterViewMoved()
 {
-    requestFaces();
-    maybeAskForMore();
+    // The faces and pictures are asked for after the frame that shows the cards where they are now: that frame is
+    // not held up by handing them out.
     viewport()->update();
+    scheduleFaceRequest();
+    maybeAskForMore();
 }
 
 int LibraryGridView::pieceAt(const QPoint &viewportPoint) const
@@ -406,10 +408,24 @@ void LibraryGridView::scheduleFaceRequest()
     if (m_faceRequestDue)
         return;
     m_faceRequestDue = true;
-    QTimer::singleShot(0, this, [this] {
+    // At the low priority of the window's own update request, and so after the frame it paints when one is due.
+    QCoreApplication::postEvent(this, new QEvent(faceRequestEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type LibraryGridView::faceRequestEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void LibraryGridView::customEvent(QEvent *event)
+{
+    if (event->type() == faceRequestEvent()) {
         if (m_faceRequestDue)
             requestFaces();
-    });
+        return;
+    }
+    QAbstractScrollArea::customEvent(event);
 }
 
 void LibraryGridView::requestFaces()
@@ -594,10 +610,12 @@ void LibraryGridView::paintEvent(QPaintEvent *)
             else
                 paintCardBody(painter, content, rect, true, cardFace(asset, rect.size(), viewport()->devicePixelRatioF()),
                     asset.id == m_clipPiece && !m_clipFrame.isNull() ? &m_clipFrame : nullptr);
-        } else if (const QImage *picture = cardPicture(asset, rect)) {
+        } else if (const QImage *picture = cardPicture(asset, rect, false)) {
             putDown(painter, *picture, rect);
         } else {
+            // Drawn on a worker from the next turn on (if it is not under way already).
             paintStandIn(painter, asset, rect);
+            scheduleFaceRequest();
         }
         if (index == m_current && hasFocus())
             drawItemFocusRing(painter, rect, asset.kind == MediaKind::audio ? kRowRadius : kCardRadius, scheme);
@@ -618,7 +636,7 @@ LibraryGridView::CardLook LibraryGridView::cardLook(
         asset.providerName, asset.duration, m_lookGeneration};
 }
 
-const QImage *LibraryGridView::cardPicture(const GeneratedAsset &asset, const QRectF &rect)
+const QImage *LibraryGridView::cardPicture(const GeneratedAsset &asset, const QRectF &rect, bool draw)
 {
     const qreal ratio = viewport()->devicePixelRatioF();
     if (cardPixels(rect.size(), ratio).isEmpty())
@@ -628,6 +646,8 @@ const QImage *LibraryGridView::cardPicture(const GeneratedAsset &asset, const QR
     const QString piece = assetKey(asset);
     if (const QImage *picture = m_cardPictures.find(piece, look))
         return picture;
+    if (!draw)
+        return nullptr;
     if (const auto drawing = m_drawingCards.constFind(piece); drawing != m_drawingCards.constEnd() && *drawing == look)
         return nullptr;
     m_drawingCards.insert(piece, look);

@@ -152,6 +152,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
     void scheduleRelayout();
@@ -161,6 +162,7 @@ private:
     void afterViewMoved();
     void requestFaces();
     void scheduleFaceRequest();
+    [[nodiscard]] static QEvent::Type faceRequestEvent();
     [[nodiscard]] std::vector<int> piecesWithin(qreal top, qreal bottom) const;
     [[nodiscard]] const QImage *cardFace(const GeneratedAsset &asset, QSizeF cardSize, qreal ratio);
     QCoro::Task<> makeFace(QString piece, QString source, QImage loaded, QSize pixels, qreal ratio);
@@ -225,8 +227,9 @@ private:
     quint64 m_lookGeneration = 0;
 
     [[nodiscard]] CardLook cardLook(const GeneratedAsset &asset, QSizeF size, qreal ratio, const QImage *face) const;
-    // The card's picture for its look now, or null; then it is drawn on a worker unless that is under way.
-    const QImage *cardPicture(const GeneratedAsset &asset, const QRectF &rect);
+    // The card's picture for its look now, or null; then it is drawn on a worker unless that is under way (or
+    // `draw` is false).
+    const QImage *cardPicture(const GeneratedAsset &asset, const QRectF &rect, bool draw = true);
     void cardPictureDrawn(const QString &piece, const CardLook &look, QImage picture);
     void paintStandIn(QPainter &painter, const GeneratedAsset &asset, const QRectF &rect);
 };

@@ -25,6 +25,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -572,6 +573,28 @@ TEST(LibraryGridViewPictures, ACardsPictureFollowsItsFaceSelectionPlayingMarkAnd
 
 namespace {
 
+// Calls `seen` at each event of one type reaching `watched`, before it is handled.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QObject *watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 // A grid of 2,000 pieces with long prompts (a sound in seven), small cards, whose faces (red, 8 × 8) load at once, shown and settled.
 struct PictureGrid {
     PictureGrid()
@@ -599,10 +622,12 @@ struct PictureGrid {
         settle(*grid);
     }
 
-    // Far down the list, where no card was ever drawn: their pictures are on their way when this returns.
+    // Far down the list, where no card was ever drawn: their pictures are on their way when this returns (the grid
+    // hands them out once it has painted the frame of the scroll; none of the workers' answers is taken yet).
     std::vector<int> scrollToTheMiddle()
     {
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::sendPostedEvents(grid.get());
         std::vector<int> shown = grid->piecesInView();
         EXPECT_FALSE(shown.empty());
         EXPECT_GT(grid->cardPicturesBeingDrawn(), 0);
@@ -701,6 +726,26 @@ TEST(LibraryGridViewPictures, APictureWhoseCardLeftBeforeItCameIsDropped)
         for (const int index : shown)
             EXPECT_TRUE(grid.keepsCardPicture(assetKey(*grid.piece(index)))) << index;
     }
+}
+
+// A scroll's frame (or a keystroke's) is painted before the cards it brought are handed to the workers, with their
+// outlines; then they are handed out.
+TEST(LibraryGridViewPictures, TheFrameOfAScrollIsPaintedBeforeItsCardsAreHandedOut)
+{
+    PictureGrid fixture;
+    LibraryGridView &grid = *fixture.grid;
+    ASSERT_EQ(grid.cardPicturesBeingDrawn(), 0);
+    std::vector<qsizetype> drawingAtPaints;
+    EventCounter paints(grid.viewport(), QEvent::Paint, [&] { drawingAtPaints.push_back(grid.cardPicturesBeingDrawn()); });
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+    EXPECT_EQ(grid.cardPicturesBeingDrawn(), 0);
+    QCoreApplication::sendPostedEvents(&grid);
+    ASSERT_FALSE(drawingAtPaints.empty());
+    EXPECT_EQ(drawingAtPaints.front(), 0);
+    EXPECT_GT(grid.cardPicturesBeingDrawn(), 0);
+    settle(grid);
+    for (const int index : grid.piecesInView())
+        EXPECT_TRUE(grid.keepsCardPicture(assetKey(*grid.piece(index)))) << index;
 }
 
 // The grid goes while its cards' pictures are being drawn: the workers finish and their answers reach nothing.
