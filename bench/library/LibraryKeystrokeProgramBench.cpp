@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
 #include <iterator>
 #include <cstdio>
@@ -66,14 +68,16 @@ qint64 nowNs(const QElapsedTimer &clock)
     return clock.nsecsElapsed();
 }
 
-// Runs the event loop until `done` or `limitMs` passed; false when the limit came first.
+// Runs the event loop until `done` or `limitMs` passed (forty times that under valgrind); false when the limit came
+// first.
 template<typename Done>
 bool runUntil(Done done, int limitMs)
 {
+    const qint64 limit = qint64(limitMs) * (RUNNING_ON_VALGRIND ? 40 : 1);
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() > limitMs)
+        if (waited.elapsed() > limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
@@ -224,10 +228,15 @@ int main(int argc, char *argv[])
             const char letter = word.at(at).toLatin1();
             listChanged = false;
             frames.arm();
+            // Under callgrind (--collect-atstart=no) only the letters are counted, each from its press to its frame,
+            // in a part of its own named by the letter's place in its word.
+            CALLGRIND_TOGGLE_COLLECT;
             const qint64 pressed = nowNs(clock);
             QTest::keyPress(window, Qt::Key(Qt::Key_A + (letter - 'a')), Qt::NoModifier);
             if (!runUntil([&] { return listChanged ? frames.gridFrameEnd != 0 : frames.firstFrameEnd != 0; }, 5000))
                 qFatal("no frame came after a key press");
+            CALLGRIND_TOGGLE_COLLECT;
+            CALLGRIND_DUMP_STATS_AT(qPrintable(QStringLiteral("letter %1 of %2").arg(at + 1).arg(word)));
             const qint64 frameEnd = listChanged ? frames.gridFrameEnd : frames.firstFrameEnd;
             frames.armed = false;
             letters[std::size_t(at)].push_back(double(frameEnd - pressed) / 1e6);
