@@ -384,7 +384,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             co_await std::move(loading);
             if (!self || !projects)
                 co_return;
-            projects->startStoryboardGenerationPolling(target.storyboardID);
+            projects->startStoryboardGenerationPolling(target.storyboardID, target.sceneUID);
             auto completing = projects->completeStoryboardBatchItem(target);
             co_await std::move(completing);
             co_return;

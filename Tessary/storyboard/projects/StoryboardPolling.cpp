@@ -22,9 +22,14 @@ constexpr std::chrono::milliseconds kBatchItemPause{350};
 
 } // namespace
 
-void StoryboardProjects::startStoryboardGenerationPolling(const QString &storyboardID)
+void StoryboardProjects::startStoryboardGenerationPolling(const QString &storyboardID,
+    const std::optional<QString> &startedSceneUID)
 {
-    const QSet<QString> busy = busySceneUIDs(m_scenes);
+    QSet<QString> busy = busySceneUIDs(m_scenes);
+    if (startedSceneUID) {
+        busy.insert(*startedSceneUID);
+        ++m_startedRenders;
+    }
     if (busy.isEmpty() || m_pollingID == storyboardID)
         return;
     // The polling goes on without a title rather than leave the renders unfollowed; the missing hook is a fault of

@@ -205,9 +205,15 @@ public:
 
     // --- Generation polling and batch completion (StoryboardPolling.cpp)
     // Starts the one polling loop for a storyboard whose loaded scenes have a frame or clip being made; a loop
-    // already polling that storyboard goes on, one of another storyboard is replaced.
-    void startStoryboardGenerationPolling(const QString &storyboardID);
+    // already polling that storyboard goes on, one of another storyboard is replaced. `startedSceneUID` names the
+    // scene whose render the caller has just seen started: it is followed whatever the loaded scenes say (a reload
+    // answered before the start may have replaced them), and a loop already polling reads the statuses at least
+    // once more before it ends.
+    void startStoryboardGenerationPolling(const QString &storyboardID, const std::optional<QString> &startedSceneUID = std::nullopt);
     [[nodiscard]] const std::optional<QString> &storyboardGenerationPollingID() const { return m_pollingID; }
+    // How many renders have been handed to the polling as started (startedSceneUID above): a loop that finds this
+    // changed over its reading and reload reads again rather than end with a render it has not seen.
+    [[nodiscard]] quint64 startedRenderCount() const { return m_startedRenders; }
     // Takes the batch's active item off when its generation ended for this target, saves the batch and goes on
     // with the next item after a short pause, or says the batch is complete. Never throws.
     QCoro::Task<> completeStoryboardBatchItem(StoryboardAttachmentTarget target);
@@ -310,6 +316,7 @@ private:
     std::optional<QString> m_pollingID;
     std::optional<CancellationSource> m_pollingTask;
     quint64 m_pollingSerial = 0;
+    quint64 m_startedRenders = 0;
     // A batch that could not be saved is saved again at the next change; its failure is shown once.
     bool m_batchSaveOwed = false;
     std::optional<double> m_batchApprovedCredits;

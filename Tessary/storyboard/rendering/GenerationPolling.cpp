@@ -130,14 +130,18 @@ QCoro::Task<> StoryboardRendering::pollStoryboardGenerations(QString storyboardI
         if (!awake || !self || !m_projects || m_projects->selectedStoryboardID() != storyboardID)
             co_return;
         forgetSharedStoryboardReads();
+        // A render started after the reading was sent is not in it, and its start finds this loop still running.
+        const quint64 startedBefore = m_projects->startedRenderCount();
         auto reading = readGenerationStatus(storyboardID, token);
-        const bool working = co_await reading;
+        bool working = co_await reading;
         if (!self || !m_projects)
             co_return;
         auto loading = m_projects->loadStoryboard(storyboardID, m_projects->selectedStoryboardSceneID(), true);
         co_await loading;
         if (!self || !m_projects)
             co_return;
+        if (m_projects->startedRenderCount() != startedBefore)
+            working = true;
 
         const auto &scenes = m_projects->storyboardScenes();
         DockBadge *badge = DockBadge::of(*m_model);

@@ -380,7 +380,7 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
             co_await loading;
             if (!self || !m_projects)
                 co_return;
-            m_projects->startStoryboardGenerationPolling(target.storyboardID);
+            m_projects->startStoryboardGenerationPolling(target.storyboardID, target.sceneUID);
             co_return;
         }
         const auto price = projectEnginePrice(reply);

@@ -190,6 +190,34 @@ TEST(GenerationPolling, InstalledAsTheStoryboardsPollingOneLoopPerStoryboard)
     EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Vemaris finished the active scene generations."));
 }
 
+// A frame confirmed while the loop reads and reloads is not in that reading, and its start finds the loop still
+// running: the loop reads once more instead of ending with the render unseen. A start whose scenes were replaced by
+// a reload answered before it is followed all the same.
+TEST(GenerationPolling, ARenderStartedDuringTheLastReadingIsReadAgain)
+{
+    PollingFixture fixture;
+    fixture.statuses({kDone});
+    fixture.projects->setStoryboardScenes({renderScene("s1", 0, "queued"), renderScene("s2", 1, "")});
+    fixture.onLoad = [&](const QString &) {
+        if (fixture.loads.size() == 1)
+            fixture.projects->startStoryboardGenerationPolling(QStringLiteral("sb-1"), QStringLiteral("s2"));
+    };
+    fixture.projects->startStoryboardGenerationPolling(QStringLiteral("sb-1"));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.projects->storyboardGenerationPollingID(); }));
+    EXPECT_EQ(fixture.callsOf("generation_status").size(), 2u);
+    EXPECT_EQ(fixture.loads.size(), 2u);
+
+    PollingFixture stale;
+    stale.statuses({kWorking, kDone});
+    stale.projects->setStoryboardScenes({renderScene("s1", 0), renderScene("s2", 1, "")});
+    stale.projects->startStoryboardGenerationPolling(QStringLiteral("sb-1"));
+    EXPECT_FALSE(stale.projects->storyboardGenerationPollingID()) << "nothing is being made";
+    stale.projects->startStoryboardGenerationPolling(QStringLiteral("sb-1"), QStringLiteral("s2"));
+    EXPECT_EQ(stale.projects->storyboardGenerationPollingID(), QStringLiteral("sb-1"));
+    ASSERT_TRUE(waitUntil([&] { return !stale.projects->storyboardGenerationPollingID(); }));
+    EXPECT_EQ(stale.callsOf("generation_status").size(), 2u);
+}
+
 TEST(StoryboardWatch, EndsWhenTheStoryboardIsWrittenAndReloadsTheList)
 {
     PollingFixture fixture;
