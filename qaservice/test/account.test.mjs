@@ -5,7 +5,7 @@ import { createHash } from 'node:crypto';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { ACCOUNT_MCP_PATH, SEEDED_EMAIL, SEEDED_PASSWORD } from '../src/routes/account.mjs';
-import { connectClient, startService, stopService } from './support.mjs';
+import { HANG_GUARD_MS, connectClient, startService, stopService } from './support.mjs';
 
 let server;
 let base;
@@ -24,7 +24,7 @@ async function post(path, body, headers = {}) {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', ...headers },
     body: JSON.stringify(body),
-    signal: AbortSignal.timeout(10000),
+    signal: AbortSignal.timeout(HANG_GUARD_MS),
   });
   return { status: response.status, body: await response.json().catch(() => null) };
 }

@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test';
 import express from 'express';
 
 import { GENERATION_ROUTING, STORYBOARD_WORKSPACE, configRouter } from '../src/routes/config.mjs';
+import { HANG_GUARD_MS } from './support.mjs';
 
 let server;
 let base;
@@ -24,7 +25,7 @@ after(async () => {
 });
 
 async function get(path) {
-  const response = await fetch(base + path, { signal: AbortSignal.timeout(10000) });
+  const response = await fetch(base + path, { signal: AbortSignal.timeout(HANG_GUARD_MS) });
   return { status: response.status, bytes: Buffer.from(await response.arrayBuffer()) };
 }
 

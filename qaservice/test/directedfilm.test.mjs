@@ -12,7 +12,7 @@ import { after, before, beforeEach, test } from 'node:test';
 
 import { SEED_ASSEMBLY_CREDITS } from '../src/seed.mjs';
 import { directedSceneMedia } from '../src/tools/storyboard.mjs';
-import { controlRequest, fixturesState, startService, stopService, withToolCalls } from './support.mjs';
+import { HANG_GUARD_MS, controlRequest, fixturesState, startService, stopService, withToolCalls } from './support.mjs';
 
 const KEY = 'test-key-directedfilm-0123';
 let server;
@@ -33,7 +33,7 @@ after(async () => {
 
 // A served film's streams as ffprobe reads them: its picture's size and length, and whether it has sound.
 async function probedFilm(address) {
-  const response = await fetch(address, { signal: AbortSignal.timeout(10000) });
+  const response = await fetch(address, { signal: AbortSignal.timeout(HANG_GUARD_MS) });
   assert.equal(response.status, 200, address);
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qaservice-probe-')), 'film.mp4');
   try {

@@ -5,7 +5,7 @@ import http from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { generatedBytes, objectKeyOf, parseRange } from '../src/routes/media.mjs';
-import { startService, stopService } from './support.mjs';
+import { HANG_GUARD_MS, startService, stopService } from './support.mjs';
 
 let server;
 let base;
@@ -34,7 +34,7 @@ function get(path, { host, method = 'GET', headers = {} } = {}) {
 }
 
 async function control(method, path, body) {
-  const response = await fetch(base + path, { method, body, signal: AbortSignal.timeout(10000) });
+  const response = await fetch(base + path, { method, body, signal: AbortSignal.timeout(HANG_GUARD_MS) });
   assert.equal(response.status, 200, await response.text());
 }
 

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
-import { connectClient, controlRequest, standInForTests } from './support.mjs';
+import { HANG_GUARD_MS, connectClient, controlRequest, standInForTests } from './support.mjs';
 
 const KEY = 'paid-test-key';
 const stand = standInForTests(KEY);
@@ -11,7 +11,7 @@ const stand = standInForTests(KEY);
 beforeEach(() => stand.service.state.reset());
 
 async function paidState() {
-  const response = await fetch(`${stand.base}/__paid-actions`, { signal: AbortSignal.timeout(10000) });
+  const response = await fetch(`${stand.base}/__paid-actions`, { signal: AbortSignal.timeout(HANG_GUARD_MS) });
   return response.json();
 }
 

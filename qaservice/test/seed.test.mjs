@@ -10,7 +10,7 @@ import {
   SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_STORYBOARD_ID, SEED_STORYBOARD_RENDER_POLLS, SEED_THREAD_ID, SEED_UNSUPPORTED_ID,
 } from '../src/seed.mjs';
 import { madeMediaURL } from '../src/tools/storyboard.mjs';
-import { callToolOnce, connectClient, controlRequest, fixturesState, stopService } from './support.mjs';
+import { HANG_GUARD_MS, callToolOnce, connectClient, controlRequest, fixturesState, stopService } from './support.mjs';
 
 const KEY = 'seed-test-key';
 let running;
@@ -24,7 +24,7 @@ async function call(name, args = {}) {
 }
 
 async function fetchMedia(url) {
-  const response = await fetch(url, { signal: AbortSignal.timeout(10000) });
+  const response = await fetch(url, { signal: AbortSignal.timeout(HANG_GUARD_MS) });
   return { status: response.status, type: response.headers.get('content-type'), body: Buffer.from(await response.arrayBuffer()) };
 }
 
@@ -304,7 +304,7 @@ describe('seed', () => {
   });
 
   test('a reset empties the seeded account again; a given media base names the links', async () => {
-    const refused = await fetch(`${base}/__seed`, { method: 'POST', body: JSON.stringify({ mediaBase: 'file:///etc' }), signal: AbortSignal.timeout(10000) });
+    const refused = await fetch(`${base}/__seed`, { method: 'POST', body: JSON.stringify({ mediaBase: 'file:///etc' }), signal: AbortSignal.timeout(HANG_GUARD_MS) });
     assert.equal(refused.status, 400);
     assert.deepEqual(await controlRequest(base, 'GET', '/__seed'), { seeded: false });
 

@@ -4,7 +4,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { LOG_CAPACITY } from '../src/state.mjs';
 import { GENERATION_TOOLS } from '../src/tools/generation.mjs';
-import { connectClient, startService, stopService } from './support.mjs';
+import { HANG_GUARD_MS, connectClient, startService, stopService } from './support.mjs';
 
 const KEY = 'test-key-0123456789';
 let server;
@@ -26,14 +26,14 @@ async function post(path, body, headers = {}) {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', ...headers },
     body: typeof body === 'string' ? body : JSON.stringify(body),
-    signal: AbortSignal.timeout(10000),
+    signal: AbortSignal.timeout(HANG_GUARD_MS),
   });
   const text = await response.text();
   return { status: response.status, headers: response.headers, text };
 }
 
 async function log(query = '') {
-  const response = await fetch(`${base}/__log${query}`, { signal: AbortSignal.timeout(10000) });
+  const response = await fetch(`${base}/__log${query}`, { signal: AbortSignal.timeout(HANG_GUARD_MS) });
   return (await response.json()).entries;
 }
 
@@ -183,7 +183,7 @@ describe('MCP endpoint', () => {
     const resume = async () => {
       const response = await fetch(`${base}/mcp`, {
         headers: { ...session, Accept: 'text/event-stream', 'Last-Event-ID': id },
-        signal: AbortSignal.timeout(10000),
+        signal: AbortSignal.timeout(HANG_GUARD_MS),
       });
       const reader = response.body.getReader();
       let text = '';

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { after, test } from 'node:test';
 
 import { SEED_FILM_ID } from '../src/seed.mjs';
-import { callToolOnce } from './support.mjs';
+import { HANG_GUARD_MS, callToolOnce } from './support.mjs';
 
 const scripts = path.join(path.dirname(fileURLToPath(import.meta.url)), '../scripts');
 const state = fs.mkdtempSync(path.join(os.tmpdir(), 'qaservice-start-'));
@@ -41,7 +41,7 @@ test('the seed media are on the endpoint listener: plain http by default, https 
     assert.equal(value.scenes.length, 4);
     for (const scene of value.scenes) assert.ok(scene.image_url.startsWith(`${listener}/media/seed/`), scene.image_url);
     if (scheme === 'http') {
-      const picture = await fetch(value.scenes[0].image_url, { signal: AbortSignal.timeout(10000) });
+      const picture = await fetch(value.scenes[0].image_url, { signal: AbortSignal.timeout(HANG_GUARD_MS) });
       assert.deepEqual([picture.status, picture.headers.get('content-type')], [200, 'image/png']);
     }
   }

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { connectClient, startService, stopService } from './support.mjs';
+import { HANG_GUARD_MS, connectClient, startService, stopService } from './support.mjs';
 
 const KEY = 'test-key-writes-0123';
 let server;
@@ -31,7 +31,7 @@ async function control(method, path, body) {
     method,
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(10000),
+    signal: AbortSignal.timeout(HANG_GUARD_MS),
   });
   return response.json();
 }

@@ -13,6 +13,10 @@ import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/
 
 import { createApp } from '../src/app.mjs';
 
+// How long a request of these checks may go unanswered before it counts as hung. Only a guard against a hang: on a
+// machine busy with other builds an answer that makes a film with ffmpeg has taken over ten seconds.
+export const HANG_GUARD_MS = 120000;
+
 export async function startService({ key = 'test-key', describe = () => ({ name: 'test' }), stateDir = null } = {}) {
   const service = createApp({ key, describe, stateDir });
   const server = http.createServer(service.app);
@@ -64,7 +68,7 @@ export async function controlRequest(base, method, path, body) {
     method,
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(10000),
+    signal: AbortSignal.timeout(HANG_GUARD_MS),
   });
   return response.json();
 }
