@@ -482,12 +482,15 @@ TEST(PaidRoadsSeamsProgramService, AReferenceBatchItemLostThenItsCardPressedIsCh
     ASSERT_NO_FATAL_FAILURE(program.started.start(proposeTwoLighthouseReferences));
     ReferenceStep *step = openLighthouseReferences(program);
     ASSERT_NE(step, nullptr);
-    const QPointer<ReferenceDrawPanel> card = step->drawPanels().front();
+    // The step makes its grid again whenever the board or what the service offers for it changes: the card is looked
+    // up anew on each turn until its draw has its price.
+    QPointer<ReferenceDrawPanel> card;
+    ASSERT_TRUE(waitUntil([&] {
+        card = step->drawPanels().empty() ? nullptr : step->drawPanels().front();
+        return card && card->drawButton()->priceCredits().has_value() && card->drawButton()->button()->isEnabled();
+    }, 30s)) << (card ? card->drawButton()->button()->text().toStdString() : std::string("no card"));
     const QString slot = referenceSuggestionID(card->setup().suggestion);
-    PaidProductionButton *draw = card->drawButton();
-    ASSERT_TRUE(waitUntil([&] { return draw->priceCredits().has_value() && draw->button()->isEnabled(); }, 30s))
-        << draw->button()->text().toStdString();
-    const double shown = *draw->priceCredits();
+    const double shown = *card->drawButton()->priceCredits();
     const auto ledger = [&] { return program.shown("/__paid-actions").value(QStringLiteral("ledger")).toObject(); };
     const auto confirmedDraws = [&] {
         std::vector<QString> opIDs;
