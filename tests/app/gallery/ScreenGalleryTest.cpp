@@ -250,7 +250,9 @@ TEST(ScreenGallery, PicturesAndNamesEveryPlaceInBothAppearancesOnTheSeededStandI
         const QList<QByteArray> lines = log.readAll().split('\n');
         return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join('\n').toStdString();
     };
-    ASSERT_TRUE(gallery.waitForFinished(480000)) << gallery.readAll().toStdString() << logTail();
+    // Only a guard against a hang, within the test's own limit: a part has taken over eight minutes on a machine
+    // busy with other builds.
+    ASSERT_TRUE(gallery.waitForFinished(1500000)) << gallery.readAll().toStdString() << logTail();
     const QString output = QString::fromUtf8(gallery.readAll());
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit) << output.toStdString();
     ASSERT_EQ(gallery.exitCode(), 0) << output.toStdString();
