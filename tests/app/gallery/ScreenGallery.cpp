@@ -5944,9 +5944,13 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     const auto asked = [&](const QString &id) {
         return starts.isEmpty() || std::any_of(starts.begin(), starts.end(), [&](const QString &start) { return id.startsWith(start); });
     };
+    // A place may read the account again as it goes (its films are listed anew): the next one is staged once the
+    // program holds them again, as it did when the visit began.
+    const auto ready = [&] { waitFor([&] { return notReadyReason(program).isEmpty(); }, options.readyTimeout); };
     for (const ViewSlot &slot : viewCatalog()) {
         if (!picturesIndex(index++, options) || !asked(slot.id))
             continue;
+        ready();
         QElapsedTimer took;
         took.start();
         Staged staged = visit.stage(slot);
@@ -5970,6 +5974,7 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     for (const GalleryScene &scene : galleryScenes()) {
         if (!picturesIndex(index++, options) || !asked(scene.id))
             continue;
+        ready();
         QElapsedTimer took;
         took.start();
         Staged staged = visit.scene(scene);
