@@ -429,6 +429,7 @@ void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
     // The visible list read the library left: empty until it is made again.
     m_visible = LibraryPieces();
     m_library = std::move(assets);
+    m_libraryReplaced = true;
     QHash<QString, std::shared_ptr<const Folded>> folded;
     folded.reserve(qsizetype(m_library.size()));
     m_entries.clear();
@@ -612,9 +613,14 @@ void LibraryQuery::rebuild() const
                 m_visiblePlaces.push_back(qsizetype(position));
         }
     }
+    // The list made before is kept aside to tell whether this one differs from it.
+    std::swap(m_visibleIndices, m_earlierIndices);
     m_visibleIndices.resize(m_visiblePlaces.size());
     for (std::size_t position = 0; position < m_visiblePlaces.size(); ++position)
         m_visibleIndices[position] = m_baseIndices[std::size_t(m_visiblePlaces[position])];
+    if (m_libraryReplaced || m_visibleIndices != m_earlierIndices)
+        ++m_visibleRevision;
+    m_libraryReplaced = false;
     m_visibleIsBase = m_visibleIndices.size() == m_baseIndices.size();
     m_visible = LibraryPieces(m_library, m_pieceFacts, m_visibleIndices);
     m_visibleKeys.clear();

@@ -90,6 +90,9 @@ public:
     [[nodiscard]] LibraryContent content() const;
     // How many times the visible list was made (the rest were reads of the kept one).
     [[nodiscard]] quint64 rebuildCount() const { return m_rebuilds; }
+    // A number that moves whenever the visible list is made with other pieces, or in another order, than the list
+    // made before it (made again with the same pieces of the same library, it stays), as of the last read.
+    [[nodiscard]] quint64 visibleRevision() const { return m_visibleRevision; }
 
 signals:
     void visibleAssetsChanged();
@@ -148,6 +151,11 @@ private:
     // The visible list as positions in m_library, its pieces read there (nothing is copied), its keys once asked
     // for, and what it was made for; whether the search kept every piece of the base list.
     mutable std::vector<qsizetype> m_visibleIndices;
+    // The list made before the last one (its storage reused), whether the library was replaced since, and the
+    // revision of the list.
+    mutable std::vector<qsizetype> m_earlierIndices;
+    mutable bool m_libraryReplaced = true;
+    mutable quint64 m_visibleRevision = 0;
     // The same pieces as places in the base list (where their texts lie in m_baseText): a longer query narrows them.
     mutable std::vector<qsizetype> m_visiblePlaces;
     mutable LibraryPieces m_visible;

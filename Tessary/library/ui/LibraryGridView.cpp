@@ -309,8 +309,8 @@ LibraryGridView::LibraryGridView(LibraryQuery &query, LibraryScreenState &state,
         };
         connect(&ShapeCache::shared(), &ShapeCache::shapeChanged, this, &LibraryGridView::scheduleRelayout);
     }
-    connect(&query, &LibraryQuery::visibleAssetsChanged, this, &LibraryGridView::scheduleRelayout);
-    connect(&query, &LibraryQuery::viewStateChanged, this, &LibraryGridView::scheduleRelayout);
+    connect(&query, &LibraryQuery::visibleAssetsChanged, this, &LibraryGridView::scheduleListRelayout);
+    connect(&query, &LibraryQuery::viewStateChanged, this, &LibraryGridView::scheduleListRelayout);
     connect(&state, &LibraryScreenState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
     installItemGridAccessibility();
     relayout();
@@ -332,21 +332,41 @@ void LibraryGridView::setPaging(std::function<bool()> canLoadMore, std::function
 
 void LibraryGridView::scheduleRelayout()
 {
+    m_relayoutWhatever = true;
+    scheduleListRelayout();
+}
+
+void LibraryGridView::scheduleListRelayout()
+{
     if (m_relayoutDue)
         return;
     m_relayoutDue = true;
     QTimer::singleShot(0, this, [this] {
         if (m_relayoutDue)
-            relayout();
+            layOut(m_relayoutWhatever);
     });
 }
 
 void LibraryGridView::relayout()
 {
+    layOut(true);
+}
+
+void LibraryGridView::layOut(bool whatever)
+{
     m_relayoutDue = false;
+    m_relayoutWhatever = false;
     if (!m_query)
         return;
-    m_layout = m_layouter.compute(m_query->visibleAssets(), viewport()->width(), m_query->tileWidth());
+    // A list made again with the same pieces in the same order, at the same width and card size, has the cards it
+    // had: the planner would put each where it is.
+    const LibraryPieces &visible = m_query->visibleAssets();
+    const LaidOut inputs{m_query->visibleRevision(), viewport()->width(), m_query->tileWidth()};
+    if (whatever || !m_laidOut || !(*m_laidOut == inputs)) {
+        m_layout = m_layouter.compute(visible, inputs.width, inputs.tileWidth);
+        m_laidOut = inputs;
+        ++m_layouts;
+    }
     // The cards' pictures stay: each is checked against its piece where it is put down.
     setHovered(-1);
     // The keyboard stays on its piece wherever it went, else on the place it had.

@@ -103,6 +103,9 @@ public:
     [[nodiscard]] bool keepsCardPicture(const QString &piece) const { return m_cardPictures.contains(piece); }
     // Lays the pieces out again now (it otherwise happens once per event-loop turn after a change).
     void relayout();
+    // How many times the cards were laid out: a change of the query that leaves the same pieces in the same order
+    // (at the same width and card size) keeps the cards as they were.
+    [[nodiscard]] quint64 layoutCount() const { return m_layouts; }
 
     // The keyboard's piece (its index in the visible list), or -1. The focus comes to the grid on it (on the first
     // piece in view when it has none); the arrows move it to the nearest card that way (Home and End to the ends),
@@ -155,7 +158,11 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // A relayout on the next turn: whatever the inputs, or (the list's) only when the visible list, the width or
+    // the card size moved since the cards were laid out.
     void scheduleRelayout();
+    void scheduleListRelayout();
+    void layOut(bool whatever);
     void setHovered(int index);
     void updateHoverClip();
     void updateScrollRange();
@@ -180,6 +187,16 @@ private:
     quint64 m_pagedAtRefresh = 0;
     qsizetype m_pagedAtCount = -1;
     bool m_relayoutDue = false;
+    bool m_relayoutWhatever = false;
+    // What the cards were laid out from: the query's list, the viewport's width and the card size.
+    struct LaidOut {
+        quint64 revision = 0;
+        int width = 0;
+        double tileWidth = 0;
+        bool operator==(const LaidOut &) const = default;
+    };
+    std::optional<LaidOut> m_laidOut;
+    quint64 m_layouts = 0;
     int m_hovered = -1;
     int m_current = -1;
     QUuid m_currentPiece;

@@ -211,6 +211,42 @@ TEST(LibraryQuery, TheKeptListIsMadeAgainOnlyWhenSomethingItDependsOnChanged)
     EXPECT_EQ(ids(query.visibleAssets()), (QStringList{"cafe", "song", "odd", "storm"}));
 }
 
+// The revision moves when a list is made that differs from the one made before it (other pieces, another order, or
+// pieces of another library at the same places), and stays when the list made again is the same.
+TEST(LibraryQuery, TheRevisionMovesOnlyWhenTheListMadeDiffersFromTheOneBefore)
+{
+    std::vector<GeneratedAsset> assets = library();
+    LibraryQuery query;
+    query.setLibraryAssets(assets);
+    (void)query.visibleAssets();
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Step> steps{
+        {"a search every piece holds", [&] { query.setSearchText(QStringLiteral("o")); }, false},
+        {"a search that keeps three", [&] { query.setSearchText(QStringLiteral("or")); }, true},
+        {"the same search with a space after it", [&] { query.setSearchText(QStringLiteral("or ")); }, false},
+        {"another order", [&] { query.setSortOrder(LibrarySortOrder::oldest); }, true},
+        {"a hidden piece that was not shown", [&] { query.setHiddenAssetKeys({QStringLiteral("harbour")}); }, false},
+        {"the same library again", [&] { query.setLibraryAssets(assets); }, false},
+        {"a library whose shown piece has another title at the same place",
+            [&] {
+                assets[1].title = QStringLiteral("Corner café");
+                query.setLibraryAssets(assets);
+            },
+            true},
+        {"a hidden piece that was shown", [&] { query.setHiddenAssetKeys({QStringLiteral("cafe")}); }, true},
+    };
+    for (const Step &step : steps) {
+        const quint64 before = query.visibleRevision();
+        step.change();
+        (void)query.visibleAssets();
+        EXPECT_EQ(query.visibleRevision() != before, step.moves) << step.what;
+    }
+}
+
 TEST(LibraryQuery, APieceWhoseTextsChangeIsFoldedAfresh)
 {
     LibraryQuery query;

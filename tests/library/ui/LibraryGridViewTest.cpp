@@ -166,6 +166,34 @@ TEST_F(LibraryGridViewTest, DrawnFacesStayAcrossAFilterAndItsClearing)
         EXPECT_TRUE(asked[i].contains(QStringLiteral("/1"))) << asked[i].toStdString();
 }
 
+// A search that keeps every piece in its place leaves the cards as they were, without laying them out again; any
+// other list, card size or a relayout asked for lays them out.
+TEST_F(LibraryGridViewTest, AListMadeAgainWithTheSamePiecesKeepsItsCards)
+{
+    const LibraryMasonryLayout::Result before = grid->layoutResult();
+    const quint64 laidOut = grid->layoutCount();
+    // Every title holds "Piece".
+    query.setSearchText(QStringLiteral("Piece"));
+    settle(*grid);
+    EXPECT_EQ(grid->layoutCount(), laidOut);
+    EXPECT_EQ(grid->layoutResult(), before);
+    // 5, 50-59, 500-599 and 5000-5999.
+    query.setSearchText(QStringLiteral("Piece 5"));
+    settle(*grid);
+    EXPECT_EQ(grid->layoutCount(), laidOut + 1);
+    EXPECT_EQ(grid->layoutResult().cards.size(), 1111u);
+    query.setSearchText(QStringLiteral("Piece"));
+    settle(*grid);
+    EXPECT_EQ(grid->layoutCount(), laidOut + 2);
+    EXPECT_EQ(grid->layoutResult(), before);
+    query.setTileWidth(400);
+    settle(*grid);
+    EXPECT_EQ(grid->layoutCount(), laidOut + 3);
+    EXPECT_NE(grid->layoutResult().columnCount, before.columnCount);
+    grid->relayout();
+    EXPECT_EQ(grid->layoutCount(), laidOut + 4);
+}
+
 TEST_F(LibraryGridViewTest, AClickOnACardsCornerPicksThatCardWithItsModifiers)
 {
     QSignalSpy clicks(grid.get(), &LibraryGridView::pieceClicked);
