@@ -278,6 +278,8 @@ int main(int argc, char *argv[])
                 "event-loop gap while typing %.2f ms (median of the rounds; the largest %.2f ms)\n",
         median(letters.front()), median(later), slowest, median(gaps), *std::max_element(gaps.begin(), gaps.end()));
     std::fflush(stdout);
-    // Without the tear-down, which is no part of what is measured.
+    // Without the tear-down, which is no part of what is measured; the data folder is removed first (the quick exit
+    // would leave it behind).
+    root.remove();
     std::_Exit(0);
 }
