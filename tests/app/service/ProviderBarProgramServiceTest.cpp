@@ -257,13 +257,14 @@ TEST(ProviderBarProgramService, ChoosingAResolutionWritesItAndRepricesTheFilm)
         const auto &cards = format->resolutionCards();
         return cards.size() == 2 && !cards[0]->priceText().isEmpty() && !cards[1]->priceText().isEmpty();
     }, std::chrono::seconds(30)));
+    // (Read before the card is looked up: reading the stand-in's log turns the event loop.)
+    const qint64 before = lastSequence(qa);
     ProviderBarOptionCard *lower = format->resolutionCards()[0];
     ASSERT_EQ(lower->titleText(), QStringLiteral("720p"));
     EXPECT_FALSE(lower->isSelected());
     EXPECT_TRUE(format->resolutionCards()[1]->isSelected());
     saveUiScreenshot(window, QStringLiteral("ProviderBar-format"));
 
-    const qint64 before = lastSequence(qa);
     QTest::mouseClick(lower, Qt::LeftButton, {}, lower->rect().center());
     ASSERT_TRUE(waitUntil([&] { return chipTexts(*bar).contains(QStringLiteral("720p"))
         && bar->priceLabel()->text() == QStringLiteral("~42 cr") && !bar->state().writing(); },
@@ -383,11 +384,13 @@ TEST(ProviderBarProgramService, SwitchingToAnEngineThatLeavesScenesOutShortensTh
         run(production->loadProjectSettings(street.id));
         return production->projectVideo().engine == u"veo31";
     }, std::chrono::seconds(30)));
+    // (Reading the stand-in's log turns the event loop, in which a late read of the settings may build the chips
+    // again: it is read before the chips are looked up.)
+    const qint64 beforeModes = lastSequence(qa);
     ASSERT_TRUE(waitUntil([&] { return column->modeChips(QStringLiteral("veo_mode")).size() == 3; }));
     std::vector<ProviderBarChoiceChip *> chips = column->modeChips(QStringLiteral("veo_mode"));
     EXPECT_EQ(chips[1]->label(), QStringLiteral("Fast"));
     EXPECT_FALSE(chips[0]->isActive() || chips[1]->isActive() || chips[2]->isActive());
-    const qint64 beforeModes = lastSequence(qa);
     QTest::mouseClick(chips[1], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return bar->state().writing(); }));
     QWidget *videoColumn = bar->columnBodyWidget(StoryboardProviderBar::Column::videoProvider);
