@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__has_feature)
@@ -21,9 +22,23 @@
 
 namespace tessary::test {
 
+namespace {
+
+// A wait of ten seconds or more guards against a hang, for something that does come: on a machine loaded well past its
+// cores running the sanitizer build, one round trip to the stand-in took 16 s and a generation polling pass 25-30 s,
+// so such a guard is given four times as long, two minutes at least. The shorter times are the cases that expect
+// nothing to happen (or a reply on loopback that is there at once), kept as given.
+std::chrono::milliseconds hangGuard(std::chrono::milliseconds timeout)
+{
+    using namespace std::chrono_literals;
+    return timeout < 10s ? timeout : std::max<std::chrono::milliseconds>(timeout * 4, 120s);
+}
+
+} // namespace
+
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
 {
-    QDeadlineTimer deadline(timeout);
+    QDeadlineTimer deadline(hangGuard(timeout));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
