@@ -64,7 +64,8 @@ mkdir -p "$roots"
 if [ ! -x "$roots/base/usr/bin/apt-get" ]; then
   command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap </dev/null; }
   mirror=$(grep -hsE '^\s*URIs:|^\s*deb\s' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
-    /etc/apt/sources.list.d/*.list | grep -v security | head -1 | sed -E 's/^\s*URIs:\s*//; s/^\s*deb\s+(\[[^]]*\]\s+)?//; s/\s.*//')
+    /etc/apt/sources.list.d/*.list | grep -v security | head -1 | sed -E 's/^\s*URIs:\s*//; s/^\s*deb\s+(\[[^]]*\]\s+)?//; s/\s.*//' \
+    || true)
   say "making the minbase Debian 12 root${mirror:+ from $mirror}"
   rm -rf "$roots/base.new"
   debootstrap --variant=minbase bookworm "$roots/base.new" ${mirror:+"$mirror"} >"$roots/debootstrap.log" 2>&1 \

@@ -102,20 +102,25 @@ TEST_F(ClipCacheService, FailedTransfersLeaveNoFileAndAreTriedAgain)
     const QString path = QStringLiteral("/media/u/cut.mp4");
     const QUrl clip = mediaURL(QStringLiteral("u/cut.mp4"));
 
+    // A connection that ends before Qt's HTTP layer has read the head of its answer is one it sends the same GET on
+    // once more by itself; on a busy machine the head, the first bytes and the end of a cut body come in one read,
+    // and Qt may see the end first. Every fetch of the cache sends at least one request of its own.
     const struct {
         const char *name;
         QJsonObject rule;
+        int mostRequests;
     } failures[] = {
-        {"dropped body", {{"path", path}, {"dropAfterBytes", 1000}}},
-        {"not found", {{"path", path}, {"status", 404}}},
-        {"server error", {{"path", path}, {"status", 500}}},
+        {"dropped body", {{"path", path}, {"dropAfterBytes", 1000}}, 2},
+        {"not found", {{"path", path}, {"status", 404}}, 1},
+        {"server error", {{"path", path}, {"status", 500}}, 1},
     };
-    int requests = 0;
     for (const auto &failure : failures) {
         SCOPED_TRACE(failure.name);
         addMediaRule(m_service, failure.rule);
+        const int before = requestsFor(m_service, path);
         EXPECT_EQ(test::run(m_cache->localFile(clip)), std::nullopt);
-        EXPECT_EQ(requestsFor(m_service, path), ++requests);
+        EXPECT_GE(requestsFor(m_service, path), before + 1);
+        EXPECT_LE(requestsFor(m_service, path), before + failure.mostRequests);
         EXPECT_EQ(clipFiles(), QStringList());
         EXPECT_EQ(m_cache->inFlightCount(), 0);
     }

@@ -184,6 +184,7 @@ QCoro::Task<> StoryChatDirectorCheck::loadAgent()
         state->selected() ? std::optional<QString>(state->selected()->project.id) : std::nullopt;
 
     // Both questions go out at once; the list's failure is the one reported when both fail.
+    const quint64 sentInRound = state->retryRound();
     QCoro::Task<JSONValue::Object> listing = hub->callWorkspaceTool(QStringLiteral("list_agents"),
         {{QStringLiteral("lang"), JSONValue(interfaceLanguage())}}, *scope);
     std::optional<QCoro::Task<JSONValue::Object>> assignment;
@@ -224,7 +225,7 @@ QCoro::Task<> StoryChatDirectorCheck::loadAgent()
             std::rethrow_exception(failure);
         } catch (const MCPClientError &error) {
             if (error.errorCase() == MCPClientError::Case::connectionLost)
-                state->setOutage(true);
+                state->reportLostConnection(sentInRound);
             else
                 state->setAgentError(error.message());
         } catch (...) {

@@ -80,6 +80,7 @@ QCoro::Task<> StoryChatFilmList::reloadThreads(CancellationToken token)
     for (std::size_t attempts = 0;; ++attempts) {
         std::optional<JSONValue::Object> reply;
         std::exception_ptr failure;
+        const quint64 sentInRound = m_state ? m_state->retryRound() : 0;
         try {
             const ReadTool read = readTool;
             reply = co_await read(QStringLiteral("storychat_list_threads"), arguments);
@@ -134,7 +135,7 @@ QCoro::Task<> StoryChatFilmList::reloadThreads(CancellationToken token)
             co_return;
         }
         if (MCPClientError::isConnectionLost(failure))
-            m_state->setOutage(true);
+            m_state->reportLostConnection(sentInRound);
         else
             m_state->setError(actionFailureMessage(failure));
         finish();

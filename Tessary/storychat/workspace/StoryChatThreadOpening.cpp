@@ -161,13 +161,13 @@ void StoryChatThreadOpening::showThread(const StoryChatConversation &film, const
     state.setContext(snapshot.contextTokens, snapshot.contextHeavy);
 }
 
-void StoryChatThreadOpening::reportReadFailure(const std::exception_ptr &failure)
+void StoryChatThreadOpening::reportReadFailure(const std::exception_ptr &failure, quint64 sentInRound)
 {
     // A lost connection is the outage banner's (its Retry reads the film again); other failures are the error line's.
     if (!m_state || isCancellation(failure))
         return;
     if (MCPClientError::isConnectionLost(failure))
-        m_state->setOutage(true);
+        m_state->reportLostConnection(sentInRound);
     else
         m_state->setError(actionFailureMessage(failure));
 }
@@ -240,6 +240,7 @@ QCoro::Task<> StoryChatThreadOpening::openThread(StoryChatConversation film, boo
     std::exception_ptr failure;
     // The arguments in a local of their own: GCC 12 cannot keep a braced list inside a co_await in a coroutine frame.
     const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(film.id)}};
+    const quint64 sentInRound = m_state ? m_state->retryRound() : 0;
     try {
         reply = co_await PerfSignposts::measure("director.thread", readTool(kReadThread, arguments));
     } catch (...) {
@@ -253,7 +254,7 @@ QCoro::Task<> StoryChatThreadOpening::openThread(StoryChatConversation film, boo
     if (!failure && !page.hasMessages)
         failure = std::make_exception_ptr(MCPClientError::invalidResponse());
     if (failure) {
-        reportReadFailure(failure);
+        reportReadFailure(failure, sentInRound);
         finish();
         co_return;
     }
@@ -339,6 +340,7 @@ QCoro::Task<std::vector<StoryChatMessage>> StoryChatThreadOpening::selectedFilmM
     JSONValue::Object reply;
     std::exception_ptr failure;
     const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(film.id)}};
+    const quint64 sentInRound = m_state ? m_state->retryRound() : 0;
     try {
         reply = co_await readTool(kReadThread, arguments);
     } catch (...) {
@@ -351,7 +353,7 @@ QCoro::Task<std::vector<StoryChatMessage>> StoryChatThreadOpening::selectedFilmM
     if (!failure && !page.hasMessages)
         failure = std::make_exception_ptr(MCPClientError::invalidResponse());
     if (failure) {
-        reportReadFailure(failure);
+        reportReadFailure(failure, sentInRound);
         throw CancellationError();
     }
     if (StoryChatLists *lists = StoryChatLists::of(state->model()))
@@ -389,6 +391,7 @@ QCoro::Task<> StoryChatThreadOpening::loadEarlierMessages()
     std::exception_ptr failure;
     const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
         {QStringLiteral("before_id"), JSONValue(*state->beforeID())}};
+    const quint64 sentInRound = m_state ? m_state->retryRound() : 0;
     try {
         reply = co_await readTool(kReadThread, arguments);
     } catch (...) {
@@ -406,7 +409,7 @@ QCoro::Task<> StoryChatThreadOpening::loadEarlierMessages()
     if (!failure && !page.hasMessages)
         failure = std::make_exception_ptr(MCPClientError::invalidResponse());
     if (failure) {
-        reportReadFailure(failure);
+        reportReadFailure(failure, sentInRound);
         co_return;
     }
     QSet<QString> shown;
@@ -447,6 +450,7 @@ QCoro::Task<> StoryChatThreadOpening::loadMoreOfMessage(QString messageID)
     std::exception_ptr failure;
     const JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
         {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("offset"), JSONValue(double(offset))}};
+    const quint64 sentInRound = m_state ? m_state->retryRound() : 0;
     try {
         reply = co_await readTool(QStringLiteral("storychat_read_message"), arguments);
     } catch (...) {
@@ -458,13 +462,13 @@ QCoro::Task<> StoryChatThreadOpening::loadMoreOfMessage(QString messageID)
     if (!state->selected() || state->selected()->id != threadID || state->accountScope() != scope)
         co_return;
     if (failure) {
-        reportReadFailure(failure);
+        reportReadFailure(failure, sentInRound);
         co_return;
     }
     const auto content = reply.find(QStringLiteral("content"));
     const std::optional<QString> piece = content == reply.end() ? std::nullopt : content->second.asString();
     if (!piece) {
-        reportReadFailure(std::make_exception_ptr(MCPClientError::invalidResponse()));
+        reportReadFailure(std::make_exception_ptr(MCPClientError::invalidResponse()), sentInRound);
         co_return;
     }
     // The message as shown now: gone (the page was replaced meanwhile) means the piece has nowhere to go.

@@ -99,9 +99,9 @@ private:
     void selectOpened(const StoryChatConversation &film);
     // The thread shown now, as it is kept for the account (after a page or a piece was added).
     void keepShownThread(const QString &scope);
-    // A failed or unreadable thread read: the outage for a lost connection, else the error line; nothing when
-    // cancelled.
-    void reportReadFailure(const std::exception_ptr &failure);
+    // A failed or unreadable thread read, sent in `sentInRound` of the Retries: the outage for a lost connection,
+    // else the error line; nothing when cancelled.
+    void reportReadFailure(const std::exception_ptr &failure, quint64 sentInRound);
 
     QPointer<StoryChatWorkspaceState> m_state;
     quint64 m_openings = 0;

@@ -243,6 +243,13 @@ void StoryChatWorkspaceState::setSawOutage(bool saw)
     m_sawOutage = saw;
 }
 
+void StoryChatWorkspaceState::reportLostConnection(quint64 sentInRound)
+{
+    if (sentInRound < m_retryRound)
+        return;
+    setOutage(true);
+}
+
 void StoryChatWorkspaceState::setMessageText(QString text)
 {
     if (text == m_messageText)
@@ -378,6 +385,7 @@ QCoro::Task<> StoryChatWorkspaceState::retryAfterOutage()
     if (m_recovering)
         co_return;
     QPointer<StoryChatWorkspaceState> self(this);
+    ++m_retryRound;
     m_recovering = true;
     m_sawOutage = false;
     emit healthChanged();

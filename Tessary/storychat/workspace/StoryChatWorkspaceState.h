@@ -178,6 +178,11 @@ public:
     [[nodiscard]] bool recovering() const { return m_recovering; }
     [[nodiscard]] bool sawOutage() const { return m_sawOutage; }
     void setSawOutage(bool saw);
+    // How many Retries have begun. A read notes it as it is sent and hands it back with the lost connection it met:
+    // a read sent before the latest Retry began tells nothing of the service as it is now (that Retry reads again
+    // what it needs), so its loss changes nothing; a later one's is an outage (setOutage).
+    [[nodiscard]] quint64 retryRound() const { return m_retryRound; }
+    void reportLostConnection(quint64 sentInRound);
 
     // Composer group.
     [[nodiscard]] const QString &messageText() const { return m_messageText; }
@@ -310,6 +315,7 @@ private:
     bool m_outage = false;
     bool m_recovering = false;
     bool m_sawOutage = false;
+    quint64 m_retryRound = 0;
     QString m_messageText;
     std::vector<StoryChatAttachment> m_attachments;
     std::optional<PendingChatMessage> m_quotingMessage;

@@ -320,9 +320,8 @@ export function mediaRoutes({ state, fixturesDir }) {
     }
     if (Number.isInteger(rule?.dropAfterBytes) && rule.dropAfterBytes < part.length) {
       // The head promises the whole body; the connection ends after the first bytes. It ends with a FIN behind
-      // them, never a reset: a reset throws away what the client had not read yet, and a connection that ends
-      // before any answer was read is one an HTTP client may send the request again on, which is not the case
-      // being shown. However busy the machine, the client reads the head and the first bytes before the end.
+      // them, never a reset: a reset throws away what the client had not read yet. A client that sees the end before
+      // it has read the head (on a busy machine all three come in one read) may send the request again once.
       res.flushHeaders();
       res.write(part.subarray(0, rule.dropAfterBytes), () => res.socket?.end());
       return;

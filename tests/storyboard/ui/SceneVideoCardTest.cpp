@@ -420,6 +420,9 @@ TEST(SceneVideoCard, EqualValuesDrawNothingAndAChangeRedraws)
 {
     FullCard full("videos", scene("a", true, true), context("videos"));
     ASSERT_TRUE(full.card->isFull());
+    // The scene's references loaded (it has none): the sidebar's spinner, which turns while they load and redraws
+    // itself on every turn, goes, and nothing on the card moves of itself.
+    full.set([](CompactSceneCard::Data &data) { data.references = std::vector<StoryboardReferenceCard>{}; });
     PaintCounter counter;
     const auto watch = [&](QWidget *widget) {
         widget->installEventFilter(&counter);

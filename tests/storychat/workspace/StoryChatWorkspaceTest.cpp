@@ -347,6 +347,54 @@ TEST(StoryChatWorkspace, RetryClearsTheOutageOnlyWhenNothingWasLostAgainAndNever
     EXPECT_EQ(restores, 2);
 }
 
+TEST(StoryChatWorkspace, AReadSentBeforeTheRetryThatLosesItsAnswerDuringItLeavesTheRetryToSucceed)
+{
+    WorkspaceFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    Completion<> reconnected;
+    int agentLoads = 0;
+    int restores = 0;
+    std::optional<quint64> loseInRound;
+    state.steps().reconnectWorkspace = [&]() -> QCoro::Task<> { co_await reconnected.wait(); };
+    state.steps().loadAgent = [&]() -> QCoro::Task<> {
+        ++agentLoads;
+        if (loseInRound)
+            state.reportLostConnection(*loseInRound);
+        co_return;
+    };
+    state.steps().restoreFilm = [&]() -> QCoro::Task<> {
+        ++restores;
+        co_return;
+    };
+    state.setOutage(true);
+
+    // A read sent during the outage (the director, a thread) is still on its way when Retry is pressed; its lost
+    // answer arrives while the Retry reconnects. The Retry reads the director again itself and clears the outage.
+    const quint64 sentBefore = state.retryRound();
+    QCoro::connect(state.retryAfterOutage(), &state, [] {});
+    ASSERT_TRUE(state.recovering());
+    state.reportLostConnection(sentBefore);
+    EXPECT_FALSE(state.sawOutage());
+    reconnected.complete();
+    ASSERT_TRUE(waitUntil([&] { return !state.recovering(); }));
+    EXPECT_FALSE(state.outage());
+    EXPECT_EQ(agentLoads, 1);
+    EXPECT_EQ(restores, 1);
+    // Its answer arriving even later does not bring the banner back either.
+    state.reportLostConnection(sentBefore);
+    EXPECT_FALSE(state.outage());
+
+    // A read of this Retry's round that loses its answer is an outage again, and the next Retry ends with it.
+    state.reportLostConnection(state.retryRound());
+    EXPECT_TRUE(state.outage());
+    loseInRound = state.retryRound() + 1;
+    QCoro::connect(state.retryAfterOutage(), &state, [] {});
+    ASSERT_TRUE(waitUntil([&] { return !state.recovering(); }));
+    EXPECT_TRUE(state.outage());
+    EXPECT_EQ(agentLoads, 2);
+    EXPECT_EQ(restores, 1);
+}
+
 TEST(StoryChatWorkspace, AStepThatThrowsEndsTheRetryAsALostConnectionDoes)
 {
     struct Case {
