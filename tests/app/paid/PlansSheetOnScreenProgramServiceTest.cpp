@@ -48,14 +48,19 @@ TEST(PlansSheetOnScreen, AHeldChangeAndItsCheckAgainStayWithinTheScreenAndThePar
     ASSERT_TRUE(waitUntil([&] { return (sheet = program.shownSheet<PlansSheet>()) != nullptr; }));
     PlanPurchase &purchase = sheet->purchase();
     ASSERT_TRUE(waitUntil([&] { return purchase.offer().has_value() && !purchase.loading(); }, 20s));
-    TessaryButton *pro = nullptr;
-    for (const auto &row : sheet->plansTab()->planRows())
-        pro = row.planID == u"pro" ? row.button : pro;
-    ASSERT_NE(pro, nullptr);
+    // The plan rows are made again whenever the offer is read again: the button is looked up each time.
+    const auto proButton = [&]() -> TessaryButton * {
+        for (const auto &row : sheet->plansTab()->planRows()) {
+            if (row.planID == u"pro")
+                return row.button;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(proButton(), nullptr);
 
     program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
-    ASSERT_TRUE(waitUntil([&] { return pro->isEnabled(); }, 20s));
-    pro->click();
+    ASSERT_TRUE(waitUntil([&] { return proButton() && proButton()->isEnabled(); }, 20s));
+    proButton()->click();
     QMessageBox *question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = sheet->changeConfirmation()) != nullptr; }, 10s));
     for (QAbstractButton *button : question->buttons()) {
