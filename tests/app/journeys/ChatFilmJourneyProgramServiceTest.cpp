@@ -146,7 +146,16 @@ TEST(ChatFilmJourney, AFreeMessageIsAnsweredWithAPictureAndAFilmCardThatMakesThe
     auto *picture = answer->findChild<ChatPictureCard *>();
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->url().path().endsWith(QStringLiteral("/media/seed/scene-1.png"))) << picture->url().toString().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return picture->hasPicture(); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return picture->hasPicture(); }, 30s)) << [&] {
+        // What the stand-in saw of the picture, for a run that never got it.
+        std::string seen = picture->isVisible() ? "shown; " : "not shown; ";
+        for (const QAServiceLogEntry &entry : started.qa.log()) {
+            if (entry.path.contains(QStringLiteral("scene-1")))
+                seen += QStringLiteral("%1 %2 %3%4; ").arg(entry.method, entry.path).arg(entry.status)
+                            .arg(entry.closedEarly ? QStringLiteral(" closed early") : QString()).toStdString();
+        }
+        return seen;
+    }();
     FilmHandoffCard *card = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (card = answer->findChild<FilmHandoffCard *>()) != nullptr && card->isVisible(); }, 10s));
     EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("A lighthouse keeper who"));
