@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/CallAnswered.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
@@ -23,6 +24,92 @@ PaidCallRefusal::PaidCallRefusal(const QString &message)
 {
 }
 
+PaidAnswerUnreadable::PaidAnswerUnreadable(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+QString paidPriceText(const PaidCallQuote &quote, const QString &language)
+{
+    const QString cost = formatPrice(quote.cost, language);
+    if (!quote.upTo || !(*quote.upTo > quote.cost))
+        return cost;
+    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatPrice(*quote.upTo, language));
+}
+
+QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language)
+{
+    const QString cost = formatPrice(quote.cost, language);
+    if (!quote.upTo || !(*quote.upTo > quote.cost))
+        return applicationText(QStringLiteral("%1 cr"), language).arg(cost);
+    return applicationText(QStringLiteral("from %1 cr, up to %2 cr"), language)
+        .arg(cost, formatPrice(*quote.upTo, language));
+}
+
+PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)
+    : m_account(std::move(account))
+    , m_key(std::move(key))
+    , m_place(std::move(place))
+{
+}
+
+std::optional<PaidWork> PaidWork::of(QString account, QString key, PaidWorkPlace place)
+{
+    if (account.isEmpty() || key.isEmpty())
+        return std::nullopt;
+    return PaidWork(std::move(account), std::move(key), std::move(place));
+}
+
+std::optional<PaidWork> currentPaidWork(const SavedWork *savedWork, QString key, PaidWorkPlace place)
+{
+    const std::optional<QString> account = savedWork ? savedWork->paidCallAccount() : QStringLiteral("local");
+    if (!account)
+        return std::nullopt;
+    return PaidWork::of(*account, std::move(key), std::move(place));
+}
+
+const QStringList &paidCallMemberNames()
+{
+    static const QStringList names{QStringLiteral("confirm"), QStringLiteral("expected_cost"), QStringLiteral("op_id")};
+    return names;
+}
+
+ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote, const PaidWork &work,
+    const QDateTime &now)
+{
+    JSONValue::Object arguments = std::move(request.arguments);
+    for (const QString &name : paidCallMemberNames())
+        arguments.erase(name);
+    arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
+    if (request.sendsExpectedCost)
+        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(quote.cost));
+    std::optional<QString> operationID = paidCallOperationID(quote.opID, request.takesOperationID);
+    if (operationID)
+        arguments.emplace(QStringLiteral("op_id"), JSONValue(*operationID));
+    ConfirmedCallReceipt receipt = std::move(request.details);
+    receipt.id = QUuid::createUuid();
+    receipt.createdAt = now;
+    receipt.toolName = std::move(request.toolName);
+    receipt.arguments = std::move(arguments);
+    receipt.operationID = std::move(operationID);
+    receipt.expectedCost = quote.cost;
+    if (receipt.providerName.isEmpty())
+        receipt.providerName = QStringLiteral("Vemaris");
+    receipt.account = work.account();
+    receipt.roadKey = work.key();
+    receipt.film = work.place().film;
+    receipt.scene = work.place().scene;
+    receipt.slot = work.place().slot;
+    return receipt;
+}
+
+QString paidCallSignedOutText()
+{
+    return applicationText(QStringLiteral("Nothing was sent: no account is signed in yet. Sign in to Vemaris, then "
+                                          "try again."));
+}
+
 PaidCallEnd paidCallEnd(const std::exception_ptr &failure)
 {
     if (!failure)
@@ -33,6 +120,8 @@ PaidCallEnd paidCallEnd(const std::exception_ptr &failure)
         return PaidCallEnd::mismatched;
     } catch (const PaidCallRefusal &) {
         return PaidCallEnd::refused;
+    } catch (const PaidAnswerUnreadable &) {
+        return PaidCallEnd::lost;
     } catch (...) {
     }
     return serviceAnswered(failure) ? PaidCallEnd::refused : PaidCallEnd::lost;
@@ -161,6 +250,23 @@ QCoro::Task<PaidCallEnd> PaidCall::send(ConfirmedCallReceipt receipt, Sender sen
     }
     m_receipt = std::move(receipt);
     co_return co_await sendHeld(std::move(sender));
+}
+
+QCoro::Task<PaidCallEnd> PaidCall::send(PaidCallRequest request, Sender sender, PaidWorkPlace place)
+{
+    if (m_state == State::sending)
+        co_return PaidCallEnd::onItsWay;
+    if (m_state != State::quoted || !m_quote)
+        co_return PaidCallEnd::refused;
+    const std::optional<PaidWork> work = currentPaidWork(m_savedWork, m_roadKey, std::move(place));
+    if (!work) {
+        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(paidCallSignedOutText()));
+        emit changed();
+        co_return PaidCallEnd::refused;
+    }
+    ConfirmedCallReceipt receipt =
+        confirmedCallReceipt(std::move(request), *m_quote, *work, QDateTime::currentDateTimeUtc());
+    co_return co_await send(std::move(receipt), std::move(sender));
 }
 
 QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
@@ -332,8 +438,17 @@ std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &r
 {
     if (!savedWork)
         return nullptr;
-    if (receipt.road && !receipt.account)
-        receipt.account = savedWork->paidCallAccount();
+    // A call goes only under the account signed in now, and its receipt names it.
+    const std::optional<QString> account = savedWork->paidCallAccount();
+    if (!account) {
+        qCWarning(lcGeneration) << "a paid request was not sent: no account is signed in";
+        return std::make_exception_ptr(PaidCallRefusal(paidCallSignedOutText()));
+    }
+    if (receipt.account && receipt.account != account) {
+        qCWarning(lcGeneration) << "a paid request was not sent: it was made under another account";
+        return std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
+    }
+    receipt.account = account;
     // On disk before anything is sent.
     try {
         savedWork->keepReceipt(receipt);

@@ -75,12 +75,88 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
 [[nodiscard]] QString paidCallLostText();
 [[nodiscard]] QString paidCallOnItsWayText();
 [[nodiscard]] QString paidCallOfAnotherAccountText();
+// The text of a paid call that was not sent because no account is signed in.
+[[nodiscard]] QString paidCallSignedOutText();
 
-// The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id.
+// The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id. A
+// variable price (the service names what the work is admitted for and what it may come to) keeps its ceiling: the
+// question names it as such, and the admission is what is sent.
 struct PaidCallQuote {
     double cost = 0;
     std::optional<QString> opID;
+    std::optional<double> upTo;
     bool operator==(const PaidCallQuote &) const = default;
+};
+
+// A quote's figure as every button and question writes it, from the value that is sent: "12.5" or, for a variable
+// price, "from 40, up to 120" (no unit, the interface language's form).
+[[nodiscard]] QString paidPriceText(const PaidCallQuote &quote, const QString &language);
+// The same with the unit: "12.5 cr", "from 40 cr, up to 120 cr".
+[[nodiscard]] QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language);
+
+// Where a paid call's work lives: the film or project, the scene and the slot it makes (each none where the work has
+// none: a plan is the account's own).
+struct PaidWorkPlace {
+    std::optional<QString> film;
+    std::optional<QString> scene;
+    std::optional<QString> slot;
+    bool operator==(const PaidWorkPlace &) const = default;
+};
+
+// The account a paid call is sent under and the work it makes. Made only with both: a receipt always names the
+// account it may be sent again under and the work its road finds it by.
+class PaidWork {
+public:
+    // None without an account or a key.
+    [[nodiscard]] static std::optional<PaidWork> of(QString account, QString key, PaidWorkPlace place = {});
+    [[nodiscard]] const QString &account() const { return m_account; }
+    [[nodiscard]] const QString &key() const { return m_key; }
+    [[nodiscard]] const PaidWorkPlace &place() const { return m_place; }
+    bool operator==(const PaidWork &) const = default;
+
+private:
+    PaidWork(QString account, QString key, PaidWorkPlace place);
+    QString m_account;
+    QString m_key;
+    PaidWorkPlace m_place;
+};
+
+// The work under the account signed in now; none while no account is signed in (nothing may be sent then).
+[[nodiscard]] std::optional<PaidWork> currentPaidWork(const SavedWork *savedWork, QString key, PaidWorkPlace place = {});
+
+// What a road gives for one confirmed paid call: the tool, its own arguments, which of the paid members the tool
+// takes, and what describes the work in the receipt. The road of paid calls adds "confirm", "expected_cost" and
+// "op_id" itself (any of them in `arguments` is replaced).
+struct PaidCallRequest {
+    QString toolName;
+    JSONValue::Object arguments;
+    // The tool takes "expected_cost" (a changed price is then refused, never charged).
+    bool sendsExpectedCost = true;
+    // The tool takes "op_id": a quote that names none gets a new one, so that a repeat is recognised.
+    bool takesOperationID = true;
+    // What the receipt shows and what the road takes the answer in with (kind, prompt, model, context, provider);
+    // its id, times, tool, arguments, cost, operation id, account and work are the paid road's own.
+    ConfirmedCallReceipt details;
+};
+
+// The names of the members the road of paid calls writes into a confirmed call.
+[[nodiscard]] const QStringList &paidCallMemberNames();
+
+// The one builder of a confirmed paid call: the request's arguments with "confirm" true, "expected_cost" the quoted
+// cost (when the tool takes it) and "op_id" the quote's operation id (a new one when it names none and the tool
+// takes one), in a new receipt naming the account and the work.
+[[nodiscard]] ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote,
+    const PaidWork &work, const QDateTime &now);
+
+// Thrown by a road's sender for an answer that cannot be read after a confirmed call (neither a result nor a job):
+// the call may have been taken and charged, so it is held as lost.
+class PaidAnswerUnreadable final : public std::runtime_error {
+public:
+    explicit PaidAnswerUnreadable(const QString &message);
+    [[nodiscard]] const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // One paid button's call. The road prices (setQuote), the person confirms, the road sends through send() with the
@@ -134,6 +210,10 @@ public:
     // ends refused), then the sender runs. Only while quoted; a press while the call is on its way ends onItsWay
     // at once and sends nothing.
     QCoro::Task<PaidCallEnd> send(ConfirmedCallReceipt receipt, Sender sender);
+    // Sends the road's request confirmed at the quote held now, under the account signed in now, for this road's
+    // work (its key, and `place`): the one road of a confirmed call. Ends refused, sending nothing, without a quote or
+    // while no account is signed in.
+    QCoro::Task<PaidCallEnd> send(PaidCallRequest request, Sender sender, PaidWorkPlace place = {});
     // Sends the held lost call again: the same arguments, operation id and expected cost. A held call that another
     // account sent is let go unsent (it stays kept for that account) and ends refused with
     // paidCallOfAnotherAccountText().
@@ -187,8 +267,9 @@ private:
 [[nodiscard]] std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne);
 
 // Writes a new call's receipt before anything is sent: none when it is on disk (or there is no store), else the
-// store's LocalStoreError (logged). A call whose receipt could not be written is not sent: nothing is charged. A paid
-// road's receipt (one with a road) that names no account is given the account signed in now.
+// store's LocalStoreError (logged), or a PaidCallRefusal while no account is signed in or when the receipt names
+// another account. A call whose receipt could not be written is not sent: nothing is charged. A receipt that names no
+// account is given the account signed in now.
 [[nodiscard]] std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &receipt);
 
 // How one sending of a receipt ended, and what its sender threw (none after an answer).

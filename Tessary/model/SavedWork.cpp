@@ -146,8 +146,7 @@ std::optional<ConfirmedCallReceipt> SavedWork::keptReceipt(const QString &road, 
             continue;
         if (!account)
             account = paidCallAccount();
-        // A receipt written before receipts named their account is offered as it was then.
-        if (!receipt.account || receipt.account == *account)
+        if (*account && receipt.account == *account)
             return receipt;
     }
     return std::nullopt;
@@ -163,7 +162,12 @@ const ConfirmedCallReceipt *SavedWork::receiptWithID(const QUuid &id) const
 std::optional<QString> SavedWork::paidCallAccount() const
 {
     const auto &account = m_model->hooks().paidCallAccount;
-    return account ? account() : std::nullopt;
+    if (!account)
+        return QStringLiteral("local");
+    std::optional<QString> named = account();
+    if (named && named->isEmpty())
+        return std::nullopt;
+    return named;
 }
 
 void SavedWork::followPaidCallAccount()
@@ -173,12 +177,14 @@ void SavedWork::followPaidCallAccount()
         return;
     m_followedAccount = std::move(account);
     emit changed();
+    // The restored calls of the account signed in now go out again (each once per launch).
+    resendRestoredReceipts();
 }
 
 bool SavedWork::isOfCurrentAccount(const ConfirmedCallReceipt &receipt) const
 {
-    // A receipt written before receipts named their account is offered as it was then.
-    return !receipt.account || receipt.account == paidCallAccount();
+    const std::optional<QString> account = paidCallAccount();
+    return account && receipt.account == account;
 }
 
 void SavedWork::setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending)
@@ -252,8 +258,10 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
         // A paid road's own receipt waits for its road (a sheet opened again offers Check again there).
         if (receipt.road)
             continue;
+        // Another account's call waits for that account's next sign-in: it is never sent under this one.
         if (m_restoredReceiptIDs.contains(receipt.id) && (!providerID || *providerID == receipt.providerID)
-            && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id))
+            && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id)
+            && isOfCurrentAccount(receipt))
             due.push_back(receipt);
     }
     for (const auto &receipt : due) {

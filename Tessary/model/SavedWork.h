@@ -61,13 +61,15 @@ public:
     // operation id keeps it from charging twice).
     void forgetReceipt(const QUuid &id);
     // The kept receipt a paid road finds its own lost call under: of that road and key, and made under the account
-    // signed in now (or naming none); none when there is none.
+    // signed in now; none when there is none.
     [[nodiscard]] std::optional<ConfirmedCallReceipt> keptReceipt(const QString &road, const QString &roadKey) const;
     // The kept receipt of that id, whatever its road and account.
     [[nodiscard]] const ConfirmedCallReceipt *receiptWithID(const QUuid &id) const;
-    // The account the paid roads call under now (the model's hook); none when signed out or without the hook.
+    // The account the paid roads call under now (the model's hook); none when signed out or while the account is not
+    // known yet. A model without the hook (no sign-in: a road tried alone) calls under one local account.
     [[nodiscard]] std::optional<QString> paidCallAccount() const;
-    // Whether the receipt may be sent under the account signed in now: it names that account, or none.
+    // Whether the receipt may be offered and sent under the account signed in now: it names that account. A receipt
+    // of another account, or of none (written before receipts named one), is never sent under this one.
     [[nodiscard]] bool isOfCurrentAccount(const ConfirmedCallReceipt &receipt) const;
     // The account may have changed (signed in, another account, its profile read after a launch): when it did, the
     // receipts offered change with it and `changed` says so, so that a road finds a lost call of the account that is

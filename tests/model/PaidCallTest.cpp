@@ -309,14 +309,117 @@ TEST(PaidCallAccounts, AHeldCallIsOfferedOnlyWhileItsAccountIsSignedIn)
     EXPECT_TRUE(fixture.onDisk().empty());
 }
 
-TEST(PaidCallAccounts, AReceiptWrittenBeforeReceiptsNamedTheirAccountIsOfferedAsBefore)
+TEST(PaidCallAccounts, AReceiptThatNamesNoAccountIsOfferedToNone)
+{
+    // Written before receipts named their account: whichever account signs in, it is not that account's to send.
+    PaidCallFixture fixture;
+    ConfirmedCallReceipt legacy = newPaidReceipt(QStringLiteral("run_tool"), kArguments, QStringLiteral("op-1"), 12, when());
+    legacy.road = QStringLiteral("tool");
+    legacy.roadKey = QStringLiteral("sheet-1");
+    fixture.model->savedWork().confirmedCallReceiptStore().save({legacy});
+    fixture.model->savedWork().setConfirmedCallReceipts({legacy});
+    fixture.model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    EXPECT_FALSE(fixture.model->savedWork().isOfCurrentAccount(legacy));
+    EXPECT_FALSE(PaidCall(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1")).pickUpKept());
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+}
+
+TEST(PaidCallAccounts, NothingIsSentWhileNoAccountIsSignedIn)
 {
     PaidCallFixture fixture;
-    auto held = fixture.quotedCall();
-    ASSERT_EQ(lostSend(*held), PaidCallEnd::lost);
-    EXPECT_FALSE(fixture.onDisk().front().account.has_value());
-    fixture.model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
-    EXPECT_TRUE(PaidCall(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1")).pickUpKept());
+    fixture.model->hooks().paidCallAccount = [] { return std::optional<QString>(); };
+    auto call = fixture.quotedCall();
+    int sent = 0;
+    const PaidCallEnd end = run(call->send(PaidCallRequest{QStringLiteral("run_tool"), {}},
+        [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            ++sent;
+            co_return;
+        }));
+    EXPECT_EQ(end, PaidCallEnd::refused);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(paidCallRefusalText(call->lastFailure()), paidCallSignedOutText());
+    EXPECT_TRUE(fixture.onDisk().empty());
+}
+
+TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
+{
+    struct RequestCase {
+        const char *name;
+        PaidCallQuote quote;
+        bool sendsExpectedCost;
+        bool takesOperationID;
+    };
+    const std::vector<RequestCase> cases{
+        {"a fractional price with the quote's op id", {12.5, QStringLiteral("op-7")}, true, true},
+        {"a price of 12.4 and a new op id", {12.4, std::nullopt}, true, true},
+        {"a variable price sends its admission", {40, QStringLiteral("op-8"), 120}, true, true},
+        {"a tool that takes no expected cost nor op id", {62.5, std::nullopt}, false, false},
+    };
+    for (const RequestCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PaidCallFixture fixture;
+        fixture.model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+        PaidCall call(&fixture.model->savedWork(), QStringLiteral("scene.shoot"), QStringLiteral("film-1/scene-2"));
+        call.setQuote(c.quote);
+        // The road's own arguments may carry stale paid members: they are the paid road's to write.
+        PaidCallRequest request{QStringLiteral("shoot_scene"),
+            {{QStringLiteral("scene"), JSONValue(QStringLiteral("scene-2"))}, {QStringLiteral("confirm"), JSONValue(false)},
+                {QStringLiteral("expected_cost"), JSONValue(1.0)}, {QStringLiteral("op_id"), JSONValue(QStringLiteral("old"))}},
+            c.sendsExpectedCost, c.takesOperationID};
+        request.details.kind = CreationKind::video;
+        std::optional<ConfirmedCallReceipt> sent;
+        const PaidCallEnd end = run(call.send(std::move(request),
+            [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+                sent = receipt;
+                co_return;
+            },
+            PaidWorkPlace{QStringLiteral("film-1"), QStringLiteral("scene-2"), std::nullopt}));
+        EXPECT_EQ(end, PaidCallEnd::answered);
+        ASSERT_TRUE(sent);
+        const JSONValue::Object &arguments = sent->arguments;
+        EXPECT_EQ(arguments.at(QStringLiteral("confirm")).asBool(), std::optional<bool>(true));
+        EXPECT_EQ(arguments.at(QStringLiteral("scene")).plainText(), QStringLiteral("scene-2"));
+        if (c.sendsExpectedCost)
+            EXPECT_EQ(arguments.at(QStringLiteral("expected_cost")).asNumber(), std::optional<double>(c.quote.cost));
+        else
+            EXPECT_EQ(arguments.count(QStringLiteral("expected_cost")), 0u);
+        if (c.quote.opID)
+            EXPECT_EQ(arguments.at(QStringLiteral("op_id")).plainText(), c.quote.opID);
+        else if (c.takesOperationID)
+            EXPECT_NE(arguments.at(QStringLiteral("op_id")).plainText(), QStringLiteral("old"));
+        else
+            EXPECT_EQ(arguments.count(QStringLiteral("op_id")), 0u);
+        EXPECT_EQ(sent->expectedCost, c.quote.cost);
+        EXPECT_EQ(sent->account, QStringLiteral("account-a"));
+        EXPECT_EQ(sent->road, QStringLiteral("scene.shoot"));
+        EXPECT_EQ(sent->roadKey, QStringLiteral("film-1/scene-2"));
+        EXPECT_EQ(sent->film, QStringLiteral("film-1"));
+        EXPECT_EQ(sent->scene, QStringLiteral("scene-2"));
+        EXPECT_EQ(sent->kind, CreationKind::video);
+        // The receipt reads back as written, work included.
+        EXPECT_EQ(ConfirmedCallReceipt::fromJSON(sent->toJSON()), sent);
+    }
+}
+
+TEST(PaidCallRequests, TheFigureShownIsTheValueSent)
+{
+    struct PriceCase {
+        PaidCallQuote quote;
+        const char *shown;
+    };
+    const std::vector<PriceCase> cases{
+        {{12.4}, "12.4 cr"},
+        {{12.5}, "12.5 cr"},
+        {{62.5}, "62.5 cr"},
+        {{13}, "13 cr"},
+        {{40, std::nullopt, 120}, "from 40 cr, up to 120 cr"},
+        // A ceiling that is no higher than the admission is no variable price.
+        {{40, std::nullopt, 40}, "40 cr"},
+    };
+    for (const PriceCase &c : cases)
+        EXPECT_EQ(paidPriceCreditsText(c.quote, QStringLiteral("en")), QString::fromLatin1(c.shown));
+    EXPECT_FALSE(PaidWork::of(QString(), QStringLiteral("key")));
+    EXPECT_FALSE(PaidWork::of(QStringLiteral("account"), QString()));
 }
 
 TEST(PaidCallOutcomes, AReceiptThatCannotBeWrittenSendsNothing)

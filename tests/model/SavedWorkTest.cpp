@@ -152,6 +152,52 @@ TEST(LaunchRestore, UnreadableQueueIsReportedAndTheOtherFilesAreStillRead)
     EXPECT_EQ(model->configurationStatus().which, ConfigurationStatus::Case::fallback);
 }
 
+TEST(LaunchRestore, AKeptCallOfAnotherAccountWaitsForThatAccount)
+{
+    RestoreFixture fixture;
+    fixture.environment.doNotStartLaunchTasks = true;
+    const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
+    ConfirmedCallReceipt kept;
+    kept.id = QUuid::createUuid();
+    kept.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    kept.providerID = uuid(kKeyProviderID);
+    kept.providerName = QStringLiteral("Keyed");
+    kept.toolName = QStringLiteral("generate_image");
+    kept.arguments = {{QStringLiteral("op_id"), JSONValue(QStringLiteral("OP-A"))}};
+    kept.account = QStringLiteral("account-a");
+    ConfirmedCallReceipt legacy = kept;
+    legacy.id = QUuid::createUuid();
+    legacy.providerName = QStringLiteral("Legacy");
+    legacy.account.reset();
+    ConfirmedCallReceiptStore(folders.accountFolder(), {}).save({kept, legacy});
+    fixture.source->queue(std::nullopt);
+    const auto model = fixture.makeRecordingModel();
+    std::optional<QString> account = QStringLiteral("account-b");
+    model->hooks().paidCallAccount = [&] { return account; };
+    std::vector<QString> resent;
+    model->hooks().resendConfirmedCall = [&](ConfirmedCallReceipt call, std::shared_ptr<MCPClient>, CancellationToken) -> QCoro::Task<> {
+        resent.push_back(call.providerName + QStringLiteral(" ") + call.operationID.value_or(call.arguments[QStringLiteral("op_id")].plainText().value_or(QString())));
+        co_return;
+    };
+    run(model->restoreSavedWork());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count(fixture.calls.begin(), fixture.calls.end(), QStringLiteral("connect Keyed")) == 1;
+    }));
+    model->savedWork().resumeSavedGenerations();
+    ASSERT_TRUE(waitUntil([&] { return model->savedWork().sendingReceiptIDs().isEmpty(); }));
+    // Signed in as B: A's call is not sent under B, nor the call that names no account.
+    EXPECT_TRUE(resent.empty());
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u);
+
+    // A signs in again: its call goes once, under its own operation id.
+    account = QStringLiteral("account-a");
+    model->savedWork().followPaidCallAccount();
+    ASSERT_TRUE(waitUntil([&] { return !resent.empty() && model->savedWork().sendingReceiptIDs().isEmpty(); }));
+    model->savedWork().resumeSavedGenerations();
+    ASSERT_TRUE(waitUntil([&] { return model->savedWork().sendingReceiptIDs().isEmpty(); }));
+    EXPECT_EQ(resent, (std::vector<QString>{QStringLiteral("Keyed OP-A")}));
+}
+
 TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunch)
 {
     RestoreFixture fixture;
@@ -166,6 +212,8 @@ TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunc
         kept.providerName = QString::fromLatin1(name);
         kept.toolName = QStringLiteral("generate_video");
         kept.arguments = {{QStringLiteral("op_id"), JSONValue(QStringLiteral("OP-1"))}};
+        // The one account of a model without sign-in.
+        kept.account = QStringLiteral("local");
         return kept;
     };
     // Only the receipt names the keyed provider; the other provider is not known here.

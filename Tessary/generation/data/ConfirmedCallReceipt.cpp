@@ -39,6 +39,9 @@ ConfirmedCallReceipt ConfirmedCallReceipt::decode(const JSONValue &value)
         receipt.context = *context->asObject();
     }
     receipt.account = reader.optionalString("account");
+    receipt.film = reader.optionalString("film");
+    receipt.scene = reader.optionalString("scene");
+    receipt.slot = reader.optionalString("slot");
     return receipt;
 }
 
@@ -70,6 +73,9 @@ JSONValue ConfirmedCallReceipt::toJSON() const
     if (context)
         object.emplace(QStringLiteral("context"), JSONValue(*context));
     json::put(object, "account", account);
+    json::put(object, "film", film);
+    json::put(object, "scene", scene);
+    json::put(object, "slot", slot);
     return JSONValue(std::move(object));
 }
 

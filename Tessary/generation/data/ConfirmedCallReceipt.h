@@ -39,10 +39,14 @@ struct ConfirmedCallReceipt {
     std::optional<QString> road;
     std::optional<QString> roadKey;
     std::optional<JSONValue::Object> context;
-    // The account a paid road's call was made under (the digest that keys the account's own state, never a
-    // credential): its road offers it only while that account is signed in. None on the Create screen's receipts and
-    // on those written before receipts named their account.
+    // The account the call was made under (the digest that keys the account's own state, never a credential): it is
+    // offered and sent again only while that account is signed in. Every receipt made now names one; one written
+    // before receipts named their account is offered to no account (Activity still lists it).
     std::optional<QString> account;
+    // The work it makes, where the work has one: the film or project, the scene, the slot (a reference, a voice).
+    std::optional<QString> film;
+    std::optional<QString> scene;
+    std::optional<QString> slot;
 
     // Strict, as the recovery queue's entries: none when a required member is missing, null or of another type, an
     // optional one has the wrong type, or the kind is not one of the four raw values.
