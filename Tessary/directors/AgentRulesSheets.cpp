@@ -11,6 +11,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatSendDecision.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
@@ -81,6 +82,11 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
             };
             auto *conversation = new AgentTrainingConversation(agentID, name, defaults, sleeper,
                 accountScopeReader(*modelPointer), workspaceToolCall(*modelPointer), estimate);
+            // A message is delivered at the estimate confirmed for it where the service's message tool takes one.
+            conversation->setExpectedCostRule([modelPointer] {
+                const WorkspaceToolHub *hub = modelPointer ? WorkspaceToolHub::of(*modelPointer) : nullptr;
+                return hub && directorMessageExpectedCost(1.0, hub->workspaceTools()).has_value();
+            });
             // Its paid message's receipt is kept with the program's others (Activity, across a quit).
             conversation->session().setSavedWork(&modelPointer->savedWork());
             auto *training = new AgentTrainingView(conversation, owner.data());

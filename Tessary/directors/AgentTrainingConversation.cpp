@@ -1,8 +1,10 @@
 #include "Tessary/directors/AgentTrainingConversation.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/DirectorValues.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -197,9 +199,10 @@ QCoro::Task<> AgentTrainingConversation::requestSend()
         emit changed();
     }
     MessageEstimate estimate;
+    // The message's own operation id: what the person confirms at this price is delivered under it.
+    const QString intentID = newUUIDText();
     try {
-        // An op id of its own: the estimate never stands for the send.
-        auto pricing = m_estimateCall(*m_threadID, m_text, newUUIDText());
+        auto pricing = m_estimateCall(*m_threadID, m_text, intentID + QStringLiteral(".message"));
         estimate = co_await pricing;
     } catch (...) {
         // No estimate: the confirmation says only that the server decides the cost.
@@ -213,6 +216,7 @@ QCoro::Task<> AgentTrainingConversation::requestSend()
         co_return;
     }
     m_estimate = estimate.credits;
+    m_pricedIntentID = intentID;
     m_confirming = true;
     emit changed();
 }
@@ -231,9 +235,15 @@ QCoro::Task<> AgentTrainingConversation::followStartedMessage(std::optional<QStr
     co_await submitting;
 }
 
+void AgentTrainingConversation::setExpectedCostRule(std::function<bool()> takesExpectedCost)
+{
+    m_takesExpectedCost = std::move(takesExpectedCost);
+}
+
 void AgentTrainingConversation::cancelSend()
 {
     m_confirming = false;
+    m_pricedIntentID.reset();
     emit changed();
 }
 
@@ -252,6 +262,14 @@ QCoro::Task<> AgentTrainingConversation::send()
 QCoro::Task<> AgentTrainingConversation::submitMessage(QString scope, std::optional<QString> turnID)
 {
     StoryChatIntent intent;
+    // A confirmed send goes under the operation id and at the price it was asked for; a started message follows
+    // its own turn.
+    if (!turnID && m_pricedIntentID) {
+        intent.id = *m_pricedIntentID;
+        if (m_estimate && m_takesExpectedCost && m_takesExpectedCost())
+            intent.messageCost = m_estimate;
+    }
+    m_pricedIntentID.reset();
     intent.scope = scope;
     intent.content = m_text;
     intent.threadID = m_threadID;
@@ -312,7 +330,8 @@ QString trainingSendConfirmationText(const std::optional<double> &estimate)
                         "fixed price.");
     if (!estimate)
         return serverDecides;
-    return mcp::fillFormat(mcp::clientText("≈ %@ cr"), {plainNumberText(std::round(*estimate))}) + u'\n' + serverDecides;
+    return mcp::fillFormat(mcp::clientText("≈ %@ cr"), {formatPrice(*estimate, AppLanguage::current())}) + u'\n'
+        + serverDecides;
 }
 
 } // namespace tessary

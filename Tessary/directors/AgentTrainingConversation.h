@@ -57,6 +57,9 @@ public:
     [[nodiscard]] bool canSend() const;
 
     void setText(QString text);
+    // Whether the service's message tool takes "expected_cost": then a send carries the estimate the person
+    // confirmed (none: it never does).
+    void setExpectedCostRule(std::function<bool()> takesExpectedCost);
 
     QCoro::Task<> openTrainingThread();
     QCoro::Task<> loadThread(bool older);
@@ -102,10 +105,13 @@ private:
     bool m_busy = false;
     bool m_confirming = false;
     std::optional<double> m_estimate;
+    // The message the estimate was asked for: its send goes under the operation id its price was asked with.
+    std::optional<QString> m_pricedIntentID;
+    std::function<bool()> m_takesExpectedCost;
 };
 
-// The confirmation's message: the estimate ("≈ N cr", N rounded half away from zero) when there is one, and always
-// the sentence that the server decides the final cost.
+// The confirmation's message: the estimate ("≈ N cr", N as every price is written, so the figure read is the one sent)
+// when there is one, and always the sentence that the server decides the final cost.
 [[nodiscard]] QString trainingSendConfirmationText(const std::optional<double> &estimate);
 
 } // namespace tessary

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -50,6 +52,8 @@ View *shownWindow()
 class TrainingPaidMessageRoad final : public Road {
 public:
     QLatin1String tool() const override { return QLatin1String("storychat_send_message"); }
+    // A price with a fraction: the figure read in the confirmation is the one delivered and charged.
+    void steer(QAService &qa) override { qa.steer("/__workspace", QJsonObject{{"estimateValue", 12.5}}); }
     void reach(RoadProgram &program) override
     {
         StoryChatWorkspaceView *workspace = nullptr;
@@ -113,9 +117,14 @@ public:
     // A lost training message is held until Check again reads its answer.
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
-    std::vector<Charge> charges() override { return keyedCharges(*program, "/__storychat-session", "messages", "credits"); }
-    // The confirmation shows the service's estimate; the message names no expected cost.
-    bool sendsExpectedCost() const override { return false; }
+    std::vector<Charge> charges() override
+    {
+        // Every delivery goes under the operation id its price was asked with.
+        EXPECT_TRUE(program->qa().shown("/__workspace").value(QStringLiteral("unpricedDeliveries")).toArray().isEmpty())
+            << "a training message was delivered under an operation id that was never priced";
+        return keyedCharges(*program, "/__storychat-session", "messages", "credits");
+    }
+    // The confirmation shows the service's estimate, and the message is delivered at it.
     bool sendsAgainAfterRefusal() const override { return true; }
 
 private:
